@@ -1,0 +1,695 @@
+#include "Support/JSONValue.h"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+namespace Orvane {
+
+namespace {
+
+// Every code unit below U+0300 is already in NFC and composes with nothing before it.
+bool isTriviallyNFC(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x300)
+            return false;
+    }
+    return true;
+}
+
+QString canonical(const QString &text)
+{
+    return isTriviallyNFC(text) ? text : text.normalized(QString::NormalizationForm_C);
+}
+
+bool canonicallyEqual(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (isTriviallyNFC(a) && isTriviallyNFC(b))
+        return false;
+    return canonical(a) == canonical(b);
+}
+
+JSONValue::Object canonicalKeys(JSONValue::Object members)
+{
+    bool allCanonical = true;
+    for (const auto &[key, value] : members) {
+        if (!isTriviallyNFC(key) && key.normalized(QString::NormalizationForm_C) != key) {
+            allCanonical = false;
+            break;
+        }
+    }
+    if (allCanonical)
+        return members;
+    JSONValue::Object result;
+    for (auto &[key, value] : members)
+        result.insert_or_assign(key.normalized(QString::NormalizationForm_C), value);
+    return result;
+}
+
+// Locale-independent strtod over the whole text (the C library's own, in the POSIX locale).
+std::optional<double> strtodWhole(const QByteArray &latin)
+{
+    static locale_t posix = newlocale(LC_ALL_MASK, "C", nullptr);
+    const char *begin = latin.constData();
+    char *end = nullptr;
+    const double value = strtod_l(begin, &end, posix);
+    if (end == begin || end != begin + latin.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// Reads the parser's elements in place. A parsed array or object keeps its document alive;
+// scalars are turned into plain values as they are read.
+struct JSONDocumentAccess {
+    static_assert(sizeof(simdjson::dom::element) <= sizeof(JSONValue::Parsed::element));
+    static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
+
+    static simdjson::dom::element element(const JSONValue::Parsed &parsed)
+    {
+        simdjson::dom::element e;
+        std::memcpy(static_cast<void *>(&e), parsed.element, sizeof e);
+        return e;
+    }
+
+    static JSONValue wrap(const std::shared_ptr<const void> &document, simdjson::dom::element e)
+    {
+        JSONValue result;
+        switch (e.type()) {
+        case simdjson::dom::element_type::NULL_VALUE:
+            break;
+        case simdjson::dom::element_type::BOOL:
+            result.m_payload = bool(e.get_bool().value_unsafe());
+            break;
+        case simdjson::dom::element_type::INT64:
+            result.m_payload = double(e.get_int64().value_unsafe());
+            break;
+        case simdjson::dom::element_type::UINT64:
+            result.m_payload = double(e.get_uint64().value_unsafe());
+            break;
+        case simdjson::dom::element_type::DOUBLE:
+            result.m_payload = e.get_double().value_unsafe();
+            break;
+        case simdjson::dom::element_type::STRING: {
+            const std::string_view text = e.get_string().value_unsafe();
+            result.m_payload = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            break;
+        }
+        case simdjson::dom::element_type::ARRAY:
+        case simdjson::dom::element_type::OBJECT: {
+            JSONValue::Parsed parsed;
+            parsed.document = document;
+            std::memcpy(parsed.element, static_cast<const void *>(&e), sizeof e);
+            result.m_payload = parsed;
+            break;
+        }
+        }
+        return result;
+    }
+
+    static const JSONValue::Parsed *parsed(const JSONValue &value)
+    {
+        return std::get_if<JSONValue::Parsed>(&value.m_payload);
+    }
+};
+
+namespace {
+
+// simdjson refuses integers beyond 64 bits; they are still JSON, and read as doubles here.
+JSONValue fromNlohmann(const nlohmann::json &node)
+{
+    switch (node.type()) {
+    case nlohmann::json::value_t::boolean:
+        return JSONValue(node.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+        return JSONValue(node.get<double>());
+    case nlohmann::json::value_t::string: {
+        const auto &text = node.get_ref<const std::string &>();
+        return JSONValue(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    }
+    case nlohmann::json::value_t::array: {
+        JSONValue::Array elements;
+        elements.reserve(node.size());
+        for (const auto &child : node)
+            elements.push_back(fromNlohmann(child));
+        return JSONValue(std::move(elements));
+    }
+    case nlohmann::json::value_t::object: {
+        JSONValue::Object members;
+        for (auto it = node.begin(); it != node.end(); ++it)
+            members.insert_or_assign(QString::fromStdString(it.key()), fromNlohmann(it.value()));
+        return JSONValue(std::move(members));
+    }
+    default:
+        return JSONValue();
+    }
+}
+
+void writeUtf8String(QByteArray &out, const char *data, size_t size)
+{
+    static const char hex[] = "0123456789abcdef";
+    out.append('"');
+    const char *run = data;
+    const char *end = data + size;
+    for (const char *p = data; p != end; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (byte) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15]};
+            out.append(escape, sizeof escape);
+        }
+        }
+    }
+    out.append(run, end - run);
+    out.append('"');
+}
+
+void writeString(QByteArray &out, const QString &text)
+{
+    // toUtf8 replaces unpaired surrogates, so the output is always valid UTF-8.
+    const QByteArray utf8 = text.toUtf8();
+    writeUtf8String(out, utf8.constData(), size_t(utf8.size()));
+}
+
+void writeNumber(QByteArray &out, double value)
+{
+    if (!std::isfinite(value)) {
+        out.append("null");
+        return;
+    }
+    char buffer[64];
+    std::to_chars_result written;
+    if (value == std::trunc(value) && std::fabs(value) < 9.007199254740992e15)
+        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    else
+        written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr - buffer);
+}
+
+void writeParsed(QByteArray &out, simdjson::dom::element e)
+{
+    switch (e.type()) {
+    case simdjson::dom::element_type::NULL_VALUE:
+        out.append("null");
+        break;
+    case simdjson::dom::element_type::BOOL:
+        out.append(e.get_bool().value_unsafe() ? "true" : "false");
+        break;
+    case simdjson::dom::element_type::INT64:
+        writeNumber(out, double(e.get_int64().value_unsafe()));
+        break;
+    case simdjson::dom::element_type::UINT64:
+        writeNumber(out, double(e.get_uint64().value_unsafe()));
+        break;
+    case simdjson::dom::element_type::DOUBLE:
+        writeNumber(out, e.get_double().value_unsafe());
+        break;
+    case simdjson::dom::element_type::STRING: {
+        const std::string_view text = e.get_string().value_unsafe();
+        // The parser has validated the UTF-8, so the bytes are written as they are.
+        writeUtf8String(out, text.data(), text.size());
+        break;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+        out.append('[');
+        bool first = true;
+        const simdjson::dom::array array = e.get_array().value_unsafe();
+        for (simdjson::dom::element child : array) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeParsed(out, child);
+        }
+        out.append(']');
+        break;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+        out.append('{');
+        bool first = true;
+        const simdjson::dom::object object = e.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair field : object) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeUtf8String(out, field.key.data(), field.key.size());
+            out.append(':');
+            writeParsed(out, field.value);
+        }
+        out.append('}');
+        break;
+    }
+    }
+}
+
+void writeValue(QByteArray &out, const JSONValue &value)
+{
+    if (const auto *parsed = JSONDocumentAccess::parsed(value)) {
+        writeParsed(out, JSONDocumentAccess::element(*parsed));
+        return;
+    }
+    switch (value.kind()) {
+    case JSONValue::Kind::Null:
+        out.append("null");
+        break;
+    case JSONValue::Kind::Bool:
+        out.append(*value.boolValue() ? "true" : "false");
+        break;
+    case JSONValue::Kind::Number:
+        writeNumber(out, *value.doubleValue());
+        break;
+    case JSONValue::Kind::String:
+        writeString(out, *value.string());
+        break;
+    case JSONValue::Kind::Array: {
+        out.append('[');
+        bool first = true;
+        const JSONValue::Array elements = value.arrayValue();
+        for (const JSONValue &element : elements) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeValue(out, element);
+        }
+        out.append(']');
+        break;
+    }
+    case JSONValue::Kind::Object: {
+        out.append('{');
+        bool first = true;
+        const JSONValue::Object members = value.objectValue();
+        for (const auto &[key, member] : members) {
+            if (!first)
+                out.append(',');
+            first = false;
+            writeString(out, key);
+            out.append(':');
+            writeValue(out, member);
+        }
+        out.append('}');
+        break;
+    }
+    }
+}
+
+} // namespace
+
+JSONValue::JSONValue(bool value) : m_payload(value) {}
+JSONValue::JSONValue(double value) : m_payload(value) {}
+JSONValue::JSONValue(QString value) : m_payload(std::move(value)) {}
+JSONValue::JSONValue(Array elements)
+    : m_payload(std::shared_ptr<const Array>(std::make_shared<Array>(std::move(elements))))
+{
+}
+JSONValue::JSONValue(Object members)
+    : m_payload(std::shared_ptr<const Object>(
+          std::make_shared<Object>(canonicalKeys(std::move(members)))))
+{
+}
+
+JSONValue JSONValue::array(std::initializer_list<JSONValue> elements)
+{
+    return JSONValue(Array(elements));
+}
+
+JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>> members)
+{
+    Object map;
+    for (const auto &[key, value] : members)
+        map.insert_or_assign(key, value);
+    return JSONValue(std::move(map));
+}
+
+JSONValue JSONValue::parse(const char *data, size_t length)
+{
+    // One parser per thread keeps its stage-one buffers between parses; each answer gets a
+    // document of its own, which its values share.
+    thread_local simdjson::dom::parser parser;
+    auto document = std::make_shared<simdjson::dom::document>();
+    simdjson::dom::element root;
+    const auto error = parser.parse_into_document(*document, reinterpret_cast<const uint8_t *>(data),
+                                                  length, true)
+                           .get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        // Integers wider than 64 bits are valid JSON; the slower parser reads them as doubles.
+        try {
+            return fromNlohmann(nlohmann::json::parse(data, data + length));
+        } catch (const nlohmann::json::exception &e) {
+            throw JSONParseError(QString::fromUtf8(e.what()));
+        }
+    }
+    if (error)
+        throw JSONParseError(QString::fromUtf8(simdjson::error_message(error)));
+    return JSONDocumentAccess::wrap(std::shared_ptr<const void>(document, document.get()), root);
+}
+
+JSONValue JSONValue::parse(const QByteArray &utf8)
+{
+    return parse(utf8.constData(), size_t(utf8.size()));
+}
+
+JSONValue JSONValue::parse(const QString &text)
+{
+    return parse(text.toUtf8());
+}
+
+JSONValue JSONValue::fromVariant(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return JSONValue();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return JSONValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return JSONValue(value.toDouble());
+    case QMetaType::QString:
+        return JSONValue(value.toString());
+    case QMetaType::QStringList: {
+        Array elements;
+        for (const QString &text : value.toStringList())
+            elements.emplace_back(text);
+        return JSONValue(std::move(elements));
+    }
+    case QMetaType::QVariantList: {
+        Array elements;
+        for (const QVariant &element : value.toList())
+            elements.push_back(fromVariant(element));
+        return JSONValue(std::move(elements));
+    }
+    case QMetaType::QVariantMap: {
+        Object members;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            members.insert_or_assign(it.key(), fromVariant(it.value()));
+        return JSONValue(std::move(members));
+    }
+    case QMetaType::QVariantHash: {
+        Object members;
+        const QVariantHash map = value.toHash();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            members.insert_or_assign(it.key(), fromVariant(it.value()));
+        return JSONValue(std::move(members));
+    }
+    default:
+        return JSONValue();
+    }
+}
+
+QVariant JSONValue::toVariant() const
+{
+    switch (kind()) {
+    case Kind::Null:
+        return QVariant::fromValue(nullptr);
+    case Kind::Bool:
+        return QVariant(std::get<bool>(m_payload));
+    case Kind::Number:
+        return QVariant(std::get<double>(m_payload));
+    case Kind::String:
+        return QVariant(std::get<QString>(m_payload));
+    case Kind::Array: {
+        QVariantList list;
+        const Array elements = arrayValue();
+        list.reserve(qsizetype(elements.size()));
+        for (const JSONValue &element : elements)
+            list.append(element.toVariant());
+        return list;
+    }
+    case Kind::Object: {
+        QVariantMap map;
+        const Object members = objectValue();
+        for (const auto &[key, member] : members)
+            map.insert(key, member.toVariant());
+        return map;
+    }
+    }
+    return {};
+}
+
+QByteArray JSONValue::serialize() const
+{
+    QByteArray out;
+    out.reserve(256);
+    writeValue(out, *this);
+    return out;
+}
+
+std::optional<QString> JSONValue::string() const
+{
+    if (const auto *text = std::get_if<QString>(&m_payload))
+        return *text;
+    if (const auto *number = std::get_if<double>(&m_payload))
+        return numberText(*number);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> JSONValue::intValue() const
+{
+    const std::optional<double> number = doubleValue();
+    if (!number)
+        return std::nullopt;
+    // Out-of-range and non-finite values clamp instead of overflowing; NaN gives none.
+    if (std::isnan(*number))
+        return std::nullopt;
+    constexpr double limit = 9.223372036854775807e18;
+    if (*number >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (*number <= -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(std::trunc(*number));
+}
+
+std::optional<double> JSONValue::doubleValue() const
+{
+    if (const auto *number = std::get_if<double>(&m_payload))
+        return *number;
+    if (const auto *text = std::get_if<QString>(&m_payload))
+        return readNumber(*text);
+    return std::nullopt;
+}
+
+std::optional<bool> JSONValue::boolValue() const
+{
+    if (const auto *value = std::get_if<bool>(&m_payload))
+        return *value;
+    return std::nullopt;
+}
+
+JSONValue::Kind JSONValue::kind() const
+{
+    if (const Parsed *parsed = std::get_if<Parsed>(&m_payload))
+        return JSONDocumentAccess::element(*parsed).type() == simdjson::dom::element_type::ARRAY
+                   ? Kind::Array
+                   : Kind::Object;
+    return Kind(m_payload.index());
+}
+
+JSONValue::Array JSONValue::arrayValue() const
+{
+    if (const auto *elements = std::get_if<std::shared_ptr<const Array>>(&m_payload))
+        return **elements;
+    Array result;
+    if (const Parsed *parsed = std::get_if<Parsed>(&m_payload)) {
+        simdjson::dom::array array;
+        if (!JSONDocumentAccess::element(*parsed).get_array().get(array)) {
+            result.reserve(array.size());
+            for (simdjson::dom::element child : array)
+                result.push_back(JSONDocumentAccess::wrap(parsed->document, child));
+        }
+    }
+    return result;
+}
+
+JSONValue::Object JSONValue::objectValue() const
+{
+    if (const auto *members = std::get_if<std::shared_ptr<const Object>>(&m_payload))
+        return **members;
+    Object result;
+    if (const Parsed *parsed = std::get_if<Parsed>(&m_payload)) {
+        simdjson::dom::object object;
+        if (!JSONDocumentAccess::element(*parsed).get_object().get(object)) {
+            for (simdjson::dom::key_value_pair field : object) {
+                const QString key = canonical(
+                    QString::fromUtf8(field.key.data(), qsizetype(field.key.size())));
+                // The first of duplicate members wins, as in find().
+                result.try_emplace(key, JSONDocumentAccess::wrap(parsed->document, field.value));
+            }
+        }
+    }
+    return result;
+}
+
+size_t JSONValue::count() const
+{
+    if (const auto *elements = std::get_if<std::shared_ptr<const Array>>(&m_payload))
+        return (*elements)->size();
+    if (const auto *members = std::get_if<std::shared_ptr<const Object>>(&m_payload))
+        return (*members)->size();
+    if (const Parsed *parsed = std::get_if<Parsed>(&m_payload)) {
+        const simdjson::dom::element e = JSONDocumentAccess::element(*parsed);
+        simdjson::dom::array array;
+        if (!e.get_array().get(array))
+            return array.size();
+        simdjson::dom::object object;
+        if (!e.get_object().get(object))
+            return object.size();
+    }
+    return 0;
+}
+
+std::optional<JSONValue> JSONValue::find(const QString &key) const
+{
+    if (const auto *members = std::get_if<std::shared_ptr<const Object>>(&m_payload)) {
+        auto found = (*members)->find(key);
+        if (found == (*members)->end() && !isTriviallyNFC(key))
+            found = (*members)->find(canonical(key));
+        if (found == (*members)->end())
+            return std::nullopt;
+        return found->second;
+    }
+    const Parsed *parsed = std::get_if<Parsed>(&m_payload);
+    simdjson::dom::object object;
+    if (!parsed || JSONDocumentAccess::element(*parsed).get_object().get(object))
+        return std::nullopt;
+    const QByteArray wanted = key.toUtf8();
+    simdjson::dom::element member;
+    if (!object.at_key(std::string_view(wanted.constData(), size_t(wanted.size()))).get(member))
+        return JSONDocumentAccess::wrap(parsed->document, member);
+    if (isTriviallyNFC(key))
+        return std::nullopt;
+    // A key spelled in another canonically equivalent form.
+    const QString wantedCanonical = canonical(key);
+    for (simdjson::dom::key_value_pair field : object) {
+        if (canonical(QString::fromUtf8(field.key.data(), qsizetype(field.key.size()))) ==
+            wantedCanonical)
+            return JSONDocumentAccess::wrap(parsed->document, field.value);
+    }
+    return std::nullopt;
+}
+
+std::optional<JSONValue> JSONValue::at(std::int64_t index) const
+{
+    if (index < 0)
+        return std::nullopt;
+    if (const auto *elements = std::get_if<std::shared_ptr<const Array>>(&m_payload)) {
+        if (index >= std::int64_t((*elements)->size()))
+            return std::nullopt;
+        return (**elements)[size_t(index)];
+    }
+    const Parsed *parsed = std::get_if<Parsed>(&m_payload);
+    simdjson::dom::array array;
+    if (!parsed || JSONDocumentAccess::element(*parsed).get_array().get(array))
+        return std::nullopt;
+    simdjson::dom::element element;
+    if (array.at(size_t(index)).get(element))
+        return std::nullopt;
+    return JSONDocumentAccess::wrap(parsed->document, element);
+}
+
+JSONValue JSONValue::operator[](const QString &key) const
+{
+    return find(key).value_or(JSONValue());
+}
+
+JSONValue JSONValue::operator[](int index) const
+{
+    return at(index).value_or(JSONValue());
+}
+
+bool JSONValue::operator==(const JSONValue &other) const
+{
+    if (kind() != other.kind())
+        return false;
+    switch (kind()) {
+    case Kind::Null:
+        return true;
+    case Kind::Bool:
+        return std::get<bool>(m_payload) == std::get<bool>(other.m_payload);
+    case Kind::Number:
+        return std::get<double>(m_payload) == std::get<double>(other.m_payload);
+    case Kind::String:
+        return canonicallyEqual(std::get<QString>(m_payload), std::get<QString>(other.m_payload));
+    case Kind::Array:
+        return count() == other.count() && arrayValue() == other.arrayValue();
+    case Kind::Object:
+        return objectValue() == other.objectValue();
+    }
+    return false;
+}
+
+QString JSONValue::numberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    const double magnitude = std::fabs(value);
+    char buffer[64];
+    std::to_chars_result written;
+    if (value == std::round(value) && magnitude < 1e15) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    } else if (magnitude >= 1e-4 && magnitude < 1e15) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    } else {
+        written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                std::chars_format::scientific);
+    }
+    return QString::fromLatin1(buffer, written.ptr - buffer);
+}
+
+std::optional<double> JSONValue::readNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    switch (text.front().unicode()) {
+    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+        return std::nullopt;
+    default:
+        break;
+    }
+    // strtod reads only ASCII; any other character leaves text over and so does not read.
+    for (QChar c : text) {
+        if (c.unicode() == 0 || c.unicode() > 0x7f)
+            return std::nullopt;
+    }
+    return strtodWhole(text.toLatin1());
+}
+
+} // namespace Orvane

@@ -1,0 +1,91 @@
+// Parsing and serialising a 2 MB engine-like answer through JSONValue, beside nlohmann's and
+// simdjson's own DOM parse of the same bytes.
+#include "Support/JSONValue.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <string>
+
+namespace {
+
+// A watch_sync-like answer: apps, keywords with rank histories, competitor rows with texts.
+const std::string &engineAnswer()
+{
+    static const std::string text = [] {
+        nlohmann::json keywords = nlohmann::json::array();
+        for (int i = 0; keywords.dump().size() < 2'000'000; ++i) {
+            nlohmann::json history = nlohmann::json::array();
+            for (int d = 0; d < 12; ++d)
+                history.push_back({{"date", "2026-11-" + std::to_string(10 + d) + "T06:00:00Z"},
+                                   {"rank", (i * 7 + d * 3) % 200 + 1},
+                                   {"country", "US"}});
+            keywords.push_back({{"keyword", "keyword number " + std::to_string(i)},
+                                {"app_id", std::to_string(1000000000 + i)},
+                                {"popularity", (i % 100) / 3.0},
+                                {"difficulty", 41.5},
+                                {"tracked", true},
+                                {"note", nullptr},
+                                {"title", "Plänner & Fokus — Tägliche Übersicht ✓"},
+                                {"history", history}});
+        }
+        nlohmann::json answer = {{"ok", true}, {"storefront", "US"}, {"keywords", keywords}};
+        return answer.dump();
+    }();
+    return text;
+}
+
+void JSONValueParse(benchmark::State &state)
+{
+    const std::string &text = engineAnswer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Orvane::JSONValue::parse(text.data(), text.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void SimdjsonDOMParse(benchmark::State &state)
+{
+    const std::string &text = engineAnswer();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        auto error = parser.parse(text.data(), text.size(), true).get(root);
+        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void NlohmannParse(benchmark::State &state)
+{
+    const std::string &text = engineAnswer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void JSONValueSerialise(benchmark::State &state)
+{
+    const std::string &text = engineAnswer();
+    const Orvane::JSONValue value = Orvane::JSONValue::parse(text.data(), text.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(value.serialize());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void NlohmannSerialise(benchmark::State &state)
+{
+    const nlohmann::json value = nlohmann::json::parse(engineAnswer());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(value.dump());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(engineAnswer().size()));
+}
+
+} // namespace
+
+BENCHMARK(JSONValueParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(SimdjsonDOMParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(NlohmannParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(JSONValueSerialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(NlohmannSerialise)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,76 @@
+// What one engine process is told by its environment. The app builds that
+// environment from scratch for every process, so nothing here is inherited.
+import os from 'node:os';
+import path from 'node:path';
+import { ToolError } from './errors.js';
+
+export const DEFAULT_MAX_RESPONSE_CHARS = 2_000_000;
+const APP_ID_TEXT = /^[1-9][0-9]{0,18}$/;
+
+export class ConfigError extends Error {}
+
+export function dataDirectory(env) {
+  if (env.ASO_HOME) return env.ASO_HOME;
+  if (env.ORVANE_DATA_DIR) return env.ORVANE_DATA_DIR;
+  const home = env.HOME || os.homedir();
+  const base = env.XDG_DATA_HOME || path.join(home, '.local', 'share');
+  return path.join(base, 'Orvane');
+}
+
+// The workspace id ends up in a file path, so only a plain positive decimal passes.
+export function workspaceAppId(env) {
+  const raw = env.ASO_WORKSPACE_APP_ID;
+  if (raw === undefined || raw === '') return null;
+  if (!APP_ID_TEXT.test(raw)) {
+    throw new ConfigError(`ASO_WORKSPACE_APP_ID must be an App Store app id (a positive whole number), not "${String(raw).slice(0, 40)}".`);
+  }
+  return raw;
+}
+
+function positiveInt(text, fallback) {
+  const n = Number.parseInt(text ?? '', 10);
+  return Number.isFinite(n) && n > 0 ? n : fallback;
+}
+
+export function readConfig(env = process.env) {
+  const home = dataDirectory(env);
+  const workspace = workspaceAppId(env);
+  return {
+    env,
+    home,
+    workspaceAppId: workspace,
+    databasePath: workspace ? path.join(home, 'apps', workspace, 'aso.db') : path.join(home, 'aso.db'),
+    maxResponseChars: positiveInt(env.ASO_MAX_RESPONSE_CHARS, DEFAULT_MAX_RESPONSE_CHARS),
+    approvalCapability: env.ASO_APPROVAL_CAPABILITY ?? '',
+    silent: env.ASO_LOG === 'silent',
+    background: env.ASO_BACKGROUND === '1',
+    // A folder of recorded store answers: tests and offline runs use it instead of the network.
+    fixturesDir: env.ASO_STORE_FIXTURES || '',
+    // Only tests point these at a local server.
+    storeBaseUrl: env.ASO_STORE_BASE_URL || 'https://itunes.apple.com',
+    ascBaseUrl: env.ASO_ASC_BASE_URL || 'https://api.appstoreconnect.apple.com',
+    storeRatePerMinute: positiveInt(env.ASO_STORE_RATE_PER_MINUTE, 20),
+    storeTimeoutMs: positiveInt(env.ASO_STORE_TIMEOUT_MS, 15_000),
+    storeBackoffMs: positiveInt(env.ASO_STORE_BACKOFF_MS, 5_000),
+  };
+}
+
+// App ids arrive as decimal text from the app and as numbers from some screens;
+// both become one canonical integer.
+export function parseAppId(value, argName = 'app_id') {
+  if (typeof value === 'number' && Number.isSafeInteger(value) && value > 0) return value;
+  if (typeof value === 'string') {
+    const text = value.trim();
+    if (APP_ID_TEXT.test(text)) {
+      const n = Number(text);
+      if (Number.isSafeInteger(n)) return n;
+    }
+  }
+  throw ToolError.validation(`"${argName}" must be an App Store app id (a positive whole number).`);
+}
+
+export function parseCountry(value, argName = 'country') {
+  if (value === undefined || value === null || value === '') return 'US';
+  if (typeof value === 'string' && /^[A-Za-z]{2}$/.test(value.trim())) return value.trim().toUpperCase();
+  throw ToolError.validation(`"${argName}" must be a two-letter storefront code such as US.`);
+}

@@ -1,0 +1,37 @@
+// Apps seen in the store: names for labels, and the last synced snapshot of each
+// watched app so the next sync can tell what changed.
+
+export class AppStore {
+  constructor(db) {
+    this.db = db;
+    this.upsertKnown = db.prepare(`
+      INSERT INTO known_apps (app_id, country, name, developer, icon, seen_at)
+      VALUES (@app_id, @country, @name, @developer, @icon, @seen_at)
+      ON CONFLICT (app_id, country) DO UPDATE SET
+        name = excluded.name, developer = excluded.developer, icon = excluded.icon, seen_at = excluded.seen_at`);
+    this.snapshotOf = db.prepare('SELECT data FROM app_snapshots WHERE app_id = ? AND country = ?');
+    this.upsertSnapshot = db.prepare(`
+      INSERT INTO app_snapshots (app_id, country, checked_at, data) VALUES (?, ?, ?, ?)
+      ON CONFLICT (app_id, country) DO UPDATE SET checked_at = excluded.checked_at, data = excluded.data`);
+  }
+
+  remember(row, country, now) {
+    this.upsertKnown.run({
+      app_id: row.app_id,
+      country,
+      name: row.name ?? null,
+      developer: row.developer ?? null,
+      icon: row.icon ?? null,
+      seen_at: now,
+    });
+  }
+
+  snapshot(appId, country) {
+    const row = this.snapshotOf.get(appId, country);
+    return row ? JSON.parse(row.data) : null;
+  }
+
+  saveSnapshot(appId, country, data, now) {
+    this.upsertSnapshot.run(appId, country, now, JSON.stringify(data));
+  }
+}

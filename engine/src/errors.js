@@ -1,0 +1,51 @@
+// Tool failures carry a code the app maps to its own texts, plus a plain
+// sentence the user can read as it stands.
+export class ToolError extends Error {
+  constructor(code, message, { hint = '', detail } = {}) {
+    super(message);
+    this.code = code;
+    this.hint = hint;
+    this.detail = detail;
+  }
+
+  static validation(message, hint = '') {
+    return new ToolError('VALIDATION_FAILED', message, { hint });
+  }
+
+  static appNotFound() {
+    return new ToolError('APP_NOT_FOUND', "Apple has no app with this ID in this country's App Store.", {
+      hint: 'Check the app ID and the storefront.',
+    });
+  }
+
+  static cancelled(what = 'The action') {
+    return new ToolError('ACTION_CANCELLED', `${what} was cancelled by the user.`);
+  }
+}
+
+export function isAbort(err) {
+  return err?.name === 'AbortError' || err?.code === 'ABORT_ERR';
+}
+
+const SQLITE_CODES = [
+  [/^SQLITE_BUSY|^SQLITE_LOCKED/, 'DATA_BUSY', 'The database is busy (database is locked) because another Orvane process is using it. Try again in a moment.'],
+  [/^SQLITE_FULL/, 'DISK_FULL', 'The disk is full, so Orvane could not save its data. Free some space and try again.'],
+  [/^SQLITE_READONLY|^SQLITE_PERM|^SQLITE_CANTOPEN/, 'DATA_NOT_WRITABLE', "Orvane can't write its database (readonly database or unable to open database file). Check the data folder's permissions."],
+  [/^SQLITE_CORRUPT|^SQLITE_NOTADB/, 'DATA_DAMAGED', "Orvane's database is damaged (database disk image is malformed or file is not a database)."],
+];
+
+// Turns anything thrown by a handler into a ToolError without leaking a stack.
+export function toToolError(err) {
+  if (err instanceof ToolError) return err;
+  const code = typeof err?.code === 'string' ? err.code : '';
+  for (const [pattern, toolCode, message] of SQLITE_CODES) {
+    if (pattern.test(code)) return new ToolError(toolCode, message, { detail: String(err.message ?? err) });
+  }
+  if (code === 'ENOSPC') return new ToolError('DISK_FULL', 'The disk is full (ENOSPC). Free some space and try again.');
+  if (code === 'EACCES' || code === 'EROFS' || code === 'EPERM') {
+    return new ToolError('DATA_NOT_WRITABLE', "Orvane can't write to its data folder. Check the folder's permissions.", { detail: String(err.message ?? err) });
+  }
+  return new ToolError('ACTION_FAILED', 'Something went wrong in the engine. Try again.', {
+    detail: String(err?.message ?? err).slice(0, 500),
+  });
+}

@@ -1,0 +1,44 @@
+// The one road every tools/call takes: approval gate, lookup, argument check,
+// the handler, then the envelope. Handlers never see a call the gate refused.
+import { randomUUID } from 'node:crypto';
+import { ToolError, toToolError } from '../errors.js';
+import { enforceApproval } from './gate.js';
+import { checkArguments } from './schema.js';
+import { successResult, errorResult } from './envelope.js';
+
+function progressReporter(token, sendNotification) {
+  if ((typeof token !== 'string' && typeof token !== 'number') || !sendNotification) return () => {};
+  return (progress, total, message = '') => {
+    sendNotification({
+      method: 'notifications/progress',
+      params: { progressToken: token, progress: Math.trunc(progress), total: Math.trunc(total), message },
+    }).catch(() => {});
+  };
+}
+
+export async function dispatchToolCall(registry, ctx, { name, args, meta, signal, sendNotification }) {
+  const operationId = `op_${randomUUID()}`;
+  try {
+    enforceApproval(name, meta, ctx.config.approvalCapability);
+    const tool = registry.get(name);
+    if (!tool) {
+      throw new ToolError('UNKNOWN_TOOL', `This engine has no tool named "${String(name).slice(0, 80)}". Update Orvane and try again.`);
+    }
+    const input = args ?? {};
+    const fault = checkArguments(tool.inputSchema, input);
+    if (fault) throw ToolError.validation(fault);
+    const value = await tool.handler(input, {
+      ctx,
+      signal: signal ?? new AbortController().signal,
+      progress: progressReporter(meta?.progressToken, sendNotification),
+      operationId,
+    });
+    return successResult(value ?? {}, ctx.config.maxResponseChars);
+  } catch (err) {
+    const failure = toToolError(err);
+    if (failure.code === 'ACTION_FAILED') ctx.log(`${name} failed (${operationId}): ${err?.stack ?? err}`);
+    return errorResult(failure, operationId);
+  } finally {
+    ctx.afterCall();
+  }
+}
