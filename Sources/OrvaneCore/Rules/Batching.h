@@ -1,0 +1,24 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace Orvane::Batching {
+
+// Consecutive pieces of at most `size` elements, in order; only the last can be shorter.
+// `size` is at least 1 (callers pass a positive constant).
+template <typename T>
+std::vector<std::vector<T>> chunks(const std::vector<T> &items, std::size_t size)
+{
+    std::vector<std::vector<T>> pieces;
+    pieces.reserve(size == 0 ? 0 : (items.size() + size - 1) / size);
+    for (std::size_t start = 0; start < items.size(); start += size) {
+        const std::size_t end = std::min(start + size, items.size());
+        pieces.emplace_back(items.begin() + std::ptrdiff_t(start),
+                            items.begin() + std::ptrdiff_t(end));
+    }
+    return pieces;
+}
+
+} // namespace Orvane::Batching
