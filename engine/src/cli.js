@@ -1,0 +1,92 @@
+// The command-line script: short runs for migrations, workflow ticks and the
+// background sync. Output is kept to what the callers read.
+import { readConfig } from './config.js';
+import { openDatabase } from './db/database.js';
+import { createContext } from './context.js';
+import { runSync } from './tracking/sync.js';
+
+const USAGE = 'usage: cli.mjs migrate | workflows tick | sync';
+
+function say(config, line) {
+  if (!config.silent) process.stdout.write(`${line}\n`);
+}
+
+function fail(stdout, message, code = 1) {
+  stdout.write(`${JSON.stringify({ error: message })}\n`);
+  return code;
+}
+
+function describeError(err) {
+  const code = typeof err?.code === 'string' ? err.code : '';
+  if (/^SQLITE_BUSY|^SQLITE_LOCKED/.test(code)) return `could not migrate: the database is locked by another process (${err.message})`;
+  if (/^SQLITE_CORRUPT|^SQLITE_NOTADB/.test(code)) return `could not migrate: ${err.message} (database disk image is malformed or file is not a database)`;
+  if (code === 'ENOSPC' || code === 'SQLITE_FULL') return `could not migrate: disk full (${err.message})`;
+  return `could not migrate: ${err?.message ?? err}`;
+}
+
+function migrate(config, stdout) {
+  try {
+    const { db, migration } = openDatabase(config.databasePath);
+    db.close();
+    say(config, `migrated ${config.workspaceAppId ? `app ${config.workspaceAppId}` : 'shared data'}: schema ${migration.from} -> ${migration.to}`);
+    return 0;
+  } catch (err) {
+    return fail(stdout, describeError(err));
+  }
+}
+
+// Scheduled workflows arrive with the workflow runner; until then a tick only
+// makes sure the database is ready and reports that nothing was due.
+function tick(config, stdout) {
+  try {
+    const { db } = openDatabase(config.databasePath);
+    db.close();
+  } catch (err) {
+    return fail(stdout, describeError(err));
+  }
+  stdout.write('workflows tick: 0 due, 0 run\n');
+  return 0;
+}
+
+async function sync(config, stdout) {
+  const ctx = createContext(config);
+  try {
+    const ownAppIds = config.workspaceAppId ? [Number(config.workspaceAppId)] : null;
+    const result = await runSync(ctx, { ownAppIds, country: null });
+    const failures = result.apps.not_found.length + result.keywords.failed.length + result.charts.failed.length;
+    stdout.write(`sync: ${result.keywords.checked} keywords and ${result.apps.checked} apps checked, ${failures} failed, ${result.events.length} changes\n`);
+    const attempted = result.keywords.checked + result.apps.checked + failures;
+    // Nothing could be checked at all: let the agent try again on its next run.
+    if (attempted > 0 && result.keywords.checked + result.apps.checked === 0) {
+      const reason = result.keywords.failed[0]?.error ?? result.apps.not_found[0]?.error ?? 'nothing could be checked';
+      stdout.write(`sync failed: ${reason}\n`);
+      return 1;
+    }
+    return 0;
+  } catch (err) {
+    return fail(stdout, `sync failed: ${err?.message ?? err}`);
+  } finally {
+    ctx.close();
+  }
+}
+
+export async function runCli(argv = process.argv.slice(2), { env = process.env, stdout = process.stdout } = {}) {
+  let config;
+  try {
+    config = readConfig(env);
+  } catch (err) {
+    return fail(stdout, err.message, 2);
+  }
+  const [command, sub, ...rest] = argv;
+  if (command === 'migrate' && sub === undefined) return migrate(config, stdout);
+  if ((command === 'workflows' || command === 'workflow') && sub === 'tick' && rest.length === 0) return tick(config, stdout);
+  if (command === 'sync' && sub === undefined) return sync(config, stdout);
+  process.stderr.write(`${USAGE}\n`);
+  return 2;
+}
+
+export async function main() {
+  console.log = console.error;
+  const code = await runCli();
+  process.exitCode = code;
+}

@@ -1,0 +1,73 @@
+// The MCP server over stdio. Standard output carries protocol lines only, so
+// every diagnostic goes to standard error.
+import { Server } from '@modelcontextprotocol/sdk/server/index.js';
+import { StdioServerTransport } from '@modelcontextprotocol/sdk/server/stdio.js';
+import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
+import { readConfig } from './config.js';
+import { createContext } from './context.js';
+import { buildRegistry } from './tools/index.js';
+import { dispatchToolCall } from './protocol/dispatch.js';
+
+export const ENGINE_VERSION = '0.1.0';
+
+export function createServer({ config = readConfig(), ctx = createContext(config), families = [] } = {}) {
+  const registry = buildRegistry(families);
+  let inflight = 0;
+  let onIdle = null;
+  const server = new Server({ name: 'orvane-engine', version: ENGINE_VERSION }, { capabilities: { tools: {} } });
+  server.setRequestHandler(ListToolsRequestSchema, async () => ({ tools: registry.list() }));
+  server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
+    inflight += 1;
+    try {
+      return await dispatchToolCall(registry, ctx, {
+        name: request.params.name,
+        args: request.params.arguments,
+        meta: request.params._meta,
+        signal: extra.signal,
+        sendNotification: extra.sendNotification,
+      });
+    } finally {
+      inflight -= 1;
+      if (inflight === 0 && onIdle) setImmediate(onIdle);
+    }
+  });
+  // Calls already running still get their answers after the input closes.
+  const whenIdle = (fn) => {
+    if (inflight === 0) setImmediate(fn);
+    else onIdle = fn;
+  };
+  return { server, ctx, registry, whenIdle };
+}
+
+function fatal(message) {
+  process.stderr.write(`orvane-engine: ${message}\n`);
+  process.exit(1);
+}
+
+export async function runServer() {
+  // A stray console.log from any module must never corrupt the protocol stream.
+  console.log = console.error;
+  console.info = console.error;
+  let config;
+  try {
+    config = readConfig();
+  } catch (err) {
+    fatal(err.message);
+  }
+  const { server, ctx, whenIdle } = createServer({ config });
+  const stop = (code) => {
+    try {
+      ctx.close();
+    } finally {
+      process.exit(code);
+    }
+  };
+  process.on('uncaughtException', (err) => fatal(`unexpected failure: ${err?.stack ?? err}`));
+  process.on('unhandledRejection', (err) => fatal(`unexpected failure: ${err?.stack ?? err}`));
+  process.on('SIGTERM', () => stop(0));
+  process.on('SIGINT', () => stop(0));
+  // The app ends a session by closing our input.
+  process.stdin.on('end', () => whenIdle(() => stop(0)));
+  process.stdout.on('error', () => stop(0));
+  await server.connect(new StdioServerTransport());
+}

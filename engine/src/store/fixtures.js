@@ -1,0 +1,130 @@
+// Recorded store answers in the feeds' own format, for tests and offline runs.
+//
+//   search/<CC>/<term>.json   search answer; falls back to search/<CC>/_any.json, then search/_any.json
+//   lookup/<id>.json          lookup answer for one app; lookup/<CC>/<id>.json wins when present
+//   charts/<CC>/<feed>.json   chart feed; charts/<CC>/<feed>-<genre>.json for a genre
+//   reviews/<CC>/<id>.json    review feed
+//
+// Checks are counted per item. For check n a file named "<name>~n.json" wins when it
+// exists; otherwise search results are rotated by n-1 places (shifted by a hash of
+// the term for the _any answers), so ranks move predictably from one check to the next.
+import fs from 'node:fs';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { ToolError } from '../errors.js';
+
+// Outside text becomes a single file name, never a path: separators, control
+// characters and a leading dot are percent-encoded, the rest stays readable.
+export function fileKey(text) {
+  const key = text
+    .replace(/[%/\\\x00-\x1f\x7f:*?"<>|]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`)
+    .replace(/^\./, '%2E');
+  return key.length > 0 && key.length <= 200 ? key : null;
+}
+
+function hash(text) {
+  let h = 0;
+  for (const ch of text) h = (h * 31 + ch.codePointAt(0)) >>> 0;
+  return h;
+}
+
+function rotate(list, by) {
+  if (list.length === 0) return list;
+  const k = ((by % list.length) + list.length) % list.length;
+  return [...list.slice(k), ...list.slice(0, k)];
+}
+
+export class FixtureSource {
+  #counts = new Map();
+  #dirty = false;
+
+  constructor(dir, { stateFile = null, delayMs = 0 } = {}) {
+    this.dir = dir;
+    this.stateFile = stateFile;
+    this.delayMs = delayMs;
+    if (!fs.existsSync(dir)) throw new Error(`store fixtures folder ${dir} does not exist`);
+    if (stateFile && fs.existsSync(stateFile)) {
+      try {
+        for (const [key, n] of Object.entries(JSON.parse(fs.readFileSync(stateFile, 'utf8')))) this.#counts.set(key, n);
+      } catch {
+        // A damaged counter file only restarts the sequence.
+      }
+    }
+  }
+
+  async search(term, country, { signal } = {}) {
+    await this.#pause(signal);
+    const cc = country.toUpperCase();
+    const norm = term.trim().replace(/\s+/gu, ' ').toLowerCase();
+    const key = fileKey(norm);
+    const n = this.#count(`search/${cc}/${norm}`);
+    const own = key && this.#read(['search', cc], key, n);
+    if (own?.sequenced) return own.answer;
+    const found = own ?? this.#read(['search', cc], '_any', n) ?? this.#read(['search'], '_any', n);
+    if (!found) return { resultCount: 0, results: [] };
+    if (found.sequenced) return found.answer;
+    const offset = own ? 0 : hash(norm);
+    const results = rotate(Array.isArray(found.answer.results) ? found.answer.results : [], offset + n - 1);
+    return { ...found.answer, results };
+  }
+
+  async lookup(ids, country, { signal } = {}) {
+    await this.#pause(signal);
+    const cc = country.toUpperCase();
+    const results = [];
+    for (const id of ids) {
+      const key = String(Math.trunc(id));
+      const n = this.#count(`lookup/${key}`);
+      const found = this.#read(['lookup', cc], key, n) ?? this.#read(['lookup'], key, n);
+      if (found && Array.isArray(found.answer.results)) results.push(...found.answer.results);
+    }
+    return { resultCount: results.length, results };
+  }
+
+  async chart(country, { feed = 'topfreeapplications', genre, signal } = {}) {
+    await this.#pause(signal);
+    const key = fileKey(Number.isSafeInteger(genre) ? `${feed}-${genre}` : feed);
+    const found = key && this.#read(['charts', country.toUpperCase()], key, this.#count(`chart/${country}/${key}`));
+    if (!found) throw new ToolError('RESOURCE_NOT_FOUND', 'The App Store has no such chart (404).');
+    return found.answer;
+  }
+
+  async reviews(appId, country, { signal } = {}) {
+    await this.#pause(signal);
+    const key = String(Math.trunc(appId));
+    const found = this.#read(['reviews', country.toUpperCase()], key, 1);
+    return found ? found.answer : { feed: {} };
+  }
+
+  // Check counts survive the process, so a later CLI run continues the sequence.
+  persist() {
+    if (!this.#dirty || !this.stateFile) return;
+    const temp = `${this.stateFile}.${process.pid}.tmp`;
+    fs.mkdirSync(path.dirname(this.stateFile), { recursive: true });
+    fs.writeFileSync(temp, JSON.stringify(Object.fromEntries(this.#counts)));
+    fs.renameSync(temp, this.stateFile);
+    this.#dirty = false;
+  }
+
+  #count(key) {
+    const n = (this.#counts.get(key) ?? 0) + 1;
+    this.#counts.set(key, n);
+    this.#dirty = true;
+    return n;
+  }
+
+  async #pause(signal) {
+    signal?.throwIfAborted();
+    if (this.delayMs > 0) await sleep(this.delayMs, undefined, { signal });
+  }
+
+  #read(folders, name, n) {
+    const folder = path.join(this.dir, ...folders);
+    for (const [file, sequenced] of [[`${name}~${n}.json`, true], [`${name}.json`, false]]) {
+      const full = path.join(folder, file);
+      if (!fs.existsSync(full)) continue;
+      return { answer: JSON.parse(fs.readFileSync(full, 'utf8')), sequenced };
+    }
+    return null;
+  }
+}

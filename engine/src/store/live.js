@@ -1,0 +1,106 @@
+// The App Store's public search, lookup, chart and review feeds over fetch.
+import { setTimeout as sleep } from 'node:timers/promises';
+import { ToolError, isAbort } from '../errors.js';
+import { RateLimiter, TtlCache } from './limiter.js';
+
+const CHART_FEEDS = new Set(['topfreeapplications', 'toppaidapplications', 'topgrossingapplications', 'topfreeipadapplications', 'toppaidipadapplications', 'topgrossingipadapplications', 'newapplications', 'newfreeapplications', 'newpaidapplications']);
+const TTL = { search: 30 * 60_000, lookup: 30 * 60_000, chart: 60 * 60_000, reviews: 30 * 60_000 };
+const ATTEMPTS = 3;
+
+function rateLimited() {
+  return new ToolError('RATE_LIMITED', 'The App Store is limiting how often Orvane can ask for data right now (rate limit). Wait a minute and try again.');
+}
+
+function emptyAnswer(json) {
+  if (Array.isArray(json?.results)) return json.results.length === 0;
+  if (json?.feed) return json.feed.entry === undefined || (Array.isArray(json.feed.entry) && json.feed.entry.length === 0);
+  return true;
+}
+
+export class LiveSource {
+  constructor(config, { fetchImpl = globalThis.fetch, limiter, cache } = {}) {
+    this.base = config.storeBaseUrl.replace(/\/+$/, '');
+    this.timeoutMs = config.storeTimeoutMs;
+    this.backoffMs = config.storeBackoffMs;
+    this.fetch = fetchImpl;
+    this.limiter = limiter ?? new RateLimiter({ perMinute: config.storeRatePerMinute });
+    this.cache = cache ?? new TtlCache();
+  }
+
+  search(term, country, { signal, limit = 200 } = {}) {
+    const query = new URLSearchParams({ term, country: country.toLowerCase(), entity: 'software', limit: String(limit) });
+    return this.#get(`${this.base}/search?${query}`, TTL.search, signal);
+  }
+
+  lookup(ids, country, { signal } = {}) {
+    const query = new URLSearchParams({ id: ids.map((id) => String(Math.trunc(id))).join(','), country: country.toLowerCase(), entity: 'software' });
+    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, signal);
+  }
+
+  chart(country, { feed = 'topfreeapplications', genre, limit = 100, signal } = {}) {
+    if (!CHART_FEEDS.has(feed)) throw ToolError.validation(`There is no chart called "${feed}".`);
+    const cc = encodeURIComponent(country.toLowerCase());
+    const genrePart = Number.isSafeInteger(genre) ? `genre=${genre}/` : '';
+    return this.#get(`${this.base}/${cc}/rss/${feed}/limit=${Math.trunc(limit)}/${genrePart}json`, TTL.chart, signal);
+  }
+
+  reviews(appId, country, { page = 1, signal } = {}) {
+    const cc = encodeURIComponent(country.toLowerCase());
+    return this.#get(`${this.base}/${cc}/rss/customerreviews/page=${Math.trunc(page)}/id=${Math.trunc(appId)}/sortby=mostrecent/json`, TTL.reviews, signal);
+  }
+
+  persist() {}
+
+  async #get(url, ttl, signal) {
+    const cached = this.cache.get(url);
+    if (cached !== undefined) return cached;
+    for (let attempt = 1; ; attempt += 1) {
+      await this.limiter.acquire(signal);
+      const response = await this.#fetchOnce(url, signal);
+      if (response.status === 403 || response.status === 429) {
+        const after = Number(response.headers.get('retry-after'));
+        const wait = Number.isFinite(after) && after > 0 ? after * 1000 : this.backoffMs * 2 ** (attempt - 1);
+        this.limiter.backOff(wait);
+        if (attempt >= ATTEMPTS) throw rateLimited();
+        continue;
+      }
+      if (response.status >= 500) {
+        if (attempt < ATTEMPTS) {
+          await sleep(this.backoffMs * attempt, undefined, { signal });
+          continue;
+        }
+        throw new ToolError('SERVICE_UNAVAILABLE', "The App Store isn't answering right now (server error). Try again later.");
+      }
+      if (response.status === 404) {
+        throw new ToolError('RESOURCE_NOT_FOUND', 'The App Store has no such page (404). Check the app ID and the storefront.');
+      }
+      if (!response.ok) {
+        throw new ToolError('SERVICE_UNAVAILABLE', `The App Store refused the request (status ${response.status}). Try again later.`);
+      }
+      let json;
+      try {
+        json = JSON.parse(await response.text());
+      } catch (err) {
+        if (isAbort(err)) throw err;
+        throw new ToolError('SERVICE_UNAVAILABLE', "The App Store sent an answer Orvane couldn't read. Try again later.");
+      }
+      // An empty answer may be the store's way of refusing, so it is never kept.
+      if (!emptyAnswer(json)) this.cache.set(url, json, ttl);
+      return json;
+    }
+  }
+
+  async #fetchOnce(url, signal) {
+    const timeout = AbortSignal.timeout(this.timeoutMs);
+    const combined = signal ? AbortSignal.any([signal, timeout]) : timeout;
+    try {
+      return await this.fetch(url, { signal: combined, headers: { accept: 'application/json' } });
+    } catch (err) {
+      if (signal?.aborted) throw signal.reason ?? err;
+      if (timeout.aborted) {
+        throw new ToolError('REQUEST_TIMEOUT', 'The App Store timed out: it took too long to answer. Try again.');
+      }
+      throw new ToolError('CONNECTION_FAILED', "Couldn't reach the App Store (network connection failed). Check that this computer is online and try again.");
+    }
+  }
+}

@@ -1,0 +1,13 @@
+// All tool families, registered into one registry in catalogue order.
+import { ToolRegistry } from '../protocol/registry.js';
+import * as storeData from './store-data.js';
+import * as tracking from './tracking.js';
+import * as workflows from './workflows.js';
+
+export const FAMILIES = [storeData, tracking, workflows];
+
+export function buildRegistry(extraFamilies = []) {
+  const registry = new ToolRegistry();
+  for (const family of [...FAMILIES, ...extraFamilies]) family.register(registry);
+  return registry;
+}

@@ -1,0 +1,83 @@
+// Store data tools: app details, side-by-side rows, ownership and data sources.
+import { appIdSchema, countrySchema } from '../protocol/registry.js';
+import { parseAppId, parseCountry } from '../config.js';
+import { ToolError } from '../errors.js';
+import { verifyOwnership } from '../integrations/asc.js';
+import { dataCapabilities } from '../integrations/credentials.js';
+
+// Names seen in the store label watch-list entries later; a failure to note
+// them must not fail the lookup itself.
+function rememberApps(ctx, rows, country) {
+  try {
+    const { apps } = ctx.stores();
+    const now = ctx.now().toISOString();
+    ctx.db().transaction(() => {
+      for (const row of rows) apps.remember(row, country, now);
+    })();
+  } catch (err) {
+    ctx.log(`could not note app names: ${err.message}`);
+  }
+}
+
+export function register(registry) {
+  registry.define({
+    name: 'get_app_details',
+    description: 'Public App Store listing of one app in one storefront: name, developer, category, rating, price, version, icon and more.',
+    inputSchema: {
+      properties: {
+        app: appIdSchema,
+        country: countrySchema,
+        include_page_data: { type: 'boolean', description: 'Also return description, screenshots, languages and release notes.' },
+      },
+      required: ['app'],
+    },
+    async handler(args, { ctx, signal }) {
+      const id = parseAppId(args.app, 'app');
+      const country = parseCountry(args.country);
+      const rows = await ctx.store.lookup([id], country, { signal, pageData: args.include_page_data === true });
+      const app = rows.get(id);
+      if (!app) throw ToolError.appNotFound();
+      rememberApps(ctx, [app], country);
+      return { app, country };
+    },
+  });
+
+  registry.define({
+    name: 'compare_apps',
+    description: 'Listing rows for up to 10 apps in one storefront, in the order asked. Apps the store does not know are listed under not_found.',
+    inputSchema: {
+      properties: {
+        apps: { type: 'array', items: appIdSchema, minItems: 1, maxItems: 10 },
+        country: countrySchema,
+        description_chars: { type: 'integer', minimum: 0, description: 'Characters of each description to include; 0 for none.' },
+      },
+      required: ['apps'],
+    },
+    async handler(args, { ctx, signal }) {
+      const ids = [...new Set(args.apps.map((value, i) => parseAppId(value, `apps[${i}]`)))];
+      const country = parseCountry(args.country);
+      const rows = await ctx.store.lookup(ids, country, { signal, descriptionChars: args.description_chars ?? 0 });
+      const apps = ids.filter((id) => rows.has(id)).map((id) => rows.get(id));
+      rememberApps(ctx, apps, country);
+      return { apps, not_found: ids.filter((id) => !rows.has(id)), country };
+    },
+  });
+
+  registry.define({
+    name: 'verify_app_ownership',
+    description: "Whether an app belongs to the connected App Store Connect account.",
+    inputSchema: { properties: { app_id: appIdSchema }, required: ['app_id'] },
+    async handler(args, { ctx, signal }) {
+      return verifyOwnership(ctx.config, parseAppId(args.app_id), { signal });
+    },
+  });
+
+  registry.define({
+    name: 'get_data_capabilities',
+    description: 'The data sources this engine can use, whether each is configured, and what is missing without it.',
+    inputSchema: { properties: {} },
+    async handler(_args, { ctx }) {
+      return { connections: dataCapabilities(ctx.config.env) };
+    },
+  });
+}

@@ -1,0 +1,118 @@
+// The MCP server as the app sees it over pipes: handshake, tool list, the error
+// envelope, the response limit, concurrency and the end of a session.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { EngineProcess, engineEnv, startEngine, tempHome } from './helpers/engine.js';
+
+const TOOLS = [
+  'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities',
+  'watch_add', 'watch_remove', 'watch_list', 'track_keyword', 'get_keyword_history',
+  'watch_sync', 'cancel_batch', 'workflow_notifications',
+];
+
+test('handshake and tool list', async (t) => {
+  const { engine } = await startEngine(t);
+  assert.equal(engine.initializeReply.protocolVersion, '2025-06-18');
+  assert.ok(engine.initializeReply.capabilities.tools);
+
+  const { tools } = await engine.request('tools/list', {});
+  assert.deepEqual(tools.map((tool) => tool.name).sort(), [...TOOLS].sort());
+  for (const tool of tools) {
+    assert.equal(tool.inputSchema.type, 'object', tool.name);
+    assert.equal(typeof tool.description, 'string', tool.name);
+  }
+  // Ids are the client's own: after a restart they keep counting, so any id is answered as sent.
+  const reply = await engine.requestRaw('tools/list', {}, 41);
+  assert.equal(reply.id, 41);
+});
+
+test('bad input gets a tool error with a plain sentence and an operation id', async (t) => {
+  const { engine } = await startEngine(t);
+  const cases = [
+    ['unknown tool', 'no_such_tool', {}, 'UNKNOWN_TOOL', /no tool named "no_such_tool"/],
+    ['missing member', 'get_app_details', {}, 'VALIDATION_FAILED', /"app" is missing/],
+    ['wrong type', 'get_keyword_history', { keyword: 'x', app_id: '1', limit: 'ten' }, 'VALIDATION_FAILED', /"limit" must be a whole number/],
+    ['list of wrong things', 'compare_apps', { apps: [true, '2'] }, 'VALIDATION_FAILED', /"apps\[0\]" must be text or a whole number/],
+    ['too many apps', 'compare_apps', { apps: Array.from({ length: 11 }, (_, i) => String(i + 1)) }, 'VALIDATION_FAILED', /at most 10/],
+    ['not an app id', 'get_app_details', { app: '12ab' }, 'VALIDATION_FAILED', /app id/],
+    ['negative app id', 'watch_add', { kind: 'app', app_id: -5 }, 'VALIDATION_FAILED', /app id/],
+    ['bad storefront', 'watch_add', { kind: 'app', app_id: '5', country: 'USA' }, 'VALIDATION_FAILED', /two-letter storefront/],
+    ['bad kind', 'watch_add', { kind: 'chart', app_id: '5' }, 'VALIDATION_FAILED', /one of "keyword", "app"/],
+    ['empty keyword', 'watch_add', { kind: 'keyword', keyword: '   ', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty/],
+    ['unknown app', 'get_app_details', { app: '999999999', country: 'US' }, 'APP_NOT_FOUND', /Apple has no app with this ID/],
+  ];
+  for (const [label, name, args, code, pattern] of cases) {
+    const { isError, value } = await engine.call(name, args);
+    assert.equal(isError, true, label);
+    assert.equal(value.error.code, code, label);
+    assert.match(value.error.message, pattern, label);
+    assert.equal(typeof value.error.hint, 'string', label);
+    assert.match(value.operation_id, /^[A-Za-z0-9_.-]{1,160}$/, label);
+  }
+  // Nothing was written by the refused watch_add calls.
+  const { value } = await engine.call('watch_list');
+  assert.deepEqual(value, { keywords: [], apps: [] });
+});
+
+test('results over ASO_MAX_RESPONSE_CHARS are cut to valid JSON marked truncated', async (t) => {
+  const { engine } = await startEngine(t, { env: { ASO_MAX_RESPONSE_CHARS: '1500' } });
+  for (let i = 0; i < 40; i += 1) {
+    await engine.call('watch_add', { kind: 'keyword', keyword: `keyword number ${i}`, app_id: '100000001', country: 'US' });
+  }
+  const { isError, text, value } = await engine.call('watch_list');
+  assert.equal(isError, false);
+  assert.ok(text.length <= 1500, `length ${text.length}`);
+  assert.deepEqual(value.meta, { truncated: true });
+  assert.ok(value.keywords.length > 0 && value.keywords.length < 40);
+  assert.equal(value.keywords[0].keyword, 'keyword number 0');
+
+  const small = await engine.call('get_data_capabilities');
+  assert.ok(!small.value.meta, 'a result under the limit is left alone');
+});
+
+test('many calls in flight on one process are each answered once', async (t) => {
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '30' } });
+  const calls = [];
+  for (let i = 0; i < 25; i += 1) {
+    calls.push(engine.call('watch_add', { kind: 'keyword', keyword: `kw ${i % 5}`, app_id: '100000001', country: 'US' }));
+    calls.push(engine.call('get_app_details', { app: '200000003', country: 'US' }));
+  }
+  const results = await Promise.all(calls);
+  assert.ok(results.every((r) => !r.isError));
+  assert.equal(results.filter((r) => r.value.added === true).length, 5, 'duplicates were refused, not doubled');
+  const ids = engine.lines.map((line) => JSON.parse(line)).filter((m) => m.id !== undefined).map((m) => m.id);
+  assert.equal(new Set(ids).size, ids.length, 'no id answered twice');
+  for (const line of engine.lines) assert.equal(JSON.parse(line).jsonrpc, '2.0');
+});
+
+test('a slow call does not hold up a quick one', async (t) => {
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '40' } });
+  for (let i = 0; i < 10; i += 1) {
+    await engine.call('watch_add', { kind: 'keyword', keyword: `slow ${i}`, app_id: '100000001', country: 'US' });
+  }
+  let syncDone = false;
+  const sync = engine.call('watch_sync', { own_app_ids: [100000001], own_country: 'US', batch_id: 'sync-slow' }).then((r) => { syncDone = true; return r; });
+  const list = await engine.call('watch_list');
+  assert.equal(syncDone, false);
+  assert.equal(list.value.keywords.length, 10);
+  assert.equal((await sync).value.keywords.checked, 10);
+});
+
+test('closing the input ends the process after answering calls in flight', async (t) => {
+  const home = tempHome(t);
+  const engine = await EngineProcess.start({ env: engineEnv(home, { ASO_STORE_FIXTURE_DELAY_MS: '200' }) });
+  const pending = engine.call('get_app_details', { app: '100000001', country: 'US' });
+  engine.child.stdin.end();
+  const result = await pending;
+  assert.equal(result.value.app.name, 'Pulse Fitness Tracker');
+  assert.deepEqual(await engine.exited, { code: 0, signal: null });
+});
+
+test('a workspace id that is not an app id stops the process with a reason on stderr', async (t) => {
+  const home = tempHome(t);
+  const engine = await EngineProcess.start({ env: engineEnv(home, { ASO_WORKSPACE_APP_ID: '../12' }), handshake: false });
+  const { code } = await engine.exited;
+  assert.notEqual(code, 0);
+  assert.match(engine.stderr, /ASO_WORKSPACE_APP_ID must be an App Store app id/);
+  assert.equal(engine.lines.length, 0);
+});
