@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Support/OrvaneError.h"
+
+#include <QString>
+
+namespace Orvane {
+
+// The one error of the account integrations: format checks and read-back of the credential
+// store, live account checks and the hand-over self-check. Its description is the user text,
+// shown unchanged by the integration screens.
+//
+//     throw IntegrationError::keychain();
+//     throw IntegrationError::accountMismatch(QStringLiteral("..."));
+class IntegrationError final : public OrvaneError {
+public:
+    enum class Kind {
+        accountSelection,
+        accountMismatch,
+        superwallPermission,
+        superwallMapping,
+        keychain,
+        invalid,
+        privateKey,
+        unauthorized,
+        role,
+        expired,
+        unavailable,
+        project,
+    };
+
+    // For the cases without a payload; the two text cases take their text as the description.
+    explicit IntegrationError(Kind kind);
+    IntegrationError(Kind kind, QString text);
+
+    static IntegrationError accountSelection(QString text)
+    {
+        return {Kind::accountSelection, std::move(text)};
+    }
+    static IntegrationError accountMismatch(QString text)
+    {
+        return {Kind::accountMismatch, std::move(text)};
+    }
+    static IntegrationError superwallPermission()
+    {
+        return IntegrationError(Kind::superwallPermission);
+    }
+    static IntegrationError superwallMapping() { return IntegrationError(Kind::superwallMapping); }
+    static IntegrationError keychain() { return IntegrationError(Kind::keychain); }
+    static IntegrationError invalid() { return IntegrationError(Kind::invalid); }
+    static IntegrationError privateKey() { return IntegrationError(Kind::privateKey); }
+    static IntegrationError unauthorized() { return IntegrationError(Kind::unauthorized); }
+    static IntegrationError role() { return IntegrationError(Kind::role); }
+    static IntegrationError expired() { return IntegrationError(Kind::expired); }
+    static IntegrationError unavailable() { return IntegrationError(Kind::unavailable); }
+    static IntegrationError project() { return IntegrationError(Kind::project); }
+
+    Kind kind() const { return m_kind; }
+    // The user text (the payload for the two text cases).
+    const QString &errorDescription() const { return description(); }
+
+    // The fixed user text of a case without a payload (empty for the two text cases).
+    static QString text(Kind kind);
+
+private:
+    Kind m_kind;
+};
+
+} // namespace Orvane
