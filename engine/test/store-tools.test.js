@@ -1,0 +1,113 @@
+// Store data tools over the fixture source, and the ownership check against a
+// local stand-in for App Store Connect.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { generateKeyPairSync, verify } from 'node:crypto';
+import { startEngine } from './helpers/engine.js';
+
+test('get_app_details returns the app row, with page data on request', async (t) => {
+  const { engine } = await startEngine(t);
+  const { isError, value } = await engine.call('get_app_details', { app: '100000001', country: 'US', include_page_data: false });
+  assert.equal(isError, false);
+  const app = value.app;
+  assert.equal(app.app_id, 100000001);
+  assert.equal(app.name, 'Pulse Fitness Tracker');
+  assert.equal(app.developer, 'Orvane Test Labs');
+  assert.equal(app.category, 'Health & Fitness');
+  assert.equal(app.free, true);
+  assert.equal(app.icon, 'https://is1-ssl.mzstatic.com/image/thumb/100000001/512x512bb.jpg');
+  assert.equal(app.last_updated, '2024-05-01T10:00:00.000Z');
+  assert.equal(app.description, undefined);
+  assert.ok(!Object.values(app).includes(null), 'missing values are left out, not null');
+
+  const page = (await engine.call('get_app_details', { app: 100000001, country: 'us', include_page_data: true })).value.app;
+  assert.match(page.description, /move more/);
+  assert.deepEqual(page.languages, ['EN', 'DE', 'FR']);
+  assert.equal(page.screenshots.length, 1);
+});
+
+test('compare_apps keeps the order asked and lists unknown apps apart', async (t) => {
+  const { engine } = await startEngine(t);
+  const { value } = await engine.call('compare_apps', { apps: ['200000003', '123456789', '100000001', '200000003'], country: 'US', description_chars: 0 });
+  assert.deepEqual(value.apps.map((a) => a.app_id), [200000003, 100000001]);
+  assert.deepEqual(value.not_found, [123456789]);
+  assert.ok(value.apps.every((a) => a.description === undefined));
+  const described = (await engine.call('compare_apps', { apps: ['100000001'], description_chars: 5 })).value;
+  assert.equal(described.apps[0].description, 'Pulse');
+});
+
+test('get_data_capabilities reports each source and whether it is configured', async (t) => {
+  const bare = await startEngine(t);
+  const { connections } = (await bare.engine.call('get_data_capabilities')).value;
+  assert.deepEqual(connections.map((c) => c.id), ['public', 'asc', 'apple_ads', 'revenuecat', 'superwall']);
+  assert.deepEqual(connections.map((c) => c.configured), [true, false, false, false, false]);
+  for (const c of connections) {
+    assert.equal(typeof c.name, 'string');
+    assert.equal(typeof c.requires_credentials, 'boolean');
+    assert.ok(Array.isArray(c.missing_without_it) && Array.isArray(c.known_limitations));
+  }
+
+  const withKeys = await startEngine(t, { env: { ASO_REVENUECAT_SECRET_KEY: 'sk_test', ASO_ASC_ISSUER_ID: 'i', ASO_ASC_KEY_ID: 'k' } });
+  const configured = Object.fromEntries((await withKeys.engine.call('get_data_capabilities')).value.connections.map((c) => [c.id, c.configured]));
+  assert.equal(configured.revenuecat, true);
+  assert.equal(configured.asc, false, 'App Store Connect needs its private key too');
+});
+
+async function fakeConnect(t, publicKey) {
+  const seen = [];
+  const server = http.createServer((req, res) => {
+    const [header, payload, signature] = (req.headers.authorization ?? '').replace(/^Bearer /, '').split('.');
+    const valid = signature && verify('sha256', Buffer.from(`${header}.${payload}`), { key: publicKey, dsaEncoding: 'ieee-p1363' }, Buffer.from(signature, 'base64url'));
+    const claims = valid ? JSON.parse(Buffer.from(payload, 'base64url')) : null;
+    seen.push({ url: req.url, claims, kid: valid ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
+    res.setHeader('content-type', 'application/json');
+    if (!valid || claims.aud !== 'appstoreconnect-v1') {
+      res.writeHead(401).end('{"errors":[{"status":"401"}]}');
+    } else if (req.url.startsWith('/v1/apps/100000001')) {
+      res.end(JSON.stringify({ data: { id: '100000001', type: 'apps', attributes: { name: 'Pulse Fitness Tracker', bundleId: 'com.example.pulse' } } }));
+    } else {
+      res.writeHead(404).end('{"errors":[{"status":"404"}]}');
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  return { url: `http://127.0.0.1:${server.address().port}`, seen };
+}
+
+test('verify_app_ownership asks App Store Connect with a signed token', async (t) => {
+  const { privateKey, publicKey } = generateKeyPairSync('ec', { namedCurve: 'P-256' });
+  const pem = privateKey.export({ type: 'pkcs8', format: 'pem' });
+  const asc = await fakeConnect(t, publicKey);
+  const { engine } = await startEngine(t, {
+    env: { ASO_ASC_BASE_URL: asc.url, ASO_ASC_ISSUER_ID: 'issuer-1', ASO_ASC_KEY_ID: 'KEY123', ASO_ASC_PRIVATE_KEY: pem },
+  });
+
+  const owned = (await engine.call('verify_app_ownership', { app_id: '100000001' })).value;
+  assert.deepEqual([owned.owned, owned.name], [true, 'Pulse Fitness Tracker']);
+  assert.deepEqual([asc.seen[0].kid, asc.seen[0].claims.iss], ['KEY123', 'issuer-1']);
+  assert.ok(asc.seen[0].claims.exp - asc.seen[0].claims.iat <= 1200);
+
+  const other = (await engine.call('verify_app_ownership', { app_id: '200000002' })).value;
+  assert.equal(other.owned, false);
+  assert.equal(other.message, "App 200000002 isn't in your App Store Connect account.");
+
+  const { engine: wrongKey } = await startEngine(t, {
+    env: { ASO_ASC_BASE_URL: asc.url, ASO_ASC_ISSUER_ID: 'i', ASO_ASC_KEY_ID: 'K', ASO_ASC_PRIVATE_KEY: generateKeyPairSync('ec', { namedCurve: 'P-256' }).privateKey.export({ type: 'pkcs8', format: 'pem' }) },
+  });
+  const refused = await wrongKey.call('verify_app_ownership', { app_id: '100000001' });
+  assert.equal(refused.value.error.code, 'AUTHENTICATION_REQUIRED');
+
+  const { engine: badKey } = await startEngine(t, { env: { ASO_ASC_ISSUER_ID: 'i', ASO_ASC_KEY_ID: 'K', ASO_ASC_PRIVATE_KEY: 'not a key' } });
+  const unreadable = await badKey.call('verify_app_ownership', { app_id: '100000001' });
+  assert.equal(unreadable.value.error.code, 'AUTHENTICATION_REQUIRED');
+  assert.doesNotMatch(unreadable.text, /not a key/, 'the key itself never appears in an answer');
+});
+
+test('verify_app_ownership without App Store Connect says it is not connected', async (t) => {
+  const { engine } = await startEngine(t);
+  const { isError, value } = await engine.call('verify_app_ownership', { app_id: '100000001' });
+  assert.equal(isError, false);
+  assert.equal(value.owned, false);
+  assert.match(value.message, /App Store Connect isn't connected/);
+});

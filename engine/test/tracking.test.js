@@ -1,0 +1,183 @@
+// The watch list, rank checks, history and the watch sync, through the server.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { startEngine } from './helpers/engine.js';
+
+const OWN = '100000001';
+const meta = () => ({ progressToken: randomUUID().toUpperCase(), approvalCapability: 'A'.repeat(72) });
+
+test('watch_add and watch_remove are idempotent and match keywords without case', async (t) => {
+  const { engine } = await startEngine(t);
+  const add = (args) => engine.call('watch_add', args).then((r) => r.value);
+
+  assert.equal((await add({ kind: 'keyword', keyword: 'Fitness Tracker', app_id: OWN, country: 'US' })).added, true);
+  const again = await add({ kind: 'keyword', keyword: '  fitness   TRACKER ', app_id: Number(OWN), country: 'us' });
+  assert.deepEqual([again.added, again.reason, again.keyword], [false, 'already watched', 'Fitness Tracker']);
+  await add({ kind: 'keyword', keyword: 'step counter', app_id: OWN });            // no country counts as US
+  await add({ kind: 'keyword', keyword: 'step counter', app_id: OWN, country: 'DE' });
+  await add({ kind: 'app', app_id: '200000002', country: 'US' });
+  assert.equal((await add({ kind: 'app', app_id: 200000002, country: 'US' })).added, false);
+
+  let list = (await engine.call('watch_list')).value;
+  assert.deepEqual(list.keywords.map((k) => [k.app_id, k.country, k.keyword]), [
+    [100000001, 'US', 'Fitness Tracker'],
+    [100000001, 'US', 'step counter'],
+    [100000001, 'DE', 'step counter'],
+  ]);
+  assert.deepEqual(list.apps.map((a) => [a.kind, a.app_id, a.country]), [['app', 200000002, 'US']]);
+
+  const removed = await engine.call('watch_remove', { kind: 'keyword', keyword: 'FITNESS tracker', app_id: OWN, country: 'US' });
+  assert.equal(removed.value.removed, true);
+  const notWatched = await engine.call('watch_remove', { kind: 'keyword', keyword: 'never added', app_id: OWN, country: 'US' });
+  assert.deepEqual([notWatched.isError, notWatched.value.removed], [false, false]);
+  await engine.call('watch_remove', { kind: 'app', app_id: '200000002', country: 'US' });
+
+  list = (await engine.call('watch_list')).value;
+  assert.deepEqual(list.keywords.map((k) => `${k.country}:${k.keyword}`), ['US:step counter', 'DE:step counter']);
+  assert.deepEqual(list.apps, []);
+});
+
+test('watched apps carry the name the store gave them', async (t) => {
+  const { engine } = await startEngine(t);
+  await engine.call('get_app_details', { app: '200000003', country: 'US', include_page_data: false });
+  await engine.call('watch_add', { kind: 'app', app_id: '200000003', country: 'US' });
+  await engine.call('watch_add', { kind: 'app', app_id: '200000002', country: 'US' });
+  const { apps } = (await engine.call('watch_list')).value;
+  assert.deepEqual(apps.map((a) => a.label ?? null), ['FitDaily', null]);
+});
+
+test('track_keyword records a point each check, and ranks move between checks', async (t) => {
+  const { engine } = await startEngine(t);
+  const track = () => engine.call('track_keyword', { keyword: 'fitness tracker', app_id: OWN, country: 'US' }).then((r) => r.value);
+
+  const first = await track();
+  assert.equal(first.position, 4);
+  assert.equal(first.results_checked, 8);
+  assert.deepEqual(first.top3, ['StrideRun', 'FitDaily', 'Runner 1']);
+  assert.equal(first.previous_position, undefined);
+  const second = await track();
+  assert.deepEqual([second.position, second.previous_position], [3, 4]);
+
+  const unranked = await engine.call('track_keyword', { keyword: 'step counter', app_id: OWN, country: 'US' });
+  assert.equal(unranked.value.position, undefined, 'an app outside the results has no position');
+
+  const history = (await engine.call('get_keyword_history', { keyword: 'Fitness Tracker', app_id: OWN, country: 'US', limit: 60 })).value;
+  assert.equal(history.series.length, 1);
+  assert.equal(history.series[0].app_id, 100000001);
+  const points = history.series[0].points;
+  assert.deepEqual(points.map((p) => p.position), [4, 3]);
+  assert.ok(points.every((p) => !Number.isNaN(Date.parse(p.ts)) && p.results_checked === 8 && p.top3.length === 3));
+  assert.ok(points[0].ts <= points[1].ts, 'oldest first');
+  const volume = history.volume_by_country.US;
+  assert.equal(typeof volume.band, 'string');
+  assert.ok(Number.isInteger(volume.score) && volume.score >= 0 && volume.score <= 100);
+
+  const limited = (await engine.call('get_keyword_history', { keyword: 'fitness tracker', app_id: OWN, country: 'US', limit: 1 })).value;
+  assert.deepEqual(limited.series[0].points.map((p) => p.position), [3], 'limit keeps the latest points');
+
+  const stepHistory = (await engine.call('get_keyword_history', { keyword: 'step counter', app_id: OWN, country: 'US' })).value;
+  assert.deepEqual(Object.keys(stepHistory.series[0].points[0]).sort(), ['results_checked', 'top3', 'ts'], 'no position key when not ranked');
+
+  const never = (await engine.call('get_keyword_history', { keyword: 'unknown words', app_id: OWN, country: 'US' })).value;
+  assert.deepEqual(never.series, [{ app_id: 100000001, points: [] }]);
+  assert.deepEqual(never.volume_by_country, {});
+});
+
+test('watch_sync checks the watch list with progress and reports the changes', async (t) => {
+  const { engine } = await startEngine(t);
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: OWN, country: 'US' });
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: OWN, country: 'US' });
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: OWN, country: 'GB' });
+  await engine.call('watch_add', { kind: 'app', app_id: '200000002', country: 'US' });
+  await engine.call('watch_add', { kind: 'app', app_id: '777777777', country: 'US' });
+  await engine.call('track_keyword', { keyword: 'fitness tracker', app_id: OWN, country: 'US' });
+
+  const m = meta();
+  const first = await engine.call('watch_sync', { own_app_ids: [100000001], own_country: 'US', batch_id: `sync-${randomUUID()}` }, m);
+  assert.equal(first.isError, false);
+  assert.equal(first.value.keywords.checked, 2, 'only the storefront asked for');
+  assert.deepEqual(first.value.keywords.failed, []);
+  assert.equal(first.value.apps.checked, 1);
+  assert.deepEqual(first.value.apps.not_found, [{ app_id: 777777777, country: 'US' }]);
+  assert.deepEqual(first.value.events, [{
+    type: 'keyword_rank_moved', country: 'US', subject: 'fitness tracker', app_id: 100000001, detail: { from: 4, to: 3 },
+  }]);
+
+  const progress = engine.notifications.filter((n) => n.method === 'notifications/progress' && n.params.progressToken === m.progressToken);
+  assert.ok(progress.length >= 2);
+  assert.deepEqual([progress[0].params.progress, progress[0].params.total], [0, 4]);
+  assert.deepEqual([progress.at(-1).params.progress, progress.at(-1).params.total], [4, 4]);
+  for (const { params } of progress) {
+    assert.ok(Number.isInteger(params.progress) && Number.isInteger(params.total) && typeof params.message === 'string');
+  }
+
+  // The competitor's next recorded answer has a new version.
+  const second = await engine.call('watch_sync', { own_app_ids: [100000001], own_country: 'US', batch_id: `sync-${randomUUID()}` }, meta());
+  const types = second.value.events.map((e) => e.type).sort();
+  assert.deepEqual(types, ['app_version_changed', 'keyword_rank_moved', 'keyword_rank_moved']);
+  const version = second.value.events.find((e) => e.type === 'app_version_changed');
+  assert.deepEqual([version.subject, version.detail], ['StrideRun', { old: '2.0', new: '2.1' }]);
+
+  const history = (await engine.call('get_keyword_history', { keyword: 'fitness tracker', app_id: OWN, country: 'US' })).value;
+  assert.deepEqual(history.series[0].points.map((p) => p.position), [4, 3, 2], 'syncs add to the rank history');
+});
+
+test('watch_sync with no own apps and no country syncs the whole watch list', async (t) => {
+  const { engine } = await startEngine(t);
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: OWN, country: 'US' });
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: '100000009', country: 'GB' });
+  const { value } = await engine.call('watch_sync', { own_app_ids: [] });
+  assert.equal(value.keywords.checked, 2);
+  const empty = await engine.call('watch_sync', { own_app_ids: [555], own_country: 'US' });
+  assert.deepEqual([empty.value.keywords.checked, empty.value.apps.checked, empty.value.events], [0, 0, []]);
+});
+
+test('cancel_batch stops a running sync, which still answers with what it finished', async (t) => {
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '60' } });
+  for (let i = 0; i < 12; i += 1) await engine.call('watch_add', { kind: 'keyword', keyword: `term ${i}`, app_id: OWN, country: 'US' });
+  const batchId = `sync-${randomUUID()}`;
+  const m = meta();
+  const running = engine.call('watch_sync', { own_app_ids: [100000001], own_country: 'US', batch_id: batchId }, m);
+  await engine.waitForNotification((n) => n.params?.progressToken === m.progressToken && n.params.progress >= 1);
+
+  const twice = await engine.call('watch_sync', { own_app_ids: [100000001], batch_id: batchId });
+  assert.equal(twice.isError, true);
+  assert.match(twice.value.error.message, /batch identifier is already running/);
+
+  const cancel = await engine.call('cancel_batch', { batch_id: batchId });
+  assert.equal(cancel.value.cancelled, true);
+  const result = await running;
+  assert.equal(result.isError, false);
+  assert.equal(result.value.cancelled, true);
+  assert.ok(result.value.keywords.checked >= 1 && result.value.keywords.checked < 12, `checked ${result.value.keywords.checked}`);
+
+  const unknown = await engine.call('cancel_batch', { batch_id: batchId });
+  assert.equal(unknown.value.cancelled, false, 'a finished batch cannot be cancelled');
+  const again = await engine.call('watch_sync', { own_app_ids: [100000001], batch_id: batchId });
+  assert.equal(again.isError, false, 'the id is free again once the batch ended');
+});
+
+test('notifications/cancelled aborts the call: no reply, and the work stops', async (t) => {
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '60' } });
+  for (let i = 0; i < 12; i += 1) await engine.call('watch_add', { kind: 'keyword', keyword: `word ${i}`, app_id: OWN, country: 'US' });
+  const id = engine.nextId();
+  const token = randomUUID().toUpperCase();
+  let replied = false;
+  engine.requestRaw('tools/call', { name: 'watch_sync', arguments: { own_app_ids: [100000001], batch_id: 'sync-x' }, _meta: { progressToken: token } }, id)
+    .then(() => { replied = true; });
+  await engine.waitForNotification((n) => n.params?.progressToken === token && n.params.progress >= 1);
+  engine.notify('notifications/cancelled', { requestId: id, reason: 'cancelled by user' });
+
+  await new Promise((resolve) => setTimeout(resolve, 1200));
+  assert.equal(replied, false);
+  const checked = [];
+  for (let i = 0; i < 12; i += 1) {
+    const { value } = await engine.call('get_keyword_history', { keyword: `word ${i}`, app_id: OWN, country: 'US' });
+    checked.push(value.series[0].points.length);
+  }
+  const total = checked.reduce((a, b) => a + b, 0);
+  assert.ok(total >= 1 && total < 12, `points recorded: ${total}`);
+  const free = await engine.call('cancel_batch', { batch_id: 'sync-x' });
+  assert.equal(free.value.cancelled, false, 'the aborted batch no longer counts as running');
+});
