@@ -7,10 +7,11 @@ export class RateLimiter {
   #pausedUntil = 0;
   #tail = Promise.resolve();
 
-  constructor({ perMinute = 20, windowMs = 60_000, now = Date.now } = {}) {
+  constructor({ perMinute = 20, windowMs = 60_000, now = Date.now, wait = (ms, signal) => sleep(ms, undefined, { signal }) } = {}) {
     this.perMinute = perMinute;
     this.windowMs = windowMs;
     this.now = now;
+    this.wait = wait;
   }
 
   // Resolves when the caller may send one request; requests go out in call order.
@@ -36,7 +37,7 @@ export class RateLimiter {
         this.#stamps.push(now);
         return;
       }
-      await sleep(wait, undefined, { signal });
+      await this.wait(wait, signal);
     }
   }
 }

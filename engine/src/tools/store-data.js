@@ -13,7 +13,7 @@ function rememberApps(ctx, rows, country) {
     const now = ctx.now().toISOString();
     ctx.db().transaction(() => {
       for (const row of rows) apps.remember(row, country, now);
-    })();
+    }).immediate();
   } catch (err) {
     ctx.log(`could not note app names: ${err.message}`);
   }

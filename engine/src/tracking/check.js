@@ -16,6 +16,6 @@ export async function checkKeyword(ctx, { appId, country, keyword, signal }) {
   ctx.db().transaction(() => {
     ranks.addPoint({ appId, country, keywordNorm, checkedAt: ts, position, resultsChecked: rows.length, top3 });
     ranks.setVolume(keywordNorm, country, volume, ts);
-  })();
+  }).immediate();
   return { ts, position, previous, results_checked: rows.length, top3, volume };
 }

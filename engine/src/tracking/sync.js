@@ -105,7 +105,7 @@ export async function runSync(ctx, { ownAppIds = null, country = null, signal, c
             appStore.saveSnapshot(id, cc, snapshot, now);
             appStore.remember(row, cc, now);
           }
-        })();
+        }).immediate();
       }
       done += chunk.length;
       progress(done, `Checked ${chunk.length} competitor app${chunk.length === 1 ? '' : 's'} in ${cc}`);
@@ -117,7 +117,7 @@ export async function runSync(ctx, { ownAppIds = null, country = null, signal, c
   if (result.events.length > 0) {
     ctx.db().transaction(() => {
       for (const event of result.events) eventStore.add(event, finishedAt);
-    })();
+    }).immediate();
   }
   if (cancelSignal?.aborted) result.cancelled = true;
   result.finished_at = finishedAt;

@@ -1,0 +1,125 @@
+// The live store source against a local HTTP server standing in for the App
+// Store's feeds: queries, caching, refusals, back-off, time-outs, offline.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { LiveSource } from '../src/store/live.js';
+import { RateLimiter } from '../src/store/limiter.js';
+import { readConfig } from '../src/config.js';
+import { startEngine } from './helpers/engine.js';
+
+const APP = { wrapperType: 'software', kind: 'software', trackId: 100000001, trackName: 'Pulse Fitness Tracker', artistName: 'Orvane Test Labs', price: 0 };
+
+// `script` answers each request: a function (req, url) -> [status, body, headers?] or a delay.
+async function fakeStore(t, script) {
+  const requests = [];
+  const server = http.createServer(async (req, res) => {
+    const url = new URL(req.url, 'http://x');
+    requests.push(url);
+    const [status, body, headers = {}, delayMs = 0] = script(url, requests.length);
+    if (delayMs) await new Promise((resolve) => setTimeout(resolve, delayMs));
+    res.writeHead(status, { 'content-type': 'application/json', ...headers });
+    res.end(typeof body === 'string' ? body : JSON.stringify(body));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+  return { base: `http://127.0.0.1:${server.address().port}`, requests };
+}
+
+function source(base, overrides = {}) {
+  const config = readConfig({ HOME: '/tmp', ASO_STORE_BASE_URL: base, ASO_STORE_BACKOFF_MS: '10', ASO_STORE_TIMEOUT_MS: '2000', ...overrides });
+  return new LiveSource(config, { limiter: new RateLimiter({ perMinute: 1000 }) });
+}
+
+const found = { resultCount: 1, results: [APP] };
+const empty = { resultCount: 0, results: [] };
+
+test('requests use the feeds\' own paths and a good answer is cached', async (t) => {
+  const store = await fakeStore(t, () => [200, found]);
+  const live = source(store.base);
+  assert.deepEqual(await live.search('fitness tracker', 'US'), found);
+  assert.deepEqual(await live.search('fitness tracker', 'US'), found);
+  await live.lookup([100000001, 200000002], 'GB');
+  await live.chart('DE', { feed: 'topfreeapplications', genre: 6013, limit: 50 });
+  await live.reviews(100000001, 'US', { page: 2 });
+  assert.equal(store.requests.length, 4, 'the repeated search came from the cache');
+  const [search, lookup, chart, reviews] = store.requests;
+  assert.equal(search.pathname, '/search');
+  assert.deepEqual(Object.fromEntries(search.searchParams), { term: 'fitness tracker', country: 'us', entity: 'software', limit: '200' });
+  assert.deepEqual([lookup.pathname, lookup.searchParams.get('id'), lookup.searchParams.get('country')], ['/lookup', '100000001,200000002', 'gb']);
+  assert.equal(chart.pathname, '/de/rss/topfreeapplications/limit=50/genre=6013/json');
+  assert.equal(reviews.pathname, '/us/rss/customerreviews/page=2/id=100000001/sortby=mostrecent/json');
+  assert.throws(() => live.chart('US', { feed: '../../x' }), /no chart called/);
+});
+
+test('empty answers and failures are never cached', async (t) => {
+  const store = await fakeStore(t, (_url, n) => (n <= 2 ? [200, empty] : n === 3 ? [500, 'oops'] : [200, found]));
+  const live = source(store.base, { ASO_STORE_BACKOFF_MS: '1' });
+  assert.deepEqual(await live.lookup([1], 'US'), empty);
+  assert.deepEqual(await live.lookup([1], 'US'), empty);
+  assert.deepEqual(await live.lookup([1], 'US'), found, 'a server error is retried');
+  assert.equal(store.requests.length, 4);
+});
+
+test('refusals back off, then fail as RATE_LIMITED with a plain sentence', async (t) => {
+  const flaky = await fakeStore(t, (_url, n) => (n === 1 ? [429, ''] : n === 2 ? [403, ''] : [200, found]));
+  assert.deepEqual(await source(flaky.base).search('pulse', 'US'), found);
+  assert.equal(flaky.requests.length, 3);
+
+  const refusing = await fakeStore(t, () => [429, '{}', { 'retry-after': '0' }]);
+  const live = source(refusing.base);
+  await assert.rejects(live.search('pulse', 'US'), (err) => {
+    assert.equal(err.code, 'RATE_LIMITED');
+    assert.match(err.message, /^The App Store is limiting .* Wait a minute and try again\.$/);
+    return true;
+  });
+  assert.equal(refusing.requests.length, 3);
+  await assert.rejects(live.search('pulse', 'US'), { code: 'RATE_LIMITED' });
+  assert.equal(refusing.requests.length, 6, 'the refusal was not cached');
+});
+
+test('slow, unreachable, broken and missing answers each get their own error', async (t) => {
+  const slow = await fakeStore(t, () => [200, found, {}, 1500]);
+  await assert.rejects(source(slow.base, { ASO_STORE_TIMEOUT_MS: '100' }).search('x', 'US'), { code: 'REQUEST_TIMEOUT', message: /timed out/ });
+
+  await assert.rejects(source('http://127.0.0.1:9').search('x', 'US'), { code: 'CONNECTION_FAILED', message: /Check that this computer is online/ });
+
+  const garbled = await fakeStore(t, () => [200, '<html>maintenance</html>']);
+  await assert.rejects(source(garbled.base).search('x', 'US'), { code: 'SERVICE_UNAVAILABLE' });
+
+  const missing = await fakeStore(t, () => [404, '']);
+  await assert.rejects(source(missing.base).reviews(1, 'US'), { code: 'RESOURCE_NOT_FOUND' });
+
+  const controller = new AbortController();
+  const pending = source(slow.base).search('y', 'US', { signal: controller.signal });
+  controller.abort();
+  await assert.rejects(pending, { name: 'AbortError' });
+});
+
+test('the limiter lets a set number of requests through per window, in order', async () => {
+  let clock = 0;
+  const limiter = new RateLimiter({ perMinute: 2, windowMs: 60_000, now: () => clock, wait: async (ms) => { clock += ms; } });
+  const granted = [];
+  await Promise.all([1, 2, 3, 4, 5].map((n) => limiter.acquire().then(() => granted.push([n, clock]))));
+  assert.deepEqual(granted, [[1, 0], [2, 0], [3, 60_000], [4, 60_000], [5, 120_000]]);
+  limiter.backOff(5_000);
+  await limiter.acquire();
+  assert.equal(clock, 125_000, 'a free slot still waits out the back-off');
+  limiter.backOff(250_000);
+  const before = clock;
+  await limiter.acquire();
+  assert.equal(clock - before, 250_000, 'a back-off holds every request');
+});
+
+test('the server uses the live source when no fixtures are named', async (t) => {
+  const store = await fakeStore(t, (url) => (url.pathname === '/lookup' && url.searchParams.get('id') === '100000001' ? [200, found] : [429, '']));
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURES: '', ASO_STORE_BASE_URL: store.base, ASO_STORE_BACKOFF_MS: '5' } });
+  const ok = await engine.call('get_app_details', { app: '100000001', country: 'US' });
+  assert.equal(ok.value.app.name, 'Pulse Fitness Tracker');
+  const limited = await engine.call('get_app_details', { app: '200000002', country: 'US' });
+  assert.equal(limited.isError, true);
+  assert.equal(limited.value.error.code, 'RATE_LIMITED');
+});
