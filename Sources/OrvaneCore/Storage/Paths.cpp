@@ -51,4 +51,12 @@ QString Paths::cacheDirectory()
     return path;
 }
 
+QString Paths::configDirectory()
+{
+    const QString path = QDir::cleanPath(xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) +
+                                         QStringLiteral("/Orvane"));
+    makePrivateDirectory(path);
+    return path;
+}
+
 } // namespace Orvane

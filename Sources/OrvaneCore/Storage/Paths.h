@@ -17,6 +17,10 @@ public:
     // $XDG_CACHE_HOME/Orvane (~/.cache/Orvane by default), created like the data directory.
     static QString cacheDirectory();
 
+    // $XDG_CONFIG_HOME/Orvane (~/.config/Orvane by default), where the user defaults live;
+    // created like the data directory.
+    static QString configDirectory();
+
     // Creates the folder with its missing parents; the folder itself gets mode 0700.
     // Returns false when it could not be created.
     static bool makePrivateDirectory(const QString &path);
