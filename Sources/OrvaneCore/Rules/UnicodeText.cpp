@@ -1,0 +1,148 @@
+#include "Rules/UnicodeText.h"
+
+#include <QTextBoundaryFinder>
+
+namespace Orvane::UnicodeText {
+
+namespace {
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The scalar that starts at `i`, and how many UTF-16 units it takes.
+char32_t scalarAt(const QString &text, qsizetype i, qsizetype &width)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        width = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    }
+    width = 1;
+    return c.unicode();
+}
+
+bool isHorizontalSpace(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+qsizetype scalarCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+qsizetype utf8Count(const QString &text)
+{
+    return text.toUtf8().size();
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
+
+QString trimmedHorizontal(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
+}
+
+QString canonical(const QString &text)
+{
+    return isAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
+}
+
+bool same(const QString &a, const QString &b)
+{
+    return a == b || canonical(a) == canonical(b);
+}
+
+bool less(const QString &a, const QString &b)
+{
+    const QString left = canonical(a);
+    const QString right = canonical(b);
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() && j < right.size()) {
+        qsizetype leftWidth = 1;
+        qsizetype rightWidth = 1;
+        const char32_t x = scalarAt(left, i, leftWidth);
+        const char32_t y = scalarAt(right, j, rightWidth);
+        if (x != y)
+            return x < y;
+        i += leftWidth;
+        j += rightWidth;
+    }
+    return i == left.size() && j < right.size();
+}
+
+bool isWordScalar(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList words(const QString &text)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype width = 1;
+        const char32_t c = scalarAt(text, i, width);
+        if (!isWordScalar(c)) {
+            if (i > start)
+                pieces.append(text.mid(start, i - start));
+            start = i + width;
+        }
+        i += width;
+    }
+    if (i > start)
+        pieces.append(text.mid(start, i - start));
+    return pieces;
+}
+
+} // namespace Orvane::UnicodeText
