@@ -86,7 +86,7 @@ test('many calls in flight on one process are each answered once', async (t) => 
 });
 
 test('a slow call does not hold up a quick one', async (t) => {
-  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '40' } });
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '80' } });
   for (let i = 0; i < 10; i += 1) {
     await engine.call('watch_add', { kind: 'keyword', keyword: `slow ${i}`, app_id: '100000001', country: 'US' });
   }

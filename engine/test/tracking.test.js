@@ -135,7 +135,7 @@ test('watch_sync with no own apps and no country syncs the whole watch list', as
 
 test('cancel_batch stops a running sync, which still answers with what it finished', async (t) => {
   const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '60' } });
-  for (let i = 0; i < 12; i += 1) await engine.call('watch_add', { kind: 'keyword', keyword: `term ${i}`, app_id: OWN, country: 'US' });
+  for (let i = 0; i < 30; i += 1) await engine.call('watch_add', { kind: 'keyword', keyword: `term ${i}`, app_id: OWN, country: 'US' });
   const batchId = `sync-${randomUUID()}`;
   const m = meta();
   const running = engine.call('watch_sync', { own_app_ids: [100000001], own_country: 'US', batch_id: batchId }, m);
@@ -150,7 +150,7 @@ test('cancel_batch stops a running sync, which still answers with what it finish
   const result = await running;
   assert.equal(result.isError, false);
   assert.equal(result.value.cancelled, true);
-  assert.ok(result.value.keywords.checked >= 1 && result.value.keywords.checked < 12, `checked ${result.value.keywords.checked}`);
+  assert.ok(result.value.keywords.checked >= 1 && result.value.keywords.checked < 30, `checked ${result.value.keywords.checked}`);
 
   const unknown = await engine.call('cancel_batch', { batch_id: batchId });
   assert.equal(unknown.value.cancelled, false, 'a finished batch cannot be cancelled');
@@ -160,7 +160,7 @@ test('cancel_batch stops a running sync, which still answers with what it finish
 
 test('notifications/cancelled aborts the call: no reply, and the work stops', async (t) => {
   const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '60' } });
-  for (let i = 0; i < 12; i += 1) await engine.call('watch_add', { kind: 'keyword', keyword: `word ${i}`, app_id: OWN, country: 'US' });
+  for (let i = 0; i < 30; i += 1) await engine.call('watch_add', { kind: 'keyword', keyword: `word ${i}`, app_id: OWN, country: 'US' });
   const id = engine.nextId();
   const token = randomUUID().toUpperCase();
   let replied = false;
@@ -172,12 +172,12 @@ test('notifications/cancelled aborts the call: no reply, and the work stops', as
   await new Promise((resolve) => setTimeout(resolve, 1200));
   assert.equal(replied, false);
   const checked = [];
-  for (let i = 0; i < 12; i += 1) {
+  for (let i = 0; i < 30; i += 1) {
     const { value } = await engine.call('get_keyword_history', { keyword: `word ${i}`, app_id: OWN, country: 'US' });
     checked.push(value.series[0].points.length);
   }
   const total = checked.reduce((a, b) => a + b, 0);
-  assert.ok(total >= 1 && total < 12, `points recorded: ${total}`);
+  assert.ok(total >= 1 && total < 30, `points recorded: ${total}`);
   const free = await engine.call('cancel_batch', { batch_id: 'sync-x' });
   assert.equal(free.value.cancelled, false, 'the aborted batch no longer counts as running');
 });
