@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace Orvane {
+
+// The shared text operations of the screens: engine date texts read into dates, and counts,
+// prices, relative times and ages rendered for display. Every renderer shows a missing input
+// as "—". Locale-dependent texts follow QLocale() (the application's default locale); calendar
+// days follow the local time zone. The clock is never read: the reference date is passed in.
+class Format final {
+public:
+    Format() = delete;
+
+    // The missing-value mark (an em dash).
+    static QString missing() { return QStringLiteral("—"); }
+
+    // "2024-03-05T10:00:00.123Z" or "…+02:00" (with or without fractional seconds), else a
+    // leading "yyyy-MM-dd" as the start of that day in local time; none for anything else.
+    static std::optional<QDateTime> date(const std::optional<QString> &text);
+
+    // 1.2M, 15K, 1.2K, 999, 12.3; a point and no grouping in every locale.
+    static QString compact(std::optional<double> number);
+
+    // "Free" when free or zero, else the price in the locale's currency style for the ISO code
+    // (US dollars without one).
+    static QString price(std::optional<double> price, const std::optional<QString> &currency,
+                         std::optional<bool> free);
+
+    // "just now" within a minute of the reference, else the locale's short relative phrase
+    // ("3 hr. ago", "in 2 days").
+    static QString relative(const std::optional<QDateTime> &date, const QDateTime &now);
+
+    // "today", "1 day ago", "n days ago" for a count of days (truncated toward zero).
+    static QString days(std::optional<double> count);
+
+    // The age in calendar days: "today", "1 day ago", "n days ago", "in 1 day", "in n days".
+    static QString updateAge(const std::optional<QDateTime> &date, const QDateTime &now);
+
+private:
+    static std::optional<QDateTime> internetDateTime(const QString &text);
+    static std::optional<QDateTime> leadingCalendarDay(const QString &text);
+};
+
+} // namespace Orvane
