@@ -44,6 +44,30 @@ void JSONValueParse(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// Reading every member once: what a screen pays when it decodes the whole answer.
+size_t walk(const Orvane::JSONValue &value)
+{
+    size_t leaves = 0;
+    if (value.isArray()) {
+        for (const auto &element : value.arrayValue())
+            leaves += walk(element);
+    } else if (value.isObject()) {
+        for (const auto &[key, member] : value.objectValue())
+            leaves += walk(member);
+    } else {
+        leaves = value.isString() ? size_t(value.string()->size()) : 1;
+    }
+    return leaves;
+}
+
+void JSONValueParseAndReadAll(benchmark::State &state)
+{
+    const std::string &text = engineAnswer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(walk(Orvane::JSONValue::parse(text.data(), text.size())));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 void SimdjsonDOMParse(benchmark::State &state)
 {
     const std::string &text = engineAnswer();
@@ -85,6 +109,7 @@ void NlohmannSerialise(benchmark::State &state)
 } // namespace
 
 BENCHMARK(JSONValueParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(JSONValueParseAndReadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(SimdjsonDOMParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(JSONValueSerialise)->Unit(benchmark::kMillisecond);
