@@ -1,0 +1,319 @@
+#include "Secrets/IntegrationSecrets.h"
+#include "Support/OrvaneError.h"
+#include "Support/TestSupport.h"
+#include "Support/UserFacingError.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+using Orvane::IntegrationSecrets;
+using Orvane::OrvaneError;
+using Orvane::UserFacingError;
+using Orvane::Testing::ScopedEnv;
+using Orvane::Testing::TempDir;
+
+namespace {
+
+const QString unknownWhy =
+    QStringLiteral("The step failed with an error Orvane doesn't recognise yet.");
+const QString unknownFix = QStringLiteral(
+    "Try again. If this keeps happening, reopen Orvane or contact support. Check the latest "
+    "status before repeating a submitted change.");
+
+std::string show(const UserFacingError &error)
+{
+    return (error.title + " | " + error.why + " | " + error.fix + " | " +
+            error.detail.value_or(QStringLiteral("<none>")))
+        .toStdString();
+}
+
+// Engine error JSON by code, free texts by phrase and status, in full.
+TEST(UserFacingError, ClassifiesRawTexts)
+{
+    struct Case {
+        const char *raw;
+        UserFacingError expected;
+    };
+    const Case cases[] = {
+        {"", {"Couldn't complete this action", unknownWhy, unknownFix, std::nullopt}},
+        {"  \n ", {"Couldn't complete this action", unknownWhy, unknownFix, std::nullopt}},
+        // The code table wins over the message's phrases.
+        {R"({"error":{"code":"RATE_LIMITED","message":"database is locked"}})",
+         {"Too many requests", "The service is limiting requests right now.",
+          "Wait a few minutes, then try again.", std::nullopt}},
+        {R"({"error":{"code":"APP_NOT_FOUND","message":"x"}})",
+         {"App not found", "Apple has no app with this ID in this country’s App Store.",
+          "Check the link, the app ID or the country.", std::nullopt}},
+        {R"({"error":{"code":"DATA_BUSY","message":"x"}})",
+         {"Saved data is busy",
+          "Another part of Orvane (a second copy of the app, Chat or a scheduled task) was saving "
+          "at the same time.",
+          "Wait a few seconds, then try again. If it keeps happening, quit every copy of Orvane "
+          "and "
+          "open just one. Your data is safe.",
+          std::nullopt}},
+        {R"({"error":{"code":"ACTION_FAILED","message":"boom","detail":"at /home/ann/x.js {\"a\":1}"},"operation_id":"op_123.a-b"})",
+         {"This action needs attention", "Orvane hit an error it doesn't recognise yet.",
+          "Check the latest status before repeating a submitted change. Contact support with "
+          "reference op_123.a-b.",
+          "at [file]"}},
+        {R"({"error":{"code":"ACTION_FAILED","message":"boom"},"operation_id":"has space"})",
+         {"This action needs attention", "Orvane hit an error it doesn't recognise yet.",
+          "Check the latest status before repeating a submitted change. Contact support if the "
+          "action keeps failing.",
+          std::nullopt}},
+        // Numeric codes read as their text; an unknown code goes on to the phrases.
+        {R"({"error":{"code":429,"message":"slow down"}})",
+         {"Too many requests", "The service is limiting requests right now.",
+          "Wait a few minutes, then try again.", std::nullopt}},
+        {R"({"error":{"code":"WEIRD","message":"upstream said HTTP 429"}})",
+         {"Too many requests", "The service is limiting requests right now.",
+          "Wait a few minutes, then try again.", std::nullopt}},
+        {R"({"error":{"code":"WEIRD","message":"upstream said 4290"}})",
+         {"Couldn't complete this action", unknownWhy, unknownFix, "upstream said 4290"}},
+        // The hint is part of the context.
+        {R"({"error":{"message":"failed","hint":"Quota exceeded"}})",
+         {"Account limit reached",
+          "Your provider says you're out of credits or over a usage limit.",
+          "Check your provider's credits and billing limits, then try again. For AI requests, you "
+          "can also choose another provider in Settings → AI.",
+          std::nullopt}},
+        // Earlier rows win: a quota and a time-out give the quota.
+        {"quota exceeded after the request timed out",
+         {"Account limit reached",
+          "Your provider says you're out of credits or over a usage limit.",
+          "Check your provider's credits and billing limits, then try again. For AI requests, you "
+          "can also choose another provider in Settings → AI.",
+          std::nullopt}},
+        {"Release blocked: Add a privacy policy URL.",
+         {"Fix these release details", "Add a privacy policy URL.", "", std::nullopt}},
+        {"Release blocked: the build may have reached Apple already",
+         {"Check the release status", "the build may have reached Apple already", "",
+          std::nullopt}},
+        {"App Store Connect is not connected",
+         {"Connect your account", "App Store Connect isn't connected.",
+          "Open Integrations and connect App Store Connect, then try again.", std::nullopt}},
+        {"missing credentials",
+         {"Connect your account", "The account needed for this feature isn't connected.",
+          "Open Integrations and connect it, then try again.", std::nullopt}},
+        {"OpenAI API key is missing",
+         {"Connect your AI provider", "No AI connection is set up for this.",
+          "Open Settings → AI and connect the provider you want to use, then try again.",
+          std::nullopt}},
+        {"RevenueCat returned 401",
+         {"Reconnect your account", "RevenueCat is no longer accepting your connection.",
+          "Check or replace the saved key in Integrations, then try again.", std::nullopt}},
+        {"Anthropic: invalid api key",
+         {"Reconnect your account", "Anthropic is no longer accepting your connection.",
+          "Check or replace the saved key in Settings → AI, then try again.", std::nullopt}},
+        {"HTTP 403 from apple ads",
+         {"Your account doesn't have access",
+          "The connected Apple Ads account isn't allowed to do this.",
+          "Check that you've connected the right account with permission to use this feature. "
+          "Update it in Integrations.",
+          std::nullopt}},
+        {"The app is not owned by this team",
+         {"App isn't in this account",
+          "We couldn't find this app in your connected Apple developer account.",
+          "Switch to the account that owns it in Integrations. To follow someone else's app, add "
+          "it as a competitor.",
+          std::nullopt}},
+        {"Claude Code isn't signed in",
+         {"Sign in to Claude Code", "Claude Code is signed out.",
+          "Open Terminal, run claude and sign in, then reopen Orvane and start a new chat.",
+          std::nullopt}},
+        {"codex: not logged in",
+         {"Sign in to Codex", "Codex is signed out.",
+          "Open Terminal, run codex login, then reopen Orvane and start a new chat.",
+          std::nullopt}},
+        {"The tool is not logged in",
+         {"Sign in to your AI tool", "Your AI tool is signed out.",
+          "Open Terminal, sign in, then reopen Orvane and start a new chat.", std::nullopt}},
+        {"The model stopped after 12 steps",
+         {"Step limit reached", "This request needed more steps than one reply allows.",
+          "Say \"continue\", or ask a narrower question.", std::nullopt}},
+        {"SQLITE_CORRUPT: database disk image is malformed",
+         {"Saved data can't be read", "A Orvane data file appears to be damaged.",
+          "Don't delete it. Quit Orvane and contact support to restore a backup.", std::nullopt}},
+        {"SQLITE_ERROR: no such table: apps",
+         {"Couldn't open saved data", "Orvane couldn't read or write its data.",
+          "Quit and reopen Orvane. If this keeps happening, contact support before changing or "
+          "deleting any app data.",
+          "SQLITE_ERROR: no such table: apps"}},
+        {"Request failed with status 422: name too long",
+         {"Check your entries", "Some information is missing or isn't in the expected format.",
+          "Review the fields on this screen and try again.",
+          "Request failed with status 422: name too long"}},
+        {"read ECONNRESET",
+         {"Can't connect", "Orvane couldn't reach the service.",
+          "Check your internet connection and try again. If you're online, the service may be "
+          "temporarily unavailable.",
+          std::nullopt}},
+        {"Pick a shorter subtitle, then try again.",
+         {"Couldn't complete this action", "Pick a shorter subtitle, then try again.", "",
+          std::nullopt}},
+    };
+    for (const Case &c : cases) {
+        const UserFacingError actual = UserFacingError::fromRaw(QString::fromUtf8(c.raw));
+        EXPECT_EQ(actual, c.expected) << c.raw << "\n  got: " << show(actual);
+    }
+}
+
+// The first matching row decides; only the title is checked here.
+TEST(UserFacingError, RoutesPhrasesToTheirRows)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"USER_APPROVAL_REQUIRED: confirm in the app", "Your approval is needed"},
+        {"workspace mismatch for app 12", "Choose the right app"},
+        {"ENOSPC: no space left on device", "Your Mac is out of space"},
+        {"SQLITE_BUSY: database is locked", "Saved data is busy"},
+        {"attempt to write a readonly database", "Can't save your data"},
+        {"Engine migration 12 failed", "Couldn't update saved data"},
+        {"MCP server failed to start", "The AI couldn't reach Orvane"},
+        {"codex isn't installed", "Codex isn't available"},
+        {"The request was declined this request", "The AI declined"},
+        {"The answer was cut off", "Answer cut off"},
+        {"claude stopped without an answer", "The AI stopped early"},
+        {"MCP error -32602: bad arguments", "The AI sent an incomplete request"},
+        {"Operation cancelled", "Action stopped"},
+        {"A batch identifier is already running", "Already running"},
+        {"This app was removed", "App was removed"},
+        {"The step failed without a reason", "No reason was given"},
+        {"Request timed out", "Taking longer than expected"},
+        {"fetch failed", "Can't connect"},
+        {"connect ECONNREFUSED 127.0.0.1:9", "Can't connect"},
+        {"spawn node ENOENT", "Orvane needs to restart"},
+        {"model_not_found: gpt-x", "Choose another AI model"},
+        {"App 123 was not found", "App not found"},
+        {"GET /v1/thing returned 404", "This item is no longer available"},
+        {"There is no editable version", "Create an editable app version"},
+        {"409 Conflict", "The saved information has changed"},
+        {"keychain read failed", "Couldn't access your saved connection"},
+        {"Expected string, received number", "Check your entries"},
+        {"502 Bad Gateway", "Service temporarily unavailable"},
+        {"This request couldn't be completed", "Couldn't complete this action"},
+        {"The AI tool said no", "Couldn't complete this action"},
+        // "ai" only as a whole word: "said" and "paid" are not an AI context.
+        {"paid plan not configured", "Connect your account"},
+    };
+    for (const auto &[raw, title] : cases)
+        EXPECT_EQ(UserFacingError::fromRaw(QString::fromUtf8(raw)).title, QString::fromUtf8(title))
+            << raw;
+}
+
+TEST(UserFacingError, MessageJoinsWhyAndFix)
+{
+    EXPECT_EQ((UserFacingError{"t", "Why.", "Fix.", std::nullopt}).message(), "Why. Fix.");
+    EXPECT_EQ((UserFacingError{"t", "Why.", "", std::nullopt}).message(), "Why.");
+    EXPECT_EQ((UserFacingError{"t", "", "Fix.", std::nullopt}).message(), "Fix.");
+    EXPECT_EQ((UserFacingError{"t", "", "", std::nullopt}).message(), "");
+    EXPECT_EQ(UserFacingError::fromRaw("Release blocked: Add a URL.").message(), "Add a URL.");
+}
+
+TEST(UserFacingError, GuidanceIsShortPlainAndActionable)
+{
+    const QString longGuidance = QString(700, QLatin1Char('a')) + QStringLiteral(" try again");
+    const UserFacingError tooLong = UserFacingError::fromRaw(longGuidance);
+    EXPECT_EQ(tooLong.why, unknownWhy);
+    ASSERT_TRUE(tooLong.detail.has_value());
+    EXPECT_EQ(tooLong.detail->size(), 200);
+
+    // 600 characters of emoji are more than 600 UTF-16 units, still guidance.
+    const QString emoji = QString::fromUtf8("😀").repeated(590) + QStringLiteral(" try again");
+    EXPECT_EQ(UserFacingError::fromRaw(emoji).why, emoji);
+
+    for (const char *text : {"Error: check the input", "Check /Users/ann/x then try again",
+                             "Check /home/ann/x then try again", "Open https://x.test and retry"})
+        EXPECT_EQ(UserFacingError::fromRaw(QString::fromUtf8(text)).why, unknownWhy) << text;
+}
+
+// Every text shown from raw input, detail or guidance, comes out without its secrets.
+TEST(UserFacingError, HidesSecretsLinksAndPaths)
+{
+    IntegrationSecrets::registerValue(QStringLiteral("hunter2-registered-value"));
+    struct Case {
+        const char *raw;
+        const char *detail; // nullptr: the why is checked instead
+        const char *why;
+    };
+    const Case cases[] = {
+        {"boom at https://api.example.com/v1?key=abc in /Users/ann/app.js with sk-live_ABC123 then "
+         "{\"json\": true} and more",
+         "boom at [link] in [file] with [hidden] then", nullptr},
+        {"failed: Bearer abc.def.ghi", "failed: [hidden]", nullptr},
+        {"failed with api key = XYZ123 and password:pw", "failed with [hidden] and [hidden]",
+         nullptr},
+        {"crash in /home/ann/.config/x and /root/y and /tmp/z",
+         "crash in [file] and [file] and [file]", nullptr},
+        {"crash with hunter2-registered-value", "crash with [REDACTED]", nullptr},
+        {"first line\nsecond line with /home/ann", "first line", nullptr},
+        {"<html><body>502</body></html>", nullptr, nullptr},
+        // Guidance and release texts are shown as they stand, but not their secrets.
+        {"Paste a new key instead of hunter2-registered-value, then try again.", nullptr,
+         "Paste a new key instead of [REDACTED], then try again."},
+        {"Check the key sk-ant-api03-abcdef and try again.", nullptr,
+         "Check the key [hidden] and try again."},
+        {"Check that password: letmein is right, then try again.", nullptr,
+         "Check that [hidden] is right, then try again."},
+        {"Release blocked: key hunter2-registered-value rejected", nullptr,
+         "key [REDACTED] rejected"},
+    };
+    for (const Case &c : cases) {
+        const UserFacingError error = UserFacingError::fromRaw(QString::fromUtf8(c.raw));
+        if (c.why) {
+            EXPECT_EQ(error.why, QString::fromUtf8(c.why)) << c.raw;
+        } else if (c.detail) {
+            EXPECT_EQ(error.detail, QString::fromUtf8(c.detail)) << c.raw;
+        } else {
+            EXPECT_FALSE(error.detail.has_value()) << c.raw << " " << show(error);
+        }
+        EXPECT_FALSE(show(error).find("hunter2") != std::string::npos) << c.raw;
+    }
+}
+
+TEST(UserFacingError, FromThrownErrors)
+{
+    EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::OperationCanceledError).title,
+              "Action stopped");
+    EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::TimeoutError).title,
+              "Taking longer than expected");
+    EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::HostNotFoundError).title,
+              "Can't connect");
+
+    const UserFacingError denied = UserFacingError::from(std::filesystem::filesystem_error(
+        "open", "/home/ann/x", std::make_error_code(std::errc::permission_denied)));
+    EXPECT_EQ(denied.title, "Can't access this file");
+    EXPECT_FALSE(denied.detail.has_value());
+    EXPECT_EQ(UserFacingError::from(std::system_error(EPERM, std::system_category())).title,
+              "Can't access this file");
+    // Another file error goes by its text.
+    EXPECT_EQ(UserFacingError::from(std::system_error(ENOSPC, std::generic_category())).title,
+              "Your Mac is out of space");
+
+    EXPECT_EQ(UserFacingError::from(OrvaneError(QStringLiteral("rate limit hit"))).title,
+              "Too many requests");
+    EXPECT_EQ(UserFacingError::from(std::runtime_error("fetch failed")).title, "Can't connect");
+    EXPECT_EQ(UserFacingError::from(std::make_exception_ptr(42)).why, unknownWhy);
+    EXPECT_EQ(
+        UserFacingError::from(std::make_exception_ptr(std::runtime_error("Operation cancelled")))
+            .title,
+        "Action stopped");
+}
+
+TEST(UserFacingError, NamesTheRealDataFolder)
+{
+    TempDir home;
+    ScopedEnv homeVariable("HOME", home.path().toUtf8());
+    ScopedEnv data("ORVANE_DATA_DIR", "");
+    ScopedEnv xdg("XDG_DATA_HOME", "");
+    EXPECT_EQ(UserFacingError::fromRaw(R"({"error":{"code":"DATA_NOT_WRITABLE"}})").fix,
+              "In the file manager, check the permissions of ~/.local/share/Orvane, then reopen "
+              "Orvane.");
+}
+
+} // namespace
