@@ -42,6 +42,7 @@ public:
     // compact JSON Web Token and every RevenueCat-style secret key ("sk_...") replaced by
     // "[REDACTED]". Never fails.
     static QString redact(const QString &text);
+    static QString redact(const char *utf8) { return redact(QString::fromUtf8(utf8)); }
 
     // The same value with every string inside it, at any depth, redacted as above; object
     // member names, numbers, booleans and null are kept as they are.

@@ -1,0 +1,290 @@
+#include "Secrets/SecretStore.h"
+
+#include "Secrets/PrivateFile.h"
+#include "Storage/Paths.h"
+#include "Support/JSONValue.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Orvane {
+
+namespace {
+
+using Entries = std::map<QString, QByteArray>;
+
+const QString fileName = QStringLiteral("secrets.json");
+
+// One lock per process for every SecretStore; the file lock below reaches the other program
+// (and, being per open file, the other threads of this one).
+std::mutex &processLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Account names are JSON member names, which JSONValue holds in their canonical form.
+QString canonicalAccount(const QString &account)
+{
+    return account.normalized(QString::NormalizationForm_C);
+}
+
+// An exclusive flock on the sidecar lock file, which survives the renames of secrets.json.
+class FileLock final {
+public:
+    FileLock(const QString &path, std::chrono::milliseconds timeout)
+    {
+        m_descriptor = ::open(QFile::encodeName(path).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (m_descriptor < 0) {
+            throw SecretStoreError(SecretStoreError::Kind::Unwritable,
+                                   QStringLiteral("Couldn't open the lock of the secret file: %1.")
+                                       .arg(systemReason(errno)));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                ::close(m_descriptor);
+                if (error == EWOULDBLOCK) {
+                    throw SecretStoreError(SecretStoreError::Kind::Locked,
+                                           QStringLiteral("The secret file is busy in another "
+                                                          "Orvane program. Try again."));
+                }
+                throw SecretStoreError(
+                    SecretStoreError::Kind::Unwritable,
+                    QStringLiteral("Couldn't lock the secret file: %1.").arg(systemReason(error)));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~FileLock() { ::close(m_descriptor); } // closing releases the lock
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int m_descriptor = -1;
+};
+
+[[noreturn]] void unreadable(int error)
+{
+    throw SecretStoreError(
+        SecretStoreError::Kind::Unreadable,
+        QStringLiteral("Couldn't read the secret file secrets.json: %1.").arg(systemReason(error)));
+}
+
+[[noreturn]] void damaged(const QString &why)
+{
+    throw SecretStoreError(SecretStoreError::Kind::Damaged,
+                           QStringLiteral("The secret file secrets.json is damaged (%1). It was "
+                                          "left as it is; move it aside to start again.")
+                               .arg(why));
+}
+
+// The whole file, or none when there is no file.
+std::optional<QByteArray> readFile(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        unreadable(errno);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        unreadable(error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        unreadable(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    }
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(descriptor);
+            unreadable(error);
+        }
+        bytes.append(buffer, count);
+    }
+    ::close(descriptor);
+    return bytes;
+}
+
+// Standard Base64 with "=" padding and nothing else, as the file has always been written.
+std::optional<QByteArray> decodeBase64(const QString &text)
+{
+    thread_local const QRegularExpression shape(
+        QStringLiteral("\\A(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?\\z"));
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    auto result = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return std::move(result.decoded);
+}
+
+Entries decode(const QByteArray &bytes)
+{
+    JSONValue root;
+    try {
+        root = JSONValue::parse(bytes);
+    } catch (const JSONParseError &) {
+        damaged(QStringLiteral("not JSON"));
+    }
+    if (!root.isObject())
+        damaged(QStringLiteral("not a JSON object"));
+    Entries entries;
+    for (const auto &[account, value] : root.objectValue()) {
+        if (!value.isString())
+            damaged(QStringLiteral("an entry is not text"));
+        std::optional<QByteArray> data = decodeBase64(*value.string());
+        if (!data)
+            damaged(QStringLiteral("an entry is not Base64"));
+        entries.emplace(account, std::move(*data));
+    }
+    return entries;
+}
+
+Entries load(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readFile(path);
+    return bytes ? decode(*bytes) : Entries{};
+}
+
+QByteArray encode(const Entries &entries)
+{
+    JSONValue::Object members;
+    for (const auto &[account, data] : entries)
+        members.emplace(account, JSONValue(QString::fromLatin1(data.toBase64())));
+    return JSONValue(std::move(members)).serialize();
+}
+
+void makeDirectory(const QString &directory)
+{
+    if (!Paths::makePrivateDirectory(directory)) {
+        throw SecretStoreError(SecretStoreError::Kind::Unwritable,
+                               QStringLiteral("Couldn't create the app data folder for the secret "
+                                              "file."));
+    }
+}
+
+} // namespace
+
+SecretStore::SecretStore(QString directory, std::chrono::milliseconds lockTimeout)
+    : m_directory(std::move(directory)), m_lockTimeout(lockTimeout)
+{
+}
+
+QString SecretStore::directory() const
+{
+    return m_directory.isEmpty() ? Paths::dataDirectory() : m_directory;
+}
+
+QString SecretStore::filePath() const
+{
+    return directory() + QLatin1Char('/') + fileName;
+}
+
+QString SecretStore::lockFilePath() const
+{
+    return filePath() + QStringLiteral(".lock");
+}
+
+std::optional<QByteArray> SecretStore::readWithoutInteraction(const QString &account) const
+{
+    const QString path = filePath();
+    const std::lock_guard guard(processLock());
+    const Entries entries = load(path);
+    const auto found = entries.find(canonicalAccount(account));
+    if (found == entries.end())
+        return std::nullopt;
+    return found->second;
+}
+
+template <typename Change> void SecretStore::modify(Change &&change) const
+{
+    const QString folder = directory();
+    const QString path = folder + QLatin1Char('/') + fileName;
+    // The lock file lives in the folder, so the folder comes first. The file lock is taken
+    // before this process's lock, so readers here never wait on the other program.
+    makeDirectory(folder);
+    const FileLock fileLock(path + QStringLiteral(".lock"), m_lockTimeout);
+    const std::lock_guard guard(processLock());
+    Entries entries = load(path); // throws before anything is written
+    change(entries);
+    try {
+        PrivateFile::writeAtomically(path, encode(entries));
+    } catch (const PrivateFileError &error) {
+        throw SecretStoreError(SecretStoreError::Kind::Unwritable,
+                               QStringLiteral("Couldn't save the secret file. ") +
+                                   error.description());
+    }
+}
+
+void SecretStore::writeIntegration(const QByteArray &data, const QString &account) const
+{
+    const QString key = canonicalAccount(account);
+    modify([&](Entries &entries) { entries.insert_or_assign(key, data); });
+}
+
+void SecretStore::deleteIntegration(const QString &account) const
+{
+    const QString key = canonicalAccount(account);
+    modify([&](Entries &entries) { entries.erase(key); });
+}
+
+std::optional<QByteArray> SecretStore::get(const QString &account) const noexcept
+{
+    try {
+        return readWithoutInteraction(account);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool SecretStore::set(const QByteArray &data, const QString &account) const noexcept
+{
+    try {
+        writeIntegration(data, account);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SecretStore::remove(const QString &account) const noexcept
+{
+    try {
+        deleteIntegration(account);
+    } catch (...) {
+    }
+}
+
+} // namespace Orvane

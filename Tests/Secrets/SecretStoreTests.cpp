@@ -1,0 +1,364 @@
+#include "Secrets/PrivateFile.h"
+#include "Secrets/SecretStore.h"
+#include "Support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using Orvane::PrivateFile;
+using Orvane::SecretStore;
+using Orvane::SecretStoreError;
+using Orvane::Testing::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777;
+}
+
+// Files in the folder besides the secret file and its lock (left-over temporary files).
+QStringList strayFiles(const QString &directory)
+{
+    QStringList names = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeAll(QStringLiteral("secrets.json"));
+    names.removeAll(QStringLiteral("secrets.json.lock"));
+    return names;
+}
+
+// Sets the umask for the life of the object.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+TEST(SecretStore, FirstWriteCreatesAPrivateFolderAndFile)
+{
+    const TempDir temp;
+    const QString folder = temp.file("data/Orvane");
+    const SecretStore store(folder);
+    store.writeIntegration("sk-abc", "openaiAPIKey");
+
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(temp.read("data/Orvane/secrets.json"), QByteArray(R"({"openaiAPIKey":"c2stYWJj"})"));
+    EXPECT_TRUE(strayFiles(folder).isEmpty());
+}
+
+TEST(SecretStore, DeletingFromAMissingFileCreatesTheEmptyObject)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path());
+    EXPECT_EQ(store.readWithoutInteraction("absent"), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(store.filePath())) << "a read never creates the file";
+
+    store.deleteIntegration("absent");
+    EXPECT_EQ(temp.read("secrets.json"), QByteArray("{}"));
+    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+}
+
+TEST(SecretStore, BytesRoundTripExactly)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path());
+    QByteArray everyByte;
+    for (int i = 0; i < 256; ++i)
+        everyByte.append(char(i));
+    const QByteArray cases[] = {
+        {},
+        QByteArray("\xff\xfe not UTF-8 \xc3", 15),
+        everyByte,
+        QByteArray(100000, '\0'),
+        QByteArray(" spaced key \n"),
+        QByteArray("{\"json\": \"inside\"}"),
+    };
+    int index = 0;
+    for (const QByteArray &bytes : cases) {
+        const QString account = QStringLiteral("account%1").arg(index++);
+        store.writeIntegration(bytes, account);
+        EXPECT_EQ(store.readWithoutInteraction(account), bytes) << account.toStdString();
+    }
+    // Every entry survives the later rewrites too.
+    index = 0;
+    for (const QByteArray &bytes : cases)
+        EXPECT_EQ(store.get(QStringLiteral("account%1").arg(index++)), bytes);
+}
+
+TEST(SecretStore, RewritingOneAccountKeepsTheOthersByteForByte)
+{
+    const TempDir temp;
+    // Written by hand: escaped slash and unicode escape are valid JSON text for the readers.
+    temp.write("secrets.json", R"({"other":"QUJD\/w==","mine":"\u0065Hh4"})");
+    const SecretStore store(temp.path());
+    EXPECT_EQ(store.readWithoutInteraction("other"), QByteArray("ABC\xff"));
+    EXPECT_EQ(store.readWithoutInteraction("mine"), QByteArray("xxx"));
+
+    store.writeIntegration("first", "mine");
+    store.writeIntegration("second", "mine");
+    EXPECT_EQ(store.readWithoutInteraction("mine"), QByteArray("second"));
+    EXPECT_EQ(store.readWithoutInteraction("other"), QByteArray("ABC\xff"));
+    EXPECT_EQ(temp.read("secrets.json"), QByteArray(R"({"mine":"c2Vjb25k","other":"QUJD/w=="})"));
+
+    store.deleteIntegration("mine");
+    EXPECT_EQ(temp.read("secrets.json"), QByteArray(R"({"other":"QUJD/w=="})"));
+}
+
+TEST(SecretStore, EveryWriteLeavesMode0600EvenUnderAnOpenUmask)
+{
+    const ScopedUmask openMask(0);
+    const TempDir temp;
+    const SecretStore store(temp.path());
+    temp.write("secrets.json", "{}");
+    QFile::setPermissions(store.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ASSERT_EQ(modeOf(store.filePath()), 0644u);
+
+    store.writeIntegration("a", "one");
+    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    store.writeIntegration("b", "two");
+    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    store.deleteIntegration("one");
+    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(modeOf(temp.path()), 0700u);
+    EXPECT_EQ(modeOf(store.lockFilePath()), 0600u);
+    EXPECT_TRUE(strayFiles(temp.path()).isEmpty());
+}
+
+TEST(SecretStore, TheTemporaryFileIsPrivateBeforeAnythingIsWritten)
+{
+    const TempDir temp;
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        const ScopedUmask scoped(mask);
+        const PrivateFile::Temporary file = PrivateFile::createTemporary(temp.path(), ".probe.");
+        struct stat status {};
+        ASSERT_EQ(::fstat(file.descriptor, &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << "umask " << mask;
+        EXPECT_EQ(status.st_size, 0);
+        EXPECT_TRUE(QFileInfo(file.path).fileName().startsWith(".probe."));
+        ::close(file.descriptor);
+        QFile::remove(file.path);
+    }
+}
+
+struct DamagedCase {
+    const char *name;
+    QByteArray bytes;
+};
+
+TEST(SecretStore, ADamagedFileIsReportedAndNeverWrittenOver)
+{
+    const DamagedCase cases[] = {
+        {"not JSON", "this is not json"},         {"empty file", ""},
+        {"not an object", R"(["QUJD"])"},         {"member not text", R"({"a":12})"},
+        {"not Base64", R"({"a":"not base64!"})"}, {"missing padding", R"({"a":"QQ"})"},
+        {"truncated", R"({"a":"QUJD")"},
+    };
+    for (const DamagedCase &c : cases) {
+        const TempDir temp;
+        temp.write("secrets.json", c.bytes);
+        ::chmod(QFile::encodeName(temp.file("secrets.json")).constData(), 0640);
+        const SecretStore store(temp.path());
+
+        EXPECT_EQ(store.get("a"), std::nullopt) << c.name;
+        EXPECT_FALSE(store.set("x", "a")) << c.name;
+        store.remove("a");
+        try {
+            store.writeIntegration("x", "a");
+            ADD_FAILURE() << c.name << ": the write went through";
+        } catch (const SecretStoreError &error) {
+            EXPECT_EQ(error.kind(), SecretStoreError::Kind::Damaged) << c.name;
+            EXPECT_TRUE(error.description().contains("damaged")) << c.name;
+        }
+        EXPECT_THROW(store.deleteIntegration("a"), SecretStoreError) << c.name;
+        EXPECT_THROW(store.readWithoutInteraction("a"), SecretStoreError) << c.name;
+
+        EXPECT_EQ(temp.read("secrets.json"), c.bytes) << c.name;
+        EXPECT_EQ(modeOf(temp.file("secrets.json")), 0640u) << c.name;
+        EXPECT_TRUE(strayFiles(temp.path()).isEmpty()) << c.name;
+    }
+}
+
+TEST(SecretStore, AnUnreadableFileIsReportedAndKept)
+{
+    const TempDir temp;
+    QDir(temp.path()).mkdir("secrets.json"); // a folder where the file should be
+    const SecretStore store(temp.path());
+    try {
+        store.writeIntegration("x", "a");
+        ADD_FAILURE() << "the write went through";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.kind(), SecretStoreError::Kind::Unreadable);
+    }
+    EXPECT_THROW(store.readWithoutInteraction("a"), SecretStoreError);
+    EXPECT_TRUE(QFileInfo(store.filePath()).isDir());
+}
+
+TEST(SecretStore, ThreadsOfOneProcessLoseNoChange)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&store, t] {
+            for (int i = 0; i < 15; ++i)
+                store.writeIntegration(QByteArray::number(i),
+                                       QStringLiteral("t%1.%2").arg(t).arg(i));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < 6; ++t) {
+        for (int i = 0; i < 15; ++i)
+            EXPECT_EQ(store.get(QStringLiteral("t%1.%2").arg(t).arg(i)), QByteArray::number(i));
+    }
+}
+
+// A child process that takes the lock file's flock, says so on `ready` and keeps it until
+// `release` is written to or closed. Only async-signal-safe calls run in the child.
+pid_t holdLockInChild(const QString &lockPath, int ready[2], int release[2])
+{
+    const QByteArray path = QFile::encodeName(lockPath);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
+        if (descriptor < 0 || ::flock(descriptor, LOCK_EX) != 0)
+            ::_exit(2);
+        char byte = 'L';
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(3);
+        [[maybe_unused]] const ssize_t ignored = ::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    return child;
+}
+
+int exitCodeOf(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SecretStore, AWriteWaitsWhileAnotherProcessHoldsTheLock)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path());
+    store.writeIntegration("before", "kept");
+
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = holdLockInChild(store.lockFilePath(), ready, release);
+    ASSERT_GT(child, 0);
+
+    std::atomic<bool> written = false;
+    std::thread writer([&] {
+        store.writeIntegration("during", "new");
+        written = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(written) << "the write did not wait for the other process's lock";
+    EXPECT_EQ(store.get("new"), std::nullopt);
+
+    ::close(release[1]); // the child reads end-of-file and exits, which releases its lock
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(exitCodeOf(child), 0);
+    EXPECT_EQ(store.get("new"), QByteArray("during"));
+    EXPECT_EQ(store.get("kept"), QByteArray("before"));
+    ::close(ready[0]);
+}
+
+TEST(SecretStore, AWriteGivesUpWhenTheLockIsHeldTooLong)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path(), 150ms);
+    store.writeIntegration("before", "kept");
+    const QByteArray bytes = temp.read("secrets.json");
+
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = holdLockInChild(store.lockFilePath(), ready, release);
+    ASSERT_GT(child, 0);
+    try {
+        store.writeIntegration("late", "other");
+        ADD_FAILURE() << "the write went through";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.kind(), SecretStoreError::Kind::Locked);
+    }
+    ::close(release[1]);
+    EXPECT_EQ(exitCodeOf(child), 0);
+    ::close(ready[0]);
+    EXPECT_EQ(temp.read("secrets.json"), bytes);
+}
+
+TEST(SecretStore, TwoProcessesWritingAtOnceLoseNoChange)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path());
+    store.writeIntegration("seed", "seed");
+    constexpr int writes = 25;
+    // The test process is single-threaded here, so the children may run the store's code.
+    std::vector<pid_t> children;
+    for (int p = 1; p <= 2; ++p) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool ok = true;
+            for (int i = 0; i < writes; ++i)
+                ok = store.set(QByteArray::number(i), QStringLiteral("p%1.%2").arg(p).arg(i)) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (int i = 0; i < writes; ++i)
+        store.writeIntegration(QByteArray::number(i), QStringLiteral("p0.%1").arg(i));
+    for (const pid_t child : children)
+        EXPECT_EQ(exitCodeOf(child), 0);
+    for (int p = 0; p <= 2; ++p) {
+        for (int i = 0; i < writes; ++i)
+            EXPECT_EQ(store.get(QStringLiteral("p%1.%2").arg(p).arg(i)), QByteArray::number(i))
+                << p << "." << i;
+    }
+    EXPECT_EQ(store.get("seed"), QByteArray("seed"));
+}
+
+TEST(SecretStore, DefaultsToTheDataDirectory)
+{
+    const TempDir temp;
+    const Orvane::Testing::ScopedEnv data("ORVANE_DATA_DIR", QFile::encodeName(temp.file("d")));
+    const SecretStore store;
+    EXPECT_TRUE(store.set("v", "k"));
+    EXPECT_EQ(temp.read("d/secrets.json"), QByteArray(R"({"k":"dg=="})"));
+}
+
+} // namespace
