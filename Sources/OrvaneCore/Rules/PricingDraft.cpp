@@ -1,5 +1,6 @@
 #include "Rules/PricingDraft.h"
 
+#include "Rules/UnicodeText.h"
 #include "Support/StrictJSON.h"
 
 #include <algorithm>
@@ -13,21 +14,6 @@ bool sameAmount(const std::optional<QString> &a, const std::optional<QString> &b
     const std::optional<double> x = a ? JSONValue::readNumber(*a) : std::nullopt;
     const std::optional<double> y = b ? JSONValue::readNumber(*b) : std::nullopt;
     return x == y;
-}
-
-// Spaces and tabs only: a line break is an edit.
-bool isBlank(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c == u'\t' || c.category() == QChar::Separator_Space;
-    });
-}
-
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> x = a.toUcs4();
-    const QList<uint> y = b.toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
 } // namespace
@@ -55,7 +41,9 @@ void PricingDraft::select(const QString &territory, bool selected)
 bool PricingDraft::hasUnmatchedEdits() const
 {
     return std::any_of(rows.begin(), rows.end(), [](const auto &entry) {
-        return !entry.second.pointID && !isBlank(entry.second.input);
+        // Spaces and tabs do not make an edit; a line break does.
+        return !entry.second.pointID &&
+               !UnicodeText::trimmedHorizontal(entry.second.input).isEmpty();
     });
 }
 
@@ -66,7 +54,7 @@ std::vector<JSONValue> PricingDraft::changes() const
         if (row.selected && !row.unchanged && row.pointID)
             territories.push_back(territory);
     }
-    std::sort(territories.begin(), territories.end(), codePointLess);
+    std::sort(territories.begin(), territories.end(), UnicodeText::less);
     std::vector<JSONValue> changes;
     changes.reserve(territories.size());
     for (const QString &territory : territories)
