@@ -1,6 +1,7 @@
 #include "Rules/AlertCopy.h"
 
 #include "Rules/UnicodeText.h"
+#include "Support/TextCase.h"
 
 #include <QStringList>
 
@@ -95,22 +96,6 @@ QString readable(const QString &word)
     return text;
 }
 
-// Each space-separated word with its first letter upper case and the rest lower case.
-QString capitalised(const QString &text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        if (result[i] == u' ') {
-            wordStart = true;
-        } else if (wordStart) {
-            result[i] = result[i].toUpper();
-            wordStart = false;
-        }
-    }
-    return result;
-}
-
 QString chartName(const QString &subject)
 {
     for (const QString &piece : subject.split(u'/')) {
@@ -167,7 +152,7 @@ Text make(const QString &type, const QString &subject, const QString &detail,
         return {QStringLiteral("Entered a chart"), body + u'.'};
     }
     if (type == QLatin1String("chart_moved")) {
-        QString body = capitalised(chartName(subject)) + QStringLiteral(" chart");
+        QString body = TextCase::capitalisedWords(chartName(subject)) + QStringLiteral(" chart");
         if (const auto moved = sides(detail))
             body += QStringLiteral(": #") + moved->first + QStringLiteral(" \u2192 #") +
                     moved->second;
