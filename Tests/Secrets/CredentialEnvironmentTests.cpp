@@ -53,11 +53,12 @@ TEST(CredentialEnvironment, ExportsEveryFilledFieldOfEveryConnectedIntegration)
                 {"team_id", "env-team"},
                 {"key_id", "env-ads-key"},
                 {"private_key_pem", pem},
-                {"ad_account_id", "123"},
-                {"org_id", "456"}},
+                {"ad_account_id", "90123"},
+                {"org_id", "90456"}},
                IntegrationProvider::apple_ads);
-    store.save({{"secret_key", "sk_envsecret"}, {"project_id", "proj_1"}, {"note", "extra"}},
-               IntegrationProvider::revenuecat);
+    store.save(
+        {{"secret_key", "sk_envsecret"}, {"project_id", "envProj_1"}, {"note", "envExtraNote"}},
+        IntegrationProvider::revenuecat);
     store.save({{"organization_id", "77"},
                 {"api_key", "env-sw-key"},
                 {"app_id", "5"},
@@ -74,10 +75,10 @@ TEST(CredentialEnvironment, ExportsEveryFilledFieldOfEveryConnectedIntegration)
         {"ASO_APPLE_ADS_TEAM_ID", "env-team"},
         {"ASO_APPLE_ADS_KEY_ID", "env-ads-key"},
         {"ASO_APPLE_ADS_PRIVATE_KEY", pem},
-        {"ASO_APPLE_ADS_ACCOUNT_ID", "123"},
-        {"ASO_APPLE_ADS_ORG_ID", "456"},
+        {"ASO_APPLE_ADS_ACCOUNT_ID", "90123"},
+        {"ASO_APPLE_ADS_ORG_ID", "90456"},
         {"ASO_REVENUECAT_SECRET_KEY", "sk_envsecret"},
-        {"ASO_REVENUECAT_PROJECT_ID", "proj_1"},
+        {"ASO_REVENUECAT_PROJECT_ID", "envProj_1"},
         {"ASO_SUPERWALL_ORGANIZATION_ID", "77"},
         {"ASO_SUPERWALL_API_KEY", "env-sw-key"},
         {"ASO_SUPERWALL_APP_ID", "5"},
@@ -93,8 +94,9 @@ TEST(CredentialEnvironment, LeavesOutAndLogsAnUnusableIntegration)
     const TempDir temp;
     const SecretStore secrets(temp.path());
     const auto store = IntegrationCredentialStore::onSecretStore(secrets);
-    storeRaw(secrets, IntegrationProvider::asc,
-             R"({"issuer_id":"i","key_id":"k","private_key_pem":"p","vendor_number":"012"})");
+    storeRaw(
+        secrets, IntegrationProvider::asc,
+        R"({"issuer_id":"envSkipIssuer","key_id":"envSkipKeyID","private_key_pem":"envSkipPem","vendor_number":"012"})");
     storeRaw(secrets, IntegrationProvider::apple_ads, "not json");
     storeRaw(secrets, IntegrationProvider::revenuecat, R"({"secret_key":7})");
     storeRaw(secrets, IntegrationProvider::superwall,

@@ -293,8 +293,8 @@ TEST_F(Migration, AFileItCannotUseIsKeptAndReported)
         R"(["asc"])",
         R"({"asc": "text"})",
         R"({"revenuecat": {"secret_key": 5}})",
-        R"({"asc": {"issuer_id": "i", "key_id": "k", "private_key_path": "/nonexistent/k.p8"}})",
-        R"({"asc": {"issuer_id": "i", "key_id": "k"}})", // fails the check
+        R"({"asc": {"issuer_id": "migBadIssuer", "key_id": "migBadKey", "private_key_path": "/nonexistent/k.p8"}})",
+        R"({"asc": {"issuer_id": "migBadIssuer", "key_id": "migBadKey"}})", // fails the check
     };
     for (const char *text : cases) {
         m_log.lines.clear();
@@ -327,14 +327,14 @@ TEST_F(Migration, NeverOverwritesADifferentStoredCredential)
 TEST_F(Migration, KeepsWhatItWroteWhenALaterProviderFailsAndFinishesNextTime)
 {
     m_temp.write("credentials.json", R"({"revenuecat": {"secret_key": "sk_partial"},
-        "superwall": {"organization_id": "1", "api_key": "k", "app_id": "2"}})");
+        "superwall": {"organization_id": "1", "api_key": "migPartialKey", "app_id": "2"}})");
     EXPECT_EQ(migrate(), IntegrationCredentialStore::migrationFailedText());
     EXPECT_EQ(m_store.load(IntegrationProvider::revenuecat),
               (IntegrationFieldMap{{"secret_key", "sk_partial"}}));
 
     // The user fixes the legacy file; the provider already moved is found equal.
     m_temp.write("credentials.json", R"({"revenuecat": {"secret_key": "sk_partial"},
-        "superwall": {"organization_id": "1", "api_key": "k", "app_id": "2", "application_id": "3"}})");
+        "superwall": {"organization_id": "1", "api_key": "migPartialKey", "app_id": "2", "application_id": "3"}})");
     EXPECT_EQ(migrate(), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(legacy()));
     EXPECT_TRUE(m_store.load(IntegrationProvider::superwall));
