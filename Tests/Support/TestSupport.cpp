@@ -1,9 +1,13 @@
 #include "Support/TestSupport.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace Orvane::Testing {
@@ -37,6 +41,12 @@ ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
     qputenv(name, value);
 }
 
+ScopedEnv::ScopedEnv(const char *name)
+    : m_name(name), m_previous(qgetenv(name)), m_hadValue(qEnvironmentVariableIsSet(name))
+{
+    qunsetenv(name);
+}
+
 ScopedEnv::~ScopedEnv()
 {
     if (m_hadValue)
@@ -47,5 +57,37 @@ ScopedEnv::~ScopedEnv()
 
 QString sourceRoot() { return QStringLiteral(ORVANE_SOURCE_ROOT); }
 QString stageDir() { return QStringLiteral(ORVANE_STAGE_DIR); }
+
+QCoreApplication &coreApplication()
+{
+    if (QCoreApplication *existing = QCoreApplication::instance())
+        return *existing;
+    static int argc = 1;
+    static char name[] = "OrvaneTests";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+Watchdog::Watchdog(double seconds) : m_timer(new QTimer)
+{
+    m_timer->setSingleShot(true);
+    QObject::connect(m_timer, &QTimer::timeout, [seconds] {
+        std::fprintf(stderr, "Watchdog: the awaited task took longer than %.1f s\n", seconds);
+        std::fflush(stderr);
+        std::abort();
+    });
+    m_timer->start(int(seconds * 1000));
+}
+
+Watchdog::~Watchdog() { delete m_timer; }
+
+void spinEventLoop(int milliseconds)
+{
+    coreApplication();
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace Orvane::Testing

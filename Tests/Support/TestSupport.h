@@ -1,8 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QTimer;
 
 namespace Orvane::Testing {
 
@@ -23,11 +33,14 @@ private:
 class ScopedEnv {
 public:
     ScopedEnv(const char *name, const QByteArray &value);
+    // Unsets the variable for the life of the object.
+    static ScopedEnv unset(const char *name) { return ScopedEnv(name); }
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
 
 private:
+    explicit ScopedEnv(const char *name);
     QByteArray m_name;
     QByteArray m_previous;
     bool m_hadValue;
@@ -36,5 +49,70 @@ private:
 // Where the tests find the checkout and the staged install layout.
 QString sourceRoot();
 QString stageDir();
+
+// The process's one QCoreApplication (or the QApplication already made), made on first use.
+QCoreApplication &coreApplication();
+
+// Aborts the test program with a message when it is not destroyed within `seconds`: a
+// coroutine that never finishes must not hang the whole run.
+class Watchdog {
+public:
+    explicit Watchdog(double seconds);
+    ~Watchdog();
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+private:
+    QTimer *m_timer;
+};
+
+namespace Detail {
+
+template <typename T>
+struct AwaitState {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+    QEventLoop loop;
+    bool done = false;
+};
+
+template <typename T>
+QCoro::Task<> awaitInto(QCoro::Task<T> task, AwaitState<T> *state)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            state->value = true;
+        } else {
+            state->value.emplace(co_await task);
+        }
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->done = true;
+    state->loop.quit();
+}
+
+} // namespace Detail
+
+// Runs the event loop until the task has finished and gives its result or rethrows its error
+// (QCoro::waitFor never returns when the task throws).
+template <typename T>
+T await(QCoro::Task<T> &&task, double seconds = 60)
+{
+    coreApplication();
+    Watchdog watchdog(seconds);
+    Detail::AwaitState<T> state;
+    Detail::awaitInto(std::move(task), &state);
+    if (!state.done)
+        state.loop.exec();
+    if (state.error)
+        std::rethrow_exception(state.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*state.value);
+}
+
+// Runs the event loop for a while (lets timers, pipes and posted work run).
+void spinEventLoop(int milliseconds);
 
 } // namespace Orvane::Testing

@@ -1,0 +1,585 @@
+#include "Engine/EngineClient.h"
+
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QUuid>
+
+#include <climits>
+#include <cmath>
+#include <csignal>
+
+#include <signal.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcEngineClient, "orvane.engine.client")
+
+namespace Orvane {
+
+namespace {
+
+const QString stoppedReason = QStringLiteral("stopped");
+
+EngineError stopped() { return EngineError::processExited(stoppedReason); }
+
+int timerMilliseconds(double seconds)
+{
+    const double milliseconds = std::ceil(seconds * 1000.0);
+    if (!(milliseconds > 0))
+        return 0;
+    return milliseconds >= double(INT_MAX) ? INT_MAX : int(milliseconds);
+}
+
+QProcessEnvironment processEnvironment(const EngineLocator::Environment &map)
+{
+    QProcessEnvironment env;
+    for (const auto &[name, value] : map)
+        env.insert(name, value);
+    return env;
+}
+
+JSONValue cancelledNotification(qint64 id, const char *reason)
+{
+    return JSONValue::object({
+        {"jsonrpc", "2.0"},
+        {"method", "notifications/cancelled"},
+        {"params", JSONValue::object({{"requestId", id}, {"reason", reason}})},
+    });
+}
+
+// Sends a signal to the engine's whole process group (it runs in its own session), so the
+// helpers it started end with it.
+void signalGroup(QProcess *process, int signal)
+{
+    const qint64 pid = process->processId();
+    if (pid <= 0)
+        return;
+    if (::kill(-pid_t(pid), signal) != 0)
+        ::kill(pid_t(pid), signal);
+}
+
+} // namespace
+
+EngineClient::EngineClient(EngineLocator locator, double requestTimeout, ExtraEnvironment extraEnv,
+                           QObject *parent)
+    : QObject(parent),
+      m_locator(std::move(locator)),
+      m_extraEnv(std::move(extraEnv)),
+      m_approvalCapability(freshToken() + freshToken()),
+      m_requestTimeout(requestTimeout)
+{
+}
+
+EngineClient::EngineClient(Stub stub, QObject *parent)
+    : QObject(parent),
+      m_locator{"/dev/null", "/dev/null", "/dev/null"},
+      m_stub(std::move(stub)),
+      m_approvalCapability(freshToken() + freshToken()),
+      m_requestTimeout(240)
+{
+}
+
+EngineClient::~EngineClient()
+{
+    // Waiting callers still get their answer; their coroutines resume from the event loop
+    // and never touch this object again.
+    resetAfterExit(stoppedReason);
+    // Processes still ending are killed now; QProcess reaps them as it is destroyed.
+    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        if (process->state() != QProcess::NotRunning) {
+            signalGroup(process, SIGKILL);
+            process->waitForFinished(1000);
+        }
+    }
+}
+
+bool EngineClient::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running && m_ready && m_ready->isDone()
+           && !m_ready->isFailed();
+}
+
+qint64 EngineClient::processID() const { return m_process ? m_process->processId() : 0; }
+
+QString EngineClient::freshToken()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// MARK: Tool operations
+
+QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object arguments)
+{
+    co_return co_await call(std::move(tool), std::move(arguments), CallOptions{});
+}
+
+QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object arguments,
+                                          CallOptions options)
+{
+    if (m_stub)
+        co_return m_stub(tool, arguments);
+
+    QPointer<EngineClient> self(this);
+    co_await ensureReady();
+    options.cancellation.throwIfCancelled();
+
+    const QString progressToken = freshToken();
+    if (options.progress)
+        m_progressHandlers.emplace(progressToken, std::move(options.progress));
+    const JSONValue params = JSONValue::object({
+        {"name", tool},
+        {"arguments", JSONValue(std::move(arguments))},
+        {"_meta", JSONValue::object({{"progressToken", progressToken},
+                                     {"approvalCapability", m_approvalCapability}})},
+    });
+
+    JSONValue result;
+    std::exception_ptr failure;
+    try {
+        result = co_await request(QStringLiteral("tools/call"), params, tool, options.timeout,
+                                  options.cancellation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The receiver goes with the call, so a late report reaches nobody.
+    if (self)
+        m_progressHandlers.erase(progressToken);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return decodeToolResult(result);
+}
+
+QCoro::Task<JSONValue::Array> EngineClient::toolDefinitions(CancellationToken cancellation)
+{
+    co_await ensureReady();
+    cancellation.throwIfCancelled();
+    const JSONValue result =
+        co_await request(QStringLiteral("tools/list"), JSONValue(JSONValue::Object{}),
+                         QStringLiteral("tools/list"), std::nullopt, cancellation);
+    co_return result["tools"].arrayValue();
+}
+
+QCoro::Task<QStringList> EngineClient::listTools(CancellationToken cancellation)
+{
+    const JSONValue::Array tools = co_await toolDefinitions(std::move(cancellation));
+    QStringList names;
+    for (const JSONValue &tool : tools) {
+        if (!tool.isObject())
+            continue;
+        if (auto name = tool["name"].string())
+            names << *name;
+    }
+    co_return names;
+}
+
+QCoro::Task<EngineClient::TextResult> EngineClient::callText(QString tool,
+                                                             JSONValue::Object arguments,
+                                                             CancellationToken cancellation)
+{
+    co_await ensureReady();
+    cancellation.throwIfCancelled();
+    // No "_meta": a call for an AI model carries no approval token.
+    const JSONValue params = JSONValue::object({
+        {"name", tool},
+        {"arguments", JSONValue(std::move(arguments))},
+    });
+    const JSONValue result = co_await request(QStringLiteral("tools/call"), params, tool,
+                                              std::nullopt, cancellation);
+    QStringList texts;
+    for (const JSONValue &item : result["content"].arrayValue()) {
+        if (!item.isObject())
+            continue;
+        if (auto text = item["text"].string())
+            texts << *text;
+    }
+    const JSONValue isError = result["isError"];
+    co_return TextResult{texts.join(u'\n'), isError.isBool() && isError.boolOr(false)};
+}
+
+JSONValue EngineClient::decodeToolResult(const JSONValue &result)
+{
+    const JSONValue content = result["content"];
+    if (!content.isArray() || content.count() == 0)
+        throw EngineError::protocolError(QStringLiteral("tool result had no text content"));
+    const std::optional<QString> text = content[0]["text"].string();
+    if (!text)
+        throw EngineError::protocolError(QStringLiteral("tool result had no text content"));
+
+    JSONValue value;
+    try {
+        value = JSONValue::parse(*text);
+    } catch (const JSONParseError &) {
+        value = JSONValue(*text);
+    }
+
+    const JSONValue truncated = value["meta"]["truncated"];
+    if (truncated.isBool() && truncated.boolOr(false)
+        && (value.contains("change") || value.contains("batch"))) {
+        throw EngineError::protocolError(QStringLiteral(
+            "Proposal exceeded the response limit. Request a smaller batch before approving."));
+    }
+
+    const JSONValue isError = result["isError"];
+    if (!(isError.isBool() && isError.boolOr(false)))
+        return value;
+
+    const JSONValue error = value["error"];
+    const QString message = error["message"].string().value_or(*text);
+    const std::optional<QString> hint = error["hint"].string();
+    if (const std::optional<QString> code = error["code"].string())
+        throw EngineError::toolFailure(*code, message, hint, value["operation_id"].string());
+    throw EngineError::tool(message, hint);
+}
+
+// MARK: Lifecycle
+
+void EngineClient::stop() { resetAfterExit(stoppedReason); }
+
+void EngineClient::shutdown()
+{
+    m_retired = true;
+    stop();
+}
+
+QCoro::Task<> EngineClient::ensureReady()
+{
+    // A stub stays a stub even when retired: the tour never had an engine.
+    if (m_stub)
+        throw EngineError::processExited(QStringLiteral("Not available in the tour."));
+    QPointer<EngineClient> self(this);
+    for (;;) {
+        if (m_retired)
+            throw EngineError::processExited(QStringLiteral("This app was removed."));
+        if (!m_ready)
+            break;
+        const Completion<> current = *m_ready;
+        if (current.isDone()) {
+            if (!current.isFailed() && m_process && m_process->state() == QProcess::Running)
+                co_return;
+            // An earlier failure is not reported again: this operation tries afresh.
+            break;
+        }
+        // A launch in progress is joined, and its failure is this operation's failure too.
+        co_await current;
+        if (!self)
+            throw stopped();
+        // Look again: the process may have ended, or the client been stopped, meanwhile.
+    }
+
+    Completion<> attempt;
+    m_ready = attempt;
+    std::exception_ptr failure;
+    try {
+        co_await launch(attempt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        attempt.fail(failure);
+        std::rethrow_exception(failure);
+    }
+    attempt.resolve();
+}
+
+QCoro::Task<> EngineClient::launch(Completion<> attempt)
+{
+    QPointer<EngineClient> self(this);
+
+    EngineLocator::Environment extra = m_extraEnv ? m_extraEnv() : EngineLocator::Environment{};
+    m_approvalCapability = freshToken() + freshToken();
+    // Only a process of the application's own channel may approve user-only actions.
+    extra.erase(QStringLiteral("ASO_APPROVAL_CAPABILITY"));
+    if (auto channel = extra.find(QStringLiteral("ASO_APP_CHANNEL"));
+        channel != extra.end() && channel->second == QStringLiteral("1")) {
+        extra[QStringLiteral("ASO_APPROVAL_CAPABILITY")] = m_approvalCapability;
+    }
+
+    auto *process = new QProcess(this);
+    process->setProgram(m_locator.node);
+    process->setArguments({m_locator.server});
+    process->setProcessEnvironment(processEnvironment(EngineLocator::environment(extra)));
+    // Its own session and process group, so ending it ends whatever it started.
+    process->setChildProcessModifier([] { ::setsid(); });
+
+    Completion<> started;
+    connect(process, &QProcess::started, this, [started]() mutable { started.resolve(); });
+    connect(process, &QProcess::errorOccurred, this,
+            [started, process](QProcess::ProcessError error) mutable {
+                if (error == QProcess::FailedToStart) {
+                    started.fail(EngineProcessError(
+                        QStringLiteral("Could not start the engine: ") + process->errorString()));
+                }
+            });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        if (process == m_process)
+            readOutput();
+    });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this, process] { m_stderrTail->append(process->readAllStandardError()); });
+    connect(process, &QProcess::finished, this,
+            [this, process](int exitCode) { processFinished(process, exitCode); });
+    process->start();
+
+    std::exception_ptr failure;
+    try {
+        co_await started;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        throw stopped();
+    if (failure) {
+        process->deleteLater();
+        std::rethrow_exception(failure);
+    }
+    // Stopped or retired while the runtime was starting: this launch is no longer wanted.
+    if (!m_ready || !(*m_ready == attempt)) {
+        m_process = process;
+        endProcess();
+        throw m_retired ? EngineError::processExited(QStringLiteral("This app was removed."))
+                        : stopped();
+    }
+    m_process = process;
+    m_lineBuffer = std::make_unique<LineBuffer>();
+    if (process->state() != QProcess::Running) {
+        processFinished(process, process->exitCode());
+        throw EngineError::processExited(QStringLiteral("exit code ")
+                                         + QString::number(process->exitCode()) + QStringLiteral(". ")
+                                         + m_stderrTail->text());
+    }
+
+    const JSONValue initialize = JSONValue::object({
+        {"protocolVersion", "2025-06-18"},
+        {"capabilities", JSONValue(JSONValue::Object{})},
+        {"clientInfo", JSONValue::object({{"name", "Orvane"}, {"version", "0.1.0"}})},
+    });
+    try {
+        co_await request(QStringLiteral("initialize"), initialize, QStringLiteral("Engine start"),
+                         std::nullopt, CancellationToken());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        throw stopped();
+    if (failure) {
+        // A process that failed its handshake is of no further use.
+        if (m_process == process)
+            endProcess();
+        std::rethrow_exception(failure);
+    }
+    write(JSONValue::object({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}));
+}
+
+// MARK: Requests
+
+QCoro::Task<JSONValue> EngineClient::request(QString method, JSONValue params, QString label,
+                                             std::optional<double> timeout,
+                                             CancellationToken cancellation)
+{
+    const qint64 id = m_nextID++;
+    const double seconds = timeout.value_or(m_requestTimeout);
+    // Cancelled before anything was written: the engine is told nothing.
+    cancellation.throwIfCancelled();
+
+    Completion<JSONValue> reply;
+    m_pending.emplace(id, Pending{reply, label, 0});
+    try {
+        write(JSONValue::object({
+            {"jsonrpc", "2.0"},
+            {"id", id},
+            {"method", method},
+            {"params", params},
+        }));
+    } catch (...) {
+        m_pending.erase(id);
+        throw;
+    }
+    const int timerID = startTimer(timerMilliseconds(seconds), Qt::PreciseTimer);
+    m_pending.at(id).timerID = timerID;
+    m_timers.emplace(timerID, id);
+
+    QPointer<EngineClient> self(this);
+    const CancellationToken::Registration onCancel = cancellation.onCancel([self, id] {
+        // The token may be cancelled on any thread; the client acts on its own.
+        if (EngineClient *client = self.data()) {
+            QMetaObject::invokeMethod(
+                client, [self, id] { if (self) self->cancel(id); }, Qt::QueuedConnection);
+        }
+    });
+    co_return co_await reply;
+}
+
+std::optional<EngineClient::Pending> EngineClient::takePending(qint64 id)
+{
+    auto entry = m_pending.find(id);
+    if (entry == m_pending.end())
+        return std::nullopt;
+    Pending pending = std::move(entry->second);
+    m_pending.erase(entry);
+    if (pending.timerID) {
+        killTimer(pending.timerID);
+        m_timers.erase(pending.timerID);
+    }
+    return pending;
+}
+
+void EngineClient::timerEvent(QTimerEvent *event)
+{
+    const auto entry = m_timers.find(event->timerId());
+    if (entry == m_timers.end()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    expire(entry->second);
+}
+
+void EngineClient::expire(qint64 id)
+{
+    std::optional<Pending> pending = takePending(id);
+    if (!pending)
+        return;
+    try {
+        write(cancelledNotification(id, "request timed out; reconcile any sent writes"));
+    } catch (const std::exception &) {
+    }
+    pending->completion.fail(EngineError::timeout(pending->label));
+}
+
+void EngineClient::cancel(qint64 id)
+{
+    std::optional<Pending> pending = takePending(id);
+    if (!pending)
+        return;
+    try {
+        write(cancelledNotification(id, "cancelled by user"));
+    } catch (const std::exception &) {
+    }
+    pending->completion.fail(CancellationError());
+}
+
+void EngineClient::write(const JSONValue &message)
+{
+    if (!m_process)
+        throw EngineError::processExited(QStringLiteral("not running"));
+    QByteArray line = message.serialize();
+    line.append('\n');
+    if (m_process->write(line) != line.size()) {
+        throw EngineProcessError(QStringLiteral("Could not write to the engine: ")
+                                 + m_process->errorString());
+    }
+}
+
+// MARK: Output
+
+void EngineClient::readOutput()
+{
+    const QByteArray chunk = m_process->readAllStandardOutput();
+    if (chunk.isEmpty() || !m_lineBuffer)
+        return;
+    QPointer<EngineClient> self(this);
+    for (const QByteArray &line : m_lineBuffer->append(chunk)) {
+        handle(line);
+        if (!self)
+            return;
+    }
+}
+
+void EngineClient::handle(const QByteArray &line)
+{
+    JSONValue message;
+    try {
+        message = JSONValue::parse(line);
+    } catch (const JSONParseError &) {
+        return;
+    }
+
+    if (message["method"].string() == QStringLiteral("notifications/progress")) {
+        if (const std::optional<JSONValue> params = message.find("params")) {
+            if (const std::optional<QString> token = (*params)["progressToken"].string()) {
+                const auto handler = m_progressHandlers.find(*token);
+                if (handler != m_progressHandlers.end()) {
+                    const ProgressHandler receiver = handler->second;
+                    receiver((*params)["progress"].intOr(0), (*params)["total"].intOr(0),
+                             (*params)["message"].stringOr(QString()));
+                }
+                return;
+            }
+        }
+    }
+
+    const std::optional<JSONValue> idValue = message.find("id");
+    // A request from the engine is never the answer to one of ours, even though it carries
+    // an id; it gets no answer.
+    if (idValue && message.contains("method")) {
+        qCWarning(lcEngineClient).noquote()
+            << "Ignored a request from the engine:" << message["method"].stringOr(QString());
+        return;
+    }
+    if (!idValue)
+        return;
+    const std::optional<std::int64_t> id = idValue->intValue();
+    if (!id)
+        return;
+    std::optional<Pending> pending = takePending(*id);
+    if (!pending)
+        return;
+    const std::optional<JSONValue> error = message.find("error");
+    if (error && !error->isNull()) {
+        pending->completion.fail(EngineError::protocolError(
+            (*error)["message"].string().value_or(QStringLiteral("unknown error"))));
+        return;
+    }
+    pending->completion.resolve(message.find("result").value_or(JSONValue()));
+}
+
+// MARK: Ending
+
+void EngineClient::processFinished(QProcess *process, int exitCode)
+{
+    if (process != m_process)
+        return;
+    // Whatever the engine wrote last belongs to the exit text.
+    readOutput();
+    if (process != m_process)
+        return;
+    m_stderrTail->append(process->readAllStandardError());
+    const QString reason = QStringLiteral("exit code ") + QString::number(exitCode)
+                           + QStringLiteral(". ") + m_stderrTail->text();
+    resetAfterExit(reason);
+}
+
+void EngineClient::resetAfterExit(const QString &reason)
+{
+    std::unordered_map<qint64, Pending> pending;
+    pending.swap(m_pending);
+    for (const auto &[timerID, id] : m_timers)
+        killTimer(timerID);
+    m_timers.clear();
+    endProcess();
+    m_ready.reset();
+    for (auto &[id, entry] : pending)
+        entry.completion.fail(EngineError::processExited(reason));
+}
+
+void EngineClient::endProcess()
+{
+    QProcess *process = std::exchange(m_process, nullptr);
+    m_lineBuffer.reset();
+    if (!process)
+        return;
+    // From now on its output and its end concern nobody.
+    disconnect(process, nullptr, this, nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    signalGroup(process, SIGTERM);
+    QTimer::singleShot(terminationGraceMilliseconds, process, [process] {
+        if (process->state() != QProcess::NotRunning)
+            signalGroup(process, SIGKILL);
+    });
+}
+
+} // namespace Orvane

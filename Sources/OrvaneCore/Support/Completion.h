@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// The asynchronous model of the system, in brief:
+// - Asynchronous work is a QCoro::Task<T> coroutine running on Qt's event loop of one thread.
+//   An object's state is touched only from the thread it lives on; nothing blocks the main
+//   thread.
+// - Cancellation is explicit: a CancellationToken (Support/CancellationToken.h) is passed in,
+//   checked after every suspension, and turned into "notifications/cancelled" by the engine
+//   client.
+// - Loads keyed by app and storefront go through KeyedTask (Support/KeyedTask.h), which cancels
+//   the previous load when a new one begins and so drops stale answers.
+// - Completion (below) is the bridge from callbacks (signals, pipe readers, timers) to
+//   coroutines.
+
+namespace Orvane {
+
+namespace Async {
+
+// Runs `work` from the current thread's event loop, after the caller has returned.
+void post(std::function<void()> work);
+
+// Lets a task run on by itself; its result and any error are dropped. Names the intent where
+// a task is started and not awaited.
+template <typename T>
+void detach(QCoro::Task<T> &&task)
+{
+    [[maybe_unused]] QCoro::Task<T> dropped = std::move(task);
+}
+
+} // namespace Async
+
+// A one-shot result that any number of coroutines can await: resolved or failed exactly once
+// (later attempts are ignored). Copies share one state. Waiters never resume inside resolve()
+// or fail(): they resume from the event loop, so a signal handler can complete a Completion
+// and carry on safely even when the waiter then destroys the object that emitted the signal.
+// A Completion is confined to one thread, like everything it connects.
+template <typename T = void>
+class Completion final {
+    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+    struct State {
+        std::variant<std::monostate, Stored, std::exception_ptr> outcome;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+
+public:
+    Completion() : m_state(std::make_shared<State>()) {}
+
+    bool isDone() const { return m_state->outcome.index() != 0; }
+    bool isFailed() const { return m_state->outcome.index() == 2; }
+
+    template <typename... Value>
+    void resolve(Value &&...value)
+    {
+        if (isDone())
+            return;
+        m_state->outcome.template emplace<1>(std::forward<Value>(value)...);
+        wakeWaiters();
+    }
+
+    void fail(std::exception_ptr error)
+    {
+        if (isDone())
+            return;
+        m_state->outcome.template emplace<2>(std::move(error));
+        wakeWaiters();
+    }
+
+    template <typename Error>
+    void fail(Error error)
+    {
+        fail(std::make_exception_ptr(std::move(error)));
+    }
+
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        bool await_ready() const noexcept { return m_state->outcome.index() != 0; }
+        void await_suspend(std::coroutine_handle<> waiter) { m_state->waiters.push_back(waiter); }
+        T await_resume() const
+        {
+            if (m_state->outcome.index() == 2)
+                std::rethrow_exception(std::get<2>(m_state->outcome));
+            if constexpr (!std::is_void_v<T>)
+                return std::get<1>(m_state->outcome);
+        }
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+
+    Awaiter operator co_await() const { return Awaiter(m_state); }
+
+    // Two completions are equal when they share one state.
+    bool operator==(const Completion &other) const { return m_state == other.m_state; }
+
+private:
+    void wakeWaiters()
+    {
+        auto waiters = std::move(m_state->waiters);
+        m_state->waiters.clear();
+        for (auto waiter : waiters)
+            Async::post([waiter] { waiter.resume(); });
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace Orvane
