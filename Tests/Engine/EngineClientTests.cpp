@@ -88,6 +88,26 @@ TEST_F(FakeEngineClient, StartsOnceForConcurrentCallsAndNumbersEveryMessage)
     EXPECT_EQ(messages[3]["id"], JSONValue(3));
 }
 
+QCoro::Task<int> callEchoes(EngineClient *client, int count)
+{
+    std::vector<QCoro::Task<JSONValue>> calls;
+    for (int i = 0; i < count; ++i)
+        calls.push_back(client->call("echo", {{"n", i}}));
+    int matched = 0;
+    for (int i = 0; i < count; ++i) {
+        if ((co_await calls[i])["arguments"]["n"] == JSONValue(i))
+            ++matched;
+    }
+    co_return matched;
+}
+
+TEST_F(FakeEngineClient, ManyConcurrentCallsEachGetTheirOwnReply)
+{
+    auto client = makeClient();
+    EXPECT_EQ(await(callEchoes(client.get(), 1000)), 1000);
+    EXPECT_EQ(await(callEchoes(client.get(), 1000)), 1000);
+}
+
 TEST_F(FakeEngineClient, ToolCallsCarryAFreshProgressTokenAndTheApprovalToken)
 {
     auto client = makeClient();

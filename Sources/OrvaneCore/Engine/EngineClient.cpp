@@ -111,7 +111,7 @@ QString EngineClient::freshToken()
 
 QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object arguments)
 {
-    co_return co_await call(std::move(tool), std::move(arguments), CallOptions{});
+    return call(std::move(tool), std::move(arguments), CallOptions{});
 }
 
 QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object arguments,
@@ -134,11 +134,11 @@ QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object argume
                                      {"approvalCapability", m_approvalCapability}})},
     });
 
+    const QString method = QStringLiteral("tools/call");
     JSONValue result;
     std::exception_ptr failure;
     try {
-        result = co_await request(QStringLiteral("tools/call"), params, tool, options.timeout,
-                                  options.cancellation);
+        result = co_await request(method, params, tool, options.timeout, options.cancellation);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -154,15 +154,15 @@ QCoro::Task<JSONValue::Array> EngineClient::toolDefinitions(CancellationToken ca
 {
     co_await ensureReady();
     cancellation.throwIfCancelled();
-    const JSONValue result =
-        co_await request(QStringLiteral("tools/list"), JSONValue(JSONValue::Object{}),
-                         QStringLiteral("tools/list"), std::nullopt, cancellation);
+    const QString method = QStringLiteral("tools/list");
+    const JSONValue params(JSONValue::Object{});
+    const JSONValue result = co_await request(method, params, method, std::nullopt, cancellation);
     co_return result["tools"].arrayValue();
 }
 
 QCoro::Task<QStringList> EngineClient::listTools(CancellationToken cancellation)
 {
-    const JSONValue::Array tools = co_await toolDefinitions(std::move(cancellation));
+    const JSONValue::Array tools = co_await toolDefinitions(cancellation);
     QStringList names;
     for (const JSONValue &tool : tools) {
         if (!tool.isObject())
@@ -184,8 +184,8 @@ QCoro::Task<EngineClient::TextResult> EngineClient::callText(QString tool,
         {"name", tool},
         {"arguments", JSONValue(std::move(arguments))},
     });
-    const JSONValue result = co_await request(QStringLiteral("tools/call"), params, tool,
-                                              std::nullopt, cancellation);
+    const QString method = QStringLiteral("tools/call");
+    const JSONValue result = co_await request(method, params, tool, std::nullopt, cancellation);
     QStringList texts;
     for (const JSONValue &item : result["content"].arrayValue()) {
         if (!item.isObject())
@@ -354,9 +354,11 @@ QCoro::Task<> EngineClient::launch(Completion<> attempt)
         {"capabilities", JSONValue(JSONValue::Object{})},
         {"clientInfo", JSONValue::object({{"name", "Orvane"}, {"version", "0.1.0"}})},
     });
+    const QString method = QStringLiteral("initialize");
+    const QString label = QStringLiteral("Engine start");
+    const CancellationToken never;
     try {
-        co_await request(QStringLiteral("initialize"), initialize, QStringLiteral("Engine start"),
-                         std::nullopt, CancellationToken());
+        co_await request(method, initialize, label, std::nullopt, never);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -468,12 +470,22 @@ void EngineClient::write(const JSONValue &message)
         throw EngineProcessError(QStringLiteral("Could not write to the engine: ")
                                  + m_process->errorString());
     }
+    // Hand the line over now, not when the event loop next runs, so the engine starts on a
+    // burst of calls while the rest is still being made. Output read meanwhile is handled
+    // after this write returns.
+    m_writing = true;
+    m_process->waitForBytesWritten(0);
+    m_writing = false;
 }
 
 // MARK: Output
 
 void EngineClient::readOutput()
 {
+    if (m_writing) {
+        deferOutput();
+        return;
+    }
     const QByteArray chunk = m_process->readAllStandardOutput();
     if (chunk.isEmpty() || !m_lineBuffer)
         return;
@@ -535,10 +547,35 @@ void EngineClient::handle(const QByteArray &line)
 
 // MARK: Ending
 
+void EngineClient::deferOutput()
+{
+    if (m_outputDeferred)
+        return;
+    m_outputDeferred = true;
+    QPointer<EngineClient> self(this);
+    Async::post([self] {
+        if (!self)
+            return;
+        self->m_outputDeferred = false;
+        if (self->m_process)
+            self->readOutput();
+    });
+}
+
 void EngineClient::processFinished(QProcess *process, int exitCode)
 {
     if (process != m_process)
         return;
+    if (m_writing) {
+        // Seen while a line was being handed over: end it once that write has returned.
+        QPointer<EngineClient> self(this);
+        QPointer<QProcess> ended(process);
+        Async::post([self, ended, exitCode] {
+            if (self && ended)
+                self->processFinished(ended, exitCode);
+        });
+        return;
+    }
     // Whatever the engine wrote last belongs to the exit text.
     readOutput();
     if (process != m_process)

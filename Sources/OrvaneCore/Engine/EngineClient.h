@@ -131,7 +131,7 @@ private:
     std::optional<Pending> takePending(qint64 id);
 
     void readOutput();
-    void readErrorOutput();
+    void deferOutput();
     void processFinished(QProcess *process, int exitCode);
     // Detaches the current process, if any, and ends it: terminate, then kill after the grace.
     void endProcess();
@@ -153,6 +153,9 @@ private:
     std::shared_ptr<StderrTail> m_stderrTail = std::make_shared<StderrTail>();
     double m_requestTimeout = 240;
     bool m_retired = false;
+    // True while a write hands its bytes to the pipe; output seen then waits for it.
+    bool m_writing = false;
+    bool m_outputDeferred = false;
 };
 
 } // namespace Orvane

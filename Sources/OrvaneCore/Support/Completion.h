@@ -22,6 +22,11 @@
 //   the previous load when a new one begins and so drops stale answers.
 // - Completion (below) is the bridge from callbacks (signals, pipe readers, timers) to
 //   coroutines.
+// - Coroutines take their arguments by value (a task may outlive the caller's temporaries).
+// - Inside a coroutine, never pass a temporary object to the coroutine being awaited in the
+//   same expression: `co_await f(Options{})` destroys the temporary twice with GCC 12. Name it
+//   first (`Options options; co_await f(options);`) or make the task first
+//   (`auto task = f(Options{}); co_await task;`).
 
 namespace Orvane {
 

@@ -1,0 +1,192 @@
+// Round trips of EngineClient::call on a trivial tool, one at a time and 1,000 at once,
+// against the MCP SDK's own Node client (engine_client_sdk.mjs) calling the same engine in
+// the same run. Prints the C++/SDK ratios after the benchmarks; no call may be lost.
+#include "Engine/EngineClient.h"
+#include "Support/BuildInfo.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <memory>
+#include <optional>
+
+using namespace Orvane;
+
+namespace {
+
+constexpr int concurrentCalls = 1000;
+const QString trivialTool = QStringLiteral("get_data_capabilities");
+
+QString checkout() { return QString::fromUtf8(BuildInfo::sourceRoot); }
+QString fixtures() { return checkout() + "/engine/test/fixtures/store"; }
+
+std::optional<EngineLocator> benchEngine()
+{
+    const QString stage = QCoreApplication::applicationDirPath() + "/../stage/share/orvane";
+    if (auto staged = EngineLocator::bundled(stage))
+        return staged;
+    return EngineLocator::development(EngineLocator::processEnvironment(), checkout());
+}
+
+struct Figures {
+    double roundTripMicros = 0;
+    double batchMillis = 0;
+    qint64 lost = 0;
+};
+
+Figures g_cpp;
+std::unique_ptr<EngineClient> g_client;
+
+// Runs the event loop until the task ends; counts a failure as a lost call.
+template <typename T>
+bool finish(QCoro::Task<T> &&task)
+{
+    bool ok = false;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [](QCoro::Task<T> task, bool *ok, bool *done, QEventLoop *loop) -> QCoro::Task<> {
+        try {
+            co_await task;
+            *ok = true;
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "call failed: %s\n", error.what());
+        }
+        *done = true;
+        loop->quit();
+    };
+    runner(std::move(task), &ok, &done, &loop);
+    if (!done)
+        loop.exec();
+    return ok;
+}
+
+QCoro::Task<int> callMany(EngineClient *client, int count)
+{
+    std::vector<QCoro::Task<JSONValue>> calls;
+    calls.reserve(count);
+    for (int i = 0; i < count; ++i)
+        calls.push_back(client->call(trivialTool, {}));
+    int answered = 0;
+    for (auto &call : calls) {
+        try {
+            if (!(co_await call).isNull())
+                ++answered;
+        } catch (const std::exception &) {
+        }
+    }
+    co_return answered;
+}
+
+void BM_EngineClientRoundTrip(benchmark::State &state)
+{
+    QElapsedTimer clock;
+    qint64 lost = 0;
+    qint64 calls = 0;
+    clock.start();
+    for (auto _ : state) {
+        if (!finish(g_client->call(trivialTool, {})))
+            ++lost;
+        ++calls;
+    }
+    g_cpp.roundTripMicros = double(clock.nsecsElapsed()) / 1000.0 / double(calls);
+    g_cpp.lost += lost;
+    state.counters["lost"] = double(lost);
+}
+BENCHMARK(BM_EngineClientRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_EngineClient1000Concurrent(benchmark::State &state)
+{
+    qint64 lost = 0;
+    std::vector<double> batchTimes;
+    for (auto _ : state) {
+        int answered = 0;
+        auto runner = [](EngineClient *client, int *answered) -> QCoro::Task<> {
+            *answered = co_await callMany(client, concurrentCalls);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        finish(runner(g_client.get(), &answered));
+        batchTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+        lost += concurrentCalls - answered;
+    }
+    // The median, as for the SDK client: steadier on a busy machine.
+    std::sort(batchTimes.begin(), batchTimes.end());
+    g_cpp.batchMillis = batchTimes[batchTimes.size() / 2];
+    g_cpp.lost += lost;
+    state.counters["lost"] = double(lost);
+}
+BENCHMARK(BM_EngineClient1000Concurrent)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+std::optional<Figures> sdkFigures(const EngineLocator &engine, const QString &home)
+{
+    QProcess node;
+    node.setProgram(engine.node);
+    node.setArguments({"--no-warnings", checkout() + "/bench/engine_client_sdk.mjs", engine.node,
+                       engine.server, home, fixtures(), "5000", QString::number(concurrentCalls),
+                       "30"});
+    node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    node.start();
+    if (!node.waitForFinished(600000) || node.exitCode() != 0)
+        return std::nullopt;
+    const QJsonObject json = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+    return Figures{json["roundTripMicros"].toDouble(), json["batchMillis"].toDouble(),
+                   qint64(json["lost"].toDouble())};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir data;
+    qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
+    const auto engine = benchEngine();
+    if (!engine) {
+        std::fprintf(stderr, "engine_client: the project's engine was not found\n");
+        return 1;
+    }
+    g_client = std::make_unique<EngineClient>(*engine, 240, [] {
+        return EngineLocator::Environment{{"ASO_STORE_FIXTURES", fixtures()}};
+    });
+    // Start and warm the engine outside the measured loops.
+    for (int i = 0; i < 200; ++i)
+        finish(g_client->call(trivialTool, {}));
+
+    // The SDK client runs before and after ours and keeps its better figures, so a busy
+    // machine cannot flatter the C++ client.
+    QTemporaryDir sdkHome;
+    auto sdk = sdkFigures(*engine, sdkHome.path());
+    benchmark::RunSpecifiedBenchmarks();
+    g_client.reset();
+    QTemporaryDir sdkHomeAfter;
+    if (const auto after = sdkFigures(*engine, sdkHomeAfter.path()); sdk && after) {
+        sdk->roundTripMicros = std::min(sdk->roundTripMicros, after->roundTripMicros);
+        sdk->batchMillis = std::min(sdk->batchMillis, after->batchMillis);
+        sdk->lost += after->lost;
+    }
+    if (!sdk) {
+        std::fprintf(stderr, "engine_client: the SDK client run failed\n");
+        return 1;
+    }
+    std::printf("\n%-28s %12s %12s %8s\n", "", "C++ client", "SDK client", "ratio");
+    std::printf("%-28s %9.1f us %9.1f us %8.2f\n", "round trip (sequential)", g_cpp.roundTripMicros,
+                sdk->roundTripMicros, g_cpp.roundTripMicros / sdk->roundTripMicros);
+    std::printf("%-28s %9.1f ms %9.1f ms %8.2f\n", "1,000 concurrent (median)", g_cpp.batchMillis,
+                sdk->batchMillis, g_cpp.batchMillis / sdk->batchMillis);
+    std::printf("%-28s %12lld %12lld\n", "calls lost", static_cast<long long>(g_cpp.lost),
+                static_cast<long long>(sdk->lost));
+    benchmark::Shutdown();
+    return g_cpp.lost == 0 && sdk->lost == 0 ? 0 : 1;
+}
