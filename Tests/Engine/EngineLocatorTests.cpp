@@ -1,4 +1,5 @@
 #include "Engine/EngineLocator.h"
+#include "Secrets/IntegrationCredentialStore.h"
 
 #include "Support/TestSupport.h"
 
@@ -173,6 +174,17 @@ TEST_F(EngineEnvironment, PassesOwnAIKeysAndStoreCredentialsLast)
     EXPECT_EQ(env.at("HOME"), "/caller/home");
     EXPECT_EQ(env.at("ASO_REVENUECAT_PROJECT_ID"), "proj_1");
     EXPECT_EQ(env.at("ASO_REVENUECAT_SECRET_KEY"), "sk_1");
+}
+
+TEST_F(EngineEnvironment, TakesIntegrationCredentialsFromTheSharedStoreOnly)
+{
+    IntegrationCredentialStore::shared().save({{"secret_key", "sk_stored"}, {"project_id", "proj_1"}},
+                                              IntegrationProvider::revenuecat);
+    const auto env = EngineLocator::environment(
+        {{"ASO_REVENUECAT_SECRET_KEY", "sk_caller"}, {"ASO_ASC_KEY_ID", "caller"}});
+    EXPECT_EQ(env.at("ASO_REVENUECAT_SECRET_KEY"), "sk_stored");
+    EXPECT_EQ(env.at("ASO_REVENUECAT_PROJECT_ID"), "proj_1");
+    EXPECT_FALSE(env.contains("ASO_ASC_KEY_ID"));
 }
 
 TEST_F(EngineEnvironment, CreatesTheDataDirectory)

@@ -1,5 +1,6 @@
 #include "Engine/EngineLocator.h"
 
+#include "Secrets/IntegrationCredentialStore.h"
 #include "Storage/Paths.h"
 #include "Support/BuildInfo.h"
 
@@ -167,7 +168,7 @@ EngineLocator::Environment EngineLocator::integrationCredentialVariables()
 {
     // The one place where the shared integration credential store hands its variables to
     // every engine process.
-    return {};
+    return IntegrationCredentialStore::shared().environment();
 }
 
 EngineLocator::Environment EngineLocator::processEnvironment()
