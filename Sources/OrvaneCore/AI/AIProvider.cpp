@@ -1,0 +1,11 @@
+#include "AI/AIProvider.h"
+
+namespace Orvane {
+
+QCoro::Task<void> report(AIEventHandler handler, AIEvent event)
+{
+    if (handler)
+        co_await handler(std::move(event));
+}
+
+} // namespace Orvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Support/JSONValue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace Orvane {
+
+// The five HTTP AI providers that take an API key, with every fixed fact about each. The order
+// of the cases is the order of `allCases`, in which providers are tried one after another.
+class AIProviderID final {
+public:
+    enum Value { Anthropic, OpenAI, Gemini, OpenRouter, Compatible };
+
+    constexpr AIProviderID(Value value) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
+
+    static const std::array<AIProviderID, 5> &allCases();
+    // Exactly the five raw values, case-sensitive.
+    static std::optional<AIProviderID> fromRawValue(const QString &rawValue);
+
+    QString rawValue() const;
+    QString id() const { return rawValue(); }
+    QString displayName() const;
+    QString shortName() const;
+    // The account of the key in the local secret file: the raw value and "APIKey".
+    QString keychainAccount() const;
+    QStringList environmentVariables() const;
+    // Offered before a live list is fetched; never empty, the first is the default.
+    QStringList suggestedModels() const;
+    QString defaultModel() const { return suggestedModels().constFirst(); }
+    QString keyPlaceholder() const;
+    QString keyPage() const;
+    QString billingNote() const;
+
+    // Stored form: a JSON string holding the raw value. Decoding any other value throws.
+    JSONValue encode() const { return JSONValue(rawValue()); }
+    static AIProviderID decode(const JSONValue &value);
+
+private:
+    Value m_value;
+};
+
+// Thrown when a stored provider id is not one of the five.
+class AIProviderIDDecodeError final : public OrvaneError {
+public:
+    using OrvaneError::OrvaneError;
+};
+
+} // namespace Orvane
+
+template <> struct std::hash<Orvane::AIProviderID> {
+    size_t operator()(Orvane::AIProviderID id) const noexcept
+    {
+        return std::hash<int>()(int(Orvane::AIProviderID::Value(id)));
+    }
+};

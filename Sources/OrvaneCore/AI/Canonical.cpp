@@ -1,0 +1,103 @@
+#include "AI/Canonical.h"
+
+namespace Orvane::Canonical {
+
+std::optional<QString> text(const JSONValue &value)
+{
+    if (value.isString() || value.isNumber())
+        return value.string();
+    return std::nullopt;
+}
+
+JSONValue toolUse(const QString &id, const QString &name, const QString &arguments)
+{
+    JSONValue::Object block{{"type", "tool_use"}, {"id", id}, {"name", name}};
+    const QString trimmed = arguments.trimmed();
+    block["input"] = JSONValue(JSONValue::Object{});
+    if (trimmed.isEmpty())
+        return JSONValue(std::move(block));
+    try {
+        JSONValue parsed = JSONValue::parse(trimmed);
+        if (parsed.isObject()) {
+            block["input"] = std::move(parsed);
+            return JSONValue(std::move(block));
+        }
+    } catch (const JSONParseError &) {
+    }
+    block["_invalid_input"] = arguments;
+    return JSONValue(std::move(block));
+}
+
+QString argumentsJSON(const std::optional<JSONValue> &input)
+{
+    const JSONValue value = input.value_or(JSONValue(JSONValue::Object{}));
+    if (!value.isObject() && !value.isArray())
+        return QStringLiteral("{}");
+    // Member order is already ascending; "/" can only occur inside strings.
+    QString text = QString::fromUtf8(value.serialize());
+    text.replace(QLatin1Char('/'), QLatin1String("\\/"));
+    return text;
+}
+
+QString resultText(const JSONValue &block)
+{
+    const JSONValue content = block["content"];
+    if (const std::optional<QString> value = text(content))
+        return *value;
+    if (!content.isArray())
+        return {};
+    QStringList pieces;
+    for (const JSONValue &element : content.arrayValue()) {
+        if (!element.isObject())
+            continue;
+        if (const std::optional<QString> value = text(element["text"]))
+            pieces << *value;
+    }
+    return pieces.join(QLatin1Char('\n'));
+}
+
+JSONValue providerState(AIProviderID provider, const QString &model,
+                        const std::vector<JSONValue> &items)
+{
+    return JSONValue::object({{"type", "provider_state"},
+                              {"provider", provider.rawValue()},
+                              {"model", model},
+                              {"items", JSONValue(items)}});
+}
+
+std::optional<std::vector<JSONValue>> providerItems(const JSONValue &message,
+                                                    AIProviderID provider)
+{
+    if (!message.isObject())
+        return std::nullopt;
+    const JSONValue content = message["content"];
+    if (!content.isArray())
+        return std::nullopt;
+    for (const JSONValue &block : content.arrayValue()) {
+        if (!block.isObject() || block["type"].string() != QStringLiteral("provider_state") ||
+            block["provider"].string() != provider.rawValue())
+            continue;
+        const std::optional<JSONValue> items = block.find("items");
+        if (!items)
+            return std::nullopt;
+        if (items->isArray())
+            return items->arrayValue();
+        return std::vector<JSONValue>{};
+    }
+    return std::nullopt;
+}
+
+JSONValue schema(const JSONValue &inputSchema)
+{
+    if (!inputSchema.isObject())
+        return JSONValue::object({{"type", "object"}, {"properties", JSONValue(JSONValue::Object{})}});
+    JSONValue::Object members = inputSchema.objectValue();
+    members.erase(QStringLiteral("$schema"));
+    if (!members.count(QStringLiteral("type")))
+        members[QStringLiteral("type")] = "object";
+    if (!members.count(QStringLiteral("properties")))
+        members[QStringLiteral("properties")] = JSONValue(JSONValue::Object{});
+    return JSONValue(std::move(members));
+}
+
+} // namespace Orvane::Canonical

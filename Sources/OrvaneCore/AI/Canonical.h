@@ -1,0 +1,48 @@
+#pragma once
+
+#include "AI/AIProviderID.h"
+#include "Support/JSONValue.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace Orvane {
+
+// The shared helpers of the canonical message form (role plus typed content blocks) that every
+// provider client converts to and from. All pure; none fails.
+namespace Canonical {
+
+// A "tool_use" block from streamed argument text: "input" is the text parsed as a JSON object,
+// an empty object when blank, and an empty object plus "_invalid_input" holding the text as
+// received when it is not an object.
+JSONValue toolUse(const QString &id, const QString &name, const QString &arguments);
+
+// A block's "input" as compact JSON text with sorted keys and "/" written as "\/"; "{}" for
+// none or for anything that is not an object or a list.
+QString argumentsJSON(const std::optional<JSONValue> &input);
+
+// The text of a "tool_result" block: a text content as it is, a list's text members joined
+// with line feeds, the empty text otherwise.
+QString resultText(const JSONValue &block);
+
+// {"type": "provider_state", "provider", "model", "items"}.
+JSONValue providerState(AIProviderID provider, const QString &model,
+                        const std::vector<JSONValue> &items);
+
+// The items of the message's first "provider_state" block of this provider: none when there is
+// no such block or it has no "items", an empty list when "items" is not a list.
+std::optional<std::vector<JSONValue>> providerItems(const JSONValue &message,
+                                                    AIProviderID provider);
+
+// A tool's input schema as providers accept it: top-level "$schema" removed, "type" and
+// "properties" filled in when missing; anything but an object becomes an empty object schema.
+JSONValue schema(const JSONValue &inputSchema);
+
+// Text of a JSON text or number field, as the converters read role and text fields.
+std::optional<QString> text(const JSONValue &value);
+
+} // namespace Canonical
+
+} // namespace Orvane

@@ -1,0 +1,246 @@
+#include "Support/LocalHttpServer.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace Orvane::Testing {
+
+QCoreApplication &coreApplication()
+{
+    if (QCoreApplication *existing = QCoreApplication::instance())
+        return *existing;
+    static int argc = 1;
+    static char name[] = "OrvaneTests";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+struct LocalHttpServer::Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    bool answered = false;
+};
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray LocalHttpServer::Request::header(const QByteArray &name) const
+{
+    const auto found = headers.find(name.toLower());
+    return found == headers.end() ? QByteArray() : found->second;
+}
+
+bool LocalHttpServer::Request::hasHeader(const QByteArray &name) const
+{
+    return headers.count(name.toLower()) > 0;
+}
+
+JSONValue LocalHttpServer::Request::json() const { return JSONValue::parse(body); }
+
+LocalHttpServer::Response LocalHttpServer::Response::json(int status, const JSONValue &body)
+{
+    return text(status, body.serialize(), "application/json");
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::text(int status, const QByteArray &body,
+                                                          const QByteArray &contentType)
+{
+    Response response;
+    response.status = status;
+    response.headers.emplace_back("content-type", contentType);
+    if (!body.isEmpty())
+        response.chunks.push_back(body);
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::sse(const std::vector<QByteArray> &lines,
+                                                         int lineDelayMs)
+{
+    Response response;
+    response.headers.emplace_back("content-type", "text/event-stream");
+    for (const QByteArray &line : lines)
+        response.chunks.push_back(line + '\n');
+    response.chunked = true;
+    response.chunkDelayMs = lineDelayMs;
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::header(const QByteArray &name,
+                                                            const QByteArray &value) const
+{
+    Response copy = *this;
+    copy.headers.emplace_back(name, value);
+    return copy;
+}
+
+LocalHttpServer::LocalHttpServer()
+{
+    coreApplication();
+    m_server = new QTcpServer(this);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+quint16 LocalHttpServer::port() const { return m_server->serverPort(); }
+
+QUrl LocalHttpServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void LocalHttpServer::enqueue(const QString &path, Response response)
+{
+    m_scripts[path].push_back(std::move(response));
+}
+
+void LocalHttpServer::setHandler(Handler handler) { m_handler = std::move(handler); }
+
+std::vector<LocalHttpServer::Request> LocalHttpServer::requests(const QString &path) const
+{
+    std::vector<Request> matching;
+    for (const Request &request : m_requests) {
+        if (request.path == path)
+            matching.push_back(request);
+    }
+    return matching;
+}
+
+void LocalHttpServer::accept()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        ++m_connections;
+        socket->setParent(this);
+        auto connection = std::make_shared<Connection>();
+        connection->socket = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        readFrom(connection);
+    }
+}
+
+void LocalHttpServer::readFrom(const std::shared_ptr<Connection> &connection)
+{
+    if (!connection->socket || connection->answered)
+        return;
+    connection->buffer += connection->socket->readAll();
+    const qsizetype headEnd = connection->buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+
+    Request request;
+    const QList<QByteArray> lines = connection->buffer.left(headEnd).split('\n');
+    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+    request.method = start.value(0);
+    const QByteArray target = start.value(1);
+    const qsizetype question = target.indexOf('?');
+    request.path = QString::fromUtf8(question < 0 ? target : target.left(question));
+    request.query = question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers[lines[i].left(colon).trimmed().toLower()] =
+                lines[i].mid(colon + 1).trimmed();
+    }
+    const qsizetype length = request.header("content-length").toLongLong();
+    if (connection->buffer.size() < headEnd + 4 + length)
+        return; // the body is still on its way
+    request.body = connection->buffer.mid(headEnd + 4, length);
+    connection->answered = true;
+    m_requests.push_back(request);
+    send(connection, responseFor(request));
+}
+
+LocalHttpServer::Response LocalHttpServer::responseFor(const Request &request)
+{
+    auto script = m_scripts.find(request.path);
+    if (script != m_scripts.end() && !script->second.empty()) {
+        Response response = script->second.front();
+        if (script->second.size() > 1)
+            script->second.erase(script->second.begin());
+        return response;
+    }
+    if (m_handler)
+        return m_handler(request);
+    return Response::text(404, "{\"error\":{\"message\":\"no script for this path\"}}",
+                          "application/json");
+}
+
+void LocalHttpServer::send(const std::shared_ptr<Connection> &connection, Response response)
+{
+    if (response.stall)
+        return;
+    QPointer<QTcpSocket> socket = connection->socket;
+    auto writeHead = [socket, response] {
+        if (!socket)
+            return;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                          reasonPhrase(response.status) + "\r\n";
+        for (const auto &[name, value] : response.headers)
+            head += name + ": " + value + "\r\n";
+        qsizetype total = 0;
+        for (const QByteArray &chunk : response.chunks)
+            total += chunk.size();
+        if (response.chunked)
+            head += "transfer-encoding: chunked\r\n";
+        else // a cut body promises more than it sends
+            head += "content-length: " + QByteArray::number(total + (response.cut ? 64 : 0)) +
+                    "\r\n";
+        head += "connection: close\r\n\r\n";
+        socket->write(head);
+    };
+    auto finish = [socket, response] {
+        if (!socket)
+            return;
+        if (response.chunked && !response.cut)
+            socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+    };
+    auto writeChunk = [socket, chunked = response.chunked](const QByteArray &chunk) {
+        if (!socket)
+            return;
+        if (chunked)
+            socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        else
+            socket->write(chunk);
+        socket->flush();
+    };
+
+    // Every step runs after the delays before it, on the event loop.
+    int at = response.headDelayMs;
+    QTimer::singleShot(at, this, writeHead);
+    for (const QByteArray &chunk : response.chunks) {
+        at += response.chunkDelayMs;
+        QTimer::singleShot(at, this, [writeChunk, chunk] { writeChunk(chunk); });
+    }
+    QTimer::singleShot(at, this, finish);
+}
+
+} // namespace Orvane::Testing
