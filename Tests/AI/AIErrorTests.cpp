@@ -1,6 +1,7 @@
 #include "AI/AICancel.h"
 #include "AI/AIError.h"
 #include "AI/Redactor.h"
+#include "Secrets/IntegrationSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Incorrect API key provided:   [key] See docs"},
         RedactCase{"notTrimmed", "  plain  ", std::nullopt, "  plain  "}),
     [](const testing::TestParamInfo<RedactCase> &info) { return info.param.name; });
+
+TEST(Redactor, RegisteredCredentialsGoFirst)
+{
+    IntegrationSecrets::registerValue("registered-credential-4711");
+    EXPECT_EQ(Redactor::redact("failed with registered-credential-4711", QString("credential")),
+              "failed with [REDACTED]");
+}
 
 TEST(AIError, NoKeyEverAppearsInAClassifiedText)
 {

@@ -1,5 +1,7 @@
 #include "AI/Redactor.h"
 
+#include "Secrets/IntegrationSecrets.h"
+
 namespace Orvane::Redactor {
 
 const std::vector<QRegularExpression> &patterns()
@@ -15,7 +17,7 @@ const std::vector<QRegularExpression> &patterns()
 
 QString redact(const QString &text, const std::optional<QString> &key)
 {
-    QString result = text;
+    QString result = IntegrationSecrets::redact(text);
     if (key && key->size() > 3)
         result.replace(*key, QStringLiteral("[key]"));
     for (const QRegularExpression &pattern : patterns())
