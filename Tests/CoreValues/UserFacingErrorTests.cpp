@@ -1,4 +1,6 @@
+#include "Engine/EngineError.h"
 #include "Secrets/IntegrationSecrets.h"
+#include "Support/CancellationToken.h"
 #include "Support/OrvaneError.h"
 #include "Support/TestSupport.h"
 #include "Support/UserFacingError.h"
@@ -11,6 +13,8 @@
 #include <stdexcept>
 #include <system_error>
 
+using Orvane::CancellationError;
+using Orvane::EngineError;
 using Orvane::IntegrationSecrets;
 using Orvane::OrvaneError;
 using Orvane::UserFacingError;
@@ -303,6 +307,37 @@ TEST(UserFacingError, FromThrownErrors)
         UserFacingError::from(std::make_exception_ptr(std::runtime_error("Operation cancelled")))
             .title,
         "Action stopped");
+}
+
+TEST(UserFacingError, FromEngineErrors)
+{
+    struct Case {
+        EngineError error;
+        const char *title;
+    };
+    const Case cases[] = {
+        {EngineError::protocolError("bad frame"), "Orvane needs to restart"},
+        {EngineError::processExited("stopped"), "Orvane needs to restart"},
+        {EngineError::timeout("get_app_details"), "Taking longer than expected"},
+        // Tool errors go by their text, so the code table applies to a tool failure.
+        {EngineError::toolFailure("RATE_LIMITED", "database is locked"), "Too many requests"},
+        {EngineError::toolFailure("APP_NOT_FOUND", "x", std::nullopt, "op-1"), "App not found"},
+        {EngineError::tool("SQLITE_BUSY: database is locked"), "Saved data is busy"},
+        {EngineError::tool("It failed", "Quota exceeded"), "Account limit reached"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UserFacingError::from(c.error).title, QString::fromUtf8(c.title))
+            << c.error.what();
+
+    const UserFacingError failed = UserFacingError::from(
+        EngineError::toolFailure("ACTION_FAILED", "boom", std::nullopt, "op_7"));
+    EXPECT_EQ(failed.fix, "Check the latest status before repeating a submitted change. Contact "
+                          "support with reference op_7.");
+    // Without an operation id the rebuilt JSON holds an empty one, which names no reference.
+    EXPECT_TRUE(UserFacingError::from(EngineError::toolFailure("ACTION_FAILED", "boom"))
+                    .fix.endsWith("Contact support if the action keeps failing."));
+
+    EXPECT_EQ(UserFacingError::from(CancellationError()).title, "Action stopped");
 }
 
 TEST(UserFacingError, NamesTheRealDataFolder)

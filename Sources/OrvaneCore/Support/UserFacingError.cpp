@@ -1,7 +1,9 @@
 #include "Support/UserFacingError.h"
 
+#include "Engine/EngineError.h"
 #include "Secrets/IntegrationSecrets.h"
 #include "Storage/Paths.h"
+#include "Support/CancellationToken.h"
 #include "Support/JSONValue.h"
 #include "Support/OrvaneError.h"
 
@@ -597,6 +599,21 @@ UserFacingError UserFacingError::fromNetworkError(QNetworkReply::NetworkError co
 
 UserFacingError UserFacingError::from(const std::exception &error)
 {
+    // Tool errors go by their text below: a tool failure's text is the engine's error JSON.
+    if (const auto *engineError = dynamic_cast<const EngineError *>(&error)) {
+        switch (engineError->kind()) {
+        case EngineError::Kind::ProtocolError:
+        case EngineError::Kind::ProcessExited:
+            return engine();
+        case EngineError::Kind::Timeout:
+            return timeout();
+        case EngineError::Kind::Tool:
+        case EngineError::Kind::ToolFailure:
+            break;
+        }
+    }
+    if (dynamic_cast<const CancellationError *>(&error))
+        return stopped();
     // std::filesystem::filesystem_error is a system_error too.
     if (const auto *system = dynamic_cast<const std::system_error *>(&error);
         system && isPermissionError(system->code()))
