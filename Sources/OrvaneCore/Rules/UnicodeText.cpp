@@ -2,6 +2,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <memory>
+#include <unicode/ubrk.h>
+
 namespace Orvane::UnicodeText {
 
 namespace {
@@ -49,15 +52,51 @@ qsizetype utf8Count(const QString &text)
     return text.toUtf8().size();
 }
 
-qsizetype graphemeCount(const QString &text)
+// ICU's character break iterator rather than QTextBoundaryFinder: Qt 6.4 splits a flag that
+// follows another emoji into two characters. One iterator per thread, reused for every text.
+template <typename Visit> void forEachGraphemeEnd(const QString &text, Visit visit)
 {
     if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        return;
+    struct Close {
+        void operator()(UBreakIterator *iterator) const { ubrk_close(iterator); }
+    };
+    thread_local std::unique_ptr<UBreakIterator, Close> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UBreakIterator, Close>(
+            ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    if (iterator)
+        ubrk_setText(iterator.get(), reinterpret_cast<const UChar *>(text.utf16()),
+                     int32_t(text.size()), &status);
+    if (!iterator || U_FAILURE(status)) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary())
+            visit(end);
+        return;
+    }
+    ubrk_first(iterator.get());
+    for (int32_t end = ubrk_next(iterator.get()); end != UBRK_DONE; end = ubrk_next(iterator.get()))
+        visit(qsizetype(end));
+    // Let go of the text before it can disappear.
+    ubrk_setText(iterator.get(), nullptr, 0, &status);
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    if (text.size() == 1)
+        return 1;
     qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
+    forEachGraphemeEnd(text, [&](qsizetype) { ++count; });
     return count;
+}
+
+std::vector<qsizetype> graphemeEnds(const QString &text)
+{
+    std::vector<qsizetype> ends;
+    forEachGraphemeEnd(text, [&](qsizetype end) { ends.push_back(end); });
+    return ends;
 }
 
 QString trimmed(const QString &text)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <set>
+#include <vector>
 
 // How the listing rules count, trim, compare and split text. Texts are compared by canonical
 // equivalence (NFC) and ordered by Unicode scalar, not by UTF-16 unit.
@@ -13,6 +14,8 @@ qsizetype scalarCount(const QString &text);
 qsizetype utf8Count(const QString &text);
 // User-perceived characters (extended grapheme clusters).
 qsizetype graphemeCount(const QString &text);
+// The UTF-16 offsets where each user-perceived character ends, in order.
+std::vector<qsizetype> graphemeEnds(const QString &text);
 
 // Trims white space and line breaks at both ends.
 QString trimmed(const QString &text);

@@ -1,0 +1,254 @@
+#include "Rules/LocalizationRules.h"
+
+#include "Rules/CSV.h"
+#include "Rules/UnicodeText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace Orvane::LocalizationRules {
+
+namespace {
+
+namespace Text = UnicodeText;
+
+struct FieldRule {
+    Field field;
+    const char *raw;
+    const char *label;
+    int max;
+    bool countsBytes;
+    bool required;
+};
+
+const std::array<FieldRule, 6> &rules()
+{
+    static const std::array<FieldRule, 6> table{{
+        {Field::Name, "name", "App Name", 30, false, true},
+        {Field::Subtitle, "subtitle", "Subtitle", 30, false, false},
+        {Field::Keywords, "keywords", "Keywords", 100, true, false},
+        {Field::PromotionalText, "promotional_text", "Promo Text", 170, false, false},
+        {Field::Description, "description", "Description", 4000, false, true},
+        {Field::WhatsNew, "whats_new", "What's New", 4000, false, false},
+    }};
+    return table;
+}
+
+const FieldRule &rule(Field field)
+{
+    return rules()[size_t(field)];
+}
+
+// Scripts written without spaces between words, where a keyword can hide inside a longer
+// run of text. Hangul uses spaces and is not among them.
+bool isUnspacedScript(char32_t c)
+{
+    return (c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x3040 && c <= 0x30FF) ||
+           (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+bool hasUnspacedScript(const QString &word)
+{
+    for (char32_t c : word.toUcs4()) {
+        if (isUnspacedScript(c))
+            return true;
+    }
+    return false;
+}
+
+bool hasSpaceNextToComma(const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) != QLatin1Char(','))
+            continue;
+        if ((i > 0 && value.at(i - 1).isSpace()) ||
+            (i + 1 < value.size() && value.at(i + 1).isSpace()))
+            return true;
+    }
+    return false;
+}
+
+bool inTitle(const QString &word, const Text::TextSet &titleWords, const QString &title)
+{
+    return titleWords.count(word) ||
+           (hasUnspacedScript(word) && Text::canonical(title).contains(Text::canonical(word)));
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+const std::array<Field, 6> &allFields()
+{
+    static const std::array<Field, 6> fields{Field::Name,        Field::Subtitle,
+                                             Field::Keywords,    Field::PromotionalText,
+                                             Field::Description, Field::WhatsNew};
+    return fields;
+}
+
+QString rawValue(Field field)
+{
+    return QString::fromLatin1(rule(field).raw);
+}
+
+std::optional<Field> fieldFromRawValue(const QString &raw)
+{
+    for (const FieldRule &r : rules()) {
+        if (raw == QLatin1String(r.raw))
+            return r.field;
+    }
+    return std::nullopt;
+}
+
+QString label(Field field)
+{
+    return QString::fromLatin1(rule(field).label);
+}
+
+int max(Field field)
+{
+    return rule(field).max;
+}
+
+bool countsBytes(Field field)
+{
+    return rule(field).countsBytes;
+}
+
+bool required(Field field)
+{
+    return rule(field).required;
+}
+
+int measure(Field field, const QString &value)
+{
+    return int(countsBytes(field) ? Text::utf8Count(value) : Text::scalarCount(value));
+}
+
+QString countLabel(Field field, const QString &value)
+{
+    QString text =
+        QStringLiteral("%1/%2").arg(measure(field, Text::trimmed(value))).arg(max(field));
+    if (countsBytes(field))
+        text += QStringLiteral(" B");
+    return text;
+}
+
+QStringList issues(Field field, const QString &value, const QString &name, const QString &subtitle)
+{
+    QStringList messages;
+    const QString v = Text::trimmed(value);
+    if (v.isEmpty() && required(field))
+        messages.append(label(field) + QStringLiteral(" can't be empty."));
+    const int n = measure(field, v);
+    if (n > max(field)) {
+        messages.append(
+            QStringLiteral("%1 %2; the limit is %3.")
+                .arg(n)
+                .arg(countsBytes(field) ? QStringLiteral("bytes") : QStringLiteral("characters"))
+                .arg(max(field)));
+    }
+    if (field == Field::Keywords && !v.isEmpty())
+        messages += keywordIssues(v, name, subtitle);
+    return messages;
+}
+
+QStringList words(const QString &text)
+{
+    return Text::words(text);
+}
+
+QStringList keywordIssues(const QString &value, const QString &name, const QString &subtitle)
+{
+    QStringList messages;
+    if (hasSpaceNextToComma(value))
+        messages.append(QStringLiteral("Spaces next to commas waste bytes."));
+
+    QStringList items;
+    for (const QString &piece : value.split(QLatin1Char(',')))
+        items.append(Text::trimmedHorizontal(piece));
+    if (items.contains(QString()))
+        messages.append(QStringLiteral("Empty item (double or trailing comma)."));
+
+    Text::TextSet seen;
+    QStringList repeated;
+    for (const QString &item : items) {
+        if (!item.isEmpty() && !seen.insert(item.toLower()).second)
+            repeated.append(item);
+    }
+    if (!repeated.isEmpty())
+        messages.append(QStringLiteral("Repeated: ") + repeated.join(QLatin1String(", ")) + '.');
+
+    const QString title = (name + QLatin1Char(' ') + subtitle).toLower();
+    const QStringList titleList = words(title);
+    const Text::TextSet titleWords(titleList.begin(), titleList.end());
+    Text::TextSet covered;
+    for (const QString &item : items) {
+        for (const QString &word : words(item.toLower())) {
+            if (inTitle(word, titleWords, title))
+                covered.insert(word);
+        }
+    }
+    if (!covered.empty()) {
+        messages.append(QStringLiteral("Already in the name or subtitle: ") +
+                        QStringList(covered.begin(), covered.end()).join(QLatin1String(", ")) +
+                        '.');
+    }
+    return messages;
+}
+
+QString csv(const std::vector<Row> &rows)
+{
+    QStringList header{QStringLiteral("locale"), QStringLiteral("status")};
+    for (Field field : allFields())
+        header.append(rawValue(field));
+    std::vector<QStringList> records;
+    records.reserve(rows.size());
+    for (const Row &row : rows) {
+        QStringList record{row.locale, row.status};
+        for (Field field : allFields()) {
+            const auto value = row.fields.find(field);
+            record.append(value == row.fields.end() ? QString() : value->second);
+        }
+        records.push_back(std::move(record));
+    }
+    return CSV::make(header, records);
+}
+
+QByteArray json(const std::vector<Row> &rows)
+{
+    // nlohmann keeps object keys sorted and never escapes slashes; the layout follows the
+    // platform writer's pretty form ("key" : value, two-space indents).
+    QByteArray out("[");
+    bool firstRow = true;
+    for (const Row &row : rows) {
+        std::map<std::string, std::string> members{{"locale", utf8(row.locale)},
+                                                   {"status", utf8(row.status)}};
+        for (Field field : allFields()) {
+            const auto value = row.fields.find(field);
+            members[rule(field).raw] =
+                value == row.fields.end() ? std::string() : utf8(value->second);
+        }
+        out += firstRow ? "\n  {" : ",\n  {";
+        firstRow = false;
+        bool firstMember = true;
+        for (const auto &[key, value] : members) {
+            out += firstMember ? "\n    " : ",\n    ";
+            firstMember = false;
+            out +=
+                nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            out += " : ";
+            out += nlohmann::json(value).dump(-1, ' ', false,
+                                              nlohmann::json::error_handler_t::replace);
+        }
+        out += "\n  }";
+    }
+    out += rows.empty() ? "]" : "\n]";
+    return out;
+}
+
+} // namespace Orvane::LocalizationRules
