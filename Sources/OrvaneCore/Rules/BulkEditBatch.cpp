@@ -1,41 +1,21 @@
 #include "Rules/BulkEditBatch.h"
 
 #include "Rules/CSV.h"
-
-#include <cmath>
+#include "Rules/JSONFields.h"
 
 namespace Orvane::BulkEdit {
 
 namespace {
 
-bool isNonEmptyObject(const JSONValue &value)
-{
-    return value.isObject() && value.count() > 0;
-}
-
-std::optional<QString> text(const JSONValue &object, const char *key)
-{
-    return object[key].string();
-}
-
-// Numbers and numeric texts, truncated toward zero; values that are not finite or do not fit
-// a signed 64-bit integer are unreadable rather than clamped.
-std::optional<std::int64_t> integer(const JSONValue &value)
-{
-    const std::optional<double> number = value.doubleValue();
-    if (!number || !std::isfinite(*number))
-        return std::nullopt;
-    const double truncated = std::trunc(*number);
-    if (truncated < -9223372036854775808.0 || truncated >= 9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(truncated);
-}
+using JSONFields::exactInteger;
+using JSONFields::isNonEmptyObject;
+using JSONFields::text;
 
 std::map<QString, std::int64_t> countsOf(const JSONValue &value)
 {
     std::map<QString, std::int64_t> counts;
     for (const auto &[key, member] : value.objectValue()) {
-        if (const auto count = integer(member))
+        if (const auto count = exactInteger(member))
             counts.emplace(key, *count);
     }
     return counts;
@@ -181,7 +161,7 @@ std::optional<Batch> Batch::decode(const JSONValue &json)
     batch.createdAt = text(json, "created_at").value_or(QString());
     batch.summary = text(json, "summary");
     batch.status = *status;
-    batch.itemCount = integer(json["item_count"]).value_or(0);
+    batch.itemCount = exactInteger(json["item_count"]).value_or(0);
     batch.counts = countsOf(json["counts"]);
     batch.fieldCounts = countsOf(json["field_counts"]);
     batch.changes = listOf<Child>(json["changes"]);
