@@ -3,6 +3,8 @@
 #include "Rules/CSV.h"
 #include "Rules/UnicodeText.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace Orvane::BulkEdit {
@@ -21,6 +23,12 @@ bool hasError(const std::vector<Issue> &issues)
 {
     return std::any_of(issues.begin(), issues.end(),
                        [](const Issue &issue) { return issue.level == Issue::Level::Error; });
+}
+
+// How an import matches a CSV row to a grid row: ids compared without letter case.
+QString rowKey(const QString &id)
+{
+    return Text::canonical(id.toLower());
 }
 
 QString cell(const QStringList &row, qsizetype index)
@@ -277,26 +285,37 @@ int Grid::importCSV(const QString &text)
             newColumns.append(name);
     }
 
+    // Cell index of each field column's first header cell, and the first row of each id
+    // (matched regardless of letter case).
+    std::vector<std::pair<QString, qsizetype>> fieldCells;
+    for (const QString &name : fieldColumns)
+        fieldCells.emplace_back(name, header.indexOf(name));
     std::vector<Row> newRows = rows;
+    QHash<QString, size_t> rowByID;
+    rowByID.reserve(qsizetype(newRows.size()));
+    for (size_t i = 0; i < newRows.size(); ++i) {
+        const QString key = rowKey(newRows[i].id());
+        if (!rowByID.contains(key))
+            rowByID.insert(key, i);
+    }
+
     int changed = 0;
     for (auto line = std::next(parsed.begin()); line != parsed.end(); ++line) {
         if (std::all_of(line->begin(), line->end(), [](const QString &c) { return c.isEmpty(); }))
             continue;
         const QString id = cell(*line, appColumn) + QLatin1Char('|') + cell(*line, localeColumn);
-        const QString wanted = id.toLower();
-        const auto target = std::find_if(newRows.begin(), newRows.end(), [&](const Row &r) {
-            return Text::same(r.id().toLower(), wanted);
-        });
-        if (target == newRows.end())
+        const auto found = rowByID.constFind(rowKey(id));
+        if (found == rowByID.cend())
             throw ImportError::unknownRow(id);
-        for (const QString &name : fieldColumns) {
-            const QString value = cell(*line, header.indexOf(name));
-            if (!Text::same(value, target->value(name)))
+        Row &target = newRows[*found];
+        for (const auto &[name, index] : fieldCells) {
+            const QString value = cell(*line, index);
+            if (!Text::same(value, target.value(name)))
                 ++changed;
-            if (Text::same(value, valueOr(target->current, name)))
-                target->edits.erase(name);
+            if (Text::same(value, valueOr(target.current, name)))
+                target.edits.erase(name);
             else
-                target->edits[name] = value;
+                target.edits[name] = value;
         }
     }
     columns = std::move(newColumns);
