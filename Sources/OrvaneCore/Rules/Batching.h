@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <vector>
 
@@ -11,8 +12,11 @@ namespace Orvane::Batching {
 template <typename T>
 std::vector<std::vector<T>> chunks(const std::vector<T> &items, std::size_t size)
 {
+    assert(size >= 1);
     std::vector<std::vector<T>> pieces;
-    pieces.reserve(size == 0 ? 0 : (items.size() + size - 1) / size);
+    if (size == 0)
+        return pieces; // a caller's mistake; never loop forever over it
+    pieces.reserve((items.size() + size - 1) / size);
     for (std::size_t start = 0; start < items.size(); start += size) {
         const std::size_t end = std::min(start + size, items.size());
         pieces.emplace_back(items.begin() + std::ptrdiff_t(start),
