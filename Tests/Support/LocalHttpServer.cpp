@@ -1,4 +1,5 @@
 #include "Support/LocalHttpServer.h"
+#include "Support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -9,17 +10,6 @@
 #include <stdexcept>
 
 namespace Orvane::Testing {
-
-QCoreApplication &coreApplication()
-{
-    if (QCoreApplication *existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "OrvaneTests";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 struct LocalHttpServer::Connection {
     QPointer<QTcpSocket> socket;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TestSupport.h"
+
 #include "Support/JSONValue.h"
 
 #include <QByteArray>
@@ -18,10 +20,6 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace Orvane::Testing {
-
-// Makes sure a QCoreApplication exists (tests link gtest_main, which creates none) and
-// returns the running one.
-QCoreApplication &coreApplication();
 
 // A scripted HTTP/1.1 server on 127.0.0.1 that stands in for a web API in tests. It runs on
 // the test's own thread, so it answers while the test spins the event loop (for example
