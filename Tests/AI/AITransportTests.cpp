@@ -1,7 +1,7 @@
 #include "AI/AITransport.h"
 #include "AI/NetworkTransport.h"
 #include "Support/LocalHttpServer.h"
-#include "Support/TestAsync.h"
+#include "Support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -64,7 +64,7 @@ Outcome openChecked(const AITransport &transport, AIHTTPRequest request, AICance
             outcome.error = std::current_exception();
         }
     };
-    Testing::waitFor(task());
+    Testing::await(task());
     outcome.events = *events;
     return outcome;
 }
@@ -93,7 +93,7 @@ std::vector<QString> readLines(const AIHTTPResponse &response, std::exception_pt
                 *error = std::current_exception();
         }
     };
-    Testing::waitFor(task());
+    Testing::await(task());
     return lines;
 }
 
@@ -235,7 +235,7 @@ TEST_F(AITransportTest, RealBackoffSleepsTheAskedWait)
                 result.error = std::current_exception();
             }
         };
-        Testing::waitFor(task());
+        Testing::await(task());
         return result;
     }();
     ASSERT_FALSE(outcome.error);
@@ -267,7 +267,7 @@ TEST_F(AITransportTest, CancellingDuringAWaitStopsWithoutAnotherAttempt)
             error = std::current_exception();
         }
     };
-    Testing::waitFor(task());
+    Testing::await(task());
     EXPECT_TRUE(errorAs<AICancelledError>(error));
     EXPECT_LT(clock.elapsed(), 5000);
 }
@@ -284,7 +284,7 @@ TEST_F(AITransportTest, SlowStreamHandsOnEachLineAsItArrives)
         while (std::optional<QString> line = co_await outcome.response->lines->next())
             seen.emplace_back(*line, clock.elapsed());
     };
-    Testing::waitFor(task());
+    Testing::await(task());
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].first, "data: 1");
     EXPECT_EQ(seen[1].first, "");
@@ -362,7 +362,7 @@ TEST_F(AITransportTest, CancellingWhileReadingEndsWithCancellation)
             error = std::current_exception();
         }
     };
-    Testing::waitFor(task());
+    Testing::await(task());
     EXPECT_EQ(lines, std::vector<QString>{"data: 1"});
     EXPECT_TRUE(errorAs<AICancelledError>(error));
 }
@@ -372,7 +372,7 @@ TEST(AIHTTPResponse, BodyStopsAfterTheLineThatPassesTheLimit)
     Testing::coreApplication();
     auto body = [](std::vector<QString> lines, int limit) {
         AIHTTPResponse response{200, {}, AILineStream::fromLines(std::move(lines))};
-        return Testing::waitFor(response.body(limit));
+        return Testing::await(response.body(limit));
     };
     EXPECT_EQ(body({"abcdefghij", "k"}, 10), "abcdefghij\n");
     EXPECT_EQ(body({"abc", "def"}, 10), "abc\ndef\n");
@@ -399,7 +399,7 @@ TEST(AIRetry, RunHonoursItsLimitAndPassesOtherErrorsOn)
                 throw failure();
             co_return calls;
         };
-        return Testing::waitFor(AIRetry::run<int>(limit, sleep, onRetry, operation));
+        return Testing::await(AIRetry::run<int>(limit, sleep, onRetry, operation));
     };
     EXPECT_EQ(run(5, [] { return AIError::overloaded(AIProviderID::OpenAI); }), 3);
     EXPECT_EQ(reports, (std::vector<std::pair<int, double>>{{1, 2.0}, {2, 4.0}}));

@@ -1,6 +1,8 @@
 #include "Support/LocalHttpServer.h"
 #include "Support/TestSupport.h"
 
+#include "Support/TestSupport.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTcpServer>
@@ -187,6 +189,10 @@ void LocalHttpServer::send(const std::shared_ptr<Connection> &connection, Respon
 {
     if (response.stall)
         return;
+    // A cut body promises a length it never reaches: a chunked body that just stops is not
+    // always reported as cut off by every client.
+    if (response.cut)
+        response.chunked = false;
     QPointer<QTcpSocket> socket = connection->socket;
     auto writeHead = [socket, response] {
         if (!socket)

@@ -23,7 +23,7 @@ namespace Orvane::Testing {
 
 // A scripted HTTP/1.1 server on 127.0.0.1 that stands in for a web API in tests. It runs on
 // the test's own thread, so it answers while the test spins the event loop (for example
-// inside QCoro::waitFor).
+// inside Testing::await).
 //
 //     LocalHttpServer server;                       // listens on a free port
 //     server.enqueue("/v1/messages", LocalHttpServer::Response::json(429, body)
@@ -40,7 +40,8 @@ namespace Orvane::Testing {
 //
 // An answer can wait before its head (`headDelayMs`) and before each body piece
 // (`chunkDelayMs`), send its pieces with chunked transfer encoding, stop after its pieces and
-// close the connection with the body unfinished (`cut`), or never answer at all (`stall`).
+// close the connection with the body unfinished (`cut`: a content length it never reaches), or
+// never answer at all (`stall`).
 class LocalHttpServer final : public QObject {
 public:
     struct Request {
