@@ -1,4 +1,4 @@
-#include "AI/AICancel.h"
+#include "Support/CancellationToken.h"
 #include "AI/AIError.h"
 #include "AI/Redactor.h"
 #include "Secrets/IntegrationSecrets.h"
@@ -238,8 +238,8 @@ TEST(AIError, MapTurnsConnectionFailuresIntoOffline)
     EXPECT_EQ(mapped(QNetworkReply::ProtocolUnknownError), "unchanged");
 
     try {
-        std::rethrow_exception(AIError::map(std::make_exception_ptr(AICancelledError())));
-    } catch (const AICancelledError &) {
+        std::rethrow_exception(AIError::map(std::make_exception_ptr(CancellationError())));
+    } catch (const CancellationError &) {
         SUCCEED();
     }
 }

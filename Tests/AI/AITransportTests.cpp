@@ -18,7 +18,7 @@ namespace {
 // The real network transport, with waits recorded instead of slept.
 class RecordingTransport final : public NetworkTransport {
 public:
-    QCoro::Task<void> backoff(double seconds, AICancel cancel) const override
+    QCoro::Task<void> backoff(double seconds, CancellationToken cancel) const override
     {
         waits->push_back(seconds);
         if (onBackoff)
@@ -47,7 +47,7 @@ AIHTTPRequest post(const QUrl &url, double timeout = 10)
     return request;
 }
 
-Outcome openChecked(const AITransport &transport, AIHTTPRequest request, AICancel cancel = {},
+Outcome openChecked(const AITransport &transport, AIHTTPRequest request, CancellationToken cancel = {},
                     AIProviderID provider = AIProviderID::Anthropic)
 {
     Outcome outcome;
@@ -246,17 +246,17 @@ TEST_F(AITransportTest, RealBackoffSleepsTheAskedWait)
 TEST_F(AITransportTest, CancellingDuringAWaitStopsWithoutAnotherAttempt)
 {
     server.enqueue("/x", LocalHttpServer::Response::text(429, ""));
-    AICancel cancel;
-    transport.onBackoff = [cancel] { cancel.cancel(); };
+    CancellationToken cancel;
+    transport.onBackoff = [cancel]() mutable { cancel.cancel(); };
     const Outcome outcome = openChecked(transport, post(server.url("/x")), cancel);
-    EXPECT_TRUE(errorAs<AICancelledError>(outcome.error));
+    EXPECT_TRUE(errorAs<CancellationError>(outcome.error));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(transport.waits->size(), 1u);
 
     // The default backoff wakes up early when cancelled.
     NetworkTransport sleeping;
-    AICancel stop;
-    QTimer::singleShot(50, [stop] { stop.cancel(); });
+    CancellationToken stop;
+    QTimer::singleShot(50, [stop]() mutable { stop.cancel(); });
     QElapsedTimer clock;
     clock.start();
     std::exception_ptr error;
@@ -268,7 +268,7 @@ TEST_F(AITransportTest, CancellingDuringAWaitStopsWithoutAnotherAttempt)
         }
     };
     Testing::await(task());
-    EXPECT_TRUE(errorAs<AICancelledError>(error));
+    EXPECT_TRUE(errorAs<CancellationError>(error));
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
@@ -347,7 +347,7 @@ TEST_F(AITransportTest, RefusedConnectionIsOffline)
 TEST_F(AITransportTest, CancellingWhileReadingEndsWithCancellation)
 {
     server.enqueue("/s", LocalHttpServer::Response::sse({"data: 1", "data: 2", "data: 3"}, 300));
-    AICancel cancel;
+    CancellationToken cancel;
     const Outcome outcome = openChecked(transport, post(server.url("/s")), cancel);
     ASSERT_FALSE(outcome.error);
     std::vector<QString> lines;
@@ -356,7 +356,7 @@ TEST_F(AITransportTest, CancellingWhileReadingEndsWithCancellation)
         try {
             while (std::optional<QString> line = co_await outcome.response->lines->next()) {
                 lines.push_back(*line);
-                QTimer::singleShot(20, [cancel] { cancel.cancel(); });
+                QTimer::singleShot(20, [cancel]() mutable { cancel.cancel(); });
             }
         } catch (...) {
             error = std::current_exception();
@@ -364,7 +364,7 @@ TEST_F(AITransportTest, CancellingWhileReadingEndsWithCancellation)
     };
     Testing::await(task());
     EXPECT_EQ(lines, std::vector<QString>{"data: 1"});
-    EXPECT_TRUE(errorAs<AICancelledError>(error));
+    EXPECT_TRUE(errorAs<CancellationError>(error));
 }
 
 TEST(AIHTTPResponse, BodyStopsAfterTheLineThatPassesTheLimit)

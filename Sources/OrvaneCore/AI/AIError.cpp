@@ -1,6 +1,6 @@
 #include "AI/AIError.h"
 
-#include "AI/AICancel.h"
+#include "Support/CancellationToken.h"
 #include "AI/Redactor.h"
 #include "Support/JSONValue.h"
 

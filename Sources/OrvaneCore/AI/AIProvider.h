@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AI/AICancel.h"
+#include "Support/CancellationToken.h"
 #include "AI/AIProviderID.h"
 #include "Support/JSONValue.h"
 
@@ -91,12 +91,12 @@ public:
     virtual AIProviderID providerID() const = 0;
     virtual QString model() const = 0;
     // Sends one model turn, reporting the answer as it streams in and before each retry.
-    // Throws AIError for failures that mean something to the user, AICancelledError when
+    // Throws AIError for failures that mean something to the user, CancellationError when
     // cancelled, other errors unchanged.
     virtual QCoro::Task<AITurn> stream(AIChatRequest request, AIEventHandler onEvent = {},
-                                       AICancel cancel = {}) const = 0;
+                                       CancellationToken cancel = {}) const = 0;
     // A cheap live check of key, model and endpoint: a short text to show when it passes.
-    virtual QCoro::Task<QString> test(AICancel cancel = {}) const = 0;
+    virtual QCoro::Task<QString> test(CancellationToken cancel = {}) const = 0;
 };
 
 } // namespace Orvane

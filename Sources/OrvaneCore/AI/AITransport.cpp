@@ -69,14 +69,14 @@ std::shared_ptr<AILineStream> AILineStream::fromLines(std::vector<QString> lines
 
 QCoro::Task<QString> AIHTTPResponse::body(int limit) const { return readBody(lines, limit); }
 
-QCoro::Task<void> AITransport::backoff(double seconds, AICancel cancel) const
+QCoro::Task<void> AITransport::backoff(double seconds, CancellationToken cancel) const
 {
     cancel.throwIfCancelled();
     AIWake wake;
     QTimer timer;
     timer.setSingleShot(true);
     wake.on(&timer, &QTimer::timeout);
-    const AICancelScope stop(cancel, [&wake] { wake.fire(); });
+    const CancellationToken::Registration stop = cancel.onCancel([&wake] { wake.fire(); });
     timer.start(std::chrono::milliseconds(std::llround(std::max(seconds, 0.0) * 1000.0)));
     co_await wake;
     cancel.throwIfCancelled();
@@ -85,7 +85,7 @@ QCoro::Task<void> AITransport::backoff(double seconds, AICancel cancel) const
 QCoro::Task<AIHTTPResponse> AITransport::openChecked(AIHTTPRequest request, AIProviderID provider,
                                                      QString model, std::optional<QString> key,
                                                      AIEventHandler onEvent,
-                                                     AICancel cancel) const
+                                                     CancellationToken cancel) const
 {
     std::function<QCoro::Task<AIHTTPResponse>()> attempt =
         [this, request, provider, model, key, cancel]() -> QCoro::Task<AIHTTPResponse> {
@@ -95,7 +95,7 @@ QCoro::Task<AIHTTPResponse> AITransport::openChecked(AIHTTPRequest request, AIPr
         QString body;
         try {
             body = co_await response.body(50000);
-        } catch (const AICancelledError &) {
+        } catch (const CancellationError &) {
             throw;
         } catch (...) {
             // An unreadable error body is still classified from status and headers.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AI/AICancel.h"
+#include "Support/CancellationToken.h"
 #include "AI/AIError.h"
 #include "AI/AIProvider.h"
 
@@ -39,7 +39,7 @@ class AILineStream {
 public:
     virtual ~AILineStream() = default;
     // The next line, or none at the end of the body; throws the mapped read error
-    // (AIError::offline for a lost connection, AICancelledError when cancelled).
+    // (AIError::offline for a lost connection, CancellationError when cancelled).
     virtual QCoro::Task<std::optional<QString>> next() = 0;
 
     // A finished body held in memory, for fake transports.
@@ -63,10 +63,10 @@ public:
     virtual ~AITransport() = default;
 
     // Sends the request and answers once the response head has arrived. Throws the mapped
-    // transport failure (AIError::map) or AICancelledError.
-    virtual QCoro::Task<AIHTTPResponse> open(AIHTTPRequest request, AICancel cancel = {}) const = 0;
-    // Waits that many seconds; throws AICancelledError when cancelled meanwhile.
-    virtual QCoro::Task<void> backoff(double seconds, AICancel cancel = {}) const;
+    // transport failure (AIError::map) or CancellationError.
+    virtual QCoro::Task<AIHTTPResponse> open(AIHTTPRequest request, CancellationToken cancel = {}) const = 0;
+    // Waits that many seconds; throws CancellationError when cancelled meanwhile.
+    virtual QCoro::Task<void> backoff(double seconds, CancellationToken cancel = {}) const;
 
     // `open` with the shared policy: a non-2xx answer becomes a classified AIError, and rate
     // limiting and overload are sent again up to three times, each wait announced through
@@ -75,7 +75,7 @@ public:
     QCoro::Task<AIHTTPResponse> openChecked(AIHTTPRequest request, AIProviderID provider,
                                             QString model, std::optional<QString> key,
                                             AIEventHandler onEvent = {},
-                                            AICancel cancel = {}) const;
+                                            CancellationToken cancel = {}) const;
 };
 
 // The retry policy of the transport, for any operation.
@@ -97,7 +97,7 @@ using Report = std::function<QCoro::Task<void>(int attempt, double delay)>;
 // failure, and the last retryable one, is thrown; a cancellation ends the loop.
 template <typename T>
 QCoro::Task<T> run(int maxRetries, Sleep sleep, Report onRetry,
-                   std::function<QCoro::Task<T>()> operation, AICancel cancel = {})
+                   std::function<QCoro::Task<T>()> operation, CancellationToken cancel = {})
 {
     const int limit = std::max(maxRetries, 0);
     for (int counter = 0;; ++counter) {

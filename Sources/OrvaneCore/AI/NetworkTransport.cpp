@@ -32,10 +32,10 @@ QNetworkAccessManager *sharedManager()
 
 // Transport failures become AIError::offline or stay AINetworkError; a reply the caller
 // cancelled ends as a cancellation, never as a failure.
-[[noreturn]] void throwFailure(QNetworkReply *reply, const AICancel &cancel)
+[[noreturn]] void throwFailure(QNetworkReply *reply, const CancellationToken &cancel)
 {
     if (cancel.isCancelled())
-        throw AICancelledError();
+        throw CancellationError();
     std::rethrow_exception(AIError::map(
         std::make_exception_ptr(AINetworkError(reply->error(), reply->errorString()))));
 }
@@ -62,7 +62,7 @@ using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 class ReplyLineStream final : public AILineStream {
 public:
-    ReplyLineStream(ReplyPointer reply, AICancel cancel)
+    ReplyLineStream(ReplyPointer reply, CancellationToken cancel)
         : m_reply(std::move(reply)), m_cancel(std::move(cancel)),
           m_stop(m_cancel.onCancel([reply = m_reply.get()] {
               if (!reply->isFinished())
@@ -70,7 +70,6 @@ public:
           }))
     {
     }
-    ~ReplyLineStream() override { m_cancel.removeCallback(m_stop); }
 
     QCoro::Task<std::optional<QString>> next() override
     {
@@ -111,8 +110,8 @@ public:
 
 private:
     ReplyPointer m_reply;
-    AICancel m_cancel;
-    int m_stop;
+    CancellationToken m_cancel;
+    CancellationToken::Registration m_stop; // ends before the reply goes
     QByteArray m_buffer;
     qsizetype m_scanned = 0;
 };
@@ -130,7 +129,7 @@ QNetworkRequest networkRequest(const AIHTTPRequest &request)
 
 } // namespace
 
-QCoro::Task<AIHTTPResponse> NetworkTransport::open(AIHTTPRequest request, AICancel cancel) const
+QCoro::Task<AIHTTPResponse> NetworkTransport::open(AIHTTPRequest request, CancellationToken cancel) const
 {
     cancel.throwIfCancelled();
     QNetworkAccessManager *manager = m_manager ? m_manager : sharedManager();
@@ -143,7 +142,7 @@ QCoro::Task<AIHTTPResponse> NetworkTransport::open(AIHTTPRequest request, AICanc
         head.on(reply.get(), &QNetworkReply::metaDataChanged);
         head.on(reply.get(), &QNetworkReply::readyRead);
         head.on(reply.get(), &QNetworkReply::finished);
-        const AICancelScope stop(cancel, [raw = reply.get()] {
+        const CancellationToken::Registration stop = cancel.onCancel([raw = reply.get()] {
             if (!raw->isFinished())
                 raw->abort();
         });

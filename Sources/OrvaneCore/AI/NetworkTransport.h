@@ -13,7 +13,7 @@ public:
     // The manager to send through; by default the shared one of the calling thread.
     explicit NetworkTransport(QNetworkAccessManager *manager = nullptr) : m_manager(manager) {}
 
-    QCoro::Task<AIHTTPResponse> open(AIHTTPRequest request, AICancel cancel = {}) const override;
+    QCoro::Task<AIHTTPResponse> open(AIHTTPRequest request, CancellationToken cancel = {}) const override;
 
 private:
     QNetworkAccessManager *m_manager;
