@@ -1,0 +1,68 @@
+#include "Storage/AgentRunLock.h"
+
+#include "LockHolder.h"
+#include "Support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+TEST(AgentRunLock, CreatesThePrivateFileAndLocksIt)
+{
+    TempDir dir;
+    const QString path = dir.file("agent.lock");
+    const std::optional<int> held = AgentRunLock::acquire(path, 0);
+    ASSERT_TRUE(held.has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ::close(*held);
+}
+
+TEST(AgentRunLock, GivesNoneAfterTheTimeOutWhileAnotherProcessHoldsIt)
+{
+    TempDir dir;
+    const QString path = dir.file("agent.lock");
+    LockHolder holder(path);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(AgentRunLock::acquire(path, 1.0), std::nullopt);
+    EXPECT_GE(timer.elapsed(), 1000);
+    EXPECT_LE(timer.elapsed(), 1400);
+
+    timer.restart();
+    EXPECT_EQ(AgentRunLock::acquire(path, 0), std::nullopt); // one try, then 0.25 s
+    EXPECT_GE(timer.elapsed(), 240);
+}
+
+TEST(AgentRunLock, GetsTheLockOnceTheOtherProcessLetsGo)
+{
+    TempDir dir;
+    const QString path = dir.file("agent.lock");
+    LockHolder holder(path, 0.4);
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<int> held = AgentRunLock::acquire(path, 5.0);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_GE(timer.elapsed(), 250);
+    EXPECT_LT(timer.elapsed(), 3000);
+    ::close(*held);
+}
+
+TEST(AgentRunLock, AFileThatCannotBeOpenedGivesNone)
+{
+    TempDir dir;
+    EXPECT_EQ(AgentRunLock::acquire(dir.file("missing/agent.lock"), 0), std::nullopt);
+}
+
+} // namespace
