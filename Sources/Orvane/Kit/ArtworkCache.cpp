@@ -1,0 +1,163 @@
+#include "Kit/ArtworkCache.h"
+
+#include "Storage/Paths.h"
+
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoroSignal>
+
+namespace Orvane {
+
+namespace {
+
+constexpr int memoryEntries = 600;
+constexpr qint64 diskCapacity = 209'715'200; // 200 MiB
+constexpr int timeoutMs = 20'000;
+
+} // namespace
+
+// One running download, shared by every request for its URL until it has finished.
+class ArtworkCache::Download final : public QObject {
+    Q_OBJECT
+
+public:
+    bool done = false;
+    std::optional<QImage> result;
+    QPointer<QNetworkReply> reply;
+
+    void finish(std::optional<QImage> image)
+    {
+        done = true;
+        result = std::move(image);
+        emit finished();
+    }
+
+signals:
+    void finished();
+};
+
+ArtworkCache &ArtworkCache::shared()
+{
+    static ArtworkCache *instance = new ArtworkCache(); // lives until the process ends
+    return *instance;
+}
+
+ArtworkCache::ArtworkCache(const std::optional<QString> &diskDirectory, QObject *parent)
+    : QObject(parent), m_memory(memoryEntries), m_session(new QNetworkAccessManager(this))
+{
+    auto *disk = new QNetworkDiskCache(m_session);
+    disk->setCacheDirectory(diskDirectory.value_or(Paths::cacheDirectory() +
+                                                   QStringLiteral("/Artwork")));
+    disk->setMaximumCacheSize(diskCapacity);
+    m_session->setCache(disk);
+    m_session->setTransferTimeout(timeoutMs);
+}
+
+ArtworkCache::~ArtworkCache()
+{
+    // Replies aborted by the session's destruction must not reach a half-destroyed cache.
+    for (const std::shared_ptr<Download> &download : std::as_const(m_inflight)) {
+        if (download->reply)
+            download->reply->disconnect(this);
+    }
+}
+
+bool ArtworkCache::isAllowed(const QString &url)
+{
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon < 0 || url.left(colon) != QLatin1String("https"))
+        return false;
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return false;
+    const QString host = parsed.host().toLower();
+    return host == artworkHost() || host.endsWith(QLatin1Char('.') + artworkHost());
+}
+
+std::optional<QImage> ArtworkCache::cached(const QString &url) const
+{
+    const QMutexLocker locker(&m_memoryLock);
+    if (const QImage *image = m_memory.object(url))
+        return *image;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QImage>> ArtworkCache::image(QString url)
+{
+    if (!isAllowed(url))
+        co_return std::nullopt;
+    if (std::optional<QImage> hit = cached(url))
+        co_return hit;
+
+    std::shared_ptr<Download> download;
+    {
+        const QMutexLocker locker(&m_lock);
+        download = m_inflight.value(url);
+        if (!download) {
+            download = startDownload(url);
+            m_inflight.insert(url, download);
+        }
+    }
+    if (!download->done)
+        co_await qCoro(download.get(), &Download::finished);
+    {
+        const QMutexLocker locker(&m_lock);
+        m_inflight.remove(url);
+    }
+    // A copy: returning the member itself would let the task move it away from the others.
+    std::optional<QImage> result = download->result;
+    co_return result;
+}
+
+QUrl ArtworkCache::fetchURL(const QString &url) const
+{
+    QUrl target(url);
+    if (m_testEndpoint.isValid()) {
+        target.setScheme(m_testEndpoint.scheme());
+        target.setHost(m_testEndpoint.host());
+        target.setPort(m_testEndpoint.port());
+    }
+    return target;
+}
+
+std::shared_ptr<ArtworkCache::Download> ArtworkCache::startDownload(const QString &url)
+{
+    auto download = std::make_shared<Download>();
+    QNetworkRequest request(fetchURL(url));
+    // Artwork URLs name immutable files: any cached copy will do, whatever its age.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::PreferCache);
+    QNetworkReply *reply = m_session->get(request);
+    download->reply = reply;
+    // The handler keeps the download alive even if every waiter has gone.
+    connect(reply, &QNetworkReply::finished, this, [this, raw = download, reply, url] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (reply->error() != QNetworkReply::NoError || !status.isValid() || status.toInt() != 200) {
+            raw->finish(std::nullopt);
+            return;
+        }
+        QImage image = QImage::fromData(reply->readAll());
+        if (image.isNull()) {
+            // Bytes that are no image must not be served again from the disk cache.
+            m_session->cache()->remove(reply->request().url());
+            raw->finish(std::nullopt);
+            return;
+        }
+        {
+            const QMutexLocker locker(&m_memoryLock);
+            m_memory.insert(url, new QImage(image));
+        }
+        raw->finish(std::move(image));
+    });
+    return download;
+}
+
+} // namespace Orvane
+
+#include "ArtworkCache.moc"
