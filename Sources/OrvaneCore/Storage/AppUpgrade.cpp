@@ -1,5 +1,7 @@
 #include "Storage/AppUpgrade.h"
 
+#include "Engine/EngineClient.h"
+#include "Engine/EngineLocator.h"
 #include "Storage/DatabaseBackup.h"
 #include "Storage/Paths.h"
 #include "Support/FileSystemError.h"
@@ -7,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -18,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Orvane {
 
@@ -70,6 +75,51 @@ void writeStamp(const QString &path, const AppVersion &version)
     if (!file.open(QIODevice::WriteOnly) || file.write(version.encode()) < 0 || !file.commit())
         throw FileSystemError(QStringLiteral("Couldn't write ") + path + QStringLiteral(": ") +
                               file.errorString());
+}
+
+const QString workspaceVariable = QStringLiteral("ASO_WORKSPACE_APP_ID");
+
+// The engine's reason: the "error" member of a JSON answer, else the output's last 400
+// characters.
+QString migrationMessage(const QByteArray &output)
+{
+    const QString text = QString::fromUtf8(output);
+    try {
+        if (std::optional<QString> reason = JSONValue::parse(text)["error"].string())
+            return *reason;
+    } catch (const JSONParseError &) {
+    }
+    QString tail = text.right(400);
+    if (!tail.isEmpty() && tail.front().isLowSurrogate())
+        tail.remove(0, 1);
+    return tail;
+}
+
+void migrateOnce(const EngineLocator &engine, const AppUpgrade::Environment &environment)
+{
+    QProcessEnvironment processEnvironment;
+    for (const auto &[name, value] : environment)
+        processEnvironment.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(processEnvironment);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(engine.node, {engine.cli, QStringLiteral("migrate")});
+    if (!process.waitForStarted(-1))
+        throw EngineProcessError(QStringLiteral("Couldn't start the engine: ") +
+                                 process.errorString());
+    process.waitForFinished(-1);
+    const QByteArray output = process.readAllStandardOutput();
+    int status = process.exitCode(); // the signal number when it crashed
+    if (process.exitStatus() == QProcess::CrashExit && status == 0)
+        status = 1;
+    if (status == 0)
+        return;
+
+    const auto workspace = environment.find(workspaceVariable);
+    const QString prefix = workspace != environment.end()
+                               ? QStringLiteral("App ") + workspace->second + QStringLiteral(": ")
+                               : QStringLiteral("Shared data: ");
+    throw AppUpgrade::MigrateError(status, prefix + migrationMessage(output));
 }
 
 } // namespace
@@ -180,6 +230,32 @@ AppUpgrade::Outcome AppUpgrade::run() const
     writeStamp(stampPath(), m_current);
     outcome.migrated = true;
     return outcome;
+}
+
+AppUpgrade::Migrate AppUpgrade::engineMigrate(const EngineLocator &engine, Environment environment)
+{
+    return [engine, environment = std::move(environment)] {
+        std::vector<Environment> runs{environment};
+        if (!environment.contains(workspaceVariable)) {
+            QString dataDirectory;
+            for (const char *name : {"ASO_HOME", "ASO_DATA_DIR"}) {
+                if (const auto found = environment.find(QString::fromLatin1(name));
+                    found != environment.end() && !found->second.isEmpty()) {
+                    dataDirectory = found->second;
+                    break;
+                }
+            }
+            if (dataDirectory.isEmpty())
+                dataDirectory = Paths::dataDirectory();
+            for (const QString &workspace : workspaceDirectories(dataDirectory)) {
+                Environment run = environment;
+                run[workspaceVariable] = QFileInfo(workspace).fileName();
+                runs.push_back(std::move(run));
+            }
+        }
+        for (const Environment &run : runs)
+            migrateOnce(engine, run);
+    };
 }
 
 QStringList AppUpgrade::workspaceDirectories(const QString &dataDirectory)

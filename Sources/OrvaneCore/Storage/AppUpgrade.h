@@ -12,6 +12,8 @@
 
 namespace Orvane {
 
+struct EngineLocator;
+
 // Once per application version: back up every database, let the engine migrate them, then
 // record the version the data now belongs to. The application and the agent both run it; the
 // lock file "upgrade.lock" makes their runs take turns, and the stamp file
@@ -88,6 +90,14 @@ public:
     // without leading zero that are real folders (not links) holding an "aso.db", sorted by
     // name as text ("10" before "9"). Throws FileSystemError when "apps" cannot be listed.
     static QStringList workspaceDirectories(const QString &dataDirectory);
+
+    // The standard migration: the engine's command-line script run with "migrate", once for
+    // the shared data and then once per workspace (ASO_WORKSPACE_APP_ID added), one after the
+    // other, each with exactly its environment. When `environment` already names a workspace,
+    // only that one is migrated. The workspaces are listed under ASO_HOME, else ASO_DATA_DIR,
+    // else the data directory, each time the operation runs. The first failing run ends it
+    // with a MigrateError; an engine that cannot be started throws EngineProcessError.
+    static Migrate engineMigrate(const EngineLocator &engine, Environment environment);
 
 private:
     QString m_dataDirectory;
