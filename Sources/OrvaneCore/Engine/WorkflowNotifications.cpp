@@ -1,0 +1,166 @@
+#include "Engine/WorkflowNotifications.h"
+
+#include "Engine/EngineClient.h"
+#include "Engine/EngineLocator.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <QCoro/QCoroDBusPendingCall>
+
+namespace Orvane {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString tool = QStringLiteral("workflow_notifications");
+
+// The ids this process has posted, or is posting right now.
+class PostedIDs final {
+public:
+    enum class Claim { Claimed, Posting, Posted };
+
+    static PostedIDs &shared()
+    {
+        static PostedIDs ids;
+        return ids;
+    }
+
+    Claim claim(const QString &id)
+    {
+        const QMutexLocker locker(&m_lock);
+        const auto found = m_states.constFind(id);
+        if (found != m_states.constEnd())
+            return *found ? Claim::Posted : Claim::Posting;
+        m_states.insert(id, false);
+        return Claim::Claimed;
+    }
+
+    void finish(const QString &id, bool posted)
+    {
+        const QMutexLocker locker(&m_lock);
+        if (posted)
+            m_states.insert(id, true);
+        else
+            m_states.remove(id); // a later delivery may try again
+    }
+
+private:
+    QMutex m_lock;
+    QHash<QString, bool> m_states; // id -> posted (false while its posting runs)
+};
+
+QDBusMessage notificationsCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(service, objectPath, service, method);
+}
+
+} // namespace
+
+WorkflowNotifications::DesktopCenter::DesktopCenter(QDBusConnection connection)
+    : m_connection(std::move(connection))
+{
+}
+
+QCoro::Task<bool> WorkflowNotifications::DesktopCenter::isAuthorised()
+{
+    if (!m_connection.isConnected())
+        co_return false;
+    const QDBusMessage info =
+        co_await m_connection.asyncCall(notificationsCall(QStringLiteral("GetServerInformation")));
+    if (info.type() != QDBusMessage::ReplyMessage)
+        co_return false;
+
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << service << QStringLiteral("Inhibited");
+    const QDBusMessage inhibited = co_await m_connection.asyncCall(get);
+    // Most services have no such property; only a clear "held back" counts against.
+    if (inhibited.type() == QDBusMessage::ReplyMessage && !inhibited.arguments().isEmpty() &&
+        inhibited.arguments().constFirst().value<QDBusVariant>().variant().toBool())
+        co_return false;
+    co_return true;
+}
+
+QCoro::Task<bool> WorkflowNotifications::DesktopCenter::post(Notification notification)
+{
+    QDBusMessage notify = notificationsCall(QStringLiteral("Notify"));
+    notify << QStringLiteral("Orvane") << uint(0) << QString() << notification.title
+           << notification.body << QStringList()
+           << QVariantMap{{QStringLiteral("suppress-sound"), true}} << int(-1);
+    const QDBusMessage reply = co_await m_connection.asyncCall(notify);
+    co_return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QCoro::Task<void> WorkflowNotifications::deliver(EngineClient &engine)
+{
+    // Only the installed app posts: a program run from elsewhere (a test, a development run)
+    // leaves the engine's queue alone.
+    if (!EngineLocator::bundled(EngineLocator::installedResources()))
+        co_return;
+    DesktopCenter center;
+    co_await deliver(engine, center);
+}
+
+QCoro::Task<void> WorkflowNotifications::deliver(EngineClient &engine, Center &center)
+{
+    try {
+        if (!co_await center.isAuthorised())
+            co_return;
+    } catch (...) {
+        co_return;
+    }
+
+    JSONValue reply;
+    try {
+        JSONValue::Object none;
+        reply = co_await engine.call(tool, std::move(none));
+    } catch (...) {
+        co_return;
+    }
+
+    JSONValue::Array delivered;
+    for (const JSONValue &item : reply["notifications"].arrayValue()) {
+        if (!item.isObject())
+            continue;
+        const std::optional<QString> id = item["id"].string();
+        if (!id)
+            continue;
+        switch (PostedIDs::shared().claim(*id)) {
+        case PostedIDs::Claim::Posted: // shown before in this process: acknowledge only
+            delivered.push_back(*id);
+            continue;
+        case PostedIDs::Claim::Posting: // another delivery is showing it right now
+            continue;
+        case PostedIDs::Claim::Claimed:
+            break;
+        }
+        Notification notification{*id, item["title"].string().value_or(QStringLiteral("Orvane")),
+                                  item["body"].string().value_or(QString())};
+        bool posted = false;
+        try {
+            posted = co_await center.post(std::move(notification));
+        } catch (...) {
+        }
+        PostedIDs::shared().finish(*id, posted);
+        if (posted)
+            delivered.push_back(*id);
+    }
+    if (delivered.empty())
+        co_return;
+
+    try {
+        JSONValue::Object acknowledgement;
+        acknowledgement.emplace(QStringLiteral("delivered_ids"), JSONValue(delivered));
+        co_await engine.call(tool, std::move(acknowledgement));
+    } catch (...) {
+    }
+}
+
+} // namespace Orvane
