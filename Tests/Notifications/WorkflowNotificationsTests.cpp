@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -266,15 +265,6 @@ TEST_F(WorkflowNotificationsTest, OutsideTheInstalledAppNothingIsFetched)
     auto client = engine.client();
     await(WorkflowNotifications::deliver(*client), 30);
     EXPECT_TRUE(engine.calls.empty());
-}
-
-std::optional<EngineLocator> projectEngine()
-{
-    if (auto staged = EngineLocator::bundled(stageDir() + "/share/orvane"))
-        return staged;
-    const QString node = QStandardPaths::findExecutable("node");
-    return EngineLocator::development({{"ORVANE_NODE", node.isEmpty() ? "/usr/bin/node" : node}},
-                                      sourceRoot());
 }
 
 // The whole way with the project's engine: queued notifications of a workspace are posted

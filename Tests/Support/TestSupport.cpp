@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,6 +57,16 @@ ScopedEnv::~ScopedEnv()
 }
 
 QString sourceRoot() { return QStringLiteral(ORVANE_SOURCE_ROOT); }
+
+std::optional<EngineLocator> projectEngine()
+{
+    if (auto staged = EngineLocator::bundled(stageDir() + QStringLiteral("/share/orvane")))
+        return staged;
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    return EngineLocator::development(
+        {{QStringLiteral("ORVANE_NODE"), node.isEmpty() ? QStringLiteral("/usr/bin/node") : node}},
+        sourceRoot());
+}
 QString stageDir() { return QStringLiteral(ORVANE_STAGE_DIR); }
 
 QCoreApplication &coreApplication()

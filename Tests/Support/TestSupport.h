@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/EngineLocator.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -49,6 +51,10 @@ private:
 // Where the tests find the checkout and the staged install layout.
 QString sourceRoot();
 QString stageDir();
+
+// The project's own engine: the staged install layout when the build made one, else the
+// checkout's development engine with the node on PATH.
+std::optional<EngineLocator> projectEngine();
 
 // The process's one QCoreApplication (or the QApplication already made), made on first use.
 QCoreApplication &coreApplication();

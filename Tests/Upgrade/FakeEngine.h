@@ -4,7 +4,6 @@
 #include "Support/TestSupport.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QString>
 
 #include <optional>
@@ -67,16 +66,5 @@ exit 0
 private:
     TempDir m_dir;
 };
-
-// The project's own engine: the staged install layout when the build made one, else the
-// checkout's development engine.
-inline std::optional<EngineLocator> projectEngine()
-{
-    if (auto staged = EngineLocator::bundled(stageDir() + "/share/orvane"))
-        return staged;
-    QString node = QStandardPaths::findExecutable("node");
-    return EngineLocator::development({{"ORVANE_NODE", node.isEmpty() ? "/usr/bin/node" : node}},
-                                      sourceRoot());
-}
 
 } // namespace Orvane::Testing
