@@ -1,0 +1,376 @@
+#include "AI/OpenAIClient.h"
+
+#include "AI/Canonical.h"
+#include "AI/Redactor.h"
+
+namespace Orvane {
+
+namespace {
+
+QString textOf(const JSONValue &value) { return Canonical::text(value).value_or(QString()); }
+
+bool isText(const JSONValue &value) { return value.isString(); }
+
+AIError failure(const QString &code, const std::optional<QString> &message, const QString &key)
+{
+    if (code == QLatin1String("rate_limit_exceeded"))
+        return AIError::rateLimited(AIProviderID::OpenAI, std::nullopt);
+    if (code == QLatin1String("server_is_overloaded"))
+        return AIError::overloaded(AIProviderID::OpenAI);
+    if (code == QLatin1String("insufficient_quota"))
+        return AIError::noCredits(AIProviderID::OpenAI);
+    if (code == QLatin1String("invalid_api_key"))
+        return AIError::unauthorized(AIProviderID::OpenAI);
+    return AIError::stream(AIProviderID::OpenAI,
+                           Redactor::redact(message.value_or(QStringLiteral("unknown")), key));
+}
+
+std::optional<QString> textMember(const JSONValue &object, const char *name)
+{
+    const JSONValue value = object[name];
+    return value.isString() ? value.string() : std::nullopt;
+}
+
+QCoro::Task<AITurn> runStream(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
+                              QString model, QString key, AIEventHandler onEvent,
+                              CancellationToken cancel)
+{
+    AIHTTPResponse response =
+        co_await transport->openChecked(request, AIProviderID::OpenAI, model, key, onEvent, cancel);
+    OpenAIClient::StreamState state;
+    for (;;) {
+        cancel.throwIfCancelled();
+        const std::optional<QString> line = co_await response.lines->next();
+        if (!line)
+            break;
+        cancel.throwIfCancelled();
+        const std::optional<JSONValue> event = AISSE::json(*line);
+        if (!event)
+            continue;
+        if (state.apply(*event, key, model))
+            co_await report(onEvent, AIEvent::content(state.canonical(false)));
+        if (state.done())
+            break;
+    }
+    cancel.throwIfCancelled();
+    std::vector<JSONValue> content = {
+        Canonical::providerState(AIProviderID::OpenAI, model, state.filledItems())};
+    for (JSONValue &block : state.canonical(true))
+        content.push_back(std::move(block));
+    co_return AITurn{std::move(content), state.stopReason()};
+}
+
+QCoro::Task<QString> runTest(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
+                             QString model, QString key, CancellationToken cancel)
+{
+    if (!request.url.isValid())
+        throw AIError::modelNotFound(AIProviderID::OpenAI, model);
+    co_await transport->openChecked(request, AIProviderID::OpenAI, model, key, {}, cancel);
+    co_return QStringLiteral("Key works. ") + model + QStringLiteral(" is available.");
+}
+
+} // namespace
+
+// --- Stream state ---------------------------------------------------------------------------
+
+void OpenAIClient::StreamState::checkSlot(std::int64_t index) const
+{
+    if (index >= std::int64_t(m_items.size()) + maxSlotGap)
+        throw AIError::stream(AIProviderID::OpenAI,
+                              QStringLiteral("The answer named output item %1 after only %2 "
+                                             "items; the rest of it was dropped.")
+                                  .arg(index)
+                                  .arg(m_items.size()));
+}
+
+void OpenAIClient::StreamState::set(std::int64_t index, const JSONValue &item)
+{
+    if (index < 0)
+        return;
+    checkSlot(index);
+    if (index >= std::int64_t(m_items.size()))
+        m_items.resize(size_t(index) + 1);
+    m_items[size_t(index)] = item;
+}
+
+std::vector<JSONValue> OpenAIClient::StreamState::filledItems() const
+{
+    std::vector<JSONValue> filled;
+    for (const std::optional<JSONValue> &item : m_items) {
+        if (item)
+            filled.push_back(*item);
+    }
+    return filled;
+}
+
+QString OpenAIClient::StreamState::finishedReason() const
+{
+    for (const std::optional<JSONValue> &item : m_items) {
+        if (item && item->isObject() && (*item)["type"].string() == QStringLiteral("function_call"))
+            return QStringLiteral("tool_use");
+    }
+    return QStringLiteral("end_turn");
+}
+
+bool OpenAIClient::StreamState::applyTextDelta(const JSONValue &event)
+{
+    const std::optional<std::int64_t> index = event["output_index"].intValue();
+    if (!index || *index < 0 || *index >= std::int64_t(m_items.size()))
+        return false;
+    const std::optional<JSONValue> &slot = m_items[size_t(*index)];
+    if (!slot || !slot->isObject())
+        return false;
+    JSONValue::Object item = slot->objectValue();
+    JSONValue::Array content = (*slot)["content"].arrayValue();
+    const std::int64_t part = event["content_index"].intValue().value_or(0);
+    if (part < 0)
+        return false;
+    if (part >= std::int64_t(content.size()) + maxPartGap)
+        throw AIError::stream(AIProviderID::OpenAI,
+                              QStringLiteral("The answer named text part %1 of an item with only "
+                                             "%2 parts; the rest of it was dropped.")
+                                  .arg(part)
+                                  .arg(content.size()));
+    while (std::int64_t(content.size()) <= part)
+        content.push_back(JSONValue::object({{"type", "output_text"}, {"text", ""}}));
+    if (content[size_t(part)].isObject()) {
+        JSONValue::Object members = content[size_t(part)].objectValue();
+        const auto old = members.find(QStringLiteral("text"));
+        const QString before = old != members.end() && old->second.isString()
+                                   ? *old->second.string()
+                                   : QString();
+        members[QStringLiteral("text")] = before + textMember(event, "delta").value_or(QString());
+        content[size_t(part)] = JSONValue(std::move(members));
+    }
+    item[QStringLiteral("content")] = JSONValue(std::move(content));
+    m_items[size_t(*index)] = JSONValue(std::move(item));
+    return true;
+}
+
+bool OpenAIClient::StreamState::apply(const JSONValue &event, const QString &key, const QString &)
+{
+    if (!event.isObject() || event.count() == 0 || !isText(event["type"]))
+        return false;
+    const QString type = *event["type"].string();
+    if (type == QLatin1String("response.output_item.added") ||
+        type == QLatin1String("response.output_item.done")) {
+        const std::optional<std::int64_t> index = event["output_index"].intValue();
+        const std::optional<JSONValue> item = event.find("item");
+        if (!index || !item || *index < 0)
+            return false;
+        set(*index, *item);
+        return true;
+    }
+    if (type == QLatin1String("response.output_text.delta"))
+        return applyTextDelta(event);
+    if (type == QLatin1String("response.function_call_arguments.delta")) {
+        if (const std::optional<std::int64_t> index = event["output_index"].intValue())
+            m_arguments[*index] += textMember(event, "delta").value_or(QString());
+        return false;
+    }
+    if (type == QLatin1String("response.function_call_arguments.done")) {
+        const std::optional<std::int64_t> index = event["output_index"].intValue();
+        const std::optional<QString> arguments = textMember(event, "arguments");
+        if (index && arguments)
+            m_arguments[*index] = *arguments;
+        return false;
+    }
+    if (type == QLatin1String("response.completed")) {
+        m_done = true;
+        m_stopReason = finishedReason();
+        return false;
+    }
+    if (type == QLatin1String("response.incomplete")) {
+        m_done = true;
+        const QString reason =
+            textMember(event["response"]["incomplete_details"], "reason").value_or(QString());
+        if (reason == QLatin1String("max_output_tokens"))
+            m_stopReason = QStringLiteral("max_tokens");
+        else if (reason == QLatin1String("content_filter"))
+            m_stopReason = QStringLiteral("refusal");
+        else
+            m_stopReason = finishedReason();
+        return false;
+    }
+    if (type == QLatin1String("response.failed")) {
+        const JSONValue error = event["response"]["error"];
+        throw failure(error["code"].string().value_or(QString()), textMember(error, "message"),
+                      key);
+    }
+    if (type == QLatin1String("error"))
+        throw failure(event["code"].string().value_or(QString()), textMember(event, "message"),
+                      key);
+    return false;
+}
+
+std::vector<JSONValue> OpenAIClient::StreamState::canonical(bool final) const
+{
+    std::vector<JSONValue> blocks;
+    for (size_t index = 0; index < m_items.size(); ++index) {
+        const std::optional<JSONValue> &slot = m_items[index];
+        if (!slot || !slot->isObject() || slot->count() == 0)
+            continue;
+        const JSONValue &item = *slot;
+        const QString type = item["type"].string().value_or(QString());
+        if (type == QLatin1String("message")) {
+            QString text;
+            for (const JSONValue &part : item["content"].arrayValue()) {
+                if (!part.isObject())
+                    continue;
+                if (const std::optional<QString> piece = Canonical::text(part["text"]))
+                    text += *piece;
+                else if (const std::optional<QString> refusal = Canonical::text(part["refusal"]))
+                    text += *refusal;
+            }
+            if (!text.isEmpty())
+                blocks.push_back(JSONValue::object({{"type", "text"}, {"text", text}}));
+        } else if (type == QLatin1String("function_call")) {
+            QString arguments = textMember(item, "arguments").value_or(QString());
+            if (arguments.isEmpty()) {
+                const auto streamed = m_arguments.find(std::int64_t(index));
+                if (streamed != m_arguments.end())
+                    arguments = streamed->second;
+            }
+            QString id = textMember(item, "call_id").value_or(QString());
+            if (id.isEmpty())
+                id = textMember(item, "id").value_or(QStringLiteral("call_%1").arg(index));
+            const QString name = textMember(item, "name").value_or(QStringLiteral("tool"));
+            if (final)
+                blocks.push_back(Canonical::toolUse(id, name, arguments));
+            else
+                blocks.push_back(JSONValue::object({{"type", "tool_use"},
+                                                    {"id", id},
+                                                    {"name", name},
+                                                    {"input", JSONValue(JSONValue::Object{})}}));
+        }
+    }
+    return blocks;
+}
+
+// --- Client ---------------------------------------------------------------------------------
+
+OpenAIClient::OpenAIClient(QString apiKey, QString model,
+                           std::shared_ptr<const AITransport> transport, QUrl base)
+    : m_apiKey(std::move(apiKey)), m_model(std::move(model)), m_transport(std::move(transport)),
+      m_base(std::move(base))
+{
+}
+
+bool OpenAIClient::isReasoningModel() const
+{
+    const QString lower = m_model.toLower();
+    for (const char *prefix : {"gpt-5", "gpt-6", "o1", "o3", "o4"}) {
+        if (lower.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+std::vector<JSONValue> OpenAIClient::input(const std::vector<JSONValue> &history)
+{
+    std::vector<JSONValue> items;
+    for (const JSONValue &message : history) {
+        if (!message.isObject() || message.count() == 0)
+            continue;
+        const JSONValue content = message["content"];
+        if (Canonical::text(message["role"]) == QStringLiteral("assistant")) {
+            if (const auto stored = Canonical::providerItems(message, AIProviderID::OpenAI)) {
+                items.insert(items.end(), stored->begin(), stored->end());
+                continue;
+            }
+            for (const JSONValue &block : content.arrayValue()) {
+                if (!block.isObject())
+                    continue;
+                const QString type = block["type"].string().value_or(QString());
+                if (type == QLatin1String("text")) {
+                    const QString text = Canonical::text(block["text"]).value_or(QString());
+                    if (!text.isEmpty())
+                        items.push_back(JSONValue::object({{"role", "assistant"}, {"content", text}}));
+                } else if (type == QLatin1String("tool_use")) {
+                    items.push_back(JSONValue::object(
+                        {{"type", "function_call"},
+                         {"call_id", Canonical::text(block["id"]).value_or(QString())},
+                         {"name", Canonical::text(block["name"]).value_or(QString())},
+                         {"arguments", Canonical::argumentsJSON(block.find("input"))}}));
+                }
+            }
+            continue;
+        }
+        if (const std::optional<QString> text = Canonical::text(content)) {
+            items.push_back(JSONValue::object({{"role", "user"}, {"content", *text}}));
+            continue;
+        }
+        QStringList texts;
+        bool hasText = false;
+        for (const JSONValue &block : content.arrayValue()) {
+            if (!block.isObject())
+                continue;
+            const QString type = block["type"].string().value_or(QString());
+            if (type == QLatin1String("tool_result")) {
+                QString output = Canonical::resultText(block);
+                if (block["is_error"].boolValue() == true)
+                    output.prepend(QStringLiteral("ERROR: "));
+                items.push_back(JSONValue::object(
+                    {{"type", "function_call_output"},
+                     {"call_id", Canonical::text(block["tool_use_id"]).value_or(QString())},
+                     {"output", output}}));
+            } else if (type == QLatin1String("text")) {
+                if (const std::optional<QString> text = Canonical::text(block["text"])) {
+                    texts << *text;
+                    hasText = true;
+                }
+            }
+        }
+        if (hasText)
+            items.push_back(JSONValue::object({{"role", "user"}, {"content", texts.join('\n')}}));
+    }
+    return items;
+}
+
+AIHTTPRequest OpenAIClient::makeRequest(const AIChatRequest &request) const
+{
+    JSONValue::Array tools;
+    for (const AITool &tool : request.tools)
+        tools.push_back(JSONValue::object({{"type", "function"},
+                                           {"name", tool.name},
+                                           {"description", tool.description},
+                                           {"parameters", Canonical::schema(tool.inputSchema)},
+                                           {"strict", false}}));
+    JSONValue::Object body = {{"model", m_model},
+                              {"instructions", request.system.join(QStringLiteral("\n\n"))},
+                              {"input", JSONValue(input(request.messages))},
+                              {"tools", JSONValue(std::move(tools))},
+                              {"stream", true},
+                              {"store", false}};
+    if (isReasoningModel()) {
+        body[QStringLiteral("reasoning")] = JSONValue::object({{"effort", "medium"}});
+        body[QStringLiteral("include")] = JSONValue::array({"reasoning.encrypted_content"});
+    }
+    AIHTTPRequest prepared;
+    prepared.url = AIEndpoints::appending(m_base, "responses");
+    prepared.method = "POST";
+    prepared.timeout = 600;
+    prepared.setHeader("content-type", "application/json");
+    prepared.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
+    prepared.body = JSONValue(std::move(body)).serialize();
+    return prepared;
+}
+
+QCoro::Task<AITurn> OpenAIClient::stream(AIChatRequest request, AIEventHandler onEvent,
+                                         CancellationToken cancel) const
+{
+    return runStream(m_transport, makeRequest(request), m_model, m_apiKey, std::move(onEvent),
+                     std::move(cancel));
+}
+
+QCoro::Task<QString> OpenAIClient::test(CancellationToken cancel) const
+{
+    AIHTTPRequest request;
+    request.url = AIEndpoints::appending(
+        m_base, "models/" + QString::fromUtf8(QUrl::toPercentEncoding(m_model, "/:@")));
+    request.timeout = 20;
+    request.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
+    return runTest(m_transport, request, m_model, m_apiKey, std::move(cancel));
+}
+
+} // namespace Orvane

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "AI/AIEndpoints.h"
+#include "AI/AIProvider.h"
+#include "AI/AITransport.h"
+
+#include <map>
+#include <memory>
+
+namespace Orvane {
+
+// The provider for an OpenAI API key: one streaming Responses request per turn, nothing stored
+// on the server. The raw output items (reasoning included) travel back in the history as the
+// turn's provider-state block and are replayed verbatim.
+class OpenAIClient final : public AIProvider {
+public:
+    // The accumulator of one streamed answer.
+    class StreamState {
+    public:
+        // Output slots a stream may name beyond those it has filled: an index past that is
+        // refused, so a hostile or broken stream cannot make the client allocate without bound.
+        static constexpr std::int64_t maxSlotGap = 256;
+        // Content parts a text delta may pad an item with, for the same reason.
+        static constexpr std::int64_t maxPartGap = 256;
+
+        // Folds one event in; true when it stored an item or applied a text delta. Throws the
+        // stream's failure, and AIError::stream for an index far beyond what arrived.
+        bool apply(const JSONValue &event, const QString &key, const QString &model);
+        void set(std::int64_t index, const JSONValue &item);
+        std::vector<JSONValue> canonical(bool final) const;
+
+        const std::vector<std::optional<JSONValue>> &items() const { return m_items; }
+        std::vector<JSONValue> filledItems() const;
+        const std::optional<QString> &stopReason() const { return m_stopReason; }
+        bool done() const { return m_done; }
+
+    private:
+        bool applyTextDelta(const JSONValue &event);
+        void checkSlot(std::int64_t index) const;
+        QString finishedReason() const;
+
+        std::vector<std::optional<JSONValue>> m_items;
+        std::map<std::int64_t, QString> m_arguments;
+        std::optional<QString> m_stopReason;
+        bool m_done = false;
+    };
+
+    // Creating a client does no I/O and cannot fail. `base` is the API base ("…/v1"); only
+    // tests set it.
+    OpenAIClient(QString apiKey, QString model, std::shared_ptr<const AITransport> transport,
+                 QUrl base = AIEndpoints::base(AIProviderID::OpenAI));
+
+    static QUrl productionBase() { return AIEndpoints::productionBase(AIProviderID::OpenAI); }
+
+    AIProviderID providerID() const override { return AIProviderID::OpenAI; }
+    QString model() const override { return m_model; }
+    bool isReasoningModel() const;
+
+    QCoro::Task<AITurn> stream(AIChatRequest request, AIEventHandler onEvent = {},
+                               CancellationToken cancel = {}) const override;
+    QCoro::Task<QString> test(CancellationToken cancel = {}) const override;
+
+    AIHTTPRequest makeRequest(const AIChatRequest &request) const;
+    // Canonical history as Responses input items.
+    static std::vector<JSONValue> input(const std::vector<JSONValue> &history);
+
+private:
+    QString m_apiKey;
+    QString m_model;
+    std::shared_ptr<const AITransport> m_transport;
+    QUrl m_base;
+};
+
+} // namespace Orvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "AI/AIEndpoints.h"
+#include "AI/AIProvider.h"
+#include "AI/AITransport.h"
+
+#include <map>
+#include <memory>
+
+namespace Orvane {
+
+// The provider for the two connections that speak streaming chat completions: OpenRouter and
+// the user's compatible endpoint. The provider id decides the few differences (OpenRouter's
+// extra headers and routing preference, the key test). The native assistant message travels
+// back in the history as the turn's provider-state block.
+class OpenRouterClient final : public AIProvider {
+public:
+    struct Call {
+        std::int64_t index = 0;
+        QString id;
+        QString name;
+        QString arguments;
+        bool operator==(const Call &) const = default;
+    };
+
+    // The accumulator of one streamed answer.
+    class StreamState {
+    public:
+        // Folds one chunk in; true when the visible answer or the tool calls changed. Throws the
+        // failure of an error chunk.
+        bool apply(const JSONValue &chunk, const QString &key, const QString &model,
+                   AIProviderID provider);
+        std::vector<JSONValue> canonical(bool final) const;
+        // The native assistant message, for replay.
+        JSONValue message() const;
+        QString stopReason() const;
+        // The calls in index order, an empty id replaced by "call_" and the index.
+        std::vector<Call> sortedCalls() const;
+
+    private:
+        QString m_text;
+        std::vector<JSONValue> m_reasoningDetails;
+        std::map<std::int64_t, Call> m_calls;
+        std::optional<QString> m_finishReason;
+    };
+
+    // Creating a client does no I/O and cannot fail.
+    OpenRouterClient(QString apiKey, QString model, std::shared_ptr<const AITransport> transport,
+                     QUrl baseURL, AIProviderID providerID);
+
+    // The OpenRouter API base ("…/api/v1"); tests may point it elsewhere.
+    static QUrl openRouterBase() { return AIEndpoints::base(AIProviderID::OpenRouter); }
+    // The product's web address, sent to OpenRouter as the referring page.
+    static QByteArray productURL() { return "https://orvane.app"; }
+
+    AIProviderID providerID() const override { return m_providerID; }
+    QString model() const override { return m_model; }
+    const QUrl &baseURL() const { return m_baseURL; }
+
+    QCoro::Task<AITurn> stream(AIChatRequest request, AIEventHandler onEvent = {},
+                               CancellationToken cancel = {}) const override;
+    QCoro::Task<QString> test(CancellationToken cancel = {}) const override;
+
+    AIHTTPRequest makeRequest(const AIChatRequest &request) const;
+    // Canonical history as chat-completions messages (without the leading system message).
+    static std::vector<JSONValue> messages(const std::vector<JSONValue> &history,
+                                           AIProviderID provider);
+
+private:
+    QString m_apiKey;
+    QString m_model;
+    std::shared_ptr<const AITransport> m_transport;
+    QUrl m_baseURL;
+    AIProviderID m_providerID;
+};
+
+} // namespace Orvane
