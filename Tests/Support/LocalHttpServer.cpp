@@ -110,7 +110,12 @@ QUrl LocalHttpServer::url(const QString &path) const
 
 void LocalHttpServer::enqueue(const QString &path, Response response)
 {
-    m_scripts[path].push_back(std::move(response));
+    Script &script = m_scripts[path];
+    if (script.lastServed) {
+        script.responses.clear();
+        script.lastServed = false;
+    }
+    script.responses.push_back(std::move(response));
 }
 
 void LocalHttpServer::setHandler(Handler handler) { m_handler = std::move(handler); }
@@ -173,10 +178,13 @@ void LocalHttpServer::readFrom(const std::shared_ptr<Connection> &connection)
 LocalHttpServer::Response LocalHttpServer::responseFor(const Request &request)
 {
     auto script = m_scripts.find(request.path);
-    if (script != m_scripts.end() && !script->second.empty()) {
-        Response response = script->second.front();
-        if (script->second.size() > 1)
-            script->second.erase(script->second.begin());
+    if (script != m_scripts.end() && !script->second.responses.empty()) {
+        std::vector<Response> &responses = script->second.responses;
+        Response response = responses.front();
+        if (responses.size() > 1)
+            responses.erase(responses.begin());
+        else
+            script->second.lastServed = true;
         return response;
     }
     if (m_handler)

@@ -34,9 +34,9 @@ namespace Orvane::Testing {
 //     server.requests("/v1/messages")[0].json()     // what the client sent
 //
 // Scripted answers are kept per path (without the query) and served in order; the last one of
-// a path repeats. Requests no script covers go to the handler (by default a 404). Every
-// request is recorded: method, path, query, headers (names in lower case), body. Each answer
-// closes its connection ("connection: close").
+// a path repeats until another is enqueued for that path. Requests no script covers go to the
+// handler (by default a 404). Every request is recorded: method, path, query, headers (names in
+// lower case), body. Each answer closes its connection ("connection: close").
 //
 // An answer can wait before its head (`headDelayMs`) and before each body piece
 // (`chunkDelayMs`), send its pieces with chunked transfer encoding, stop after its pieces and
@@ -103,7 +103,11 @@ private:
     void send(const std::shared_ptr<Connection> &connection, Response response);
 
     QTcpServer *m_server;
-    std::map<QString, std::vector<Response>> m_scripts;
+    struct Script {
+        std::vector<Response> responses;
+        bool lastServed = false; // the last one is being repeated; a new answer replaces it
+    };
+    std::map<QString, Script> m_scripts;
     Handler m_handler;
     std::vector<Request> m_requests;
     int m_connections = 0;
