@@ -49,6 +49,9 @@ TEST(Canonical, ArgumentsJSONSortsKeysEscapesSlashesAndRejectsScalars)
               "{\"a\":\"x\\/y\",\"b\":1}");
     EXPECT_EQ(Canonical::argumentsJSON(JSONValue::array({1, "a", JSONValue::object({{"z", 2}})})),
               "[1,\"a\",{\"z\":2}]");
+    // Parsed input keeps its document order until written here.
+    EXPECT_EQ(Canonical::argumentsJSON(JSONValue::parse(QByteArray(R"({"z":{"y":1,"x":[{"b":2,"a":1}]},"a":"/"})"))),
+              R"({"a":"\/","z":{"x":[{"a":1,"b":2}],"y":1}})");
 }
 
 TEST(Canonical, ResultTextReadsTextNumbersAndTextLists)

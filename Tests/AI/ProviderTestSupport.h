@@ -10,6 +10,11 @@
 #include <memory>
 #include <vector>
 
+namespace Orvane {
+// JSON in failure messages as its text.
+inline void PrintTo(const JSONValue &value, std::ostream *out) { *out << value.serialize().toStdString(); }
+} // namespace Orvane
+
 namespace Orvane::Testing {
 
 // The real network transport with retry waits recorded instead of slept.

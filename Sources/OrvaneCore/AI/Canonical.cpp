@@ -28,12 +28,34 @@ JSONValue toolUse(const QString &id, const QString &name, const QString &argumen
     return JSONValue(std::move(block));
 }
 
+namespace {
+
+// A parsed value writes its members in document order; a rebuilt one in key order.
+JSONValue sortedKeys(const JSONValue &value)
+{
+    if (value.isObject()) {
+        JSONValue::Object members;
+        for (const auto &[key, member] : value.objectValue())
+            members.emplace(key, sortedKeys(member));
+        return JSONValue(std::move(members));
+    }
+    if (value.isArray()) {
+        JSONValue::Array elements;
+        for (const JSONValue &element : value.arrayValue())
+            elements.push_back(sortedKeys(element));
+        return JSONValue(std::move(elements));
+    }
+    return value;
+}
+
+} // namespace
+
 QString argumentsJSON(const std::optional<JSONValue> &input)
 {
-    const JSONValue value = input.value_or(JSONValue(JSONValue::Object{}));
+    const JSONValue value = sortedKeys(input.value_or(JSONValue(JSONValue::Object{})));
     if (!value.isObject() && !value.isArray())
         return QStringLiteral("{}");
-    // Member order is already ascending; "/" can only occur inside strings.
+    // "/" can only occur inside strings.
     QString text = QString::fromUtf8(value.serialize());
     text.replace(QLatin1Char('/'), QLatin1String("\\/"));
     return text;
