@@ -62,8 +62,8 @@ public:
     static JSONValue fromVariant(const QVariant &value);
     QVariant toVariant() const;
 
-    // Compact JSON text: integral numbers without a fraction, non-finite numbers as null,
-    // object members in key order.
+    // Compact JSON text: integral numbers without a fraction, non-finite numbers as null.
+    // Built objects write their members in key order; parsed ones in their document's order.
     QByteArray serialize() const;
 
     Kind kind() const;
