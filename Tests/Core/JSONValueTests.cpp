@@ -51,6 +51,18 @@ TEST(JSONValue, ReadsIntegersBeyondSixtyFourBitsAsDoubles)
     EXPECT_THROW(JSONValue::parse(QByteArray("[123456789012345678901234567890,")), JSONParseError);
 }
 
+TEST(JSONValue, RefusesDeepNestingAlsoBehindAWideInteger)
+{
+    // The wide integer sends the text to the slower parser, which must refuse the same depth.
+    const int depth = 200000;
+    const QByteArray nested = QByteArray(depth, '[') + QByteArray(depth, ']');
+    EXPECT_THROW(JSONValue::parse(nested), JSONParseError);
+    EXPECT_THROW(JSONValue::parse("[123456789012345678901234567890," + nested + "]"),
+                 JSONParseError);
+    const QByteArray shallow = QByteArray(100, '[') + QByteArray(100, ']');
+    EXPECT_EQ(JSONValue::parse("[123456789012345678901234567890," + shallow + "]").count(), 2u);
+}
+
 TEST(JSONValue, TextAsNumber)
 {
     struct Case {

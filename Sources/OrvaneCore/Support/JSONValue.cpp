@@ -358,8 +358,19 @@ JSONValue JSONValue::parse(const char *data, size_t length)
                            .get(root);
     if (error == simdjson::NUMBER_ERROR) {
         // Integers wider than 64 bits are valid JSON; the slower parser reads them as doubles.
+        // It has no depth limit of its own, and reading a deeper tree would overflow the stack.
+        const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event,
+                                   nlohmann::json &) {
+            if ((event == nlohmann::json::parse_event_t::object_start ||
+                 event == nlohmann::json::parse_event_t::array_start) &&
+                depth >= int(simdjson::DEFAULT_MAX_DEPTH)) {
+                throw JSONParseError(
+                    QString::fromUtf8(simdjson::error_message(simdjson::DEPTH_ERROR)));
+            }
+            return true;
+        };
         try {
-            return fromNlohmann(nlohmann::json::parse(data, data + length));
+            return fromNlohmann(nlohmann::json::parse(data, data + length, limitDepth));
         } catch (const nlohmann::json::exception &e) {
             throw JSONParseError(QString::fromUtf8(e.what()));
         }
