@@ -108,6 +108,10 @@ test('closing the input ends the process after answering calls in flight', async
   assert.deepEqual(await engine.exited, { code: 0, signal: null });
 });
 
+test('a request to an engine that ended fails with its error output instead of waiting', async (t) => {
+  await assert.rejects(EngineProcess.start({ env: engineEnv(tempHome(t)), entry: 'no-such-entry.js' }), /before replying: .*no-such-entry/s);
+});
+
 test('a workspace id that is not an app id stops the process with a reason on stderr', async (t) => {
   const home = tempHome(t);
   const engine = await EngineProcess.start({ env: engineEnv(home, { ASO_WORKSPACE_APP_ID: '../12' }), handshake: false });

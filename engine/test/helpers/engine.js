@@ -40,6 +40,19 @@ export class EngineProcess {
     this.notifications = [];
     this.stderr = '';
     this.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    // Once the output has closed no reply can come: a request still waiting fails at once,
+    // with the engine's error output, rather than hanging the test run. One the test left
+    // unanswered on purpose is dropped when the test stops the engine.
+    this.closed = false;
+    this.stopping = false;
+    child.stdin.on('error', () => {}); // a write to an engine that ended; reported below
+    child.on('close', (code, signal) => {
+      this.closed = true;
+      if (this.stopping) return;
+      const failure = () => new Error(`the engine ended (code ${code}, signal ${signal}) before replying: ${this.stderr.slice(-2000)}`);
+      for (const { reject } of this.#pending.values()) reject(failure());
+      this.#pending.clear();
+    });
     child.stdout.setEncoding('utf8');
     child.stdout.on('data', (chunk) => this.#onData(chunk));
     child.stderr.setEncoding('utf8');
@@ -86,8 +99,12 @@ export class EngineProcess {
 
   // Resolves with the whole reply message (result or error).
   requestRaw(method, params = {}, id = this.#nextId++) {
-    return new Promise((resolve) => {
-      this.#pending.set(id, { resolve });
+    return new Promise((resolve, reject) => {
+      if (this.closed) {
+        reject(new Error(`the engine has ended: ${this.stderr.slice(-2000)}`));
+        return;
+      }
+      this.#pending.set(id, { resolve, reject });
       this.send({ jsonrpc: '2.0', id, method, params });
     });
   }
@@ -125,6 +142,7 @@ export class EngineProcess {
   }
 
   async stop() {
+    this.stopping = true;
     if (this.child.exitCode === null && this.child.signalCode === null) {
       this.child.stdin.end();
       const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
