@@ -41,6 +41,20 @@ const QRegularExpression &numericID()
     return pattern;
 }
 
+// The members of a JSON object whose every member is text, or none.
+std::optional<IntegrationFieldMap> textMembers(const JSONValue &object)
+{
+    if (!object.isObject())
+        return std::nullopt;
+    IntegrationFieldMap fields;
+    for (const auto &[key, value] : object.objectValue()) {
+        if (!value.isString())
+            return std::nullopt;
+        fields.emplace(key, *value.string());
+    }
+    return fields;
+}
+
 IntegrationFieldMap decodeFields(const QByteArray &bytes, IntegrationProvider provider)
 {
     const auto damaged = [&] {
@@ -54,15 +68,10 @@ IntegrationFieldMap decodeFields(const QByteArray &bytes, IntegrationProvider pr
     } catch (const JSONParseError &) {
         throw damaged();
     }
-    if (!root.isObject())
+    std::optional<IntegrationFieldMap> fields = textMembers(root);
+    if (!fields)
         throw damaged();
-    IntegrationFieldMap fields;
-    for (const auto &[key, value] : root.objectValue()) {
-        if (!value.isString())
-            throw damaged();
-        fields.emplace(key, *value.string());
-    }
-    return fields;
+    return std::move(*fields);
 }
 
 QByteArray encodeFields(const IntegrationFieldMap &fields)
@@ -82,15 +91,22 @@ QString expandHome(const QString &path)
     return path;
 }
 
-// The whole file as UTF-8 text; MigrationFailure when it cannot be read or is not UTF-8.
-QString readUTF8File(const QString &path)
+// The whole file; MigrationFailure when it cannot be read.
+QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw MigrationFailure{};
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw MigrationFailure{};
+    return bytes;
+}
+
+// The whole file as UTF-8 text; MigrationFailure when it cannot be read or is not UTF-8.
+QString readUTF8File(const QString &path)
+{
+    const QByteArray bytes = readBytes(path);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
     if (decoder.hasError())
@@ -111,15 +127,10 @@ std::map<QString, IntegrationFieldMap> decodeLegacy(const QByteArray &bytes)
         throw MigrationFailure{};
     std::map<QString, IntegrationFieldMap> providers;
     for (const auto &[id, object] : root.objectValue()) {
-        if (!object.isObject() || !IntegrationProvider::fromRawValue(id))
+        std::optional<IntegrationFieldMap> fields = textMembers(object);
+        if (!fields || !IntegrationProvider::fromRawValue(id))
             throw MigrationFailure{};
-        IntegrationFieldMap fields;
-        for (const auto &[key, value] : object.objectValue()) {
-            if (!value.isString())
-                throw MigrationFailure{};
-            fields.emplace(key, *value.string());
-        }
-        providers.emplace(id, std::move(fields));
+        providers.emplace(id, std::move(*fields));
     }
     return providers;
 }
@@ -299,12 +310,7 @@ std::optional<QString> IntegrationCredentialStore::migrate(const QString &file,
     qint64 legacySize = 0;
     std::vector<std::pair<IntegrationProvider, IntegrationFieldMap>> migrated;
     try {
-        QFile legacy(file);
-        if (!legacy.open(QIODevice::ReadOnly))
-            throw MigrationFailure{};
-        const QByteArray bytes = legacy.readAll();
-        if (legacy.error() != QFileDevice::NoError)
-            throw MigrationFailure{};
+        const QByteArray bytes = readBytes(file);
         legacySize = bytes.size();
         const std::map<QString, IntegrationFieldMap> providers = decodeLegacy(bytes);
 
