@@ -376,6 +376,26 @@ TEST_F(FakeEngineClient, DestroyingTheClientFailsWaitingCallsAndEndsTheEngine)
     EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }));
 }
 
+TEST_F(FakeEngineClient, ALaunchStoppedWhileStartingLeavesTheNextLaunchAlone)
+{
+    auto client = makeClient(3);
+    auto first = client->call("echo", {});
+    client->stop();
+    auto second = client->call("pid", {});
+    // The second runtime reports its start before the first one does.
+    const auto starting = client->findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(starting.size(), 2u);
+    const qint64 stalePid = starting[0]->processId();
+    ASSERT_TRUE(starting[1]->waitForStarted(5000));
+
+    EXPECT_EQ(engineErrorOf(std::move(first)), EngineError::processExited("stopped"));
+    const JSONValue pid = await(std::move(second));
+    EXPECT_EQ(pid, JSONValue(client->processID()));
+    EXPECT_TRUE(client->isRunning());
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(stalePid); }));
+    EXPECT_EQ(await(client->call("pid", {})), pid);
+}
+
 TEST_F(FakeEngineClient, FailedLaunchesAreReportedAndTheNextOperationTriesAfresh)
 {
     int launches = 0;

@@ -333,10 +333,10 @@ QCoro::Task<> EngineClient::launch(Completion<> attempt)
         process->deleteLater();
         std::rethrow_exception(failure);
     }
-    // Stopped or retired while the runtime was starting: this launch is no longer wanted.
+    // Stopped or retired while the runtime was starting: this launch is no longer wanted. A
+    // newer launch may already own m_process, so only this launch's own process is ended.
     if (!m_ready || !(*m_ready == attempt)) {
-        m_process = process;
-        endProcess();
+        terminate(process);
         throw m_retired ? EngineError::processExited(QStringLiteral("This app was removed."))
                         : stopped();
     }
@@ -603,8 +603,12 @@ void EngineClient::endProcess()
 {
     QProcess *process = std::exchange(m_process, nullptr);
     m_lineBuffer.reset();
-    if (!process)
-        return;
+    if (process)
+        terminate(process);
+}
+
+void EngineClient::terminate(QProcess *process)
+{
     // From now on its output and its end concern nobody.
     disconnect(process, nullptr, this, nullptr);
     if (process->state() == QProcess::NotRunning) {

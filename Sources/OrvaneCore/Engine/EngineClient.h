@@ -135,6 +135,8 @@ private:
     void processFinished(QProcess *process, int exitCode);
     // Detaches the current process, if any, and ends it: terminate, then kill after the grace.
     void endProcess();
+    // Ends one process that is no longer the client's: terminate, then kill after the grace.
+    void terminate(QProcess *process);
 
     static QString freshToken();
 
