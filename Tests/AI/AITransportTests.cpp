@@ -308,6 +308,24 @@ TEST_F(AITransportTest, StreamCutMidLineEndsOffline)
     EXPECT_EQ(failure->kind(), AIError::Kind::Offline);
 }
 
+TEST_F(AITransportTest, ALineWithoutEndIsRefusedOnceItPassesTheLimit)
+{
+    // Written without any line break: held whole, it would grow without bound.
+    LocalHttpServer::Response endless;
+    const QByteArray piece(4 * 1024 * 1024, 'x');
+    for (qsizetype sent = 0; sent <= NetworkTransport::maxLineBytes; sent += piece.size())
+        endless.chunks.push_back(piece);
+    endless.chunks.push_back("\n");
+    server.enqueue("/s", endless);
+    const Outcome outcome = openChecked(transport, post(server.url("/s")));
+    ASSERT_FALSE(outcome.error);
+    std::exception_ptr error;
+    EXPECT_TRUE(readLines(*outcome.response, &error).empty());
+    const std::optional<AINetworkError> failure = errorAs<AINetworkError>(error);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), QNetworkReply::ProtocolFailure);
+}
+
 TEST_F(AITransportTest, SilentServerTimesOutAsOfflineNotAsCancellation)
 {
     LocalHttpServer::Response silent;

@@ -86,6 +86,12 @@ public:
                 co_return QString::fromUtf8(line);
             }
             m_scanned = m_buffer.size();
+            if (m_buffer.size() > NetworkTransport::maxLineBytes) {
+                m_reply->abort();
+                m_buffer.clear();
+                throw AINetworkError(QNetworkReply::ProtocolFailure,
+                                     QStringLiteral("The answer had a line too long to read."));
+            }
             if (m_reply->isFinished()) {
                 if (m_reply->isOpen())
                     m_buffer += m_reply->readAll();
