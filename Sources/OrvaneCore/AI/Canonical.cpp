@@ -78,6 +78,34 @@ QString resultText(const JSONValue &block)
     return pieces.join(QLatin1Char('\n'));
 }
 
+std::vector<JSONValue>
+userItems(const JSONValue &content,
+          const std::function<JSONValue(const QString &callID, const QString &output)> &toolResult)
+{
+    std::vector<JSONValue> items;
+    QStringList texts;
+    bool hasText = false;
+    for (const JSONValue &block : content.arrayValue()) {
+        if (!block.isObject())
+            continue;
+        const QString type = block["type"].string().value_or(QString());
+        if (type == QLatin1String("tool_result")) {
+            QString output = resultText(block);
+            if (block["is_error"].boolValue() == true)
+                output.prepend(QStringLiteral("ERROR: "));
+            items.push_back(toolResult(text(block["tool_use_id"]).value_or(QString()), output));
+        } else if (type == QLatin1String("text")) {
+            if (const std::optional<QString> value = text(block["text"])) {
+                texts << *value;
+                hasText = true;
+            }
+        }
+    }
+    if (hasText)
+        items.push_back(JSONValue::object({{"role", "user"}, {"content", texts.join('\n')}}));
+    return items;
+}
+
 JSONValue providerState(AIProviderID provider, const QString &model,
                         const std::vector<JSONValue> &items)
 {

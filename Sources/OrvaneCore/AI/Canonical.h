@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,14 @@ QString argumentsJSON(const std::optional<JSONValue> &input);
 // The text of a "tool_result" block: a text content as it is, a list's text members joined
 // with line feeds, the empty text otherwise.
 QString resultText(const JSONValue &block);
+
+// A user turn's content blocks as chat items: one `toolResult(call id, output)` per
+// "tool_result" block, in order, its output led by "ERROR: " when the block is an error; then,
+// when there are "text" blocks, one {"role": "user", "content"} item with their texts joined by
+// line feeds. Anything else in the content is skipped.
+std::vector<JSONValue>
+userItems(const JSONValue &content,
+          const std::function<JSONValue(const QString &callID, const QString &output)> &toolResult);
 
 // {"type": "provider_state", "provider", "model", "items"}.
 JSONValue providerState(AIProviderID provider, const QString &model,

@@ -300,29 +300,13 @@ std::vector<JSONValue> OpenAIClient::input(const std::vector<JSONValue> &history
             items.push_back(JSONValue::object({{"role", "user"}, {"content", *text}}));
             continue;
         }
-        QStringList texts;
-        bool hasText = false;
-        for (const JSONValue &block : content.arrayValue()) {
-            if (!block.isObject())
-                continue;
-            const QString type = block["type"].string().value_or(QString());
-            if (type == QLatin1String("tool_result")) {
-                QString output = Canonical::resultText(block);
-                if (block["is_error"].boolValue() == true)
-                    output.prepend(QStringLiteral("ERROR: "));
-                items.push_back(JSONValue::object(
-                    {{"type", "function_call_output"},
-                     {"call_id", Canonical::text(block["tool_use_id"]).value_or(QString())},
-                     {"output", output}}));
-            } else if (type == QLatin1String("text")) {
-                if (const std::optional<QString> text = Canonical::text(block["text"])) {
-                    texts << *text;
-                    hasText = true;
-                }
-            }
-        }
-        if (hasText)
-            items.push_back(JSONValue::object({{"role", "user"}, {"content", texts.join('\n')}}));
+        for (JSONValue &item :
+             Canonical::userItems(content, [](const QString &callID, const QString &output) {
+                 return JSONValue::object({{"type", "function_call_output"},
+                                           {"call_id", callID},
+                                           {"output", output}});
+             }))
+            items.push_back(std::move(item));
     }
     return items;
 }

@@ -253,30 +253,12 @@ std::vector<JSONValue> OpenRouterClient::messages(const std::vector<JSONValue> &
             result.push_back(JSONValue::object({{"role", "user"}, {"content", *text}}));
             continue;
         }
-        if (!content.isArray())
-            continue;
-        QStringList texts;
-        bool hasText = false;
-        for (const JSONValue &block : content.arrayValue()) {
-            if (!block.isObject())
-                continue;
-            const QString type = block["type"].string().value_or(QString());
-            if (type == QLatin1String("tool_result")) {
-                QString output = Canonical::resultText(block);
-                if (block["is_error"].boolValue() == true)
-                    output.prepend(QStringLiteral("ERROR: "));
-                result.push_back(JSONValue::object({{"role", "tool"},
-                                                    {"tool_call_id", textOf(block["tool_use_id"])},
-                                                    {"content", output}}));
-            } else if (type == QLatin1String("text")) {
-                if (const std::optional<QString> text = Canonical::text(block["text"])) {
-                    texts << *text;
-                    hasText = true;
-                }
-            }
-        }
-        if (hasText)
-            result.push_back(JSONValue::object({{"role", "user"}, {"content", texts.join('\n')}}));
+        for (JSONValue &item :
+             Canonical::userItems(content, [](const QString &callID, const QString &output) {
+                 return JSONValue::object(
+                     {{"role", "tool"}, {"tool_call_id", callID}, {"content", output}});
+             }))
+            result.push_back(std::move(item));
     }
     return result;
 }
