@@ -60,6 +60,9 @@ TEST(WorkflowAgent, LogTextIsRedactedBeforeItIsCut)
               "line one line two [REDACTED]");
     EXPECT_EQ(WorkflowAgent::logText("bad \xff byte"), QString::fromUtf8("bad \xEF\xBF\xBD byte"));
     EXPECT_EQ(WorkflowAgent::logText(QByteArray(600, 'y')).size(), 500);
+    // AI keys that the engine received in its environment never reach the log either.
+    EXPECT_EQ(WorkflowAgent::logText("bad key sk-proj-abcdefghijklmnop, AIzaSyA1234567890abcdefghijk"),
+              "bad key [key], [key]");
 }
 
 } // namespace

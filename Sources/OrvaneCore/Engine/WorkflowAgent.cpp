@@ -1,7 +1,7 @@
 #include "Engine/WorkflowAgent.h"
 
 #include "Engine/EngineClient.h"
-#include "Secrets/IntegrationSecrets.h"
+#include "AI/Redactor.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -34,7 +34,8 @@ WorkflowAgent::Result WorkflowAgent::tick(const EngineLocator &engine,
 
 QString WorkflowAgent::logText(const QByteArray &output)
 {
-    QString text = IntegrationSecrets::redact(QString::fromUtf8(output));
+    // The engine holds the AI keys too, so their shapes are hidden besides the credentials.
+    QString text = Redactor::redact(QString::fromUtf8(output));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.truncate(500);
     if (!text.isEmpty() && text.back().isHighSurrogate())
