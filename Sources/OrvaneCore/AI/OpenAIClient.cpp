@@ -7,8 +7,6 @@ namespace Orvane {
 
 namespace {
 
-QString textOf(const JSONValue &value) { return Canonical::text(value).value_or(QString()); }
-
 bool isText(const JSONValue &value) { return value.isString(); }
 
 AIError failure(const QString &code, const std::optional<QString> &message, const QString &key)
