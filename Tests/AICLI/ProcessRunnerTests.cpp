@@ -1,0 +1,143 @@
+#include "CLITestSupport.h"
+#include "Reviews/ProcessRunner.h"
+#include "Reviews/ReviewAnalysisError.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Orvane;
+using CLITesting::run;
+
+namespace {
+
+ProcessRunner::Output shell(const QString &script, std::optional<QByteArray> input = std::nullopt,
+                            double timeout = 20, AICancel cancel = {})
+{
+    return run(ProcessRunner::run("/bin/sh", {"-c", script}, std::move(input), std::nullopt,
+                                  std::nullopt, timeout, cancel));
+}
+
+bool processExists(const QString &pidFile)
+{
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = file.readAll().trimmed().toInt();
+    if (pid <= 0 || ::kill(pid, 0) != 0)
+        return false;
+    // A killed process nobody has reaped yet is a zombie: gone for our purpose.
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+TEST(ProcessRunner, CollectsBothOutputsAndTheStatus)
+{
+    const auto output = shell("printf 'oops\\n' >&2; exit 3");
+    EXPECT_EQ(output.status, 3);
+    EXPECT_EQ(output.standardOutput, "");
+    EXPECT_EQ(output.standardError, "oops\n");
+
+    const auto invalid = shell("printf 'a\\377b'");
+    EXPECT_EQ(invalid.standardOutput, QString::fromUtf8("a\uFFFDb"));
+}
+
+TEST(ProcessRunner, InputIsFedOrTheNullDevice)
+{
+    EXPECT_EQ(shell("cat").standardOutput, "");
+
+    // Several megabytes through a child that echoes them: no deadlock on either pipe.
+    const QByteArray big(6 * 1024 * 1024, 'x');
+    const auto echoed =
+        shell("cat; cat >&2 </dev/null; head -c 200000 /dev/zero | tr '\\0' e >&2", big);
+    EXPECT_EQ(echoed.status, 0);
+    EXPECT_EQ(echoed.standardOutput.size(), big.size());
+    EXPECT_EQ(echoed.standardError.size(), 200000);
+
+    // A child that closes its input early still answers.
+    EXPECT_EQ(shell("exec 0<&-; echo done", big).standardOutput, "done\n");
+}
+
+TEST(ProcessRunner, OutputWrittenJustBeforeExitIsComplete)
+{
+    const auto output = shell("head -c 3000000 /dev/zero | tr '\\0' a");
+    EXPECT_EQ(output.standardOutput.size(), 3000000);
+}
+
+TEST(ProcessRunner, SignalledChildReportsTheSignal)
+{
+    EXPECT_EQ(shell("kill -9 $$").status, SIGKILL);
+}
+
+TEST(ProcessRunner, MissingExecutableThrowsAtOnce)
+{
+    EXPECT_THROW(run(ProcessRunner::run("/nonexistent/tool", {}, std::nullopt, std::nullopt,
+                                        std::nullopt, 5)),
+                 ProcessLaunchError);
+}
+
+TEST(ProcessRunner, TimeOutStopsTheChild)
+{
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        shell("sleep 30", std::nullopt, 0.2);
+        FAIL() << "no time-out";
+    } catch (const ReviewAnalysisError &error) {
+        EXPECT_EQ(error, ReviewAnalysisError::provider(ProcessRunner::timeoutMessage()));
+        EXPECT_EQ(error.description(),
+                  QString::fromUtf8("Selected AI connection timed out. Check Settings → AI."));
+    }
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(ProcessRunner, ChildIgnoringTheStopIsKilledWithItsWholeGroup)
+{
+    Testing::TempDir dir;
+    const QString pidFile = dir.file("grandchild.pid");
+    QElapsedTimer clock;
+    clock.start();
+    // The trap is inherited, so the shell and the sleeping grandchild both ignore the request.
+    EXPECT_THROW(shell(QString("trap '' TERM; sleep 60 & echo $! > '%1'; sleep 60").arg(pidFile),
+                       std::nullopt, 0.2),
+                 ReviewAnalysisError);
+    EXPECT_GE(clock.elapsed(), ToolProcess::stopGraceMs);
+    EXPECT_LT(clock.elapsed(), ToolProcess::stopGraceMs + 5000);
+    EXPECT_TRUE(CLITesting::spinUntil([&] { return !processExists(pidFile); }, 3000));
+}
+
+TEST(ProcessRunner, CancellationWinsOverTheTimeOut)
+{
+    AICancel cancel;
+    QTimer::singleShot(50, [cancel] { cancel.cancel(); });
+    // Ignoring the stop keeps the child alive past the time-out, so both have happened.
+    EXPECT_THROW(shell("trap '' TERM; sleep 60", std::nullopt, 0.1, cancel), AICancelledError);
+
+    AICancel early;
+    early.cancel();
+    Testing::TempDir dir;
+    EXPECT_THROW(shell(QString("touch '%1'").arg(dir.file("ran")), std::nullopt, 5, early),
+                 AICancelledError);
+    EXPECT_FALSE(QFile::exists(dir.file("ran")));
+}
+
+TEST(ProcessRunner, UsesTheGivenFolderAndEnvironment)
+{
+    Testing::TempDir dir;
+    QProcessEnvironment env;
+    env.insert("ONLY", "this");
+    const auto output =
+        run(ProcessRunner::run("/bin/sh", {"-c", "pwd; env"}, std::nullopt, dir.path(), env, 5));
+    const QStringList lines = output.standardOutput.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), QDir(dir.path()).canonicalPath());
+    EXPECT_TRUE(lines.contains("ONLY=this"));
+    EXPECT_FALSE(lines.contains(QString("HOME=") + QDir::homePath()));
+}
