@@ -15,7 +15,7 @@ using CLITesting::run;
 namespace {
 
 ProcessRunner::Output shell(const QString &script, std::optional<QByteArray> input = std::nullopt,
-                            double timeout = 20, AICancel cancel = {})
+                            double timeout = 20, CancellationToken cancel = {})
 {
     return run(ProcessRunner::run("/bin/sh", {"-c", script}, std::move(input), std::nullopt,
                                   std::nullopt, timeout, cancel));
@@ -116,16 +116,16 @@ TEST(ProcessRunner, ChildIgnoringTheStopIsKilledWithItsWholeGroup)
 
 TEST(ProcessRunner, CancellationWinsOverTheTimeOut)
 {
-    AICancel cancel;
-    QTimer::singleShot(50, [cancel] { cancel.cancel(); });
+    CancellationToken cancel;
+    QTimer::singleShot(50, [cancel]() mutable { cancel.cancel(); });
     // Ignoring the stop keeps the child alive past the time-out, so both have happened.
-    EXPECT_THROW(shell("trap '' TERM; sleep 60", std::nullopt, 0.1, cancel), AICancelledError);
+    EXPECT_THROW(shell("trap '' TERM; sleep 60", std::nullopt, 0.1, cancel), CancellationError);
 
-    AICancel early;
+    CancellationToken early;
     early.cancel();
     Testing::TempDir dir;
     EXPECT_THROW(shell(QString("touch '%1'").arg(dir.file("ran")), std::nullopt, 5, early),
-                 AICancelledError);
+                 CancellationError);
     EXPECT_FALSE(QFile::exists(dir.file("ran")));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace Orvane {
 
@@ -20,7 +21,7 @@ QCoro::Task<ProcessRunner::Output> ProcessRunner::run(QString executable, QStrin
                                                       std::optional<QByteArray> input,
                                                       std::optional<QString> cwd,
                                                       std::optional<QProcessEnvironment> env,
-                                                      double timeout, AICancel cancel)
+                                                      double timeout, CancellationToken cancel)
 {
     // Starting a tool only to stop it at once helps no one.
     cancel.throwIfCancelled();
@@ -38,18 +39,25 @@ QCoro::Task<ProcessRunner::Output> ProcessRunner::run(QString executable, QStrin
     ToolProcess::start(*process);
     ToolProcess::stopOnQuit(process.get());
 
-    bool cancelled = false;
-    bool timedOut = false;
+    // Shared with callbacks that may still be queued when this frame is gone.
+    struct Flags {
+        bool cancelled = false;
+        bool timedOut = false;
+    };
+    const auto flags = std::make_shared<Flags>();
     QProcess *const child = process.get();
-    AICancelScope onCancel(cancel, [&cancelled, child] {
-        cancelled = true;
-        ToolProcess::stopGroup(child);
+    // Cancelling may happen on any thread; the process is touched only on its own.
+    const CancellationToken::Registration onCancel = cancel.onCancel([flags, child] {
+        QMetaObject::invokeMethod(child, [flags, child] {
+            flags->cancelled = true;
+            ToolProcess::stopGroup(child);
+        });
     });
 
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, child, [&timedOut, child] {
-        timedOut = true;
+    QObject::connect(&deadline, &QTimer::timeout, child, [flags, child] {
+        flags->timedOut = true;
         ToolProcess::stopGroup(child);
     });
     const double ms = std::isfinite(timeout) ? std::max(timeout, 0.0) * 1000 : 0;
@@ -69,9 +77,9 @@ QCoro::Task<ProcessRunner::Output> ProcessRunner::run(QString executable, QStrin
     output.status = process->exitCode();
     output.standardOutput = QString::fromUtf8(process->readAllStandardOutput());
     output.standardError = QString::fromUtf8(process->readAllStandardError());
-    if (cancelled)
-        throw AICancelledError();
-    if (timedOut)
+    if (flags->cancelled || cancel.isCancelled())
+        throw CancellationError();
+    if (flags->timedOut)
         throw ReviewAnalysisError::provider(timeoutMessage());
     co_return output;
 }

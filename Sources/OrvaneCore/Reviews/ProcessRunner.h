@@ -1,8 +1,7 @@
 #pragma once
 
-#include "AI/AICancel.h"
 #include "AI/ToolProcess.h"
-#include "Support/OrvaneError.h"
+#include "Support/CancellationToken.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -31,13 +30,13 @@ public:
     static QString timeoutMessage();
 
     // `input` absent: the child reads the null device. `cwd` absent: ours. `env` absent: a copy
-    // of ours. A non-zero status is not an error. Throws ProcessLaunchError, AICancelledError
+    // of ours. A non-zero status is not an error. Throws ProcessLaunchError, CancellationError
     // (cancellation wins over a time-out that fired too) and ReviewAnalysisError::provider with
     // `timeoutMessage()`.
     static QCoro::Task<Output> run(QString executable, QStringList args,
                                    std::optional<QByteArray> input, std::optional<QString> cwd,
                                    std::optional<QProcessEnvironment> env, double timeout,
-                                   AICancel cancel = {});
+                                   CancellationToken cancel = {});
 };
 
 } // namespace Orvane
