@@ -125,6 +125,13 @@ std::optional<QString> ClaudeCLI::binary()
     return knownResult(!onMainThread());
 }
 
+bool ClaudeCLI::lookupFinished()
+{
+    Lookup &state = lookup();
+    std::lock_guard guard(state.mutex);
+    return state.state == Lookup::State::Done;
+}
+
 QCoro::Task<std::optional<QString>> ClaudeCLI::locate()
 {
     while (!startLookup())

@@ -46,6 +46,8 @@ public:
     // answered, a call on the application's main thread answers none instead of waiting, and a
     // call on any other thread waits for it.
     static std::optional<QString> binary();
+    // Whether `binary` has its final answer (the login-shell lookup, if needed, has ended).
+    static bool lookupFinished();
     // `binary` without blocking any thread: waits for the login-shell lookup if it runs.
     static QCoro::Task<std::optional<QString>> locate();
 
