@@ -107,8 +107,8 @@ ClaudeCodeReviewProvider::completeJSON(QString system, QString user, JSONValue s
                                        CancellationToken cancel) const
 {
     const ProcessRunner::Output output = co_await ProcessRunner::run(
-        m_binary, arguments(m_model, system, QString::fromUtf8(schema.serialize())), user.toUtf8(),
-        workspace(), environment(m_binary), timeout, cancel);
+        m_binary, arguments(m_model, system, sortedJSON(schema)), user.toUtf8(), workspace(),
+        environment(m_binary), timeout, cancel);
     co_return read(output.standardOutput, output.standardError, output.status);
 }
 

@@ -5,6 +5,8 @@
 #include "AI/NetworkTransport.h"
 #include "Reviews/ReviewAnalysisError.h"
 
+#include <functional>
+
 namespace Orvane {
 
 namespace {
@@ -26,6 +28,27 @@ constexpr int answerLimit = 20'000'000;
 
 } // namespace
 
+QString ReviewAIProvider::sortedJSON(const JSONValue &value)
+{
+    // Built objects are written in key order, so rebuilding every object sorts it.
+    const std::function<JSONValue(const JSONValue &)> rebuilt = [&rebuilt](const JSONValue &v) {
+        if (v.isObject()) {
+            JSONValue::Object members;
+            for (const auto &[key, member] : v.objectValue())
+                members.emplace(key, rebuilt(member));
+            return JSONValue(std::move(members));
+        }
+        if (v.isArray()) {
+            JSONValue::Array elements;
+            for (const JSONValue &element : v.arrayValue())
+                elements.push_back(rebuilt(element));
+            return JSONValue(std::move(elements));
+        }
+        return v;
+    };
+    return QString::fromUtf8(rebuilt(value).serialize());
+}
+
 QString ChatModelReviewProvider::label() const
 {
     return m_base->providerID().displayName() + QString::fromUtf8(" · ") + m_base->model();
@@ -39,7 +62,7 @@ ChatModelReviewProvider::completeJSON(QString system, QString user, JSONValue sc
     request.system = {system +
                       QStringLiteral("\n\nReply with one JSON object only (no markdown fences, "
                                      "no other text) that matches this JSON Schema:\n") +
-                      QString::fromUtf8(schema.serialize())};
+                      sortedJSON(schema)};
     request.messages = {JSONValue::object({
         {QStringLiteral("role"), QStringLiteral("user")},
         {QStringLiteral("content"),

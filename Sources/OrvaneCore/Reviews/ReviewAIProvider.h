@@ -40,6 +40,9 @@ public:
     virtual QCoro::Task<ReviewAICompletion> completeJSON(QString system, QString user,
                                                          JSONValue schema,
                                                          CancellationToken cancel = {}) const = 0;
+
+    // Compact JSON text with the keys of every object sorted, whatever order it was read in.
+    static QString sortedJSON(const JSONValue &value);
 };
 
 // A one-shot completion through any chat provider: the schema goes into the system text.
