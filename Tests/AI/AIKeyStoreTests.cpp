@@ -2,31 +2,15 @@
 #include "Secrets/SecretStore.h"
 #include "Support/TestSupport.h"
 
+#include "Support/FakeAIKeys.h"
+
 #include <gtest/gtest.h>
 
 using namespace Orvane;
 
 namespace {
 
-// A key store over an in-memory account table and a fixed environment.
-struct FakeKeys {
-    std::map<QString, QByteArray> accounts;
-    std::map<QString, QString> variables;
-
-    AIKeyStore store()
-    {
-        return AIKeyStore{
-            [this](const QString &account) -> std::optional<QByteArray> {
-                const auto found = accounts.find(account);
-                if (found == accounts.end())
-                    return std::nullopt;
-                return found->second;
-            },
-            [this](const QByteArray &data, const QString &account) { accounts[account] = data; },
-            [this](const QString &account) { accounts.erase(account); },
-            [this] { return variables; }};
-    }
-};
+using Testing::FakeKeys;
 
 TEST(AIKeyStore, NothingStoredAndNoVariablesMeansNoKey)
 {

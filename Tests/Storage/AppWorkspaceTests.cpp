@@ -17,17 +17,9 @@ using Orvane::Paths;
 using Orvane::UserDefaults;
 using Orvane::Testing::ScopedEnv;
 using Orvane::Testing::TempDir;
+using Orvane::Testing::writeFile;
 
 namespace {
-
-// Writes a file in place, creating its folder, as a plain writer would.
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 const QString prefix = QStringLiteral("app.test.workspace");
 

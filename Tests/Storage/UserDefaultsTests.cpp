@@ -19,17 +19,9 @@ using Orvane::UserDefaults;
 using Orvane::UserDefaultsError;
 using Orvane::Testing::ScopedEnv;
 using Orvane::Testing::TempDir;
+using Orvane::Testing::writeFile;
 
 namespace {
-
-// Writes a file in place, creating its folder, as a plain writer would.
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 

@@ -9,9 +9,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace Orvane::Testing {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
 
 TempDir::TempDir()
 {

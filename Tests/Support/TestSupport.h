@@ -19,6 +19,10 @@ class QTimer;
 namespace Orvane::Testing {
 
 // A fresh temporary folder that disappears with the test.
+// Writes a file in place, creating its folder, as a plain writer would (a failure fails the
+// test).
+void writeFile(const QString &path, const QByteArray &bytes);
+
 class TempDir {
 public:
     TempDir();
