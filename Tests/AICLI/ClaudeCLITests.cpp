@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,22 @@ using namespace Orvane;
 using CLITesting::FakeTools;
 
 namespace {
+
+// True once the process is gone or a zombie. A killed process may still be running its exit
+// for a moment, so this waits up to two seconds for it to get there.
+bool endsSoon(pid_t pid)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray fields = stat.readAll();
+        if (fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z")
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
 
 void writeExecutable(const QString &path, const QByteArray &content)
 {
@@ -123,11 +140,7 @@ TEST(ClaudeCLI, LoginShellThatHangsIsBoundedAndKilled)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const pid_t child = file.readAll().trimmed().toInt();
     // The sleeping child of the shell went with it (a zombie at most).
-    QFile stat(QString("/proc/%1/stat").arg(child));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray fields = stat.readAll();
-        EXPECT_EQ(fields.mid(fields.lastIndexOf(')') + 2, 1), "Z");
-    }
+    EXPECT_TRUE(endsSoon(child));
 }
 
 TEST(ClaudeCLI, UserShellComesFromTheEnvironment)
@@ -323,12 +336,7 @@ TEST(ClaudeCLI, KilledToolAndStops)
     QFile pidFile(tools.file("pid"));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     const pid_t grandchild = pidFile.readAll().toInt();
-    CLITesting::spinUntil([] { return false; }, 200);
-    QFile stat(QString("/proc/%1/stat").arg(grandchild));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray fields = stat.readAll();
-        EXPECT_EQ(fields.mid(fields.lastIndexOf(')') + 2, 1), "Z");
-    }
+    EXPECT_TRUE(endsSoon(grandchild));
 }
 
 TEST(ClaudeCLI, ToolThatCannotStartThrowsWithoutCallbacks)
