@@ -1,6 +1,6 @@
 #include "Support/CancellationToken.h"
 #include "AI/AIError.h"
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 #include "Secrets/IntegrationSecrets.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "AI/AIProviders.h"
 #include "AI/OpenRouterClient.h"
 #include "CLITestSupport.h"
-#include "Reviews/CommandLineReviewProviders.h"
-#include "Reviews/ReviewAIProviders.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/CommandLineReviewProviders.h"
+#include "AI/ReviewAIProviders.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <QSignalSpy>
 

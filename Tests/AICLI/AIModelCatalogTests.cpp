@@ -3,7 +3,7 @@
 #include "AI/AIModelCatalog.h"
 #include "AI/NetworkTransport.h"
 #include "CLITestSupport.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ReviewAnalysisError.h"
 #include "Support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>

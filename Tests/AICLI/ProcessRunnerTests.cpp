@@ -1,6 +1,6 @@
 #include "CLITestSupport.h"
-#include "Reviews/ProcessRunner.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ProcessRunner.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -2,8 +2,8 @@
 #include "AI/AIError.h"
 #include "AI/NetworkTransport.h"
 #include "CLITestSupport.h"
-#include "Reviews/CommandLineReviewProviders.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/CommandLineReviewProviders.h"
+#include "AI/ReviewAnalysisError.h"
 #include "Secrets/IntegrationSecrets.h"
 #include "Support/LocalHttpServer.h"
 

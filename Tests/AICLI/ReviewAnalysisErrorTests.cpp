@@ -1,4 +1,4 @@
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <gtest/gtest.h>
 

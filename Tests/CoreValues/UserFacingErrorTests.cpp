@@ -3,7 +3,7 @@
 #include "Support/CancellationToken.h"
 #include "Support/OrvaneError.h"
 #include "Support/TestSupport.h"
-#include "Support/UserFacingError.h"
+#include "Errors/UserFacingError.h"
 
 #include <QDir>
 

@@ -1,6 +1,7 @@
 // The engine client against a scripted fake engine (fixtures/fake-engine.mjs) that misbehaves
 // on request: split, merged and garbage lines, late replies, exits, huge lines, requests.
 #include "EngineTestSupport.h"
+#include "Onboarding/EngineOnboarding.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -470,7 +471,8 @@ TEST(StubEngineClient, AnswersCallsFromItsFunctionAndNothingElse)
 TEST_F(FakeEngineClient, ServesTheOnboardingInterface)
 {
     auto client = makeClient();
-    OnboardingEngine &engine = *client;
+    EngineOnboarding onboarding(client.get());
+    OnboardingEngine &engine = onboarding;
     EXPECT_EQ(await(engine.call("echo", {{"k", "v"}}))["arguments"],
               JSONValue::object({{"k", "v"}}));
 }

@@ -1,5 +1,5 @@
-#include "Engine/LineBuffer.h"
-#include "Engine/StderrTail.h"
+#include "Support/LineBuffer.h"
+#include "Support/StderrTail.h"
 
 #include <gtest/gtest.h>
 

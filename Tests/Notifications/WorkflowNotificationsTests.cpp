@@ -1,7 +1,7 @@
 #include "Engine/WorkflowNotifications.h"
 
 #include "Engine/EngineClient.h"
-#include "Storage/AppUpgrade.h"
+#include "Upgrade/AppUpgrade.h"
 #include "Support/TestSupport.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
 #include "Fixtures.h"
-#include "Reviews/ReviewAIProvider.h"
+#include "AI/ReviewAIProvider.h"
 #include "Rules/ListingReview.h"
 #include "Support/TestSupport.h"
 

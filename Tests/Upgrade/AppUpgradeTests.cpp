@@ -1,4 +1,4 @@
-#include "Storage/AppUpgrade.h"
+#include "Upgrade/AppUpgrade.h"
 
 #include "LockHolder.h"
 #include "SqliteFixture.h"

@@ -1,4 +1,4 @@
-#include "Storage/AppUpgrade.h"
+#include "Upgrade/AppUpgrade.h"
 
 #include "Engine/EngineClient.h"
 #include "FakeEngine.h"

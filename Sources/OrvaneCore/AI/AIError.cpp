@@ -1,7 +1,7 @@
 #include "AI/AIError.h"
 
 #include "Support/CancellationToken.h"
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 #include "Support/JSONValue.h"
 
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 #include "AI/AIError.h"
 #include "AI/AISelection.h"
 #include "AI/ToolProcess.h"
-#include "Reviews/ProcessRunner.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ProcessRunner.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>

@@ -4,7 +4,7 @@
 #include "AI/GeminiClient.h"
 #include "AI/OpenAIClient.h"
 #include "AI/OpenRouterClient.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ReviewAnalysisError.h"
 
 namespace Orvane {
 

@@ -4,8 +4,8 @@
 #include "AI/AIProviders.h"
 #include "AI/NetworkTransport.h"
 #include "AI/OpenRouterClient.h"
-#include "Reviews/CommandLineReviewProviders.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/CommandLineReviewProviders.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Support/JSONValue.h"
-#include "Support/UserFacingError.h"
+#include "Errors/UserFacingError.h"
 
 #include <QString>
 

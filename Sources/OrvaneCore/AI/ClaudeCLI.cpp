@@ -1,10 +1,10 @@
 #include "AI/ClaudeCLI.h"
 
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 #include "AI/ToolProcess.h"
 #include "Engine/EngineLocator.h"
-#include "Engine/LineBuffer.h"
-#include "Engine/StderrTail.h"
+#include "Support/LineBuffer.h"
+#include "Support/StderrTail.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/Paths.h"
 

@@ -1,7 +1,7 @@
 #include "AI/ClaudeClient.h"
 
 #include "AI/Canonical.h"
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 
 namespace Orvane {
 

@@ -1,6 +1,6 @@
 #include "AI/CodexCLI.h"
 
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 #include "AI/ToolProcess.h"
 
 #include <QDir>

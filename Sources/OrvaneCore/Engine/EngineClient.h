@@ -2,9 +2,8 @@
 
 #include "Engine/EngineError.h"
 #include "Engine/EngineLocator.h"
-#include "Engine/LineBuffer.h"
-#include "Engine/StderrTail.h"
-#include "Onboarding/OnboardingEngine.h"
+#include "Support/LineBuffer.h"
+#include "Support/StderrTail.h"
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 #include "Support/JSONValue.h"
@@ -42,7 +41,7 @@ public:
 // Destroying the client fails the calls still waiting with "stopped" and ends its process.
 //
 // A stub client (the guided tour) never starts a process and answers `call` from a function.
-class EngineClient final : public QObject, public OnboardingEngine {
+class EngineClient final : public QObject {
     Q_OBJECT
 
 public:
@@ -86,7 +85,7 @@ public:
     qint64 processID() const;
 
     // Calls one tool and gives its decoded result (decodeToolResult).
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments) override;
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
     QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments, CallOptions options);
     // The names of the engine's tools, in its order.
     QCoro::Task<QStringList> listTools(CancellationToken cancellation = {});

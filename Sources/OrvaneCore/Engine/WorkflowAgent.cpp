@@ -1,7 +1,7 @@
 #include "Engine/WorkflowAgent.h"
 
 #include "Engine/EngineClient.h"
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

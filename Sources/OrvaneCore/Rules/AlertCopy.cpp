@@ -1,6 +1,6 @@
 #include "Rules/AlertCopy.h"
 
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 #include "Support/TextCase.h"
 
 #include <QStringList>

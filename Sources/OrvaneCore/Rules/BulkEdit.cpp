@@ -1,6 +1,6 @@
 #include "Rules/BulkEdit.h"
 
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 #include "Support/JSONValue.h"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "Rules/BulkEditGrid.h"
 
 #include "Rules/CSV.h"
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "Rules/KeywordSeeds.h"
 
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 
 #include <QChar>
 

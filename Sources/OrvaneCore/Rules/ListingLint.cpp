@@ -1,7 +1,7 @@
 #include "Rules/ListingLint.h"
 
 #include "Rules/JSONFields.h"
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 
 #include <algorithm>
 #include <utility>

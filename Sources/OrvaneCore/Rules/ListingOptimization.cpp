@@ -1,7 +1,7 @@
 #include "Rules/ListingOptimization.h"
 
 #include "Rules/JSONFields.h"
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 #include "Support/JSONValue.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "Rules/ListingOptimization.h"
 #include "Rules/LocalizationRules.h"
-#include "Rules/UnicodeText.h"
-#include "Reviews/ReviewAIProvider.h"
+#include "Support/UnicodeText.h"
+#include "AI/ReviewAIProvider.h"
 #include "Support/StrictJSON.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Rules/MetadataBudget.h"
 
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Rules/PricingDraft.h"
 
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 #include "Support/StrictJSON.h"
 
 #include <algorithm>

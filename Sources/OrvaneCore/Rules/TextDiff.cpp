@@ -1,6 +1,6 @@
 #include "Rules/TextDiff.h"
 
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 
 #include <QHash>
 

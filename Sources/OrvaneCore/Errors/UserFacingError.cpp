@@ -1,4 +1,4 @@
-#include "Support/UserFacingError.h"
+#include "Errors/UserFacingError.h"
 
 #include "Engine/EngineError.h"
 #include "Secrets/IntegrationSecrets.h"

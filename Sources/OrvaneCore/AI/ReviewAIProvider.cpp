@@ -1,9 +1,9 @@
-#include "Reviews/ReviewAIProvider.h"
+#include "AI/ReviewAIProvider.h"
 
 #include "AI/AIEndpoints.h"
 #include "AI/AIError.h"
 #include "AI/NetworkTransport.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "Rules/UnicodeText.h"
+#include "Support/UnicodeText.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 
 #include "Secrets/IntegrationSecrets.h"
 

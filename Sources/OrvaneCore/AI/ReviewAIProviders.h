@@ -2,7 +2,7 @@
 
 #include "AI/AIKeyStore.h"
 #include "AI/AIPreferences.h"
-#include "Reviews/ReviewAIProvider.h"
+#include "AI/ReviewAIProvider.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Engine/StderrTail.h"
+#include "Support/StderrTail.h"
 
 #include <QStringList>
 

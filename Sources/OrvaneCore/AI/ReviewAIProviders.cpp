@@ -1,4 +1,4 @@
-#include "Reviews/ReviewAIProviders.h"
+#include "AI/ReviewAIProviders.h"
 
 namespace Orvane::ReviewAIProviders {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Reviews/ReviewAIProvider.h"
+#include "AI/ReviewAIProvider.h"
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Reviews/ProcessRunner.h"
+#include "AI/ProcessRunner.h"
 
 #include "AI/ToolProcess.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <QCoroSignal>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "Engine/LineBuffer.h"
+#include "Support/LineBuffer.h"
 
 namespace Orvane {
 

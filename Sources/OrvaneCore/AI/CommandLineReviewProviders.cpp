@@ -1,10 +1,10 @@
-#include "Reviews/CommandLineReviewProviders.h"
+#include "AI/CommandLineReviewProviders.h"
 
 #include "AI/CodexCLI.h"
-#include "AI/Redactor.h"
+#include "Secrets/Redactor.h"
 #include "AI/ToolProcess.h"
-#include "Reviews/ProcessRunner.h"
-#include "Reviews/ReviewAnalysisError.h"
+#include "AI/ProcessRunner.h"
+#include "AI/ReviewAnalysisError.h"
 
 #include <QDir>
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Engine/EngineClient.h"
+#include "Onboarding/OnboardingEngine.h"
+
+#include <QPointer>
+
+namespace Orvane {
+
+// The prefetch's view of an engine client. A client that is gone fails the call instead of
+// being reached through a dangling pointer.
+class EngineOnboarding final : public OnboardingEngine {
+public:
+    explicit EngineOnboarding(EngineClient *client) : m_client(client) {}
+
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments) override;
+
+private:
+    QPointer<EngineClient> m_client;
+};
+
+} // namespace Orvane
