@@ -22,7 +22,8 @@ TEST(CancellationToken, CopiesShareOneStateAndCallbacksRunOnce)
     CancellationToken token;
     const CancellationToken copy = token;
     int calls = 0;
-    auto registration = copy.onCancel([&] { ++calls; });
+    QObject context;
+    auto registration = copy.onCancel(&context, [&] { ++calls; });
     EXPECT_FALSE(copy.isCancelled());
     EXPECT_NO_THROW(copy.throwIfCancelled());
 
@@ -38,28 +39,49 @@ TEST(CancellationToken, RegistrationsEndWithTheirOwnerAndLateOnesRunAtOnce)
 {
     CancellationToken token;
     int dropped = 0;
+    QObject context;
     {
-        auto registration = token.onCancel([&] { ++dropped; });
+        auto registration = token.onCancel(&context, [&] { ++dropped; });
     }
     token.cancel();
     EXPECT_EQ(dropped, 0);
 
     int late = 0;
-    auto registration = token.onCancel([&] { ++late; });
+    auto registration = token.onCancel(&context, [&] { ++late; });
     EXPECT_EQ(late, 1);
 }
 
-TEST(CancellationToken, CanBeCancelledFromAnotherThread)
+TEST(CancellationToken, ACallbackRunsOnItsContextsThreadWhenAnotherThreadCancels)
 {
     CancellationToken token;
+    QObject context;
     std::atomic<int> calls = 0;
-    auto registration = token.onCancel([&] { ++calls; });
+    QThread *ranOn = nullptr;
+    auto registration = token.onCancel(&context, [&] {
+        ++calls;
+        ranOn = QThread::currentThread();
+    });
     QThread *thread = QThread::create([token]() mutable { token.cancel(); });
     thread->start();
     thread->wait();
     delete thread;
     EXPECT_TRUE(token.isCancelled());
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 0); // posted, not run on the cancelling thread
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    EXPECT_EQ(ranOn, QThread::currentThread());
+
+    // A registration that ends before its posted callback runs drops it.
+    CancellationToken second;
+    int late = 0;
+    auto dropped = std::make_unique<CancellationToken::Registration>(
+        second.onCancel(&context, [&] { ++late; }));
+    QThread *canceller = QThread::create([second]() mutable { second.cancel(); });
+    canceller->start();
+    canceller->wait();
+    delete canceller;
+    dropped.reset();
+    spinEventLoop(20);
+    EXPECT_EQ(late, 0);
 }
 
 QCoro::Task<int> awaitValue(Completion<int> completion, std::vector<int> *order, int tag)

@@ -52,17 +52,4 @@ std::optional<EngineError> engineErrorOf(QCoro::Task<T> &&task)
     return std::nullopt;
 }
 
-// Spins the event loop until `done` holds; false when `milliseconds` pass first.
-inline bool waitUntil(const std::function<bool()> &done, int milliseconds = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        spinEventLoop(5);
-    }
-    return true;
-}
-
 } // namespace Orvane::Testing

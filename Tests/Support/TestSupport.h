@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Engine/EngineLocator.h"
 
 #include <QByteArray>
@@ -124,5 +126,9 @@ T await(QCoro::Task<T> &&task, double seconds = 60)
 
 // Runs the event loop for a while (lets timers, pipes and posted work run).
 void spinEventLoop(int milliseconds);
+
+// Spins the event loop until `done` holds; false when `milliseconds` pass first. The deadline
+// is generous on purpose: it bounds a hang, it does not time the behaviour.
+bool waitUntil(const std::function<bool()> &done, int milliseconds = 20000);
 
 } // namespace Orvane::Testing

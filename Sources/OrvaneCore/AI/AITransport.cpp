@@ -76,7 +76,7 @@ QCoro::Task<void> AITransport::backoff(double seconds, CancellationToken cancel)
     QTimer timer;
     timer.setSingleShot(true);
     wake.on(&timer, &QTimer::timeout);
-    const CancellationToken::Registration stop = cancel.onCancel([&wake] { wake.fire(); });
+    const CancellationToken::Registration stop = cancel.onCancel(&timer, [&wake] { wake.fire(); });
     timer.start(std::chrono::milliseconds(std::llround(std::max(seconds, 0.0) * 1000.0)));
     co_await wake;
     cancel.throwIfCancelled();

@@ -64,7 +64,7 @@ class ReplyLineStream final : public AILineStream {
 public:
     ReplyLineStream(ReplyPointer reply, CancellationToken cancel)
         : m_reply(std::move(reply)), m_cancel(std::move(cancel)),
-          m_stop(m_cancel.onCancel([reply = m_reply.get()] {
+          m_stop(m_cancel.onCancel(m_reply.get(), [reply = m_reply.get()] {
               if (!reply->isFinished())
                   reply->abort();
           }))
@@ -148,7 +148,7 @@ QCoro::Task<AIHTTPResponse> NetworkTransport::open(AIHTTPRequest request, Cancel
         head.on(reply.get(), &QNetworkReply::metaDataChanged);
         head.on(reply.get(), &QNetworkReply::readyRead);
         head.on(reply.get(), &QNetworkReply::finished);
-        const CancellationToken::Registration stop = cancel.onCancel([raw = reply.get()] {
+        const CancellationToken::Registration stop = cancel.onCancel(reply.get(), [raw = reply.get()] {
             if (!raw->isFinished())
                 raw->abort();
         });

@@ -46,12 +46,9 @@ QCoro::Task<ProcessRunner::Output> ProcessRunner::run(QString executable, QStrin
     };
     const auto flags = std::make_shared<Flags>();
     QProcess *const child = process.get();
-    // Cancelling may happen on any thread; the process is touched only on its own.
-    const CancellationToken::Registration onCancel = cancel.onCancel([flags, child] {
-        QMetaObject::invokeMethod(child, [flags, child] {
-            flags->cancelled = true;
-            ToolProcess::stopGroup(child);
-        });
+    const CancellationToken::Registration onCancel = cancel.onCancel(child, [flags, child] {
+        flags->cancelled = true;
+        ToolProcess::stopGroup(child);
     });
 
     QTimer deadline;

@@ -401,14 +401,8 @@ QCoro::Task<JSONValue> EngineClient::request(QString method, JSONValue params, Q
     m_pending.at(id).timerID = timerID;
     m_timers.emplace(timerID, id);
 
-    QPointer<EngineClient> self(this);
-    const CancellationToken::Registration onCancel = cancellation.onCancel([self, id] {
-        // The token may be cancelled on any thread; the client acts on its own.
-        if (EngineClient *client = self.data()) {
-            QMetaObject::invokeMethod(
-                client, [self, id] { if (self) self->cancel(id); }, Qt::QueuedConnection);
-        }
-    });
+    const CancellationToken::Registration onCancel =
+        cancellation.onCancel(this, [this, id] { cancel(id); });
     co_return co_await reply;
 }
 

@@ -2,6 +2,9 @@
 
 #include "Support/OrvaneError.h"
 
+#include <QObject>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,9 +24,9 @@ public:
 //     auto rows = co_await engine.call("watch_list", args, {.cancellation = token});
 //     token.throwIfCancelled();           // or: if (token.isCancelled()) co_return;
 //
-// Work that waits on something outside (the engine client's requests) registers a callback
-// with onCancel() for as long as it waits, so it can stop waiting and tell the other side.
-// Cancelling is thread-safe; callbacks run on the thread that calls cancel().
+// Work that waits on something outside registers a callback with onCancel() for as long as it
+// waits. Cancelling is thread-safe; a callback always runs on its context object's thread
+// (posted there when another thread cancels), never after its registration or context is gone.
 class CancellationToken final {
 public:
     // A fresh token that is not cancelled.
@@ -48,13 +51,19 @@ public:
     private:
         friend class CancellationToken;
         struct State;
-        Registration(std::weak_ptr<State> state, quint64 id) : m_state(std::move(state)), m_id(id) {}
+        Registration(std::weak_ptr<State> state, quint64 id, std::shared_ptr<std::atomic<bool>> alive)
+            : m_state(std::move(state)), m_id(id), m_alive(std::move(alive))
+        {
+        }
         std::weak_ptr<State> m_state;
         quint64 m_id = 0;
+        // Cleared on destruction, so a callback already posted to the context does nothing.
+        std::shared_ptr<std::atomic<bool>> m_alive;
     };
 
-    // Runs `callback` when the token is cancelled, or at once when it already is.
-    [[nodiscard]] Registration onCancel(std::function<void()> callback) const;
+    // Runs `callback` on `context`'s thread when the token is cancelled: at once when that is
+    // the cancelling thread (or the token already is cancelled on it), else from its event loop.
+    [[nodiscard]] Registration onCancel(QObject *context, std::function<void()> callback) const;
 
     // Two tokens are equal when they share one state.
     bool operator==(const CancellationToken &other) const { return m_state == other.m_state; }
