@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import path from 'node:path';
 import Database from 'better-sqlite3';
-import { ENGINE_ROOT, NODE, engineEnv, startEngine, tempHome } from './helpers/engine.js';
-import { openDatabase } from '../src/db/database.js';
+import { ENGINE_ROOT, NODE, engineEnv, startEngine, tempHome, waitFor } from './helpers/engine.js';
+import { openDatabase, retryWhileBusy } from '../src/db/database.js';
 import { LATEST_VERSION } from '../src/db/migrations.js';
 
 function migrateProcess(home) {
@@ -40,13 +40,74 @@ test('a running server and a migration share the file', async (t) => {
   assert.equal((await engine.call('watch_list')).value.keywords.length, 2);
 });
 
-test('a database from a newer engine is left as it is', (t) => {
+test('a database from a newer engine is left as it is', async (t) => {
   const file = path.join(tempHome(t), 'aso.db');
-  openDatabase(file).db.close();
+  (await openDatabase(file)).db.close();
   const newer = new Database(file);
   newer.pragma(`user_version = ${LATEST_VERSION + 3}`);
   newer.close();
-  const { db, migration } = openDatabase(file);
+  const { db, migration } = await openDatabase(file);
   assert.deepEqual(migration, { from: LATEST_VERSION + 3, to: LATEST_VERSION + 3 });
   db.close();
+});
+
+test('while another process holds the write lock, a write waits and the engine keeps answering', async (t) => {
+  const { engine, home } = await startEngine(t);
+  await engine.call('watch_list'); // the database is open and migrated
+  const holder = new Database(path.join(home, 'aso.db'));
+  t.after(() => holder.open && holder.close());
+  holder.exec('BEGIN IMMEDIATE');
+
+  let answered = false;
+  const waiting = engine.call('watch_add', { kind: 'keyword', keyword: 'held', app_id: '100000001', country: 'US' })
+    .then((result) => { answered = true; return result; });
+  const givenUp = engine.nextId();
+  let givenUpAnswered = false;
+  engine.requestRaw('tools/call', { name: 'watch_add', arguments: { kind: 'keyword', keyword: 'given up', app_id: '100000001' } }, givenUp)
+    .then(() => { givenUpAnswered = true; });
+  for (let i = 0; i < 3; i += 1) {
+    const { tools } = await engine.request('tools/list', {});
+    assert.ok(tools.length > 0);
+    assert.equal(answered, false, 'the write waits for the lock');
+  }
+  engine.notify('notifications/cancelled', { requestId: givenUp, reason: 'cancelled by user' });
+  await waitFor(() => /watch_add cancelled by the client/.test(engine.stderr), 'the waiting call to see its cancellation');
+  assert.equal(answered, false);
+
+  holder.exec('ROLLBACK');
+  holder.close();
+  const result = await waiting;
+  assert.equal(result.isError, false, result.text);
+  assert.equal(result.value.added, true);
+  const { keywords } = (await engine.call('watch_list')).value;
+  assert.deepEqual(keywords.map((k) => k.keyword), ['held'], 'the cancelled call wrote nothing');
+  assert.equal(givenUpAnswered, false, 'a cancelled call gets no reply');
+});
+
+test('a busy step is tried again until the lock goes, the deadline passes or the caller gives up', async (t) => {
+  const file = path.join(tempHome(t), 'aso.db');
+  const { db } = await openDatabase(file);
+  const holder = new Database(file);
+  t.after(() => {
+    db.close();
+    holder.close();
+  });
+  const insert = db.prepare("INSERT INTO sync_events (created_at, type, country, subject) VALUES ('t', 'x', 'US', 's')");
+
+  holder.exec('BEGIN IMMEDIATE');
+  let attempts = 0;
+  const done = await retryWhileBusy(() => {
+    attempts += 1;
+    if (attempts === 3) holder.exec('COMMIT'); // let go between two tries
+    return insert.run().changes;
+  });
+  assert.deepEqual([done, attempts], [1, 3]);
+
+  holder.exec('BEGIN IMMEDIATE');
+  await assert.rejects(retryWhileBusy(() => insert.run(), { timeoutMs: 150 }), { code: 'SQLITE_BUSY' });
+  const controller = new AbortController();
+  const given = retryWhileBusy(() => { setImmediate(() => controller.abort()); return insert.run(); }, { signal: controller.signal });
+  await assert.rejects(given, { name: 'AbortError' });
+  holder.exec('ROLLBACK');
+  assert.equal(db.prepare('SELECT count(*) AS n FROM sync_events').get().n, 1);
 });

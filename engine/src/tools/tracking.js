@@ -37,17 +37,18 @@ export function register(registry) {
     name: 'watch_add',
     description: 'Track a keyword for your app, or watch a competitor app, in one storefront. Adding again changes nothing; keywords match without regard to case.',
     inputSchema: watchSchema,
-    async handler(args, { ctx }) {
+    async handler(args, { ctx, signal }) {
       const target = watchTarget(args);
-      const { watch } = ctx.stores();
       const now = ctx.now().toISOString();
-      if (target.kind === 'keyword') {
-        const added = watch.addKeyword(target.app_id, target.country, target.keyword, now);
-        const stored = watch.storedKeyword(target.app_id, target.country, target.keyword);
-        return added ? { added: true, ...target, keyword: stored } : { added: false, reason: 'already watched', ...target, keyword: stored };
-      }
-      const added = watch.addApp(target.app_id, target.country, now);
-      return added ? { added: true, ...target } : { added: false, reason: 'already watched', ...target };
+      return ctx.write(({ watch }) => {
+        if (target.kind === 'keyword') {
+          const added = watch.addKeyword(target.app_id, target.country, target.keyword, now);
+          const stored = watch.storedKeyword(target.app_id, target.country, target.keyword);
+          return added ? { added: true, ...target, keyword: stored } : { added: false, reason: 'already watched', ...target, keyword: stored };
+        }
+        const added = watch.addApp(target.app_id, target.country, now);
+        return added ? { added: true, ...target } : { added: false, reason: 'already watched', ...target };
+      }, { signal });
     },
   });
 
@@ -55,12 +56,11 @@ export function register(registry) {
     name: 'watch_remove',
     description: 'Stop tracking a keyword or watching a competitor app. Removing something not watched succeeds.',
     inputSchema: watchSchema,
-    async handler(args, { ctx }) {
+    async handler(args, { ctx, signal }) {
       const target = watchTarget(args);
-      const { watch } = ctx.stores();
-      const removed = target.kind === 'keyword'
+      const removed = await ctx.write(({ watch }) => (target.kind === 'keyword'
         ? watch.removeKeyword(target.app_id, target.country, target.keyword)
-        : watch.removeApp(target.app_id, target.country);
+        : watch.removeApp(target.app_id, target.country)), { signal });
       return { removed, ...target };
     },
   });
@@ -69,16 +69,15 @@ export function register(registry) {
     name: 'watch_list',
     description: 'Tracked keywords and watched competitor apps, in the order they were added.',
     inputSchema: { properties: {} },
-    async handler(_args, { ctx }) {
-      const { watch } = ctx.stores();
-      return {
+    async handler(_args, { ctx, signal }) {
+      return ctx.read(({ watch }) => ({
         keywords: watch.keywords().map((k) => ({ kind: 'keyword', app_id: k.app_id, country: k.country, keyword: k.keyword, added_at: k.added_at })),
         apps: watch.apps().map((a) => {
           const entry = { kind: 'app', app_id: a.app_id, country: a.country, added_at: a.added_at };
           if (a.label) entry.label = a.label;
           return entry;
         }),
-      };
+      }), { signal });
     },
   });
 
@@ -111,16 +110,15 @@ export function register(registry) {
       },
       required: ['keyword', 'app_id'],
     },
-    async handler(args, { ctx }) {
+    async handler(args, { ctx, signal }) {
       const { keyword, appId, country } = keywordArgs(args);
-      const { ranks } = ctx.stores();
       const norm = normalizeKeyword(keyword);
-      return {
+      return ctx.read(({ ranks }) => ({
         keyword,
         country,
         series: [{ app_id: appId, points: ranks.history(appId, country, norm, args.limit ?? 60) }],
         volume_by_country: ranks.volumes(norm),
-      };
+      }), { signal });
     },
   });
 
