@@ -2,9 +2,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import Database from 'better-sqlite3';
-import { ENGINE_ROOT, NODE, engineEnv, startEngine, tempHome, waitFor } from './helpers/engine.js';
+import { ENGINE_ROOT, NODE, engineEnv, runCli, startEngine, tempHome, waitFor } from './helpers/engine.js';
 import { openDatabase, retryWhileBusy } from '../src/db/database.js';
 import { LATEST_VERSION } from '../src/db/migrations.js';
 
@@ -110,4 +111,27 @@ test('a busy step is tried again until the lock goes, the deadline passes or the
   await assert.rejects(given, { name: 'AbortError' });
   holder.exec('ROLLBACK');
   assert.equal(db.prepare('SELECT count(*) AS n FROM sync_events').get().n, 1);
+});
+
+test('database files are 0600 and their folders 0700 under umask 022', async (t) => {
+  const before = process.umask(0o022); // engines and scripts started below inherit it
+  t.after(() => process.umask(before));
+  const mode = (file) => fs.statSync(file).mode & 0o777;
+  const home = tempHome(t);
+
+  const { engine } = await startEngine(t, { home, env: { ASO_WORKSPACE_APP_ID: '12' } });
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: '12', country: 'US' });
+  const appDb = path.join(home, 'apps', '12', 'aso.db');
+  for (const file of [appDb, `${appDb}-wal`, `${appDb}-shm`]) assert.equal(mode(file).toString(8), '600', file);
+  for (const dir of [path.join(home, 'apps'), path.dirname(appDb)]) assert.equal(mode(dir).toString(8), '700', dir);
+
+  const run = runCli(['migrate'], engineEnv(home));
+  assert.equal(run.status, 0, run.stdout);
+  assert.equal(mode(path.join(home, 'aso.db')).toString(8), '600', 'made by the migration');
+
+  const older = path.join(home, 'older');
+  fs.mkdirSync(older, { mode: 0o700 });
+  fs.writeFileSync(path.join(older, 'aso.db'), '', { mode: 0o644 });
+  assert.equal(runCli(['migrate'], engineEnv(older)).status, 0);
+  assert.equal(mode(path.join(older, 'aso.db')).toString(8), '600', 'left readable by an older run');
 });

@@ -36,8 +36,34 @@ export async function retryWhileBusy(work, { signal, timeoutMs = BUSY_TIMEOUT_MS
   }
 }
 
-export async function openDatabase(file, { readonly = false, signal } = {}) {
+// The data is the user's alone: files 0600 and folders 0700 whatever the umask.
+// SQLite gives the -wal and -shm files the mode of the database file; files an
+// older run left readable by others are tightened.
+function preparePrivateFile(file) {
   fs.mkdirSync(path.dirname(file), { recursive: true, mode: 0o700 });
+  try {
+    const fd = fs.openSync(file, fs.constants.O_RDWR | fs.constants.O_CREAT | fs.constants.O_EXCL, 0o600);
+    try {
+      fs.fchmodSync(fd, 0o600);
+    } finally {
+      fs.closeSync(fd);
+    }
+    return;
+  } catch (err) {
+    if (err.code !== 'EEXIST') throw err;
+  }
+  for (const name of [file, `${file}-wal`, `${file}-shm`]) {
+    try {
+      const { mode } = fs.statSync(name);
+      if (mode & 0o077) fs.chmodSync(name, mode & 0o700);
+    } catch {
+      // Absent, or not ours to change: SQLite reports what matters when it opens.
+    }
+  }
+}
+
+export async function openDatabase(file, { readonly = false, signal } = {}) {
+  if (!readonly) preparePrivateFile(file);
   const db = new Database(file, { timeout: 0, readonly });
   try {
     if (!readonly) {
