@@ -38,7 +38,9 @@ test('bad input gets a tool error with a plain sentence and an operation id', as
     ['negative app id', 'watch_add', { kind: 'app', app_id: -5 }, 'VALIDATION_FAILED', /app id/],
     ['bad storefront', 'watch_add', { kind: 'app', app_id: '5', country: 'USA' }, 'VALIDATION_FAILED', /two-letter storefront/],
     ['bad kind', 'watch_add', { kind: 'chart', app_id: '5' }, 'VALIDATION_FAILED', /one of "keyword", "app"/],
-    ['empty keyword', 'watch_add', { kind: 'keyword', keyword: '   ', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty/],
+    ['empty keyword', 'watch_add', { kind: 'keyword', keyword: '   ', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty. Type a keyword to track/],
+    ['blank keyword to check', 'track_keyword', { keyword: '\u3000\t', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty. Type a keyword to check/],
+    ['null for a required member', 'track_keyword', { keyword: null, app_id: '5' }, 'VALIDATION_FAILED', /"keyword" is missing/],
     ['unknown app', 'get_app_details', { app: '999999999', country: 'US' }, 'APP_NOT_FOUND', /Apple has no app with this ID/],
   ];
   for (const [label, name, args, code, pattern] of cases) {

@@ -3,7 +3,7 @@
 import { randomUUID } from 'node:crypto';
 import { ToolError, toToolError } from '../errors.js';
 import { enforceApproval } from './gate.js';
-import { checkArguments } from './schema.js';
+import { blankTextFault } from './schema.js';
 import { successResult, errorResult } from './envelope.js';
 
 function progressReporter(token, sendNotification) {
@@ -30,9 +30,10 @@ export async function dispatchToolCall(registry, ctx, { name, args, meta, signal
     if (!tool) {
       throw new ToolError('UNKNOWN_TOOL', `This engine has no tool named "${String(name).slice(0, 80)}". Update Orvane and try again.`);
     }
-    const input = args ?? {};
-    const fault = checkArguments(tool.inputSchema, input);
+    const { value: input, fault } = tool.checkArguments(args ?? {});
     if (fault) throw ToolError.validation(fault);
+    const blank = blankTextFault(tool.nonBlank, input);
+    if (blank) throw ToolError.validation(blank);
     const value = await tool.handler(input, {
       ctx,
       signal: callSignal,

@@ -1,13 +1,20 @@
 // Every tool is defined once here, with its JSON Schema, by its family's module.
+import { compileArguments } from './schema.js';
+
 export class ToolRegistry {
   #tools = new Map();
 
-  define({ name, description, inputSchema, handler }) {
+  // `nonBlank` maps a text member to the sentence that refuses it when it holds
+  // only whitespace: our own rule, checked after the schema.
+  define({ name, description, inputSchema, nonBlank = {}, handler }) {
     if (this.#tools.has(name)) throw new Error(`tool ${name} defined twice`);
+    const schema = { type: 'object', properties: {}, ...inputSchema };
     this.#tools.set(name, {
       name,
       description,
-      inputSchema: { type: 'object', properties: {}, ...inputSchema },
+      inputSchema: schema,
+      checkArguments: compileArguments(schema),
+      nonBlank,
       handler,
     });
   }

@@ -16,19 +16,20 @@ const watchSchema = {
   required: ['app_id'],
 };
 
+const TRACKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to track.' };
+const CHECKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to check.' };
+
 function watchTarget(args) {
   const kind = args.kind ?? (args.keyword !== undefined ? 'keyword' : 'app');
   const target = { kind, app_id: parseAppId(args.app_id), country: parseCountry(args.country) };
   if (kind === 'keyword') {
     if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
-    if (normalizeKeyword(args.keyword) === '') throw ToolError.validation('The keyword is empty. Type a keyword to track.');
     target.keyword = args.keyword.trim();
   }
   return target;
 }
 
 function keywordArgs(args) {
-  if (normalizeKeyword(args.keyword) === '') throw ToolError.validation('The keyword is empty. Type a keyword to check.');
   return { keyword: args.keyword.trim(), appId: parseAppId(args.app_id), country: parseCountry(args.country) };
 }
 
@@ -37,6 +38,7 @@ export function register(registry) {
     name: 'watch_add',
     description: 'Track a keyword for your app, or watch a competitor app, in one storefront. Adding again changes nothing; keywords match without regard to case.',
     inputSchema: watchSchema,
+    nonBlank: TRACKED_KEYWORD,
     async handler(args, { ctx, signal }) {
       const target = watchTarget(args);
       const now = ctx.now().toISOString();
@@ -56,6 +58,7 @@ export function register(registry) {
     name: 'watch_remove',
     description: 'Stop tracking a keyword or watching a competitor app. Removing something not watched succeeds.',
     inputSchema: watchSchema,
+    nonBlank: TRACKED_KEYWORD,
     async handler(args, { ctx, signal }) {
       const target = watchTarget(args);
       const removed = await ctx.write(({ watch }) => (target.kind === 'keyword'
@@ -88,6 +91,7 @@ export function register(registry) {
       properties: { keyword: { type: 'string' }, app_id: appIdSchema, country: countrySchema },
       required: ['keyword', 'app_id'],
     },
+    nonBlank: CHECKED_KEYWORD,
     async handler(args, { ctx, signal }) {
       const { keyword, appId, country } = keywordArgs(args);
       const check = await checkKeyword(ctx, { appId, country, keyword, signal });
@@ -110,6 +114,7 @@ export function register(registry) {
       },
       required: ['keyword', 'app_id'],
     },
+    nonBlank: CHECKED_KEYWORD,
     async handler(args, { ctx, signal }) {
       const { keyword, appId, country } = keywordArgs(args);
       const norm = normalizeKeyword(keyword);
