@@ -4,7 +4,19 @@ import Ajv from 'ajv';
 
 // Strict: a misspelt keyword in a schema (say "maxLenght") fails at start-up
 // instead of quietly checking nothing.
-const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: false });
+// Verbose errors carry the sub-schema at fault, which is how a schema's own
+// sentence is found.
+const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: false, verbose: true });
+
+const OWN_SENTENCES = new WeakMap();
+
+// Gives `schema` its own words for a value that has the right type but not the
+// right form ("must be a two-letter storefront code such as US."); kept apart
+// from the schema so what callers see of it stays plain JSON Schema.
+export function withFaultSentence(schema, words) {
+  OWN_SENTENCES.set(schema, words);
+  return schema;
+}
 
 const TYPE_WORDS = {
   string: 'text',
@@ -33,6 +45,8 @@ function describe(where) {
 function sentence(error) {
   const where = memberName(error.instancePath);
   const { params } = error;
+  const own = OWN_SENTENCES.get(error.parentSchema);
+  if (own && error.keyword !== 'type' && error.keyword !== 'required') return `${describe(where)} ${own}`;
   switch (error.keyword) {
     case 'required':
       return `The argument "${where ? `${where}.` : ''}${params.missingProperty}" is missing.`;

@@ -1,5 +1,5 @@
 // Tracking tools: the watch list, rank checks and history, and the watch sync.
-import { appIdSchema, countrySchema, batchIdSchema } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, MAX_LIST_ITEMS } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { normalizeKeyword } from '../db/watchlist.js';
@@ -9,7 +9,7 @@ import { runSync } from '../tracking/sync.js';
 const watchSchema = {
   properties: {
     kind: { type: 'string', enum: ['keyword', 'app'], description: '"keyword" (app_id is your app) or "app" (app_id is a competitor).' },
-    keyword: { type: 'string' },
+    keyword: keywordSchema,
     app_id: appIdSchema,
     country: countrySchema,
   },
@@ -88,7 +88,7 @@ export function register(registry) {
     name: 'track_keyword',
     description: "Check your app's search rank for a keyword now and record it in the keyword's history.",
     inputSchema: {
-      properties: { keyword: { type: 'string' }, app_id: appIdSchema, country: countrySchema },
+      properties: { keyword: keywordSchema, app_id: appIdSchema, country: countrySchema },
       required: ['keyword', 'app_id'],
     },
     nonBlank: CHECKED_KEYWORD,
@@ -107,7 +107,7 @@ export function register(registry) {
     description: "Your app's recorded search ranks for a keyword, oldest first, with the keyword's volume estimate per storefront.",
     inputSchema: {
       properties: {
-        keyword: { type: 'string' },
+        keyword: keywordSchema,
         app_id: appIdSchema,
         country: countrySchema,
         limit: { type: 'integer', minimum: 1, maximum: 1000, description: 'Most recent points to return (default 60).' },
@@ -132,7 +132,7 @@ export function register(registry) {
     description: 'Check every tracked keyword and watched competitor of your apps now and report what changed. Runs as a batch with progress; cancel_batch stops it early with the results so far.',
     inputSchema: {
       properties: {
-        own_app_ids: { type: 'array', items: appIdSchema, description: 'Your apps to sync; empty or absent for all.' },
+        own_app_ids: { type: 'array', items: appIdSchema, maxItems: MAX_LIST_ITEMS, description: 'Your apps to sync; empty or absent for all.' },
         own_country: countrySchema,
         batch_id: batchIdSchema,
       },

@@ -1,4 +1,6 @@
 // Workflow tools. For now the notification queue that finished workflows fill.
+import { recordIdSchema, MAX_LIST_ITEMS } from '../protocol/registry.js';
+
 const WEEK_MS = 7 * 86_400_000;
 
 export function register(registry) {
@@ -7,7 +9,7 @@ export function register(registry) {
     description: 'Notifications queued by finished workflows, oldest first. Pass delivered_ids to acknowledge the ones posted; the rest are offered again.',
     inputSchema: {
       properties: {
-        delivered_ids: { type: 'array', items: { type: ['string', 'number'] }, description: 'Ids of notifications that were posted.' },
+        delivered_ids: { type: 'array', items: recordIdSchema, maxItems: MAX_LIST_ITEMS, description: 'Ids of notifications that were posted.' },
       },
     },
     async handler(args, { ctx, signal }) {
