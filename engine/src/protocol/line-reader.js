@@ -45,29 +45,29 @@ export class LineReader {
     return this.#size + (this.#head?.length ?? 0);
   }
 
-  #take(piece) {
-    if (piece.length === 0) return;
+  #take(slice) {
+    if (slice.length === 0) return;
     if (this.#skipping) {
       if (this.#head.length < this.headBytes) {
-        this.#head = Buffer.concat([this.#head, piece.subarray(0, this.headBytes - this.#head.length)]);
+        this.#head = Buffer.concat([this.#head, slice.subarray(0, this.headBytes - this.#head.length)]);
       }
-      this.#skipped += piece.length;
+      this.#skipped += slice.length;
       return;
     }
-    if (this.#size + piece.length <= this.maxLineBytes) {
-      this.#parts.push(piece);
-      this.#size += piece.length;
+    if (this.#size + slice.length <= this.maxLineBytes) {
+      this.#parts.push(slice);
+      this.#size += slice.length;
       return;
     }
     const head = [];
     let wanted = this.headBytes;
-    for (const part of [...this.#parts, piece]) {
+    for (const part of [...this.#parts, slice]) {
       if (wanted <= 0) break;
       head.push(part.subarray(0, wanted));
       wanted -= head[head.length - 1].length;
     }
     this.#head = Buffer.concat(head); // a copy: the chunks it came from can go
-    this.#skipped = this.#size + piece.length;
+    this.#skipped = this.#size + slice.length;
     this.#skipping = true;
     this.#parts = [];
     this.#size = 0;

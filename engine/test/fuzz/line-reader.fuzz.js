@@ -16,7 +16,7 @@ function mulberry32(seed) {
   };
 }
 
-const PIECES = [
+const FRAGMENTS = [
   Buffer.from('{"jsonrpc":"2.0","id":1,"method":"tools/list"}'),
   Buffer.from('\r'),
   Buffer.from('\r\n'),
@@ -36,7 +36,7 @@ function randomStream(rand, maxLineBytes) {
   for (let i = 0; i < count; i += 1) {
     const pick = rand();
     if (pick < 0.45) {
-      parts.push(PIECES[Math.floor(rand() * PIECES.length)]);
+      parts.push(FRAGMENTS[Math.floor(rand() * FRAGMENTS.length)]);
     } else if (pick < 0.75) {
       // Lengths around the limit are where an off-by-one would show.
       const around = maxLineBytes + Math.floor(rand() * 5) - 2;
