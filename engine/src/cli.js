@@ -24,9 +24,9 @@ function describeError(err) {
   return `could not migrate: ${err?.message ?? err}`;
 }
 
-function migrate(config, stdout) {
+async function migrate(config, stdout) {
   try {
-    const { db, migration } = openDatabase(config.databasePath);
+    const { db, migration } = await openDatabase(config.databasePath);
     db.close();
     say(config, `migrated ${config.workspaceAppId ? `app ${config.workspaceAppId}` : 'shared data'}: schema ${migration.from} -> ${migration.to}`);
     return 0;
@@ -37,9 +37,9 @@ function migrate(config, stdout) {
 
 // Scheduled workflows arrive with the workflow runner; until then a tick only
 // makes sure the database is ready and reports that nothing was due.
-function tick(config, stdout) {
+async function tick(config, stdout) {
   try {
-    const { db } = openDatabase(config.databasePath);
+    const { db } = await openDatabase(config.databasePath);
     db.close();
   } catch (err) {
     return fail(stdout, describeError(err));

@@ -1,6 +1,6 @@
 // Everything a tool handler reaches: configuration, the database of this
 // process's scope (opened on first use), the store and the running batches.
-import { openDatabase } from './db/database.js';
+import { openDatabase, retryWhileBusy } from './db/database.js';
 import { WatchListStore } from './db/watchlist.js';
 import { RankStore } from './db/ranks.js';
 import { AppStore } from './db/apps.js';
@@ -10,10 +10,66 @@ import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { ToolError } from './errors.js';
 
+function tableStores(db) {
+  return {
+    watch: new WatchListStore(db),
+    ranks: new RankStore(db),
+    apps: new AppStore(db),
+    events: new SyncEventStore(db),
+    notifications: new NotificationStore(db),
+  };
+}
+
+// Waits for `promise` unless the caller gives up first; the work itself goes on.
+function unlessAborted(promise, signal) {
+  if (!signal) return promise;
+  signal.throwIfAborted();
+  return new Promise((resolve, reject) => {
+    const onAbort = () => reject(signal.reason);
+    signal.addEventListener('abort', onAbort, { once: true });
+    promise.then(
+      (value) => { signal.removeEventListener('abort', onAbort); resolve(value); },
+      (err) => { signal.removeEventListener('abort', onAbort); reject(err); },
+    );
+  });
+}
+
 export function createContext(config, { source } = {}) {
   let database = null;
   let stores = null;
+  let opening = null;
+  let generation = 0;
   let store = null;
+
+  // One opening shared by every call that arrives meanwhile; a failed one is
+  // tried again by the next call.
+  function open() {
+    if (stores) return Promise.resolve(stores);
+    if (!opening) {
+      const mine = generation;
+      const attempt = openDatabase(config.databasePath).then(({ db }) => {
+        if (mine !== generation) {
+          db.close();
+          throw new Error('The engine is shutting down.');
+        }
+        database = db;
+        stores = tableStores(db);
+        return stores;
+      });
+      opening = attempt;
+      attempt.catch(() => {}).then(() => {
+        if (opening === attempt) opening = null;
+      });
+    }
+    return opening;
+  }
+
+  // `work(stores)` runs synchronously inside one transaction, tried again while
+  // another process holds the database.
+  async function inTransaction(kind, work, signal) {
+    const tables = await unlessAborted(open(), signal);
+    return retryWhileBusy(() => database.transaction(() => work(tables))[kind](), { signal });
+  }
 
   const ctx = {
     config,
@@ -22,22 +78,11 @@ export function createContext(config, { source } = {}) {
     log(message) {
       if (!config.silent) process.stderr.write(`orvane-engine: ${message}\n`);
     },
-    db() {
-      if (!database) database = openDatabase(config.databasePath).db;
-      return database;
+    read(work, { signal } = {}) {
+      return inTransaction('deferred', work, signal);
     },
-    stores() {
-      if (!stores) {
-        const db = ctx.db();
-        stores = {
-          watch: new WatchListStore(db),
-          ranks: new RankStore(db),
-          apps: new AppStore(db),
-          events: new SyncEventStore(db),
-          notifications: new NotificationStore(db),
-        };
-      }
-      return stores;
+    write(work, { signal } = {}) {
+      return inTransaction('immediate', work, signal);
     },
     get store() {
       if (!store) {
@@ -58,6 +103,7 @@ export function createContext(config, { source } = {}) {
     },
     close() {
       ctx.afterCall();
+      generation += 1;
       database?.close();
       database = null;
       stores = null;

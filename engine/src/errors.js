@@ -1,11 +1,27 @@
 // Tool failures carry a code the app maps to its own texts, plus a plain
 // sentence the user can read as it stands.
+import fs from 'node:fs';
+
+// Every code the engine may answer with, in one file the app's tests read too.
+export const ERROR_CODES = new Set(JSON.parse(fs.readFileSync(new URL('./error-codes.json', import.meta.url), 'utf8')).codes);
+
+// Under the test runner an unlisted code is a fault to stop at; in use the
+// failure still reaches the user, as ACTION_FAILED.
+const REFUSE_UNLISTED = Boolean(process.env.NODE_TEST_CONTEXT);
+
 export class ToolError extends Error {
   constructor(code, message, { hint = '', detail } = {}) {
+    let listed = code;
+    let why = detail;
+    if (!ERROR_CODES.has(code)) {
+      if (REFUSE_UNLISTED) throw new TypeError(`error code ${String(code)} is not in error-codes.json`);
+      listed = 'ACTION_FAILED';
+      why = detail ?? `unlisted error code ${String(code).slice(0, 80)}`;
+    }
     super(message);
-    this.code = code;
+    this.code = listed;
     this.hint = hint;
-    this.detail = detail;
+    this.detail = why;
   }
 
   static validation(message, hint = '') {

@@ -1,12 +1,12 @@
 // The MCP server over stdio. Standard output carries protocol lines only, so
 // every diagnostic goes to standard error.
 import { Server } from '@modelcontextprotocol/sdk/server/index.js';
-import { StdioServerTransport } from '@modelcontextprotocol/sdk/server/stdio.js';
 import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
 import { readConfig } from './config.js';
 import { createContext } from './context.js';
 import { buildRegistry } from './tools/index.js';
 import { dispatchToolCall } from './protocol/dispatch.js';
+import { LineTransport } from './protocol/stdio-transport.js';
 
 export const ENGINE_VERSION = '0.1.0';
 
@@ -69,5 +69,5 @@ export async function runServer() {
   // The app ends a session by closing our input.
   process.stdin.on('end', () => whenIdle(() => stop(0)));
   process.stdout.on('error', () => stop(0));
-  await server.connect(new StdioServerTransport());
+  await server.connect(new LineTransport({ log: (message) => ctx.log(message) }));
 }

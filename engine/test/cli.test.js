@@ -110,7 +110,7 @@ test('sync exits non-zero when the store cannot be reached at all', async (t) =>
   await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: '100000001', country: 'US' });
   await engine.stop();
 
-  const offline = { ...engineEnv(home, workspace), ASO_STORE_FIXTURES: '', ASO_STORE_BASE_URL: 'http://127.0.0.1:9', ASO_STORE_TIMEOUT_MS: '2000' };
+  const offline = { ...engineEnv(home, workspace), ASO_STORE_FIXTURES: '', ASO_STORE_BASE_URL: 'http://127.0.0.1:9', ASO_STORE_TIMEOUT_MS: '30000' };
   const run = runCli(['sync'], offline);
   assert.equal(run.status, 1);
   assert.match(run.stdout, /0 keywords and 0 apps checked, 2 failed/);

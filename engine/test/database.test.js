@@ -2,10 +2,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import Database from 'better-sqlite3';
-import { ENGINE_ROOT, NODE, engineEnv, startEngine, tempHome } from './helpers/engine.js';
-import { openDatabase } from '../src/db/database.js';
+import { ENGINE_ROOT, NODE, engineEnv, runCli, startEngine, tempHome, waitFor } from './helpers/engine.js';
+import { openDatabase, retryWhileBusy } from '../src/db/database.js';
 import { LATEST_VERSION } from '../src/db/migrations.js';
 
 function migrateProcess(home) {
@@ -40,13 +41,97 @@ test('a running server and a migration share the file', async (t) => {
   assert.equal((await engine.call('watch_list')).value.keywords.length, 2);
 });
 
-test('a database from a newer engine is left as it is', (t) => {
+test('a database from a newer engine is left as it is', async (t) => {
   const file = path.join(tempHome(t), 'aso.db');
-  openDatabase(file).db.close();
+  (await openDatabase(file)).db.close();
   const newer = new Database(file);
   newer.pragma(`user_version = ${LATEST_VERSION + 3}`);
   newer.close();
-  const { db, migration } = openDatabase(file);
+  const { db, migration } = await openDatabase(file);
   assert.deepEqual(migration, { from: LATEST_VERSION + 3, to: LATEST_VERSION + 3 });
   db.close();
+});
+
+test('while another process holds the write lock, a write waits and the engine keeps answering', async (t) => {
+  const { engine, home } = await startEngine(t);
+  await engine.call('watch_list'); // the database is open and migrated
+  const holder = new Database(path.join(home, 'aso.db'));
+  t.after(() => holder.open && holder.close());
+  holder.exec('BEGIN IMMEDIATE');
+
+  let answered = false;
+  const waiting = engine.call('watch_add', { kind: 'keyword', keyword: 'held', app_id: '100000001', country: 'US' })
+    .then((result) => { answered = true; return result; });
+  const givenUp = engine.nextId();
+  let givenUpAnswered = false;
+  engine.requestRaw('tools/call', { name: 'watch_add', arguments: { kind: 'keyword', keyword: 'given up', app_id: '100000001' } }, givenUp)
+    .then(() => { givenUpAnswered = true; });
+  for (let i = 0; i < 3; i += 1) {
+    const { tools } = await engine.request('tools/list', {});
+    assert.ok(tools.length > 0);
+    assert.equal(answered, false, 'the write waits for the lock');
+  }
+  engine.notify('notifications/cancelled', { requestId: givenUp, reason: 'cancelled by user' });
+  await waitFor(() => /watch_add cancelled by the client/.test(engine.stderr), 'the waiting call to see its cancellation');
+  assert.equal(answered, false);
+
+  holder.exec('ROLLBACK');
+  holder.close();
+  const result = await waiting;
+  assert.equal(result.isError, false, result.text);
+  assert.equal(result.value.added, true);
+  const { keywords } = (await engine.call('watch_list')).value;
+  assert.deepEqual(keywords.map((k) => k.keyword), ['held'], 'the cancelled call wrote nothing');
+  assert.equal(givenUpAnswered, false, 'a cancelled call gets no reply');
+});
+
+test('a busy step is tried again until the lock goes, the deadline passes or the caller gives up', async (t) => {
+  const file = path.join(tempHome(t), 'aso.db');
+  const { db } = await openDatabase(file);
+  const holder = new Database(file);
+  t.after(() => {
+    db.close();
+    holder.close();
+  });
+  const insert = db.prepare("INSERT INTO sync_events (created_at, type, country, subject) VALUES ('t', 'x', 'US', 's')");
+
+  holder.exec('BEGIN IMMEDIATE');
+  let attempts = 0;
+  const done = await retryWhileBusy(() => {
+    attempts += 1;
+    if (attempts === 3) holder.exec('COMMIT'); // let go between two tries
+    return insert.run().changes;
+  });
+  assert.deepEqual([done, attempts], [1, 3]);
+
+  holder.exec('BEGIN IMMEDIATE');
+  await assert.rejects(retryWhileBusy(() => insert.run(), { timeoutMs: 150 }), { code: 'SQLITE_BUSY' });
+  const controller = new AbortController();
+  const given = retryWhileBusy(() => { setImmediate(() => controller.abort()); return insert.run(); }, { signal: controller.signal });
+  await assert.rejects(given, { name: 'AbortError' });
+  holder.exec('ROLLBACK');
+  assert.equal(db.prepare('SELECT count(*) AS n FROM sync_events').get().n, 1);
+});
+
+test('database files are 0600 and their folders 0700 under umask 022', async (t) => {
+  const before = process.umask(0o022); // engines and scripts started below inherit it
+  t.after(() => process.umask(before));
+  const mode = (file) => fs.statSync(file).mode & 0o777;
+  const home = tempHome(t);
+
+  const { engine } = await startEngine(t, { home, env: { ASO_WORKSPACE_APP_ID: '12' } });
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: '12', country: 'US' });
+  const appDb = path.join(home, 'apps', '12', 'aso.db');
+  for (const file of [appDb, `${appDb}-wal`, `${appDb}-shm`]) assert.equal(mode(file).toString(8), '600', file);
+  for (const dir of [path.join(home, 'apps'), path.dirname(appDb)]) assert.equal(mode(dir).toString(8), '700', dir);
+
+  const run = runCli(['migrate'], engineEnv(home));
+  assert.equal(run.status, 0, run.stdout);
+  assert.equal(mode(path.join(home, 'aso.db')).toString(8), '600', 'made by the migration');
+
+  const older = path.join(home, 'older');
+  fs.mkdirSync(older, { mode: 0o700 });
+  fs.writeFileSync(path.join(older, 'aso.db'), '', { mode: 0o644 });
+  assert.equal(runCli(['migrate'], engineEnv(older)).status, 0);
+  assert.equal(mode(path.join(older, 'aso.db')).toString(8), '600', 'left readable by an older run');
 });

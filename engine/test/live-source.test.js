@@ -29,8 +29,10 @@ async function fakeStore(t, script) {
   return { base: `http://127.0.0.1:${server.address().port}`, requests };
 }
 
+// The time-out is generous: a cold first request on a loaded machine can take
+// seconds, and the case that tests time-outs sets its own.
 function source(base, overrides = {}) {
-  const config = readConfig({ HOME: '/tmp', ASO_STORE_BASE_URL: base, ASO_STORE_BACKOFF_MS: '10', ASO_STORE_TIMEOUT_MS: '2000', ...overrides });
+  const config = readConfig({ HOME: '/tmp', ASO_STORE_BASE_URL: base, ASO_STORE_BACKOFF_MS: '10', ASO_STORE_TIMEOUT_MS: '30000', ...overrides });
   return new LiveSource(config, { limiter: new RateLimiter({ perMinute: 1000 }) });
 }
 

@@ -7,8 +7,8 @@ import { startEngine, tempHome } from './helpers/engine.js';
 import { openDatabase } from '../src/db/database.js';
 import { NotificationStore } from '../src/db/notifications.js';
 
-function enqueue(file, items) {
-  const { db } = openDatabase(file);
+async function enqueue(file, items) {
+  const { db } = await openDatabase(file);
   const store = new NotificationStore(db);
   for (const [id, createdAt, title] of items) store.enqueue({ id, title, body: `body of ${id}`, workflowId: 'wf_1' }, createdAt);
   db.close();
@@ -18,13 +18,13 @@ test('workflow_notifications offers queued items until their ids are acknowledge
   const home = tempHome(t);
   const now = Date.now();
   const iso = (msAgo) => new Date(now - msAgo).toISOString();
-  enqueue(path.join(home, 'apps', '42', 'aso.db'), [
+  await enqueue(path.join(home, 'apps', '42', 'aso.db'), [
     ['wfn_b', iso(2000), 'Second'],
     ['wfn_a', iso(3000), 'First'],
     ['42', iso(1000), 'Numbered'],
     ['wfn_old', iso(8 * 86_400_000), 'Too old'],
   ]);
-  enqueue(path.join(home, 'aso.db'), [['wfn_shared', iso(1000), 'Shared']]);
+  await enqueue(path.join(home, 'aso.db'), [['wfn_shared', iso(1000), 'Shared']]);
 
   const { engine } = await startEngine(t, { home, env: { ASO_WORKSPACE_APP_ID: '42' } });
   const first = (await engine.call('workflow_notifications', {})).value;

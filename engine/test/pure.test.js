@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fitToLimit } from '../src/protocol/envelope.js';
 import { checkArguments } from '../src/protocol/schema.js';
+import { ToolRegistry } from '../src/protocol/registry.js';
 import { appRowFromResult, chartRows, reviewRows, resultsOf } from '../src/store/parse.js';
 import { rankEvent, appEvents, estimateVolume } from '../src/tracking/rank.js';
 import { fileKey } from '../src/store/fixtures.js';
@@ -53,6 +54,7 @@ test('checkArguments names the first fault in a sentence', () => {
     [{ app: '1' }, null],
     [{ app: 1, limit: null }, null],
     [{}, 'The argument "app" is missing.'],
+    [{ app: null }, 'The argument "app" is missing.'],
     [{ app: 1.5 }, 'The argument "app" must be text or a whole number.'],
     [{ app: '1', limit: 0 }, 'The argument "limit" must be at least 1.'],
     [{ app: '1', limit: 11 }, 'The argument "limit" must be at most 10.'],
@@ -62,6 +64,12 @@ test('checkArguments names the first fault in a sentence', () => {
     [[], 'The arguments must be an object.'],
   ];
   for (const [value, expected] of cases) assert.equal(checkArguments(schema, value), expected, JSON.stringify(value));
+});
+
+test('a tool schema with a misspelt keyword is refused when the tool is defined', () => {
+  const define = (properties) => new ToolRegistry().define({ name: 'x', description: 'x', inputSchema: { properties }, handler() {} });
+  assert.throws(() => define({ keyword: { type: 'string', maxLenght: 100 } }), /unknown keyword: "maxLenght"/);
+  assert.doesNotThrow(() => define({ keyword: { type: 'string', maxLength: 100 } }));
 });
 
 test('feed answers become rows; unreadable answers are refused', () => {

@@ -2,6 +2,8 @@
 // envelope, the response limit, concurrency and the end of a session.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { EngineProcess, engineEnv, startEngine, tempHome } from './helpers/engine.js';
 
 const TOOLS = [
@@ -38,7 +40,9 @@ test('bad input gets a tool error with a plain sentence and an operation id', as
     ['negative app id', 'watch_add', { kind: 'app', app_id: -5 }, 'VALIDATION_FAILED', /app id/],
     ['bad storefront', 'watch_add', { kind: 'app', app_id: '5', country: 'USA' }, 'VALIDATION_FAILED', /two-letter storefront/],
     ['bad kind', 'watch_add', { kind: 'chart', app_id: '5' }, 'VALIDATION_FAILED', /one of "keyword", "app"/],
-    ['empty keyword', 'watch_add', { kind: 'keyword', keyword: '   ', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty/],
+    ['empty keyword', 'watch_add', { kind: 'keyword', keyword: '   ', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty. Type a keyword to track/],
+    ['blank keyword to check', 'track_keyword', { keyword: '\u3000\t', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty. Type a keyword to check/],
+    ['null for a required member', 'track_keyword', { keyword: null, app_id: '5' }, 'VALIDATION_FAILED', /"keyword" is missing/],
     ['unknown app', 'get_app_details', { app: '999999999', country: 'US' }, 'APP_NOT_FOUND', /Apple has no app with this ID/],
   ];
   for (const [label, name, args, code, pattern] of cases) {
@@ -52,6 +56,53 @@ test('bad input gets a tool error with a plain sentence and an operation id', as
   // Nothing was written by the refused watch_add calls.
   const { value } = await engine.call('watch_list');
   assert.deepEqual(value, { keywords: [], apps: [] });
+});
+
+test('oversized texts and lists are refused before they reach the database', async (t) => {
+  const { engine, home } = await startEngine(t);
+  await engine.call('watch_list'); // the database exists from here on
+  const size = () => ['aso.db', 'aso.db-wal'].reduce((n, f) => n + (fs.existsSync(path.join(home, f)) ? fs.statSync(path.join(home, f)).size : 0), 0);
+  const before = size();
+  const mb = 'k'.repeat(1024 * 1024);
+  const app = '100000001';
+  const cases = [
+    ['watch_add', { kind: 'keyword', keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
+    ['watch_remove', { kind: 'keyword', keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
+    ['track_keyword', { keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
+    ['get_keyword_history', { keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
+    ['watch_add', { kind: 'app', app_id: `1${'0'.repeat(1024 * 1024)}` }, /"app_id" must be an App Store app id/],
+    ['watch_add', { kind: 'app', app_id: app, country: mb }, /"country" must be a two-letter storefront code/],
+    ['watch_sync', { own_app_ids: [], batch_id: mb }, /"batch_id" must be at most 200 characters long/],
+    ['cancel_batch', { batch_id: mb }, /"batch_id" must be at most 200 characters long/],
+    ['watch_sync', { own_app_ids: Array.from({ length: 1001 }, (_, i) => i + 1) }, /"own_app_ids" may hold at most 1000 items/],
+    ['workflow_notifications', { delivered_ids: Array(1001).fill('wfn_1') }, /"delivered_ids" may hold at most 1000 items/],
+    ['workflow_notifications', { delivered_ids: ['wfn_1', mb] }, /"delivered_ids\[1\]" must be at most 200 characters long/],
+  ];
+  for (const [name, args, pattern] of cases) {
+    const { isError, value } = await engine.call(name, args);
+    assert.equal(isError, true, name);
+    assert.equal(value.error.code, 'VALIDATION_FAILED', name);
+    assert.match(value.error.message, pattern, name);
+  }
+  const ok = await engine.call('watch_add', { kind: 'keyword', keyword: 'k'.repeat(100), app_id: app });
+  assert.equal(ok.value.added, true, 'a keyword of exactly the limit is taken');
+  await engine.call('watch_remove', { kind: 'keyword', keyword: 'k'.repeat(100), app_id: app });
+  assert.ok(size() - before < 64 * 1024, `the database grew by ${size() - before} bytes`);
+});
+
+test('every text and list a tool takes has a limit', async (t) => {
+  const { engine } = await startEngine(t);
+  const { tools } = await engine.request('tools/list', {});
+  const unbounded = [];
+  const visit = (schema, where) => {
+    const types = [schema.type ?? []].flat();
+    if (types.includes('string') && schema.maxLength === undefined && !schema.enum) unbounded.push(where);
+    if (types.includes('array') && schema.maxItems === undefined) unbounded.push(where);
+    if (schema.items) visit(schema.items, `${where}[]`);
+    for (const [name, sub] of Object.entries(schema.properties ?? {})) visit(sub, `${where}.${name}`);
+  };
+  for (const tool of tools) visit(tool.inputSchema, tool.name);
+  assert.deepEqual(unbounded, []);
 });
 
 test('results over ASO_MAX_RESPONSE_CHARS are cut to valid JSON marked truncated', async (t) => {

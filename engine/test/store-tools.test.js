@@ -4,7 +4,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { generateKeyPairSync, verify } from 'node:crypto';
-import { startEngine } from './helpers/engine.js';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startEngine, tempHome } from './helpers/engine.js';
 
 test('get_app_details returns the app row, with page data on request', async (t) => {
   const { engine } = await startEngine(t);
@@ -110,4 +113,20 @@ test('verify_app_ownership without App Store Connect says it is not connected', 
   assert.equal(isError, false);
   assert.equal(value.owned, false);
   assert.match(value.message, /App Store Connect isn't connected/);
+});
+
+test('a temporary counter file left by a killed engine is cleared by the next writer', async (t) => {
+  const home = tempHome(t);
+  const dead = spawnSync(process.execPath, ['-e', '']).pid; // has exited by now
+  const leftovers = {
+    [`fixture-checks.json.${dead}.tmp`]: false,
+    [`fixture-checks.json.${process.pid}.tmp`]: true, // a process still running may yet rename it
+    [`other.json.${dead}.tmp`]: true,
+    [`fixture-checks.json.${dead}.tmp.keep`]: true,
+  };
+  for (const name of Object.keys(leftovers)) fs.writeFileSync(path.join(home, name), '{}');
+  const { engine } = await startEngine(t, { home });
+  await engine.call('get_app_details', { app: '100000001', country: 'US' });
+  for (const [name, stays] of Object.entries(leftovers)) assert.equal(fs.existsSync(path.join(home, name)), stays, name);
+  assert.equal(JSON.parse(fs.readFileSync(path.join(home, 'fixture-checks.json'), 'utf8'))['lookup/100000001'], 1);
 });

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { startEngine } from './helpers/engine.js';
+import { startEngine, waitFor } from './helpers/engine.js';
 
 const OWN = '100000001';
 const meta = () => ({ progressToken: randomUUID().toUpperCase(), approvalCapability: 'A'.repeat(72) });
@@ -169,7 +169,8 @@ test('notifications/cancelled aborts the call: no reply, and the work stops', as
   await engine.waitForNotification((n) => n.params?.progressToken === token && n.params.progress >= 1);
   engine.notify('notifications/cancelled', { requestId: id, reason: 'cancelled by user' });
 
-  await new Promise((resolve) => setTimeout(resolve, 1200));
+  await waitFor(() => /watch_sync cancelled by the client \(op_[^)]+\): cancelled by user/.test(engine.stderr), 'the cancellation in the log');
+  assert.doesNotMatch(engine.stderr, /failed/, 'a cancelled call is no failure');
   assert.equal(replied, false);
   const checked = [];
   for (let i = 0; i < 30; i += 1) {

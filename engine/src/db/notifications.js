@@ -27,6 +27,6 @@ export class NotificationStore {
   }
 
   markDelivered(ids, now) {
-    return this.db.transaction(() => ids.reduce((n, id) => n + this.markOne.run(now, id).changes, 0)).immediate();
+    return ids.reduce((n, id) => n + this.markOne.run(now, id).changes, 0);
   }
 }

@@ -1,13 +1,22 @@
 // Every tool is defined once here, with its JSON Schema, by its family's module.
+// Every text has a length limit and every list a size limit fitted to what it
+// holds, so no call can make the engine keep megabytes of one argument.
+import { compileArguments, withFaultSentence } from './schema.js';
+
 export class ToolRegistry {
   #tools = new Map();
 
-  define({ name, description, inputSchema, handler }) {
+  // `nonBlank` maps a text member to the sentence that refuses it when it holds
+  // only whitespace: our own rule, checked after the schema.
+  define({ name, description, inputSchema, nonBlank = {}, handler }) {
     if (this.#tools.has(name)) throw new Error(`tool ${name} defined twice`);
+    const schema = { type: 'object', properties: {}, ...inputSchema };
     this.#tools.set(name, {
       name,
       description,
-      inputSchema: { type: 'object', properties: {}, ...inputSchema },
+      inputSchema: schema,
+      checkArguments: compileArguments(schema),
+      nonBlank,
       handler,
     });
   }
@@ -21,17 +30,37 @@ export class ToolRegistry {
   }
 }
 
-export const appIdSchema = {
-  type: ['string', 'integer'],
-  description: 'App Store app id, as decimal text (numbers are accepted too).',
-};
+// Lists in calls are short; 1000 leaves every caller room for its largest batch.
+export const MAX_LIST_ITEMS = 1000;
 
-export const countrySchema = {
+// App ids have at most 19 digits; a little room for surrounding spaces.
+export const appIdSchema = withFaultSentence({
+  type: ['string', 'integer'],
+  maxLength: 32,
+  description: 'App Store app id, as decimal text (numbers are accepted too).',
+}, 'must be an App Store app id (a positive whole number).');
+
+export const countrySchema = withFaultSentence({
   type: 'string',
+  maxLength: 2,
   description: 'Two-letter storefront code, for example "US".',
+}, 'must be a two-letter storefront code such as US.');
+
+// A keyword is a few words: 100 characters is the App Store's whole keyword field.
+export const keywordSchema = {
+  type: 'string',
+  maxLength: 100,
+  description: 'A search keyword, at most 100 characters.',
 };
 
 export const batchIdSchema = {
   type: 'string',
+  maxLength: 200,
   description: 'Caller-chosen id of this batch; cancel_batch with the same id stops it.',
+};
+
+// Ids the engine itself handed out (notification ids and the like).
+export const recordIdSchema = {
+  type: ['string', 'number'],
+  maxLength: 200,
 };

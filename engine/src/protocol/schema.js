@@ -1,5 +1,22 @@
-// A small JSON Schema checker for tool arguments: enough of the standard for
-// our input schemas, with messages a user can read.
+// Tool arguments checked against each tool's JSON Schema by ajv, compiled once,
+// with the first fault told as a sentence a user can read.
+import Ajv from 'ajv';
+
+// Strict: a misspelt keyword in a schema (say "maxLenght") fails at start-up
+// instead of quietly checking nothing.
+// Verbose errors carry the sub-schema at fault, which is how a schema's own
+// sentence is found.
+const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: false, verbose: true });
+
+const OWN_SENTENCES = new WeakMap();
+
+// Gives `schema` its own words for a value that has the right type but not the
+// right form ("must be a two-letter storefront code such as US."); kept apart
+// from the schema so what callers see of it stays plain JSON Schema.
+export function withFaultSentence(schema, words) {
+  OWN_SENTENCES.set(schema, words);
+  return schema;
+}
 
 const TYPE_WORDS = {
   string: 'text',
@@ -11,66 +28,90 @@ const TYPE_WORDS = {
   null: 'null',
 };
 
-function hasType(value, type) {
-  switch (type) {
-    case 'string': return typeof value === 'string';
-    case 'integer': return Number.isInteger(value);
-    case 'number': return typeof value === 'number' && Number.isFinite(value);
-    case 'boolean': return typeof value === 'boolean';
-    case 'array': return Array.isArray(value);
-    case 'object': return value !== null && typeof value === 'object' && !Array.isArray(value);
-    case 'null': return value === null;
-    default: return true;
+// "/apps/0/name" -> "apps[0].name"
+function memberName(instancePath) {
+  let name = '';
+  for (const raw of instancePath.split('/').slice(1)) {
+    const part = raw.replace(/~1/g, '/').replace(/~0/g, '~');
+    name += /^\d+$/.test(part) ? `[${part}]` : name ? `.${part}` : part;
   }
+  return name;
 }
 
 function describe(where) {
   return where ? `The argument "${where}"` : 'The arguments';
 }
 
-// Returns null when `value` fits `schema`, else one sentence naming the first fault.
-export function checkArguments(schema, value, where = '') {
-  if (!schema) return null;
-  if (schema.type) {
-    const types = Array.isArray(schema.type) ? schema.type : [schema.type];
-    if (!types.some((t) => hasType(value, t))) {
+function sentence(error) {
+  const where = memberName(error.instancePath);
+  const { params } = error;
+  const own = OWN_SENTENCES.get(error.parentSchema);
+  if (own && error.keyword !== 'type' && error.keyword !== 'required') return `${describe(where)} ${own}`;
+  switch (error.keyword) {
+    case 'required':
+      return `The argument "${where ? `${where}.` : ''}${params.missingProperty}" is missing.`;
+    case 'type': {
+      const types = Array.isArray(params.type) ? params.type : [params.type];
       return `${describe(where)} must be ${types.map((t) => TYPE_WORDS[t] ?? t).join(' or ')}.`;
     }
+    case 'enum':
+      return `${describe(where)} must be one of ${params.allowedValues.map((v) => JSON.stringify(v)).join(', ')}.`;
+    case 'maxLength':
+      return `${describe(where)} must be at most ${params.limit} characters long.`;
+    case 'minLength':
+      return `${describe(where)} must be at least ${params.limit} characters long.`;
+    case 'minimum':
+      return `${describe(where)} must be at least ${params.limit}.`;
+    case 'maximum':
+      return `${describe(where)} must be at most ${params.limit}.`;
+    case 'minItems':
+      return `${describe(where)} must hold at least ${params.limit} item${params.limit === 1 ? '' : 's'}.`;
+    case 'maxItems':
+      return `${describe(where)} may hold at most ${params.limit} items.`;
+    default:
+      return `${describe(where)} ${error.message ?? 'is not valid'}.`;
   }
-  if (schema.enum && !schema.enum.includes(value)) {
-    return `${describe(where)} must be one of ${schema.enum.map((v) => JSON.stringify(v)).join(', ')}.`;
-  }
-  if (typeof value === 'string') {
-    if (schema.minLength !== undefined && value.trim().length < schema.minLength) return `${describe(where)} must not be empty.`;
-    if (schema.maxLength !== undefined && value.length > schema.maxLength) return `${describe(where)} must be at most ${schema.maxLength} characters long.`;
-  }
-  if (typeof value === 'number') {
-    if (schema.minimum !== undefined && value < schema.minimum) return `${describe(where)} must be at least ${schema.minimum}.`;
-    if (schema.maximum !== undefined && value > schema.maximum) return `${describe(where)} must be at most ${schema.maximum}.`;
-  }
+}
+
+// A null for a member the schema names means "not given", as callers send it
+// for optional values; a required one then reads as missing.
+function withoutNulls(schema, value) {
   if (Array.isArray(value)) {
-    if (schema.minItems !== undefined && value.length < schema.minItems) return `${describe(where)} must hold at least ${schema.minItems} item${schema.minItems === 1 ? '' : 's'}.`;
-    if (schema.maxItems !== undefined && value.length > schema.maxItems) return `${describe(where)} may hold at most ${schema.maxItems} items.`;
-    if (schema.items) {
-      for (let i = 0; i < value.length; i += 1) {
-        const fault = checkArguments(schema.items, value[i], `${where}[${i}]`);
-        if (fault) return fault;
-      }
-    }
+    return schema?.items ? value.map((item) => withoutNulls(schema.items, item)) : value;
   }
-  if (hasType(value, 'object')) {
-    for (const name of schema.required ?? []) {
-      if (value[name] === undefined || value[name] === null) {
-        return `The argument "${where ? `${where}.` : ''}${name}" is missing.`;
-      }
-    }
-    for (const [name, sub] of Object.entries(schema.properties ?? {})) {
-      if (value[name] === undefined) continue;
-      // A null for an optional member means "not given".
-      if (value[name] === null && !(schema.required ?? []).includes(name)) continue;
-      const fault = checkArguments(sub, value[name], where ? `${where}.${name}` : name);
-      if (fault) return fault;
-    }
+  if (value === null || typeof value !== 'object' || !schema?.properties) return value;
+  const copy = {};
+  for (const [name, member] of Object.entries(value)) {
+    const sub = schema.properties[name];
+    if (sub && member === null) continue;
+    copy[name] = sub ? withoutNulls(sub, member) : member;
+  }
+  return copy;
+}
+
+// Returns check(value) -> { value, fault }: the arguments as the handler gets
+// them, or one sentence naming the first fault.
+export function compileArguments(schema) {
+  const validate = ajv.compile(schema);
+  return (raw) => {
+    const value = withoutNulls(schema, raw);
+    return validate(value) ? { value, fault: null } : { value, fault: sentence(validate.errors[0]) };
+  };
+}
+
+const compiled = new WeakMap();
+
+// Null when `value` fits `schema`, else the sentence; for callers without a registry.
+export function checkArguments(schema, value) {
+  if (!compiled.has(schema)) compiled.set(schema, compileArguments(schema));
+  return compiled.get(schema)(value).fault;
+}
+
+// Our own rule, apart from the schemas: a text of only whitespace is no text.
+// `rules` maps a member to the sentence that refuses it.
+export function blankTextFault(rules, args) {
+  for (const [name, message] of Object.entries(rules ?? {})) {
+    if (typeof args?.[name] === 'string' && args[name].trim() === '') return message;
   }
   return null;
 }

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ToolError } from '../errors.js';
+import { removeStaleTemporaries, writeFileAtomically } from '../atomic-file.js';
 
 // Outside text becomes a single file name, never a path: separators, control
 // characters and a leading dot are percent-encoded, the rest stays readable.
@@ -37,6 +38,7 @@ function rotate(list, by) {
 export class FixtureSource {
   #counts = new Map();
   #dirty = false;
+  #clearedLeftovers = false;
 
   constructor(dir, { stateFile = null, delayMs = 0 } = {}) {
     this.dir = dir;
@@ -99,10 +101,11 @@ export class FixtureSource {
   // Check counts survive the process, so a later CLI run continues the sequence.
   persist() {
     if (!this.#dirty || !this.stateFile) return;
-    const temp = `${this.stateFile}.${process.pid}.tmp`;
-    fs.mkdirSync(path.dirname(this.stateFile), { recursive: true });
-    fs.writeFileSync(temp, JSON.stringify(Object.fromEntries(this.#counts)));
-    fs.renameSync(temp, this.stateFile);
+    if (!this.#clearedLeftovers) {
+      removeStaleTemporaries(this.stateFile);
+      this.#clearedLeftovers = true;
+    }
+    writeFileAtomically(this.stateFile, JSON.stringify(Object.fromEntries(this.#counts)));
     this.#dirty = false;
   }
 

@@ -7,15 +7,14 @@ import { dataCapabilities } from '../integrations/credentials.js';
 
 // Names seen in the store label watch-list entries later; a failure to note
 // them must not fail the lookup itself.
-function rememberApps(ctx, rows, country) {
+async function rememberApps(ctx, rows, country, signal) {
+  const now = ctx.now().toISOString();
   try {
-    const { apps } = ctx.stores();
-    const now = ctx.now().toISOString();
-    ctx.db().transaction(() => {
+    await ctx.write(({ apps }) => {
       for (const row of rows) apps.remember(row, country, now);
-    }).immediate();
+    }, { signal });
   } catch (err) {
-    ctx.log(`could not note app names: ${err.message}`);
+    if (!signal?.aborted) ctx.log(`could not note app names: ${err?.message ?? err}`);
   }
 }
 
@@ -37,7 +36,7 @@ export function register(registry) {
       const rows = await ctx.store.lookup([id], country, { signal, pageData: args.include_page_data === true });
       const app = rows.get(id);
       if (!app) throw ToolError.appNotFound();
-      rememberApps(ctx, [app], country);
+      await rememberApps(ctx, [app], country, signal);
       return { app, country };
     },
   });
@@ -58,7 +57,7 @@ export function register(registry) {
       const country = parseCountry(args.country);
       const rows = await ctx.store.lookup(ids, country, { signal, descriptionChars: args.description_chars ?? 0 });
       const apps = ids.filter((id) => rows.has(id)).map((id) => rows.get(id));
-      rememberApps(ctx, apps, country);
+      await rememberApps(ctx, apps, country, signal);
       return { apps, not_found: ids.filter((id) => !rows.has(id)), country };
     },
   });

@@ -1,5 +1,5 @@
 // Tracking tools: the watch list, rank checks and history, and the watch sync.
-import { appIdSchema, countrySchema, batchIdSchema } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, MAX_LIST_ITEMS } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { normalizeKeyword } from '../db/watchlist.js';
@@ -9,26 +9,27 @@ import { runSync } from '../tracking/sync.js';
 const watchSchema = {
   properties: {
     kind: { type: 'string', enum: ['keyword', 'app'], description: '"keyword" (app_id is your app) or "app" (app_id is a competitor).' },
-    keyword: { type: 'string' },
+    keyword: keywordSchema,
     app_id: appIdSchema,
     country: countrySchema,
   },
   required: ['app_id'],
 };
 
+const TRACKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to track.' };
+const CHECKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to check.' };
+
 function watchTarget(args) {
   const kind = args.kind ?? (args.keyword !== undefined ? 'keyword' : 'app');
   const target = { kind, app_id: parseAppId(args.app_id), country: parseCountry(args.country) };
   if (kind === 'keyword') {
     if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
-    if (normalizeKeyword(args.keyword) === '') throw ToolError.validation('The keyword is empty. Type a keyword to track.');
     target.keyword = args.keyword.trim();
   }
   return target;
 }
 
 function keywordArgs(args) {
-  if (normalizeKeyword(args.keyword) === '') throw ToolError.validation('The keyword is empty. Type a keyword to check.');
   return { keyword: args.keyword.trim(), appId: parseAppId(args.app_id), country: parseCountry(args.country) };
 }
 
@@ -37,17 +38,19 @@ export function register(registry) {
     name: 'watch_add',
     description: 'Track a keyword for your app, or watch a competitor app, in one storefront. Adding again changes nothing; keywords match without regard to case.',
     inputSchema: watchSchema,
-    async handler(args, { ctx }) {
+    nonBlank: TRACKED_KEYWORD,
+    async handler(args, { ctx, signal }) {
       const target = watchTarget(args);
-      const { watch } = ctx.stores();
       const now = ctx.now().toISOString();
-      if (target.kind === 'keyword') {
-        const added = watch.addKeyword(target.app_id, target.country, target.keyword, now);
-        const stored = watch.storedKeyword(target.app_id, target.country, target.keyword);
-        return added ? { added: true, ...target, keyword: stored } : { added: false, reason: 'already watched', ...target, keyword: stored };
-      }
-      const added = watch.addApp(target.app_id, target.country, now);
-      return added ? { added: true, ...target } : { added: false, reason: 'already watched', ...target };
+      return ctx.write(({ watch }) => {
+        if (target.kind === 'keyword') {
+          const added = watch.addKeyword(target.app_id, target.country, target.keyword, now);
+          const stored = watch.storedKeyword(target.app_id, target.country, target.keyword);
+          return added ? { added: true, ...target, keyword: stored } : { added: false, reason: 'already watched', ...target, keyword: stored };
+        }
+        const added = watch.addApp(target.app_id, target.country, now);
+        return added ? { added: true, ...target } : { added: false, reason: 'already watched', ...target };
+      }, { signal });
     },
   });
 
@@ -55,12 +58,12 @@ export function register(registry) {
     name: 'watch_remove',
     description: 'Stop tracking a keyword or watching a competitor app. Removing something not watched succeeds.',
     inputSchema: watchSchema,
-    async handler(args, { ctx }) {
+    nonBlank: TRACKED_KEYWORD,
+    async handler(args, { ctx, signal }) {
       const target = watchTarget(args);
-      const { watch } = ctx.stores();
-      const removed = target.kind === 'keyword'
+      const removed = await ctx.write(({ watch }) => (target.kind === 'keyword'
         ? watch.removeKeyword(target.app_id, target.country, target.keyword)
-        : watch.removeApp(target.app_id, target.country);
+        : watch.removeApp(target.app_id, target.country)), { signal });
       return { removed, ...target };
     },
   });
@@ -69,16 +72,15 @@ export function register(registry) {
     name: 'watch_list',
     description: 'Tracked keywords and watched competitor apps, in the order they were added.',
     inputSchema: { properties: {} },
-    async handler(_args, { ctx }) {
-      const { watch } = ctx.stores();
-      return {
+    async handler(_args, { ctx, signal }) {
+      return ctx.read(({ watch }) => ({
         keywords: watch.keywords().map((k) => ({ kind: 'keyword', app_id: k.app_id, country: k.country, keyword: k.keyword, added_at: k.added_at })),
         apps: watch.apps().map((a) => {
           const entry = { kind: 'app', app_id: a.app_id, country: a.country, added_at: a.added_at };
           if (a.label) entry.label = a.label;
           return entry;
         }),
-      };
+      }), { signal });
     },
   });
 
@@ -86,9 +88,10 @@ export function register(registry) {
     name: 'track_keyword',
     description: "Check your app's search rank for a keyword now and record it in the keyword's history.",
     inputSchema: {
-      properties: { keyword: { type: 'string' }, app_id: appIdSchema, country: countrySchema },
+      properties: { keyword: keywordSchema, app_id: appIdSchema, country: countrySchema },
       required: ['keyword', 'app_id'],
     },
+    nonBlank: CHECKED_KEYWORD,
     async handler(args, { ctx, signal }) {
       const { keyword, appId, country } = keywordArgs(args);
       const check = await checkKeyword(ctx, { appId, country, keyword, signal });
@@ -104,23 +107,23 @@ export function register(registry) {
     description: "Your app's recorded search ranks for a keyword, oldest first, with the keyword's volume estimate per storefront.",
     inputSchema: {
       properties: {
-        keyword: { type: 'string' },
+        keyword: keywordSchema,
         app_id: appIdSchema,
         country: countrySchema,
         limit: { type: 'integer', minimum: 1, maximum: 1000, description: 'Most recent points to return (default 60).' },
       },
       required: ['keyword', 'app_id'],
     },
-    async handler(args, { ctx }) {
+    nonBlank: CHECKED_KEYWORD,
+    async handler(args, { ctx, signal }) {
       const { keyword, appId, country } = keywordArgs(args);
-      const { ranks } = ctx.stores();
       const norm = normalizeKeyword(keyword);
-      return {
+      return ctx.read(({ ranks }) => ({
         keyword,
         country,
         series: [{ app_id: appId, points: ranks.history(appId, country, norm, args.limit ?? 60) }],
         volume_by_country: ranks.volumes(norm),
-      };
+      }), { signal });
     },
   });
 
@@ -129,7 +132,7 @@ export function register(registry) {
     description: 'Check every tracked keyword and watched competitor of your apps now and report what changed. Runs as a batch with progress; cancel_batch stops it early with the results so far.',
     inputSchema: {
       properties: {
-        own_app_ids: { type: 'array', items: appIdSchema, description: 'Your apps to sync; empty or absent for all.' },
+        own_app_ids: { type: 'array', items: appIdSchema, maxItems: MAX_LIST_ITEMS, description: 'Your apps to sync; empty or absent for all.' },
         own_country: countrySchema,
         batch_id: batchIdSchema,
       },

@@ -6,16 +6,16 @@ import { positionOf, topNames, estimateVolume } from './rank.js';
 export async function checkKeyword(ctx, { appId, country, keyword, signal }) {
   const rows = await ctx.store.search(keyword, country, { signal });
   signal?.throwIfAborted();
-  const { ranks } = ctx.stores();
   const keywordNorm = normalizeKeyword(keyword);
   const ts = ctx.now().toISOString();
   const position = positionOf(rows, appId);
   const top3 = topNames(rows);
   const volume = estimateVolume(rows);
-  const previous = ranks.latestPosition(appId, country, keywordNorm);
-  ctx.db().transaction(() => {
+  const previous = await ctx.write(({ ranks }) => {
+    const before = ranks.latestPosition(appId, country, keywordNorm);
     ranks.addPoint({ appId, country, keywordNorm, checkedAt: ts, position, resultsChecked: rows.length, top3 });
     ranks.setVolume(keywordNorm, country, volume, ts);
-  }).immediate();
+    return before;
+  }, { signal });
   return { ts, position, previous, results_checked: rows.length, top3, volume };
 }

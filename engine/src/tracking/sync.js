@@ -25,10 +25,10 @@ function progressThrottle(report, total) {
 
 // ownAppIds / country: null means every app / every storefront of the watch list.
 export async function runSync(ctx, { ownAppIds = null, country = null, signal, cancelSignal, report = () => {} }) {
-  const { watch, apps: appStore, events: eventStore } = ctx.stores();
   const owned = ownAppIds ? new Set(ownAppIds) : null;
-  const keywords = watch.keywords().filter((k) => (!owned || owned.has(k.app_id)) && (!country || k.country === country));
-  const watchedApps = watch.apps().filter((a) => !country || a.country === country);
+  const list = await ctx.read(({ watch }) => ({ keywords: watch.keywords(), apps: watch.apps() }), { signal });
+  const keywords = list.keywords.filter((k) => (!owned || owned.has(k.app_id)) && (!country || k.country === country));
+  const watchedApps = list.apps.filter((a) => !country || a.country === country);
   const total = keywords.length + watchedApps.length;
   const progress = progressThrottle(report, Math.max(total, 1));
 
@@ -92,20 +92,30 @@ export async function runSync(ctx, { ownAppIds = null, country = null, signal, c
       }
       if (rows) {
         const now = ctx.now().toISOString();
-        ctx.db().transaction(() => {
-          for (const id of chunk) {
+        let found;
+        try {
+          // Counted only once written, so a step that is tried again counts nothing twice.
+          found = await ctx.write(({ apps: appStore }) => chunk.map((id) => {
             const row = rows.get(id);
-            if (!row) {
-              result.apps.not_found.push({ app_id: id, country: cc });
-              continue;
-            }
-            result.apps.checked += 1;
+            if (!row) return { id, missing: true };
             const snapshot = snapshotOf(row);
-            result.events.push(...appEvents(appStore.snapshot(id, cc), snapshot, cc));
+            const events = appEvents(appStore.snapshot(id, cc), snapshot, cc);
             appStore.saveSnapshot(id, cc, snapshot, now);
             appStore.remember(row, cc, now);
+            return { id, events };
+          }), { signal });
+        } catch (err) {
+          if (cancelled()) break;
+          throw err;
+        }
+        for (const item of found) {
+          if (item.missing) {
+            result.apps.not_found.push({ app_id: item.id, country: cc });
+          } else {
+            result.apps.checked += 1;
+            result.events.push(...item.events);
           }
-        }).immediate();
+        }
       }
       done += chunk.length;
       progress(done, `Checked ${chunk.length} competitor app${chunk.length === 1 ? '' : 's'} in ${cc}`);
@@ -115,9 +125,10 @@ export async function runSync(ctx, { ownAppIds = null, country = null, signal, c
   if (signal?.aborted && !cancelSignal?.aborted) throw signal.reason ?? ToolError.cancelled('The sync');
   const finishedAt = ctx.now().toISOString();
   if (result.events.length > 0) {
-    ctx.db().transaction(() => {
-      for (const event of result.events) eventStore.add(event, finishedAt);
-    }).immediate();
+    // Found changes are kept even when the batch was stopped, so no signal here.
+    await ctx.write(({ events }) => {
+      for (const event of result.events) events.add(event, finishedAt);
+    });
   }
   if (cancelSignal?.aborted) result.cancelled = true;
   result.finished_at = finishedAt;

@@ -173,3 +173,15 @@ export function runCli(args, env, { entry = 'dist/cli.js' } = {}) {
   const out = spawnSync(NODE, [path.join(ENGINE_ROOT, entry), ...args], { env, encoding: 'utf8' });
   return { status: out.status, stdout: out.stdout, stderr: out.stderr };
 }
+
+// Polls `condition` until it holds; fails with `what` after the deadline.
+// Tests wait for a condition this way, never for a fixed time.
+export async function waitFor(condition, what, { timeoutMs = 30_000, stepMs = 20 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() >= deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, stepMs));
+  }
+}

@@ -1,0 +1,52 @@
+// The engine's input and output over real pipes: oversized input lines are
+// refused one by one while the session goes on, and a slow reader of the
+// output does not pile up listeners.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startEngine, waitFor } from './helpers/engine.js';
+
+const TEN_MIB = 10 * 1024 * 1024;
+
+test('a 10 MiB input line is refused on its own and the next calls are answered', async (t) => {
+  const { engine } = await startEngine(t);
+  const huge = 'k'.repeat(TEN_MIB);
+  const withNumber = engine.requestRaw('tools/call', { name: 'watch_add', arguments: { kind: 'keyword', keyword: huge, app_id: '5' } }, 77);
+  const withText = engine.requestRaw('tools/call', { name: 'watch_add', arguments: { keyword: huge } }, 'big-1');
+  engine.notify('notifications/progress', { progressToken: 'x', message: huge });
+  engine.child.stdin.write(`this is not JSON ${huge}\n`);
+
+  const list = await engine.call('watch_list');
+  assert.deepEqual(list.value, { keywords: [], apps: [] });
+  for (const [reply, id] of [[await withNumber, 77], [await withText, 'big-1']]) {
+    assert.equal(reply.id, id);
+    assert.equal(reply.error.code, -32600);
+    assert.match(reply.error.message, /^Request too large: the message of \d+ bytes is over the engine's limit of 8388608 bytes/);
+  }
+  await waitFor(() => (engine.stderr.match(/dropped an input message of \d+ bytes/g) ?? []).length === 4, 'four dropped-line log lines');
+  const replies = engine.lines.map((line) => JSON.parse(line)).filter((m) => m.error);
+  assert.equal(replies.length, 2, 'lines without an id get no reply');
+  assert.equal((await engine.call('get_data_capabilities')).isError, false);
+});
+
+test('500 calls at once while the reader is slow: all answered, no listener warning', async (t) => {
+  const { engine, home } = await startEngine(t);
+  const out = engine.child.stdout;
+  out.pause();
+  const calls = Array.from({ length: 500 }, () => engine.call('get_app_details', { app: '100000001', country: 'US', include_page_data: true }));
+  // Read again only once every call has been handled (each one counts a lookup in
+  // the fixture counter file), so hundreds of replies wait behind a full pipe.
+  const counts = path.join(home, 'fixture-checks.json');
+  await waitFor(() => {
+    try {
+      return JSON.parse(fs.readFileSync(counts, 'utf8'))['lookup/100000001'] === 500;
+    } catch {
+      return false;
+    }
+  }, 'all 500 lookups');
+  out.resume();
+  const results = await Promise.all(calls);
+  assert.equal(results.filter((r) => r.isError).length, 0);
+  assert.doesNotMatch(engine.stderr, /MaxListenersExceededWarning/);
+});
