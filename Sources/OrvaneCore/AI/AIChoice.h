@@ -16,8 +16,8 @@ public:
     using OrvaneError::OrvaneError;
 };
 
-// The kind of the one global AI connection: a command-line tool on the user's own account
-// (Claude Code, Codex) or an HTTP provider with an API key.
+// The one global AI connection: a command-line tool on the user's own account (Claude Code,
+// Codex) or an HTTP provider with an API key.
 class AIChoice final {
 public:
     enum class Kind { ClaudeCode, Codex, API };
@@ -28,18 +28,16 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isCommandLine() const { return m_kind != Kind::API; }
-    // The provider of an API choice; none for the tools.
     std::optional<AIProviderID> provider() const;
 
     // "claudeCode", "codex", or the provider's raw value.
     QString rawValue() const;
-    // Exact and case-sensitive; none for anything else.
+    // Case-sensitive.
     static std::optional<AIChoice> fromRawValue(const QString &rawValue);
 
     // {"claudeCode":{}}, {"codex":{}} or {"api":{"_0":"<provider>"}}.
     JSONValue encode() const;
-    // Members other than the three are ignored; exactly one of them must be present. Throws
-    // AIDecodeError.
+    // Exactly one of the three members, others ignored; throws AIDecodeError.
     static AIChoice decode(const JSONValue &value);
 
     bool operator==(const AIChoice &other) const

@@ -15,9 +15,8 @@ namespace Orvane {
 // Where a provider's key was found.
 enum class AIKeySource { Keychain, Environment };
 
-// Finds, saves and removes the providers' API keys: a key stored in the secret file wins over
-// the provider's environment variables. Holds four functions and nothing else, so every call
-// reads the file and the environment afresh; any thread may call it.
+// The providers' API keys: one stored in the secret file wins over the environment variables.
+// Holds only functions, so every call reads afresh; any thread may call it.
 struct AIKeyStore {
     using Read = std::function<std::optional<QByteArray>(const QString &account)>;
     using Write = std::function<void(const QByteArray &data, const QString &account)>;
@@ -29,21 +28,17 @@ struct AIKeyStore {
     Remove remove;
     Environment environment;
 
-    // Over the shared secret file and the process environment; failures read as nothing
-    // stored, failed writes are silent.
+    // Read failures count as nothing stored; failed writes are silent.
     static AIKeyStore shared();
 
-    // The usable key, or none.
     std::optional<QString> key(AIProviderID provider) const;
-    // Where that key comes from, or none when there is no key.
     std::optional<AIKeySource> source(AIProviderID provider) const;
-    // Stores the trimmed key, or removes the account when it is missing or blank.
+    // Trims the key; a missing or blank one removes the account.
     void save(const std::optional<QString> &key, AIProviderID provider) const;
-    // The key variables the process was started with, to hand to child processes; never
-    // the keys stored in the secret file.
+    // The key variables the process was started with, for child processes; never the keys
+    // stored in the secret file.
     std::map<QString, QString> connectionEnvironment() const;
 
-    // The process environment as a map.
     static std::map<QString, QString> processEnvironment();
 
 private:

@@ -17,9 +17,9 @@
 
 namespace Orvane {
 
-// The choices of the settings screen's model picker: a built-in list per connection, shown at
-// once, and a live list fetched on request from the provider's model listing (or the Codex
-// tool), filtered to models that suit the chat and put in a fixed order. Nothing is cached.
+// The settings screen's model picker: a built-in list per connection, shown at once, and a live
+// list fetched on request from the provider (or the Codex tool), filtered to chat models and put
+// in a fixed order. Nothing is cached.
 namespace AIModelCatalog {
 
 struct Model {
@@ -35,25 +35,23 @@ struct Model {
 
 std::vector<Model> builtIn(const AIChoice &choice);
 
-// The live list, never empty. Throws ReviewAnalysisError::provider ("Codex isn't installed.",
-// "Save the API base URL first.", "The connection returned no models.", "Codex couldn't list
-// its models. Update Codex and try again."), AIError, the JSON parser's error for a body that
-// is not JSON, the tool's launch error and CancellationError.
+// Never empty. Throws ReviewAnalysisError::provider with a user message, AIError, the JSON
+// parser's error, the tool's launch error or CancellationError.
 QCoro::Task<std::vector<Model>> fetch(AIChoice choice, AIKeyStore keys,
                                       std::optional<QString> endpoint,
                                       std::optional<QString> codexBinary,
                                       std::shared_ptr<const AITransport> transport,
                                       CancellationToken cancel = {});
 
-// The pieces of `fetch`, for tests.
+// The pieces of fetch(), exposed for tests.
 AIHTTPRequest listRequest(AIProviderID provider, const QString &key,
                           const std::optional<QString> &endpoint);
 std::vector<Model> apiModels(AIProviderID provider, const JSONValue &answer);
 std::vector<Model> codexModels(const QByteArray &output);
-// Runs the tool with the arguments and gives its standard output; stopped after 20 s.
+// The tool's standard output; the tool is stopped after 20 s.
 QCoro::Task<QByteArray> run(QString executable, QStringList arguments,
                             CancellationToken cancel = {});
-// Compares texts with runs of digits compared as numbers ("gemini-10" after "gemini-9").
+// Runs of digits compare as numbers: "gemini-10" after "gemini-9".
 int compareNumerically(const QString &a, const QString &b);
 
 } // namespace AIModelCatalog

@@ -22,20 +22,16 @@ public:
     static AISelectionNotifier &shared();
 
 signals:
-    // Emitted on the thread that saved; receivers on other threads get it queued.
+    // Emitted on the saving thread; receivers elsewhere get it queued.
     void changed();
 
 private:
     AISelectionNotifier() = default;
 };
 
-// The one global AI connection the user picks, with the model chosen per connection and the
-// compatible provider's base URL, kept in the user defaults the application and the agent
-// share. Holds no state of its own: every call reads or writes the store.
-//
-//     AIPreferences prefs(UserDefaults::standard());
-//     AISelection active = prefs.selection();
-//     prefs.setDefaultChoice(AIChoice::codex());   // saves a fresh active selection
+// The user's AI connection, the model per connection and the compatible provider's base URL,
+// in the user defaults the application and the agent share. Holds no state: every call reads
+// or writes the store.
 class AIPreferences final {
 public:
     explicit AIPreferences(std::shared_ptr<UserDefaults> defaults) : m_defaults(std::move(defaults))
@@ -43,7 +39,7 @@ public:
     }
     static AIPreferences standard() { return AIPreferences(UserDefaults::standard()); }
 
-    // The name of the selection-changed announcement (AISelectionNotifier::changed).
+    // The name of AISelectionNotifier::changed.
     static QString changed() { return QStringLiteral("OrvaneGlobalAISelectionChanged"); }
 
     static QString activeSelectionKey() { return QStringLiteral("ai.activeSelection"); }
@@ -54,9 +50,9 @@ public:
     }
     static QString compatibleEndpointKey() { return QStringLiteral("ai.endpoint.compatible"); }
 
-    // The choice of the stored active selection, else the stored default provider.
+    // The stored active selection's choice, else the stored default provider.
     std::optional<AIChoice> defaultChoice() const;
-    // Stores the choice and saves a fresh active selection for it; none removes both.
+    // Also saves a fresh active selection; none removes both.
     void setDefaultChoice(const std::optional<AIChoice> &choice) const;
 
     QString model(const AIChoice &choice) const;
@@ -65,17 +61,17 @@ public:
     void setModel(const QString &model, AIProviderID provider) const;
 
     std::optional<QString> compatibleEndpoint() const;
-    // Stored as given; checking it with AISelection::validEndpoint is the caller's business.
+    // Stored unchecked; see AISelection::validEndpoint.
     void setCompatibleEndpoint(const QString &url) const;
 
-    // resolveSelection with the shared key store and the tools found on this computer. While
-    // the login-shell lookup of Claude Code is still running, a newly resolved selection is
-    // answered but not saved, so it cannot stick with an incomplete view.
+    // resolveSelection with the shared keys and the tools found here. While the login-shell
+    // lookup of Claude Code runs, a new selection is answered but not saved, so an incomplete
+    // view cannot stick.
     AISelection selection() const;
-    // `selection` after waiting for the tools' lookup, without blocking the thread.
+    // Waits for the tools' lookup first, without blocking the thread.
     QCoro::Task<AISelection> selectionAsync() const;
-    // The stored active selection unchanged; else the default choice, Codex when found, Claude
-    // Code when found, the first provider with a key, or Anthropic, with its model, saved.
+    // The stored active selection; else, saved with its model, the first of: the default choice,
+    // Codex when found, Claude Code when found, the first provider with a key, Anthropic.
     AISelection resolveSelection(const AIKeyStore &keys, const std::optional<QString> &claudeBinary,
                                  const std::optional<QString> &codexBinary) const;
 

@@ -11,8 +11,8 @@
 
 namespace Orvane {
 
-// The five HTTP AI providers that take an API key, with every fixed fact about each. The order
-// of the cases is the order of `allCases`, in which providers are tried one after another.
+// The five HTTP AI providers that take an API key, with their fixed facts. The case order is
+// the order in which providers are tried.
 class AIProviderID final {
 public:
     enum Value { Anthropic, OpenAI, Gemini, OpenRouter, Compatible };
@@ -21,14 +21,14 @@ public:
     constexpr operator Value() const { return m_value; }
 
     static const std::array<AIProviderID, 5> &allCases();
-    // Exactly the five raw values, case-sensitive.
+    // Case-sensitive.
     static std::optional<AIProviderID> fromRawValue(const QString &rawValue);
 
     QString rawValue() const;
     QString id() const { return rawValue(); }
     QString displayName() const;
     QString shortName() const;
-    // The account of the key in the local secret file: the raw value and "APIKey".
+    // The secret-file account: the raw value + "APIKey".
     QString keychainAccount() const;
     QStringList environmentVariables() const;
     // Offered before a live list is fetched; never empty, the first is the default.
@@ -38,7 +38,7 @@ public:
     QString keyPage() const;
     QString billingNote() const;
 
-    // Stored form: a JSON string holding the raw value. Decoding any other value throws.
+    // A JSON string of the raw value; decode throws AIProviderIDDecodeError for anything else.
     JSONValue encode() const { return JSONValue(rawValue()); }
     static AIProviderID decode(const JSONValue &value);
 
@@ -46,7 +46,6 @@ private:
     Value m_value;
 };
 
-// Thrown when a stored provider id is not one of the five.
 class AIProviderIDDecodeError final : public OrvaneError {
 public:
     using OrvaneError::OrvaneError;

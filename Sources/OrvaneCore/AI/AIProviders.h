@@ -13,8 +13,8 @@ namespace Orvane {
 // Builds the HTTP client of one provider from a key, a model and a transport.
 namespace AIProviders {
 
-// The compatible provider needs an endpoint this factory does not take: it gets a stand-in
-// whose every request says the endpoint is not configured.
+// The compatible provider needs an endpoint this does not take: it gets a stand-in whose every
+// request says the endpoint is not configured.
 std::unique_ptr<AIProvider> make(AIProviderID provider, const QString &apiKey, const QString &model,
                                  std::shared_ptr<const AITransport> transport);
 

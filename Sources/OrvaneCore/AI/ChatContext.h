@@ -8,17 +8,16 @@
 
 namespace Orvane {
 
-// Bounds the history an HTTP provider receives before each request of the in-app tool loop:
-// the newest user turn goes whole, older turns only as their text blocks and only while they fit
-// the byte budget, newest first, after a notice that earlier context was compacted. The stored
-// conversation never changes; this shapes only what is sent.
+// Bounds the history sent to an HTTP provider on each request of the in-app tool loop: the
+// newest user turn whole, then older turns as text blocks only, newest first while they fit the
+// byte budget, after a notice that earlier context was compacted. The stored conversation is
+// left untouched.
 namespace ChatContext {
 
 inline constexpr int historyByteBudget = 48000;
 
 QString omissionNotice();
 
-// Pure; never fails.
 std::vector<JSONValue> messages(const std::vector<JSONValue> &conversation, int budget);
 
 } // namespace ChatContext

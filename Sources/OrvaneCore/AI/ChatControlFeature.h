@@ -8,8 +8,8 @@
 
 namespace Orvane {
 
-// The screens the chat can open in a sheet over the conversation, by the identifier the model and
-// the engine use for each ("show_app_controls" with a "feature" argument).
+// The screens the chat can open in a sheet over the conversation, named as the model and the
+// engine name them ("show_app_controls" with a "feature" argument).
 class ChatControlFeature final {
 public:
     enum Value {
@@ -41,10 +41,9 @@ public:
     constexpr operator Value() const { return m_value; }
 
     static const std::array<ChatControlFeature, 22> &allCases();
-    // Exact, case-sensitive.
+    // Case-sensitive.
     static std::optional<ChatControlFeature> fromRawValue(const QString &rawValue);
-    // The feature a "show_app_controls" result names under "app_controls"."feature"; none for
-    // anything else.
+    // From "app_controls"."feature" of a "show_app_controls" result.
     static std::optional<ChatControlFeature> fromToolResult(const QString &resultText);
 
     QString rawValue() const;

@@ -14,8 +14,8 @@
 
 namespace Orvane {
 
-// The answer of one one-shot completion: the JSON text as collected (not parsed or checked)
-// and the model that answered, when the provider knows it.
+// The answer of a one-shot completion: the JSON text as collected, neither parsed nor checked,
+// and the answering model when the provider knows it.
 struct ReviewAICompletion {
     QString json;
     std::optional<QString> model;
@@ -23,17 +23,16 @@ struct ReviewAICompletion {
     bool operator==(const ReviewAICompletion &) const = default;
 };
 
-// One request made of a system text, a user text and a JSON Schema, answered by one JSON text:
-// what review analysis, the listing editor's AI review and the agent's one-shot command need
-// of an AI connection. Implementations hold only what they were built with; any task may use
-// them, and several at once.
+// A one-shot request (system text, user text, JSON Schema) answered by one JSON text: what
+// review analysis, the listing editor's AI review and the agent's one-shot command need of an
+// AI connection. Implementations are immutable; several tasks may use one at once.
 class ReviewAIProvider {
 public:
     virtual ~ReviewAIProvider() = default;
 
-    // The connection and its model, for the user ("Codex · gpt-6.1-sol").
+    // For the user: "Codex · gpt-6.1-sol".
     virtual QString label() const = 0;
-    // The model's context window in tokens; the analyzer sizes its chunks from it.
+    // In tokens; the analyzer sizes its chunks from it.
     virtual int contextTokens() const = 0;
     // Throws ReviewAnalysisError (refused, truncated, provider), AIError, CancellationError,
     // or the transport's and the process runner's errors.
@@ -41,11 +40,11 @@ public:
                                                          JSONValue schema,
                                                          CancellationToken cancel = {}) const = 0;
 
-    // Compact JSON text with the keys of every object sorted, whatever order it was read in.
+    // Compact, with every object's keys sorted.
     static QString sortedJSON(const JSONValue &value);
 };
 
-// A one-shot completion through any chat provider: the schema goes into the system text.
+// Through any chat provider: the schema goes into the system text.
 class ChatModelReviewProvider final : public ReviewAIProvider {
 public:
     explicit ChatModelReviewProvider(std::shared_ptr<const AIProvider> base)
@@ -64,11 +63,10 @@ private:
     std::shared_ptr<const AIProvider> m_base;
 };
 
-// A one-shot completion through the Anthropic Messages API with a structured-output request.
+// Through the Anthropic Messages API with a structured-output request.
 class AnthropicReviewProvider final : public ReviewAIProvider {
 public:
-    // Creating it does no I/O. The transport defaults to the network; the base to the API host
-    // (tests point it elsewhere).
+    // Does no I/O. The transport defaults to the network, `base` to the API host.
     AnthropicReviewProvider(QString apiKey, QString model,
                             std::shared_ptr<const AITransport> transport = nullptr,
                             std::optional<QUrl> base = std::nullopt);
@@ -81,7 +79,6 @@ public:
     QCoro::Task<ReviewAICompletion> completeJSON(QString system, QString user, JSONValue schema,
                                                  CancellationToken cancel = {}) const override;
 
-    // The request for one completion.
     AIHTTPRequest request(const QString &system, const QString &user,
                           const JSONValue &schema) const;
 

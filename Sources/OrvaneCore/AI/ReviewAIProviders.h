@@ -14,9 +14,8 @@ namespace Orvane {
 // Turns the user's one AI connection into its one-shot JSON provider.
 namespace ReviewAIProviders {
 
-// Resolves the active selection (which may store it) and gives its provider: none when the
-// chosen tool was not found, there is no key, or the chat provider cannot be built. There is no
-// fallback to another connection. `strictChoice` is accepted from callers and changes nothing.
+// Resolves (and may store) the active selection; none when its tool or key is missing or its
+// provider cannot be built, with no fallback to another connection. `strictChoice` is ignored.
 std::unique_ptr<ReviewAIProvider> preferred(const AIKeyStore &keys, const AIPreferences &prefs,
                                             const std::optional<QString> &claudeBinary,
                                             const std::optional<QString> &codexBinary,

@@ -6,10 +6,8 @@
 
 namespace Orvane {
 
-// The one error of review analysis and of the one-shot completion providers. Its description is
-// the user text; `provider` carries a message already meant for the user, unchanged.
-//
-//     throw ReviewAnalysisError::provider(QStringLiteral("Codex isn't installed."));
+// The one error of review analysis and the one-shot completion providers; its description is
+// the user text. `provider` takes a message already meant for the user and keeps it unchanged.
 class ReviewAnalysisError final : public OrvaneError {
 public:
     enum class Kind { NotJSON, Schema, Provider, NoProvider, Refused, Truncated };
@@ -25,7 +23,7 @@ public:
     static ReviewAnalysisError truncated() { return {Kind::Truncated, {}}; }
 
     Kind kind() const { return m_kind; }
-    // The detail or message of the three cases that carry one; empty for the others.
+    // Empty for the cases without a detail or message.
     const QString &text() const { return m_text; }
     const QString &errorDescription() const { return description(); }
 

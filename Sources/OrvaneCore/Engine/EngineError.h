@@ -8,9 +8,8 @@
 
 namespace Orvane {
 
-// Every failure of an engine call, with the text the user is finally shown through
-// UserFacingError. `toolFailure` rebuilds the tool's own error JSON as its description, which
-// UserFacingError reads back.
+// Every failure of an engine call. A ToolFailure's description is the tool's own error JSON,
+// rebuilt so that UserFacingError can read it back.
 class EngineError final : public OrvaneError {
 public:
     enum class Kind {
@@ -30,13 +29,13 @@ public:
     static EngineError timeout(QString label);
 
     Kind kind() const { return m_kind; }
-    // The message of a tool error, or the payload text of the other kinds.
+    // A tool's message, or the payload text of the other kinds.
     const QString &message() const { return m_message; }
     const QString &code() const { return m_code; }
     const std::optional<QString> &hint() const { return m_hint; }
     const std::optional<QString> &operationID() const { return m_operationID; }
 
-    // The tool's own message for the two tool kinds; none for the others.
+    // None for the kinds that are not tool errors.
     std::optional<QString> toolMessage() const;
 
     bool operator==(const EngineError &other) const

@@ -9,11 +9,10 @@ namespace Orvane {
 
 class EngineClient;
 
-// Posts the notifications that finished workflows queued in the engine ("workflow_notifications")
-// as desktop notifications, then tells the engine which ones were posted; the others are
-// offered again next time. Each id is posted at most once per process, however often delivery
-// runs (the app's sync and the scheduled-tasks screen may fetch the same items before either
-// acknowledges them); one already posted is only acknowledged again.
+// Shows the notifications finished workflows queued in the engine ("workflow_notifications")
+// and acknowledges the ones posted; the rest are offered again next time. An id is posted at
+// most once per process, because the app's sync and the scheduled-tasks screen may both fetch
+// it before either acknowledges it.
 class WorkflowNotifications final {
 public:
     WorkflowNotifications() = delete;
@@ -26,19 +25,17 @@ public:
         bool operator==(const Notification &) const = default;
     };
 
-    // Where notifications are shown.
     class Center {
     public:
         virtual ~Center() = default;
-        // True when notifications may be shown now; never asks the user.
+        // Never asks the user.
         virtual QCoro::Task<bool> isAuthorised() = 0;
-        // Shows one notification at once, without sound; true when the centre accepted it.
+        // Without sound; true when the centre accepted it.
         virtual QCoro::Task<bool> post(Notification notification) = 0;
     };
 
-    // org.freedesktop.Notifications on a D-Bus connection. Authorised means the service
-    // answers and has not been told to hold notifications back (its "Inhibited" property,
-    // where it has one, is false).
+    // org.freedesktop.Notifications; authorised when the service answers and its "Inhibited"
+    // property, where it has one, is false.
     class DesktopCenter final : public Center {
     public:
         explicit DesktopCenter(QDBusConnection connection = QDBusConnection::sessionBus());
@@ -49,10 +46,9 @@ public:
         QDBusConnection m_connection;
     };
 
-    // Delivers through the session bus's notification service; posts nothing unless the
-    // program runs as the installed app. Never throws; every failure ends or skips quietly.
+    // Posts nothing unless the program runs as the installed app. Never throws.
     static QCoro::Task<void> deliver(EngineClient &engine);
-    // The same through the given centre, wherever the program runs.
+    // Through `center`, wherever the program runs.
     static QCoro::Task<void> deliver(EngineClient &engine, Center &center);
 };
 

@@ -7,7 +7,7 @@
 
 namespace Orvane {
 
-// The prefetch's view of an engine client. A client that is gone fails the call instead of
+// The prefetch's view of an engine client; a client that is gone fails the call rather than
 // being reached through a dangling pointer.
 class EngineOnboarding final : public OnboardingEngine {
 public:

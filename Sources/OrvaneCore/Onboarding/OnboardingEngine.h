@@ -7,14 +7,12 @@
 
 namespace Orvane {
 
-// What the first-run prefetch needs of the engine: one tool call. EngineClient fulfils it;
-// tests of the prefetch can hand in a fake.
+// What the first-run prefetch needs of the engine: one tool call, so tests can hand in a fake.
 class OnboardingEngine {
 public:
     virtual ~OnboardingEngine() = default;
 
-    // Calls the tool with an argument map and gives its decoded result; may fail with any
-    // error. Arguments are taken by value: the task may outlive the caller's temporaries.
+    // May throw any error. Takes values: the task may outlive the caller's temporaries.
     virtual QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments) = 0;
 };
 

@@ -6,12 +6,8 @@
 
 namespace Orvane {
 
-// The one error of the account integrations: format checks and read-back of the credential
-// store, live account checks and the hand-over self-check. Its description is the user text,
-// shown unchanged by the integration screens.
-//
-//     throw IntegrationError::keychain();
-//     throw IntegrationError::accountMismatch(QStringLiteral("..."));
+// The one error of the account integrations (credential checks, live account checks); its
+// description is the user text, shown unchanged by the integration screens.
 class IntegrationError final : public OrvaneError {
 public:
     enum class Kind {
@@ -29,7 +25,6 @@ public:
         project,
     };
 
-    // For the cases without a payload; the two text cases take their text as the description.
     explicit IntegrationError(Kind kind);
     IntegrationError(Kind kind, QString text);
 
@@ -56,10 +51,9 @@ public:
     static IntegrationError project() { return IntegrationError(Kind::project); }
 
     Kind kind() const { return m_kind; }
-    // The user text (the payload for the two text cases).
     const QString &errorDescription() const { return description(); }
 
-    // The fixed user text of a case without a payload (empty for the two text cases).
+    // Empty for the two cases that carry their own text.
     static QString text(Kind kind);
 
 private:

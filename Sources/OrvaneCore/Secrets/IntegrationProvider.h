@@ -11,17 +11,16 @@
 
 namespace Orvane {
 
-// The four account integrations: their form fields, the secret-file account that holds their
-// credentials and the environment variables under which the engine receives them.
+// The four account integrations: their form fields, the secret-file account holding their
+// credentials and the variables the engine receives them in.
 class IntegrationProvider final {
 public:
     enum Case { asc, apple_ads, revenuecat, superwall };
 
     constexpr IntegrationProvider(Case value) : m_case(value) {}
 
-    // Exactly the four ids ("asc", "apple_ads", "revenuecat", "superwall"); none otherwise.
     static std::optional<IntegrationProvider> fromRawValue(const QString &id);
-    // In form order: asc, apple_ads, revenuecat, superwall.
+    // In form order.
     static const std::array<IntegrationProvider, 4> &allCases();
 
     Case value() const { return m_case; }
@@ -31,8 +30,8 @@ public:
     bool isComingSoon() const;
     QStringList fields() const; // in form order
     QStringList requiredFields() const;
-    // Field key to engine variable: the provider's prefix ("ASO_ASC_", ...) and the upper-cased
-    // key, "PRIVATE_KEY" for private_key_pem and "ACCOUNT_ID" for ad_account_id.
+    // Field key to engine variable: the prefix ("ASO_ASC_", ...) and the upper-cased key, except
+    // private_key_pem gives "PRIVATE_KEY" and ad_account_id "ACCOUNT_ID".
     std::map<QString, QString> environmentNames() const;
     QString environmentPrefix() const;
 

@@ -13,17 +13,16 @@ struct AppVersion {
     QString version;
     QString build;
 
-    // The compiled-in version and build; none when either is empty.
     static std::optional<AppVersion> current();
-    // The pair, or none when either text is empty.
+    // None when either text is empty.
     static std::optional<AppVersion> make(const QString &version, const QString &build);
 
-    // "1.4 (120)", as the settings show it.
+    // "1.4 (120)".
     QString label() const;
 
-    // The stamp form: {"version":"1.4","build":"120"}, compact, nothing else.
+    // Compact {"version":"1.4","build":"120"}, nothing else.
     QByteArray encode() const;
-    // Both members must be strings; other members are ignored. None otherwise.
+    // Both members must be strings; others are ignored.
     static std::optional<AppVersion> decode(const JSONValue &json);
 
     bool operator==(const AppVersion &) const = default;
@@ -35,7 +34,7 @@ class BuildNumber final {
 public:
     BuildNumber() = delete;
 
-    // Negative when `left` is older, 0 when the same, positive when newer.
+    // Negative when `left` is older, 0 when the same build, positive when newer.
     static int compare(const QString &left, const QString &right);
     static bool isNewer(const QString &build, const QString &than)
     {
@@ -63,7 +62,7 @@ struct AppVersionChange {
     static AppVersionChange detect(const std::optional<AppVersion> &previous,
                                    const AppVersion &current);
 
-    // Every change but Unchanged runs the steps, a downgrade and a first run included.
+    // A downgrade and a first run run the steps too.
     bool needsUpgradeSteps() const { return kind != Kind::Unchanged; }
 
     bool operator==(const AppVersionChange &) const = default;

@@ -10,35 +10,27 @@
 
 namespace Orvane {
 
-// Thrown by asynchronous work whose token was cancelled. It is not an engine failure: screens
-// drop it silently, because whoever cancelled the work no longer wants its answer.
+// Thrown by work whose token was cancelled. Screens drop it silently: whoever cancelled no
+// longer wants the answer.
 class CancellationError final : public OrvaneError {
 public:
     CancellationError() : OrvaneError(QStringLiteral("The operation was cancelled.")) {}
 };
 
-// Cancellation of asynchronous work, shared by copy: every copy names the same state, and
-// cancelling any copy cancels them all. Coroutines take a token by value and check it after
-// every suspension:
-//
-//     auto rows = co_await engine.call("watch_list", args, {.cancellation = token});
-//     token.throwIfCancelled();           // or: if (token.isCancelled()) co_return;
-//
-// Work that waits on something outside registers a callback with onCancel() for as long as it
-// waits. Cancelling is thread-safe; a callback always runs on its context object's thread
-// (posted there when another thread cancels), never after its registration or context is gone.
+// Cancellation of asynchronous work, shared by copy: cancelling any copy cancels them all. A
+// coroutine takes its token by value and checks it after every suspension; work waiting on
+// something outside registers onCancel() while it waits. Cancelling is thread-safe.
 class CancellationToken final {
 public:
-    // A fresh token that is not cancelled.
     CancellationToken();
 
-    // Cancels the token and runs every registered callback once. Later calls do nothing.
+    // Runs every registered callback once; later calls do nothing.
     void cancel();
     bool isCancelled() const;
-    // Throws CancellationError when the token is cancelled.
+    // Throws CancellationError.
     void throwIfCancelled() const;
 
-    // Keeps a callback registered while it lives; destroying it unregisters the callback.
+    // Destroying it unregisters the callback.
     class Registration final {
     public:
         Registration() = default;
@@ -61,11 +53,12 @@ public:
         std::shared_ptr<std::atomic<bool>> m_alive;
     };
 
-    // Runs `callback` on `context`'s thread when the token is cancelled: at once when that is
-    // the cancelling thread (or the token already is cancelled on it), else from its event loop.
+    // Runs `callback` on `context`'s thread: directly when cancel() (or this call, on a cancelled
+    // token) runs there, else posted to its event loop; never after the Registration or the
+    // context is gone.
     [[nodiscard]] Registration onCancel(QObject *context, std::function<void()> callback) const;
 
-    // Two tokens are equal when they share one state.
+    // Copies of one token are equal.
     bool operator==(const CancellationToken &other) const { return m_state == other.m_state; }
 
 private:

@@ -13,8 +13,7 @@ public:
     static constexpr qsizetype capacity = 4096;
 
     void append(const QByteArray &chunk);
-    // The last three non-empty lines, joined by one space; invalid UTF-8 (the cut may split a
-    // character) is replaced.
+    // The last three non-empty lines joined by spaces; invalid UTF-8 left by the cut is replaced.
     QString text() const;
 
 private:

@@ -22,11 +22,11 @@ inline size_t qHash(const Storefront &storefront, size_t seed = 0)
 // The storefronts the pickers offer, and the name and flag of any country code.
 class Storefronts final {
 public:
-    // The 42 storefronts in picker order, "US" first.
+    // In picker order, "US" first.
     static const std::vector<Storefront> &all();
-    // The display name, or the upper-cased code when the table doesn't hold it.
+    // The upper-cased code when the table doesn't hold it.
     static QString name(const QString &code);
-    // The code's letters as regional indicator symbols, which draw as the country's flag.
+    // The code's letters as regional indicator symbols, which draw as the flag.
     static QString flag(const QString &code);
 };
 

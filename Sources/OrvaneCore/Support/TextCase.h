@@ -4,8 +4,7 @@
 
 namespace Orvane::TextCase {
 
-// Every word (a run between white space) with its first letter upper case and the rest lower
-// case: "top PAID chart" reads "Top Paid Chart".
+// "top PAID chart" reads "Top Paid Chart"; a word is a run between white space.
 QString capitalisedWords(const QString &text);
 
 } // namespace Orvane::TextCase
