@@ -222,10 +222,10 @@ TEST(AIError, MapTurnsConnectionFailuresIntoOffline)
     auto mapped = [](QNetworkReply::NetworkError code) {
         try {
             std::rethrow_exception(
-                AIError::map(std::make_exception_ptr(AINetworkError(code, "failed"))));
+                AIError::map(std::make_exception_ptr(NetworkError(code, "failed"))));
         } catch (const AIError &error) {
             return error.kind() == AIError::Kind::Offline ? QString("offline") : QString("ai");
-        } catch (const AINetworkError &) {
+        } catch (const NetworkError &) {
             return QString("unchanged");
         }
         return QString();

@@ -129,15 +129,15 @@ TEST(UserFacingError, ClassifiesRawTexts)
           std::nullopt}},
         {"Claude Code isn't signed in",
          {"Sign in to Claude Code", "Claude Code is signed out.",
-          "Open Terminal, run claude and sign in, then reopen Orvane and start a new chat.",
+          "Open a terminal, run claude and sign in, then reopen Orvane and start a new chat.",
           std::nullopt}},
         {"codex: not logged in",
          {"Sign in to Codex", "Codex is signed out.",
-          "Open Terminal, run codex login, then reopen Orvane and start a new chat.",
+          "Open a terminal, run codex login, then reopen Orvane and start a new chat.",
           std::nullopt}},
         {"The tool is not logged in",
          {"Sign in to your AI tool", "Your AI tool is signed out.",
-          "Open Terminal, sign in, then reopen Orvane and start a new chat.", std::nullopt}},
+          "Open a terminal, sign in, then reopen Orvane and start a new chat.", std::nullopt}},
         {"The model stopped after 12 steps",
          {"Step limit reached", "This request needed more steps than one reply allows.",
           "Say \"continue\", or ask a narrower question.", std::nullopt}},
@@ -174,7 +174,7 @@ TEST(UserFacingError, RoutesPhrasesToTheirRows)
     const std::pair<const char *, const char *> cases[] = {
         {"USER_APPROVAL_REQUIRED: confirm in the app", "Your approval is needed"},
         {"workspace mismatch for app 12", "Choose the right app"},
-        {"ENOSPC: no space left on device", "Your Mac is out of space"},
+        {"ENOSPC: no space left on device", "Your computer is out of space"},
         {"SQLITE_BUSY: database is locked", "Saved data is busy"},
         {"attempt to write a readonly database", "Can't save your data"},
         {"Engine migration 12 failed", "Couldn't update saved data"},
@@ -297,7 +297,7 @@ TEST(UserFacingError, FromThrownErrors)
               "Can't access this file");
     // Another file error goes by its text.
     EXPECT_EQ(UserFacingError::from(std::system_error(ENOSPC, std::generic_category())).title,
-              "Your Mac is out of space");
+              "Your computer is out of space");
 
     EXPECT_EQ(UserFacingError::from(OrvaneError(QStringLiteral("rate limit hit"))).title,
               "Too many requests");
