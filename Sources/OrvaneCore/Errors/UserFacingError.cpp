@@ -468,8 +468,7 @@ std::optional<UserFacingError> classified(const QString &code,
             operationID && reference.match(*operationID).hasMatch()
                 ? QStringLiteral("Contact support with reference ") + *operationID + '.'
                 : QStringLiteral("Contact support if the action keeps failing.");
-        return shown(row.texts, {{"{support}", support}},
-                     detail ? cleaned(*detail) : std::nullopt);
+        return shown(row.texts, {{"{support}", support}}, detail ? cleaned(*detail) : std::nullopt);
     }
     return std::nullopt;
 }
@@ -529,14 +528,14 @@ std::optional<UserFacingError> fromPhrases(const QString &message, const QString
         if ((row.context == Context::AI && !aiContext) ||
             (row.context == Context::NotAI && aiContext))
             continue;
-        bool matches = containsAny(context, row.any) &&
-                       (!row.also[0] || containsAny(context, row.also));
+        bool matches =
+            containsAny(context, row.any) && (!row.also[0] || containsAny(context, row.also));
         for (int status : row.statuses)
             matches = matches || (status != 0 && numbers.count(QString::number(status)));
-        matches = matches ||
-                  (row.shape == Shape::ConnectionReset &&
-                   connectionReset.match(context).hasMatch()) ||
-                  (row.shape == Shape::ExpectedWord && expectedWord.match(context).hasMatch());
+        matches =
+            matches ||
+            (row.shape == Shape::ConnectionReset && connectionReset.match(context).hasMatch()) ||
+            (row.shape == Shape::ExpectedWord && expectedWord.match(context).hasMatch());
         if (!matches)
             continue;
         Texts texts = row.texts;
@@ -617,8 +616,8 @@ UserFacingError UserFacingError::fromRaw(const QString &raw)
         return *row;
     // Already written for the user; shown as it stands, less any secret it quotes.
     if (isGuidance(message))
-        return {QStringLiteral("Couldn't complete this action"), withoutSecrets(message),
-                QString(), std::nullopt};
+        return {QStringLiteral("Couldn't complete this action"), withoutSecrets(message), QString(),
+                std::nullopt};
     return shown(unrecognised, {}, cleaned(message));
 }
 
