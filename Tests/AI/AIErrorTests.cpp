@@ -189,7 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Authorization: [key]"},
         RedactCase{"provided", "Incorrect API key provided:   wxyz1234. See docs", std::nullopt,
                    "Incorrect API key provided:   [key] See docs"},
-        RedactCase{"notTrimmed", "  plain  ", std::nullopt, "  plain  "}),
+        RedactCase{"notTrimmed", "  plain  ", std::nullopt, "  plain  "},
+        // The credential shapes go first, as "[REDACTED]", in the same pass.
+        RedactCase{"credentialShapes",
+                   "jwt eyJhbGciOiJFUzI1NiJ9.eyJpc3MiOiJhYmMifQ.c2lnbmF0dXJlMTIz, rc sk_live42, "
+                   "pem -----BEGIN PRIVATE KEY-----\nMIGH\n-----END PRIVATE KEY-----, "
+                   "google AIzaSyA1234567890abcdefghijkl",
+                   std::nullopt,
+                   "jwt [REDACTED], rc [REDACTED], pem [REDACTED], google [key]"},
+        RedactCase{"keyGluedToAWord", "id_sk-ant-api03-abcdefgh", std::nullopt, "id_[key]"}),
     [](const testing::TestParamInfo<RedactCase> &info) { return info.param.name; });
 
 TEST(Redactor, RegisteredCredentialsGoFirst)
@@ -222,10 +230,10 @@ TEST(AIError, MapTurnsConnectionFailuresIntoOffline)
     auto mapped = [](QNetworkReply::NetworkError code) {
         try {
             std::rethrow_exception(
-                AIError::map(std::make_exception_ptr(AINetworkError(code, "failed"))));
+                AIError::map(std::make_exception_ptr(NetworkError(code, "failed"))));
         } catch (const AIError &error) {
             return error.kind() == AIError::Kind::Offline ? QString("offline") : QString("ai");
-        } catch (const AINetworkError &) {
+        } catch (const NetworkError &) {
             return QString("unchanged");
         }
         return QString();

@@ -321,7 +321,7 @@ TEST_F(AITransportTest, ALineWithoutEndIsRefusedOnceItPassesTheLimit)
     ASSERT_FALSE(outcome.error);
     std::exception_ptr error;
     EXPECT_TRUE(readLines(*outcome.response, &error).empty());
-    const std::optional<AINetworkError> failure = errorAs<AINetworkError>(error);
+    const std::optional<NetworkError> failure = errorAs<NetworkError>(error);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), QNetworkReply::ProtocolFailure);
 }

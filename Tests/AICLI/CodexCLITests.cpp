@@ -76,7 +76,7 @@ TEST(CodexCLI, FailureTexts)
         "Codex couldn't connect to Orvane's local research engine. Open Integrations → AI "
         "Clients (MCP), test the Codex connection, then start a new chat. If the test also "
         "fails, check that the complete Orvane app is installed.");
-    const QString signIn = "Codex isn't signed in. Run `codex login` in Terminal, then reopen "
+    const QString signIn = "Codex isn't signed in. Run `codex login` in a terminal, then reopen "
                            "Orvane and start a new chat.";
     struct Case {
         QString input;
@@ -89,7 +89,7 @@ TEST(CodexCLI, FailureTexts)
                                                       "MCP server failed: other"},
         {"Error: Not Logged In", signIn},
         {"authentication required", signIn},
-        {"  \n", "Codex couldn't finish. Check your Codex login in Terminal with `codex login "
+        {"  \n", "Codex couldn't finish. Check your Codex login in a terminal with `codex login "
                  "status`."},
         {"  boom  ", "Codex couldn't finish. boom"},
         {"bad key sk-proj-abcdefghijkl", "Codex couldn't finish. bad key [key]"},

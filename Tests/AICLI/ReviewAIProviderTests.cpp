@@ -204,7 +204,7 @@ TEST(ClaudeCodeReviewProvider, RunsTheToolOnceAndReadsItsResult)
         {R"([{"out":"{\"type\":\"result\"}"}])", ReviewAICompletion{"", std::nullopt}, ""},
         {R"([{"out":"{\"is_error\":true,\"result\":\"Invalid API key · Please run /login\"}"}])",
          std::nullopt,
-         "Claude Code isn't signed in. Open Terminal, run `claude`, sign in, then try again."},
+         "Claude Code isn't signed in. Open a terminal, run `claude`, sign in, then try again."},
         {R"([{"out":"{\"subtype\":\"error_max_turns\"}"}])", std::nullopt,
          "Claude Code error: error_max_turns"},
         {R"([{"out":"{\"is_error\":true}"}])", std::nullopt, "Claude Code error: unknown error"},
@@ -270,12 +270,12 @@ TEST(CodexCompletionProvider, RunsExecAndRetriesWithoutAnUnsupportedModel)
     };
     const Case cases[] = {
         {R"([{"lines":[{"type":"turn.failed","error":{"message":"You are not logged in"}}]},{"exit":1}])",
-         "Codex isn't signed in. Run `codex login` in Terminal, then reopen Orvane and start a "
+         "Codex isn't signed in. Run `codex login` in a terminal, then reopen Orvane and start a "
          "new chat."},
         {R"([{"err":"stream broke with key sk-proj-abcdefghijkl\n"},{"exit":2}])",
          "Codex couldn't finish. stream broke with key [key]"},
         {R"([{"exit":3}])",
-         "Codex couldn't finish. Check your Codex login in Terminal with `codex login status`."},
+         "Codex couldn't finish. Check your Codex login in a terminal with `codex login status`."},
     };
     for (const Case &c : cases) {
         tools.setSteps(json(c.steps));

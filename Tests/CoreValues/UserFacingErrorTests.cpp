@@ -1,22 +1,45 @@
 #include "Engine/EngineError.h"
+#include "Errors/UserFacingError.h"
 #include "Secrets/IntegrationSecrets.h"
+#include "Secrets/PrivateFile.h"
+#include "Secrets/SecretStore.h"
+#include "Storage/AppWorkspace.h"
+#include "Storage/DatabaseBackup.h"
+#include "Storage/UserDefaults.h"
 #include "Support/CancellationToken.h"
+#include "Support/FileSystemError.h"
+#include "Support/JSONValue.h"
+#include "Support/NetworkError.h"
 #include "Support/OrvaneError.h"
 #include "Support/TestSupport.h"
-#include "Errors/UserFacingError.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <linux/capability.h>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <system_error>
+#include <unistd.h>
 
+using Orvane::AppWorkspace;
 using Orvane::CancellationError;
+using Orvane::DatabaseBackup;
 using Orvane::EngineError;
+using Orvane::FileSystemError;
 using Orvane::IntegrationSecrets;
+using Orvane::JSONValue;
+using Orvane::NetworkError;
 using Orvane::OrvaneError;
+using Orvane::PrivateFile;
+using Orvane::SecretStore;
+using Orvane::UserDefaults;
 using Orvane::UserFacingError;
 using Orvane::Testing::ScopedEnv;
 using Orvane::Testing::TempDir;
@@ -129,15 +152,15 @@ TEST(UserFacingError, ClassifiesRawTexts)
           std::nullopt}},
         {"Claude Code isn't signed in",
          {"Sign in to Claude Code", "Claude Code is signed out.",
-          "Open Terminal, run claude and sign in, then reopen Orvane and start a new chat.",
+          "Open a terminal, run claude and sign in, then reopen Orvane and start a new chat.",
           std::nullopt}},
         {"codex: not logged in",
          {"Sign in to Codex", "Codex is signed out.",
-          "Open Terminal, run codex login, then reopen Orvane and start a new chat.",
+          "Open a terminal, run codex login, then reopen Orvane and start a new chat.",
           std::nullopt}},
         {"The tool is not logged in",
          {"Sign in to your AI tool", "Your AI tool is signed out.",
-          "Open Terminal, sign in, then reopen Orvane and start a new chat.", std::nullopt}},
+          "Open a terminal, sign in, then reopen Orvane and start a new chat.", std::nullopt}},
         {"The model stopped after 12 steps",
          {"Step limit reached", "This request needed more steps than one reply allows.",
           "Say \"continue\", or ask a narrower question.", std::nullopt}},
@@ -174,7 +197,7 @@ TEST(UserFacingError, RoutesPhrasesToTheirRows)
     const std::pair<const char *, const char *> cases[] = {
         {"USER_APPROVAL_REQUIRED: confirm in the app", "Your approval is needed"},
         {"workspace mismatch for app 12", "Choose the right app"},
-        {"ENOSPC: no space left on device", "Your Mac is out of space"},
+        {"ENOSPC: no space left on device", "Your computer is out of space"},
         {"SQLITE_BUSY: database is locked", "Saved data is busy"},
         {"attempt to write a readonly database", "Can't save your data"},
         {"Engine migration 12 failed", "Couldn't update saved data"},
@@ -280,6 +303,41 @@ TEST(UserFacingError, HidesSecretsLinksAndPaths)
     }
 }
 
+// No key- or token-shaped text that nobody registered shows anywhere a raw text is shown: in
+// a detail, a guidance text, a release text or an engine failure's detail.
+TEST(UserFacingError, NoKeyShapedTokenEverShows)
+{
+    const char *tokens[] = {
+        "sk-ant-api03-Zq81xZq81xZq81x",
+        "id_sk-ant-api03-Zq81xZq81x", // glued to a word, where a word boundary misses it
+        "sk-proj-Zq81x_Zq81x-Zq81x",
+        "AIzaSyZq81xZq81xZq81xZq81xZq",
+        "Bearer\tZq81xZq81x.Zq81x",
+        "bearer  Zq81xZq81xZq81x",
+        "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJacTgxeCJ9.Zq81xZq81xSig",
+        "sk_Zq81xZq81x",
+        "-----BEGIN EC PRIVATE KEY-----\nZq81xZq81x\n-----END EC PRIVATE KEY-----",
+    };
+    const auto engineFailure = [](const QString &detail) {
+        const QJsonObject error{{"code", "ACTION_FAILED"}, {"message", "x"}, {"detail", detail}};
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"error", error}}).toJson());
+    };
+    for (const char *token : tokens) {
+        const QString secret = QString::fromUtf8(token);
+        const QString raws[] = {
+            "upstream said " + secret + " and gave up",
+            "Check the key " + secret + ", then try again.",
+            "Release blocked: the key " + secret + " was refused",
+            engineFailure("failed with " + secret),
+        };
+        for (const QString &raw : raws) {
+            const std::string shown = show(UserFacingError::fromRaw(raw));
+            EXPECT_EQ(shown.find("Zq81x"), std::string::npos)
+                << raw.toStdString() << "\n  got: " << shown;
+        }
+    }
+}
+
 TEST(UserFacingError, FromThrownErrors)
 {
     EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::OperationCanceledError).title,
@@ -287,6 +345,19 @@ TEST(UserFacingError, FromThrownErrors)
     EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::TimeoutError).title,
               "Taking longer than expected");
     EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::HostNotFoundError).title,
+              "Can't connect");
+    // A thrown network failure reads by its code, not by its text.
+    EXPECT_EQ(UserFacingError::from(NetworkError(QNetworkReply::OperationCanceledError,
+                                                 QStringLiteral("Operation canceled")))
+                  .title,
+              "Action stopped");
+    EXPECT_EQ(UserFacingError::from(NetworkError(QNetworkReply::TimeoutError,
+                                                 QStringLiteral("Socket operation timed out")))
+                  .title,
+              "Taking longer than expected");
+    EXPECT_EQ(UserFacingError::from(NetworkError(QNetworkReply::ProtocolFailure,
+                                                 QStringLiteral("database is locked")))
+                  .title,
               "Can't connect");
 
     const UserFacingError denied = UserFacingError::from(std::filesystem::filesystem_error(
@@ -297,7 +368,7 @@ TEST(UserFacingError, FromThrownErrors)
               "Can't access this file");
     // Another file error goes by its text.
     EXPECT_EQ(UserFacingError::from(std::system_error(ENOSPC, std::generic_category())).title,
-              "Your Mac is out of space");
+              "Your computer is out of space");
 
     EXPECT_EQ(UserFacingError::from(OrvaneError(QStringLiteral("rate limit hit"))).title,
               "Too many requests");
@@ -349,6 +420,152 @@ TEST(UserFacingError, NamesTheRealDataFolder)
     EXPECT_EQ(UserFacingError::fromRaw(R"({"error":{"code":"DATA_NOT_WRITABLE"}})").fix,
               "In the file manager, check the permissions of ~/.local/share/Orvane, then reopen "
               "Orvane.");
+}
+
+// The engine's list of error codes and the code table agree: every code the engine can send
+// has texts of its own or is shown through the engine's own message on purpose, and every code
+// the table knows is one the engine sends.
+TEST(UserFacingError, CodeTableCoversTheEnginesErrorCodes)
+{
+    QFile file(Orvane::Testing::sourceRoot() + QStringLiteral("/engine/src/error-codes.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    QStringList engineCodes;
+    for (const JSONValue &code : JSONValue::parse(file.readAll())["codes"].arrayValue())
+        engineCodes.append(code.string().value_or(QString()));
+    ASSERT_FALSE(engineCodes.isEmpty());
+
+    // Codes shown through the engine's own message, with the title that message reads as.
+    const std::map<QString, std::pair<const char *, const char *>> byMessage = {
+        {"BATCH_RUNNING",
+         {"This batch identifier is already running. Wait for it to finish or cancel it first.",
+          "Already running"}},
+        {"UNKNOWN_TOOL",
+         {"This engine has no tool named \"x\". Update Orvane and try again.",
+          "Couldn't complete this action"}},
+        {"USER_APPROVAL_REQUIRED",
+         {"This change needs your approval in the app.", "Your approval is needed"}},
+    };
+    const QStringList table = UserFacingError::tableCodes();
+    for (const QString &code : engineCodes) {
+        const auto shownByMessage = byMessage.find(code);
+        if (shownByMessage == byMessage.end()) {
+            EXPECT_TRUE(table.contains(code)) << code.toStdString() << " has no texts";
+            continue;
+        }
+        EXPECT_FALSE(table.contains(code)) << code.toStdString();
+        const QJsonObject error{{"code", code}, {"message", shownByMessage->second.first}};
+        const QString raw =
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"error", error}}).toJson());
+        EXPECT_EQ(UserFacingError::fromRaw(raw).title,
+                  QString::fromUtf8(shownByMessage->second.second))
+            << code.toStdString();
+    }
+    for (const QString &code : table)
+        EXPECT_TRUE(engineCodes.contains(code)) << code.toStdString() << " is no engine code";
+    for (const auto &[code, shown] : byMessage)
+        EXPECT_TRUE(engineCodes.contains(code)) << code.toStdString() << " is no engine code";
+}
+
+// While alive, this thread obeys file permissions even when the tests run as root: the two
+// capabilities that pass over them leave its effective set (they stay permitted and come back).
+class FilePermissionsApply {
+public:
+    FilePermissionsApply()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~FilePermissionsApply()
+    {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FilePermissionsApply(const FilePermissionsApply &) = delete;
+    FilePermissionsApply &operator=(const FilePermissionsApply &) = delete;
+
+    bool holds() const { return m_lowered || ::geteuid() != 0; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+// A permission refused to the app's own file steps reads as a file it can't access, not as an
+// account without access, whatever words the step's description uses.
+TEST(UserFacingError, OwnFileErrorsOfARefusedPermissionReadAsAFileAccess)
+{
+    TempDir dir;
+    const QString locked = dir.file(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked + QStringLiteral("/removed-apps")));
+    dir.write(QStringLiteral("locked/secrets.json"), "{}");
+    dir.write(QStringLiteral("app.db"), "");
+    ASSERT_TRUE(QFile::setPermissions(locked + QStringLiteral("/secrets.json"), {}));
+    ASSERT_TRUE(QFile::setPermissions(locked + QStringLiteral("/removed-apps"),
+                                      QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const auto defaults = UserDefaults::atPath(dir.file(QStringLiteral("global.json")));
+    const std::string fileAccess =
+        show({"Can't access this file", "Your computer didn't let Orvane open or save this file.",
+              "Choose a folder Orvane can access, or check the file's "
+              "permissions in the file manager, then try again.",
+              std::nullopt});
+
+    struct Case {
+        const char *name;
+        std::function<void()> step;
+    };
+    const Case cases[] = {
+        {"secret file read",
+         [&] { SecretStore(locked).readWithoutInteraction(QStringLiteral("account")); }},
+        {"secret folder made",
+         [&] {
+             SecretStore(locked + QStringLiteral("/inner"))
+                 .writeIntegration("x", QStringLiteral("account"));
+         }},
+        {"private file written",
+         [&] { PrivateFile::writeAtomically(locked + QStringLiteral("/private"), "x"); }},
+        {"workspace erased",
+         [&] { AppWorkspace(7, locked, QStringLiteral("t")).erase(*defaults); }},
+        {"backup made",
+         [&] {
+             DatabaseBackup::backup(dir.file(QStringLiteral("app.db")),
+                                    locked + QStringLiteral("/backups"), QStringLiteral("1.0"), 3);
+         }},
+    };
+    for (const Case &c : cases) {
+        std::exception_ptr failure;
+        {
+            const FilePermissionsApply permissions;
+            if (!permissions.holds())
+                GTEST_SKIP() << "this thread reads and writes every file";
+            try {
+                c.step();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        ASSERT_TRUE(failure) << c.name;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileSystemError &error) {
+            EXPECT_EQ(error.errorNumber(), EACCES) << c.name << ": " << error.what();
+            EXPECT_EQ(show(UserFacingError::from(error)), fileAccess)
+                << c.name << ": " << error.what();
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << c.name << " threw something else: " << error.what();
+        }
+    }
+    // Another file error still goes by its text.
+    EXPECT_EQ(
+        UserFacingError::from(FileSystemError::fromErrno("Couldn't write", "/x", ENOSPC)).title,
+        "Your computer is out of space");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(locked + QStringLiteral("/removed-apps"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST(IntegrationError, EveryOtherCaseShowsItsFixedText)
         {IntegrationError::superwallMapping(),
          "Check the Superwall organization/application IDs and confirm the selected app mapping."},
         {IntegrationError::keychain(),
-         "Couldn't read or save keys on this Mac. Check the app data folder and try again."},
+         "Couldn't read or save keys on this computer. Check the app data folder and try again."},
         {IntegrationError::invalid(), "Fill in the required IDs and key."},
         {IntegrationError::privateKey(),
          "Invalid private key. Choose the original .p8 or PEM private key, or paste its complete "

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using Orvane::IntegrationSecrets;
 using Orvane::JSONValue;
 
@@ -111,6 +114,27 @@ TEST(IntegrationSecrets, RedactsEveryStringOfAJSONValueButNotMemberNames)
             "n": 1.5, "s": "[REDACTED]"})"));
     EXPECT_EQ(IntegrationSecrets::redact(value), expected);
     EXPECT_EQ(IntegrationSecrets::redact(JSONValue(7)), JSONValue(7));
+}
+
+// Threads register and redact at once; each sees its own value hidden as soon as it is in.
+TEST(IntegrationSecrets, RegistersAndRedactsFromManyThreadsAtOnce)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> leaks(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &leaks] {
+            for (int i = 0; i < 200; ++i) {
+                const QString value = QStringLiteral("Thr%1Val%2Qx").arg(t).arg(i);
+                IntegrationSecrets::registerValues({{"secret", value}});
+                if (IntegrationSecrets::redact(QStringLiteral("a ") + value) !=
+                    QStringLiteral("a [REDACTED]"))
+                    ++leaks[size_t(t)];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(leaks, std::vector<int>(4, 0));
 }
 
 } // namespace

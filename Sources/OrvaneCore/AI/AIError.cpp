@@ -271,7 +271,7 @@ std::exception_ptr AIError::map(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const AINetworkError &failure) {
+    } catch (const NetworkError &failure) {
         switch (failure.code()) {
         case QNetworkReply::ConnectionRefusedError:
         case QNetworkReply::RemoteHostClosedError:

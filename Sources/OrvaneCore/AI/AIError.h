@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AI/AIProviderID.h"
+#include "Support/NetworkError.h"
 #include "Support/OrvaneError.h"
 
 #include <QDateTime>
-#include <QNetworkReply>
 #include <QString>
 
 #include <exception>
@@ -78,20 +78,6 @@ private:
     QString m_model;
     int m_status = 0;
     QString m_message;
-};
-
-// A failure of the network layer that is not one of the connection failures `AIError::map`
-// turns into `offline`.
-class AINetworkError final : public OrvaneError {
-public:
-    AINetworkError(QNetworkReply::NetworkError code, const QString &text)
-        : OrvaneError(text), m_code(code)
-    {
-    }
-    QNetworkReply::NetworkError code() const { return m_code; }
-
-private:
-    QNetworkReply::NetworkError m_code;
 };
 
 } // namespace Orvane

@@ -163,10 +163,10 @@ QString CodexCLI::failureMessage(const QString &errorText)
     if (lower.contains(QStringLiteral("not logged in")) ||
         lower.contains(QStringLiteral("authentication required")) ||
         lower.contains(QStringLiteral("please log in")))
-        return QStringLiteral("Codex isn't signed in. Run `codex login` in Terminal, then reopen "
+        return QStringLiteral("Codex isn't signed in. Run `codex login` in a terminal, then reopen "
                               "Orvane and start a new chat.");
     if (trimmed.isEmpty())
-        return QStringLiteral("Codex couldn't finish. Check your Codex login in Terminal with "
+        return QStringLiteral("Codex couldn't finish. Check your Codex login in a terminal with "
                               "`codex login status`.");
     return Redactor::redact(QStringLiteral("Codex couldn't finish. ") + trimmed);
 }

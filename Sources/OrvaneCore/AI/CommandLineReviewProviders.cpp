@@ -87,7 +87,7 @@ ReviewAICompletion ClaudeCodeReviewProvider::read(const QString &standardOutput,
         if (lower.contains(QStringLiteral("login")) || lower.contains(QStringLiteral("log in")) ||
             lower.contains(QStringLiteral("authenticat")))
             throw ReviewAnalysisError::provider(
-                QStringLiteral("Claude Code isn't signed in. Open Terminal, run `claude`, sign "
+                QStringLiteral("Claude Code isn't signed in. Open a terminal, run `claude`, sign "
                                "in, then try again."));
         throw ReviewAnalysisError::provider(claudeError(Redactor::redact(message)));
     }

@@ -30,14 +30,14 @@ QNetworkAccessManager *sharedManager()
     return manager;
 }
 
-// Transport failures become AIError::offline or stay AINetworkError; a reply the caller
+// Transport failures become AIError::offline or stay NetworkError; a reply the caller
 // cancelled ends as a cancellation, never as a failure.
 [[noreturn]] void throwFailure(QNetworkReply *reply, const CancellationToken &cancel)
 {
     if (cancel.isCancelled())
         throw CancellationError();
     std::rethrow_exception(AIError::map(
-        std::make_exception_ptr(AINetworkError(reply->error(), reply->errorString()))));
+        std::make_exception_ptr(NetworkError(reply->error(), reply->errorString()))));
 }
 
 // Errors Qt reports for an HTTP status it received: those are answers, not failures.
@@ -89,7 +89,7 @@ public:
             if (m_buffer.size() > NetworkTransport::maxLineBytes) {
                 m_reply->abort();
                 m_buffer.clear();
-                throw AINetworkError(QNetworkReply::ProtocolFailure,
+                throw NetworkError(QNetworkReply::ProtocolFailure,
                                      QStringLiteral("The answer had a line too long to read."));
             }
             if (m_reply->isFinished()) {

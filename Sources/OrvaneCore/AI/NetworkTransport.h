@@ -16,7 +16,7 @@ public:
     QCoro::Task<AIHTTPResponse> open(AIHTTPRequest request, CancellationToken cancel = {}) const override;
 
     // The longest body line held while waiting for its end; a longer one ends the read with an
-    // AINetworkError, so an answer without line breaks cannot fill memory. Generous enough for
+    // NetworkError, so an answer without line breaks cannot fill memory. Generous enough for
     // a whole model list written on one line.
     static constexpr qsizetype maxLineBytes = 64 * 1024 * 1024;
 

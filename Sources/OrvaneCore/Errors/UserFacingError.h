@@ -2,16 +2,15 @@
 
 #include <QNetworkReply>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
 
 namespace Orvane {
 
-// A failure as the user reads it: a short title, what went wrong, what to do, and for
-// unrecognised failures a cleaned one-line technical detail. Built from raw error text (the
-// engine's error JSON, tools' free text, any message at hand) or from a thrown error; never
-// shows links, user paths, key-like tokens or registered secret values from the raw text.
+// A failure as the user reads it: title, what went wrong, what to do and, for unrecognised
+// failures, a cleaned one-line detail. Never shows links, user paths or secrets of the raw text.
 struct UserFacingError {
     QString title;
     QString why;
@@ -23,14 +22,16 @@ struct UserFacingError {
     // `why` and `fix`, each when not empty, joined by one space.
     QString message() const;
 
-    // From raw error text; always gives a value.
+    // From raw error text: the engine's error JSON by its code, anything else by its phrases.
     static UserFacingError fromRaw(const QString &raw);
-    // From any thrown error; always gives a value.
     static UserFacingError from(const std::exception &error);
-    // From the error in flight, for `catch (...)`; a non-standard exception reads as unknown.
+    // A non-standard exception reads as unknown.
     static UserFacingError from(const std::exception_ptr &error);
-    // From a network layer's failure code: a cancelled load, a timed-out load, or unreachable.
+    // A cancelled load reads as stopped, a timed-out one as slow, any other as unreachable.
     static UserFacingError fromNetworkError(QNetworkReply::NetworkError code);
+
+    // The engine error codes that have texts of their own, in table order.
+    static QStringList tableCodes();
 };
 
 } // namespace Orvane

@@ -22,7 +22,7 @@ QString IntegrationError::text(Kind kind)
         return QStringLiteral("Check the Superwall organization/application IDs and confirm the "
                               "selected app mapping.");
     case Kind::keychain:
-        return QStringLiteral("Couldn't read or save keys on this Mac. Check the app data "
+        return QStringLiteral("Couldn't read or save keys on this computer. Check the app data "
                               "folder and try again.");
     case Kind::invalid:
         return QStringLiteral("Fill in the required IDs and key.");

@@ -22,7 +22,8 @@ QString systemReason(int error)
 [[noreturn]] void fail(const QString &step, const QString &path, int error)
 {
     throw PrivateFileError(QStringLiteral("Couldn't %1 %2: %3.")
-                               .arg(step, QFileInfo(path).fileName(), systemReason(error)));
+                               .arg(step, QFileInfo(path).fileName(), systemReason(error)),
+                           error);
 }
 
 bool writeAll(int descriptor, const QByteArray &bytes)

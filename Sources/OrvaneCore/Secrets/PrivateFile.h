@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/OrvaneError.h"
+#include "Support/FileSystemError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,9 +9,9 @@ namespace Orvane {
 
 // A file that could not be created, written, flushed or put in place; the description says
 // which step failed and why.
-class PrivateFileError final : public OrvaneError {
+class PrivateFileError final : public FileSystemError {
 public:
-    using OrvaneError::OrvaneError;
+    using FileSystemError::FileSystemError;
 };
 
 // Files only their owner may read, never readable by others even for a moment: they are born

@@ -1,30 +1,157 @@
 #include "Secrets/Redactor.h"
 
-#include "Secrets/IntegrationSecrets.h"
+#include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace Orvane::Redactor {
 
-const std::vector<QRegularExpression> &patterns()
+namespace {
+
+const QString credentialReplacement = QStringLiteral("[REDACTED]");
+const QString keyReplacement = QStringLiteral("[key]");
+
+struct Registry {
+    std::mutex lock;
+    std::set<QString> values;
+};
+
+Registry &registry()
 {
-    static const std::vector<QRegularExpression> list = {
+    static Registry instance;
+    return instance;
+}
+
+// Each thread keeps its own compiled patterns, so matching never shares regex state.
+struct Patterns {
+    // A PEM private-key block through the nearest END marker, whatever the key algorithm word.
+    QRegularExpression privateKeyBlock{
+        QStringLiteral("-----BEGIN [A-Z ]*PRIVATE KEY-----.*?-----END [A-Z ]*PRIVATE KEY-----"),
+        QRegularExpression::DotMatchesEverythingOption};
+    // A compact JSON Web Token: "eyJ" begins the Base64url of every JSON object header.
+    QRegularExpression webToken{
+        QStringLiteral("\\beyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\b")};
+    // RevenueCat secret API keys start with "sk_".
+    QRegularExpression revenueCatKey{QStringLiteral("\\bsk_[A-Za-z0-9_-]+"),
+                                     QRegularExpression::CaseInsensitiveOption};
+    std::vector<QRegularExpression> aiKeys{
         QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])sk-[A-Za-z0-9_\\-]{6,}")),
         QRegularExpression(QStringLiteral("AIza[A-Za-z0-9_\\-]{20,}")),
         QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._\\-]{8,}"),
                            QRegularExpression::CaseInsensitiveOption),
     };
-    return list;
+    QRegularExpression providedKey{QStringLiteral("(api key provided:\\s*)\\S+"),
+                                   QRegularExpression::CaseInsensitiveOption};
+};
+
+const Patterns &compiled()
+{
+    thread_local const Patterns instance;
+    return instance;
+}
+
+std::vector<QString> valuesLongestFirst()
+{
+    std::vector<QString> sorted;
+    {
+        Registry &shared = registry();
+        const std::lock_guard guard(shared.lock);
+        sorted.assign(shared.values.begin(), shared.values.end());
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return sorted;
+}
+
+QString credentialsHidden(QString text, const std::vector<QString> &values)
+{
+    for (const QString &value : values)
+        text.replace(value, credentialReplacement, Qt::CaseSensitive);
+    const Patterns &rules = compiled();
+    text.replace(rules.privateKeyBlock, credentialReplacement);
+    text.replace(rules.webToken, credentialReplacement);
+    text.replace(rules.revenueCatKey, credentialReplacement);
+    return text;
+}
+
+JSONValue credentialsHidden(const JSONValue &value, const std::vector<QString> &values)
+{
+    switch (value.kind()) {
+    case JSONValue::Kind::String:
+        return JSONValue(credentialsHidden(*value.string(), values));
+    case JSONValue::Kind::Array: {
+        JSONValue::Array elements = value.arrayValue();
+        for (JSONValue &element : elements)
+            element = credentialsHidden(element, values);
+        return JSONValue(std::move(elements));
+    }
+    case JSONValue::Kind::Object: {
+        JSONValue::Object members = value.objectValue();
+        for (auto &[name, member] : members)
+            member = credentialsHidden(member, values);
+        return JSONValue(std::move(members));
+    }
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+void registerValues(const QStringList &values)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    Registry &shared = registry();
+    const std::lock_guard guard(shared.lock);
+    for (const QString &value : values) {
+        if (value.isEmpty())
+            continue;
+        shared.values.insert(value);
+        if (!value.contains(QLatin1String("PRIVATE KEY")))
+            continue;
+        for (const QString &line : value.split(lineBreak, Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("-----")))
+                shared.values.insert(line);
+        }
+    }
+}
+
+void registerValue(const QString &value)
+{
+    registerValues({value});
+}
+
+std::size_t registeredCount()
+{
+    Registry &shared = registry();
+    const std::lock_guard guard(shared.lock);
+    return shared.values.size();
+}
+
+QString redactCredentials(const QString &text)
+{
+    return credentialsHidden(text, valuesLongestFirst());
+}
+
+JSONValue redactCredentials(const JSONValue &value)
+{
+    return credentialsHidden(value, valuesLongestFirst());
+}
+
+const std::vector<QRegularExpression> &patterns()
+{
+    return compiled().aiKeys;
 }
 
 QString redact(const QString &text, const std::optional<QString> &key)
 {
-    QString result = IntegrationSecrets::redact(text);
+    QString result = redactCredentials(text);
     if (key && key->size() > 3)
-        result.replace(*key, QStringLiteral("[key]"));
-    for (const QRegularExpression &pattern : patterns())
-        result.replace(pattern, QStringLiteral("[key]"));
-    static const QRegularExpression provided(QStringLiteral("(api key provided:\\s*)\\S+"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    result.replace(provided, QStringLiteral("\\1[key]"));
+        result.replace(*key, keyReplacement);
+    const Patterns &rules = compiled();
+    for (const QRegularExpression &pattern : rules.aiKeys)
+        result.replace(pattern, keyReplacement);
+    result.replace(rules.providedKey, QStringLiteral("\\1") + keyReplacement);
     return result;
 }
 

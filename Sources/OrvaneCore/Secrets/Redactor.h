@@ -1,26 +1,38 @@
 #pragma once
 
+#include "Support/JSONValue.h"
+
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
-namespace Orvane {
+// The one redactor: registered credential values and key- or token-shaped text are hidden
+// wherever text is shown, logged, stored or sent to a model. Safe on any thread.
+namespace Orvane::Redactor {
 
-// Removes API keys and registered credentials from any provider text before it is shown,
-// logged or stored.
-namespace Redactor {
+// Adds secret values for the life of the process, all at once; a PEM private key also adds
+// each of its body lines, so a key quoted line by line is still hidden. Empty values are ignored.
+void registerValues(const QStringList &values);
+void registerValue(const QString &value);
+// How many distinct values are registered.
+std::size_t registeredCount();
 
-// The key-shaped texts replaced by "[key]": OpenAI-style secret keys, Google API keys and
-// bearer tokens, in this order.
+// Registered values (longest first), PEM private-key blocks, compact JSON Web Tokens and
+// RevenueCat-style "sk_" keys become "[REDACTED]".
+QString redactCredentials(const QString &text);
+// The same for every string of the value at any depth; member names and scalars are kept.
+JSONValue redactCredentials(const JSONValue &value);
+
+// The AI key shapes that `redact` replaces by "[key]": OpenAI-style "sk-" keys, Google API
+// keys and bearer tokens, in this order. This thread's own compiled copies.
 const std::vector<QRegularExpression> &patterns();
 
-// Registered credentials become "[REDACTED]"; the key in use (when longer than 3 characters)
-// and every key-shaped text become "[key]", and so does the key after "API key provided:".
-// The result is not trimmed.
+// `redactCredentials`, then the key in use (when longer than 3 characters), every AI key
+// shape and the key after "API key provided:" become "[key]". The result is not trimmed.
 QString redact(const QString &text, const std::optional<QString> &key = std::nullopt);
 
-} // namespace Redactor
-
-} // namespace Orvane
+} // namespace Orvane::Redactor

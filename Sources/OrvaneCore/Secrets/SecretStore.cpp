@@ -52,9 +52,11 @@ public:
         m_descriptor = ::open(QFile::encodeName(path).constData(),
                               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
         if (m_descriptor < 0) {
+            const int error = errno;
             throw SecretStoreError(SecretStoreError::Kind::Unwritable,
                                    QStringLiteral("Couldn't open the lock of the secret file: %1.")
-                                       .arg(systemReason(errno)));
+                                       .arg(systemReason(error)),
+                                   error);
         }
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
@@ -70,7 +72,8 @@ public:
                 }
                 throw SecretStoreError(
                     SecretStoreError::Kind::Unwritable,
-                    QStringLiteral("Couldn't lock the secret file: %1.").arg(systemReason(error)));
+                    QStringLiteral("Couldn't lock the secret file: %1.").arg(systemReason(error)),
+                    error);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -87,7 +90,8 @@ private:
 {
     throw SecretStoreError(
         SecretStoreError::Kind::Unreadable,
-        QStringLiteral("Couldn't read the secret file secrets.json: %1.").arg(systemReason(error)));
+        QStringLiteral("Couldn't read the secret file secrets.json: %1.").arg(systemReason(error)),
+        error);
 }
 
 [[noreturn]] void damaged(const QString &why)
@@ -191,7 +195,8 @@ void makeDirectory(const QString &directory)
     if (!Paths::makePrivateDirectory(directory)) {
         throw SecretStoreError(SecretStoreError::Kind::Unwritable,
                                QStringLiteral("Couldn't create the app data folder for the secret "
-                                              "file."));
+                                              "file."),
+                               errno);
     }
 }
 
@@ -244,7 +249,8 @@ template <typename Change> void SecretStore::modify(Change &&change) const
     } catch (const PrivateFileError &error) {
         throw SecretStoreError(SecretStoreError::Kind::Unwritable,
                                QStringLiteral("Couldn't save the secret file. ") +
-                                   error.description());
+                                   error.description(),
+                               error.errorNumber());
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/OrvaneError.h"
+#include "Support/FileSystemError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +11,7 @@
 namespace Orvane {
 
 // A failure of the secret file. `Damaged` and `Unreadable` files are never written over.
-class SecretStoreError final : public OrvaneError {
+class SecretStoreError final : public FileSystemError {
 public:
     enum class Kind {
         Unreadable, // the file exists but cannot be read
@@ -20,8 +20,8 @@ public:
         Locked,     // the other program held the file's lock for too long
     };
 
-    SecretStoreError(Kind kind, QString description)
-        : OrvaneError(std::move(description)), m_kind(kind)
+    SecretStoreError(Kind kind, QString description, int errorNumber = 0)
+        : FileSystemError(std::move(description), errorNumber), m_kind(kind)
     {
     }
     Kind kind() const { return m_kind; }

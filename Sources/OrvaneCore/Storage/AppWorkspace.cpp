@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 
 namespace Orvane {
@@ -15,9 +16,11 @@ namespace {
 const QString importedKey = QStringLiteral("workspaceDefaultsImportedV1");
 const QString draftPrefix = QStringLiteral("draft.");
 
-[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+// `error` is the system's error number of the failed step, 0 when it has none.
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason,
+                       int error = 0)
 {
-    throw AppWorkspaceError(QStringLiteral("Couldn't %1 %2: %3").arg(what, path, reason));
+    throw AppWorkspaceError(QStringLiteral("Couldn't %1 %2: %3").arg(what, path, reason), error);
 }
 
 // Deletes a file, a link or a folder with its contents. A link is removed itself, never
@@ -144,11 +147,11 @@ void AppWorkspace::erase(UserDefaults &globalDefaults) const
     const QString removedFolder = m_root + QStringLiteral("/removed-apps");
     if (!QDir().mkpath(removedFolder))
         fail(QStringLiteral("create"), removedFolder,
-             QStringLiteral("the folder can't be created"));
+             QStringLiteral("the folder can't be created"), errno);
 
     QFile marker(removedMarker());
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(QStringLiteral("write"), marker.fileName(), marker.errorString());
+        fail(QStringLiteral("write"), marker.fileName(), marker.errorString(), errno);
     marker.close();
 
     const auto suite = defaults();
@@ -175,14 +178,14 @@ void AppWorkspace::erase(UserDefaults &globalDefaults) const
             continue;
         QString reason;
         if (!removeEntry(reviewAI.filePath(name), &reason))
-            fail(QStringLiteral("delete"), reviewAI.filePath(name), reason);
+            fail(QStringLiteral("delete"), reviewAI.filePath(name), reason, errno);
     }
 
     const QFileInfo folder(directory());
     if (folder.exists() || folder.isSymLink()) {
         QString reason;
         if (!removeEntry(directory(), &reason))
-            fail(QStringLiteral("delete"), directory(), reason);
+            fail(QStringLiteral("delete"), directory(), reason, errno);
     }
 }
 

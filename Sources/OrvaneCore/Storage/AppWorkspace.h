@@ -2,7 +2,7 @@
 
 #include "Storage/UserDefaults.h"
 #include "Support/JSONValue.h"
-#include "Support/OrvaneError.h"
+#include "Support/FileSystemError.h"
 
 #include <QString>
 
@@ -18,9 +18,9 @@ namespace Orvane {
 
 // A workspace for an app id that is not positive, or a failed step of erasing one; the
 // description names the step and the file system's reason.
-class AppWorkspaceError final : public OrvaneError {
+class AppWorkspaceError final : public FileSystemError {
 public:
-    using OrvaneError::OrvaneError;
+    using FileSystemError::FileSystemError;
 };
 
 // Values a draft can hold: JSONValue itself, or a type with `JSONValue toJSON() const`.

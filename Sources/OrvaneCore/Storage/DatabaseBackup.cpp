@@ -172,7 +172,8 @@ void DatabaseBackup::rotate(const QString &directory, int keep)
 {
     QDir dir(directory);
     if (!dir.exists() || !QFileInfo(directory).isReadable())
-        throw FileSystemError(QStringLiteral("Couldn't list the folder ") + directory);
+        throw FileSystemError(QStringLiteral("Couldn't list the folder ") + directory,
+                              dir.exists() ? EACCES : ENOENT);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                           QDir::Name);

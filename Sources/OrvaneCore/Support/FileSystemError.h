@@ -4,22 +4,33 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <cstring>
 
 namespace Orvane {
 
-// A file or folder operation that failed; the description names the operation, the path and
-// the system's reason.
-class FileSystemError final : public OrvaneError {
+// A file or folder operation that failed. It keeps the system's error number (0 when none is
+// known), so a refused permission reads as such whatever the description says.
+class FileSystemError : public OrvaneError {
 public:
-    using OrvaneError::OrvaneError;
+    explicit FileSystemError(QString description, int errorNumber = 0)
+        : OrvaneError(std::move(description)), m_errorNumber(errorNumber)
+    {
+    }
 
     // "<what> <path>: <strerror(errnum)>".
     static FileSystemError fromErrno(const QString &what, const QString &path, int errnum)
     {
         return FileSystemError(what + QLatin1Char(' ') + path + QStringLiteral(": ") +
-                               QString::fromLocal8Bit(std::strerror(errnum)));
+                                   QString::fromLocal8Bit(std::strerror(errnum)),
+                               errnum);
     }
+
+    int errorNumber() const { return m_errorNumber; }
+    bool isPermissionDenied() const { return m_errorNumber == EACCES || m_errorNumber == EPERM; }
+
+private:
+    int m_errorNumber;
 };
 
 } // namespace Orvane
