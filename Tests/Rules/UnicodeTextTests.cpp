@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         CanonicalCase{"MarksReordered", QString::fromUtf8("a\u0301\u0323"),
                       QString::fromUtf8("\u1ea1\u0301")},
         CanonicalCase{"Singleton", QString::fromUtf8("\u212b"), QString::fromUtf8("\u00c5")},
-        CanonicalCase{"HangulJamo", QString::fromUtf8("\u1100\u1161"),
-                      QString::fromUtf8("\uac00")},
+        CanonicalCase{"HangulJamo", QString::fromUtf8("\u1100\u1161"), QString::fromUtf8("\uac00")},
         CanonicalCase{"CJKAndEmoji", QString::fromUtf8("写真 👨‍👩‍👧"),
                       QString::fromUtf8("写真 👨‍👩‍👧")},
         // Each of these becomes three scalars, so the result outgrows a first guess.
@@ -70,7 +69,8 @@ TEST(UnicodeText, CountsScalarsBytesAndCharacters)
     EXPECT_EQ(Text::utf8Count(flag), 8);
     EXPECT_EQ(Text::graphemeCount(flag + flag), 2);
     EXPECT_EQ(Text::graphemeCount(QString::fromUtf8("👨‍👩‍👧e\u0301")), 2);
-    EXPECT_EQ(Text::graphemeEnds(QString::fromUtf8("ae\u0301b")), (std::vector<qsizetype>{1, 3, 4}));
+    EXPECT_EQ(Text::graphemeEnds(QString::fromUtf8("ae\u0301b")),
+              (std::vector<qsizetype>{1, 3, 4}));
 }
 
 } // namespace
