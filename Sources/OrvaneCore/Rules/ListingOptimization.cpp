@@ -35,7 +35,7 @@ QString method(const QString &field)
                       FieldLimits::unit(Field::Name) == FieldLimits::Unit::Characters,
                   "the method texts name the units");
     static const std::map<QString, QString> methods{
-        {"name", QString::fromUtf8("Required text, %1–%2 characters, and brand-only wording.")
+        {"name", QString::fromUtf8("Required text, %1\u2013%2 characters, and brand-only wording.")
                      .arg(*FieldLimits::of(Field::Name).min)
                      .arg(grouped(max(Field::Name)))},
         {"subtitle", QStringLiteral("%1-character limit, missing text, and repetition of the app "
@@ -47,7 +47,7 @@ QString method(const QString &field)
         {"promotional_text", QStringLiteral("%1-character limit. This field is optional.")
                                  .arg(grouped(max(Field::PromotionalText)))},
         {"description",
-         QString::fromUtf8("Required text, %1–%2 characters, and opening-line wording.")
+         QString::fromUtf8("Required text, %1\u2013%2 characters, and opening-line wording.")
              .arg(*FieldLimits::of(Field::Description).min)
              .arg(grouped(max(Field::Description)))},
         {"whats_new", QStringLiteral("%1-character limit. Release facts are not verified.")
