@@ -187,6 +187,90 @@ TEST(JSONValue, Equality)
     EXPECT_NE(parsed, JSONValue::object({{decomposed, JSONValue::array({1})}}));
 }
 
+// Each document is read by both parsers: the wide integer sends it to the fallback parser.
+struct KeyCase {
+    const char *name;
+    const char *members; // the object's members, as JSON text
+    const char *key;     // looked up in this spelling and in its other NFC spelling
+    const char *value;   // the member's value as JSON text, or nullptr when absent
+    size_t count;        // distinct keys, the extra member included
+};
+
+void PrintTo(const KeyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class JSONValueKeys : public testing::TestWithParam<KeyCase> {
+protected:
+    static JSONValue document(const char *members, bool wide)
+    {
+        return JSONValue::parse(QByteArray("{") + members + ", \"extra\": " +
+                                (wide ? "123456789012345678901234567890" : "1") + "}");
+    }
+};
+
+TEST_P(JSONValueKeys, OneRuleForBothParsersAndEveryReader)
+{
+    const KeyCase &c = GetParam();
+    const QString key = QString::fromUtf8(c.key);
+    const QString composed = key.normalized(QString::NormalizationForm_C);
+    const QString decomposed = key.normalized(QString::NormalizationForm_D);
+    const std::optional<JSONValue> expected =
+        c.value ? std::optional<JSONValue>(JSONValue::parse(QByteArray(c.value))) : std::nullopt;
+    const JSONValue fast = document(c.members, false);
+    const JSONValue fallback = document(c.members, true);
+    for (const JSONValue &value : {fast, fallback}) {
+        EXPECT_EQ(value.find(composed), expected);
+        EXPECT_EQ(value.find(decomposed), expected);
+        const JSONValue::Object members = value.objectValue();
+        const auto member = members.find(composed);
+        EXPECT_EQ(member == members.end() ? std::nullopt : std::optional(member->second),
+                  expected);
+        EXPECT_EQ(members.size(), c.count);
+        EXPECT_EQ(value.count(), c.count);
+        // Written out and read again, the value reads the same.
+        EXPECT_EQ(JSONValue::parse(value.serialize()).find(composed), expected);
+    }
+    EXPECT_EQ(fast.objectValue().count(QStringLiteral("extra")), 1u);
+    EXPECT_EQ(fast.find(QStringLiteral("extra")), JSONValue(1));
+    EXPECT_DOUBLE_EQ(*fallback["extra"].doubleValue(), 1.2345678901234568e29);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, JSONValueKeys,
+    testing::Values(
+        KeyCase{"Plain", R"("a": 1)", "a", "1", 2},
+        KeyCase{"Absent", R"("a": 1)", "b", nullptr, 2},
+        KeyCase{"ComposedInTheDocument", R"("caf\u00e9": 1)", "caf\u00e9", "1", 2},
+        KeyCase{"DecomposedInTheDocument", R"("cafe\u0301": 1)", "caf\u00e9", "1", 2},
+        KeyCase{"RepeatedKeyLastWins", R"("a": 1, "b": 0, "a": [2])", "a", "[2]", 3},
+        KeyCase{"RepeatedNullLastWins", R"("a": {"x": 1}, "a": null)", "a", "null", 2},
+        KeyCase{"EquivalentKeysLastWins", R"("caf\u00e9": 1, "cafe\u0301": 2)", "caf\u00e9",
+                "2", 2},
+        KeyCase{"EquivalentKeysOtherOrder", R"("cafe\u0301": 1, "caf\u00e9": 2)", "caf\u00e9",
+                "2", 2},
+        KeyCase{"LastOfThreeSpellings", R"("caf\u00e9": 1, "cafe\u0301": 2, "caf\u00e9": 3)",
+                "caf\u00e9", "3", 2},
+        KeyCase{"HangulJamoAndSyllable", R"("\u1100\u1161": 1, "\uac00": 2)", "\uac00", "2", 2}),
+    [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
+TEST(JSONValue, BuiltObjectsKeepTheLastOfEquivalentKeys)
+{
+    const QString composed = QString::fromUtf8("caf\u00e9");
+    const QString decomposed = QString::fromUtf8("cafe\u0301");
+    for (const auto &[first, second] :
+         {std::pair(composed, decomposed), std::pair(decomposed, composed)}) {
+        const JSONValue value = JSONValue::object({{first, 1}, {"b", 0}, {second, 2}});
+        EXPECT_EQ(value.count(), 2u);
+        EXPECT_EQ(value[composed], JSONValue(2));
+        EXPECT_EQ(value[decomposed], JSONValue(2));
+        EXPECT_EQ(value.objectValue().begin()->second, JSONValue(0));
+        EXPECT_EQ(value, JSONValue::parse(QStringLiteral("{\"b\": 0, \"%1\": 1, \"%2\": 2}")
+                                              .arg(first, second)));
+    }
+}
+
 TEST(JSONValue, VariantRoundTrip)
 {
     QVariantMap map;

@@ -69,6 +69,39 @@ TEST_F(FormatTest, FallsBackToTheLeadingCalendarDayInLocalTime)
     EXPECT_EQ(Format::date(QStringLiteral("2024-03-31")), utc(2024, 3, 30, 23));
 }
 
+// The internet date-time forms match the whole text: white space or a control character on
+// either side is refused. After one, only the day form of the first ten characters is left.
+TEST_F(FormatTest, StrictFormsRefuseSurroundingSpaceAndControls)
+{
+    const QDateTime midnight = local(2024, 3, 5);
+    const QStringList forms = {"2024-03-05T10:00:00Z", "2024-03-05T10:00:00.123Z",
+                               "2024-03-05T10:00:00+02:00"};
+    const QStringList around = {"\n",     "\r\n",   " ",      "\t",     QString(QChar(0)),
+                                "\u000b", "\u000c", "\u0085", "\u00a0", "\u2028",
+                                "\u200b", QString(QChar(0xfeff)), "\u001f"};
+    for (const QString &form : forms) {
+        ASSERT_NE(Format::date(form), midnight) << form.toStdString();
+        for (const QString &extra : around) {
+            const auto shown = [&](const QString &text) {
+                return QString::fromLatin1(text.toUtf8().toPercentEncoding()).toStdString();
+            };
+            EXPECT_EQ(Format::date(form + extra), midnight) << shown(form + extra);
+            EXPECT_EQ(Format::date(extra + form), std::nullopt) << shown(extra + form);
+            // Inside the time part, before the zone.
+            QString inside = form;
+            inside.insert(19, extra);
+            EXPECT_EQ(Format::date(inside), midnight) << shown(inside);
+        }
+    }
+    // The day form reads exactly ten characters: a break after them is never reached, one
+    // before them is refused.
+    for (const QString &extra : around) {
+        EXPECT_EQ(Format::date("2024-03-05" + extra), midnight);
+        EXPECT_EQ(Format::date(extra + "2024-03-05"), std::nullopt);
+        EXPECT_EQ(Format::date("2024-03-5" + extra), std::nullopt);
+    }
+}
+
 TEST_F(FormatTest, RefusesOtherDateForms)
 {
     EXPECT_FALSE(Format::date(std::nullopt));
@@ -132,6 +165,7 @@ TEST_F(FormatTest, Prices)
         {500, QStringLiteral("JPY"), std::nullopt, "¥500"},
         // Not a currency code: the plain number.
         {4.99, QStringLiteral("dollars"), std::nullopt, "4.99"},
+        {4.99, QStringLiteral("USD\n"), std::nullopt, "4.99"},
         {4.99, QStringLiteral(""), std::nullopt, "4.99"},
         {4.99, QStringLiteral("eur"), std::nullopt, "€4.99"},
         {4.99, QStringLiteral("XYZ"), std::nullopt, QString::fromUtf8("XYZ\u00A04.99")},

@@ -1,7 +1,8 @@
 #include "Rules/BulkEdit.h"
 
-#include "Support/UnicodeText.h"
+#include "Rules/FieldLimits.h"
 #include "Support/JSONValue.h"
+#include "Support/UnicodeText.h"
 
 #include <QUrl>
 
@@ -175,17 +176,36 @@ QString Field::hint() const
 
 const std::vector<Field> &fields()
 {
-    static const std::vector<Field> table{
-        {"name", "App name", 30, 2, true, false, false},
-        {"subtitle", "Subtitle", 30, std::nullopt, false, false, false},
-        {"keywords", "Keywords", 100, std::nullopt, false, false, false},
-        {"promotional_text", "Promotional text", 170, std::nullopt, false, false, true},
-        {"description", "Description", 4000, 10, true, false, false},
-        {"whats_new", "What's New", 4000, std::nullopt, false, false, false},
-        {"support_url", "Support URL", 255, std::nullopt, true, true, false},
-        {"marketing_url", "Marketing URL", 255, std::nullopt, false, true, false},
-        {"privacy_policy_url", "Privacy policy URL", 255, std::nullopt, false, true, false},
+    // Keys and limits come from the store's field table.
+    struct Row {
+        FieldLimits::Field field;
+        const char *label;
+        bool required;
+        bool url;
+        bool goesLiveNow;
     };
+    static const std::vector<Field> table = [] {
+        using F = FieldLimits::Field;
+        const Row rows[] = {
+            {F::Name, "App name", true, false, false},
+            {F::Subtitle, "Subtitle", false, false, false},
+            {F::Keywords, "Keywords", false, false, false},
+            {F::PromotionalText, "Promotional text", false, false, true},
+            {F::Description, "Description", true, false, false},
+            {F::WhatsNew, "What's New", false, false, false},
+            {F::SupportURL, "Support URL", true, true, false},
+            {F::MarketingURL, "Marketing URL", false, true, false},
+            {F::PrivacyPolicyURL, "Privacy policy URL", false, true, false},
+        };
+        std::vector<Field> fields;
+        for (const Row &row : rows) {
+            const FieldLimits::Limit &limit = FieldLimits::of(row.field);
+            fields.push_back({QString::fromLatin1(limit.key.data(), qsizetype(limit.key.size())),
+                              QString::fromLatin1(row.label), limit.max, limit.min, row.required,
+                              row.url, row.goesLiveNow});
+        }
+        return fields;
+    }();
     return table;
 }
 
@@ -227,7 +247,8 @@ qsizetype bytes(const QString &text)
 
 qsizetype measure(const QString &key, const QString &value)
 {
-    return key == keywordsKey ? bytes(value) : chars(value);
+    const FieldLimits::Limit *limit = FieldLimits::find(key);
+    return FieldLimits::measure(limit ? limit->unit : FieldLimits::Unit::Characters, value);
 }
 
 QStringList sharedWords(const std::optional<QString> &a, const std::optional<QString> &b)
@@ -271,8 +292,9 @@ std::vector<Issue> issues(const QString &key, const QString &value,
                                       .arg(size)});
     }
     if (size > rule->max) {
+        const FieldLimits::Limit *limit = FieldLimits::find(key);
         const QString unit =
-            key == keywordsKey ? QStringLiteral("bytes") : QStringLiteral("characters");
+            FieldLimits::unitWord(limit ? limit->unit : FieldLimits::Unit::Characters);
         out.push_back({Issue::Level::Error, QStringLiteral("%1 is %2 %3; the limit is %4.")
                                                 .arg(rule->label)
                                                 .arg(size)

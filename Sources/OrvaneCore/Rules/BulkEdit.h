@@ -11,8 +11,8 @@ namespace Orvane {
 class JSONValue;
 }
 
-// The nine product-page text fields the listing editor can change: their rules, how the App
-// Store measures a value, the checks of one value, and the current values of a listing.
+// The nine product-page text fields the listing editor can change (limits from FieldLimits),
+// the checks of one value, and the current values of a listing.
 namespace Orvane::BulkEdit {
 
 // Field key to text.
@@ -21,8 +21,7 @@ using Values = std::map<QString, QString>;
 struct Field {
     QString key;
     QString label;
-    // UTF-8 bytes for the keywords field, Unicode scalars for every other field.
-    int max = 0;
+    int max = 0; // in the field's FieldLimits unit
     std::optional<int> min;
     bool required = false;
     bool url = false;
@@ -42,7 +41,7 @@ std::optional<Field> field(const QString &key);
 
 qsizetype chars(const QString &text);
 qsizetype bytes(const QString &text);
-// Bytes for "keywords", scalars for any other key.
+// In the key's FieldLimits unit; an unknown key in Unicode scalars.
 qsizetype measure(const QString &key, const QString &value);
 
 // The distinct words of `a` that also occur in `b`, sorted.

@@ -1,31 +1,32 @@
 #include "Rules/ConversionAnalytics.h"
 
+#include "Rules/AnalyticsSeries.h"
 #include "Rules/CSV.h"
-#include "Rules/FigureText.h"
-#include "Support/StrictJSON.h"
 
 namespace Orvane {
 
 namespace {
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+const std::array<AnalyticsSeries::Figure<ConversionMetrics>, 6> figureTable{{
+    {"impressions", &ConversionMetrics::impressions},
+    {"product_page_views", &ConversionMetrics::productPageViews},
+    {"first_time_downloads", &ConversionMetrics::firstTimeDownloads},
+    {"redownloads", &ConversionMetrics::redownloads},
+    {"total_downloads", &ConversionMetrics::totalDownloads},
+    {"download_to_page_view_rate_pct", &ConversionMetrics::downloadToPageViewRate},
+}};
+
+const std::array<AnalyticsSeries::Flag<ConversionAnalytics::Day>, 3> dayFlags{{
+    {"engagement", &ConversionAnalytics::Day::engagement},
+    {"downloads", &ConversionAnalytics::Day::downloads},
+    {"provisional", &ConversionAnalytics::Day::provisional},
+}};
 
 } // namespace
 
 ConversionMetrics ConversionMetrics::decode(const StrictObject &object)
 {
-    ConversionMetrics metrics;
-    metrics.impressions = object.optionalNumber(QStringLiteral("impressions"));
-    metrics.productPageViews = object.optionalNumber(QStringLiteral("product_page_views"));
-    metrics.firstTimeDownloads = object.optionalNumber(QStringLiteral("first_time_downloads"));
-    metrics.redownloads = object.optionalNumber(QStringLiteral("redownloads"));
-    metrics.totalDownloads = object.optionalNumber(QStringLiteral("total_downloads"));
-    metrics.downloadToPageViewRate =
-        object.optionalNumber(QStringLiteral("download_to_page_view_rate_pct"));
-    return metrics;
+    return AnalyticsSeries::figures(object, figureTable);
 }
 
 ConversionAnalytics ConversionAnalytics::decode(const JSONValue &value)
@@ -36,14 +37,8 @@ ConversionAnalytics ConversionAnalytics::decode(const JSONValue &value)
     report.dataMode = root.string(QStringLiteral("data_mode"));
     report.status = root.string(QStringLiteral("status"));
     report.totals = ConversionMetrics::decode(root.object(QStringLiteral("totals")));
-    report.daily = root.objects(QStringLiteral("daily"), [](const StrictObject &day) {
-        return Day{day.string(QStringLiteral("date")), day.boolean(QStringLiteral("engagement")),
-                   day.boolean(QStringLiteral("downloads")),
-                   day.boolean(QStringLiteral("provisional")), ConversionMetrics::decode(day)};
-    });
-    report.groups = root.objects(QStringLiteral("groups"), [](const StrictObject &group) {
-        return Group{group.string(QStringLiteral("key")), ConversionMetrics::decode(group)};
-    });
+    report.daily = AnalyticsSeries::days(root, dayFlags);
+    report.groups = AnalyticsSeries::groups<Group>(root);
     const StrictObject coverage = root.object(QStringLiteral("coverage"));
     report.coverage = {coverage.integer(QStringLiteral("days_with_data")),
                        coverage.integer(QStringLiteral("matched_days")),
@@ -73,15 +68,9 @@ QString ConversionAnalytics::dailyCSV() const
         "redownloads",         "total_downloads", "download_to_page_view_ratio_pct"};
     std::vector<QStringList> rows;
     rows.reserve(daily.size());
-    for (const Day &day : daily) {
-        const ConversionMetrics &m = day.metrics;
-        rows.push_back({dataMode, appID, day.date, flag(day.engagement), flag(day.downloads),
-                        flag(day.provisional), FigureText::cell(m.impressions),
-                        FigureText::cell(m.productPageViews),
-                        FigureText::cell(m.firstTimeDownloads), FigureText::cell(m.redownloads),
-                        FigureText::cell(m.totalDownloads),
-                        FigureText::cell(m.downloadToPageViewRate)});
-    }
+    for (const Day &day : daily)
+        rows.push_back(QStringList{dataMode, appID} + AnalyticsSeries::dayCells(day, dayFlags) +
+                       AnalyticsSeries::figureCells(day.metrics, figureTable));
     return CSV::make(header, rows);
 }
 

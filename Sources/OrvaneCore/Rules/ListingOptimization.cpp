@@ -1,8 +1,11 @@
 #include "Rules/ListingOptimization.h"
 
+#include "Rules/FieldLimits.h"
 #include "Rules/JSONFields.h"
-#include "Support/UnicodeText.h"
 #include "Support/JSONValue.h"
+#include "Support/UnicodeText.h"
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -18,17 +21,37 @@ const std::set<QString> &optionalTips()
     return rules;
 }
 
+// "4,000": the method texts group thousands.
+QString grouped(int number)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(number);
+}
+
 QString method(const QString &field)
 {
+    using FieldLimits::Field;
+    using FieldLimits::max;
+    static_assert(FieldLimits::unit(Field::Keywords) == FieldLimits::Unit::Bytes &&
+                      FieldLimits::unit(Field::Name) == FieldLimits::Unit::Characters,
+                  "the method texts name the units");
     static const std::map<QString, QString> methods{
-        {"name", QString::fromUtf8("Required text, 2\u201330 characters, and brand-only wording.")},
-        {"subtitle", "30-character limit, missing text, and repetition of the app name."},
-        {"keywords", "100-byte limit, comma-separated terms, repeated words across fields, "
-                     "generic words, and known competitor names."},
-        {"promotional_text", "170-character limit. This field is optional."},
+        {"name", QString::fromUtf8("Required text, %1\u2013%2 characters, and brand-only wording.")
+                     .arg(*FieldLimits::of(Field::Name).min)
+                     .arg(grouped(max(Field::Name)))},
+        {"subtitle", QStringLiteral("%1-character limit, missing text, and repetition of the app "
+                                    "name.")
+                         .arg(grouped(max(Field::Subtitle)))},
+        {"keywords", QStringLiteral("%1-byte limit, comma-separated terms, repeated words across "
+                                    "fields, generic words, and known competitor names.")
+                         .arg(grouped(max(Field::Keywords)))},
+        {"promotional_text", QStringLiteral("%1-character limit. This field is optional.")
+                                 .arg(grouped(max(Field::PromotionalText)))},
         {"description",
-         QString::fromUtf8("Required text, 10\u20134,000 characters, and opening-line wording.")},
-        {"whats_new", "4,000-character limit. Release facts are not verified."},
+         QString::fromUtf8("Required text, %1\u2013%2 characters, and opening-line wording.")
+             .arg(*FieldLimits::of(Field::Description).min)
+             .arg(grouped(max(Field::Description)))},
+        {"whats_new", QStringLiteral("%1-character limit. Release facts are not verified.")
+                          .arg(grouped(max(Field::WhatsNew)))},
         {"support_url", "Required value and HTTPS URL format. The website is not visited."},
         {"marketing_url", "HTTPS URL format when supplied. The website is not visited."},
         {"privacy_policy_url", "HTTPS URL format when supplied. Policy content is not reviewed."},
@@ -156,9 +179,8 @@ QStringList strengthSignals(const BulkEdit::Values &current)
 {
     QStringList weakFields;
     if (const auto keywords = valueOf(current, "keywords")) {
-        const auto rule = BulkEdit::field(QStringLiteral("keywords"));
-        const int limit = rule ? rule->max : 100;
-        if (BulkEdit::bytes(UnicodeText::trimmed(*keywords)) < limit)
+        if (FieldLimits::measure(FieldLimits::Field::Keywords, UnicodeText::trimmed(*keywords)) <
+            FieldLimits::max(FieldLimits::Field::Keywords))
             weakFields.append(QStringLiteral("keywords"));
     }
     if (const auto subtitle = valueOf(current, "subtitle")) {

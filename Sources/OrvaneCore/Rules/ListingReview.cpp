@@ -1,5 +1,6 @@
 #include "Rules/ListingReview.h"
 
+#include "Rules/FieldLimits.h"
 #include "Rules/ListingOptimization.h"
 #include "Rules/LocalizationRules.h"
 #include "Support/UnicodeText.h"
@@ -18,7 +19,16 @@ const QString conflicting = QStringLiteral("The response contains conflicting de
 const QString unavailable =
     QStringLiteral("A field was unavailable, repeated, unchanged or based on different text.");
 const QString breaksRule = QStringLiteral("A proposed field breaks a listing rule.");
-const QString keywordBytes = QStringLiteral("The keyword field exceeds 100 UTF-8 bytes.");
+using FieldLimits::Field;
+static_assert(FieldLimits::unit(Field::Keywords) == FieldLimits::Unit::Bytes &&
+                  FieldLimits::unit(Field::Name) == FieldLimits::Unit::Characters,
+              "the prompt and the messages name the units");
+static_assert(FieldLimits::max(Field::Name) == FieldLimits::max(Field::Subtitle) &&
+                  FieldLimits::max(Field::Description) == FieldLimits::max(Field::WhatsNew),
+              "the prompt gives one limit for name/subtitle and one for description/whats_new");
+
+const QString keywordBytes = QStringLiteral("The keyword field exceeds %1 UTF-8 bytes.")
+                                 .arg(FieldLimits::max(Field::Keywords));
 const QString keywordIssue = QStringLiteral("The proposal introduces a keyword-field issue.");
 
 const QString keywordsKey = QStringLiteral("keywords");
@@ -82,6 +92,22 @@ BulkEdit::Values applied(const Review &review, const BulkEdit::Values &current,
     return working;
 }
 
+// The numbers come from the field table.
+QString limitsParagraph()
+{
+    return QStringLiteral(
+               "Limits: name/subtitle %1 Unicode characters; keywords %2 UTF-8 bytes, "
+               "comma-separated without duplicates, competitor brands, or words already in "
+               "name/subtitle; promotional_text %3 characters; description/whats_new %4 "
+               "characters. Preserve accurate useful details. Return valid JSON matching the "
+               "schema. needs_changes must agree with whether changes is nonempty. Changes are "
+               "drafts for user approval.")
+        .arg(FieldLimits::max(Field::Name))
+        .arg(FieldLimits::max(Field::Keywords))
+        .arg(FieldLimits::max(Field::PromotionalText))
+        .arg(FieldLimits::max(Field::Description));
+}
+
 } // namespace
 
 Failure::Failure(const QString &message)
@@ -131,13 +157,7 @@ const QString &systemPrompt()
             "whose original value is absent or marked read-only. URLs and other unfixable "
             "issues must be explained in unresolved instead of fabricated. For existing release "
             "notes, only correct a demonstrated issue without adding release facts."),
-        QStringLiteral(
-            "Limits: name/subtitle 30 Unicode characters; keywords 100 UTF-8 bytes, "
-            "comma-separated without duplicates, competitor brands, or words already in "
-            "name/subtitle; promotional_text 170 characters; description/whats_new 4000 "
-            "characters. Preserve accurate useful details. Return valid JSON matching the "
-            "schema. needs_changes must agree with whether changes is nonempty. Changes are "
-            "drafts for user approval."),
+        limitsParagraph(),
     }.join(u'\n');
     return prompt;
 }
@@ -214,7 +234,8 @@ Review validate(const QString &json, const BulkEdit::Values &current,
     const bool touchesKeywords =
         std::any_of(review.changes.begin(), review.changes.end(),
                     [](const Change &change) { return change.field == keywordsKey; });
-    if (touchesKeywords && UnicodeText::utf8Count(working.at(keywordsKey)) > 100)
+    if (touchesKeywords && FieldLimits::measure(Field::Keywords, working.at(keywordsKey)) >
+                               FieldLimits::max(Field::Keywords))
         throw Failure::invalid(keywordBytes);
 
     // Problems the listing already had are tolerated; new ones are not, whichever field

@@ -1,6 +1,7 @@
 #include "Rules/LocalizationRules.h"
 
 #include "Rules/CSV.h"
+#include "Rules/FieldLimits.h"
 #include "Support/UnicodeText.h"
 
 #include <nlohmann/json.hpp>
@@ -13,24 +14,23 @@ namespace {
 
 namespace Text = UnicodeText;
 
+// Keys, limits and units come from the store's field table.
 struct FieldRule {
     Field field;
-    const char *raw;
+    FieldLimits::Field limits;
     const char *label;
-    int max;
-    bool countsBytes;
     bool required;
 };
 
 const std::array<FieldRule, 6> &rules()
 {
     static const std::array<FieldRule, 6> table{{
-        {Field::Name, "name", "App Name", 30, false, true},
-        {Field::Subtitle, "subtitle", "Subtitle", 30, false, false},
-        {Field::Keywords, "keywords", "Keywords", 100, true, false},
-        {Field::PromotionalText, "promotional_text", "Promo Text", 170, false, false},
-        {Field::Description, "description", "Description", 4000, false, true},
-        {Field::WhatsNew, "whats_new", "What's New", 4000, false, false},
+        {Field::Name, FieldLimits::Field::Name, "App Name", true},
+        {Field::Subtitle, FieldLimits::Field::Subtitle, "Subtitle", false},
+        {Field::Keywords, FieldLimits::Field::Keywords, "Keywords", false},
+        {Field::PromotionalText, FieldLimits::Field::PromotionalText, "Promo Text", false},
+        {Field::Description, FieldLimits::Field::Description, "Description", true},
+        {Field::WhatsNew, FieldLimits::Field::WhatsNew, "What's New", false},
     }};
     return table;
 }
@@ -38,6 +38,16 @@ const std::array<FieldRule, 6> &rules()
 const FieldRule &rule(Field field)
 {
     return rules()[size_t(field)];
+}
+
+const FieldLimits::Limit &limit(Field field)
+{
+    return FieldLimits::of(rule(field).limits);
+}
+
+std::string_view key(Field field)
+{
+    return limit(field).key;
 }
 
 // Scripts written without spaces between words, where a keyword can hide inside a longer
@@ -92,13 +102,13 @@ const std::array<Field, 6> &allFields()
 
 QString rawValue(Field field)
 {
-    return QString::fromLatin1(rule(field).raw);
+    return QString::fromLatin1(key(field).data(), qsizetype(key(field).size()));
 }
 
 std::optional<Field> fieldFromRawValue(const QString &raw)
 {
     for (const FieldRule &r : rules()) {
-        if (raw == QLatin1String(r.raw))
+        if (raw == rawValue(r.field))
             return r.field;
     }
     return std::nullopt;
@@ -111,12 +121,12 @@ QString label(Field field)
 
 int max(Field field)
 {
-    return rule(field).max;
+    return limit(field).max;
 }
 
 bool countsBytes(Field field)
 {
-    return rule(field).countsBytes;
+    return limit(field).unit == FieldLimits::Unit::Bytes;
 }
 
 bool required(Field field)
@@ -126,7 +136,7 @@ bool required(Field field)
 
 int measure(Field field, const QString &value)
 {
-    return int(countsBytes(field) ? Text::utf8Count(value) : Text::scalarCount(value));
+    return int(FieldLimits::measure(limit(field).unit, value));
 }
 
 QString countLabel(Field field, const QString &value)
@@ -146,11 +156,10 @@ QStringList issues(Field field, const QString &value, const QString &name, const
         messages.append(label(field) + QStringLiteral(" can't be empty."));
     const int n = measure(field, v);
     if (n > max(field)) {
-        messages.append(
-            QStringLiteral("%1 %2; the limit is %3.")
-                .arg(n)
-                .arg(countsBytes(field) ? QStringLiteral("bytes") : QStringLiteral("characters"))
-                .arg(max(field)));
+        messages.append(QStringLiteral("%1 %2; the limit is %3.")
+                            .arg(n)
+                            .arg(FieldLimits::unitWord(limit(field).unit))
+                            .arg(max(field)));
     }
     if (field == Field::Keywords && !v.isEmpty())
         messages += keywordIssues(v, name, subtitle);
@@ -230,7 +239,7 @@ QByteArray json(const std::vector<Row> &rows)
                                                    {"status", utf8(row.status)}};
         for (Field field : allFields()) {
             const auto value = row.fields.find(field);
-            members[rule(field).raw] =
+            members[std::string(key(field))] =
                 value == row.fields.end() ? std::string() : utf8(value->second);
         }
         out += firstRow ? "\n  {" : ",\n  {";

@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-// The six localisable listing fields, how the store counts them, the checks shown under a
-// translated value, and the export of translated locales as CSV or JSON.
+// The six localisable listing fields, the checks shown under a translated value, and the export
+// of translated locales as CSV or JSON. Limits and units are those of FieldLimits.
 namespace Orvane::LocalizationRules {
 
 enum class Field { Name, Subtitle, Keywords, PromotionalText, Description, WhatsNew };
@@ -20,7 +20,6 @@ QString rawValue(Field field);
 std::optional<Field> fieldFromRawValue(const QString &raw);
 QString label(Field field);
 int max(Field field);
-// UTF-8 bytes for the keywords field; Unicode scalars for the others.
 bool countsBytes(Field field);
 bool required(Field field);
 

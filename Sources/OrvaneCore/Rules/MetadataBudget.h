@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rules/FieldLimits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,14 +9,13 @@
 
 namespace Orvane {
 
-// How the 160 characters of search metadata (title, subtitle, keyword field) are spent: what
-// the title and subtitle use, what the keyword field uses usefully, what it wastes on words
-// already counted elsewhere, and what is left. Lengths are user-perceived characters.
+// How the search metadata (title, subtitle, keyword field) is spent: used, wasted on words
+// counted elsewhere, and left. Limits from FieldLimits; lengths in user-perceived characters.
 struct MetadataBudget {
-    static constexpr int titleLimit = 30;
-    static constexpr int subtitleLimit = 30;
-    static constexpr int keywordLimit = 100;
-    static constexpr int capacity = 160;
+    static constexpr int titleLimit = FieldLimits::max(FieldLimits::Field::Name);
+    static constexpr int subtitleLimit = FieldLimits::max(FieldLimits::Field::Subtitle);
+    static constexpr int keywordLimit = FieldLimits::max(FieldLimits::Field::Keywords);
+    static constexpr int capacity = titleLimit + subtitleLimit + keywordLimit;
 
     QString title;
     QString subtitle;

@@ -1,8 +1,7 @@
 #include "Rules/PaywallAnalytics.h"
 
+#include "Rules/AnalyticsSeries.h"
 #include "Rules/CSV.h"
-#include "Rules/FigureText.h"
-#include "Support/StrictJSON.h"
 
 #include <QDate>
 
@@ -10,10 +9,15 @@ namespace Orvane {
 
 namespace {
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+const std::array<AnalyticsSeries::Figure<PaywallMetrics>, 3> figureTable{{
+    {"paywall_users", &PaywallMetrics::paywallUsers},
+    {"converted_users", &PaywallMetrics::convertedUsers},
+    {"conversion_rate_pct", &PaywallMetrics::conversionRate},
+}};
+
+const std::array<AnalyticsSeries::Flag<PaywallAnalytics::Day>, 1> dayFlags{{
+    {"provisional", &PaywallAnalytics::Day::provisional},
+}};
 
 constexpr qint64 msecsPerDay = 86'400'000;
 
@@ -34,9 +38,7 @@ QString dayText(qint64 dayNumber)
 
 PaywallMetrics PaywallMetrics::decode(const StrictObject &object)
 {
-    return {object.optionalNumber(QStringLiteral("paywall_users")),
-            object.optionalNumber(QStringLiteral("converted_users")),
-            object.optionalNumber(QStringLiteral("conversion_rate_pct"))};
+    return AnalyticsSeries::figures(object, figureTable);
 }
 
 PaywallAnalytics PaywallAnalytics::decode(const JSONValue &value)
@@ -62,13 +64,8 @@ PaywallAnalytics PaywallAnalytics::decode(const JSONValue &value)
         comparison.string(QStringLiteral("start")), comparison.string(QStringLiteral("end")),
         PaywallMetrics::decode(comparison.object(QStringLiteral("change_pct"))),
         comparison.optionalNumber(QStringLiteral("conversion_rate_change_pp"))};
-    answer.daily = root.objects(QStringLiteral("daily"), [](const StrictObject &day) {
-        return Day{day.string(QStringLiteral("date")), day.boolean(QStringLiteral("provisional")),
-                   PaywallMetrics::decode(day)};
-    });
-    answer.groups = root.objects(QStringLiteral("groups"), [](const StrictObject &group) {
-        return Group{group.string(QStringLiteral("key")), PaywallMetrics::decode(group)};
-    });
+    answer.daily = AnalyticsSeries::days(root, dayFlags);
+    answer.groups = AnalyticsSeries::groups<Group>(root);
     answer.supportedDimensions = root.strings(QStringLiteral("supported_dimensions"));
     answer.limitations = root.strings(QStringLiteral("limitations"));
     answer.breakdownTruncated = root.boolean(QStringLiteral("breakdown_truncated"));
@@ -89,23 +86,20 @@ QString PaywallAnalytics::csv() const
         "environment", "timezone",        "collected_at",         "freshness",
         "row_type",    "date_or_group",   "provisional",          "paywall_users_approx",
         "sdk_converted_users_approx",     "sdk_event_time_ratio_pct"};
-    const QStringList lead = {dataMode,    organizationID,         applicationID, appID,
+    const QStringList lead = {dataMode,    organizationID,        applicationID, appID,
                               environment, QStringLiteral("UTC"), collectedAt,   freshness};
-    const auto row = [&lead](const char *type, const QString &label, bool provisional,
-                             const PaywallMetrics &m) {
-        QStringList cells = lead;
-        cells << QString::fromLatin1(type) << label << flag(provisional)
-              << FigureText::cell(m.paywallUsers) << FigureText::cell(m.convertedUsers)
-              << FigureText::cell(m.conversionRate);
-        return cells;
-    };
     std::vector<QStringList> rows;
     rows.reserve(daily.size() + groups.size());
     for (const Day &day : daily)
-        rows.push_back(row("day", day.date, day.provisional, day.metrics));
+        rows.push_back(lead + QStringList{QStringLiteral("day")} +
+                       AnalyticsSeries::dayCells(day, dayFlags) +
+                       AnalyticsSeries::figureCells(day.metrics, figureTable));
     // Groups have no flag of their own; they take the whole answer's.
     for (const Group &group : groups)
-        rows.push_back(row("group", group.key, provisional, group.metrics));
+        rows.push_back(lead +
+                       QStringList{QStringLiteral("group"), group.key,
+                                   AnalyticsSeries::flagText(provisional)} +
+                       AnalyticsSeries::figureCells(group.metrics, figureTable));
     return CSV::make(header, rows);
 }
 

@@ -3,6 +3,7 @@
 #include "Secrets/PrivateFile.h"
 #include "Storage/Paths.h"
 #include "Support/JSONValue.h"
+#include "Support/UnicodeText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -41,7 +42,7 @@ QString systemReason(int error)
 // Account names are JSON member names, which JSONValue holds in their canonical form.
 QString canonicalAccount(const QString &account)
 {
-    return account.normalized(QString::NormalizationForm_C);
+    return UnicodeText::canonical(account);
 }
 
 // An exclusive flock on the sidecar lock file, which survives the renames of secrets.json.

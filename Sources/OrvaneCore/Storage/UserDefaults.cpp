@@ -1,6 +1,7 @@
 #include "Storage/UserDefaults.h"
 
 #include "Storage/Paths.h"
+#include "Support/UnicodeText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -37,7 +38,7 @@ std::map<QString, std::weak_ptr<UserDefaults>> &registry()
 // Parsed keys are held in NFC; looking up and storing by the same form keeps them one key.
 QString canonicalKey(const QString &key)
 {
-    return key.normalized(QString::NormalizationForm_C);
+    return UnicodeText::canonical(key);
 }
 
 bool isValidSuiteName(const QString &name)

@@ -84,11 +84,12 @@ std::pair<double, URelativeDateTimeUnit> relativeUnit(const QDateTime &date, con
 
 } // namespace
 
+// The patterns here end in \z: "$" also matches before a final line feed.
 std::optional<QDateTime> Format::internetDateTime(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(
         "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?"
-        "(Z|([+-])([0-9]{2}):([0-9]{2}))$"));
+        "(Z|([+-])([0-9]{2}):([0-9]{2}))\\z"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -114,7 +115,8 @@ std::optional<QDateTime> Format::internetDateTime(const QString &text)
 
 std::optional<QDateTime> Format::leadingCalendarDay(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})\\z"));
     const QRegularExpressionMatch match = pattern.match(text.left(10));
     if (!match.hasMatch())
         return std::nullopt;
@@ -164,7 +166,7 @@ QString Format::price(std::optional<double> price, const std::optional<QString> 
 
     const QString code = currency.value_or(QStringLiteral("USD"));
     // ICU would cut a longer text down to three letters and show a currency nobody named.
-    static const QRegularExpression isoPattern(QStringLiteral("^[A-Za-z]{3}$"));
+    static const QRegularExpression isoPattern(QStringLiteral("^[A-Za-z]{3}\\z"));
     if (!isoPattern.match(code).hasMatch())
         return QString::number(*price, 'g', QLocale::FloatingPointShortest);
     UErrorCode status = U_ZERO_ERROR;

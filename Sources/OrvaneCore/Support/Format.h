@@ -7,10 +7,8 @@
 
 namespace Orvane {
 
-// The shared text operations of the screens: engine date texts read into dates, and counts,
-// prices, relative times and ages rendered for display. Every renderer shows a missing input
-// as "—". Locale-dependent texts follow QLocale() (the application's default locale); calendar
-// days follow the local time zone. The clock is never read: the reference date is passed in.
+// Engine date texts read strictly into dates, and counts, prices, relative times and ages shown
+// in the default QLocale and local time zone; a missing input shows as "—". Never reads the clock.
 class Format final {
 public:
     Format() = delete;
@@ -18,8 +16,8 @@ public:
     // The missing-value mark (an em dash).
     static QString missing() { return QStringLiteral("—"); }
 
-    // "2024-03-05T10:00:00.123Z" or "…+02:00" (with or without fractional seconds), else a
-    // leading "yyyy-MM-dd" as the start of that day in local time; none for anything else.
+    // The whole text as "2024-03-05T10:00:00.123Z" or "…+02:00" (fraction optional), else its
+    // first ten characters as "yyyy-MM-dd", the start of that local day; none otherwise.
     static std::optional<QDateTime> date(const std::optional<QString> &text);
 
     // 1.2M, 15K, 1.2K, 999, 12.3; a point and no grouping in every locale.

@@ -1,10 +1,13 @@
 #include "Support/JSONValue.h"
 
+#include "Support/UnicodeText.h"
+
 #include <QDateTime>
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -18,45 +21,30 @@ namespace Orvane {
 
 namespace {
 
-// Every code unit below U+0300 is already in NFC and composes with nothing before it.
-bool isTriviallyNFC(const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x300)
-            return false;
-    }
-    return true;
-}
-
-QString canonical(const QString &text)
-{
-    return isTriviallyNFC(text) ? text : text.normalized(QString::NormalizationForm_C);
-}
-
-bool canonicallyEqual(const QString &a, const QString &b)
-{
-    if (a == b)
-        return true;
-    if (isTriviallyNFC(a) && isTriviallyNFC(b))
-        return false;
-    return canonical(a) == canonical(b);
-}
-
 JSONValue::Object canonicalKeys(JSONValue::Object members)
 {
-    bool allCanonical = true;
-    for (const auto &[key, value] : members) {
-        if (!isTriviallyNFC(key) && key.normalized(QString::NormalizationForm_C) != key) {
-            allCanonical = false;
-            break;
-        }
-    }
+    const bool allCanonical = std::all_of(members.begin(), members.end(), [](const auto &member) {
+        return UnicodeText::isCanonical(member.first);
+    });
     if (allCanonical)
         return members;
     JSONValue::Object result;
     for (auto &[key, value] : members)
-        result.insert_or_assign(key.normalized(QString::NormalizationForm_C), value);
+        result.insert_or_assign(UnicodeText::canonical(key), std::move(value));
     return result;
+}
+
+// In UTF-8, every byte of a scalar below U+0300 is below 0xCC: such a key is already NFC.
+bool isTriviallyCanonical(std::string_view utf8)
+{
+    return std::all_of(utf8.begin(), utf8.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0xCC; });
+}
+
+QString canonicalKey(std::string_view utf8)
+{
+    const QString key = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return isTriviallyCanonical(utf8) ? key : UnicodeText::canonical(key);
 }
 
 // Locale-independent strtod over the whole text (the C library's own, in the POSIX locale).
@@ -129,37 +117,91 @@ struct JSONDocumentAccess {
 
 namespace {
 
-// simdjson refuses integers beyond 64 bits; they are still JSON, and read as doubles here.
-JSONValue fromNlohmann(const nlohmann::json &node)
-{
-    switch (node.type()) {
-    case nlohmann::json::value_t::boolean:
-        return JSONValue(node.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-        return JSONValue(node.get<double>());
-    case nlohmann::json::value_t::string: {
-        const auto &text = node.get_ref<const std::string &>();
-        return JSONValue(QString::fromUtf8(text.data(), qsizetype(text.size())));
+// Builds a tree from the slower parser's events, for the documents simdjson refuses because
+// of an integer wider than 64 bits (still JSON, read as a double here). Members are kept by
+// their NFC key in document order, so a repeated key keeps its last value as on the fast path.
+class TreeBuilder final {
+public:
+    using json = nlohmann::json;
+
+    bool null() { return add(JSONValue()); }
+    bool boolean(bool value) { return add(JSONValue(value)); }
+    bool number_integer(json::number_integer_t value) { return add(JSONValue(double(value))); }
+    bool number_unsigned(json::number_unsigned_t value) { return add(JSONValue(double(value))); }
+    bool number_float(json::number_float_t value, const json::string_t &)
+    {
+        return add(JSONValue(double(value)));
     }
-    case nlohmann::json::value_t::array: {
+    bool string(json::string_t &text) { return add(JSONValue(fromUtf8(text))); }
+    bool binary(json::binary_t &) { return add(JSONValue()); }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(json::string_t &text)
+    {
+        m_stack.back().key = UnicodeText::canonical(fromUtf8(text));
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string &, const json::exception &error)
+    {
+        m_error = QString::fromUtf8(error.what());
+        return false;
+    }
+
+    JSONValue take() { return std::move(m_result); }
+    const QString &error() const { return m_error; }
+
+private:
+    struct Frame {
+        bool object = false;
         JSONValue::Array elements;
-        elements.reserve(node.size());
-        for (const auto &child : node)
-            elements.push_back(fromNlohmann(child));
-        return JSONValue(std::move(elements));
-    }
-    case nlohmann::json::value_t::object: {
         JSONValue::Object members;
-        for (auto it = node.begin(); it != node.end(); ++it)
-            members.insert_or_assign(QString::fromStdString(it.key()), fromNlohmann(it.value()));
-        return JSONValue(std::move(members));
+        QString key;
+    };
+
+    static QString fromUtf8(const std::string &text)
+    {
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
-    default:
-        return JSONValue();
+
+    // The fast parser's depth limit; deeper trees would overflow the stack when destroyed.
+    bool open(bool object)
+    {
+        if (m_stack.size() >= simdjson::DEFAULT_MAX_DEPTH) {
+            m_error = QString::fromUtf8(simdjson::error_message(simdjson::DEPTH_ERROR));
+            return false;
+        }
+        m_stack.push_back(Frame{object, {}, {}, {}});
+        return true;
     }
-}
+
+    bool close()
+    {
+        Frame frame = std::move(m_stack.back());
+        m_stack.pop_back();
+        return add(frame.object ? JSONValue(std::move(frame.members))
+                                : JSONValue(std::move(frame.elements)));
+    }
+
+    bool add(JSONValue value)
+    {
+        if (m_stack.empty()) {
+            m_result = std::move(value);
+            return true;
+        }
+        Frame &top = m_stack.back();
+        if (top.object)
+            top.members.insert_or_assign(top.key, std::move(value));
+        else
+            top.elements.push_back(std::move(value));
+        return true;
+    }
+
+    std::vector<Frame> m_stack;
+    JSONValue m_result;
+    QString m_error;
+};
 
 void writeUtf8String(QByteArray &out, const char *data, size_t size)
 {
@@ -340,9 +382,11 @@ JSONValue JSONValue::array(std::initializer_list<JSONValue> elements)
 
 JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>> members)
 {
+    // In list order, so a repeated key (also one repeated in another NFC spelling) keeps its
+    // last value.
     Object map;
     for (const auto &[key, value] : members)
-        map.insert_or_assign(key, value);
+        map.insert_or_assign(UnicodeText::canonical(key), value);
     return JSONValue(std::move(map));
 }
 
@@ -357,23 +401,10 @@ JSONValue JSONValue::parse(const char *data, size_t length)
                                                   length, true)
                            .get(root);
     if (error == simdjson::NUMBER_ERROR) {
-        // Integers wider than 64 bits are valid JSON; the slower parser reads them as doubles.
-        // It has no depth limit of its own, and reading a deeper tree would overflow the stack.
-        const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event,
-                                   nlohmann::json &) {
-            if ((event == nlohmann::json::parse_event_t::object_start ||
-                 event == nlohmann::json::parse_event_t::array_start) &&
-                depth >= int(simdjson::DEFAULT_MAX_DEPTH)) {
-                throw JSONParseError(
-                    QString::fromUtf8(simdjson::error_message(simdjson::DEPTH_ERROR)));
-            }
-            return true;
-        };
-        try {
-            return fromNlohmann(nlohmann::json::parse(data, data + length, limitDepth));
-        } catch (const nlohmann::json::exception &e) {
-            throw JSONParseError(QString::fromUtf8(e.what()));
-        }
+        TreeBuilder builder;
+        if (!nlohmann::json::sax_parse(data, data + length, &builder))
+            throw JSONParseError(builder.error());
+        return builder.take();
     }
     if (error)
         throw JSONParseError(QString::fromUtf8(simdjson::error_message(error)));
@@ -556,12 +587,9 @@ JSONValue::Object JSONValue::objectValue() const
     if (const Parsed *parsed = std::get_if<Parsed>(&m_payload)) {
         simdjson::dom::object object;
         if (!JSONDocumentAccess::element(*parsed).get_object().get(object)) {
-            for (simdjson::dom::key_value_pair field : object) {
-                const QString key = canonical(
-                    QString::fromUtf8(field.key.data(), qsizetype(field.key.size())));
-                // The first of duplicate members wins, as in find().
-                result.try_emplace(key, JSONDocumentAccess::wrap(parsed->document, field.value));
-            }
+            for (simdjson::dom::key_value_pair field : object)
+                result.insert_or_assign(canonicalKey(field.key),
+                                        JSONDocumentAccess::wrap(parsed->document, field.value));
         }
     }
     return result;
@@ -579,8 +607,26 @@ size_t JSONValue::count() const
         if (!e.get_array().get(array))
             return array.size();
         simdjson::dom::object object;
-        if (!e.get_object().get(object))
-            return object.size();
+        if (e.get_object().get(object))
+            return 0;
+        // Repeated keys count once, as in objectValue().
+        const size_t size = object.size();
+        if (size < 2)
+            return size;
+        std::vector<std::string> normalized;
+        normalized.reserve(size); // never reallocates, so the views below stay valid
+        std::vector<std::string_view> keys;
+        keys.reserve(size);
+        for (simdjson::dom::key_value_pair field : object) {
+            if (isTriviallyCanonical(field.key)) {
+                keys.push_back(field.key);
+            } else {
+                normalized.push_back(canonicalKey(field.key).toStdString());
+                keys.push_back(normalized.back());
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        return size_t(std::unique(keys.begin(), keys.end()) - keys.begin());
     }
     return 0;
 }
@@ -589,8 +635,8 @@ std::optional<JSONValue> JSONValue::find(const QString &key) const
 {
     if (const auto *members = std::get_if<std::shared_ptr<const Object>>(&m_payload)) {
         auto found = (*members)->find(key);
-        if (found == (*members)->end() && !isTriviallyNFC(key))
-            found = (*members)->find(canonical(key));
+        if (found == (*members)->end() && !UnicodeText::isTriviallyCanonical(key))
+            found = (*members)->find(UnicodeText::canonical(key));
         if (found == (*members)->end())
             return std::nullopt;
         return found->second;
@@ -599,20 +645,20 @@ std::optional<JSONValue> JSONValue::find(const QString &key) const
     simdjson::dom::object object;
     if (!parsed || JSONDocumentAccess::element(*parsed).get_object().get(object))
         return std::nullopt;
-    const QByteArray wanted = key.toUtf8();
-    simdjson::dom::element member;
-    if (!object.at_key(std::string_view(wanted.constData(), size_t(wanted.size()))).get(member))
-        return JSONDocumentAccess::wrap(parsed->document, member);
-    if (isTriviallyNFC(key))
-        return std::nullopt;
-    // A key spelled in another canonically equivalent form.
-    const QString wantedCanonical = canonical(key);
+    // Every member is looked at: the last of repeated keys wins, and a key may be spelled in
+    // another canonically equivalent form, as objectValue() reads it.
+    const QString wanted = UnicodeText::canonical(key);
+    const QByteArray wantedUtf8 = wanted.toUtf8();
+    const std::string_view wantedView(wantedUtf8.constData(), size_t(wantedUtf8.size()));
+    std::optional<simdjson::dom::element> match;
     for (simdjson::dom::key_value_pair field : object) {
-        if (canonical(QString::fromUtf8(field.key.data(), qsizetype(field.key.size()))) ==
-            wantedCanonical)
-            return JSONDocumentAccess::wrap(parsed->document, field.value);
+        if (field.key == wantedView ||
+            (!isTriviallyCanonical(field.key) && canonicalKey(field.key) == wanted))
+            match = field.value;
     }
-    return std::nullopt;
+    if (!match)
+        return std::nullopt;
+    return JSONDocumentAccess::wrap(parsed->document, *match);
 }
 
 std::optional<JSONValue> JSONValue::at(std::int64_t index) const
@@ -656,7 +702,7 @@ bool JSONValue::operator==(const JSONValue &other) const
     case Kind::Number:
         return std::get<double>(m_payload) == std::get<double>(other.m_payload);
     case Kind::String:
-        return canonicallyEqual(std::get<QString>(m_payload), std::get<QString>(other.m_payload));
+        return UnicodeText::same(std::get<QString>(m_payload), std::get<QString>(other.m_payload));
     case Kind::Array:
         return count() == other.count() && arrayValue() == other.arrayValue();
     case Kind::Object:

@@ -26,7 +26,8 @@ public:
 };
 
 // The one in-memory form of JSON: null, bool, number (always a double), string, array, object.
-// Values are immutable; copies share their payload, which nobody can change.
+// Immutable; copies share their payload. Keys are matched by canonical equivalence (NFC).
+// A repeated key, also one repeated in another NFC spelling, keeps its last value.
 class JSONValue final {
 public:
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -46,7 +47,6 @@ public:
     JSONValue(QString value);
     JSONValue(const char *utf8) : JSONValue(QString::fromUtf8(utf8)) {}
     JSONValue(Array elements);
-    // Keys are held in their canonical (NFC) form, so equivalent spellings are one key.
     JSONValue(Object members);
 
     static JSONValue array(std::initializer_list<JSONValue> elements);
@@ -57,8 +57,7 @@ public:
     static JSONValue parse(const QString &text);
     static JSONValue parse(const char *data, size_t length);
 
-    // From the generic variant form (QVariantMap/QVariantList/scalars); anything that is not
-    // JSON becomes null, element by element.
+    // Anything that is not JSON becomes null, element by element.
     static JSONValue fromVariant(const QVariant &value);
     QVariant toVariant() const;
 
@@ -74,20 +73,17 @@ public:
     bool isArray() const { return kind() == Kind::Array; }
     bool isObject() const { return kind() == Kind::Object; }
 
-    // Typed readers: none on a type mismatch. `string` also renders numbers; `intValue` and
-    // `doubleValue` also read numeric texts.
+    // None on a type mismatch; `string` also renders numbers, the numeric readers also texts.
     std::optional<QString> string() const;
     std::optional<std::int64_t> intValue() const;
     std::optional<double> doubleValue() const;
     std::optional<bool> boolValue() const;
-    // Elements or members; empty for every other kind. Returned by value: a parsed tree is
-    // read in place from the parser's document, and its elements are cheap handles into it.
+    // Empty for every other kind. By value: a parsed tree is read in place, in cheap handles.
     Array arrayValue() const;
     Object objectValue() const;
-    // Number of elements or members; 0 for every other kind.
+    // Elements or distinct members; 0 for every other kind.
     size_t count() const;
 
-    // Member or element, or none when absent (or when this is not an object/array).
     std::optional<JSONValue> find(const QString &key) const;
     std::optional<JSONValue> at(std::int64_t index) const;
     bool contains(const QString &key) const { return find(key).has_value(); }
@@ -96,14 +92,12 @@ public:
     JSONValue operator[](const char *key) const { return (*this)[QString::fromUtf8(key)]; }
     JSONValue operator[](int index) const;
 
-    // Convenience readers with a fallback, for the many places that want one.
     QString stringOr(const QString &fallback) const { return string().value_or(fallback); }
     std::int64_t intOr(std::int64_t fallback) const { return intValue().value_or(fallback); }
     double doubleOr(double fallback) const { return doubleValue().value_or(fallback); }
     bool boolOr(bool fallback) const { return boolValue().value_or(fallback); }
 
-    // Structural equality: numbers as doubles, texts by canonical equivalence, objects
-    // regardless of member order.
+    // Structural: numbers as doubles, texts by canonical equivalence, members in any order.
     bool operator==(const JSONValue &other) const;
 
     // Helpers shared with other readers of numeric text.
@@ -111,16 +105,13 @@ public:
     static std::optional<double> readNumber(const QString &text);
 
 private:
-    // An array or object inside a parsed document, read in place. Parsing only runs the fast
-    // parser; members are turned into values when they are read.
+    // An array or object inside a parsed document; members become values when they are read.
     struct Parsed {
         std::shared_ptr<const void> document;
         alignas(8) unsigned char element[16] = {}; // the parser's element handle into it
     };
 
     // Scalars in the order of Kind, then the two built containers and a parsed container.
-    // QString is implicitly shared; containers are shared through const pointers, so copies
-    // are cheap and never observe each other.
     std::variant<std::nullptr_t, bool, double, QString, std::shared_ptr<const Array>,
                  std::shared_ptr<const Object>, Parsed>
         m_payload = nullptr;

@@ -23,9 +23,8 @@ private:
     QString m_path;
 };
 
-// Reads one JSON object by an explicit key table: a required member that is missing, null or
-// of another JSON type throws DecodingError at once; an optional member that is missing or
-// null reads as none. Keys are matched exactly; members nobody asks for are ignored.
+// Reads one JSON object member by member: a required one missing, null or mistyped throws
+// DecodingError at once; an optional one missing or null is none. Others are ignored.
 class StrictObject final {
 public:
     // Throws when `value` is not an object. `path` is where the object sits ("" for the root).

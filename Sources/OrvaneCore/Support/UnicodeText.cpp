@@ -4,18 +4,25 @@
 
 #include <memory>
 #include <unicode/ubrk.h>
+#include <unicode/unorm2.h>
 
 namespace Orvane::UnicodeText {
 
 namespace {
 
-bool isAscii(const QString &text)
+const UNormalizer2 *nfc()
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    static const UNormalizer2 *instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2 *normalizer = unorm2_getNFCInstance(&status);
+        return U_SUCCESS(status) ? normalizer : nullptr;
+    }();
+    return instance;
+}
+
+const UChar *units(const QString &text)
+{
+    return reinterpret_cast<const UChar *>(text.utf16());
 }
 
 // The scalar that starts at `i`, and how many UTF-16 units it takes.
@@ -115,14 +122,66 @@ QString trimmedHorizontal(const QString &text)
     return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
 }
 
+bool isTriviallyCanonical(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x300)
+            return false;
+    }
+    return true;
+}
+
+bool isCanonical(const QString &text)
+{
+    if (isTriviallyCanonical(text))
+        return true;
+    if (const UNormalizer2 *normalizer = nfc()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UBool normalized =
+            unorm2_isNormalized(normalizer, units(text), int32_t(text.size()), &status);
+        if (U_SUCCESS(status))
+            return normalized;
+    }
+    return text.normalized(QString::NormalizationForm_C) == text;
+}
+
 QString canonical(const QString &text)
 {
-    return isAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
+    if (isTriviallyCanonical(text))
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *normalizer = nfc();
+    if (!normalizer)
+        return text.normalized(QString::NormalizationForm_C);
+    // The quick check settles almost every text without normalising it.
+    const int32_t length = int32_t(text.size());
+    const int32_t prefix = unorm2_spanQuickCheckYes(normalizer, units(text), length, &status);
+    if (U_SUCCESS(status) && prefix == length)
+        return text;
+    QString result(qsizetype(length) + length / 2 + 16, Qt::Uninitialized);
+    int32_t written = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        status = U_ZERO_ERROR;
+        written = unorm2_normalize(normalizer, units(text), length,
+                                   reinterpret_cast<UChar *>(result.data()),
+                                   int32_t(result.size()), &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        result.resize(written);
+    }
+    if (U_FAILURE(status))
+        return text.normalized(QString::NormalizationForm_C);
+    result.truncate(written);
+    return result;
 }
 
 bool same(const QString &a, const QString &b)
 {
-    return a == b || canonical(a) == canonical(b);
+    if (a == b)
+        return true;
+    if (isTriviallyCanonical(a) && isTriviallyCanonical(b))
+        return false;
+    return canonical(a) == canonical(b);
 }
 
 bool less(const QString &a, const QString &b)

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-// How the listing rules count, trim, compare and split text. Texts are compared by canonical
-// equivalence (NFC) and ordered by Unicode scalar, not by UTF-16 unit.
+// The one home of NFC and of counting, trimming, comparing and splitting text (ICU). Texts are
+// compared by canonical equivalence and ordered by Unicode scalar, not by UTF-16 unit.
 namespace Orvane::UnicodeText {
 
 qsizetype scalarCount(const QString &text);
@@ -22,7 +22,11 @@ QString trimmed(const QString &text);
 // Trims spaces and tabs only (space separators and U+0009), keeping line breaks.
 QString trimmedHorizontal(const QString &text);
 
+// The NFC form; the text itself when it is already in NFC.
 QString canonical(const QString &text);
+bool isCanonical(const QString &text);
+// Every code unit below U+0300: NFC already, whatever follows (no ICU call needed).
+bool isTriviallyCanonical(const QString &text);
 bool same(const QString &a, const QString &b);
 // Scalar order of the canonical forms.
 bool less(const QString &a, const QString &b);
