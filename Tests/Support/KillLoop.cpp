@@ -70,13 +70,14 @@ std::string ownProgram()
     return std::string(path, size_t(length));
 }
 
-// This process's environment less the loop's own variables, plus `extra`.
+// This process's environment less the loop's own variables and gtest's (a shard setting could
+// leave the writer without its test), plus `extra`.
 std::vector<std::string> environmentWith(const std::vector<std::string> &extra)
 {
     std::vector<std::string> result;
     for (char **entry = environ; *entry; ++entry) {
         const std::string text = *entry;
-        if (text.rfind("ORVANE_KILL_LOOP_", 0) != 0)
+        if (text.rfind("ORVANE_KILL_LOOP_", 0) != 0 && text.rfind("GTEST_", 0) != 0)
             result.push_back(text);
     }
     result.insert(result.end(), extra.begin(), extra.end());
@@ -160,6 +161,11 @@ KillLoop::Summary KillLoop::run(const Store &store, const Options &options)
         if (::pipe2(channel, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             break;
+        }
+        // Kept off the writer's descriptor number: dup2 onto itself would leave it close-on-exec.
+        if (channel[1] == acknowledgementDescriptor) {
+            channel[1] = ::fcntl(acknowledgementDescriptor, F_DUPFD_CLOEXEC, 10);
+            ::close(acknowledgementDescriptor);
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
