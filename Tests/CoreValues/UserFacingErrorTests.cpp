@@ -1,7 +1,7 @@
 #include "Engine/EngineError.h"
 #include "Errors/UserFacingError.h"
 #include "Secrets/IntegrationSecrets.h"
-#include "Secrets/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "Secrets/SecretStore.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/DatabaseBackup.h"

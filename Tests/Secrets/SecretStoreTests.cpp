@@ -1,5 +1,7 @@
-#include "Secrets/PrivateFile.h"
 #include "Secrets/SecretStore.h"
+
+#include "Support/KillLoop.h"
+#include "Support/PrivateFile.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 using Orvane::PrivateFile;
 using Orvane::SecretStore;
 using Orvane::SecretStoreError;
+using Orvane::Testing::KillLoop;
 using Orvane::Testing::TempDir;
 using namespace std::chrono_literals;
 
@@ -359,6 +363,74 @@ TEST(SecretStore, DefaultsToTheDataDirectory)
     const SecretStore store;
     EXPECT_TRUE(store.set("v", "k"));
     EXPECT_EQ(temp.read("d/secrets.json"), QByteArray(R"({"k":"dg=="})"));
+}
+
+TEST(SecretStore, AWriteRemovesTemporaryFilesThatKilledWritersLeft)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path());
+    store.writeIntegration("kept", "a");
+    // Copies of every secret as they stood, among them one since replaced or deleted.
+    const QStringList leftovers{".secrets.json.Ab12Cd", ".secrets.json.000000",
+                                ".secrets.json.ZZZZZZ"};
+    const QStringList unrelated{".secrets.json.Ab12C", ".secrets.json.Ab12Cde",
+                                "secrets.json.Ab12Cd", ".secrets.json.Ab_2Cd",
+                                ".other.json.Ab12Cd",  ".secrets.jsonXAb12Cd"};
+    for (const QString &name : leftovers + unrelated)
+        temp.write(name, R"({"deleted":"c2VjcmV0"})");
+
+    // A read never sweeps: only a writer holding the lock knows no other writer owns them.
+    EXPECT_EQ(store.readWithoutInteraction("a"), QByteArray("kept"));
+    EXPECT_EQ(strayFiles(temp.path()).size(), leftovers.size() + unrelated.size());
+
+    store.writeIntegration("new", "b");
+    QStringList expected = unrelated;
+    expected.sort();
+    QStringList left = strayFiles(temp.path());
+    left.sort();
+    EXPECT_EQ(left, expected);
+
+    // A damaged file is left as it is, and so is everything beside it.
+    temp.write("secrets.json", "{");
+    temp.write(leftovers.first(), "{}");
+    EXPECT_THROW(store.writeIntegration("x", "c"), SecretStoreError);
+    EXPECT_TRUE(QFileInfo::exists(temp.file(leftovers.first())));
+}
+
+TEST(SecretStoreCrash, AKilledWriterLeavesTheLastOrNextWriteAndNoCopyBehind)
+{
+    KillLoop loop;
+    const SecretStore store(loop.directory());
+    // Large enough that a kill often lands inside a write.
+    const QByteArray filler(48 * 1024, 'k');
+    const auto secretOf = [filler](int trial, int index) {
+        return QByteArray::number(trial) + '.' + QByteArray::number(index) + ':' + filler;
+    };
+
+    KillLoop::Store crashing;
+    crashing.write = [store, secretOf](int trial, int index) {
+        store.writeIntegration(secretOf(trial, index), "current");
+        // Each write also replaces and deletes a secret, whose old value must not linger.
+        store.writeIntegration(secretOf(trial, index), "replaced");
+        store.deleteIntegration("replaced");
+    };
+    crashing.read = [store]() -> QByteArray {
+        try {
+            return store.readWithoutInteraction("current").value_or("<none>");
+        } catch (const SecretStoreError &error) {
+            return "failed: " + error.description().toUtf8();
+        }
+    };
+    crashing.expected = secretOf;
+    crashing.lockFile = store.lockFilePath();
+    crashing.temporaries = [folder = loop.directory()] { return strayFiles(folder); };
+
+    const KillLoop::Summary summary = loop.run(crashing);
+    EXPECT_EQ(summary.trials, 60);
+    std::printf("%d kills, %d before any write, %d left a temporary file\n", summary.trials,
+                summary.killedBeforeAnyWrite, summary.leftTemporaries);
+    EXPECT_EQ(strayFiles(loop.directory()), QStringList());
+    EXPECT_EQ(store.readWithoutInteraction("replaced"), std::nullopt);
 }
 
 } // namespace

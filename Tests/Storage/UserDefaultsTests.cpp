@@ -1,4 +1,7 @@
 #include "Storage/UserDefaults.h"
+
+#include "Support/KillLoop.h"
+#include "Support/LockHolder.h"
 #include "Support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -12,13 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
 #include <unistd.h>
 
 using Orvane::JSONValue;
 using Orvane::UserDefaults;
 using Orvane::UserDefaultsError;
+using Orvane::Testing::coreApplication;
+using Orvane::Testing::KillLoop;
+using Orvane::Testing::LockHolder;
 using Orvane::Testing::ScopedEnv;
+using Orvane::Testing::spinEventLoop;
 using Orvane::Testing::TempDir;
+using Orvane::Testing::waitUntil;
 using Orvane::Testing::writeFile;
 
 namespace {
@@ -38,6 +49,50 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog() : m_previous(qInstallMessageHandler(&WarningLog::record)) {}
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        const std::lock_guard guard(mutex());
+        lines().clear();
+    }
+    QStringList warnings() const
+    {
+        const std::lock_guard guard(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static QStringList &lines()
+    {
+        static QStringList recorded;
+        return recorded;
+    }
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type != QtWarningMsg)
+            return;
+        const std::lock_guard guard(mutex());
+        lines().append(message);
+    }
+    QtMessageHandler m_previous;
+};
+
+// Hidden files beside the domain's file: its lock and any temporary files.
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
 }
 
 class UserDefaultsTest : public ::testing::Test {
@@ -88,6 +143,7 @@ TEST_F(UserDefaultsTest, ConfigFolderFallsBackToHome)
 
 TEST_F(UserDefaultsTest, ReReadsAFileAnotherWriterReplaced)
 {
+    coreApplication();
     const auto defaults = UserDefaults::suite(QStringLiteral("shared"));
     ASSERT_TRUE(defaults->set(QStringLiteral("storefront"), JSONValue("US")));
     int changes = 0;
@@ -96,18 +152,57 @@ TEST_F(UserDefaultsTest, ReReadsAFileAnotherWriterReplaced)
     // Same length as before, written at once: only the file's identity and times differ.
     writeBehindTheBack(defaults->filePath(), R"({"storefront":"GB"})");
     EXPECT_EQ(defaults->value(QStringLiteral("storefront")), JSONValue("GB"));
-    EXPECT_EQ(changes, 1);
     EXPECT_EQ(defaults->value(QStringLiteral("storefront")), JSONValue("GB"));
-    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
 
     // An in-place rewrite is seen too.
     writeFile(defaults->filePath(), R"({"storefront":"DE"})");
     EXPECT_EQ(defaults->value(QStringLiteral("storefront")), JSONValue("DE"));
+    EXPECT_TRUE(waitUntil([&] { return changes == 2; }));
 
     // The other writer deleting the file empties the domain.
     QFile::remove(defaults->filePath());
     EXPECT_FALSE(defaults->contains(QStringLiteral("storefront")));
-    EXPECT_EQ(changes, 3);
+    EXPECT_TRUE(waitUntil([&] { return changes == 3; }));
+}
+
+TEST_F(UserDefaultsTest, ReadingNeverSignalsTheChangeItFindsButItIsAnnouncedOnce)
+{
+    coreApplication();
+    const auto defaults = UserDefaults::suite(QStringLiteral("reader"));
+    ASSERT_TRUE(defaults->set(QStringLiteral("a"), JSONValue(1)));
+    int changes = 0;
+    std::vector<JSONValue> seen;
+    QObject::connect(defaults.get(), &UserDefaults::changed, [&] {
+        ++changes;
+        // An observer reads in its handler; that read must not signal again.
+        seen.push_back(defaults->value(QStringLiteral("a")).value_or(JSONValue()));
+    });
+
+    struct Read {
+        const char *label;
+        std::function<void()> read;
+    };
+    const Read reads[] = {
+        {"value", [&] { defaults->value(QStringLiteral("a")); }},
+        {"contains", [&] { defaults->contains(QStringLiteral("a")); }},
+        {"keys", [&] { defaults->keys(); }},
+        {"dictionary", [&] { defaults->dictionary(); }},
+        {"damagedFile", [&] { defaults->damagedFile(); }},
+    };
+    std::vector<JSONValue> written;
+    for (const Read &r : reads) {
+        SCOPED_TRACE(r.label);
+        written.emplace_back(int(written.size()) + 2);
+        writeBehindTheBack(defaults->filePath(),
+                           QByteArray(R"({"a":)") + written.back().serialize() + '}');
+        r.read();
+        EXPECT_EQ(changes, int(written.size()) - 1) << "the read itself signalled";
+        EXPECT_TRUE(waitUntil([&] { return changes == int(written.size()); }));
+    }
+    spinEventLoop(50); // room for a second signal of the last change, which must not come
+    EXPECT_EQ(changes, int(std::size(reads)));
+    EXPECT_EQ(seen, written);
 }
 
 TEST_F(UserDefaultsTest, WritesMergeWithWhatAnotherWriterStored)
@@ -205,9 +300,12 @@ TEST_F(UserDefaultsTest, RemovingThePersistentDomainDeletesItsFiles)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(defaults->keys().isEmpty());
     EXPECT_FALSE(defaults->damagedFile().has_value());
+    // The lock files stay (a lock file is never deleted, or two writers could hold "it").
     const QStringList left =
         QDir(UserDefaults::directory()).entryList({QStringLiteral("doomed*.json*")}, QDir::Files);
-    EXPECT_EQ(left, QStringList{QStringLiteral("doomed.sibling.json")});
+    EXPECT_EQ(left, (QStringList{QStringLiteral("doomed.json.lock"),
+                                 QStringLiteral("doomed.sibling.json"),
+                                 QStringLiteral("doomed.sibling.json.lock")}));
     EXPECT_EQ(sibling->value(QStringLiteral("b")), JSONValue(2));
 }
 
@@ -243,11 +341,7 @@ TEST_F(UserDefaultsTest, ConcurrentWritersInOneProcessLoseNothing)
 
 TEST_F(UserDefaultsTest, ObserversHearOfWritesByOthersWithoutAsking)
 {
-    int argc = 1;
-    char name[] = "UserDefaultsTests";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
+    coreApplication();
     const auto defaults = UserDefaults::suite(QStringLiteral("watched"));
     ASSERT_TRUE(defaults->set(QStringLiteral("lastSync"), JSONValue(1)));
     std::atomic<int> changes = 0;
@@ -262,6 +356,119 @@ TEST_F(UserDefaultsTest, ObserversHearOfWritesByOthersWithoutAsking)
         QThread::msleep(10);
     }
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(UserDefaultsTest, WritesRemoveTemporaryFilesThatKilledWritersLeft)
+{
+    const auto defaults = UserDefaults::suite(QStringLiteral("swept"));
+    const QDir folder(UserDefaults::directory());
+    const QStringList leftovers{".swept.json.Ab12Cd", ".swept.json.000000", ".swept.json.zzzzzz"};
+    const QStringList unrelated{".swept.json.Ab12C",   ".swept.json.Ab12Cde", "swept.json.Ab12Cd",
+                                ".swept.json.Ab-2Cd",  ".other.json.Ab12Cd",  ".swept.jsonXAb12Cd",
+                                "..swept.json.Ab12Cd", ".swept.json.lock"};
+    const auto plant = [&](const QStringList &names) {
+        for (const QString &name : names)
+            writeFile(folder.filePath(name), R"({"token":"old"})");
+    };
+    plant(leftovers);
+    plant(unrelated);
+
+    ASSERT_TRUE(defaults->set(QStringLiteral("a"), JSONValue(1)));
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(folder.exists(name)) << name.toStdString();
+    for (const QString &name : unrelated)
+        EXPECT_TRUE(folder.exists(name)) << name.toStdString();
+
+    // Removing the domain takes them too.
+    plant(leftovers);
+    ASSERT_TRUE(defaults->removePersistentDomain());
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(folder.exists(name)) << name.toStdString();
+}
+
+TEST_F(UserDefaultsTest, ALockFileLeftByAKilledWriterDoesNotHoldUpTheNextWrite)
+{
+    const auto defaults = UserDefaults::suite(QStringLiteral("stale"));
+    const QString lockFile = defaults->filePath() + QStringLiteral(".lock");
+    // What writers killed while taking their lock left: an empty file, or one with their id.
+    for (const QByteArray &left : {QByteArray(), QByteArray("4242\nhost\nOrvane\n")}) {
+        writeFile(lockFile, left);
+        const WarningLog log;
+        ASSERT_TRUE(defaults->set(QStringLiteral("n"), JSONValue(left.size())));
+        EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
+        EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())),
+                  JSONValue::object({{"n", int(left.size())}}));
+    }
+}
+
+TEST_F(UserDefaultsTest, AWriteWaitsForAnotherProcessAndPastTwoSecondsWritesAnyway)
+{
+    const auto defaults = UserDefaults::suite(QStringLiteral("contended"));
+    ASSERT_TRUE(defaults->set(QStringLiteral("n"), JSONValue(0)));
+    const QString lockFile = defaults->filePath() + QStringLiteral(".lock");
+    {
+        LockHolder holder(lockFile, 0.3);
+        const WarningLog log;
+        ASSERT_TRUE(defaults->set(QStringLiteral("n"), JSONValue(1)));
+        EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
+    }
+    {
+        LockHolder holder(lockFile);
+        const WarningLog log;
+        QElapsedTimer clock;
+        clock.start();
+        // Dropping the user's change would be worse than racing a stuck writer.
+        ASSERT_TRUE(defaults->set(QStringLiteral("n"), JSONValue(2)));
+        EXPECT_GE(clock.elapsed(), 2000);
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.warnings().first().contains("without its lock"));
+    }
+    EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())), JSONValue::object({{"n", 2}}));
+}
+
+TEST(UserDefaultsCrash, AKilledWriterLeavesTheLastOrNextWriteAndNothingBehind)
+{
+    KillLoop loop;
+    const QString path = loop.directory() + QStringLiteral("/killed.json");
+    const auto defaults = UserDefaults::atPath(path);
+    // Large enough that a kill often lands inside a write.
+    const QString filler(32768, QLatin1Char('x'));
+    const auto state = [filler](int trial, int index) {
+        return JSONValue::object({{"trial", trial}, {"index", index}, {"filler", filler}});
+    };
+
+    KillLoop::Store store;
+    store.write = [defaults, state](int trial, int index) {
+        // The writer after a kill (index -1) finds no stale lock: it neither waits nor writes
+        // without the lock, which a warning would tell.
+        const WarningLog log;
+        if (!defaults->set(QStringLiteral("state"), state(trial, index)))
+            throw std::runtime_error(defaults->lastError().toStdString());
+        if (index < 0)
+            EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
+    };
+    // Straight from the file, as a fresh reader would find it.
+    store.read = [path]() -> QByteArray {
+        const QByteArray bytes = readFile(path);
+        if (bytes.isEmpty())
+            return {};
+        try {
+            const JSONValue root = JSONValue::parse(bytes);
+            return root[QStringLiteral("state")].serialize();
+        } catch (const std::exception &) {
+            return "damaged: " + bytes.left(100);
+        }
+    };
+    store.expected = [state](int trial, int index) { return state(trial, index).serialize(); };
+    store.lockFile = path + QStringLiteral(".lock");
+    store.temporaries = [folder = loop.directory()] { return hiddenFiles(folder); };
+
+    const KillLoop::Summary summary = loop.run(store);
+    EXPECT_EQ(summary.trials, 60);
+    std::printf("%d kills, %d before any write, %d left a temporary file\n", summary.trials,
+                summary.killedBeforeAnyWrite, summary.leftTemporaries);
+    EXPECT_EQ(QDir(loop.directory()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"killed.json", "killed.json.lock"}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Storage/AgentRunLock.h"
 
-#include "LockHolder.h"
+#include "Support/LockHolder.h"
 #include "Support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -62,7 +62,24 @@ TEST(AgentRunLock, GetsTheLockOnceTheOtherProcessLetsGo)
 TEST(AgentRunLock, AFileThatCannotBeOpenedGivesNone)
 {
     TempDir dir;
+    coreApplication();
     EXPECT_EQ(AgentRunLock::acquire(dir.file("missing/agent.lock"), 0), std::nullopt);
+    EXPECT_FALSE(await(AgentRunLock::lock(dir.file("missing/agent.lock"), 0)).has_value());
+}
+
+TEST(AgentRunLock, TheAwaitableFormWaitsForTheOtherProcessOrGivesUp)
+{
+    coreApplication(); // the retries run on its event loop
+    TempDir dir;
+    const QString path = dir.file("agent.lock");
+    {
+        LockHolder holder(path);
+        EXPECT_FALSE(await(AgentRunLock::lock(path, 0.3)).has_value());
+    }
+    LockHolder holder(path, 0.4);
+    const std::optional<FileLock> held = await(AgentRunLock::lock(path, 30));
+    ASSERT_TRUE(held && held->isLocked());
+    EXPECT_EQ(AgentRunLock::acquire(path, 0), std::nullopt) << "held while the lock lives";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Upgrade/AppUpgrade.h"
 
-#include "LockHolder.h"
+#include "Support/LockHolder.h"
 #include "SqliteFixture.h"
 #include "Support/TestSupport.h"
 

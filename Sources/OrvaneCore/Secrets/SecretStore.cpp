@@ -1,8 +1,9 @@
 #include "Secrets/SecretStore.h"
 
-#include "Secrets/PrivateFile.h"
 #include "Storage/Paths.h"
+#include "Support/FileLock.h"
 #include "Support/JSONValue.h"
+#include "Support/PrivateFile.h"
 #include "Support/UnicodeText.h"
 
 #include <QFile>
@@ -13,9 +14,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Orvane {
@@ -26,8 +25,8 @@ using Entries = std::map<QString, QByteArray>;
 
 const QString fileName = QStringLiteral("secrets.json");
 
-// One lock per process for every SecretStore; the file lock below reaches the other program
-// (and, being per open file, the other threads of this one).
+// The calls of every SecretStore in this process take turns; the file lock reaches the other
+// program.
 std::mutex &processLock()
 {
     static std::mutex lock;
@@ -45,47 +44,31 @@ QString canonicalAccount(const QString &account)
     return UnicodeText::canonical(account);
 }
 
-// An exclusive flock on the sidecar lock file, which survives the renames of secrets.json.
-class FileLock final {
-public:
-    FileLock(const QString &path, std::chrono::milliseconds timeout)
-    {
-        m_descriptor = ::open(QFile::encodeName(path).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-        if (m_descriptor < 0) {
-            const int error = errno;
+// The file's lock, or SecretStoreError: Locked when the other program keeps it too long.
+FileLock lockFile(const QString &path, std::chrono::milliseconds timeout)
+{
+    std::optional<FileLock> lock;
+    try {
+        lock = FileLock::tryLock(path, timeout);
+    } catch (const FileLockError &error) {
+        if (error.step() == FileLockError::Step::Open) {
             throw SecretStoreError(SecretStoreError::Kind::Unwritable,
                                    QStringLiteral("Couldn't open the lock of the secret file: %1.")
-                                       .arg(systemReason(error)),
-                                   error);
+                                       .arg(systemReason(error.errorNumber())),
+                                   error.errorNumber());
         }
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-                ::close(m_descriptor);
-                if (error == EWOULDBLOCK) {
-                    throw SecretStoreError(SecretStoreError::Kind::Locked,
-                                           QStringLiteral("The secret file is busy in another "
-                                                          "Orvane program. Try again."));
-                }
-                throw SecretStoreError(
-                    SecretStoreError::Kind::Unwritable,
-                    QStringLiteral("Couldn't lock the secret file: %1.").arg(systemReason(error)),
-                    error);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        throw SecretStoreError(SecretStoreError::Kind::Unwritable,
+                               QStringLiteral("Couldn't lock the secret file: %1.")
+                                   .arg(systemReason(error.errorNumber())),
+                               error.errorNumber());
     }
-    ~FileLock() { ::close(m_descriptor); } // closing releases the lock
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-
-private:
-    int m_descriptor = -1;
-};
+    if (!lock) {
+        throw SecretStoreError(SecretStoreError::Kind::Locked,
+                               QStringLiteral("The secret file is busy in another Orvane "
+                                              "program. Try again."));
+    }
+    return std::move(*lock);
+}
 
 [[noreturn]] void unreadable(int error)
 {
@@ -241,10 +224,12 @@ template <typename Change> void SecretStore::modify(Change &&change) const
     // The lock file lives in the folder, so the folder comes first. The file lock is taken
     // before this process's lock, so readers here never wait on the other program.
     makeDirectory(folder);
-    const FileLock fileLock(path + QStringLiteral(".lock"), m_lockTimeout);
+    const FileLock fileLock = lockFile(path + QStringLiteral(".lock"), m_lockTimeout);
     const std::lock_guard guard(processLock());
     Entries entries = load(path); // throws before anything is written
     change(entries);
+    // A writer killed mid-write left its copy of every secret behind; none is in use now.
+    PrivateFile::removeTemporaries(path);
     try {
         PrivateFile::writeAtomically(path, encode(entries));
     } catch (const PrivateFileError &error) {

@@ -30,14 +30,9 @@ private:
     Kind m_kind;
 };
 
-// The local secret file "secrets.json": account name to opaque bytes, kept as one compact JSON
-// object of Base64 texts. The application and the agent share it; nothing is cached, so every
-// call sees the other program's latest change.
-//
-// Writes are safe against both programs at once: every read-modify-write holds this process's
-// lock and an exclusive advisory lock on "secrets.json.lock" beside the file. The new file is
-// born with mode 0600, flushed and renamed into place, and the folder is kept at 0700. A file
-// that cannot be read or decoded is reported (SecretStoreError) and never written over.
+// The local secret file "secrets.json": account name to opaque bytes as one JSON object of
+// Base64 texts, shared by the application and the agent, so nothing is cached. Each write holds
+// "secrets.json.lock" and puts a new 0600 file in place; a file it cannot decode stays as it is.
 class SecretStore final {
 public:
     static constexpr std::chrono::milliseconds defaultLockTimeout{10000};

@@ -2,16 +2,22 @@
 
 #include "Storage/Paths.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 namespace Orvane {
+
+namespace {
+
+constexpr std::chrono::milliseconds retry{250};
+
+FileLock::Duration timeoutOf(double seconds)
+{
+    return std::chrono::duration_cast<FileLock::Duration>(
+        std::chrono::duration<double>(std::max(seconds, 0.0)));
+}
+
+} // namespace
 
 QString AgentRunLock::path()
 {
@@ -20,24 +26,29 @@ QString AgentRunLock::path()
 
 std::optional<int> AgentRunLock::acquire(const QString &path, double timeoutSeconds)
 {
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    std::optional<FileLock> lock;
+    try {
+        lock = FileLock::tryLock(path, timeoutOf(timeoutSeconds), retry);
+    } catch (const FileLockError &) {
         return std::nullopt;
-
-    using Clock = std::chrono::steady_clock;
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
-    for (;;) {
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            return descriptor;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (Clock::now() >= deadline)
-            break;
     }
-    ::close(descriptor);
-    return std::nullopt;
+    if (!lock) {
+        // Every failed try is followed by one pause, the last one too.
+        std::this_thread::sleep_for(retry);
+        return std::nullopt;
+    }
+    return lock->releaseDescriptor();
+}
+
+QCoro::Task<std::optional<FileLock>> AgentRunLock::lock(QString path, double timeoutSeconds,
+                                                        CancellationToken cancel)
+{
+    try {
+        auto attempt = FileLock::lock(path, timeoutOf(timeoutSeconds), cancel, retry);
+        co_return co_await attempt;
+    } catch (const FileLockError &) {
+        co_return std::nullopt;
+    }
 }
 
 } // namespace Orvane

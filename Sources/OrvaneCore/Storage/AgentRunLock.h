@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Support/CancellationToken.h"
+#include "Support/FileLock.h"
+
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -7,7 +11,7 @@
 namespace Orvane {
 
 // "agent.lock" keeps the agent's scheduled run and the application's relaunch after an update
-// apart: whoever holds the exclusive advisory lock on it goes ahead, the other waits or skips.
+// apart: whoever holds its exclusive lock goes ahead, the other waits or skips.
 class AgentRunLock final {
 public:
     AgentRunLock() = delete;
@@ -15,12 +19,15 @@ public:
     // "agent.lock" in the data directory.
     static QString path();
 
-    // Opens the file (read-write, created 0600) and tries to lock it every 0.25 s until
-    // `timeoutSeconds` have passed. Gives the open descriptor that holds the lock (close it
-    // to release), or none when the file cannot be opened or the lock stays taken; a time-out
-    // of 0 makes one attempt and gives none 0.25 s later. The descriptor is not inherited by
-    // child processes.
+    // Tries the lock every 0.25 s until `timeoutSeconds` have passed (a time-out of 0 makes one
+    // try), then gives none 0.25 s after the last try; none too when the file cannot be opened.
+    // The descriptor it gives holds the lock until it is closed; children never inherit it.
     static std::optional<int> acquire(const QString &path, double timeoutSeconds);
+
+    // The same tries without blocking the thread; none when the time-out passes or the file
+    // cannot be opened. Throws CancellationError when `cancel` fires first.
+    static QCoro::Task<std::optional<FileLock>> lock(QString path, double timeoutSeconds,
+                                                     CancellationToken cancel = {});
 };
 
 } // namespace Orvane

@@ -1,6 +1,8 @@
 #include "Storage/UserDefaults.h"
 
 #include "Storage/Paths.h"
+#include "Support/FileLock.h"
+#include "Support/PrivateFile.h"
 #include "Support/UnicodeText.h"
 
 #include <QCoreApplication>
@@ -9,10 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QLockFile>
 #include <QMetaMethod>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThread>
 
 #include <map>
@@ -23,10 +23,9 @@ namespace Orvane {
 
 namespace {
 
-constexpr auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 // Another writer holds the lock only for one read-modify-write; beyond this we write anyway,
 // since dropping the user's change is worse than racing a stuck peer.
-constexpr int lockWaitMs = 2000;
+constexpr std::chrono::milliseconds lockWait{2000};
 
 std::mutex registryMutex;
 std::map<QString, std::weak_ptr<UserDefaults>> &registry()
@@ -183,21 +182,69 @@ void UserDefaults::keepDamagedLocked(const QString &reason) const
     qWarning("UserDefaults: %s", qPrintable(m_lastError));
 }
 
-bool UserDefaults::writeLocked(const JSONValue::Object &values)
+bool UserDefaults::writeLocked(const JSONValue::Object &values, bool holdsFileLock)
 {
     Paths::makePrivateDirectory(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    const QByteArray bytes = JSONValue(values).serialize();
-    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(privateFile) &&
-                         file.write(bytes) == bytes.size() && file.commit();
-    m_stamp = stampOf(m_path);
-    if (!written) {
-        m_lastError = QStringLiteral("Can't write %1: %2").arg(m_path, file.errorString());
+    // A link to the file (a settings folder kept elsewhere) stays a link.
+    const QFileInfo info(m_path);
+    const QString target =
+        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : m_path;
+    // Left by writers killed mid-write; while the lock is held none of them is in use.
+    if (holdsFileLock)
+        PrivateFile::removeTemporaries(target);
+    bool written = true;
+    try {
+        PrivateFile::writeAtomically(target, JSONValue(values).serialize());
+    } catch (const PrivateFileError &error) {
+        written = false;
+        m_lastError = QStringLiteral("Can't write %1: %2").arg(m_path, error.description());
         qWarning("UserDefaults: %s", qPrintable(m_lastError));
-        return false;
     }
-    m_lastError.clear();
-    return true;
+    m_stamp = stampOf(m_path);
+    if (written)
+        m_lastError.clear();
+    return written;
+}
+
+std::optional<FileLock> UserDefaults::lockFileLocked() const
+{
+    try {
+        if (std::optional<FileLock> lock =
+                FileLock::tryLock(m_path + QStringLiteral(".lock"), lockWait))
+            return lock;
+    } catch (const FileLockError &error) {
+        qWarning("UserDefaults: %s", qPrintable(error.description()));
+    }
+    qWarning("UserDefaults: changing %s without its lock", qPrintable(m_path));
+    return std::nullopt;
+}
+
+void UserDefaults::announceLater() const
+{
+    m_unannounced = true;
+    if (m_announcePosted)
+        return;
+    m_announcePosted = true;
+    auto *self = const_cast<UserDefaults *>(this);
+    QMetaObject::invokeMethod(self, &UserDefaults::announce, Qt::QueuedConnection);
+}
+
+void UserDefaults::announce()
+{
+    bool pending = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_announcePosted = false;
+        pending = std::exchange(m_unannounced, false);
+    }
+    if (pending)
+        emit changed();
+}
+
+void UserDefaults::refreshForReadingLocked() const
+{
+    if (refreshLocked())
+        announceLater();
 }
 
 bool UserDefaults::mutate(const std::function<bool(JSONValue::Object &)> &change)
@@ -207,12 +254,11 @@ bool UserDefaults::mutate(const std::function<bool(JSONValue::Object &)> &change
     {
         QMutexLocker locker(&m_mutex);
         Paths::makePrivateDirectory(QFileInfo(m_path).absolutePath());
-        QLockFile lock(m_path + QStringLiteral(".lock"));
-        const bool locked = lock.tryLock(lockWaitMs);
-        if (!locked)
-            qWarning("UserDefaults: writing %s without its lock", qPrintable(m_path));
-
-        changedValues = refreshLocked();
+        const std::optional<FileLock> lock = lockFileLocked();
+        // Always read under the lock: a file's stamp can repeat (a reused inode within one
+        // clock tick), and a missed change of the other program would be written over.
+        changedValues = loadLocked();
+        changedValues = std::exchange(m_unannounced, false) || changedValues;
         JSONValue::Object values = m_values;
         if (change(values)) {
             m_values = std::move(values);
@@ -221,7 +267,7 @@ bool UserDefaults::mutate(const std::function<bool(JSONValue::Object &)> &change
                 qWarning("UserDefaults: %s is kept in memory only", qPrintable(m_path));
                 ok = false;
             } else {
-                ok = writeLocked(m_values);
+                ok = writeLocked(m_values, lock.has_value());
             }
         }
     }
@@ -232,31 +278,18 @@ bool UserDefaults::mutate(const std::function<bool(JSONValue::Object &)> &change
 
 std::optional<JSONValue> UserDefaults::value(const QString &key) const
 {
-    bool changedValues = false;
-    std::optional<JSONValue> result;
-    {
-        QMutexLocker locker(&m_mutex);
-        changedValues = refreshLocked();
-        if (const auto found = m_values.find(canonicalKey(key)); found != m_values.end())
-            result = found->second;
-    }
-    if (changedValues)
-        emit const_cast<UserDefaults *>(this)->changed();
-    return result;
+    QMutexLocker locker(&m_mutex);
+    refreshForReadingLocked();
+    if (const auto found = m_values.find(canonicalKey(key)); found != m_values.end())
+        return found->second;
+    return std::nullopt;
 }
 
 JSONValue::Object UserDefaults::dictionary() const
 {
-    bool changedValues = false;
-    JSONValue::Object result;
-    {
-        QMutexLocker locker(&m_mutex);
-        changedValues = refreshLocked();
-        result = m_values;
-    }
-    if (changedValues)
-        emit const_cast<UserDefaults *>(this)->changed();
-    return result;
+    QMutexLocker locker(&m_mutex);
+    refreshForReadingLocked();
+    return m_values;
 }
 
 QStringList UserDefaults::keys() const
@@ -315,10 +348,13 @@ bool UserDefaults::removePersistentDomain()
     bool changedValues = false;
     {
         QMutexLocker locker(&m_mutex);
-        QLockFile lock(m_path + QStringLiteral(".lock"));
-        lock.tryLock(lockWaitMs);
-
         const QFileInfo info(m_path);
+        const bool folderExists = info.dir().exists();
+        const std::optional<FileLock> lock =
+            folderExists ? lockFileLocked() : std::optional<FileLock>();
+        if (lock)
+            PrivateFile::removeTemporaries(m_path);
+
         const QStringList damaged = info.dir().entryList(
             {info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden);
         for (const QString &name : damaged)
@@ -330,7 +366,7 @@ bool UserDefaults::removePersistentDomain()
             m_lastError = QStringLiteral("Can't remove %1: %2").arg(m_path, file.errorString());
             qWarning("UserDefaults: %s", qPrintable(m_lastError));
         } else {
-            changedValues = !m_values.empty();
+            changedValues = !m_values.empty() || std::exchange(m_unannounced, false);
             m_values.clear();
             m_loaded = true;
             m_unreadable = false;
@@ -350,6 +386,7 @@ void UserDefaults::synchronize()
     {
         QMutexLocker locker(&m_mutex);
         changedValues = refreshLocked();
+        changedValues = std::exchange(m_unannounced, false) || changedValues;
     }
     if (changedValues)
         emit changed();
@@ -358,7 +395,7 @@ void UserDefaults::synchronize()
 std::optional<QString> UserDefaults::damagedFile() const
 {
     QMutexLocker locker(&m_mutex);
-    refreshLocked();
+    refreshForReadingLocked();
     return m_damagedFile;
 }
 

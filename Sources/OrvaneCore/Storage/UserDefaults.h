@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/FileLock.h"
 #include "Support/JSONValue.h"
 #include "Support/OrvaneError.h"
 
@@ -23,11 +24,9 @@ public:
     using OrvaneError::OrvaneError;
 };
 
-// One user-defaults domain: a JSON object of typed values kept in one file,
-// <config>/Orvane/<suite>.json. The application and the agent share these files, so every read
-// first checks whether the file changed on disk, and every write re-reads, applies the change
-// and replaces the file atomically under a lock file. Handles are shared per file within a
-// process; use from any thread.
+// One user-defaults domain: typed values in one JSON file, <config>/Orvane/<suite>.json, shared
+// by the application and the agent: reads pick up the other's changes, writes re-read, change
+// and replace the file atomically under "<file>.lock". One handle per file; any thread.
 class UserDefaults final : public QObject {
     Q_OBJECT
 
@@ -49,6 +48,7 @@ public:
 
     QString filePath() const { return m_path; }
 
+    // Reads never emit `changed`: a change they find on disk is announced from the event loop.
     std::optional<JSONValue> value(const QString &key) const;
     bool contains(const QString &key) const { return value(key).has_value(); }
     QStringList keys() const;
@@ -98,7 +98,11 @@ private:
     bool refreshLocked() const;
     bool loadLocked() const;
     void keepDamagedLocked(const QString &reason) const;
-    bool writeLocked(const JSONValue::Object &values);
+    bool writeLocked(const JSONValue::Object &values, bool holdsFileLock);
+    std::optional<FileLock> lockFileLocked() const;
+    void refreshForReadingLocked() const;
+    void announceLater() const;
+    void announce();
     bool mutate(const std::function<bool(JSONValue::Object &)> &change);
     void startWatching();
 
@@ -111,6 +115,9 @@ private:
     mutable bool m_unreadable = false;
     mutable std::optional<QString> m_damagedFile;
     mutable QString m_lastError;
+    // A change found by a read and not yet signalled, and whether its signal is queued.
+    mutable bool m_unannounced = false;
+    mutable bool m_announcePosted = false;
     QFileSystemWatcher *m_watcher = nullptr;
 };
 

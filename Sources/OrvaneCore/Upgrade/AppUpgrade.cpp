@@ -4,6 +4,7 @@
 #include "Engine/EngineLocator.h"
 #include "Storage/DatabaseBackup.h"
 #include "Storage/Paths.h"
+#include "Support/FileLock.h"
 #include "Support/FileSystemError.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -33,34 +33,19 @@ QString systemText(int errnum)
     return QString::fromLocal8Bit(std::strerror(errnum));
 }
 
-// Holds the exclusive lock on "upgrade.lock" for its lifetime.
-class UpgradeLock final {
-public:
-    explicit UpgradeLock(const QString &path)
-    {
-        m_descriptor =
-            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_descriptor < 0)
-            throw AppUpgrade::Failure::backup(QStringLiteral("Couldn't open the upgrade lock: ") +
-                                              systemText(errno));
-        int result;
-        do {
-            result = ::flock(m_descriptor, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            const int error = errno;
-            ::close(m_descriptor);
-            throw AppUpgrade::Failure::backup(
-                QStringLiteral("Couldn't acquire the upgrade lock: ") + systemText(error));
-        }
+// The exclusive lock on "upgrade.lock", waited for without a time-out.
+FileLock takeUpgradeLock(const QString &path)
+{
+    try {
+        return std::move(*FileLock::tryLock(path, FileLock::noTimeout));
+    } catch (const FileLockError &error) {
+        throw AppUpgrade::Failure::backup(
+            (error.step() == FileLockError::Step::Open
+                 ? QStringLiteral("Couldn't open the upgrade lock: ")
+                 : QStringLiteral("Couldn't acquire the upgrade lock: ")) +
+            systemText(error.errorNumber()));
     }
-    ~UpgradeLock() { ::close(m_descriptor); } // closing releases the lock
-    UpgradeLock(const UpgradeLock &) = delete;
-    UpgradeLock &operator=(const UpgradeLock &) = delete;
-
-private:
-    int m_descriptor = -1;
-};
+}
 
 QString descriptionOf(const std::exception &error)
 {
@@ -187,7 +172,8 @@ std::optional<AppVersion> AppUpgrade::recorded() const
 AppUpgrade::Outcome AppUpgrade::run() const
 {
     Paths::makePrivateDirectory(m_dataDirectory);
-    const UpgradeLock lock(QDir(m_dataDirectory).filePath(QStringLiteral("upgrade.lock")));
+    const FileLock lock =
+        takeUpgradeLock(QDir(m_dataDirectory).filePath(QStringLiteral("upgrade.lock")));
 
     const std::optional<AppVersion> previous = recorded();
     Outcome outcome;

@@ -1,7 +1,9 @@
-#include "Secrets/PrivateFile.h"
+#include "Support/PrivateFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +57,11 @@ void syncDirectory(const QString &directory)
     ::close(descriptor);
 }
 
+QString temporaryPrefix(const QFileInfo &target)
+{
+    return QLatin1Char('.') + target.fileName() + QLatin1Char('.');
+}
+
 } // namespace
 
 PrivateFile::Temporary PrivateFile::createTemporary(const QString &directory, const QString &prefix)
@@ -78,8 +85,7 @@ PrivateFile::Temporary PrivateFile::createTemporary(const QString &directory, co
 void PrivateFile::writeAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo target(path);
-    const Temporary temporary = createTemporary(
-        target.absolutePath(), QLatin1Char('.') + target.fileName() + QLatin1Char('.'));
+    const Temporary temporary = createTemporary(target.absolutePath(), temporaryPrefix(target));
     const QByteArray temporaryName = QFile::encodeName(temporary.path);
 
     int error = 0;
@@ -105,6 +111,21 @@ void PrivateFile::writeAtomically(const QString &path, const QByteArray &bytes)
         fail(step, path, error);
     }
     syncDirectory(target.absolutePath());
+}
+
+void PrivateFile::removeTemporaries(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString prefix = temporaryPrefix(target);
+    // Exactly what mkostemp makes of the prefix: six letters or digits.
+    const QRegularExpression shape(QStringLiteral("\\A") + QRegularExpression::escape(prefix) +
+                                   QStringLiteral("[A-Za-z0-9]{6}\\z"));
+    const QDir folder = target.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (shape.match(name).hasMatch())
+            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
 }
 
 } // namespace Orvane

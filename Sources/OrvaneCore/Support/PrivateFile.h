@@ -29,10 +29,15 @@ public:
     // (never an existing file or link) and with mode exactly 0600. Throws PrivateFileError.
     static Temporary createTemporary(const QString &directory, const QString &prefix);
 
-    // Replaces `path` with `bytes` in one step: a private temporary file beside it is written,
-    // flushed to storage and renamed over the path, then the folder is flushed. On failure the
-    // old file stays as it was and the temporary file is removed. Throws PrivateFileError.
+    // Replaces `path` with `bytes` in one step: a private temporary file beside it
+    // (".<name>.XXXXXX") is written, flushed and renamed over the path, then the folder is
+    // flushed. On failure the old file stays and the temporary file is removed. Throws
+    // PrivateFileError.
     static void writeAtomically(const QString &path, const QByteArray &bytes);
+
+    // Deletes the temporary files of `path` that writers killed mid-write left behind (they
+    // may hold secrets since replaced). Only under the file's lock, when no writer owns one.
+    static void removeTemporaries(const QString &path);
 };
 
 } // namespace Orvane
