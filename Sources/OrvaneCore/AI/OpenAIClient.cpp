@@ -1,5 +1,6 @@
 #include "AI/OpenAIClient.h"
 
+#include "AI/AISSE.h"
 #include "AI/Canonical.h"
 #include "Secrets/Redactor.h"
 
@@ -29,43 +30,35 @@ std::optional<QString> textMember(const JSONValue &object, const char *name)
     return value.isString() ? value.string() : std::nullopt;
 }
 
-QCoro::Task<AITurn> runStream(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                              QString model, QString key, AIEventHandler onEvent,
-                              CancellationToken cancel)
-{
-    AIHTTPResponse response =
-        co_await transport->openChecked(request, AIProviderID::OpenAI, model, key, onEvent, cancel);
-    OpenAIClient::StreamState state;
-    for (;;) {
-        cancel.throwIfCancelled();
-        const std::optional<QString> line = co_await response.lines->next();
-        if (!line)
-            break;
-        cancel.throwIfCancelled();
-        const std::optional<JSONValue> event = AISSE::json(*line);
-        if (!event)
-            continue;
-        if (state.apply(*event, key, model))
-            co_await report(onEvent, AIEvent::content(state.canonical(false)));
-        if (state.done())
-            break;
-    }
-    cancel.throwIfCancelled();
-    std::vector<JSONValue> content = {
-        Canonical::providerState(AIProviderID::OpenAI, model, state.filledItems())};
-    for (JSONValue &block : state.canonical(true))
-        content.push_back(std::move(block));
-    co_return AITurn{std::move(content), state.stopReason()};
-}
+class OpenAIDecoder final : public AIStreamDecoder {
+public:
+    OpenAIDecoder(QString key, QString model) : m_key(std::move(key)), m_model(std::move(model)) {}
 
-QCoro::Task<QString> runTest(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                             QString model, QString key, CancellationToken cancel)
-{
-    if (!request.url.isValid())
-        throw AIError::modelNotFound(AIProviderID::OpenAI, model);
-    co_await transport->openChecked(request, AIProviderID::OpenAI, model, key, {}, cancel);
-    co_return QStringLiteral("Key works. ") + model + QStringLiteral(" is available.");
-}
+    AIStreamStep line(const QString &line) override
+    {
+        const std::optional<JSONValue> event = AISSE::json(line);
+        if (!event)
+            return {};
+        const bool changed = m_state.apply(*event, m_key, m_model);
+        return {changed, m_state.done()};
+    }
+
+    std::vector<JSONValue> partial() const override { return m_state.canonical(false); }
+
+    AITurn finish() const override
+    {
+        std::vector<JSONValue> content = {
+            Canonical::providerState(AIProviderID::OpenAI, m_model, m_state.filledItems())};
+        for (JSONValue &block : m_state.canonical(true))
+            content.push_back(std::move(block));
+        return AITurn{std::move(content), m_state.stopReason()};
+    }
+
+private:
+    QString m_key;
+    QString m_model;
+    OpenAIClient::StreamState m_state;
+};
 
 } // namespace
 
@@ -328,31 +321,31 @@ AIHTTPRequest OpenAIClient::makeRequest(const AIChatRequest &request) const
         body[QStringLiteral("reasoning")] = JSONValue::object({{"effort", "medium"}});
         body[QStringLiteral("include")] = JSONValue::array({"reasoning.encrypted_content"});
     }
-    AIHTTPRequest prepared;
-    prepared.url = AIEndpoints::appending(m_base, "responses");
-    prepared.method = "POST";
-    prepared.timeout = 600;
-    prepared.setHeader("content-type", "application/json");
-    prepared.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
-    prepared.body = JSONValue(std::move(body)).serialize();
-    return prepared;
+    return StreamingClient::turnRequest(AIEndpoints::appending(m_base, "responses"),
+                                        JSONValue(std::move(body)),
+                                        {{"authorization", StreamingClient::bearer(m_apiKey)}});
 }
 
 QCoro::Task<AITurn> OpenAIClient::stream(AIChatRequest request, AIEventHandler onEvent,
                                          CancellationToken cancel) const
 {
-    return runStream(m_transport, makeRequest(request), m_model, m_apiKey, std::move(onEvent),
-                     std::move(cancel));
+    return StreamingClient::stream(connection(), makeRequest(request),
+                                   std::make_shared<OpenAIDecoder>(m_apiKey, m_model),
+                                   std::move(onEvent), std::move(cancel));
 }
 
 QCoro::Task<QString> OpenAIClient::test(CancellationToken cancel) const
 {
-    AIHTTPRequest request;
-    request.url = AIEndpoints::appending(
-        m_base, "models/" + QString::fromUtf8(QUrl::toPercentEncoding(m_model, "/:@")));
-    request.timeout = 20;
-    request.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
-    return runTest(m_transport, request, m_model, m_apiKey, std::move(cancel));
+    const AIHTTPRequest request = StreamingClient::testRequest(
+        AIEndpoints::appending(
+            m_base, "models/" + QString::fromUtf8(QUrl::toPercentEncoding(m_model, "/:@"))),
+        {{"authorization", StreamingClient::bearer(m_apiKey)}});
+    return StreamingClient::testKey(connection(), request, std::nullopt, std::move(cancel));
+}
+
+StreamingClient::Connection OpenAIClient::connection() const
+{
+    return {m_transport, AIProviderID::OpenAI, m_model, m_apiKey};
 }
 
 } // namespace Orvane

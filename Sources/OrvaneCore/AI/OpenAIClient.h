@@ -3,6 +3,7 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIProvider.h"
 #include "AI/AITransport.h"
+#include "AI/StreamingClient.h"
 
 #include <map>
 #include <memory>
@@ -65,6 +66,8 @@ public:
     static std::vector<JSONValue> input(const std::vector<JSONValue> &history);
 
 private:
+    StreamingClient::Connection connection() const;
+
     QString m_apiKey;
     QString m_model;
     std::shared_ptr<const AITransport> m_transport;

@@ -3,6 +3,7 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIProvider.h"
 #include "AI/AITransport.h"
+#include "AI/StreamingClient.h"
 
 #include <map>
 #include <memory>
@@ -67,6 +68,8 @@ public:
                                            AIProviderID provider);
 
 private:
+    StreamingClient::Connection connection() const;
+
     QString m_apiKey;
     QString m_model;
     std::shared_ptr<const AITransport> m_transport;
