@@ -64,21 +64,15 @@ private:
 
 // --- Stream state ---------------------------------------------------------------------------
 
-void OpenAIClient::StreamState::checkSlot(std::int64_t index) const
+bool OpenAIClient::StreamState::withinReach(std::int64_t index) const
 {
-    if (index >= std::int64_t(m_items.size()) + maxSlotGap)
-        throw AIError::stream(AIProviderID::OpenAI,
-                              QStringLiteral("The answer named output item %1 after only %2 "
-                                             "items; the rest of it was dropped.")
-                                  .arg(index)
-                                  .arg(m_items.size()));
+    return index >= 0 && index < std::int64_t(m_items.size()) + maxSlotGap;
 }
 
 void OpenAIClient::StreamState::set(std::int64_t index, const JSONValue &item)
 {
-    if (index < 0)
+    if (!withinReach(index))
         return;
-    checkSlot(index);
     if (index >= std::int64_t(m_items.size()))
         m_items.resize(size_t(index) + 1);
     m_items[size_t(index)] = item;
@@ -114,14 +108,8 @@ bool OpenAIClient::StreamState::applyTextDelta(const JSONValue &event)
     JSONValue::Object item = slot->objectValue();
     JSONValue::Array content = (*slot)["content"].arrayValue();
     const std::int64_t part = event["content_index"].intValue().value_or(0);
-    if (part < 0)
+    if (part < 0 || part >= std::int64_t(content.size()) + maxPartGap)
         return false;
-    if (part >= std::int64_t(content.size()) + maxPartGap)
-        throw AIError::stream(AIProviderID::OpenAI,
-                              QStringLiteral("The answer named text part %1 of an item with only "
-                                             "%2 parts; the rest of it was dropped.")
-                                  .arg(part)
-                                  .arg(content.size()));
     while (std::int64_t(content.size()) <= part)
         content.push_back(JSONValue::object({{"type", "output_text"}, {"text", ""}}));
     if (content[size_t(part)].isObject()) {
@@ -147,7 +135,7 @@ bool OpenAIClient::StreamState::apply(const JSONValue &event, const QString &key
         type == QLatin1String("response.output_item.done")) {
         const std::optional<std::int64_t> index = event["output_index"].intValue();
         const std::optional<JSONValue> item = event.find("item");
-        if (!index || !item || *index < 0)
+        if (!index || !item || !withinReach(*index))
             return false;
         set(*index, *item);
         return true;

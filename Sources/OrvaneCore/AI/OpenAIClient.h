@@ -18,15 +18,15 @@ public:
     // The accumulator of one streamed answer.
     class StreamState {
     public:
-        // Output slots a stream may name beyond those it has filled: an index past that is
-        // refused, so a hostile or broken stream cannot make the client allocate without bound.
+        // How far past what has arrived an output slot or content part may be named; an event
+        // beyond that is ignored, so a broken stream cannot make the client allocate unbounded.
         static constexpr std::int64_t maxSlotGap = 256;
-        // Content parts a text delta may pad an item with, for the same reason.
         static constexpr std::int64_t maxPartGap = 256;
 
         // Folds one event in; true when it stored an item or applied a text delta. Throws the
-        // stream's failure, and AIError::stream for an index far beyond what arrived.
+        // stream's failure.
         bool apply(const JSONValue &event, const QString &key, const QString &model);
+        // Stores the item in its slot; a negative or far index is ignored.
         void set(std::int64_t index, const JSONValue &item);
         std::vector<JSONValue> canonical(bool final) const;
 
@@ -37,7 +37,7 @@ public:
 
     private:
         bool applyTextDelta(const JSONValue &event);
-        void checkSlot(std::int64_t index) const;
+        bool withinReach(std::int64_t index) const;
         QString finishedReason() const;
 
         std::vector<std::optional<JSONValue>> m_items;

@@ -138,6 +138,9 @@ bool OpenRouterClient::StreamState::apply(const JSONValue &chunk, const QString 
             if (const std::optional<std::int64_t> named = fragment["index"].intValue())
                 index = *named;
         }
+        if (index >= std::int64_t(m_calls.size()) + maxCallGap)
+            continue;
+        changed = true;
         Call &call = m_calls[index];
         call.index = index;
         if (const QString id = textOf(fragment["id"]); !id.isEmpty())
@@ -147,7 +150,7 @@ bool OpenRouterClient::StreamState::apply(const JSONValue &chunk, const QString 
             call.name = name;
         call.arguments += textOf(fragment["function"]["arguments"]);
     }
-    return !fragments.empty() || changed;
+    return changed;
 }
 
 std::vector<OpenRouterClient::Call> OpenRouterClient::StreamState::sortedCalls() const

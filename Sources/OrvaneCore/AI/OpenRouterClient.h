@@ -27,6 +27,10 @@ public:
     // The accumulator of one streamed answer.
     class StreamState {
     public:
+        // How far past the calls that have arrived a fragment may name its call; one beyond
+        // that is ignored, as an index no answer could mean.
+        static constexpr std::int64_t maxCallGap = 256;
+
         // Folds one chunk in; true when the visible answer or the tool calls changed. Throws the
         // failure of an error chunk.
         bool apply(const JSONValue &chunk, const QString &key, const QString &model,
