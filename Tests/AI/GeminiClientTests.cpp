@@ -22,8 +22,9 @@ TEST_P(GeminiStreams, FoldsTheRecordedStream)
     server.enqueue(kPath, LocalHttpServer::Response::sse(GetParam().lines, 2));
     const TurnResult result = streamTurn(client);
     expectTurn(result, GetParam());
-    if (result.turn) // the provider state comes last
+    if (result.turn) { // the provider state comes last
         EXPECT_EQ(result.turn->content.back()["type"], JSONValue("provider_state"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

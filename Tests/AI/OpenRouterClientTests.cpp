@@ -20,8 +20,9 @@ TEST_P(OpenRouterStreams, FoldsTheRecordedStream)
     server.enqueue("/api/v1/chat/completions", LocalHttpServer::Response::sse(GetParam().lines, 2));
     const TurnResult result = streamTurn(client);
     expectTurn(result, GetParam());
-    if (result.turn)
+    if (result.turn) {
         EXPECT_EQ(result.turn->content.back()["provider"], JSONValue("openrouter"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

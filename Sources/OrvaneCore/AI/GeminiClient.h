@@ -11,8 +11,7 @@
 namespace Orvane {
 
 // The provider for a Google Gemini API key: one streaming "streamGenerateContent" request per
-// turn. The raw answer parts (thought signatures included) travel back in the history as the
-// turn's provider-state block.
+// turn; the raw answer parts (thought signatures too) go back as the turn's provider state.
 class GeminiClient final : public AIProvider {
 public:
     // The accumulator of one streamed answer.

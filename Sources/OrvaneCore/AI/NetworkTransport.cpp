@@ -120,13 +120,20 @@ public:
                 // Never more than a line may still hold: a reader that comes late must not
                 // find an endless line waiting whole in its buffer.
                 const qint64 room = m_lineLimit + 1 - m_buffer.size();
-                m_buffer += m_reply->read(std::min<qint64>(m_reply->bytesAvailable(), room));
+                const QByteArray piece =
+                    m_reply->read(std::min<qint64>(m_reply->bytesAvailable(), room));
+                m_received += piece.size();
+                m_buffer += piece;
                 continue;
             }
             if (m_reply->isFinished()) {
                 // A body cut off by a failure never hands on its unfinished last line.
                 if (!isHttpAnswer(m_reply.get()))
                     throwFailure(m_reply.get(), m_cancel);
+                if (endedShort())
+                    std::rethrow_exception(AIError::map(std::make_exception_ptr(AINetworkError(
+                        QNetworkReply::RemoteHostClosedError,
+                        QStringLiteral("The connection closed before the answer was complete.")))));
                 if (m_buffer.isEmpty())
                     co_return std::nullopt;
                 m_scanned = 0;
@@ -139,6 +146,19 @@ public:
     }
 
 private:
+    // Qt at times finishes a reply without error when the connection closes before the length
+    // its head announced; an uncompressed body that came short is a cut, not an end.
+    bool endedShort() const
+    {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray encoding = m_reply->rawHeader("content-encoding");
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!length.isValid() || status == 204 || status == 304 ||
+            (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0))
+            return false;
+        return m_received < length.toLongLong();
+    }
+
     // The next whole line held, if any; fails once a line is longer than the limit, before
     // any more of it is read.
     std::optional<QByteArray> takeLine()
@@ -167,6 +187,7 @@ private:
     CancellationToken::Registration m_stop; // ends before the reply goes
     QByteArray m_buffer;
     qsizetype m_scanned = 0; // how far m_buffer is known to hold no line feed
+    qint64 m_received = 0;   // body bytes read from the reply
 };
 
 QNetworkRequest networkRequest(const AIHTTPRequest &request)

@@ -11,8 +11,7 @@
 namespace Orvane {
 
 // The provider for an OpenAI API key: one streaming Responses request per turn, nothing stored
-// on the server. The raw output items (reasoning included) travel back in the history as the
-// turn's provider-state block and are replayed verbatim.
+// on the server; the raw output items go back verbatim as the turn's provider state.
 class OpenAIClient final : public AIProvider {
 public:
     // The accumulator of one streamed answer.

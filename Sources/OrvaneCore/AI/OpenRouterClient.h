@@ -10,10 +10,8 @@
 
 namespace Orvane {
 
-// The provider for the two connections that speak streaming chat completions: OpenRouter and
-// the user's compatible endpoint. The provider id decides the few differences (OpenRouter's
-// extra headers and routing preference, the key test). The native assistant message travels
-// back in the history as the turn's provider-state block.
+// The provider for the streaming chat-completions connections, OpenRouter and the user's
+// compatible endpoint; the provider id decides their few differences.
 class OpenRouterClient final : public AIProvider {
 public:
     struct Call {
