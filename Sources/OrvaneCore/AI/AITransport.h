@@ -68,7 +68,8 @@ public:
 
     // `open` with the shared policy: a non-2xx answer becomes a classified AIError; rate
     // limiting and overload are retried (AIRetry), each wait announced through `onEvent`.
-    // Provider, model and key serve only the classification and redaction of a failure.
+    // Provider, model and key serve only the classification and redaction of a failure. The
+    // caller keeps the transport alive while it runs.
     QCoro::Task<AIHTTPResponse> openChecked(AIHTTPRequest request, AIProviderID provider,
                                             QString model, std::optional<QString> key,
                                             AIEventHandler onEvent = {},

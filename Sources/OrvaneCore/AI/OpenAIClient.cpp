@@ -143,14 +143,15 @@ bool OpenAIClient::StreamState::apply(const JSONValue &event, const QString &key
     if (type == QLatin1String("response.output_text.delta"))
         return applyTextDelta(event);
     if (type == QLatin1String("response.function_call_arguments.delta")) {
-        if (const std::optional<std::int64_t> index = event["output_index"].intValue())
+        const std::optional<std::int64_t> index = event["output_index"].intValue();
+        if (index && withinReach(*index))
             m_arguments[*index] += textMember(event, "delta").value_or(QString());
         return false;
     }
     if (type == QLatin1String("response.function_call_arguments.done")) {
         const std::optional<std::int64_t> index = event["output_index"].intValue();
         const std::optional<QString> arguments = textMember(event, "arguments");
-        if (index && arguments)
+        if (index && withinReach(*index) && arguments)
             m_arguments[*index] = *arguments;
         return false;
     }
