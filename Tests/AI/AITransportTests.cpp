@@ -4,11 +4,14 @@
 #include "Support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+
+#include <thread>
 
 using namespace Orvane;
 using Orvane::Testing::LocalHttpServer;
@@ -272,6 +275,40 @@ TEST_F(AITransportTest, CancellingDuringAWaitStopsWithoutAnotherAttempt)
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
+TEST_F(AITransportTest, TheDefaultBackoffWakesOnACancelFromEitherThread)
+{
+    // Woken from its own event loop, never inside the cancel call that ends it.
+    for (const bool otherThread : {false, true}) {
+        NetworkTransport sleeping;
+        CancellationToken stop;
+        std::thread canceller;
+        bool ended = false;
+        bool endedInsideCancel = false;
+        std::exception_ptr error;
+        auto task = [&]() -> QCoro::Task<void> {
+            QTimer::singleShot(0, [&] {
+                if (otherThread) {
+                    canceller = std::thread([stop]() mutable { stop.cancel(); });
+                } else {
+                    stop.cancel();
+                    endedInsideCancel = ended;
+                }
+            });
+            try {
+                co_await sleeping.backoff(60, stop);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            ended = true;
+        };
+        Testing::await(task());
+        if (canceller.joinable())
+            canceller.join();
+        EXPECT_FALSE(endedInsideCancel);
+        EXPECT_TRUE(errorAs<CancellationError>(error)) << otherThread;
+    }
+}
+
 TEST_F(AITransportTest, SlowStreamHandsOnEachLineAsItArrives)
 {
     server.enqueue("/s", LocalHttpServer::Response::sse({"data: 1", "", "data: 2", "data: 3"}, 120));
@@ -324,6 +361,92 @@ TEST_F(AITransportTest, ALineWithoutEndIsRefusedOnceItPassesTheLimit)
     const std::optional<NetworkError> failure = errorAs<NetworkError>(error);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), QNetworkReply::ProtocolFailure);
+}
+
+TEST_F(AITransportTest, AReaderThatComesLateStillMeetsTheLineLimit)
+{
+    // The whole answer has arrived before the second line is asked for: a line past the limit
+    // is refused even though its end is already there, and one at the limit is handed on.
+    struct Case {
+        qsizetype length;
+        bool handedOn;
+    };
+    for (const Case c : {Case{1024, true}, Case{1025, false}, Case{300 * 1024, false}}) {
+        QNetworkAccessManager manager;
+        bool arrived = false;
+        QObject::connect(&manager, &QNetworkAccessManager::finished, [&] { arrived = true; });
+        const NetworkTransport limited(&manager, 1024);
+        LocalHttpServer::Response answer;
+        answer.chunks = {"data: first\n", QByteArray(c.length, 'x') + "\ndata: after\n"};
+        server.enqueue("/late", answer);
+        const Outcome outcome = openChecked(limited, post(server.url("/late")));
+        ASSERT_FALSE(outcome.error);
+        EXPECT_EQ(Testing::await(outcome.response->lines->next()), QString("data: first"));
+        ASSERT_TRUE(Testing::waitUntil([&] { return arrived; }));
+
+        std::exception_ptr error;
+        const std::vector<QString> rest = readLines(*outcome.response, &error);
+        if (c.handedOn) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(rest, (std::vector<QString>{QString(c.length, 'x'), "data: after"}));
+        } else {
+            EXPECT_TRUE(rest.empty()) << c.length;
+            const std::optional<NetworkError> failure = errorAs<NetworkError>(error);
+            ASSERT_TRUE(failure) << c.length;
+            EXPECT_EQ(failure->code(), QNetworkReply::ProtocolFailure);
+        }
+    }
+}
+
+TEST_F(AITransportTest, CancellingFromAnotherThreadEndsARunningStream)
+{
+    // The head arrives at once, the body only after a minute: the reader is left waiting.
+    server.enqueue("/s", LocalHttpServer::Response::sse({"data: late"}, 60000));
+    CancellationToken cancel;
+    const Outcome outcome = openChecked(transport, post(server.url("/s"), 120), cancel);
+    ASSERT_FALSE(outcome.error);
+    std::thread canceller;
+    std::optional<QString> line;
+    std::exception_ptr error;
+    auto task = [&]() -> QCoro::Task<void> {
+        // Runs once the reader below is suspended; the thread has no event loop of its own.
+        QTimer::singleShot(0, [&] { canceller = std::thread([cancel]() mutable { cancel.cancel(); }); });
+        try {
+            line = co_await outcome.response->lines->next();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    Testing::await(task());
+    canceller.join();
+    EXPECT_FALSE(line);
+    EXPECT_TRUE(errorAs<CancellationError>(error));
+}
+
+TEST_F(AITransportTest, ACancelledReaderResumesFromTheEventLoopNotInsideCancel)
+{
+    server.enqueue("/s", LocalHttpServer::Response::sse({"data: late"}, 60000));
+    CancellationToken cancel;
+    const Outcome outcome = openChecked(transport, post(server.url("/s"), 120), cancel);
+    ASSERT_FALSE(outcome.error);
+    bool ended = false;
+    bool endedInsideCancel = false;
+    std::exception_ptr error;
+    auto task = [&]() -> QCoro::Task<void> {
+        QTimer::singleShot(0, [&] {
+            cancel.cancel();
+            endedInsideCancel = ended;
+        });
+        try {
+            co_await outcome.response->lines->next();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ended = true;
+    };
+    Testing::await(task());
+    EXPECT_FALSE(endedInsideCancel);
+    EXPECT_TRUE(errorAs<CancellationError>(error));
 }
 
 TEST_F(AITransportTest, SilentServerTimesOutAsOfflineNotAsCancellation)

@@ -20,8 +20,9 @@ TEST_P(ClaudeStreams, FoldsTheRecordedStream)
     server.enqueue("/v1/messages", LocalHttpServer::Response::sse(GetParam().lines, 2));
     const TurnResult result = streamTurn(client);
     expectTurn(result, GetParam());
-    if (!GetParam().error && result.turn) // the last event always shows the whole answer
+    if (!GetParam().error && result.turn) { // the last event always shows the whole answer
         EXPECT_EQ(result.contents().back(), result.turn->content);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,8 +22,9 @@ TEST_P(GeminiStreams, FoldsTheRecordedStream)
     server.enqueue(kPath, LocalHttpServer::Response::sse(GetParam().lines, 2));
     const TurnResult result = streamTurn(client);
     expectTurn(result, GetParam());
-    if (result.turn) // the provider state comes last
+    if (result.turn) { // the provider state comes last
         EXPECT_EQ(result.turn->content.back()["type"], JSONValue("provider_state"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"errorWithoutCode",
                    {R"(data: {"error":{"message":"Backend AIzaSyTestKey-0123456789abcdefgh failed"}})"},
                    "[]", std::nullopt, "Google Gemini error 500: Backend [key] failed"},
-        StreamCase{"endsWithoutAnyChunk", {}, "[]", QString("end_turn")}),
+        StreamCase{"endsWithoutAnyChunk", {}, "[]", QString("end_turn")},
+        // Parts are kept in arrival order, so a far candidate index allocates nothing.
+        StreamCase{"candidateIndexFarBeyondWhatArrived",
+                   {R"(data: {"candidates":[{"index":4000000000,"content":{"parts":[{"text":"Hel"}]}}]})",
+                    R"(data: {"candidates":[{"index":900000000,"content":{"parts":[{"text":"lo"}]},"finishReason":"STOP"}]})"},
+                   R"([{"type":"text","text":"Hello"}])", QString("end_turn")}),
     caseName);
 
 TEST(GeminiClient, CallsWithoutIDsGetDistinctGeneratedIDs)

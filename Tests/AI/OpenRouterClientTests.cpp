@@ -20,8 +20,9 @@ TEST_P(OpenRouterStreams, FoldsTheRecordedStream)
     server.enqueue("/api/v1/chat/completions", LocalHttpServer::Response::sse(GetParam().lines, 2));
     const TurnResult result = streamTurn(client);
     expectTurn(result, GetParam());
-    if (result.turn)
+    if (result.turn) {
         EXPECT_EQ(result.turn->content.back()["provider"], JSONValue("openrouter"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "[]", std::nullopt, "OpenRouter stream error: upstream rejected [key]"},
         StreamCase{"errorWithoutMessage",
                    {R"(data: {"error":{}})"}, "[]", std::nullopt, "OpenRouter stream error: unknown"},
+        // A call index far beyond the calls so far is ignored; the rest of the answer stands.
+        StreamCase{"toolCallIndexFarBeyondTheCalls",
+                   {R"(data: {"choices":[{"delta":{"content":"Hel"}}]})",
+                    R"(data: {"choices":[{"delta":{"tool_calls":[{"index":4000000000,"id":"far","function":{"name":"lost","arguments":"{}"}}]}}]})",
+                    R"(data: {"choices":[{"delta":{"content":"lo","tool_calls":[{"index":900000000,"function":{"name":"lost"}}]}}]})",
+                    R"(data: {"choices":[{"delta":{"tool_calls":[{"index":0,"id":"c","function":{"name":"get","arguments":"{}"}}]}}]})",
+                    "data: [DONE]"},
+                   R"([{"type":"text","text":"Hello"},{"type":"tool_use","id":"c","name":"get","input":{}}])",
+                   QString("tool_use")},
         StreamCase{"endsWithoutDone",
                    {R"(data: {"choices":[{"delta":{"content":"partial"}}]})", "data: {broken"},
                    R"([{"type":"text","text":"partial"}])", QString("end_turn")}),

@@ -9,8 +9,7 @@
 
 namespace Orvane {
 
-// The API base addresses of the providers, to which the clients append their request paths.
-// Tests point a provider at a local server with `setOverride`; nothing else sets it.
+// The providers' API base addresses; tests point a provider at a local server with `setOverride`.
 namespace AIEndpoints {
 
 // The override when set, else the provider's own host (none for the compatible endpoint,
@@ -24,16 +23,5 @@ void setOverride(AIProviderID provider, const std::optional<QUrl> &base);
 QUrl appending(const QUrl &base, const QString &encodedPiece);
 
 } // namespace AIEndpoints
-
-// Server-sent-event lines as the clients read them.
-namespace AISSE {
-
-// The payload of a "data:" line with surrounding spaces and tabs trimmed, or none for every
-// other line (event names, comments, blank separators).
-std::optional<QString> data(const QString &line);
-// That payload parsed as JSON, or none when it is absent or not JSON.
-std::optional<JSONValue> json(const QString &line);
-
-} // namespace AISSE
 
 } // namespace Orvane

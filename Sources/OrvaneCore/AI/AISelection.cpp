@@ -40,6 +40,35 @@ AISelection AISelection::decode(const JSONValue &value)
     return selection;
 }
 
+namespace {
+
+// The authority as the text writes it (QUrl lowers hosts and rewrites address forms), or
+// none when the text has no "scheme://".
+std::optional<QStringView> writtenAuthority(const QString &text)
+{
+    const qsizetype start = text.indexOf(QLatin1String("://"));
+    if (start < 0)
+        return std::nullopt;
+    const QStringView rest = QStringView(text).mid(start + 3);
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#')
+        ++end;
+    return rest.left(end);
+}
+
+// The host of a written authority without its port; an IPv6 host keeps its brackets.
+QStringView writtenHost(QStringView authority)
+{
+    if (authority.startsWith(QLatin1Char('['))) {
+        const qsizetype close = authority.indexOf(QLatin1Char(']'));
+        return close < 0 ? authority : authority.left(close + 1);
+    }
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    return colon < 0 ? authority : authority.left(colon);
+}
+
+} // namespace
+
 bool AISelection::validEndpoint(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -48,15 +77,18 @@ bool AISelection::validEndpoint(const QString &text)
     if (!url.userName().isEmpty() || !url.password().isEmpty() || url.hasQuery() ||
         url.hasFragment())
         return false;
-    // QUrl lowers the scheme; it must be lower-case as written.
-    const QString scheme = text.section(QLatin1Char(':'), 0, 0);
+    const std::optional<QStringView> authority = writtenAuthority(text);
+    // Even an empty user name before "@" is refused.
+    if (!authority || authority->contains(QLatin1Char('@')))
+        return false;
+    const QStringView scheme = QStringView(text).left(text.indexOf(QLatin1Char(':')));
     if (scheme == QLatin1String("https"))
         return true;
     if (scheme != QLatin1String("http"))
         return false;
-    const QString host = url.host();
+    const QStringView host = writtenHost(*authority);
     return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") ||
-           host == QLatin1String("::1");
+           host == QLatin1String("[::1]");
 }
 
 std::unique_ptr<AIProvider>

@@ -29,8 +29,8 @@ struct AISelection {
     // "choice" and "model" are required, other members ignored. Throws AIDecodeError.
     static AISelection decode(const JSONValue &value);
 
-    // A base URL the compatible provider may be sent to: a host, no user name, password,
-    // query or fragment, and https, or http to localhost, 127.0.0.1 or [::1] only.
+    // A base URL the compatible provider may be sent to: https, or http only to localhost,
+    // 127.0.0.1 or [::1] exactly as written; a host, and no user info, query or fragment.
     static bool validEndpoint(const QString &url);
 
     // The chat provider of an API selection over the transport. Throws AIError::noKey without

@@ -1,6 +1,6 @@
 #include "AI/AITransport.h"
 
-#include "AI/AIWake.h"
+#include "Support/Completion.h"
 
 #include <QTimer>
 
@@ -72,13 +72,15 @@ QCoro::Task<QString> AIHTTPResponse::body(int limit) const { return readBody(lin
 QCoro::Task<void> AITransport::backoff(double seconds, CancellationToken cancel) const
 {
     cancel.throwIfCancelled();
-    AIWake wake;
     QTimer timer;
     timer.setSingleShot(true);
-    wake.on(&timer, &QTimer::timeout);
-    const CancellationToken::Registration stop = cancel.onCancel(&timer, [&wake] { wake.fire(); });
+    Completion<> woken;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [woken]() mutable { woken.resolve(); });
+    // The timer is the context: a cancel from another thread wakes the wait on this one.
+    const CancellationToken::Registration stop =
+        cancel.onCancel(&timer, [woken]() mutable { woken.resolve(); });
     timer.start(std::chrono::milliseconds(std::llround(std::max(seconds, 0.0) * 1000.0)));
-    co_await wake;
+    co_await woken;
     cancel.throwIfCancelled();
 }
 

@@ -38,8 +38,7 @@ struct AIHTTPRequest {
 class AILineStream {
 public:
     virtual ~AILineStream() = default;
-    // The next line, or none at the end of the body; throws the mapped read error
-    // (AIError::offline for a lost connection, CancellationError when cancelled).
+    // The next line, or none at the end; throws the mapped read error or CancellationError.
     virtual QCoro::Task<std::optional<QString>> next() = 0;
 
     // A finished body held in memory, for fake transports.
@@ -52,8 +51,7 @@ struct AIHTTPResponse {
     AIHeaders headers;
     std::shared_ptr<AILineStream> lines;
 
-    // Each line followed by "\n", stopping after the line that makes the text longer than
-    // `limit` characters. Read errors are thrown.
+    // Each line followed by "\n", stopping after the line that passes `limit` characters.
     QCoro::Task<QString> body(int limit) const;
 };
 
@@ -62,16 +60,16 @@ class AITransport {
 public:
     virtual ~AITransport() = default;
 
-    // Sends the request and answers once the response head has arrived. Throws the mapped
-    // transport failure (AIError::map) or CancellationError.
+    // Answers once the response head has arrived; throws the mapped transport failure
+    // (AIError::map) or CancellationError.
     virtual QCoro::Task<AIHTTPResponse> open(AIHTTPRequest request, CancellationToken cancel = {}) const = 0;
-    // Waits that many seconds; throws CancellationError when cancelled meanwhile.
+    // Waits that many seconds, ending early with CancellationError when cancelled.
     virtual QCoro::Task<void> backoff(double seconds, CancellationToken cancel = {}) const;
 
-    // `open` with the shared policy: a non-2xx answer becomes a classified AIError, and rate
-    // limiting and overload are sent again up to three times, each wait announced through
-    // `onEvent` as `retrying`. Provider, model and key serve only the classification and
-    // redaction of a failure. The caller keeps the transport alive while it runs.
+    // `open` with the shared policy: a non-2xx answer becomes a classified AIError; rate
+    // limiting and overload are retried (AIRetry), each wait announced through `onEvent`.
+    // Provider, model and key serve only the classification and redaction of a failure. The
+    // caller keeps the transport alive while it runs.
     QCoro::Task<AIHTTPResponse> openChecked(AIHTTPRequest request, AIProviderID provider,
                                             QString model, std::optional<QString> key,
                                             AIEventHandler onEvent = {},
@@ -92,9 +90,8 @@ bool isRetryable(const std::exception_ptr &error, AIError *out = nullptr);
 using Sleep = std::function<QCoro::Task<void>(double seconds)>;
 using Report = std::function<QCoro::Task<void>(int attempt, double delay)>;
 
-// Runs the operation; on rate limiting or overload, while fewer than max(maxRetries, 0)
-// retries were made, reports the attempt and its wait, sleeps and runs it again. Every other
-// failure, and the last retryable one, is thrown; a cancellation ends the loop.
+// Runs the operation, running it again after a reported wait on rate limiting or overload
+// while fewer than max(maxRetries, 0) retries were made; every other failure is thrown.
 template <typename T>
 QCoro::Task<T> run(int maxRetries, Sleep sleep, Report onRetry,
                    std::function<QCoro::Task<T>()> operation, CancellationToken cancel = {})

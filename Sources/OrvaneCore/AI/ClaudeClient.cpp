@@ -1,5 +1,6 @@
 #include "AI/ClaudeClient.h"
 
+#include "AI/AISSE.h"
 #include "AI/Canonical.h"
 #include "Secrets/Redactor.h"
 
@@ -38,71 +39,48 @@ AIError streamError(const JSONValue &event, const QString &key)
     return AIError::stream(AIProviderID::Anthropic, redacted);
 }
 
-QCoro::Task<AITurn> runStream(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                              QString model, QString key, AIEventHandler onEvent,
-                              CancellationToken cancel)
-{
-    AIHTTPResponse response = co_await transport->openChecked(
-        request, AIProviderID::Anthropic, model, key, onEvent, cancel);
-    ClaudeClient::Accumulator accumulator;
-    std::optional<QString> stopReason;
-    std::vector<JSONValue> reported;
-    for (;;) {
-        cancel.throwIfCancelled();
-        const std::optional<QString> line = co_await response.lines->next();
-        if (!line)
-            break;
-        cancel.throwIfCancelled();
-        const std::optional<JSONValue> event = AISSE::json(*line);
+class ClaudeDecoder final : public AIStreamDecoder {
+public:
+    explicit ClaudeDecoder(QString key) : m_key(std::move(key)) {}
+
+    AIStreamStep line(const QString &line) override
+    {
+        const std::optional<JSONValue> event = AISSE::json(line);
         if (!event || !event->isObject())
-            continue;
+            return {};
         const QString type = (*event)["type"].string().value_or(QString());
         const std::optional<std::int64_t> index = (*event)["index"].intValue();
         if (type == QLatin1String("content_block_start")) {
             if (index && event->contains("content_block"))
-                accumulator.start(*index, (*event)["content_block"]);
+                m_accumulator.start(*index, (*event)["content_block"]);
         } else if (type == QLatin1String("content_block_delta")) {
             if (index && event->contains("delta"))
-                accumulator.delta(*index, (*event)["delta"]);
+                m_accumulator.delta(*index, (*event)["delta"]);
         } else if (type == QLatin1String("content_block_stop")) {
             if (index)
-                accumulator.stop(*index);
+                m_accumulator.stop(*index);
         } else if (type == QLatin1String("message_delta")) {
             const JSONValue delta = (*event)["delta"];
             if (delta.isObject()) {
                 if (const std::optional<QString> reason = Canonical::text(delta["stop_reason"]))
-                    stopReason = reason;
+                    m_stopReason = reason;
             }
         } else if (type == QLatin1String("error")) {
-            throw streamError(*event, key);
+            throw streamError(*event, m_key);
         } else {
-            continue;
+            return {};
         }
-        reported = accumulator.blocks();
-        co_await report(onEvent, AIEvent::content(reported));
+        return {.changed = true};
     }
-    cancel.throwIfCancelled();
-    co_return AITurn{reported, stopReason};
-}
 
-QCoro::Task<QString> runTest(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                             QString model, QString key, CancellationToken cancel)
-{
-    if (!request.url.isValid())
-        throw AIError::modelNotFound(AIProviderID::Anthropic, model);
-    AIHTTPResponse response =
-        co_await transport->openChecked(request, AIProviderID::Anthropic, model, key, {}, cancel);
-    QString name = model;
-    try {
-        const QString body = co_await response.body(50000);
-        if (const std::optional<QString> display = Canonical::text(JSONValue::parse(body)["display_name"]))
-            name = *display;
-    } catch (const CancellationError &) {
-        throw;
-    } catch (...) {
-    }
-    co_return QStringLiteral("Key works. ") + name + QStringLiteral(" is available.");
-}
+    std::vector<JSONValue> partial() const override { return m_accumulator.blocks(); }
+    AITurn finish() const override { return AITurn{m_accumulator.blocks(), m_stopReason}; }
+
+private:
+    QString m_key;
+    ClaudeClient::Accumulator m_accumulator;
+    std::optional<QString> m_stopReason;
+};
 
 } // namespace
 
@@ -238,32 +216,31 @@ AIHTTPRequest ClaudeClient::makeRequest(const AIChatRequest &request) const
          {"tools", JSONValue(std::move(tools))},
          {"messages", JSONValue(messages(request.messages))}});
 
-    AIHTTPRequest prepared;
-    prepared.url = AIEndpoints::appending(m_base, "v1/messages");
-    prepared.method = "POST";
-    prepared.timeout = 600;
-    prepared.setHeader("content-type", "application/json");
-    prepared.setHeader("x-api-key", m_apiKey.toUtf8());
-    prepared.setHeader("anthropic-version", apiVersion().toUtf8());
-    prepared.body = body.serialize();
-    return prepared;
+    return StreamingClient::turnRequest(
+        AIEndpoints::appending(m_base, "v1/messages"), body,
+        {{"x-api-key", m_apiKey.toUtf8()}, {"anthropic-version", apiVersion().toUtf8()}});
 }
 
 QCoro::Task<AITurn> ClaudeClient::stream(AIChatRequest request, AIEventHandler onEvent,
                                          CancellationToken cancel) const
 {
-    return runStream(m_transport, makeRequest(request), m_model, m_apiKey, std::move(onEvent),
-                     std::move(cancel));
+    return StreamingClient::stream(connection(), makeRequest(request),
+                                   std::make_shared<ClaudeDecoder>(m_apiKey), std::move(onEvent),
+                                   std::move(cancel));
 }
 
 QCoro::Task<QString> ClaudeClient::test(CancellationToken cancel) const
 {
-    AIHTTPRequest request;
-    request.url = AIEndpoints::appending(m_base, "v1/models/" + m_model);
-    request.timeout = 20;
-    request.setHeader("x-api-key", m_apiKey.toUtf8());
-    request.setHeader("anthropic-version", apiVersion().toUtf8());
-    return runTest(m_transport, request, m_model, m_apiKey, std::move(cancel));
+    const AIHTTPRequest request = StreamingClient::testRequest(
+        AIEndpoints::appending(m_base, "v1/models/" + m_model),
+        {{"x-api-key", m_apiKey.toUtf8()}, {"anthropic-version", apiVersion().toUtf8()}});
+    return StreamingClient::testKey(connection(), request, QStringLiteral("display_name"),
+                                    std::move(cancel));
+}
+
+StreamingClient::Connection ClaudeClient::connection() const
+{
+    return {m_transport, AIProviderID::Anthropic, m_model, m_apiKey};
 }
 
 } // namespace Orvane

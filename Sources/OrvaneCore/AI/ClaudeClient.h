@@ -4,6 +4,7 @@
 #include "AI/AIKeyStore.h"
 #include "AI/AIProvider.h"
 #include "AI/AITransport.h"
+#include "AI/StreamingClient.h"
 
 #include <map>
 #include <memory>
@@ -11,8 +12,7 @@
 namespace Orvane {
 
 // The provider for an Anthropic API key: one streaming Messages request per turn. Canonical
-// blocks are Anthropic's own, so history goes out nearly as stored and the answer's blocks come
-// back exactly as streamed.
+// blocks are Anthropic's own, so history goes out nearly as stored and comes back as streamed.
 class ClaudeClient final : public AIProvider {
 public:
     // Folds the block events of one streamed message into finished blocks.
@@ -55,6 +55,8 @@ public:
     static std::vector<JSONValue> messages(const std::vector<JSONValue> &history);
 
 private:
+    StreamingClient::Connection connection() const;
+
     QString m_apiKey;
     QString m_model;
     std::shared_ptr<const AITransport> m_transport;

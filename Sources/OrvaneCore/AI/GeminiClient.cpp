@@ -1,5 +1,6 @@
 #include "AI/GeminiClient.h"
 
+#include "AI/AISSE.h"
 #include "AI/Canonical.h"
 
 #include <QUuid>
@@ -18,48 +19,32 @@ bool isPlainText(const JSONValue &part)
            !part.contains("functionCall");
 }
 
-QCoro::Task<AITurn> runStream(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                              QString model, QString key, AIEventHandler onEvent,
-                              CancellationToken cancel)
-{
-    AIHTTPResponse response =
-        co_await transport->openChecked(request, AIProviderID::Gemini, model, key, onEvent, cancel);
-    GeminiClient::StreamState state;
-    for (;;) {
-        cancel.throwIfCancelled();
-        const std::optional<QString> line = co_await response.lines->next();
-        if (!line)
-            break;
-        cancel.throwIfCancelled();
-        const std::optional<JSONValue> chunk = AISSE::json(*line);
-        if (!chunk)
-            continue;
-        if (state.apply(*chunk, key, model))
-            co_await report(onEvent, AIEvent::content(state.canonical()));
-    }
-    cancel.throwIfCancelled();
-    std::vector<JSONValue> content = state.canonical();
-    content.push_back(Canonical::providerState(AIProviderID::Gemini, model, state.parts()));
-    co_return AITurn{std::move(content), state.stopReason()};
-}
+class GeminiDecoder final : public AIStreamDecoder {
+public:
+    GeminiDecoder(QString key, QString model) : m_key(std::move(key)), m_model(std::move(model)) {}
 
-QCoro::Task<QString> runTest(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                             QString model, QString key, CancellationToken cancel)
-{
-    AIHTTPResponse response =
-        co_await transport->openChecked(request, AIProviderID::Gemini, model, key, {}, cancel);
-    QString name = model;
-    try {
-        const QString body = co_await response.body(50000);
-        if (const std::optional<QString> display =
-                Canonical::text(JSONValue::parse(body)["displayName"]))
-            name = *display;
-    } catch (const CancellationError &) {
-        throw;
-    } catch (...) {
+    AIStreamStep line(const QString &line) override
+    {
+        const std::optional<JSONValue> chunk = AISSE::json(line);
+        if (!chunk)
+            return {};
+        return {.changed = m_state.apply(*chunk, m_key, m_model)};
     }
-    co_return QStringLiteral("Key works. ") + name + QStringLiteral(" is available.");
-}
+
+    std::vector<JSONValue> partial() const override { return m_state.canonical(); }
+
+    AITurn finish() const override
+    {
+        std::vector<JSONValue> content = m_state.canonical();
+        content.push_back(Canonical::providerState(AIProviderID::Gemini, m_model, m_state.parts()));
+        return AITurn{std::move(content), m_state.stopReason()};
+    }
+
+private:
+    QString m_key;
+    QString m_model;
+    GeminiClient::StreamState m_state;
+};
 
 } // namespace
 
@@ -292,31 +277,32 @@ AIHTTPRequest GeminiClient::makeRequest(const AIChatRequest &request) const
         body[QStringLiteral("tools")] = JSONValue::array(
             {JSONValue::object({{"functionDeclarations", JSONValue(std::move(declarations))}})});
     }
-    AIHTTPRequest prepared;
-    prepared.url = AIEndpoints::appending(
-        m_base, "v1beta/models/" + encodedModel(m_model) + ":streamGenerateContent?alt=sse");
-    prepared.method = "POST";
-    prepared.timeout = 600;
-    prepared.setHeader("content-type", "application/json");
-    prepared.setHeader("x-goog-api-key", m_apiKey.toUtf8());
-    prepared.body = JSONValue(std::move(body)).serialize();
-    return prepared;
+    return StreamingClient::turnRequest(
+        AIEndpoints::appending(m_base, "v1beta/models/" + encodedModel(m_model) +
+                                           ":streamGenerateContent?alt=sse"),
+        JSONValue(std::move(body)), {{"x-goog-api-key", m_apiKey.toUtf8()}});
 }
 
 QCoro::Task<AITurn> GeminiClient::stream(AIChatRequest request, AIEventHandler onEvent,
                                          CancellationToken cancel) const
 {
-    return runStream(m_transport, makeRequest(request), m_model, m_apiKey, std::move(onEvent),
-                     std::move(cancel));
+    return StreamingClient::stream(connection(), makeRequest(request),
+                                   std::make_shared<GeminiDecoder>(m_apiKey, m_model),
+                                   std::move(onEvent), std::move(cancel));
 }
 
 QCoro::Task<QString> GeminiClient::test(CancellationToken cancel) const
 {
-    AIHTTPRequest request;
-    request.url = AIEndpoints::appending(m_base, "v1beta/models/" + encodedModel(m_model));
-    request.timeout = 20;
-    request.setHeader("x-goog-api-key", m_apiKey.toUtf8());
-    return runTest(m_transport, request, m_model, m_apiKey, std::move(cancel));
+    const AIHTTPRequest request = StreamingClient::testRequest(
+        AIEndpoints::appending(m_base, "v1beta/models/" + encodedModel(m_model)),
+        {{"x-goog-api-key", m_apiKey.toUtf8()}});
+    return StreamingClient::testKey(connection(), request, QStringLiteral("displayName"),
+                                    std::move(cancel));
+}
+
+StreamingClient::Connection GeminiClient::connection() const
+{
+    return {m_transport, AIProviderID::Gemini, m_model, m_apiKey};
 }
 
 } // namespace Orvane

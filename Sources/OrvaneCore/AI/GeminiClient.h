@@ -3,6 +3,7 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIProvider.h"
 #include "AI/AITransport.h"
+#include "AI/StreamingClient.h"
 
 #include <map>
 #include <memory>
@@ -10,8 +11,7 @@
 namespace Orvane {
 
 // The provider for a Google Gemini API key: one streaming "streamGenerateContent" request per
-// turn. The raw answer parts (thought signatures included) travel back in the history as the
-// turn's provider-state block.
+// turn; the raw answer parts (thought signatures too) go back as the turn's provider state.
 class GeminiClient final : public AIProvider {
 public:
     // The accumulator of one streamed answer.
@@ -51,6 +51,8 @@ public:
     static QString encodedModel(const QString &model);
 
 private:
+    StreamingClient::Connection connection() const;
+
     QString m_apiKey;
     QString m_model;
     std::shared_ptr<const AITransport> m_transport;

@@ -1,5 +1,6 @@
 #include "AI/OpenAIClient.h"
 
+#include "AI/AISSE.h"
 #include "AI/Canonical.h"
 #include "Secrets/Redactor.h"
 
@@ -29,63 +30,49 @@ std::optional<QString> textMember(const JSONValue &object, const char *name)
     return value.isString() ? value.string() : std::nullopt;
 }
 
-QCoro::Task<AITurn> runStream(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                              QString model, QString key, AIEventHandler onEvent,
-                              CancellationToken cancel)
-{
-    AIHTTPResponse response =
-        co_await transport->openChecked(request, AIProviderID::OpenAI, model, key, onEvent, cancel);
-    OpenAIClient::StreamState state;
-    for (;;) {
-        cancel.throwIfCancelled();
-        const std::optional<QString> line = co_await response.lines->next();
-        if (!line)
-            break;
-        cancel.throwIfCancelled();
-        const std::optional<JSONValue> event = AISSE::json(*line);
-        if (!event)
-            continue;
-        if (state.apply(*event, key, model))
-            co_await report(onEvent, AIEvent::content(state.canonical(false)));
-        if (state.done())
-            break;
-    }
-    cancel.throwIfCancelled();
-    std::vector<JSONValue> content = {
-        Canonical::providerState(AIProviderID::OpenAI, model, state.filledItems())};
-    for (JSONValue &block : state.canonical(true))
-        content.push_back(std::move(block));
-    co_return AITurn{std::move(content), state.stopReason()};
-}
+class OpenAIDecoder final : public AIStreamDecoder {
+public:
+    OpenAIDecoder(QString key, QString model) : m_key(std::move(key)), m_model(std::move(model)) {}
 
-QCoro::Task<QString> runTest(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                             QString model, QString key, CancellationToken cancel)
-{
-    if (!request.url.isValid())
-        throw AIError::modelNotFound(AIProviderID::OpenAI, model);
-    co_await transport->openChecked(request, AIProviderID::OpenAI, model, key, {}, cancel);
-    co_return QStringLiteral("Key works. ") + model + QStringLiteral(" is available.");
-}
+    AIStreamStep line(const QString &line) override
+    {
+        const std::optional<JSONValue> event = AISSE::json(line);
+        if (!event)
+            return {};
+        const bool changed = m_state.apply(*event, m_key, m_model);
+        return {changed, m_state.done()};
+    }
+
+    std::vector<JSONValue> partial() const override { return m_state.canonical(false); }
+
+    AITurn finish() const override
+    {
+        std::vector<JSONValue> content = {
+            Canonical::providerState(AIProviderID::OpenAI, m_model, m_state.filledItems())};
+        for (JSONValue &block : m_state.canonical(true))
+            content.push_back(std::move(block));
+        return AITurn{std::move(content), m_state.stopReason()};
+    }
+
+private:
+    QString m_key;
+    QString m_model;
+    OpenAIClient::StreamState m_state;
+};
 
 } // namespace
 
 // --- Stream state ---------------------------------------------------------------------------
 
-void OpenAIClient::StreamState::checkSlot(std::int64_t index) const
+bool OpenAIClient::StreamState::withinReach(std::int64_t index) const
 {
-    if (index >= std::int64_t(m_items.size()) + maxSlotGap)
-        throw AIError::stream(AIProviderID::OpenAI,
-                              QStringLiteral("The answer named output item %1 after only %2 "
-                                             "items; the rest of it was dropped.")
-                                  .arg(index)
-                                  .arg(m_items.size()));
+    return index >= 0 && index < std::int64_t(m_items.size()) + maxSlotGap;
 }
 
 void OpenAIClient::StreamState::set(std::int64_t index, const JSONValue &item)
 {
-    if (index < 0)
+    if (!withinReach(index))
         return;
-    checkSlot(index);
     if (index >= std::int64_t(m_items.size()))
         m_items.resize(size_t(index) + 1);
     m_items[size_t(index)] = item;
@@ -121,14 +108,8 @@ bool OpenAIClient::StreamState::applyTextDelta(const JSONValue &event)
     JSONValue::Object item = slot->objectValue();
     JSONValue::Array content = (*slot)["content"].arrayValue();
     const std::int64_t part = event["content_index"].intValue().value_or(0);
-    if (part < 0)
+    if (part < 0 || part >= std::int64_t(content.size()) + maxPartGap)
         return false;
-    if (part >= std::int64_t(content.size()) + maxPartGap)
-        throw AIError::stream(AIProviderID::OpenAI,
-                              QStringLiteral("The answer named text part %1 of an item with only "
-                                             "%2 parts; the rest of it was dropped.")
-                                  .arg(part)
-                                  .arg(content.size()));
     while (std::int64_t(content.size()) <= part)
         content.push_back(JSONValue::object({{"type", "output_text"}, {"text", ""}}));
     if (content[size_t(part)].isObject()) {
@@ -154,7 +135,7 @@ bool OpenAIClient::StreamState::apply(const JSONValue &event, const QString &key
         type == QLatin1String("response.output_item.done")) {
         const std::optional<std::int64_t> index = event["output_index"].intValue();
         const std::optional<JSONValue> item = event.find("item");
-        if (!index || !item || *index < 0)
+        if (!index || !item || !withinReach(*index))
             return false;
         set(*index, *item);
         return true;
@@ -162,14 +143,15 @@ bool OpenAIClient::StreamState::apply(const JSONValue &event, const QString &key
     if (type == QLatin1String("response.output_text.delta"))
         return applyTextDelta(event);
     if (type == QLatin1String("response.function_call_arguments.delta")) {
-        if (const std::optional<std::int64_t> index = event["output_index"].intValue())
+        const std::optional<std::int64_t> index = event["output_index"].intValue();
+        if (index && withinReach(*index))
             m_arguments[*index] += textMember(event, "delta").value_or(QString());
         return false;
     }
     if (type == QLatin1String("response.function_call_arguments.done")) {
         const std::optional<std::int64_t> index = event["output_index"].intValue();
         const std::optional<QString> arguments = textMember(event, "arguments");
-        if (index && arguments)
+        if (index && withinReach(*index) && arguments)
             m_arguments[*index] = *arguments;
         return false;
     }
@@ -328,31 +310,31 @@ AIHTTPRequest OpenAIClient::makeRequest(const AIChatRequest &request) const
         body[QStringLiteral("reasoning")] = JSONValue::object({{"effort", "medium"}});
         body[QStringLiteral("include")] = JSONValue::array({"reasoning.encrypted_content"});
     }
-    AIHTTPRequest prepared;
-    prepared.url = AIEndpoints::appending(m_base, "responses");
-    prepared.method = "POST";
-    prepared.timeout = 600;
-    prepared.setHeader("content-type", "application/json");
-    prepared.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
-    prepared.body = JSONValue(std::move(body)).serialize();
-    return prepared;
+    return StreamingClient::turnRequest(AIEndpoints::appending(m_base, "responses"),
+                                        JSONValue(std::move(body)),
+                                        {{"authorization", StreamingClient::bearer(m_apiKey)}});
 }
 
 QCoro::Task<AITurn> OpenAIClient::stream(AIChatRequest request, AIEventHandler onEvent,
                                          CancellationToken cancel) const
 {
-    return runStream(m_transport, makeRequest(request), m_model, m_apiKey, std::move(onEvent),
-                     std::move(cancel));
+    return StreamingClient::stream(connection(), makeRequest(request),
+                                   std::make_shared<OpenAIDecoder>(m_apiKey, m_model),
+                                   std::move(onEvent), std::move(cancel));
 }
 
 QCoro::Task<QString> OpenAIClient::test(CancellationToken cancel) const
 {
-    AIHTTPRequest request;
-    request.url = AIEndpoints::appending(
-        m_base, "models/" + QString::fromUtf8(QUrl::toPercentEncoding(m_model, "/:@")));
-    request.timeout = 20;
-    request.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
-    return runTest(m_transport, request, m_model, m_apiKey, std::move(cancel));
+    const AIHTTPRequest request = StreamingClient::testRequest(
+        AIEndpoints::appending(
+            m_base, "models/" + QString::fromUtf8(QUrl::toPercentEncoding(m_model, "/:@"))),
+        {{"authorization", StreamingClient::bearer(m_apiKey)}});
+    return StreamingClient::testKey(connection(), request, std::nullopt, std::move(cancel));
+}
+
+StreamingClient::Connection OpenAIClient::connection() const
+{
+    return {m_transport, AIProviderID::OpenAI, m_model, m_apiKey};
 }
 
 } // namespace Orvane

@@ -3,6 +3,7 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIProvider.h"
 #include "AI/AITransport.h"
+#include "AI/StreamingClient.h"
 
 #include <map>
 #include <memory>
@@ -10,22 +11,21 @@
 namespace Orvane {
 
 // The provider for an OpenAI API key: one streaming Responses request per turn, nothing stored
-// on the server. The raw output items (reasoning included) travel back in the history as the
-// turn's provider-state block and are replayed verbatim.
+// on the server; the raw output items go back verbatim as the turn's provider state.
 class OpenAIClient final : public AIProvider {
 public:
     // The accumulator of one streamed answer.
     class StreamState {
     public:
-        // Output slots a stream may name beyond those it has filled: an index past that is
-        // refused, so a hostile or broken stream cannot make the client allocate without bound.
+        // How far past what has arrived an output slot or content part may be named; an event
+        // beyond that is ignored, so a broken stream cannot make the client allocate unbounded.
         static constexpr std::int64_t maxSlotGap = 256;
-        // Content parts a text delta may pad an item with, for the same reason.
         static constexpr std::int64_t maxPartGap = 256;
 
         // Folds one event in; true when it stored an item or applied a text delta. Throws the
-        // stream's failure, and AIError::stream for an index far beyond what arrived.
+        // stream's failure.
         bool apply(const JSONValue &event, const QString &key, const QString &model);
+        // Stores the item in its slot; a negative or far index is ignored.
         void set(std::int64_t index, const JSONValue &item);
         std::vector<JSONValue> canonical(bool final) const;
 
@@ -36,7 +36,7 @@ public:
 
     private:
         bool applyTextDelta(const JSONValue &event);
-        void checkSlot(std::int64_t index) const;
+        bool withinReach(std::int64_t index) const;
         QString finishedReason() const;
 
         std::vector<std::optional<JSONValue>> m_items;
@@ -65,6 +65,8 @@ public:
     static std::vector<JSONValue> input(const std::vector<JSONValue> &history);
 
 private:
+    StreamingClient::Connection connection() const;
+
     QString m_apiKey;
     QString m_model;
     std::shared_ptr<const AITransport> m_transport;

@@ -1,5 +1,6 @@
 #include "AI/OpenRouterClient.h"
 
+#include "AI/AISSE.h"
 #include "AI/Canonical.h"
 #include "Secrets/Redactor.h"
 
@@ -9,46 +10,56 @@ namespace {
 
 QString textOf(const JSONValue &value) { return Canonical::text(value).value_or(QString()); }
 
-QCoro::Task<AITurn> runStream(std::shared_ptr<const AITransport> transport, AIHTTPRequest request,
-                              QString model, QString key, AIProviderID provider,
-                              AIEventHandler onEvent, CancellationToken cancel)
-{
-    AIHTTPResponse response =
-        co_await transport->openChecked(request, provider, model, key, onEvent, cancel);
-    OpenRouterClient::StreamState state;
-    for (;;) {
-        cancel.throwIfCancelled();
-        const std::optional<QString> line = co_await response.lines->next();
-        if (!line)
-            break;
-        cancel.throwIfCancelled();
-        const std::optional<QString> payload = AISSE::data(*line);
+class ChatCompletionsDecoder final : public AIStreamDecoder {
+public:
+    ChatCompletionsDecoder(QString key, QString model, AIProviderID provider)
+        : m_key(std::move(key)), m_model(std::move(model)), m_provider(provider)
+    {
+    }
+
+    AIStreamStep line(const QString &line) override
+    {
+        const std::optional<QString> payload = AISSE::data(line);
         if (!payload)
-            continue;
+            return {};
         if (*payload == QLatin1String("[DONE]"))
-            break;
-        std::optional<JSONValue> chunk;
+            return {.done = true};
+        JSONValue chunk;
         try {
             chunk = JSONValue::parse(*payload);
         } catch (const JSONParseError &) {
-            continue;
+            return {};
         }
-        if (state.apply(*chunk, key, model, provider))
-            co_await report(onEvent, AIEvent::content(state.canonical(false)));
+        return {.changed = m_state.apply(chunk, m_key, m_model, m_provider)};
     }
-    cancel.throwIfCancelled();
-    std::vector<JSONValue> content = state.canonical(true);
-    content.push_back(Canonical::providerState(provider, model, {state.message()}));
-    co_return AITurn{std::move(content), state.stopReason()};
-}
 
-QCoro::Task<QString> runOpenRouterTest(std::shared_ptr<const AITransport> transport,
+    std::vector<JSONValue> partial() const override { return m_state.canonical(false); }
+
+    AITurn finish() const override
+    {
+        std::vector<JSONValue> content = m_state.canonical(true);
+        content.push_back(Canonical::providerState(m_provider, m_model, {m_state.message()}));
+        return AITurn{std::move(content), m_state.stopReason()};
+    }
+
+private:
+    QString m_key;
+    QString m_model;
+    AIProviderID m_provider;
+    OpenRouterClient::StreamState m_state;
+};
+
+QCoro::Task<QString> runOpenRouterTest(StreamingClient::Connection connection,
                                        AIHTTPRequest keyRequest, AIHTTPRequest modelsRequest,
-                                       QString model, QString key, CancellationToken cancel)
+                                       CancellationToken cancel)
 {
-    co_await transport->openChecked(keyRequest, AIProviderID::OpenRouter, model, key, {}, cancel);
-    AIHTTPResponse models = co_await transport->openChecked(
-        modelsRequest, AIProviderID::OpenRouter, model, key, {}, cancel);
+    const QString model = connection.model;
+    const std::optional<QString> key = connection.key;
+    const AIEventHandler noEvents;
+    co_await connection.transport->openChecked(keyRequest, AIProviderID::OpenRouter, model, key,
+                                               noEvents, cancel);
+    AIHTTPResponse models = co_await connection.transport->openChecked(
+        modelsRequest, AIProviderID::OpenRouter, model, key, noEvents, cancel);
     QString body;
     try {
         body = co_await models.body(20000000);
@@ -127,6 +138,9 @@ bool OpenRouterClient::StreamState::apply(const JSONValue &chunk, const QString 
             if (const std::optional<std::int64_t> named = fragment["index"].intValue())
                 index = *named;
         }
+        if (index >= std::int64_t(m_calls.size()) + maxCallGap)
+            continue;
+        changed = true;
         Call &call = m_calls[index];
         call.index = index;
         if (const QString id = textOf(fragment["id"]); !id.isEmpty())
@@ -136,7 +150,7 @@ bool OpenRouterClient::StreamState::apply(const JSONValue &chunk, const QString 
             call.name = name;
         call.arguments += textOf(fragment["function"]["arguments"]);
     }
-    return !fragments.empty() || changed;
+    return changed;
 }
 
 std::vector<OpenRouterClient::Call> OpenRouterClient::StreamState::sortedCalls() const
@@ -284,41 +298,40 @@ AIHTTPRequest OpenRouterClient::makeRequest(const AIChatRequest &request) const
     if (openRouter)
         body[QStringLiteral("provider")] = JSONValue::object({{"require_parameters", true}});
 
-    AIHTTPRequest prepared;
-    prepared.url = AIEndpoints::appending(m_baseURL, "chat/completions");
-    prepared.method = "POST";
-    prepared.timeout = 600;
-    prepared.setHeader("content-type", "application/json");
-    prepared.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
+    StreamingClient::Headers headers = {{"authorization", StreamingClient::bearer(m_apiKey)}};
     if (openRouter) {
-        prepared.setHeader("HTTP-Referer", productURL());
-        prepared.setHeader("X-OpenRouter-Title", "Orvane");
-        prepared.setHeader("X-Title", "Orvane");
+        headers.emplace_back("HTTP-Referer", productURL());
+        headers.emplace_back("X-OpenRouter-Title", "Orvane");
+        headers.emplace_back("X-Title", "Orvane");
     }
-    prepared.body = JSONValue(std::move(body)).serialize();
-    return prepared;
+    return StreamingClient::turnRequest(AIEndpoints::appending(m_baseURL, "chat/completions"),
+                                        JSONValue(std::move(body)), headers);
 }
 
 QCoro::Task<AITurn> OpenRouterClient::stream(AIChatRequest request, AIEventHandler onEvent,
                                              CancellationToken cancel) const
 {
-    return runStream(m_transport, makeRequest(request), m_model, m_apiKey, m_providerID,
-                     std::move(onEvent), std::move(cancel));
+    return StreamingClient::stream(
+        connection(), makeRequest(request),
+        std::make_shared<ChatCompletionsDecoder>(m_apiKey, m_model, m_providerID),
+        std::move(onEvent), std::move(cancel));
 }
 
 QCoro::Task<QString> OpenRouterClient::test(CancellationToken cancel) const
 {
     if (m_providerID != AIProviderID::OpenRouter)
         return compatibleTest();
-    AIHTTPRequest keyRequest;
-    keyRequest.url = AIEndpoints::appending(m_baseURL, "key");
-    keyRequest.timeout = 20;
-    keyRequest.setHeader("authorization", "Bearer " + m_apiKey.toUtf8());
-    AIHTTPRequest modelsRequest;
-    modelsRequest.url = AIEndpoints::appending(m_baseURL, "models");
-    modelsRequest.timeout = 20;
-    return runOpenRouterTest(m_transport, keyRequest, modelsRequest, m_model, m_apiKey,
-                             std::move(cancel));
+    const AIHTTPRequest keyRequest =
+        StreamingClient::testRequest(AIEndpoints::appending(m_baseURL, "key"),
+                                     {{"authorization", StreamingClient::bearer(m_apiKey)}});
+    const AIHTTPRequest modelsRequest =
+        StreamingClient::testRequest(AIEndpoints::appending(m_baseURL, "models"), {});
+    return runOpenRouterTest(connection(), keyRequest, modelsRequest, std::move(cancel));
+}
+
+StreamingClient::Connection OpenRouterClient::connection() const
+{
+    return {m_transport, m_providerID, m_model, m_apiKey};
 }
 
 } // namespace Orvane

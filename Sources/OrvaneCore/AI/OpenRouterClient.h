@@ -3,16 +3,15 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIProvider.h"
 #include "AI/AITransport.h"
+#include "AI/StreamingClient.h"
 
 #include <map>
 #include <memory>
 
 namespace Orvane {
 
-// The provider for the two connections that speak streaming chat completions: OpenRouter and
-// the user's compatible endpoint. The provider id decides the few differences (OpenRouter's
-// extra headers and routing preference, the key test). The native assistant message travels
-// back in the history as the turn's provider-state block.
+// The provider for the streaming chat-completions connections, OpenRouter and the user's
+// compatible endpoint; the provider id decides their few differences.
 class OpenRouterClient final : public AIProvider {
 public:
     struct Call {
@@ -26,6 +25,10 @@ public:
     // The accumulator of one streamed answer.
     class StreamState {
     public:
+        // How far past the calls that have arrived a fragment may name its call; one beyond
+        // that is ignored, as an index no answer could mean.
+        static constexpr std::int64_t maxCallGap = 256;
+
         // Folds one chunk in; true when the visible answer or the tool calls changed. Throws the
         // failure of an error chunk.
         bool apply(const JSONValue &chunk, const QString &key, const QString &model,
@@ -67,6 +70,8 @@ public:
                                            AIProviderID provider);
 
 private:
+    StreamingClient::Connection connection() const;
+
     QString m_apiKey;
     QString m_model;
     std::shared_ptr<const AITransport> m_transport;
