@@ -243,4 +243,9 @@ StreamingClient::Connection ClaudeClient::connection() const
     return {m_transport, AIProviderID::Anthropic, m_model, m_apiKey};
 }
 
+std::shared_ptr<AIStreamDecoder> ClaudeClient::streamDecoder(QString key)
+{
+    return std::make_shared<ClaudeDecoder>(std::move(key));
+}
+
 } // namespace Orvane

@@ -11,6 +11,8 @@
 
 namespace Orvane {
 
+class AIStreamDecoder;
+
 // The provider for an Anthropic API key: one streaming Messages request per turn. Canonical
 // blocks are Anthropic's own, so history goes out nearly as stored and comes back as streamed.
 class ClaudeClient final : public AIProvider {
@@ -44,6 +46,9 @@ public:
     AIProviderID providerID() const override { return AIProviderID::Anthropic; }
     QString model() const override { return m_model; }
     const QString &apiKey() const { return m_apiKey; }
+
+    // The line decoder of this provider's turn stream (the fuzz targets drive it directly).
+    static std::shared_ptr<AIStreamDecoder> streamDecoder(QString key);
 
     QCoro::Task<AITurn> stream(AIChatRequest request, AIEventHandler onEvent = {},
                                CancellationToken cancel = {}) const override;

@@ -305,4 +305,9 @@ StreamingClient::Connection GeminiClient::connection() const
     return {m_transport, AIProviderID::Gemini, m_model, m_apiKey};
 }
 
+std::shared_ptr<AIStreamDecoder> GeminiClient::streamDecoder(QString key, QString model)
+{
+    return std::make_shared<GeminiDecoder>(std::move(key), std::move(model));
+}
+
 } // namespace Orvane

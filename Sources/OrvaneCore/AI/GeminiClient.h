@@ -10,6 +10,8 @@
 
 namespace Orvane {
 
+class AIStreamDecoder;
+
 // The provider for a Google Gemini API key: one streaming "streamGenerateContent" request per
 // turn; the raw answer parts (thought signatures too) go back as the turn's provider state.
 class GeminiClient final : public AIProvider {
@@ -39,6 +41,9 @@ public:
 
     AIProviderID providerID() const override { return AIProviderID::Gemini; }
     QString model() const override { return m_model; }
+
+    // The line decoder of this provider's turn stream (the fuzz targets drive it directly).
+    static std::shared_ptr<AIStreamDecoder> streamDecoder(QString key, QString model);
 
     QCoro::Task<AITurn> stream(AIChatRequest request, AIEventHandler onEvent = {},
                                CancellationToken cancel = {}) const override;

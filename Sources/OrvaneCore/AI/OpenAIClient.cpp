@@ -337,4 +337,9 @@ StreamingClient::Connection OpenAIClient::connection() const
     return {m_transport, AIProviderID::OpenAI, m_model, m_apiKey};
 }
 
+std::shared_ptr<AIStreamDecoder> OpenAIClient::streamDecoder(QString key, QString model)
+{
+    return std::make_shared<OpenAIDecoder>(std::move(key), std::move(model));
+}
+
 } // namespace Orvane

@@ -10,6 +10,8 @@
 
 namespace Orvane {
 
+class AIStreamDecoder;
+
 // The provider for an OpenAI API key: one streaming Responses request per turn, nothing stored
 // on the server; the raw output items go back verbatim as the turn's provider state.
 class OpenAIClient final : public AIProvider {
@@ -55,6 +57,9 @@ public:
     AIProviderID providerID() const override { return AIProviderID::OpenAI; }
     QString model() const override { return m_model; }
     bool isReasoningModel() const;
+
+    // The line decoder of this provider's turn stream (the fuzz targets drive it directly).
+    static std::shared_ptr<AIStreamDecoder> streamDecoder(QString key, QString model);
 
     QCoro::Task<AITurn> stream(AIChatRequest request, AIEventHandler onEvent = {},
                                CancellationToken cancel = {}) const override;

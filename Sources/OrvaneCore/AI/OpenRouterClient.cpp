@@ -334,4 +334,10 @@ StreamingClient::Connection OpenRouterClient::connection() const
     return {m_transport, m_providerID, m_model, m_apiKey};
 }
 
+std::shared_ptr<AIStreamDecoder> OpenRouterClient::streamDecoder(QString key, QString model,
+                                                                AIProviderID provider)
+{
+    return std::make_shared<ChatCompletionsDecoder>(std::move(key), std::move(model), provider);
+}
+
 } // namespace Orvane

@@ -10,6 +10,8 @@
 
 namespace Orvane {
 
+class AIStreamDecoder;
+
 // The provider for the streaming chat-completions connections, OpenRouter and the user's
 // compatible endpoint; the provider id decides their few differences.
 class OpenRouterClient final : public AIProvider {
@@ -59,6 +61,10 @@ public:
     AIProviderID providerID() const override { return m_providerID; }
     QString model() const override { return m_model; }
     const QUrl &baseURL() const { return m_baseURL; }
+
+    // The line decoder of this provider's turn stream (the fuzz targets drive it directly).
+    static std::shared_ptr<AIStreamDecoder> streamDecoder(QString key, QString model,
+                                                         AIProviderID provider);
 
     QCoro::Task<AITurn> stream(AIChatRequest request, AIEventHandler onEvent = {},
                                CancellationToken cancel = {}) const override;
