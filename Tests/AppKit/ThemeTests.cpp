@@ -12,7 +12,10 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QListWidget>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QStyle>
 
 using namespace Orvane;
@@ -138,6 +141,26 @@ TEST_F(ThemeFollowingTest, TheApplicationPaletteFollowsSoStockWidgetsDoToo)
     setAppearance(Appearance::Light);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xF3F3F3u);
     EXPECT_EQ(QApplication::palette().color(QPalette::Base).rgb() & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(ThemeFollowingTest, ScrollAreasMadeAtAnyTimeHaveNoScrollBarsAndNoBorder)
+{
+    QListWidget list;
+    for (int i = 0; i < 100; ++i)
+        list.addItem(QString::number(i));
+    QTextEdit text;
+    text.setFrameShape(QFrame::Box); // before it is shown: the kit's choice wins
+    for (QAbstractScrollArea *area : {static_cast<QAbstractScrollArea *>(&list), static_cast<QAbstractScrollArea *>(&text)}) {
+        area->resize(200, 100);
+        area->show();
+        settle();
+        EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(area->frameShape(), QFrame::NoFrame);
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    }
+    list.scrollToBottom();
+    EXPECT_GT(list.verticalScrollBar()->value(), 0) << "it still scrolls";
 }
 
 TEST_F(ThemeFollowingTest, AWidgetRedrawsInTheNewAppearanceWithoutBeingRebuilt)

@@ -2,6 +2,7 @@
 
 #include "Kit/AppearancePreference.h"
 #include "Kit/Fonts.h"
+#include "Kit/Scrollbars.h"
 #include "Kit/SystemAppearance.h"
 #include "Kit/Theme.h"
 #include "Storage/UserDefaults.h"
@@ -15,6 +16,7 @@ void installApplicationLook(QApplication &app, std::shared_ptr<UserDefaults> def
                             SystemAppearanceSource *system)
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Scrollbars::install(app);
     Fonts::install();
     QApplication::setFont(Fonts::system(13));
 

@@ -9,7 +9,8 @@ namespace Orvane {
 class SystemAppearanceSource;
 class UserDefaults;
 
-// Gives the application the kit's look at start-up: the Fusion style, the kit's fonts, and the
+// Gives the application the kit's look at start-up: the Fusion style, borderless scroll areas
+// without scroll bars, the kit's fonts, and the
 // shared theme following the stored "appearance" preference in `defaults` and the desktop's
 // appearance from `system` (the desktop portal when none is given), with the application
 // palette replaced on every change so that stock dialogs follow too.

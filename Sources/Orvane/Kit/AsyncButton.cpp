@@ -6,20 +6,15 @@
 namespace Orvane {
 
 AsyncButton::AsyncButton(const QString &title, Action action, Kind kind, QWidget *parent)
-    : HButton(title, kind, parent), m_action(std::move(action)), m_center(&ErrorToastCenter::shared())
+    : HButton(title, kind, parent), m_action(std::move(action))
 {
     connect(this, &QAbstractButton::clicked, this, &AsyncButton::start);
 }
 
 AsyncButton::AsyncButton(Icon symbol, Action action, Kind kind, QWidget *parent)
-    : HButton(symbol, kind, parent), m_action(std::move(action)), m_center(&ErrorToastCenter::shared())
+    : HButton(symbol, kind, parent), m_action(std::move(action))
 {
     connect(this, &QAbstractButton::clicked, this, &AsyncButton::start);
-}
-
-void AsyncButton::setToastCenter(ErrorToastCenter *center)
-{
-    m_center = center;
 }
 
 void AsyncButton::start()
@@ -28,11 +23,10 @@ void AsyncButton::start()
         return;
     m_running = true;
     setBusy(true);
-    Async::detach(perform(this, m_action, m_center));
+    Async::detach(perform(this, m_action));
 }
 
-QCoro::Task<> AsyncButton::perform(QPointer<AsyncButton> button, Action action,
-                                   QPointer<ErrorToastCenter> center)
+QCoro::Task<> AsyncButton::perform(QPointer<AsyncButton> button, Action action)
 {
     std::exception_ptr failure;
     try {
@@ -47,13 +41,13 @@ QCoro::Task<> AsyncButton::perform(QPointer<AsyncButton> button, Action action,
         button->setBusy(false);
         emit button->finished();
     }
-    if (failure && center) {
+    if (failure) {
         // Again through the button while it exists, so the second run shows its loading look.
-        center->showError(failure, [button, action, center] {
+        ErrorToastCenter::shared().showError(failure, [button, action] {
             if (button)
                 button->start();
             else
-                Async::detach(perform(nullptr, action, center));
+                Async::detach(perform(nullptr, action));
         });
     }
 }

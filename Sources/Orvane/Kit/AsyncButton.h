@@ -8,8 +8,6 @@
 
 namespace Orvane {
 
-class ErrorToastCenter;
-
 // A button that runs an asynchronous action: a click starts it unless it is already running,
 // and the button shows its loading look until the action ends. The run is not tied to the
 // button: it goes on when the button is destroyed. An error the action lets escape is shown as
@@ -27,8 +25,6 @@ public:
     AsyncButton(Icon symbol, Action action, Kind kind = Kind::Icon, QWidget *parent = nullptr);
 
     void setAction(Action action) { m_action = std::move(action); }
-    // Where escaped errors are shown; the shared centre unless set.
-    void setToastCenter(ErrorToastCenter *center);
 
     bool isRunning() const { return m_running; }
     // What a click does.
@@ -38,11 +34,9 @@ signals:
     void finished();
 
 private:
-    static QCoro::Task<> perform(QPointer<AsyncButton> button, Action action,
-                                 QPointer<ErrorToastCenter> center);
+    static QCoro::Task<> perform(QPointer<AsyncButton> button, Action action);
 
     Action m_action;
-    QPointer<ErrorToastCenter> m_center;
     bool m_running = false;
 };
 

@@ -259,8 +259,11 @@ void HButton::paintEvent(QPaintEvent *)
         const qreal radius = std::round(2 * (HButtonStyle::glowRadius
                                              + (HButtonStyle::glowHoverRadius - HButtonStyle::glowRadius) * hover))
                              / 2;
-        Painting::shadow(painter, frame, s.cornerRadius, theme.color(Tint{*s.glow, opacity}), radius,
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        Painting::shadow(painter, frame, s.cornerRadius, theme.color(*s.glow), radius,
                          QPointF(0, HButtonStyle::glowOffset));
+        painter.restore();
     }
     if (s.contactShadow && enabled)
         Painting::shadow(painter, frame, s.cornerRadius,

@@ -73,7 +73,7 @@ void HChip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
-        painter.setOpacity(0.45);
+        painter.setOpacity(HChipStyle::disabledOpacity);
     const QRectF box = rect();
 
     const QColor rest = Painting::mix(theme.color(Theme::surface), theme.color(Theme::surfaceSecondary),

@@ -13,6 +13,7 @@ struct HChipStyle {
     static constexpr int height = 26;
     static constexpr qreal selectSeconds = 0.12;
     static constexpr qreal hoverSeconds = 0.12;
+    static constexpr qreal disabledOpacity = 0.45;
 };
 
 // A pill-shaped toggle for filters (a category, a country): inverted while selected. It never

@@ -150,10 +150,12 @@ void HField::paintEvent(QPaintEvent *)
     const QRectF frame = frameRect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (focus > 0)
-        Painting::shadow(painter, frame, ControlMetrics::cornerRadius,
-                         theme.color(Tint{Theme::accent, HFieldStyle::glowOpacity * focus}),
+    if (focus > 0) {
+        painter.setOpacity(HFieldStyle::glowOpacity * focus);
+        Painting::shadow(painter, frame, ControlMetrics::cornerRadius, theme.color(Theme::accent),
                          HFieldStyle::glowRadius);
+        painter.setOpacity(1);
+    }
     painter.fillPath(Painting::continuousRect(frame, ControlMetrics::cornerRadius), theme.color(Theme::surface));
     const qreal width = HFieldStyle::borderWidth + (HFieldStyle::focusBorderWidth - HFieldStyle::borderWidth) * focus;
     const QColor border = Painting::mix(theme.color(Theme::controlBorder), theme.color(Theme::accent), focus);

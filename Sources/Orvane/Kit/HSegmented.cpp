@@ -48,6 +48,17 @@ void HSegmented::select(int index, const Motion &motion)
     update();
 }
 
+void HSegmented::choose(int index)
+{
+    const QVariant value = m_options[index].value;
+    select(index, HSegmentedStyle::selectMotion());
+    if (m_selection != value) {
+        m_selection = value;
+        emit selectionChanged(value);
+    }
+    emit activated(value);
+}
+
 void HSegmented::setControlSize(ControlSize size)
 {
     if (m_size == size)
@@ -137,13 +148,7 @@ void HSegmented::mousePressEvent(QMouseEvent *event)
     const QList<QRectF> rects = segmentRects();
     for (int i = 0; i < rects.size(); ++i) {
         if (Painting::capsule(rects[i]).contains(event->position())) {
-            const QVariant value = m_options[i].value;
-            select(i, HSegmentedStyle::selectMotion());
-            if (m_selection != value) {
-                m_selection = value;
-                emit selectionChanged(value);
-            }
-            emit activated(value);
+            choose(i);
             return;
         }
     }
@@ -159,13 +164,7 @@ void HSegmented::keyPressEvent(QKeyEvent *event)
     }
     const int current = indexOf(m_selection);
     const int next = std::clamp(current < 0 ? 0 : current + step, 0, int(m_options.size()) - 1);
-    const QVariant value = m_options[next].value;
-    select(next, HSegmentedStyle::selectMotion());
-    if (m_selection != value) {
-        m_selection = value;
-        emit selectionChanged(value);
-    }
-    emit activated(value);
+    choose(next);
 }
 
 } // namespace Orvane

@@ -65,6 +65,8 @@ protected:
 private:
     int indexOf(const QVariant &value) const;
     void select(int index, const Motion &motion);
+    // What a click or an arrow key does.
+    void choose(int index);
     QFont titleFont(bool selected) const;
 
     QList<Option> m_options;

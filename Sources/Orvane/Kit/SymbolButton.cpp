@@ -75,7 +75,7 @@ void SymbolButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown())
-        painter.setOpacity(0.7);
+        painter.setOpacity(pressedOpacity);
     const QRectF box = rect();
     if (m_look.circle) {
         painter.setPen(Qt::NoPen);

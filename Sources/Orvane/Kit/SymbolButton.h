@@ -54,6 +54,8 @@ public:
 
     SymbolButton(const Look &look, const QString &label, QWidget *parent = nullptr);
 
+    static constexpr qreal pressedOpacity = 0.7;
+
     QSize sizeHint() const override;
 
 protected:

@@ -48,8 +48,8 @@ struct Tint {
 // The application's one palette and its current appearance. Every colour of every view comes
 // from the pairs below, resolved against `appearance()`; the system's own colours are never
 // used. The appearance follows the user's preference and, for `system`, the desktop's colour
-// scheme; each change also replaces the application's QPalette (so stock dialogs follow) and
-// emits `changed()`, on which the kit's widgets repaint.
+// scheme; each change emits `changed()`, on which the kit's widgets repaint (and, once
+// installApplicationLook() ran, the application's QPalette is replaced for the stock widgets).
 class Theme final : public QObject {
     Q_OBJECT
 
