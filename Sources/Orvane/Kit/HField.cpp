@@ -156,7 +156,7 @@ void HField::paintEvent(QPaintEvent *)
                          HFieldStyle::glowRadius);
         painter.setOpacity(1);
     }
-    painter.fillPath(Painting::continuousRect(frame, ControlMetrics::cornerRadius), theme.color(Theme::surface));
+    painter.fillPath(Painting::controlShape(frame), theme.color(Theme::surface));
     const qreal width = HFieldStyle::borderWidth + (HFieldStyle::focusBorderWidth - HFieldStyle::borderWidth) * focus;
     const QColor border = Painting::mix(theme.color(Theme::controlBorder), theme.color(Theme::accent), focus);
     const QRectF inner = frame.adjusted(width / 2, width / 2, -width / 2, -width / 2);

@@ -1,5 +1,7 @@
 #include "Kit/Painting.h"
 
+#include "Kit/ControlMetrics.h"
+
 #include <QCache>
 #include <QImage>
 #include <QPainter>
@@ -80,6 +82,11 @@ QPainterPath continuousRect(const QRectF &rect, qreal radius)
     path.cubicTo(l, t + k, l + k, t, l + a, t);
     path.closeSubpath();
     return path;
+}
+
+QPainterPath controlShape(const QRectF &rect)
+{
+    return continuousRect(rect, ControlMetrics::cornerRadius);
 }
 
 QPainterPath capsule(const QRectF &rect)

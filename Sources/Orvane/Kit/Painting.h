@@ -13,6 +13,8 @@ namespace Orvane::Painting {
 // circular arc would and bends more gently, so the edge flows into it. Falls back to circular
 // corners where the sides are too short for that.
 QPainterPath continuousRect(const QRectF &rect, qreal radius);
+// The shape buttons, fields and dropdowns share: continuous corners of ControlMetrics' radius.
+QPainterPath controlShape(const QRectF &rect);
 // A rectangle with fully rounded ends.
 QPainterPath capsule(const QRectF &rect);
 
