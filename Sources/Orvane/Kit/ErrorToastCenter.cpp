@@ -1,0 +1,160 @@
+#include "Kit/ErrorToastCenter.h"
+
+#include "Support/CancellationToken.h"
+#include "Support/Completion.h"
+
+namespace Orvane {
+
+ToastKindStyle ToastKindStyle::of(ToastKind kind)
+{
+    using namespace std::chrono_literals;
+    const QString dismissNotification = QStringLiteral("Dismiss notification");
+    switch (kind) {
+    case ToastKind::Success:
+        return {Theme::success, Icon::CheckmarkCircleFill, 4s, dismissNotification};
+    case ToastKind::Info:
+        return {Theme::accent, Icon::InfoCircleFill, 4s, dismissNotification};
+    case ToastKind::Warning:
+        return {Theme::warning, Icon::ExclamationmarkTriangleFill, 4s, dismissNotification};
+    case ToastKind::Error:
+        return {Theme::danger, Icon::ExclamationmarkCircleFill, 8s, QStringLiteral("Dismiss error")};
+    }
+    return {Theme::danger, Icon::ExclamationmarkCircleFill, 8s, QStringLiteral("Dismiss error")};
+}
+
+ErrorToastCenter &ErrorToastCenter::shared()
+{
+    static ErrorToastCenter *center = new ErrorToastCenter;
+    return *center;
+}
+
+ErrorToastCenter::ErrorToastCenter(std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_clock(std::move(clock))
+{
+}
+
+ErrorToastCenter::~ErrorToastCenter()
+{
+    if (m_dismissTimer)
+        m_dismissTimer->cancel();
+}
+
+void ErrorToastCenter::show(const QString &message, Retry retry, ToastKind kind,
+                            std::optional<UserFacingError> presentation)
+{
+    const QString source = message.trimmed();
+    if (source.isEmpty())
+        return;
+
+    const bool repeat = m_toast && m_toast->source == source && m_toast->kind == kind;
+    if (!repeat) {
+        ErrorToast toast;
+        toast.id = QUuid::createUuid();
+        toast.source = source;
+        toast.kind = kind;
+        toast.retry = std::move(retry);
+        if (kind == ToastKind::Error) {
+            const UserFacingError words = presentation ? *presentation : UserFacingError::fromRaw(source);
+            toast.message = words.message();
+            toast.title = words.title;
+        } else {
+            toast.message = source;
+        }
+        m_toast = std::move(toast);
+        emit toastChanged(showMotion());
+    }
+    restartTimer();
+}
+
+void ErrorToastCenter::showError(std::exception_ptr error, Retry retry)
+{
+    const UserFacingError words = UserFacingError::from(error);
+    const QString text = words.message().isEmpty() ? words.title : words.message();
+    show(text, std::move(retry), ToastKind::Error, words);
+}
+
+void ErrorToastCenter::dismiss()
+{
+    if (m_dismissTimer) {
+        m_dismissTimer->cancel();
+        m_dismissTimer.reset();
+    }
+    if (!m_toast)
+        return;
+    m_toast.reset();
+    emit toastChanged(dismissMotion());
+}
+
+void ErrorToastCenter::retry()
+{
+    if (!m_toast)
+        return;
+    const Retry action = m_toast->retry;
+    dismiss();
+    if (action)
+        action();
+}
+
+void ErrorToastCenter::restartTimer()
+{
+    if (m_dismissTimer)
+        m_dismissTimer->cancel();
+    m_dismissTimer = CancellationToken();
+    Async::detach(dismissLater(this, m_clock, ToastKindStyle::of(m_toast->kind).lifetime, m_toast->id,
+                               *m_dismissTimer));
+}
+
+QCoro::Task<> ErrorToastCenter::dismissLater(QPointer<ErrorToastCenter> center,
+                                             std::shared_ptr<Clock> clock,
+                                             std::chrono::milliseconds delay, QUuid id,
+                                             CancellationToken token)
+{
+    co_await clock->sleep(delay, token);
+    if (token.isCancelled() || !center)
+        co_return;
+    if (center->m_toast && center->m_toast->id == id)
+        center->dismiss();
+}
+
+void ErrorToastCenter::registerHost(const QUuid &host)
+{
+    if (m_hosts.contains(host))
+        return;
+    m_hosts.append(host);
+    emit hostsChanged();
+}
+
+void ErrorToastCenter::unregisterHost(const QUuid &host)
+{
+    if (m_hosts.removeAll(host) > 0)
+        emit hostsChanged();
+}
+
+bool ErrorToastCenter::isActiveHost(const QUuid &host) const
+{
+    return m_toast && !m_hosts.isEmpty() && m_hosts.last() == host;
+}
+
+void ErrorBanner::post(const QString &message, ErrorToastCenter::Retry retry)
+{
+    if (m_posted == message)
+        return;
+    m_posted = message;
+    Async::post([center = m_center, message, retry = std::move(retry)] {
+        if (center)
+            center->show(message, retry, ToastKind::Error);
+    });
+}
+
+void NoticeToast::post(const QString &message)
+{
+    if (m_posted == message)
+        return;
+    m_posted = message;
+    Async::post([center = m_center, message] {
+        if (center)
+            center->show(message, {}, ToastKind::Success);
+    });
+}
+
+} // namespace Orvane

@@ -1,0 +1,166 @@
+#include "Kit/Painting.h"
+
+#include "Kit/ControlMetrics.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Orvane::Painting {
+
+namespace {
+
+// Where a continuous corner's curve starts, in radii from the corner, and where its control
+// points sit; chosen so the curve's middle lies where a circular arc's would.
+constexpr qreal cornerReach = 1.28;
+constexpr qreal cornerHandle = 0.354;
+
+// One pass of a box blur of width 2 * r + 1 over one line of an 8-bit mask.
+void blurLine(uchar *line, int length, int stride, int r, std::vector<int> &scratch)
+{
+    if (r <= 0)
+        return;
+    scratch.assign(size_t(length), 0);
+    for (int i = 0; i < length; ++i)
+        scratch[size_t(i)] = line[i * stride];
+    const int width = 2 * r + 1;
+    int sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += (i >= 0 && i < length) ? scratch[size_t(i)] : 0;
+    for (int i = 0; i < length; ++i) {
+        line[i * stride] = uchar(sum / width);
+        const int out = i - r;
+        const int in = i + r + 1;
+        sum += (in < length ? scratch[size_t(in)] : 0) - (out >= 0 ? scratch[size_t(out)] : 0);
+    }
+}
+
+// Three box passes approximate a Gaussian of the given standard deviation.
+void blur(QImage &mask, qreal sigma)
+{
+    const int r = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2 - 0.5)));
+    std::vector<int> scratch;
+    uchar *bits = mask.bits();
+    const int w = mask.width();
+    const int h = mask.height();
+    const int stride = int(mask.bytesPerLine());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            blurLine(bits + y * stride, w, 1, r, scratch);
+        for (int x = 0; x < w; ++x)
+            blurLine(bits + x, h, stride, r, scratch);
+    }
+}
+
+} // namespace
+
+QPainterPath continuousRect(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    const qreal half = std::min(rect.width(), rect.height()) / 2;
+    radius = std::max<qreal>(0, radius);
+    if (radius * cornerReach > half) {
+        const qreal r = std::min(radius, half);
+        path.addRoundedRect(rect, r, r);
+        return path;
+    }
+    const qreal a = radius * cornerReach;
+    const qreal k = radius * cornerHandle;
+    const qreal l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    path.moveTo(l + a, t);
+    path.lineTo(r - a, t);
+    path.cubicTo(r - k, t, r, t + k, r, t + a);
+    path.lineTo(r, b - a);
+    path.cubicTo(r, b - k, r - k, b, r - a, b);
+    path.lineTo(l + a, b);
+    path.cubicTo(l + k, b, l, b - k, l, b - a);
+    path.lineTo(l, t + a);
+    path.cubicTo(l, t + k, l + k, t, l + a, t);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath controlShape(const QRectF &rect)
+{
+    return continuousRect(rect, ControlMetrics::cornerRadius);
+}
+
+QPainterPath capsule(const QRectF &rect)
+{
+    QPainterPath path;
+    const qreal r = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+void shadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color,
+            qreal radius, QPointF offset)
+{
+    if (color.alpha() == 0 || rect.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal sigma = std::max<qreal>(0.5, radius / 2) * ratio;
+    const int margin = int(std::ceil(sigma * 3));
+    const QSize size(int(std::ceil(rect.width() * ratio)) + 2 * margin,
+                     int(std::ceil(rect.height() * ratio)) + 2 * margin);
+
+    static QCache<QString, QImage> cache(64);
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(cornerRadius)
+                            .arg(sigma)
+                            .arg(color.name(QColor::HexArgb));
+    QImage *image = cache.object(key);
+    if (!image) {
+        QImage mask(size, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawPath(continuousRect(
+                QRectF(margin, margin, rect.width() * ratio, rect.height() * ratio),
+                cornerRadius * ratio));
+        }
+        blur(mask, sigma);
+        auto *tinted = new QImage(size, QImage::Format_ARGB32_Premultiplied);
+        tinted->fill(color);
+        {
+            QPainter p(tinted);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(0, 0, mask);
+        }
+        tinted->setDevicePixelRatio(ratio);
+        cache.insert(key, tinted);
+        image = tinted;
+    }
+    painter.drawImage(rect.topLeft() + offset - QPointF(margin / ratio, margin / ratio), *image);
+}
+
+QColor faded(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QColor brightened(const QColor &color, qreal amount)
+{
+    const auto up = [amount](float channel) { return float(std::min<qreal>(1, channel + amount)); };
+    return QColor::fromRgbF(up(color.redF()), up(color.greenF()), up(color.blueF()), color.alphaF());
+}
+
+QColor mix(const QColor &from, const QColor &to, qreal t)
+{
+    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+} // namespace Orvane::Painting
+

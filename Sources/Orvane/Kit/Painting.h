@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+
+namespace Orvane::Painting {
+
+// A rounded rectangle with continuous corners: each corner's curve starts a little before a
+// circular arc would and bends more gently, so the edge flows into it. Falls back to circular
+// corners where the sides are too short for that.
+QPainterPath continuousRect(const QRectF &rect, qreal radius);
+// The shape buttons, fields and dropdowns share: continuous corners of ControlMetrics' radius.
+QPainterPath controlShape(const QRectF &rect);
+// A rectangle with fully rounded ends.
+QPainterPath capsule(const QRectF &rect);
+
+// A soft shadow under a rounded rectangle: the shape filled with `color`, moved by `offset` and
+// blurred by `radius` (about twice the blur's standard deviation). Drawn from a cache of blurred
+// masks, so a hovering button costs a blit per frame.
+void shadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color,
+            qreal radius, QPointF offset = {});
+
+// The colour with its alpha multiplied by `opacity`.
+QColor faded(QColor color, qreal opacity);
+// The colour with `amount` (0 to 1) added to each channel, as a brightness adjustment does.
+QColor brightened(const QColor &color, qreal amount);
+// Linear mix from `from` (t = 0) to `to` (t = 1), alpha included.
+QColor mix(const QColor &from, const QColor &to, qreal t);
+
+} // namespace Orvane::Painting
