@@ -3,7 +3,7 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIError.h"
 #include "AI/AISelection.h"
-#include "AI/ToolProcess.h"
+#include "AI/ClaudeCLI.h"
 #include "AI/ProcessRunner.h"
 #include "AI/ReviewAnalysisError.h"
 
@@ -265,7 +265,7 @@ QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Cancellat
     QProcessEnvironment env;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     for (const QString &name : system.keys()) {
-        if (!ToolProcess::isCredentialVariable(name))
+        if (!ClaudeCLI::isCredentialVariable(name))
             env.insert(name, system.value(name));
     }
     env.insert(QStringLiteral("PATH"),

@@ -2,7 +2,7 @@
 
 #include "AI/CodexCLI.h"
 #include "Secrets/Redactor.h"
-#include "AI/ToolProcess.h"
+#include "AI/ClaudeCLI.h"
 #include "AI/ProcessRunner.h"
 #include "AI/ReviewAnalysisError.h"
 
@@ -21,12 +21,12 @@ QString claudeError(const QString &detail)
 
 QString ClaudeCodeReviewProvider::workspace()
 {
-    return ToolProcess::workspace();
+    return ClaudeCLI::workspace();
 }
 
 QProcessEnvironment ClaudeCodeReviewProvider::environment(const QString &binary)
 {
-    QProcessEnvironment env = ToolProcess::environment(binary, false);
+    QProcessEnvironment env = ClaudeCLI::toolEnvironment(binary, false);
     for (const char *name : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_BASE_URL",
                              "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX",
                              "CLAUDE_CODE_USE_FOUNDRY", "CLAUDE_CODE_OAUTH_TOKEN"})
