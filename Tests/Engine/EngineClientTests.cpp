@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 
 #include <signal.h>
@@ -384,10 +385,13 @@ TEST_F(FakeEngineClient, ALaunchStoppedWhileStartingLeavesTheNextLaunchAlone)
     client->stop();
     auto second = client->call("pid", {});
     // The second runtime reports its start before the first one does.
-    const auto starting = client->findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    const auto starting = client->findChildren<ChildProcess *>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(starting.size(), 2u);
     const qint64 stalePid = starting[0]->processId();
-    ASSERT_TRUE(starting[1]->waitForStarted(5000));
+    // Waiting on the second one's own process object, outside the event loop, makes its start
+    // known first.
+    QProcess *secondProcess = starting[1]->findChild<QProcess *>();
+    ASSERT_TRUE(secondProcess && secondProcess->waitForStarted(5000));
 
     EXPECT_EQ(engineErrorOf(std::move(first)), EngineError::processExited("stopped"));
     const JSONValue pid = await(std::move(second));

@@ -88,6 +88,14 @@ void ChildProcess::setEnvironment(const QProcessEnvironment &environment)
     m_environment = environment;
 }
 
+void ChildProcess::setEnvironment(const std::map<QString, QString> &variables)
+{
+    QProcessEnvironment environment;
+    for (const auto &[name, value] : variables)
+        environment.insert(name, value);
+    m_environment = environment;
+}
+
 void ChildProcess::setInput(Input input) { m_input = input; }
 
 void ChildProcess::setErrorOutput(ErrorOutput errorOutput) { m_errorOutput = errorOutput; }
@@ -162,14 +170,17 @@ void ChildProcess::start()
     if (m_launched)
         return;
     m_launched = true;
+    m_starting = true;
     if (m_hasCancellation && m_cancellation.isCancelled()) {
         // Starting a child only to stop it at once helps no one.
         m_started.fail(CancellationError());
         Exit exit;
         exit.outcome = Outcome::Cancelled;
         finish(std::move(exit));
+        m_starting = false;
         return;
     }
+    m_starting = false;
     configure();
     if (!m_blocking) {
         if (m_hasCancellation) {
@@ -183,7 +194,9 @@ void ChildProcess::start()
         if (application && application->thread() == thread())
             connect(application, &QCoreApplication::aboutToQuit, this, &ChildProcess::stop);
     }
+    m_starting = true;
     m_process->start();
+    m_starting = false;
     if (!isFinished())
         m_pid = m_process->processId();
 }
@@ -393,11 +406,13 @@ void ChildProcess::finish(Exit exit)
     if (m_deadline)
         m_deadline->stop();
     m_finished.resolve(m_exit);
-    if (m_blocking) {
+    if (!m_starting) {
+        // Straight from the process's end (a write defers that to the event loop), so whoever
+        // owns the process never sees it ended but not yet done.
         emit done(m_exit);
         return;
     }
-    // Never inside start(), write() or stop(): from the event loop, after the last line.
+    // Never inside start().
     QPointer<ChildProcess> self(this);
     Async::post([self] {
         if (self)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 class QProcess;
@@ -65,6 +66,7 @@ public:
     void setWorkingDirectory(const QString &folder);
     // The child's whole environment; an unset one is empty, nothing is inherited.
     void setEnvironment(const QProcessEnvironment &environment);
+    void setEnvironment(const std::map<QString, QString> &variables);
     void setInput(Input input);
     void setErrorOutput(ErrorOutput errorOutput);
     void setCapture(Capture capture);
@@ -113,7 +115,7 @@ public:
 signals:
     void outputLine(const QByteArray &line);
     void errorLine(const QByteArray &line);
-    // Once, from the event loop, after the last line: the child exited or never started.
+    // Once, after the last line: the child exited or never started. Never inside start().
     void done(const Orvane::ChildProcess::Exit &exit);
 
 private:
@@ -156,6 +158,7 @@ private:
     bool m_cancelled = false;
     bool m_timedOut = false;
     bool m_blocking = false;
+    bool m_starting = false;
     // True while write() hands bytes to the pipe; output and the end seen then wait for it.
     bool m_writing = false;
 };
