@@ -14,6 +14,15 @@ using namespace Orvane::Testing;
 
 namespace {
 
+// A tick starts as soon as it is called, so the application's event loop must exist first.
+class ApplicationEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { coreApplication(); }
+};
+
+[[maybe_unused]] testing::Environment *const environment =
+    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 TEST(WorkflowAgent, ATickThatFailsReturnsItsStatusAndAllItsOutput)
 {
     FakeEngine engine;
