@@ -45,7 +45,7 @@ void reap(QProcess *process, qint64 pid, int graceMs)
         process->deleteLater();
     });
     signalGroup(pid, SIGTERM, true);
-    QTimer::singleShot(graceMs, process, [process, pid] {
+    QTimer::singleShot(graceMs, Qt::PreciseTimer, process, [process, pid] {
         if (process->state() != QProcess::NotRunning)
             signalGroup(pid, SIGKILL, true);
     });
@@ -263,7 +263,7 @@ void ChildProcess::stop()
     if (m_pid <= 0)
         return; // signalled once it has started
     signalGroup(SIGTERM);
-    QTimer::singleShot(m_stopGraceMs, this, [this] {
+    QTimer::singleShot(m_stopGraceMs, Qt::PreciseTimer, this, [this] {
         if (!isFinished() && m_process && m_process->state() != QProcess::NotRunning)
             signalGroup(SIGKILL);
     });
@@ -291,6 +291,7 @@ void ChildProcess::processStarted()
     if (m_deadlineMs > 0 && !m_blocking) {
         m_deadline = new QTimer(this);
         m_deadline->setSingleShot(true);
+        m_deadline->setTimerType(Qt::PreciseTimer);
         connect(m_deadline, &QTimer::timeout, this, [this] {
             m_timedOut = true;
             stop();
