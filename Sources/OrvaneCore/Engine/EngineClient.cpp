@@ -91,6 +91,8 @@ QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object argume
 
     QPointer<EngineClient> self(this);
     co_await ensureReady();
+    if (!self)
+        throw stopped();
     options.cancellation.throwIfCancelled();
 
     const QString progressToken = freshToken();
@@ -121,7 +123,10 @@ QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object argume
 
 QCoro::Task<JSONValue::Array> EngineClient::toolDefinitions(CancellationToken cancellation)
 {
+    QPointer<EngineClient> self(this);
     co_await ensureReady();
+    if (!self)
+        throw stopped();
     cancellation.throwIfCancelled();
     const QString method = QStringLiteral("tools/list");
     const JSONValue params(JSONValue::Object{});
@@ -146,7 +151,10 @@ QCoro::Task<EngineClient::TextResult> EngineClient::callText(QString tool,
                                                              JSONValue::Object arguments,
                                                              CancellationToken cancellation)
 {
+    QPointer<EngineClient> self(this);
     co_await ensureReady();
+    if (!self)
+        throw stopped();
     cancellation.throwIfCancelled();
     // No "_meta": a call for an AI model carries no approval token.
     const JSONValue params = JSONValue::object({

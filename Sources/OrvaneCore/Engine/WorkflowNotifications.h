@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QDBusConnection>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -50,10 +53,11 @@ public:
     };
 
     // Delivers through the session bus's notification service; posts nothing unless the
-    // program runs as the installed app. Never throws; every failure ends or skips quietly.
-    static QCoro::Task<void> deliver(EngineClient &engine);
+    // program runs as the installed app. Never throws; every failure, and the client going
+    // away meanwhile, ends or skips quietly.
+    static QCoro::Task<void> deliver(QPointer<EngineClient> engine);
     // The same through the given centre, wherever the program runs.
-    static QCoro::Task<void> deliver(EngineClient &engine, Center &center);
+    static QCoro::Task<void> deliver(QPointer<EngineClient> engine, std::shared_ptr<Center> center);
 };
 
 } // namespace Orvane
