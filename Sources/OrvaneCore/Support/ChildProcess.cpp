@@ -44,6 +44,10 @@ void reap(QProcess *process, qint64 pid, int graceMs)
         signalGroup(pid, SIGKILL, false); // the grandchildren it left behind
         process->deleteLater();
     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater(); // it never ran: there is nothing to collect
+    });
     signalGroup(pid, SIGTERM, true);
     QTimer::singleShot(graceMs, Qt::PreciseTimer, process, [process, pid] {
         if (process->state() != QProcess::NotRunning)
