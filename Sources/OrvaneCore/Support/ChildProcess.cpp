@@ -174,6 +174,7 @@ void ChildProcess::start()
     if (m_launched)
         return;
     m_launched = true;
+    // While set, the end is reported from the event loop rather than inside this call.
     m_starting = true;
     if (m_hasCancellation && m_cancellation.isCancelled()) {
         // Starting a child only to stop it at once helps no one.
@@ -184,7 +185,6 @@ void ChildProcess::start()
         m_starting = false;
         return;
     }
-    m_starting = false;
     configure();
     if (!m_blocking) {
         if (m_hasCancellation) {
@@ -198,7 +198,6 @@ void ChildProcess::start()
         if (application && application->thread() == thread())
             connect(application, &QCoreApplication::aboutToQuit, this, &ChildProcess::stop);
     }
-    m_starting = true;
     m_process->start();
     m_starting = false;
     if (!isFinished())
