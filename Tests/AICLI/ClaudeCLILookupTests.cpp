@@ -9,9 +9,16 @@
 using namespace Orvane;
 
 // The process-wide lookup can run once per program, so this is its only test: nothing else in
-// this program asks for ClaudeCLI::binary.
+// this program asks for ClaudeCLI::binary. Repeated in the same program, it finds the answer of
+// its first run kept.
 TEST(ClaudeCLILookup, LoginShellRunsOffTheMainThreadOnce)
 {
+    static std::optional<QString> firstAnswer;
+    if (firstAnswer) {
+        EXPECT_TRUE(ClaudeCLI::lookupFinished());
+        EXPECT_EQ(ClaudeCLI::binary(), firstAnswer);
+        return;
+    }
     Testing::TempDir dir;
     Testing::ScopedEnv home("HOME", dir.file("home").toUtf8());
     Testing::ScopedEnv path("PATH", dir.file("empty").toUtf8());
@@ -30,6 +37,7 @@ TEST(ClaudeCLILookup, LoginShellRunsOffTheMainThreadOnce)
     EXPECT_LT(clock.elapsed(), 500);
 
     EXPECT_EQ(CLITesting::run(ClaudeCLI::locate()), tool);
+    firstAnswer = tool;
     EXPECT_TRUE(ClaudeCLI::lookupFinished());
     EXPECT_EQ(ClaudeCLI::binary(), tool);
     // Worked out once: a changed environment does not change the answer.

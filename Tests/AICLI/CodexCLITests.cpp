@@ -1,5 +1,4 @@
 #include "AI/CodexCLI.h"
-#include "AI/ToolProcess.h"
 #include "CLITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,10 +193,10 @@ TEST(CodexCLI, TurnThroughTheSharedRunner)
     CodexCLI runner;
     std::vector<JSONValue> lines;
     std::optional<int> status;
-    runner.run(
+    Testing::await(runner.run(
         tools.codex(), "what now", std::nullopt, "/opt/OrvaneAgent", "system", 7,
         QString("gpt-6.1-sol"), [&](const JSONValue &line) { lines.push_back(line); },
-        [&](int code, const QString &) { status = code; });
+        [&](int code, const QString &) { status = code; }));
     ASSERT_TRUE(CLITesting::spinUntil([&] { return status.has_value(); }));
     EXPECT_EQ(*status, 0);
     ASSERT_EQ(lines.size(), 4u);

@@ -21,6 +21,17 @@ ProcessRunner::Output shell(const QString &script, std::optional<QByteArray> inp
                                   std::nullopt, timeout, cancel));
 }
 
+// Children started meanwhile ignore the terminate request from their first instruction on: an
+// ignored signal is inherited, so no script has to get as far as its trap first.
+class TerminateIgnoredInChildren {
+public:
+    TerminateIgnoredInChildren() { m_previous = std::signal(SIGTERM, SIG_IGN); }
+    ~TerminateIgnoredInChildren() { std::signal(SIGTERM, m_previous); }
+
+private:
+    void (*m_previous)(int) = SIG_DFL;
+};
+
 bool processExists(const QString &pidFile)
 {
     QFile file(pidFile);
@@ -105,12 +116,13 @@ TEST(ProcessRunner, ChildIgnoringTheStopIsKilledWithItsWholeGroup)
     const QString pidFile = dir.file("grandchild.pid");
     QElapsedTimer clock;
     clock.start();
-    // The trap is inherited, so the shell and the sleeping grandchild both ignore the request.
-    EXPECT_THROW(shell(QString("trap '' TERM; sleep 60 & echo $! > '%1'; sleep 60").arg(pidFile),
+    // The shell and the sleeping grandchild both ignore the request.
+    TerminateIgnoredInChildren ignored;
+    EXPECT_THROW(shell(QString("sleep 60 & echo $! > '%1'; sleep 60").arg(pidFile),
                        std::nullopt, 0.2),
                  ReviewAnalysisError);
-    EXPECT_GE(clock.elapsed(), ToolProcess::stopGraceMs);
-    EXPECT_LT(clock.elapsed(), ToolProcess::stopGraceMs + 5000);
+    EXPECT_GE(clock.elapsed(), ChildProcess::defaultStopGraceMs);
+    EXPECT_LT(clock.elapsed(), ChildProcess::defaultStopGraceMs + 5000);
     EXPECT_TRUE(CLITesting::spinUntil([&] { return !processExists(pidFile); }, 3000));
 }
 
@@ -119,7 +131,10 @@ TEST(ProcessRunner, CancellationWinsOverTheTimeOut)
     CancellationToken cancel;
     QTimer::singleShot(50, [cancel]() mutable { cancel.cancel(); });
     // Ignoring the stop keeps the child alive past the time-out, so both have happened.
-    EXPECT_THROW(shell("trap '' TERM; sleep 60", std::nullopt, 0.1, cancel), CancellationError);
+    {
+        TerminateIgnoredInChildren ignored;
+        EXPECT_THROW(shell("sleep 60", std::nullopt, 0.1, cancel), CancellationError);
+    }
 
     CancellationToken early;
     early.cancel();

@@ -4,12 +4,13 @@
 
 #include "Support/TestSupport.h"
 
-#include <QCoro/QCoroTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -80,7 +81,15 @@ TEST(CancellationToken, ACallbackRunsOnItsContextsThreadWhenAnotherThreadCancels
     canceller->wait();
     delete canceller;
     dropped.reset();
-    spinEventLoop(20);
+    // A callback posted after the dropped one runs after it would have.
+    CancellationToken barrier;
+    int after = 0;
+    auto kept = barrier.onCancel(&context, [&] { ++after; });
+    QThread *third = QThread::create([barrier]() mutable { barrier.cancel(); });
+    third->start();
+    third->wait();
+    delete third;
+    ASSERT_TRUE(waitUntil([&] { return after == 1; }));
     EXPECT_EQ(late, 0);
 }
 
@@ -122,33 +131,105 @@ TEST(Completion, DeliversItsFailureToEveryWaiter)
     EXPECT_THROW(await(std::move(second)), CancellationError);
 }
 
-// A load that answers after `delay` unless its token is cancelled first.
-QCoro::Task<> load(KeyedTask<QString> &loads, QString key, std::chrono::milliseconds delay,
-                   QStringList *written)
-{
-    const CancellationToken token = loads.begin(key);
-    co_await QCoro::sleepFor(delay);
-    if (token.isCancelled())
-        co_return;
-    written->append(key);
-}
+// An owner of keyed loads that records the answers it applies.
+class Store : public QObject {
+public:
+    KeyedTask<QString> loads{this};
+    QStringList applied;
+    QStringList failures;
+
+    // Answers `key` once `release` is resolved.
+    void load(QString key, Completion<QString> release)
+    {
+        loads.run(
+            key,
+            [release](QString key, CancellationToken) -> QCoro::Task<QString> {
+                const QString answer = co_await release;
+                co_return key + ":" + answer;
+            },
+            [this](QString answer) { applied.append(answer); },
+            [this](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception &failure) {
+                    failures.append(QString::fromUtf8(failure.what()));
+                }
+            });
+    }
+};
 
 TEST(KeyedTask, ANewKeyCancelsTheRunningLoadAndItsAnswerIsDropped)
 {
     coreApplication();
-    KeyedTask<QString> loads;
-    QStringList written;
-    auto slow = load(loads, "US", 80ms, &written);
-    auto fast = load(loads, "GB", 10ms, &written);
-    await(std::move(fast));
-    await(std::move(slow));
-    EXPECT_EQ(written, QStringList{"GB"});
-    EXPECT_EQ(loads.key(), "GB");
+    Store store;
+    Completion<QString> slow;
+    Completion<QString> fast;
+    store.load("US", slow);
+    store.load("GB", fast);
+    fast.resolve("fast");
+    ASSERT_TRUE(waitUntil([&] { return !store.applied.isEmpty(); }));
+    slow.resolve("late");
+    // A later load is a barrier: its answer comes after the stale one would have.
+    Completion<QString> barrier;
+    store.load("GB", barrier);
+    barrier.resolve("again");
+    ASSERT_TRUE(waitUntil([&] { return store.applied.size() == 2; }));
+    EXPECT_EQ(store.applied, (QStringList{"GB:fast", "GB:again"}));
+    EXPECT_EQ(store.loads.key(), "GB");
+}
+
+TEST(KeyedTask, AnAnswerAfterTheOwnerIsGoneIsNeverApplied)
+{
+    coreApplication();
+    Completion<QString> release;
+    bool loadEnded = false;
+    bool applied = false;
+    auto store = std::make_unique<Store>();
+    store->loads.run(
+        QString("US"),
+        [release, &loadEnded](QString, CancellationToken token) -> QCoro::Task<QString> {
+            const QString answer = co_await release;
+            loadEnded = true;
+            EXPECT_TRUE(token.isCancelled()); // the helper went with its owner
+            co_return answer;
+        },
+        [&applied](QString) { applied = true; });
+    store.reset();
+    release.resolve("late");
+    ASSERT_TRUE(waitUntil([&] { return loadEnded; }));
+    EXPECT_FALSE(applied);
+}
+
+TEST(KeyedTask, FailuresReachTheOwnerButACancelledLoadEndsSilently)
+{
+    coreApplication();
+    Store store;
+    store.loads.run(
+        QString("x"),
+        [](QString, CancellationToken) -> QCoro::Task<QString> {
+            throw std::runtime_error("no network");
+            co_return QString();
+        },
+        [&](QString answer) { store.applied.append(answer); },
+        [&](std::exception_ptr) { store.failures.append("failed"); });
+    ASSERT_TRUE(waitUntil([&] { return !store.failures.isEmpty(); }));
+
+    Completion<QString> never;
+    store.load("y", never);
+    store.loads.cancel();
+    never.fail(CancellationError());
+    Completion<QString> barrier;
+    store.load("z", barrier);
+    barrier.resolve("ok");
+    ASSERT_TRUE(waitUntil([&] { return !store.applied.isEmpty(); }));
+    EXPECT_EQ(store.applied, QStringList{"z:ok"});
+    EXPECT_EQ(store.failures, QStringList{"failed"});
 }
 
 TEST(KeyedTask, TokensKnowWhetherTheyAreCurrent)
 {
-    KeyedTask<int> loads;
+    QObject owner;
+    KeyedTask<int> loads(&owner);
     const CancellationToken first = loads.begin(1);
     EXPECT_TRUE(loads.isCurrent(first));
     const CancellationToken refresh = loads.begin(1);
@@ -164,25 +245,11 @@ TEST(KeyedTask, DestroyingTheHelperCancelsItsLoad)
 {
     CancellationToken token;
     {
-        KeyedTask<int> loads;
+        QObject owner;
+        KeyedTask<int> loads(&owner);
         token = loads.begin(3);
     }
     EXPECT_TRUE(token.isCancelled());
-}
-
-TEST(KeyedTask, RunSwallowsTheCancellationOfASupersededLoad)
-{
-    coreApplication();
-    KeyedTask<int> loads;
-    auto work = [](int, CancellationToken token) -> QCoro::Task<> {
-        co_await QCoro::sleepFor(30ms);
-        token.throwIfCancelled();
-        throw std::runtime_error("reached the end");
-    };
-    auto superseded = loads.run(1, work);
-    auto current = loads.run(2, work);
-    EXPECT_NO_THROW(await(std::move(superseded)));
-    EXPECT_THROW(await(std::move(current)), std::runtime_error);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 
 #include <signal.h>
@@ -172,7 +173,8 @@ TEST_F(FakeEngineClient, ProgressAfterTheCallReturnedReachesNobody)
     options.progress = [&](qint64, qint64, const QString &) { ++reports; };
     EXPECT_EQ(await(client->call("progress_after", {}, options)),
               JSONValue::object({{"done", true}}));
-    spinEventLoop(150);
+    // The engine sends a report for the ended call before this reply.
+    EXPECT_EQ(await(client->call("late_progress", {})), JSONValue::object({{"sent", true}}));
     EXPECT_EQ(reports, 0);
 }
 
@@ -251,8 +253,7 @@ TEST_F(FakeEngineClient, TimeOutTellsTheEngineAndALateReplyChangesNothing)
     clock.start();
     EngineClient::CallOptions options;
     options.timeout = 0.2;
-    EXPECT_EQ(engineErrorOf(client->call("slow", {{"ms", 600}}, options)),
-              EngineError::timeout("slow"));
+    EXPECT_EQ(engineErrorOf(client->call("held", {}, options)), EngineError::timeout("held"));
     EXPECT_GE(clock.elapsed(), 190);
 
     ASSERT_TRUE(waitUntil([&] { return !receivedWithMethod("notifications/cancelled").empty(); }));
@@ -260,18 +261,23 @@ TEST_F(FakeEngineClient, TimeOutTellsTheEngineAndALateReplyChangesNothing)
               JSONValue::object({{"requestId", 2},
                                  {"reason", "request timed out; reconcile any sent writes"}}));
 
-    spinEventLoop(600); // the late reply arrives and is dropped
+    // The late reply arrives before this one and is dropped.
+    EXPECT_EQ(await(client->call("release", {})), JSONValue::object({{"released", true}}));
     EXPECT_EQ(await(client->call("echo", {}))["arguments"], JSONValue::object({}));
 }
 
 TEST_F(FakeEngineClient, ACallsOwnTimeOutReplacesTheDefault)
 {
-    auto client = makeClient(0.1);
+    // The default also bounds the engine's start, so it leaves the start plenty of time.
+    auto client = makeClient(2);
     EngineClient::CallOptions options;
-    options.timeout = 10;
-    EXPECT_EQ(await(client->call("slow", {{"ms", 400}}, options)),
+    options.timeout = 30;
+    EXPECT_EQ(await(client->call("slow", {{"ms", 2500}}, options)),
               JSONValue::object({{"slow", true}}));
-    EXPECT_EQ(engineErrorOf(client->call("slow", {{"ms", 400}})), EngineError::timeout("slow"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(engineErrorOf(client->call("never", {})), EngineError::timeout("never"));
+    EXPECT_GE(clock.elapsed(), 1990);
 }
 
 TEST_F(FakeEngineClient, CancellingTellsTheEngineUnlessNothingWasSent)
@@ -289,8 +295,11 @@ TEST_F(FakeEngineClient, CancellingTellsTheEngineUnlessNothingWasSent)
     EngineClient::CallOptions early;
     early.cancellation.cancel();
     EXPECT_THROW(await(client->call("echo", {}, early)), CancellationError);
-    spinEventLoop(100);
-    EXPECT_EQ(receivedWithMethod("tools/call").size(), 1u);
+    // Once a later call is answered, the engine has read everything written before it.
+    await(client->call("pid", {}));
+    const auto calls = receivedWithMethod("tools/call");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1]["params"]["name"], JSONValue("pid"));
     EXPECT_EQ(receivedWithMethod("notifications/cancelled").size(), 1u);
 }
 
@@ -322,6 +331,31 @@ TEST_F(FakeEngineClient, AnExitFailsEveryCallInFlightPromptlyWithTheErrorTail)
     const auto initializes = receivedWithMethod("initialize");
     ASSERT_EQ(initializes.size(), 2u);
     EXPECT_EQ(initializes[1]["id"], JSONValue(6));
+}
+
+TEST_F(FakeEngineClient, AnEngineKilledBySignalReportsTheSignal)
+{
+    auto client = makeClient(30, {{"FAKE_ENGINE_STDERR", "about to go\n"}});
+    auto waiting = client->call("never", {});
+    EXPECT_EQ(engineErrorOf(client->call("crash", {})),
+              EngineError::processExited("exit code 9. about to go"));
+    EXPECT_EQ(engineErrorOf(std::move(waiting)),
+              EngineError::processExited("exit code 9. about to go"));
+}
+
+TEST_F(FakeEngineClient, AnEngineIgnoringTheStopIsKilledAfterTheGracePeriod)
+{
+    auto client = makeClient(30, {{"FAKE_ENGINE_IGNORE_TERM", "1"}});
+    await(client->call("echo", {}));
+    ASSERT_TRUE(waitUntil([&] { return client->stderrTail().text().contains("ready"); }));
+    const qint64 pid = client->processID();
+    QElapsedTimer clock;
+    clock.start();
+    client->stop();
+    EXPECT_TRUE(processAlive(pid));
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }));
+    EXPECT_GE(clock.elapsed(), EngineClient::terminationGraceMilliseconds - 10);
+    EXPECT_NE(await(client->call("pid", {})), JSONValue(pid));
 }
 
 TEST_F(FakeEngineClient, TakesAFiveMegabyteResultLine)
@@ -384,10 +418,13 @@ TEST_F(FakeEngineClient, ALaunchStoppedWhileStartingLeavesTheNextLaunchAlone)
     client->stop();
     auto second = client->call("pid", {});
     // The second runtime reports its start before the first one does.
-    const auto starting = client->findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    const auto starting = client->findChildren<ChildProcess *>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(starting.size(), 2u);
     const qint64 stalePid = starting[0]->processId();
-    ASSERT_TRUE(starting[1]->waitForStarted(5000));
+    // Waiting on the second one's own process object, outside the event loop, makes its start
+    // known first.
+    QProcess *secondProcess = starting[1]->findChild<QProcess *>();
+    ASSERT_TRUE(secondProcess && secondProcess->waitForStarted(5000));
 
     EXPECT_EQ(engineErrorOf(std::move(first)), EngineError::processExited("stopped"));
     const JSONValue pid = await(std::move(second));
@@ -402,7 +439,8 @@ TEST_F(FakeEngineClient, FailedLaunchesAreReportedAndTheNextOperationTriesAfresh
     int launches = 0;
     const QStringList modes{"error", "silent", "exit", "ok"};
     const QString log = logPath();
-    EngineClient client(fakeLocator(), 0.5, [&] {
+    // The default time-out bounds each start: generous, so only the silent engine reaches it.
+    EngineClient client(fakeLocator(), 3, [&] {
         return EngineLocator::Environment{{"FAKE_ENGINE_INIT", modes.value(launches++)},
                                           {"FAKE_ENGINE_LOG", log}};
     });

@@ -138,8 +138,11 @@ TEST_F(RealEngine, RestartsAfterTheEngineExits)
                                      {"app_id", ownApp},
                                      {"country", "US"}}));
     const qint64 pid = client->processID();
-    auto sync = client->call("watch_sync", {{"own_app_ids", JSONValue::array({ownApp})}});
-    spinEventLoop(50);
+    int reports = 0;
+    EngineClient::CallOptions options;
+    options.progress = [&](qint64, qint64, const QString &) { ++reports; };
+    auto sync = client->call("watch_sync", {{"own_app_ids", JSONValue::array({ownApp})}}, options);
+    ASSERT_TRUE(waitUntil([&] { return reports > 0; })); // the sync is under way
     ::kill(pid_t(pid), SIGKILL);
     const auto exited = engineErrorOf(std::move(sync));
     ASSERT_TRUE(exited);
@@ -160,9 +163,11 @@ TEST_F(RealEngine, CancellingACallLeavesTheEngineServing)
                                          {"app_id", ownApp},
                                          {"country", "US"}}));
     }
+    int reports = 0;
     EngineClient::CallOptions options;
+    options.progress = [&](qint64, qint64, const QString &) { ++reports; };
     auto sync = client->call("watch_sync", {{"own_app_ids", JSONValue::array({ownApp})}}, options);
-    spinEventLoop(150);
+    ASSERT_TRUE(waitUntil([&] { return reports > 0; })); // the sync is under way
     options.cancellation.cancel();
     EXPECT_THROW(await(std::move(sync)), CancellationError);
     EXPECT_TRUE(await(client->call("watch_list", {})).isObject());

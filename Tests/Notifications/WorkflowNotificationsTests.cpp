@@ -142,18 +142,18 @@ protected:
             QStringLiteral("/org/freedesktop/Notifications"), &m_service,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(m_serviceConnection->registerService("org.freedesktop.Notifications"));
-        m_center = std::make_unique<WorkflowNotifications::DesktopCenter>(m_bus->connect("client"));
+        m_center = std::make_shared<WorkflowNotifications::DesktopCenter>(m_bus->connect("client"));
     }
 
     void deliver(EngineClient &engine)
     {
-        await(WorkflowNotifications::deliver(engine, *m_center), 30);
+        await(WorkflowNotifications::deliver(&engine, m_center), 30);
     }
 
     FakeNotifications m_service;
     std::unique_ptr<PrivateBus> m_bus;
     std::unique_ptr<QDBusConnection> m_serviceConnection;
-    std::unique_ptr<WorkflowNotifications::DesktopCenter> m_center;
+    std::shared_ptr<WorkflowNotifications::DesktopCenter> m_center;
 };
 
 TEST_F(WorkflowNotificationsTest, PostsEachUsableNotificationAndAcknowledgesThemAsText)
@@ -263,7 +263,7 @@ TEST_F(WorkflowNotificationsTest, OutsideTheInstalledAppNothingIsFetched)
     ScriptedEngine engine;
     engine.replies = {JSONValue::parse(QByteArray(R"({"notifications":[{"id":"dev-1"}]})"))};
     auto client = engine.client();
-    await(WorkflowNotifications::deliver(*client), 30);
+    await(WorkflowNotifications::deliver(client.get()), 30);
     EXPECT_TRUE(engine.calls.empty());
 }
 

@@ -10,6 +10,13 @@
 
 namespace {
 
+// The provider a review holds for its whole run; the test keeps the object itself.
+template <typename Provider>
+std::shared_ptr<const Orvane::ReviewAIProvider> shared(const Provider &provider)
+{
+    return std::shared_ptr<const Orvane::ReviewAIProvider>(std::shared_ptr<void>(), &provider);
+}
+
 using namespace Orvane;
 using namespace Orvane::ListingOptimization;
 
@@ -245,7 +252,7 @@ TEST(ListingReview, ReviewSendsTheListingAndValidatesTheAnswer)
     const JSONValue context = JSONValue::object(
         {{"research", JSONValue::array({"water tracker"})}, {"link", "https://a/b"}});
     const Review review = Testing::await(
-        ListingOptimization::review(provider, listing, context, {"whats_new", "description"}));
+        ListingOptimization::review(shared(provider), listing, context, {"whats_new", "description"}));
     EXPECT_EQ(review.changes.size(), 1u);
     EXPECT_EQ(provider.calls, 1);
     EXPECT_EQ(provider.system, systemPrompt());
@@ -265,7 +272,7 @@ TEST(ListingReview, ReviewRejectsABadAnswerWithTheFixedMessage)
     FakeProvider provider;
     provider.reply = answer({change("name", "Aqua Log", QString(31, u'n'))});
     EXPECT_THROW(
-        Testing::await(ListingOptimization::review(provider, listing, JSONValue(), readOnly)),
+        Testing::await(ListingOptimization::review(shared(provider), listing, JSONValue(), readOnly)),
         Failure);
 }
 
@@ -274,7 +281,7 @@ TEST(ListingReview, ReviewPassesProviderErrorsOnUnchanged)
     FakeProvider provider;
     provider.during = [](CancellationToken) { throw std::runtime_error("refused"); };
     try {
-        Testing::await(ListingOptimization::review(provider, listing, JSONValue(), readOnly));
+        Testing::await(ListingOptimization::review(shared(provider), listing, JSONValue(), readOnly));
         FAIL() << "no error";
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "refused");
@@ -287,7 +294,7 @@ TEST(ListingReview, ReviewObservesCancellationBeforeAndAfterTheRequest)
     provider.reply = valid;
     CancellationToken cancelled;
     cancelled.cancel();
-    EXPECT_THROW(Testing::await(ListingOptimization::review(provider, listing, JSONValue(),
+    EXPECT_THROW(Testing::await(ListingOptimization::review(shared(provider), listing, JSONValue(),
                                                               readOnly, cancelled)),
                  CancellationError);
     EXPECT_EQ(provider.calls, 0);
@@ -295,7 +302,7 @@ TEST(ListingReview, ReviewObservesCancellationBeforeAndAfterTheRequest)
     CancellationToken later;
     provider.during = [](CancellationToken cancel) { cancel.cancel(); };
     EXPECT_THROW(Testing::await(
-                     ListingOptimization::review(provider, listing, JSONValue(), readOnly, later)),
+                     ListingOptimization::review(shared(provider), listing, JSONValue(), readOnly, later)),
                  CancellationError);
     EXPECT_EQ(provider.calls, 1);
 }

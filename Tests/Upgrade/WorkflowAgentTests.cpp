@@ -5,6 +5,8 @@
 #include "Secrets/IntegrationSecrets.h"
 #include "Support/TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace Orvane;
@@ -12,12 +14,21 @@ using namespace Orvane::Testing;
 
 namespace {
 
+// A tick starts as soon as it is called, so the application's event loop must exist first.
+class ApplicationEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { coreApplication(); }
+};
+
+[[maybe_unused]] testing::Environment *const environment =
+    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 TEST(WorkflowAgent, ATickThatFailsReturnsItsStatusAndAllItsOutput)
 {
     FakeEngine engine;
     engine.answer("4", "first on stdout\n", 1, "then on stderr\n");
-    const WorkflowAgent::Result result =
-        WorkflowAgent::tick(engine.locator(), engine.environment({{"ASO_WORKSPACE_APP_ID", "4"}}));
+    const WorkflowAgent::Result result = await(
+        WorkflowAgent::tick(engine.locator(), engine.environment({{"ASO_WORKSPACE_APP_ID", "4"}})));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "first on stdout\nthen on stderr\n");
     EXPECT_EQ(engine.runs(), QStringList{"4 workflows tick"});
@@ -26,8 +37,20 @@ TEST(WorkflowAgent, ATickThatFailsReturnsItsStatusAndAllItsOutput)
 TEST(WorkflowAgent, AnEngineThatCannotStartIsThrown)
 {
     TempDir dir;
-    EXPECT_THROW(WorkflowAgent::tick({dir.file("node"), dir.file("s"), dir.file("c")}, {}),
+    EXPECT_THROW(await(WorkflowAgent::tick({dir.file("node"), dir.file("s"), dir.file("c")}, {})),
                  EngineProcessError);
+}
+
+TEST(WorkflowAgent, TheTickReadsAClosedInputAndACrashGivesTheSignal)
+{
+    TempDir dir;
+    // Reading its input to the end would hang on an open pipe.
+    dir.write("node", "#!/bin/sh\ncat\necho read it all\nkill -9 $$\n");
+    QFile::setPermissions(dir.file("node"), QFile::ReadOwner | QFile::ExeOwner);
+    const WorkflowAgent::Result result = await(
+        WorkflowAgent::tick({dir.file("node"), dir.file("s"), dir.file("c")}, {{"PATH", "/usr/bin:/bin"}}));
+    EXPECT_EQ(result.output, "read it all\n");
+    EXPECT_EQ(result.status, 9);
 }
 
 TEST(WorkflowAgent, TicksWithTheProjectsEngine)
@@ -36,12 +59,12 @@ TEST(WorkflowAgent, TicksWithTheProjectsEngine)
     ASSERT_TRUE(engine) << "the project's engine was not found";
     TempDir data;
     const WorkflowAgent::Result result =
-        WorkflowAgent::tick(*engine, {{"ASO_HOME", data.path()},
-                                      {"HOME", data.path()},
-                                      {"PATH", "/usr/bin:/bin"},
-                                      {"ASO_WORKSPACE_APP_ID", "31"},
-                                      {"ASO_LOG", "silent"},
-                                      {"ASO_BACKGROUND", "1"}});
+        await(WorkflowAgent::tick(*engine, {{"ASO_HOME", data.path()},
+                                            {"HOME", data.path()},
+                                            {"PATH", "/usr/bin:/bin"},
+                                            {"ASO_WORKSPACE_APP_ID", "31"},
+                                            {"ASO_LOG", "silent"},
+                                            {"ASO_BACKGROUND", "1"}}));
     EXPECT_EQ(result.status, 0) << result.output.constData();
     EXPECT_TRUE(QFileInfo::exists(data.file("apps/31/aso.db")));
 }

@@ -3,7 +3,7 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIError.h"
 #include "AI/AISelection.h"
-#include "AI/ToolProcess.h"
+#include "AI/ClaudeCLI.h"
 #include "AI/ProcessRunner.h"
 #include "AI/ReviewAnalysisError.h"
 
@@ -265,7 +265,7 @@ QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Cancellat
     QProcessEnvironment env;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     for (const QString &name : system.keys()) {
-        if (!ToolProcess::isCredentialVariable(name))
+        if (!ClaudeCLI::isCredentialVariable(name))
             env.insert(name, system.value(name));
     }
     env.insert(QStringLiteral("PATH"),
@@ -273,10 +273,14 @@ QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Cancellat
                            QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
                            QStringLiteral("/usr/bin"), QStringLiteral("/bin")}
                    .join(QLatin1Char(':')));
+    // Named first: a temporary inside a co_await expression is destroyed twice by GCC 12.
+    const std::optional<QByteArray> noInput;
+    const std::optional<QString> ownFolder;
+    const std::optional<QProcessEnvironment> environment = env;
     ProcessRunner::Output output;
     try {
-        output = co_await ProcessRunner::run(executable, arguments, std::nullopt, std::nullopt, env,
-                                             listTimeout, cancel);
+        output = co_await ProcessRunner::run(executable, arguments, noInput, ownFolder,
+                                             environment, listTimeout, cancel);
     } catch (const ReviewAnalysisError &) {
         throw ReviewAnalysisError::provider(listFailure()); // stopped after the time-out
     }
@@ -308,8 +312,11 @@ QCoro::Task<std::vector<Model>> fetch(AIChoice choice, AIKeyStore keys,
         const std::optional<QString> key = keys.key(provider);
         if (!key)
             throw AIError::noKey(provider);
-        const AIHTTPResponse response = co_await transport->openChecked(
-            listRequest(provider, *key, endpoint), provider, QString(), key, {}, cancel);
+        const AIHTTPRequest request = listRequest(provider, *key, endpoint);
+        const QString noModel;
+        const AIEventHandler noEvents;
+        const AIHTTPResponse response =
+            co_await transport->openChecked(request, provider, noModel, key, noEvents, cancel);
         const QString body = co_await response.body(bodyLimit);
         cancel.throwIfCancelled();
         models = apiModels(provider, JSONValue::parse(body));

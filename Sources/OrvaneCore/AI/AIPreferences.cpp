@@ -187,8 +187,10 @@ AISelection AIPreferences::selection() const
 
 QCoro::Task<AISelection> AIPreferences::selectionAsync() const
 {
+    // A copy (it shares the defaults): the caller's object may be gone once the lookup ends.
+    const AIPreferences self = *this;
     const std::optional<QString> claude = co_await ClaudeCLI::locate();
-    co_return resolveSelection(AIKeyStore::shared(), claude, CodexCLI::binary());
+    co_return self.resolveSelection(AIKeyStore::shared(), claude, CodexCLI::binary());
 }
 
 } // namespace Orvane

@@ -1,10 +1,7 @@
 #include "AI/ClaudeCLI.h"
 
 #include "Secrets/Redactor.h"
-#include "AI/ToolProcess.h"
 #include "Engine/EngineLocator.h"
-#include "Support/LineBuffer.h"
-#include "Support/StderrTail.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/Paths.h"
 
@@ -21,7 +18,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
@@ -76,7 +72,7 @@ bool startLookup()
 
     QProcessEnvironment env;
     for (const QString &name : system.keys()) {
-        if (!ToolProcess::isCredentialVariable(name))
+        if (!ClaudeCLI::isCredentialVariable(name))
             env.insert(name, system.value(name));
     }
     const QString shell = ClaudeCLI::userShell();
@@ -153,7 +149,7 @@ std::optional<QString> ClaudeCLI::search(const QString &home, const QStringList 
     for (const QString &folder : pathEntries)
         candidates.append(folder + QStringLiteral("/claude"));
     for (const QString &candidate : candidates) {
-        if (QDir::isAbsolutePath(candidate) && ToolProcess::isExecutableFile(candidate))
+        if (QDir::isAbsolutePath(candidate) && ChildProcess::isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -162,24 +158,15 @@ std::optional<QString> ClaudeCLI::search(const QString &home, const QStringList 
 std::optional<QString> ClaudeCLI::loginShellLookup(const QString &shell,
                                                    const QProcessEnvironment &env, int timeoutMs)
 {
-    QProcess process;
-    process.setProgram(shell);
-    process.setArguments({QStringLiteral("-lc"), QStringLiteral("command -v claude")});
-    process.setProcessEnvironment(env);
-    process.setStandardInputFile(QProcess::nullDevice());
-    ToolProcess::useOwnProcessGroup(process);
-    process.start();
-    if (!process.waitForStarted(timeoutMs))
+    ChildProcess process;
+    process.setProgram(shell, {QStringLiteral("-lc"), QStringLiteral("command -v claude")});
+    process.setEnvironment(env);
+    process.setCapture(ChildProcess::Capture::Whole);
+    const ChildProcess::Exit exit = process.runToCompletion(timeoutMs);
+    if (exit.outcome == ChildProcess::Outcome::FailedToStart || exit.timedOut)
         return std::nullopt;
-    // Both pipes are drained while waiting, so a noisy profile cannot stall the shell.
-    if (!process.waitForFinished(timeoutMs)) {
-        ::kill(-pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(1000);
-        return std::nullopt;
-    }
-    const QString path = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    process.readAllStandardError();
-    if (!path.startsWith(QLatin1Char('/')) || !ToolProcess::isExecutableFile(path))
+    const QString path = QString::fromUtf8(exit.standardOutput).trimmed();
+    if (!path.startsWith(QLatin1Char('/')) || !ChildProcess::isExecutableFile(path))
         return std::nullopt;
     return path;
 }
@@ -187,11 +174,11 @@ std::optional<QString> ClaudeCLI::loginShellLookup(const QString &shell,
 QString ClaudeCLI::userShell()
 {
     const QString shell = qEnvironmentVariable("SHELL");
-    if (QDir::isAbsolutePath(shell) && ToolProcess::isExecutableFile(shell))
+    if (QDir::isAbsolutePath(shell) && ChildProcess::isExecutableFile(shell))
         return shell;
     if (const passwd *account = ::getpwuid(::getuid())) {
         const QString own = QString::fromLocal8Bit(account->pw_shell);
-        if (QDir::isAbsolutePath(own) && ToolProcess::isExecutableFile(own))
+        if (QDir::isAbsolutePath(own) && ChildProcess::isExecutableFile(own))
             return own;
     }
     return QStringLiteral("/bin/sh");
@@ -271,64 +258,127 @@ QStringList ClaudeCLI::arguments(const QString &prompt, const std::optional<QStr
     return args;
 }
 
-void ClaudeCLI::run(const QString &binary, const QString &prompt,
-                    const std::optional<QString> &resume, const QString &mcpConfig,
-                    const QString &systemPrompt, const QString &model, LineHandler onLine,
-                    ExitHandler onExit)
+QCoro::Task<> ClaudeCLI::run(const QString &binary, const QString &prompt,
+                             const std::optional<QString> &resume, const QString &mcpConfig,
+                             const QString &systemPrompt, const QString &model, LineHandler onLine,
+                             ExitHandler onExit)
 {
-    runProcess(binary, arguments(prompt, resume, mcpConfig, systemPrompt, model), true,
-               std::move(onLine), std::move(onExit));
+    return runProcess(binary, arguments(prompt, resume, mcpConfig, systemPrompt, model), true,
+                      std::move(onLine), std::move(onExit));
 }
 
-void ClaudeCLI::runProcess(const QString &binary, const QStringList &arguments, bool accountOnly,
-                           LineHandler onLine, ExitHandler onExit)
+QCoro::Task<> ClaudeCLI::runProcess(const QString &binary, const QStringList &arguments,
+                                    bool accountOnly, LineHandler onLine, ExitHandler onExit)
 {
-    ToolProcess::Handle process(new QProcess);
-    process->setProgram(binary);
-    process->setArguments(arguments);
-    process->setWorkingDirectory(ToolProcess::workspace());
-    process->setProcessEnvironment(ToolProcess::environment(binary, accountOnly));
-    process->setStandardInputFile(QProcess::nullDevice());
-    ToolProcess::useOwnProcessGroup(*process);
+    // Owns itself: it goes once onExit has run, whether or not the runner is still there.
+    auto *process = new ChildProcess;
+    process->setProgram(binary, arguments);
+    process->setWorkingDirectory(workspace());
+    process->setEnvironment(toolEnvironment(binary, accountOnly));
+    process->setInput(ChildProcess::Input::Closed);
 
-    // Shared by the handlers; the process object owns them and goes once onExit has run.
-    auto lines = std::make_shared<LineBuffer>();
-    auto tail = std::make_shared<StderrTail>();
-    QProcess *const child = process.get();
-    QObject::connect(child, &QProcess::readyReadStandardOutput, child,
-                     [child, lines, onLine = std::move(onLine)] {
-                         for (const QByteArray &line :
-                              lines->append(child->readAllStandardOutput())) {
-                             std::optional<JSONValue> value;
-                             try {
-                                 value = JSONValue::parse(line);
-                             } catch (const JSONParseError &) {
-                                 continue; // not an event line
-                             }
-                             if (onLine)
-                                 onLine(*value);
+    QObject::connect(process, &ChildProcess::outputLine, process,
+                     [onLine = std::move(onLine)](const QByteArray &line) {
+                         std::optional<JSONValue> value;
+                         try {
+                             value = JSONValue::parse(line);
+                         } catch (const JSONParseError &) {
+                             return; // not an event line
                          }
+                         if (onLine)
+                             onLine(*value);
                      });
-    QObject::connect(child, &QProcess::readyReadStandardError, child,
-                     [child, tail] { tail->append(child->readAllStandardError()); });
-    QObject::connect(child, &QProcess::finished, child,
-                     [child, tail, onExit = std::move(onExit)](int status) {
-                         QTimer::singleShot(200, child, [child, tail, onExit, status] {
+    QObject::connect(process, &ChildProcess::done, process,
+                     [process, onExit = std::move(onExit)](const ChildProcess::Exit &exit) {
+                         if (exit.outcome == ChildProcess::Outcome::FailedToStart) {
+                             process->deleteLater();
+                             return;
+                         }
+                         QTimer::singleShot(200, process, [process, onExit, status = exit.status()] {
                              if (onExit)
-                                 onExit(status, Redactor::redact(tail->text()));
-                             child->deleteLater();
+                                 onExit(status, Redactor::redact(process->errorTail().text()));
+                             process->deleteLater();
                          });
                      });
+    process->start();
+    m_process = process;
+    return process->started();
+}
 
-    ToolProcess::start(*process);
-    ToolProcess::stopOnQuit(child);
-    m_process = process.release();
+ChildProcess *ClaudeCLI::process() const
+{
+    if (!m_process || (m_process->isFinished() &&
+                       m_process->exit().outcome == ChildProcess::Outcome::FailedToStart))
+        return nullptr;
+    return m_process.data();
 }
 
 void ClaudeCLI::stop()
 {
-    ToolProcess::stopGroup(m_process.data());
+    if (m_process)
+        m_process->stop();
     m_process.clear();
+}
+
+const QStringList &ClaudeCLI::accountVariables()
+{
+    static const QStringList names = {
+        "ANTHROPIC_API_KEY",       "ANTHROPIC_AUTH_TOKEN",   "ANTHROPIC_BASE_URL",
+        "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY",
+        "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY",         "CODEX_API_KEY",
+        "OPENAI_BASE_URL",
+    };
+    return names;
+}
+
+bool ClaudeCLI::isCredentialVariable(const QString &name)
+{
+    static const QStringList prefixes = {"ASO_ASC_", "ASO_APPLE_ADS_", "ASO_REVENUECAT_",
+                                         "ASO_SUPERWALL_"};
+    if (name == QLatin1String("ASO_APPROVAL_CAPABILITY"))
+        return true;
+    for (const QString &prefix : prefixes) {
+        if (name.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+QString ClaudeCLI::searchPath(const QString &executable, const QString &home)
+{
+    return QStringList{QFileInfo(executable).absolutePath(), home + QStringLiteral("/.local/bin"),
+                       QStringLiteral("/opt/homebrew/bin"),  QStringLiteral("/usr/local/bin"),
+                       QStringLiteral("/usr/bin"),           QStringLiteral("/bin"),
+                       QStringLiteral("/usr/sbin"),          QStringLiteral("/sbin")}
+        .join(QLatin1Char(':'));
+}
+
+QProcessEnvironment ClaudeCLI::toolEnvironment(const QProcessEnvironment &base,
+                                               const QString &executable, bool accountOnly,
+                                               const QString &home)
+{
+    QProcessEnvironment env;
+    for (const QString &name : base.keys()) {
+        if (isCredentialVariable(name) || (accountOnly && accountVariables().contains(name)))
+            continue;
+        env.insert(name, base.value(name));
+    }
+    env.insert(QStringLiteral("PATH"), searchPath(executable, home));
+    env.insert(QStringLiteral("HOME"), home);
+    return env;
+}
+
+QProcessEnvironment ClaudeCLI::toolEnvironment(const QString &executable, bool accountOnly)
+{
+    return toolEnvironment(QProcessEnvironment::systemEnvironment(), executable, accountOnly,
+                           QDir::homePath());
+}
+
+QString ClaudeCLI::workspace()
+{
+    const QString folder = Paths::dataDirectory() + QStringLiteral("/chat/workspace");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 } // namespace Orvane

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Support/ChildProcess.h"
 #include "Support/JSONValue.h"
 
 #include <QCoroTask>
 #include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -15,19 +15,12 @@
 
 namespace Orvane {
 
-// Runs the Claude Code command-line tool that the user installed and signed in to, one chat turn
-// per run, handing each JSON line it prints to the caller; also finds the tool and writes the
-// MCP configuration that points it at the agent's MCP server. `runProcess` is the child-process
-// runner the Codex runner shares.
-//
-//     ClaudeCLI runner;                   // keep it while the run may need stopping
-//     runner.run(*ClaudeCLI::binary(), prompt, session, config, system, model,
-//                [](const JSONValue &line) { ... }, [](int status, QString tail) { ... });
-//
-// Callbacks arrive on the thread that called `run`, through its event loop: every complete JSON
-// line of standard output in order, then once `onExit`, 0.2 s after the process ended, with its
-// status and the last three lines of its error output (redacted). A runner that is destroyed
-// stops its process; `onExit` still arrives.
+// Runs the Claude Code command-line tool the user installed and signed in to, one chat turn per
+// run, handing each JSON line it prints to the caller; finds the tool, writes the MCP
+// configuration that points it at the agent, and holds what every tool run shares (its
+// environment and working folder), for the Codex runner too. A run's callbacks come from the
+// calling thread's event loop: each JSON line in order, then onExit once, 0.2 s after the end,
+// with the status and the redacted error tail; destroying the runner stops the run.
 class ClaudeCLI final {
 public:
     using LineHandler = std::function<void(const JSONValue &)>;
@@ -54,7 +47,8 @@ public:
     // The first executable among the install folders under `home`, then the PATH entries.
     static std::optional<QString> search(const QString &home, const QStringList &pathEntries);
     // Asks `shell -lc "command -v claude"`; none unless it prints an absolute executable path
-    // within the time-out. Blocks its caller.
+    // within the time-out, after which its process group is killed. Blocks its caller, so it
+    // runs on a worker thread.
     static std::optional<QString> loginShellLookup(const QString &shell,
                                                    const QProcessEnvironment &env, int timeoutMs);
     // $SHELL when it names an executable, else the account's shell, else /bin/sh.
@@ -77,23 +71,41 @@ public:
                                  const QString &mcpConfig, const QString &systemPrompt,
                                  const QString &model);
 
-    // Throws ProcessLaunchError when the tool cannot be started; then no callback follows.
-    void run(const QString &binary, const QString &prompt, const std::optional<QString> &resume,
-             const QString &mcpConfig, const QString &systemPrompt, const QString &model,
-             LineHandler onLine, ExitHandler onExit);
+    // The variables that would point a tool at keys, tokens or endpoints other than the user's
+    // own signed-in account.
+    static const QStringList &accountVariables();
+    // Variables no tool ever receives: the approval capability and the integrations' credentials.
+    static bool isCredentialVariable(const QString &name);
+    // A tool's PATH: the folder of the executable, then the usual install folders.
+    static QString searchPath(const QString &executable, const QString &home);
+    // `base` without the credential variables (and, with `accountOnly`, the account variables),
+    // with PATH set to `searchPath` and HOME to `home`.
+    static QProcessEnvironment toolEnvironment(const QProcessEnvironment &base,
+                                               const QString &executable, bool accountOnly,
+                                               const QString &home);
+    // The same over this program's own environment and home folder.
+    static QProcessEnvironment toolEnvironment(const QString &executable, bool accountOnly);
+    // The data directory's "chat/workspace", the working folder of every tool run; created when
+    // missing (a failure is left for the launch to report).
+    static QString workspace();
+
+    // The task ends once the tool runs, or throws ProcessLaunchError; then no callback follows.
+    QCoro::Task<> run(const QString &binary, const QString &prompt,
+                      const std::optional<QString> &resume, const QString &mcpConfig,
+                      const QString &systemPrompt, const QString &model, LineHandler onLine,
+                      ExitHandler onExit);
     // Starts the tool in the shared working folder with the tools' environment (`accountOnly`
-    // also removes the variables that would take it off the user's account). Throws
-    // ProcessLaunchError.
-    void runProcess(const QString &binary, const QStringList &arguments, bool accountOnly,
-                    LineHandler onLine, ExitHandler onExit);
-    // Stops the running process and its process group (killed if it ignores the request) and
-    // forgets it. Harmless when idle.
+    // also removes the account variables); the task ends as run()'s does.
+    QCoro::Task<> runProcess(const QString &binary, const QStringList &arguments,
+                             bool accountOnly, LineHandler onLine, ExitHandler onExit);
+    // Stops the running process and its process group and forgets it. Harmless when idle.
     void stop();
 
-    QProcess *process() const { return m_process.data(); }
+    // The process of the last run; none when idle, stopped, or when it could not start.
+    ChildProcess *process() const;
 
 private:
-    QPointer<QProcess> m_process;
+    QPointer<ChildProcess> m_process;
 };
 
 } // namespace Orvane

@@ -1,7 +1,6 @@
 #include "AI/CodexCLI.h"
 
 #include "Secrets/Redactor.h"
-#include "AI/ToolProcess.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -27,7 +26,7 @@ std::optional<QString> CodexCLI::search(const QString &home, const QStringList &
     for (const QString &folder : pathEntries)
         candidates.append(folder + QStringLiteral("/codex"));
     for (const QString &candidate : candidates) {
-        if (QDir::isAbsolutePath(candidate) && ToolProcess::isExecutableFile(candidate))
+        if (QDir::isAbsolutePath(candidate) && ChildProcess::isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -107,13 +106,13 @@ QStringList CodexCLI::arguments(const QString &prompt, const std::optional<QStri
     return args;
 }
 
-void CodexCLI::run(const QString &binary, const QString &prompt,
-                   const std::optional<QString> &resume, const QString &helper,
-                   const QString &system, std::optional<std::int64_t> workspaceAppID,
-                   const std::optional<QString> &model, ClaudeCLI::LineHandler onLine,
-                   ClaudeCLI::ExitHandler onExit)
+QCoro::Task<> CodexCLI::run(const QString &binary, const QString &prompt,
+                            const std::optional<QString> &resume, const QString &helper,
+                            const QString &system, std::optional<std::int64_t> workspaceAppID,
+                            const std::optional<QString> &model, ClaudeCLI::LineHandler onLine,
+                            ClaudeCLI::ExitHandler onExit)
 {
-    m_transport.runProcess(binary, arguments(prompt, resume, helper, system, workspaceAppID, model),
+    return m_transport.runProcess(binary, arguments(prompt, resume, helper, system, workspaceAppID, model),
                            true, std::move(onLine), std::move(onExit));
 }
 

@@ -12,10 +12,9 @@
 
 namespace Orvane {
 
-// Runs the Codex command-line tool that the user installed and signed in to, one chat turn per
-// run, in its non-interactive "exec" mode with JSON events and the agent's MCP server as its only
-// tool source, through the runner of ClaudeCLI. The static helpers turn the tool's output into
-// what the chat and review analysis show.
+// Runs the Codex command-line tool the user installed and signed in to, one chat turn per run
+// ("exec" mode, JSON events, the agent's MCP server as its only tools) through ClaudeCLI's
+// runner; the static helpers turn its output into what the chat and review analysis show.
 class CodexCLI final {
 public:
     CodexCLI() = default;
@@ -31,13 +30,14 @@ public:
                                  std::optional<std::int64_t> workspaceAppID,
                                  const std::optional<QString> &model);
 
-    // Throws ProcessLaunchError when the tool cannot be started; then no callback follows.
-    void run(const QString &binary, const QString &prompt, const std::optional<QString> &resume,
-             const QString &helper, const QString &system,
-             std::optional<std::int64_t> workspaceAppID, const std::optional<QString> &model,
-             ClaudeCLI::LineHandler onLine, ClaudeCLI::ExitHandler onExit);
+    // The task ends once the tool runs, or throws ProcessLaunchError; then no callback follows.
+    QCoro::Task<> run(const QString &binary, const QString &prompt,
+                      const std::optional<QString> &resume, const QString &helper,
+                      const QString &system, std::optional<std::int64_t> workspaceAppID,
+                      const std::optional<QString> &model, ClaudeCLI::LineHandler onLine,
+                      ClaudeCLI::ExitHandler onExit);
     void stop() { m_transport.stop(); }
-    QProcess *process() const { return m_transport.process(); }
+    ChildProcess *process() const { return m_transport.process(); }
 
     // Case-insensitive tests on a failure text.
     static bool isMissingSession(const QString &text);

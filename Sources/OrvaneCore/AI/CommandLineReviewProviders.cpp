@@ -2,7 +2,7 @@
 
 #include "AI/CodexCLI.h"
 #include "Secrets/Redactor.h"
-#include "AI/ToolProcess.h"
+#include "AI/ClaudeCLI.h"
 #include "AI/ProcessRunner.h"
 #include "AI/ReviewAnalysisError.h"
 
@@ -21,12 +21,12 @@ QString claudeError(const QString &detail)
 
 QString ClaudeCodeReviewProvider::workspace()
 {
-    return ToolProcess::workspace();
+    return ClaudeCLI::workspace();
 }
 
 QProcessEnvironment ClaudeCodeReviewProvider::environment(const QString &binary)
 {
-    QProcessEnvironment env = ToolProcess::environment(binary, false);
+    QProcessEnvironment env = ClaudeCLI::toolEnvironment(binary, false);
     for (const char *name : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_BASE_URL",
                              "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX",
                              "CLAUDE_CODE_USE_FOUNDRY", "CLAUDE_CODE_OAUTH_TOKEN"})
@@ -106,9 +106,14 @@ QCoro::Task<ReviewAICompletion>
 ClaudeCodeReviewProvider::completeJSON(QString system, QString user, JSONValue schema,
                                        CancellationToken cancel) const
 {
-    const ProcessRunner::Output output = co_await ProcessRunner::run(
-        m_binary, arguments(m_model, system, sortedJSON(schema)), user.toUtf8(), workspace(),
-        environment(m_binary), timeout, cancel);
+    // Named first: a temporary inside a co_await expression is destroyed twice by GCC 12.
+    const QString binary = m_binary;
+    const QStringList args = arguments(m_model, system, sortedJSON(schema));
+    const std::optional<QByteArray> input = user.toUtf8();
+    const std::optional<QString> cwd = workspace();
+    const std::optional<QProcessEnvironment> env = environment(m_binary);
+    const ProcessRunner::Output output =
+        co_await ProcessRunner::run(binary, args, input, cwd, env, timeout, cancel);
     co_return read(output.standardOutput, output.standardError, output.status);
 }
 
@@ -181,21 +186,26 @@ QCoro::Task<ReviewAICompletion>
 CodexCompletionProvider::completeJSON(QString system, QString user, JSONValue schema,
                                       CancellationToken cancel) const
 {
-    const QByteArray stdinData = input(system, user, QString::fromUtf8(schema.serialize()));
-    const QString cwd = ClaudeCodeReviewProvider::workspace();
-    const QProcessEnvironment env = environment(m_binary);
-    QStringList args = arguments(m_model);
+    // Copied and named first: nothing of this object is touched after a suspension, and no
+    // temporary is written inside a co_await expression.
+    const QString binary = m_binary;
+    const QString model = m_model;
+    const std::optional<QByteArray> stdinData =
+        input(system, user, QString::fromUtf8(schema.serialize()));
+    const std::optional<QString> cwd = ClaudeCodeReviewProvider::workspace();
+    const std::optional<QProcessEnvironment> env = environment(m_binary);
+    QStringList args = arguments(model);
 
     ProcessRunner::Output output =
-        co_await ProcessRunner::run(m_binary, args, stdinData, cwd, env, timeout, cancel);
+        co_await ProcessRunner::run(binary, args, stdinData, cwd, env, timeout, cancel);
     if (output.status == 0)
-        co_return ReviewAICompletion{agentText(output.standardOutput), m_model};
+        co_return ReviewAICompletion{agentText(output.standardOutput), model};
 
     // A model this account cannot use: once more with the tool's own default.
     if (CodexCLI::isUnsupportedModel(output.standardOutput + output.standardError)) {
         const qsizetype model = args.indexOf(QStringLiteral("--model"));
         args.remove(model, 2);
-        output = co_await ProcessRunner::run(m_binary, args, stdinData, cwd, env, timeout, cancel);
+        output = co_await ProcessRunner::run(binary, args, stdinData, cwd, env, timeout, cancel);
         if (output.status == 0)
             co_return ReviewAICompletion{agentText(output.standardOutput), std::nullopt};
     }

@@ -1,14 +1,10 @@
 #include "AI/ProcessRunner.h"
 
-#include "AI/ToolProcess.h"
 #include "AI/ReviewAnalysisError.h"
 
-#include <QCoroSignal>
-#include <QTimer>
-
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace Orvane {
 
@@ -23,62 +19,32 @@ QCoro::Task<ProcessRunner::Output> ProcessRunner::run(QString executable, QStrin
                                                       std::optional<QProcessEnvironment> env,
                                                       double timeout, CancellationToken cancel)
 {
-    // Starting a tool only to stop it at once helps no one.
-    cancel.throwIfCancelled();
-
-    ToolProcess::Handle process(new QProcess);
-    process->setProgram(executable);
-    process->setArguments(args);
+    ChildProcess process;
+    process.setProgram(executable, args);
     if (cwd)
-        process->setWorkingDirectory(*cwd);
-    process->setProcessEnvironment(env.value_or(QProcessEnvironment::systemEnvironment()));
-    if (!input)
-        process->setStandardInputFile(QProcess::nullDevice());
-    ToolProcess::useOwnProcessGroup(*process);
-
-    ToolProcess::start(*process);
-    ToolProcess::stopOnQuit(process.get());
-
-    // Shared with callbacks that may still be queued when this frame is gone.
-    struct Flags {
-        bool cancelled = false;
-        bool timedOut = false;
-    };
-    const auto flags = std::make_shared<Flags>();
-    QProcess *const child = process.get();
-    const CancellationToken::Registration onCancel = cancel.onCancel(child, [flags, child] {
-        flags->cancelled = true;
-        ToolProcess::stopGroup(child);
-    });
-
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, child, [flags, child] {
-        flags->timedOut = true;
-        ToolProcess::stopGroup(child);
-    });
-    const double ms = std::isfinite(timeout) ? std::max(timeout, 0.0) * 1000 : 0;
-    deadline.start(int(std::min(ms, double(std::numeric_limits<int>::max()))));
-
+        process.setWorkingDirectory(*cwd);
+    process.setEnvironment(env.value_or(QProcessEnvironment::systemEnvironment()));
+    process.setInput(input ? ChildProcess::Input::Piped : ChildProcess::Input::Closed);
+    process.setCapture(ChildProcess::Capture::Whole);
+    process.setCancellation(cancel);
+    if (std::isfinite(timeout)) {
+        const double ms = std::clamp(timeout * 1000, 1.0, double(std::numeric_limits<int>::max()));
+        process.setDeadline(int(ms));
+    }
+    process.start();
+    co_await process.started();
     if (input) {
         // Written as the pipe takes it; a child that closes its input early loses the rest.
-        process->write(*input);
-        process->closeWriteChannel();
+        process.write(*input);
+        process.closeInput();
     }
-
-    if (process->state() != QProcess::NotRunning)
-        co_await qCoro(child, &QProcess::finished);
-    deadline.stop();
-
-    Output output;
-    output.status = process->exitCode();
-    output.standardOutput = QString::fromUtf8(process->readAllStandardOutput());
-    output.standardError = QString::fromUtf8(process->readAllStandardError());
-    if (flags->cancelled || cancel.isCancelled())
+    const ChildProcess::Exit exit = co_await process.finished();
+    if (exit.outcome == ChildProcess::Outcome::Cancelled || cancel.isCancelled())
         throw CancellationError();
-    if (flags->timedOut)
+    if (exit.timedOut)
         throw ReviewAnalysisError::provider(timeoutMessage());
-    co_return output;
+    co_return Output{exit.status(), QString::fromUtf8(exit.standardOutput),
+                     QString::fromUtf8(exit.standardError)};
 }
 
 } // namespace Orvane

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AI/ToolProcess.h"
 #include "Support/CancellationToken.h"
+#include "Support/ChildProcess.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -13,11 +13,8 @@
 
 namespace Orvane {
 
-// Runs one child process to completion for a coroutine: feeds its standard input from memory,
-// collects both outputs in full while they arrive (so a chatty child never blocks on a full
-// pipe), ends it after a time-out or when the caller cancels, and answers once it has exited.
-// The child leads its own process group, and a stop that is ignored ends in a kill of the whole
-// group, so a time-out always ends the run. Runs on the calling thread's event loop.
+// One child process run to completion for the command-line AI tools: a ChildProcess fed from
+// memory, both outputs kept whole, ended by a time-out or the caller's token.
 class ProcessRunner final {
 public:
     struct Output {

@@ -69,12 +69,15 @@ ChatModelReviewProvider::completeJSON(QString system, QString user, JSONValue sc
          JSONValue::array({JSONValue::object(
              {{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), user}})})},
     })};
-    const AITurn turn = co_await m_base->stream(std::move(request), {}, cancel);
+    // Held here: nothing of this object is touched after the suspension.
+    const std::shared_ptr<const AIProvider> base = m_base;
+    const AIEventHandler noEvents;
+    const AITurn turn = co_await base->stream(std::move(request), noEvents, cancel);
     if (turn.stopReason == QStringLiteral("refusal"))
         throw ReviewAnalysisError::refused();
     if (turn.stopReason == QStringLiteral("max_tokens"))
         throw ReviewAnalysisError::truncated();
-    co_return ReviewAICompletion{textOf(turn.content), m_base->model()};
+    co_return ReviewAICompletion{textOf(turn.content), base->model()};
 }
 
 AnthropicReviewProvider::AnthropicReviewProvider(QString apiKey, QString model,
@@ -133,8 +136,12 @@ QCoro::Task<ReviewAICompletion>
 AnthropicReviewProvider::completeJSON(QString system, QString user, JSONValue schema,
                                       CancellationToken cancel) const
 {
-    const AIHTTPResponse response =
-        co_await m_transport->open(request(system, user, schema), cancel);
+    // Copied here: nothing of this object is touched after the first suspension.
+    const std::shared_ptr<const AITransport> transport = m_transport;
+    const QString model = m_model;
+    const QString apiKey = m_apiKey;
+    const AIHTTPRequest prepared = request(system, user, schema);
+    const AIHTTPResponse response = co_await transport->open(prepared, cancel);
     const QString body = co_await response.body(answerLimit);
     cancel.throwIfCancelled();
 
@@ -144,8 +151,8 @@ AnthropicReviewProvider::completeJSON(QString system, QString user, JSONValue sc
     } catch (const JSONParseError &) {
     }
     if (response.status != 200 || !answer)
-        throw AIError::classify(AIProviderID::Anthropic, response.status, {}, body, m_model,
-                                m_apiKey);
+        throw AIError::classify(AIProviderID::Anthropic, response.status, {}, body, model,
+                                apiKey);
 
     const std::optional<QString> stopReason = (*answer)["stop_reason"].string();
     if (stopReason == QStringLiteral("refusal"))
@@ -153,7 +160,7 @@ AnthropicReviewProvider::completeJSON(QString system, QString user, JSONValue sc
     if (stopReason == QStringLiteral("max_tokens"))
         throw ReviewAnalysisError::truncated();
     co_return ReviewAICompletion{textOf((*answer)["content"].arrayValue()),
-                                 (*answer)["model"].string().value_or(m_model)};
+                                 (*answer)["model"].string().value_or(model)};
 }
 
 } // namespace Orvane

@@ -1,17 +1,11 @@
 #include "Engine/EngineClient.h"
 
 #include <QLoggingCategory>
-#include <QProcessEnvironment>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QUuid>
 
 #include <climits>
 #include <cmath>
-#include <csignal>
-
-#include <signal.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcEngineClient, "orvane.engine.client")
 
@@ -31,14 +25,6 @@ int timerMilliseconds(double seconds)
     return milliseconds >= double(INT_MAX) ? INT_MAX : int(milliseconds);
 }
 
-QProcessEnvironment processEnvironment(const EngineLocator::Environment &map)
-{
-    QProcessEnvironment env;
-    for (const auto &[name, value] : map)
-        env.insert(name, value);
-    return env;
-}
-
 JSONValue cancelledNotification(qint64 id, const char *reason)
 {
     return JSONValue::object({
@@ -46,17 +32,6 @@ JSONValue cancelledNotification(qint64 id, const char *reason)
         {"method", "notifications/cancelled"},
         {"params", JSONValue::object({{"requestId", id}, {"reason", reason}})},
     });
-}
-
-// Sends a signal to the engine's whole process group (it runs in its own session), so the
-// helpers it started end with it.
-void signalGroup(QProcess *process, int signal)
-{
-    const qint64 pid = process->processId();
-    if (pid <= 0)
-        return;
-    if (::kill(-pid_t(pid), signal) != 0)
-        ::kill(pid_t(pid), signal);
 }
 
 } // namespace
@@ -73,8 +48,8 @@ EngineClient::EngineClient(EngineLocator locator, double requestTimeout, ExtraEn
 
 EngineClient::EngineClient(Stub stub, QObject *parent)
     : QObject(parent),
-      m_locator{"/dev/null", "/dev/null", "/dev/null"},
-      m_stub(std::move(stub)),
+      m_locator(EngineStub::locator()),
+      m_stub(EngineStub(std::move(stub))),
       m_approvalCapability(freshToken() + freshToken()),
       m_requestTimeout(240)
 {
@@ -85,19 +60,13 @@ EngineClient::~EngineClient()
     // Waiting callers still get their answer; their coroutines resume from the event loop
     // and never touch this object again.
     resetAfterExit(stoppedReason);
-    // Processes still ending are killed now; QProcess reaps them as it is destroyed.
-    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
-        if (process->state() != QProcess::NotRunning) {
-            signalGroup(process, SIGKILL);
-            process->waitForFinished(1000);
-        }
-    }
+    // Processes still ending go with this object; each is stopped and reaped in the background.
 }
 
 bool EngineClient::isRunning() const
 {
-    return m_process && m_process->state() == QProcess::Running && m_ready && m_ready->isDone()
-           && !m_ready->isFailed();
+    return m_process && m_process->isRunning() && m_ready && m_ready->isDone() &&
+           !m_ready->isFailed();
 }
 
 qint64 EngineClient::processID() const { return m_process ? m_process->processId() : 0; }
@@ -118,10 +87,12 @@ QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object argume
                                           CallOptions options)
 {
     if (m_stub)
-        co_return m_stub(tool, arguments);
+        co_return m_stub->call(tool, arguments);
 
     QPointer<EngineClient> self(this);
     co_await ensureReady();
+    if (!self)
+        throw stopped();
     options.cancellation.throwIfCancelled();
 
     const QString progressToken = freshToken();
@@ -152,7 +123,10 @@ QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object argume
 
 QCoro::Task<JSONValue::Array> EngineClient::toolDefinitions(CancellationToken cancellation)
 {
+    QPointer<EngineClient> self(this);
     co_await ensureReady();
+    if (!self)
+        throw stopped();
     cancellation.throwIfCancelled();
     const QString method = QStringLiteral("tools/list");
     const JSONValue params(JSONValue::Object{});
@@ -177,7 +151,10 @@ QCoro::Task<EngineClient::TextResult> EngineClient::callText(QString tool,
                                                              JSONValue::Object arguments,
                                                              CancellationToken cancellation)
 {
+    QPointer<EngineClient> self(this);
     co_await ensureReady();
+    if (!self)
+        throw stopped();
     cancellation.throwIfCancelled();
     // No "_meta": a call for an AI model carries no approval token.
     const JSONValue params = JSONValue::object({
@@ -246,7 +223,7 @@ QCoro::Task<> EngineClient::ensureReady()
 {
     // A stub stays a stub even when retired: the tour never had an engine.
     if (m_stub)
-        throw EngineError::processExited(QStringLiteral("Not available in the tour."));
+        throw EngineStub::unavailable();
     QPointer<EngineClient> self(this);
     for (;;) {
         if (m_retired)
@@ -255,7 +232,7 @@ QCoro::Task<> EngineClient::ensureReady()
             break;
         const Completion<> current = *m_ready;
         if (current.isDone()) {
-            if (!current.isFailed() && m_process && m_process->state() == QProcess::Running)
+            if (!current.isFailed() && m_process && m_process->isRunning())
                 co_return;
             // An earlier failure is not reported again: this operation tries afresh.
             break;
@@ -295,43 +272,33 @@ QCoro::Task<> EngineClient::launch(Completion<> attempt)
         extra[QStringLiteral("ASO_APPROVAL_CAPABILITY")] = m_approvalCapability;
     }
 
-    auto *process = new QProcess(this);
-    process->setProgram(m_locator.node);
-    process->setArguments({m_locator.server});
-    process->setProcessEnvironment(processEnvironment(EngineLocator::environment(extra)));
-    // Its own session and process group, so ending it ends whatever it started.
-    process->setChildProcessModifier([] { ::setsid(); });
-
-    Completion<> started;
-    connect(process, &QProcess::started, this, [started]() mutable { started.resolve(); });
-    connect(process, &QProcess::errorOccurred, this,
-            [started, process](QProcess::ProcessError error) mutable {
-                if (error == QProcess::FailedToStart) {
-                    started.fail(EngineProcessError(
-                        QStringLiteral("Could not start the engine: ") + process->errorString()));
-                }
-            });
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+    auto *process = new ChildProcess(this);
+    process->setProgram(m_locator.node, {m_locator.server});
+    process->setEnvironment(EngineLocator::environment(extra));
+    process->setInput(ChildProcess::Input::Piped);
+    process->setStopGrace(terminationGraceMilliseconds);
+    // The tail outlives the process: it belongs to the client across restarts.
+    process->setErrorTail(m_stderrTail);
+    connect(process, &ChildProcess::outputLine, this, [this, process](const QByteArray &line) {
         if (process == m_process)
-            readOutput();
+            handle(line);
     });
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this, process] { m_stderrTail->append(process->readAllStandardError()); });
-    connect(process, &QProcess::finished, this,
-            [this, process](int exitCode) { processFinished(process, exitCode); });
+    connect(process, &ChildProcess::done, this,
+            [this, process](const ChildProcess::Exit &exit) { processFinished(process, exit); });
     process->start();
 
     std::exception_ptr failure;
     try {
-        co_await started;
+        co_await process->started();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         throw stopped();
     if (failure) {
+        const QString reason = process->exit().errorText;
         process->deleteLater();
-        std::rethrow_exception(failure);
+        throw EngineProcessError(QStringLiteral("Could not start the engine: ") + reason);
     }
     // Stopped or retired while the runtime was starting: this launch is no longer wanted. A
     // newer launch may already own m_process, so only this launch's own process is ended.
@@ -341,12 +308,11 @@ QCoro::Task<> EngineClient::launch(Completion<> attempt)
                         : stopped();
     }
     m_process = process;
-    m_lineBuffer = std::make_unique<LineBuffer>();
-    if (process->state() != QProcess::Running) {
-        processFinished(process, process->exitCode());
-        throw EngineError::processExited(QStringLiteral("exit code ")
-                                         + QString::number(process->exitCode()) + QStringLiteral(". ")
-                                         + m_stderrTail->text());
+    if (process->isFinished()) {
+        // Ended before this launch got back to it; its end was ignored then.
+        const QString reason = exitReason(process->exit(), *m_stderrTail);
+        processFinished(process, process->exit());
+        throw EngineError::processExited(reason);
     }
 
     const JSONValue initialize = JSONValue::object({
@@ -460,36 +426,15 @@ void EngineClient::write(const JSONValue &message)
         throw EngineError::processExited(QStringLiteral("not running"));
     QByteArray line = message.serialize();
     line.append('\n');
-    if (m_process->write(line) != line.size()) {
-        throw EngineProcessError(QStringLiteral("Could not write to the engine: ")
-                                 + m_process->errorString());
+    // Handed to the pipe at once, so the engine starts on a burst of calls while the rest is
+    // still being made; output read meanwhile is handled after this write returns.
+    if (!m_process->write(line)) {
+        throw EngineProcessError(QStringLiteral("Could not write to the engine: ") +
+                                 m_process->errorString());
     }
-    // Hand the line over now, not when the event loop next runs, so the engine starts on a
-    // burst of calls while the rest is still being made. Output read meanwhile is handled
-    // after this write returns.
-    m_writing = true;
-    m_process->waitForBytesWritten(0);
-    m_writing = false;
 }
 
 // MARK: Output
-
-void EngineClient::readOutput()
-{
-    if (m_writing) {
-        deferOutput();
-        return;
-    }
-    const QByteArray chunk = m_process->readAllStandardOutput();
-    if (chunk.isEmpty() || !m_lineBuffer)
-        return;
-    QPointer<EngineClient> self(this);
-    for (const QByteArray &line : m_lineBuffer->append(chunk)) {
-        handle(line);
-        if (!self)
-            return;
-    }
-}
 
 void EngineClient::handle(const QByteArray &line)
 {
@@ -541,43 +486,18 @@ void EngineClient::handle(const QByteArray &line)
 
 // MARK: Ending
 
-void EngineClient::deferOutput()
+QString EngineClient::exitReason(const ChildProcess::Exit &exit, const StderrTail &tail)
 {
-    if (m_outputDeferred)
-        return;
-    m_outputDeferred = true;
-    QPointer<EngineClient> self(this);
-    Async::post([self] {
-        if (!self)
-            return;
-        self->m_outputDeferred = false;
-        if (self->m_process)
-            self->readOutput();
-    });
+    // The termination status: the exit code, or the signal that ended it.
+    return QStringLiteral("exit code ") + QString::number(exit.status()) + QStringLiteral(". ") +
+           tail.text();
 }
 
-void EngineClient::processFinished(QProcess *process, int exitCode)
+void EngineClient::processFinished(ChildProcess *process, const ChildProcess::Exit &exit)
 {
     if (process != m_process)
         return;
-    if (m_writing) {
-        // Seen while a line was being handed over: end it once that write has returned.
-        QPointer<EngineClient> self(this);
-        QPointer<QProcess> ended(process);
-        Async::post([self, ended, exitCode] {
-            if (self && ended)
-                self->processFinished(ended, exitCode);
-        });
-        return;
-    }
-    // Whatever the engine wrote last belongs to the exit text.
-    readOutput();
-    if (process != m_process)
-        return;
-    m_stderrTail->append(process->readAllStandardError());
-    const QString reason = QStringLiteral("exit code ") + QString::number(exitCode)
-                           + QStringLiteral(". ") + m_stderrTail->text();
-    resetAfterExit(reason);
+    resetAfterExit(exitReason(exit, *m_stderrTail));
 }
 
 void EngineClient::resetAfterExit(const QString &reason)
@@ -595,26 +515,17 @@ void EngineClient::resetAfterExit(const QString &reason)
 
 void EngineClient::endProcess()
 {
-    QProcess *process = std::exchange(m_process, nullptr);
-    m_lineBuffer.reset();
-    if (process)
+    if (ChildProcess *process = std::exchange(m_process, nullptr))
         terminate(process);
 }
 
-void EngineClient::terminate(QProcess *process)
+void EngineClient::terminate(ChildProcess *process)
 {
-    // From now on its output and its end concern nobody.
+    // From now on its output and its end concern nobody. It may be ending right now, inside
+    // one of its own signals, so it goes from the event loop.
     disconnect(process, nullptr, this, nullptr);
-    if (process->state() == QProcess::NotRunning) {
-        process->deleteLater();
-        return;
-    }
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    signalGroup(process, SIGTERM);
-    QTimer::singleShot(terminationGraceMilliseconds, process, [process] {
-        if (process->state() != QProcess::NotRunning)
-            signalGroup(process, SIGKILL);
-    });
+    process->stop();
+    process->deleteLater();
 }
 
 } // namespace Orvane

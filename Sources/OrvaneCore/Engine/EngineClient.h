@@ -2,16 +2,16 @@
 
 #include "Engine/EngineError.h"
 #include "Engine/EngineLocator.h"
-#include "Support/LineBuffer.h"
-#include "Support/StderrTail.h"
+#include "Engine/EngineStub.h"
 #include "Support/CancellationToken.h"
+#include "Support/ChildProcess.h"
 #include "Support/Completion.h"
 #include "Support/JSONValue.h"
+#include "Support/StderrTail.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QStringList>
 
 #include <functional>
@@ -29,25 +29,18 @@ public:
     using OrvaneError::OrvaneError;
 };
 
-// The one connection to the engine's MCP server: one child process at a time, spoken to in
-// JSON-RPC 2.0, one JSON object per line over its standard input and output. The process is
-// started by the first operation and started again by the first operation after it ended;
-// callers never start it themselves. Every failure is an EngineError, a CancellationError or
-// an EngineProcessError.
-//
-// Threading: the client is a QObject whose state is touched only on the thread it lives on,
-// one coroutine step at a time, like an actor. Call its operations and await them on that
-// thread; any number of calls may be in flight at once and each waits for its own reply.
-// Destroying the client fails the calls still waiting with "stopped" and ends its process.
-//
-// A stub client (the guided tour) never starts a process and answers `call` from a function.
+// The one connection to the engine's MCP server: one child process at a time, started by the
+// first operation that needs it, spoken to in JSON-RPC, one JSON object per line over its
+// standard input and output. Touched only on its own thread, like an actor; any number of calls
+// may be in flight. Destroying it fails the waiting calls with "stopped" and ends the engine.
+// A stub client (the guided tour) never starts a process and answers `call` from its stub.
 class EngineClient final : public QObject {
     Q_OBJECT
 
 public:
     // The extra environment of each launch, evaluated afresh every time.
     using ExtraEnvironment = std::function<EngineLocator::Environment()>;
-    using Stub = std::function<JSONValue(const QString &tool, const JSONValue::Object &arguments)>;
+    using Stub = EngineStub::Answer;
     // Progress of a tool call in flight; runs on the client's thread and must return quickly.
     using ProgressHandler = std::function<void(qint64 progress, qint64 total, const QString &message)>;
 
@@ -77,7 +70,7 @@ public:
     const QString &approvalCapability() const { return m_approvalCapability; }
     // The end of the error output of this client's engine processes, across restarts.
     const StderrTail &stderrTail() const { return *m_stderrTail; }
-    bool isStub() const { return bool(m_stub); }
+    bool isStub() const { return m_stub.has_value(); }
     bool isRetired() const { return m_retired; }
     // True while a handshaken engine process is running.
     bool isRunning() const;
@@ -106,7 +99,7 @@ public:
     static JSONValue decodeToolResult(const JSONValue &result);
 
     // How long a terminated engine gets to end before it is killed.
-    static constexpr int terminationGraceMilliseconds = 3000;
+    static constexpr int terminationGraceMilliseconds = ChildProcess::defaultStopGraceMs;
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -129,21 +122,19 @@ private:
     void resetAfterExit(const QString &reason);
     std::optional<Pending> takePending(qint64 id);
 
-    void readOutput();
-    void deferOutput();
-    void processFinished(QProcess *process, int exitCode);
-    // Detaches the current process, if any, and ends it: terminate, then kill after the grace.
+    void processFinished(ChildProcess *process, const ChildProcess::Exit &exit);
+    static QString exitReason(const ChildProcess::Exit &exit, const StderrTail &tail);
+    // Detaches the current process, if any, and ends it.
     void endProcess();
     // Ends one process that is no longer the client's: terminate, then kill after the grace.
-    void terminate(QProcess *process);
+    void terminate(ChildProcess *process);
 
     static QString freshToken();
 
     EngineLocator m_locator;
-    Stub m_stub;
+    std::optional<EngineStub> m_stub;
     ExtraEnvironment m_extraEnv;
-    QProcess *m_process = nullptr;
-    std::unique_ptr<LineBuffer> m_lineBuffer;
+    ChildProcess *m_process = nullptr;
     qint64 m_nextID = 1;
     QString m_approvalCapability;
     std::unordered_map<qint64, Pending> m_pending;
@@ -154,9 +145,6 @@ private:
     std::shared_ptr<StderrTail> m_stderrTail = std::make_shared<StderrTail>();
     double m_requestTimeout = 240;
     bool m_retired = false;
-    // True while a write hands its bytes to the pipe; output seen then waits for it.
-    bool m_writing = false;
-    bool m_outputDeferred = false;
 };
 
 } // namespace Orvane

@@ -3,33 +3,24 @@
 #include "Engine/EngineClient.h"
 #include "Secrets/Redactor.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "Support/ChildProcess.h"
 
 namespace Orvane {
 
-WorkflowAgent::Result WorkflowAgent::tick(const EngineLocator &engine,
-                                          const EngineLocator::Environment &environment)
+QCoro::Task<WorkflowAgent::Result> WorkflowAgent::tick(EngineLocator engine,
+                                                       EngineLocator::Environment environment)
 {
-    QProcessEnvironment processEnvironment;
-    for (const auto &[name, value] : environment)
-        processEnvironment.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(processEnvironment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(engine.node, {engine.cli, QStringLiteral("workflows"), QStringLiteral("tick")});
-    if (!process.waitForStarted(-1))
-        throw EngineProcessError(QStringLiteral("Couldn't start the engine: ") +
-                                 process.errorString());
-    process.closeWriteChannel(); // the tick reads nothing
-    process.waitForFinished(-1);
-
-    Result result;
-    result.output = process.readAll();
-    result.status = process.exitCode();
-    if (process.exitStatus() == QProcess::CrashExit && result.status == 0)
-        result.status = 1;
-    return result;
+    ChildProcess process;
+    process.setProgram(engine.node, {engine.cli, QStringLiteral("workflows"), QStringLiteral("tick")});
+    process.setEnvironment(environment);
+    process.setInput(ChildProcess::Input::Closed); // the tick reads nothing
+    process.setErrorOutput(ChildProcess::ErrorOutput::Merged);
+    process.setCapture(ChildProcess::Capture::Whole);
+    process.start();
+    const ChildProcess::Exit exit = co_await process.finished();
+    if (exit.outcome == ChildProcess::Outcome::FailedToStart)
+        throw EngineProcessError(QStringLiteral("Couldn't start the engine: ") + exit.errorText);
+    co_return Result{exit.status(), exit.standardOutput};
 }
 
 QString WorkflowAgent::logText(const QByteArray &output)

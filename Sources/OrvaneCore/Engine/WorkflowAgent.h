@@ -3,6 +3,7 @@
 #include "Engine/EngineLocator.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <cstdint>
@@ -22,10 +23,10 @@ public:
         bool operator==(const Result &) const = default;
     };
 
-    // Runs the tick with exactly `environment` and waits until it has exited; no time-out.
-    // A non-zero status is returned, not thrown. Throws EngineProcessError when the engine
-    // cannot be started.
-    static Result tick(const EngineLocator &engine, const EngineLocator::Environment &environment);
+    // Runs the tick with exactly `environment`, standard input closed, until it has exited; no
+    // time-out. A non-zero status is returned, not thrown. Throws EngineProcessError when the
+    // engine cannot be started.
+    static QCoro::Task<Result> tick(EngineLocator engine, EngineLocator::Environment environment);
 
     // The tick's output as the agent logs it: decoded as UTF-8, registered credentials and
     // key-like tokens redacted, line feeds made spaces, cut to its first 500 characters.

@@ -69,10 +69,12 @@ WorkflowNotifications::DesktopCenter::DesktopCenter(QDBusConnection connection)
 
 QCoro::Task<bool> WorkflowNotifications::DesktopCenter::isAuthorised()
 {
-    if (!m_connection.isConnected())
+    // Nothing of this object is touched after the first suspension.
+    QDBusConnection connection = m_connection;
+    if (!connection.isConnected())
         co_return false;
-    const QDBusMessage info =
-        co_await m_connection.asyncCall(notificationsCall(QStringLiteral("GetServerInformation")));
+    const QDBusMessage serverInformation = notificationsCall(QStringLiteral("GetServerInformation"));
+    const QDBusMessage info = co_await connection.asyncCall(serverInformation);
     if (info.type() != QDBusMessage::ReplyMessage)
         co_return false;
 
@@ -80,7 +82,7 @@ QCoro::Task<bool> WorkflowNotifications::DesktopCenter::isAuthorised()
         service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << service << QStringLiteral("Inhibited");
-    const QDBusMessage inhibited = co_await m_connection.asyncCall(get);
+    const QDBusMessage inhibited = co_await connection.asyncCall(get);
     // Most services have no such property; only a clear "held back" counts against.
     if (inhibited.type() == QDBusMessage::ReplyMessage && !inhibited.arguments().isEmpty() &&
         inhibited.arguments().constFirst().value<QDBusVariant>().variant().toBool())
@@ -98,20 +100,21 @@ QCoro::Task<bool> WorkflowNotifications::DesktopCenter::post(Notification notifi
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-QCoro::Task<void> WorkflowNotifications::deliver(EngineClient &engine)
+QCoro::Task<void> WorkflowNotifications::deliver(QPointer<EngineClient> engine)
 {
     // Only the installed app posts: a program run from elsewhere (a test, a development run)
     // leaves the engine's queue alone.
     if (!EngineLocator::bundled(EngineLocator::installedResources()))
         co_return;
-    DesktopCenter center;
+    const std::shared_ptr<Center> center = std::make_shared<DesktopCenter>();
     co_await deliver(engine, center);
 }
 
-QCoro::Task<void> WorkflowNotifications::deliver(EngineClient &engine, Center &center)
+QCoro::Task<void> WorkflowNotifications::deliver(QPointer<EngineClient> engine,
+                                                 std::shared_ptr<Center> center)
 {
     try {
-        if (!co_await center.isAuthorised())
+        if (!co_await center->isAuthorised())
             co_return;
     } catch (...) {
         co_return;
@@ -119,8 +122,10 @@ QCoro::Task<void> WorkflowNotifications::deliver(EngineClient &engine, Center &c
 
     JSONValue reply;
     try {
+        if (!engine)
+            co_return;
         JSONValue::Object none;
-        reply = co_await engine.call(tool, std::move(none));
+        reply = co_await engine->call(tool, std::move(none));
     } catch (...) {
         co_return;
     }
@@ -145,20 +150,20 @@ QCoro::Task<void> WorkflowNotifications::deliver(EngineClient &engine, Center &c
                                   item["body"].string().value_or(QString())};
         bool posted = false;
         try {
-            posted = co_await center.post(std::move(notification));
+            posted = co_await center->post(std::move(notification));
         } catch (...) {
         }
         PostedIDs::shared().finish(*id, posted);
         if (posted)
             delivered.push_back(*id);
     }
-    if (delivered.empty())
+    if (delivered.empty() || !engine)
         co_return;
 
     try {
         JSONValue::Object acknowledgement;
         acknowledgement.emplace(QStringLiteral("delivered_ids"), JSONValue(delivered));
-        co_await engine.call(tool, std::move(acknowledgement));
+        co_await engine->call(tool, std::move(acknowledgement));
     } catch (...) {
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QDBusConnection>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -46,10 +49,11 @@ public:
         QDBusConnection m_connection;
     };
 
-    // Posts nothing unless the program runs as the installed app. Never throws.
-    static QCoro::Task<void> deliver(EngineClient &engine);
+    // Posts nothing unless the program runs as the installed app. Never throws; a client
+    // gone meanwhile ends it quietly.
+    static QCoro::Task<void> deliver(QPointer<EngineClient> engine);
     // Through `center`, wherever the program runs.
-    static QCoro::Task<void> deliver(EngineClient &engine, Center &center);
+    static QCoro::Task<void> deliver(QPointer<EngineClient> engine, std::shared_ptr<Center> center);
 };
 
 } // namespace Orvane

@@ -250,15 +250,17 @@ Review validate(const QString &json, const BulkEdit::Values &current,
     return review;
 }
 
-QCoro::Task<Review> review(const ReviewAIProvider &provider, BulkEdit::Values current,
+QCoro::Task<Review> review(std::shared_ptr<const ReviewAIProvider> provider, BulkEdit::Values current,
                            JSONValue context, std::set<QString> readOnly,
                            CancellationToken cancel)
 {
     cancel.throwIfCancelled();
     const QString user = QString::fromUtf8(userMessage(current, context, readOnly));
     // The model name is not needed here; only the answer's text is checked.
+    const QString system = systemPrompt();
+    const JSONValue answerSchema = schema();
     const ReviewAICompletion answer =
-        co_await provider.completeJSON(systemPrompt(), user, schema(), cancel);
+        co_await provider->completeJSON(system, user, answerSchema, cancel);
     cancel.throwIfCancelled();
     co_return validate(answer.json, current, readOnly);
 }

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -77,7 +78,7 @@ Review validate(const QString &json, const BulkEdit::Values &current,
 // (research, check results, reviews), passed on unchanged; `readOnly` fields must not change.
 // Throws the provider's errors unchanged, CancellationError when cancelled before the request
 // or after the answer, and Failure for a rejected answer.
-QCoro::Task<Review> review(const ReviewAIProvider &provider, BulkEdit::Values current,
+QCoro::Task<Review> review(std::shared_ptr<const ReviewAIProvider> provider, BulkEdit::Values current,
                            JSONValue context, std::set<QString> readOnly,
                            CancellationToken cancel = {});
 

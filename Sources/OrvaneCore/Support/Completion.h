@@ -11,22 +11,11 @@
 #include <variant>
 #include <vector>
 
-// The asynchronous model of the system, in brief:
-// - Asynchronous work is a QCoro::Task<T> coroutine running on Qt's event loop of one thread.
-//   An object's state is touched only from the thread it lives on; nothing blocks the main
-//   thread.
-// - Cancellation is explicit: a CancellationToken (Support/CancellationToken.h) is passed in,
-//   checked after every suspension, and turned into "notifications/cancelled" by the engine
-//   client.
-// - Loads keyed by app and storefront go through KeyedTask (Support/KeyedTask.h), which cancels
-//   the previous load when a new one begins and so drops stale answers.
-// - Completion (below) is the bridge from callbacks (signals, pipe readers, timers) to
-//   coroutines.
-// - Coroutines take their arguments by value (a task may outlive the caller's temporaries).
-// - Inside a coroutine, never pass a temporary object to the coroutine being awaited in the
-//   same expression: `co_await f(Options{})` destroys the temporary twice with GCC 12. Name it
-//   first (`Options options; co_await f(options);`) or make the task first
-//   (`auto task = f(Options{}); co_await task;`).
+// The bridge from callbacks to coroutines. The asynchronous model in brief: work is a
+// QCoro::Task on one thread's event loop; every awaitable resumes from that loop, never inside
+// the call that fulfils it; cancellation is a CancellationToken; keyed loads go through
+// KeyedTask, bound to their owner. Coroutines take values, and a temporary is never written
+// inside a co_await expression (`co_await f(Options{})` destroys it twice with GCC 12).
 
 namespace Orvane {
 
@@ -45,11 +34,9 @@ void detach(QCoro::Task<T> &&task)
 
 } // namespace Async
 
-// A one-shot result that any number of coroutines can await: resolved or failed exactly once
-// (later attempts are ignored). Copies share one state. Waiters never resume inside resolve()
-// or fail(): they resume from the event loop, so a signal handler can complete a Completion
-// and carry on safely even when the waiter then destroys the object that emitted the signal.
-// A Completion is confined to one thread, like everything it connects.
+// A one-shot result that any number of coroutines can await, resolved or failed once; copies
+// share one state. Waiters resume from the event loop, so a signal handler can complete it and
+// carry on even when the waiter then destroys the object that emitted the signal.
 template <typename T = void>
 class Completion final {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;

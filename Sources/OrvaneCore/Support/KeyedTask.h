@@ -4,33 +4,31 @@
 #include "Support/Completion.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
 
+#include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace Orvane {
 
-// One load at a time per key (an app and storefront, a search text): beginning a load cancels
-// the one before it, so its answer, when it still arrives, is dropped as stale. A store keeps
-// one KeyedTask per kind of load and writes a result only while its token is not cancelled:
+// One load at a time per key (an app and storefront, a search text), bound to its owner: a new
+// load cancels the one before it, and an answer is applied only while the owner lives and its
+// load is the newest. The load itself touches nothing of the owner, so the owner's code is
+// never resumed after it is gone:
 //
-//     QCoro::Task<> KeywordsStore::reload()
-//     {
-//         const LoadKey key{m_appID, m_storefront};   // captured at the start
-//         CancellationToken token = m_loads.begin(key);
-//         JSONValue rows = co_await m_engine->call("watch_list", args, {.cancellation = token});
-//         if (token.isCancelled())                     // a newer load, or the store is gone
-//             co_return;
-//         m_rows = decodeRows(rows);
-//         emit changed();
-//     }
+//     m_loads.run(LoadKey{m_appID, m_storefront},
+//         [engine = QPointer(m_engine)](LoadKey key, CancellationToken token) -> QCoro::Task<JSONValue> {
+//             ...  co_return co_await engine->call("watch_list", args, options); },
+//         [this](JSONValue rows) { m_rows = decodeRows(rows); emit changed(); });
 //
-// Destroying the helper cancels the running load, so a coroutine that checks its token after
-// each suspension never touches a destroyed store. Confined to its owner's thread.
+// Destroying the helper (with its owner) cancels the running load. Confined to the owner's thread.
 template <typename Key>
 class KeyedTask final {
 public:
-    KeyedTask() = default;
+    explicit KeyedTask(QObject *owner) : m_owner(owner) { Q_ASSERT(owner); }
     KeyedTask(const KeyedTask &) = delete;
     KeyedTask &operator=(const KeyedTask &) = delete;
     ~KeyedTask() { cancel(); }
@@ -57,19 +55,53 @@ public:
     // The key of the newest load begun, running or not.
     const std::optional<Key> &key() const { return m_key; }
 
-    // Begins a load and runs `work(key, token)` (a coroutine giving QCoro::Task<>), swallowing
-    // the CancellationError of a superseded load; any other error reaches the caller.
-    template <typename Work>
-    QCoro::Task<> run(Key key, Work work)
+    // Begins a load: `load(key, token)` (a coroutine that takes what it needs by value), then
+    // `apply(result)` on the owner's thread. A load superseded, cancelled or outliving the
+    // owner ends silently; another failure goes to `fail(error)` under the same conditions.
+    template <typename Load, typename Apply, typename Fail = std::nullptr_t>
+    void run(Key key, Load load, Apply apply, Fail fail = nullptr)
     {
         CancellationToken token = begin(key);
-        try {
-            co_await work(std::move(key), token);
-        } catch (const CancellationError &) {
-        }
+        Async::detach(runLoad(QPointer<QObject>(m_owner), std::move(token), std::move(key),
+                              std::move(load), std::move(apply), std::move(fail)));
     }
 
 private:
+    template <typename Load, typename Apply, typename Fail>
+    static QCoro::Task<> runLoad(QPointer<QObject> owner, CancellationToken token, Key key,
+                                 Load load, Apply apply, Fail fail)
+    {
+        using Result = typename std::invoke_result_t<Load, Key, CancellationToken>::value_type;
+        std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+        std::exception_ptr failure;
+        try {
+            auto task = load(std::move(key), token);
+            if constexpr (std::is_void_v<Result>) {
+                co_await task;
+                result = true;
+            } else {
+                result.emplace(co_await task);
+            }
+        } catch (const CancellationError &) {
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Dropped: the owner is gone, or a newer load (or a cancel) has taken over.
+        if (!owner || token.isCancelled())
+            co_return;
+        if (failure) {
+            if constexpr (!std::is_null_pointer_v<Fail>)
+                fail(failure);
+            co_return;
+        }
+        if constexpr (std::is_void_v<Result>)
+            apply();
+        else
+            apply(std::move(*result));
+    }
+
+    QObject *m_owner;
     std::optional<Key> m_key;
     // The newest load's token; cancelled once that load is superseded or cancelled.
     CancellationToken m_token;

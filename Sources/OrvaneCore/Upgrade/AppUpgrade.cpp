@@ -4,14 +4,13 @@
 #include "Engine/EngineLocator.h"
 #include "Storage/DatabaseBackup.h"
 #include "Storage/Paths.h"
+#include "Support/ChildProcess.h"
 #include "Support/FileLock.h"
 #include "Support/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -82,23 +81,19 @@ QString migrationMessage(const QByteArray &output)
 
 void migrateOnce(const EngineLocator &engine, const AppUpgrade::Environment &environment)
 {
-    QProcessEnvironment processEnvironment;
-    for (const auto &[name, value] : environment)
-        processEnvironment.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(processEnvironment);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(engine.node, {engine.cli, QStringLiteral("migrate")});
-    if (!process.waitForStarted(-1))
-        throw EngineProcessError(QStringLiteral("Couldn't start the engine: ") +
-                                 process.errorString());
-    process.waitForFinished(-1);
-    const QByteArray output = process.readAllStandardOutput();
-    int status = process.exitCode(); // the signal number when it crashed
-    if (process.exitStatus() == QProcess::CrashExit && status == 0)
-        status = 1;
+    ChildProcess process;
+    process.setProgram(engine.node, {engine.cli, QStringLiteral("migrate")});
+    process.setEnvironment(environment);
+    process.setErrorOutput(ChildProcess::ErrorOutput::Discarded);
+    process.setCapture(ChildProcess::Capture::Whole);
+    // Blocking on purpose: the start-up upgrade finishes before the window shows.
+    const ChildProcess::Exit exit = process.runToCompletion();
+    if (exit.outcome == ChildProcess::Outcome::FailedToStart)
+        throw EngineProcessError(QStringLiteral("Couldn't start the engine: ") + exit.errorText);
+    const int status = exit.status(); // the signal number when it crashed
     if (status == 0)
         return;
+    const QByteArray &output = exit.standardOutput;
 
     const auto workspace = environment.find(workspaceVariable);
     const QString prefix = workspace != environment.end()
