@@ -167,20 +167,22 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
         try {
             located = EngineLocator::locate(m_host.bundleResources);
         } catch (const std::exception &error) {
-            m_engineProblem = describe(error);
+            m_unavailable = describe(error);
+            m_engineProblem = m_unavailable;
         }
         if (located) {
             // Children never repeat the upgrade; they share the root's outcome.
             m_upgradeProblem = owner ? owner->m_upgradeProblem : runUpgradeSteps(*located);
-            if (m_upgradeProblem)
+            if (m_upgradeProblem) {
+                m_unavailable = m_upgradeProblem;
                 m_engineProblem = EngineError::processExited(*m_upgradeProblem).description();
-            else
+            } else {
                 m_engineLocator = located;
+            }
         }
     } else {
-        m_engineProblem =
-            EngineError::processExited(QStringLiteral("Engine disabled for storage tests"))
-                .description();
+        m_unavailable = QStringLiteral("Engine disabled for storage tests");
+        m_engineProblem = EngineError::processExited(*m_unavailable).description();
     }
 
     m_observingSelection = true;
@@ -742,7 +744,7 @@ QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments)
     EngineClient *client = engine();
     if (!client)
         throw EngineError::processExited(
-            m_engineProblem.value_or(QStringLiteral("Engine unavailable")));
+            m_unavailable.value_or(QStringLiteral("Engine unavailable")));
     const EngineUse use(*this);
     co_return co_await client->call(tool, arguments);
 }

@@ -260,7 +260,8 @@ public:
     EngineClient *existingEngine() const { return m_engine; }
 
     // The tour's demo answers first, then the engine; without either, fails with
-    // EngineError::processExited carrying `engineProblem`.
+    // EngineError::processExited carrying why there is none (so its description reads as
+    // `engineProblem`, or for an engine not found as that text after the error's own words).
     QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
     // A long tool as a batch under a progress key: 3600 s, progress in `batchProgress`,
     // cancellable with cancelBatch.
@@ -368,6 +369,9 @@ private:
     EngineClient *m_engine = nullptr;
     std::optional<EngineLocator> m_engineLocator;
     std::optional<QString> m_engineProblem;
+    // What a call fails with when there is no engine: the reason alone, which the error's
+    // description puts after "The engine stopped unexpectedly. ".
+    std::optional<QString> m_unavailable;
     bool m_appTourActive = false;
     std::optional<QString> m_tourSection;
     QPointer<AppState> m_appContext;

@@ -11,12 +11,15 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Orvane {
 
 namespace {
 
-// A value inside double quotes of a unit file: escapes for the quote parser, and "%" and "$"
-// doubled so systemd neither expands specifiers nor variables in it.
+// A value inside double quotes of a unit file: escapes for the quote parser, and "%" doubled
+// so systemd expands no specifier in it. "$" stays: neither the executable's path nor an
+// Environment= value is searched for variables.
 QString quoted(const QString &value)
 {
     QString escaped;
@@ -25,8 +28,6 @@ QString quoted(const QString &value)
             escaped += u'\\';
         else if (c == u'%')
             escaped += u'%';
-        else if (c == u'$')
-            escaped += u'$';
         if (c == u'\n') {
             escaped += QStringLiteral("\\n");
             continue;
@@ -146,7 +147,18 @@ QString BackgroundSync::serviceUnit() const
                                   "\n"
                                   "[Service]\n"
                                   "Type=oneshot\n");
-    text += QStringLiteral("ExecStart=%1 workflows\n").arg(quoted(m_layout ? m_layout->agent : QString()));
+    const QString agent = m_layout ? m_layout->agent : QString();
+    const bool plainPath = std::none_of(agent.cbegin(), agent.cend(), [](QChar c) {
+        return c == u'"' || c == u'\'' || c == u'\\' || c.category() == QChar::Other_Control;
+    });
+    if (plainPath) {
+        text += QStringLiteral("ExecStart=%1 workflows\n").arg(quoted(agent));
+    } else {
+        // systemd takes no quote or backslash in a program's path, so the shell runs it from an
+        // argument, where anything goes ("$$" reaches the shell as "$").
+        text += QStringLiteral("ExecStart=/bin/sh -c %1 %2\n")
+                    .arg(quoted(QStringLiteral("exec \"$$0\" workflows")), quoted(agent));
+    }
     for (const auto &[name, value] : m_environment)
         text += QStringLiteral("Environment=%1\n").arg(quoted(name + u'=' + value));
     text += QStringLiteral("Nice=10\n");

@@ -181,8 +181,12 @@ AISelection AIPreferences::resolveSelection(const AIKeyStore &keys,
 
 AISelection AIPreferences::selection() const
 {
+    // Whether the lookup has ended is asked before its answer is read: a lookup that ends in
+    // between must not make the answer read while it ran look final. A found tool is final.
+    const bool finishedBefore = ClaudeCLI::lookupFinished();
     const std::optional<QString> claude = ClaudeCLI::binary();
-    return resolve(AIKeyStore::shared(), claude, CodexCLI::binary(), ClaudeCLI::lookupFinished());
+    return resolve(AIKeyStore::shared(), claude, CodexCLI::binary(),
+                   finishedBefore || claude.has_value());
 }
 
 QCoro::Task<AISelection> AIPreferences::selectionAsync() const
