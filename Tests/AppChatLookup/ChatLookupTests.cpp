@@ -44,6 +44,8 @@ TEST(ChatLookup, NothingIsSavedWhileTheLookupRunsAndTheChatWaitsForIt)
     QFile::setPermissions(dir.file("shell"), QFile::ReadOwner | QFile::ExeOwner);
     ScopedEnv shell("SHELL", dir.file("shell").toUtf8());
     coreApplication();
+    if (ClaudeCLI::lookupFinished())
+        GTEST_SKIP() << "the lookup already ran in this process (a repeated run)";
 
     const auto defaults = UserDefaults::standard();
     const AIPreferences prefs(defaults);
