@@ -153,4 +153,21 @@ TEST_F(ChildStates, MoodsCountTheirEventsPerBot)
     EXPECT_EQ(root->botMoods().count(Bot::Scout), 0u);
 }
 
+TEST(Mascots, NamesRawValuesAndMoodKinds)
+{
+    EXPECT_EQ(Bot::allCases().size(), 5u);
+    EXPECT_EQ(Bot::fromRawValue("scout"), Bot(Bot::Scout));
+    EXPECT_EQ(Bot::fromRawValue("Scope"), std::nullopt);
+    EXPECT_EQ(Bot(Bot::Scout).name(), "Zip");
+    EXPECT_EQ(Bot(Bot::Echo).name(), "Echo");
+    EXPECT_EQ(BotMood::fromRawValue("surprised"), BotMood(BotMood::Surprised));
+    EXPECT_EQ(BotMood::fromRawValue("Idle"), std::nullopt);
+    EXPECT_FALSE(BotMood(BotMood::Happy).isTransient());
+    EXPECT_EQ(BotMood(BotMood::Done).playSeconds(), 2.4);
+    EXPECT_EQ(BotMood(BotMood::Excited).playSeconds(), 3.6);
+    EXPECT_EQ(BotMood(BotMood::Sad).playSeconds(), 2.5);
+    for (BotMood mood : BotMood::allCases())
+        EXPECT_EQ(BotMood::fromRawValue(mood.rawValue()), mood);
+}
+
 } // namespace
