@@ -181,8 +181,18 @@ AISelection AIPreferences::resolveSelection(const AIKeyStore &keys,
 
 AISelection AIPreferences::selection() const
 {
-    const std::optional<QString> claude = ClaudeCLI::binary();
-    return resolve(AIKeyStore::shared(), claude, CodexCLI::binary(), ClaudeCLI::lookupFinished());
+    return selection(&ClaudeCLI::lookupFinished, &ClaudeCLI::binary);
+}
+
+AISelection AIPreferences::selection(const std::function<bool()> &lookupFinished,
+                                     const std::function<std::optional<QString>()> &claudeBinary) const
+{
+    // Whether the lookup has ended is asked before its answer is read: a lookup that ends in
+    // between must not make the answer read while it ran look final. A found tool is final.
+    const bool finishedBefore = lookupFinished();
+    const std::optional<QString> claude = claudeBinary();
+    return resolve(AIKeyStore::shared(), claude, CodexCLI::binary(),
+                   finishedBefore || claude.has_value());
 }
 
 QCoro::Task<AISelection> AIPreferences::selectionAsync() const

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,10 @@ public:
     // lookup of Claude Code runs, a new selection is answered but not saved, so an incomplete
     // view cannot stick.
     AISelection selection() const;
+    // The same over explicit readers of the lookup's state and answer (`lookupFinished` is
+    // asked first).
+    AISelection selection(const std::function<bool()> &lookupFinished,
+                          const std::function<std::optional<QString>()> &claudeBinary) const;
     // Waits for the tools' lookup first, without blocking the thread.
     QCoro::Task<AISelection> selectionAsync() const;
     // The stored active selection; else, saved with its model, the first of: the default choice,

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace Orvane {
+
+// The five mascots, one per area of the application; the state keeps the latest mood of each.
+class Bot final {
+public:
+    enum Value { Scope, Tune, Watch, Echo, Scout };
+
+    constexpr Bot(Value value) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
+
+    static const std::array<Bot, 5> &allCases();
+    // Case-sensitive.
+    static std::optional<Bot> fromRawValue(const QString &rawValue);
+
+    QString rawValue() const;
+    QString id() const { return rawValue(); }
+    // The raw value capitalised, except Scout, who is called "Zip".
+    QString name() const;
+
+    // ORVANE_BOT_DEBUG present in the environment (any value), read once per process: every
+    // mood change is then written to standard error.
+    static bool debug();
+
+private:
+    Value m_value;
+};
+
+} // namespace Orvane
+
+template <> struct std::hash<Orvane::Bot> {
+    size_t operator()(Orvane::Bot bot) const noexcept
+    {
+        return std::hash<int>()(int(Orvane::Bot::Value(bot)));
+    }
+};

@@ -1,0 +1,409 @@
+#pragma once
+
+#include "AI/ChatControlFeature.h"
+#include "Engine/EngineClient.h"
+#include "Engine/EngineLocator.h"
+#include "Kit/Bot.h"
+#include "Kit/BotMood.h"
+#include "State/Models/IntegrationCheckStatus.h"
+#include "State/Models/ProviderStatus.h"
+#include "State/Models/SavedApp.h"
+#include "State/Models/SavedIdea.h"
+#include "State/Models/SyncSummary.h"
+#include "State/Route.h"
+#include "Storage/AppVersion.h"
+#include "Storage/AppWorkspace.h"
+#include "Storage/UserDefaults.h"
+#include "Support/JSONValue.h"
+
+#include <QCoroTask>
+#include <QFlags>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace Orvane {
+
+class AppUpdater;
+class BackgroundSync;
+class ChatStore;
+
+// The observable application state every screen reads, and its engine gateway. The root lives
+// for the whole run, keeps the global settings and the user's apps, and owns one child per app
+// opened in the run; each child has its app's workspace, defaults suite, engine process and
+// chat store, and mirrors the route and storefront with the root while it is the current one.
+// Creation never throws: whatever goes wrong ends as `engineProblem`, `upgradeProblem` or
+// `credentialWarning`.
+//
+// Main thread only. Setters apply their rules at once (persistence, mirroring, activation);
+// `changed` reports what differs, once per event-loop turn.
+class AppState final : public QObject {
+    Q_OBJECT
+
+public:
+    using Route = Orvane::Route;
+    using RouteGroup = Orvane::RouteGroup;
+    // The guided tour's answers to engine calls.
+    using Demo = EngineClient::Stub;
+
+    struct MoodEvent {
+        BotMood mood = BotMood::Idle;
+        // Grows with every event of the bot, so the same mood set twice plays twice.
+        std::int64_t seq = 0;
+        bool operator==(const MoodEvent &) const = default;
+    };
+
+    struct BatchProgress {
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+        QString message;
+        bool operator==(const BatchProgress &) const = default;
+    };
+
+    // The engine batch most recently started under each progress key.
+    struct BatchOperationRegistry {
+        std::map<QString, QString> activeIDs;
+        // Forgets the key only while it still names this batch.
+        void finish(const QString &progressKey, const QString &operationID);
+        bool operator==(const BatchOperationRegistry &) const = default;
+    };
+
+    // What the running program brings to a root state; children take their root's.
+    struct Host {
+        // The installed layout's share/orvane when the program runs as the installed layout
+        // (the staged build counts): only then does the version upgrade run.
+        std::optional<QString> bundleResources;
+        std::optional<AppVersion> version;
+        // Added to every engine process of the state (tests point the store at fixtures).
+        EngineLocator::Environment engineExtras;
+        BackgroundSync *backgroundSync = nullptr;
+        AppUpdater *updater = nullptr;
+
+        static Host running();
+    };
+
+    enum class Change : unsigned {
+        Navigation = 1 << 0,  // route, sheets, palette, adding an app, tour, settings anchor
+        Storefront = 1 << 1,
+        Apps = 1 << 2,        // myApps, selectedAppID, appContext
+        Sync = 1 << 3,        // lastSync, syncing, syncError, pendingRankChecks
+        Batches = 1 << 4,     // batchProgress
+        Requests = 1 << 5,
+        Moods = 1 << 6,
+        Connections = 1 << 7, // App Store Connect, data sources, integration checks
+        Ideas = 1 << 8,
+        Problems = 1 << 9,    // credentialWarning, upgradeProblem
+        Kept = 1 << 10,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    Q_FLAG(Changes)
+
+    // No host means the owner's, or the running program's for a state without owner.
+    AppState(AppState *owner, std::optional<AppWorkspace> workspace,
+             std::shared_ptr<UserDefaults> defaults, QString dataDirectory,
+             QString defaultsPrefix, bool startEngine, Demo demo = {},
+             std::optional<Host> host = std::nullopt);
+    ~AppState() override;
+
+    // The application's root: standard defaults, the data directory, the standard prefix of
+    // the per-app suites, the engine on.
+    static std::unique_ptr<AppState> makeRoot(std::optional<Host> host = std::nullopt);
+
+    // MARK: Identity and ownership
+
+    AppState *owner() const { return m_owner; }
+    bool isRoot() const { return !m_hasOwner; }
+    const std::optional<AppWorkspace> &workspace() const { return m_workspace; }
+    const std::shared_ptr<UserDefaults> &defaults() const { return m_defaults; }
+    const QString &dataDirectory() const { return m_dataDirectory; }
+    const QString &defaultsPrefix() const { return m_defaultsPrefix; }
+    bool startsEngine() const { return m_startEngine; }
+    bool isDemo() const { return bool(m_demo); }
+    const Host &host() const { return m_host; }
+    // Root only: the child of the selected app, and every child made in this run.
+    AppState *appContext() const { return m_appContext.data(); }
+    const std::map<std::int64_t, AppState *> &contexts() const { return m_contexts; }
+    // On the root: clears the chat-control and detail sheets, then makes or reuses the child
+    // of the selected app and makes it current. Does nothing on a child.
+    void activateWorkspace();
+
+    // MARK: Navigation and requests
+
+    const std::optional<Route> &route() const { return m_route; }
+    void setRoute(std::optional<Route> route);
+    const std::optional<ChatControlFeature> &chatControls() const { return m_chatControls; }
+    void setChatControls(std::optional<ChatControlFeature> feature);
+    const std::optional<std::int64_t> &detailAppID() const { return m_detailAppID; }
+    void setDetailAppID(std::optional<std::int64_t> id);
+    bool addingApp() const { return m_addingApp; }
+    void setAddingApp(bool adding);
+    bool paletteVisible() const { return m_paletteVisible; }
+    void setPaletteVisible(bool visible);
+    const QString &storefront() const { return m_storefront; }
+    void setStorefront(QString storefront);
+
+    void openChatControls(ChatControlFeature feature);
+    void beginAddingApp();
+    void replayTour();
+    void startAppTour();
+    bool tourRequested() const { return m_tourRequested; }
+    void setTourRequested(bool requested);
+    bool appTourActive() const { return m_appTourActive; }
+    void setAppTourActive(bool active);
+    const std::optional<QString> &tourSection() const { return m_tourSection; }
+    void setTourSection(std::optional<QString> section);
+    const std::optional<QString> &settingsAnchor() const { return m_settingsAnchor; }
+    void setSettingsAnchor(std::optional<QString> anchor);
+
+    // Requests a screen takes up when shown: it reads one, clears it and acts on it. The text
+    // requests and reviewsAppRequest are kept in the state's suite until cleared.
+    const std::optional<QString> &discoverRequest() const { return m_discoverRequest; }
+    void setDiscoverRequest(std::optional<QString> request);
+    const std::optional<QString> &keywordRequest() const { return m_keywordRequest; }
+    void setKeywordRequest(std::optional<QString> request);
+    const std::optional<QString> &developerRequest() const { return m_developerRequest; }
+    void setDeveloperRequest(std::optional<QString> request);
+    const std::optional<QString> &validateRequest() const { return m_validateRequest; }
+    void setValidateRequest(std::optional<QString> request);
+    const std::optional<std::int64_t> &reviewsAppRequest() const { return m_reviewsAppRequest; }
+    void setReviewsAppRequest(std::optional<std::int64_t> request);
+    const std::optional<ListingImpactRequest> &listingImpactRequest() const
+    {
+        return m_listingImpactRequest;
+    }
+    void setListingImpactRequest(std::optional<ListingImpactRequest> request);
+    const std::optional<QString> &integrationRequest() const { return m_integrationRequest; }
+    void setIntegrationRequest(std::optional<QString> request);
+
+    // MARK: Apps
+
+    const QList<SavedApp> &myApps() const { return m_myApps; }
+    // Saved under "myApps" in this state's defaults on every assignment.
+    void setMyApps(QList<SavedApp> apps);
+    const std::optional<std::int64_t> &selectedAppID() const { return m_selectedAppID; }
+    // On the root: stored and activated. On a child: passed to the root; the child keeps its
+    // own app.
+    void setSelectedAppID(std::optional<std::int64_t> id);
+    std::optional<SavedApp> selectedApp() const;
+    // Adds the app, or replaces the entry with its id, and selects it (on a child: the root's).
+    void addMyApp(SavedApp app);
+    // Drops the app's child (its chat stops and never writes again, its engine is retired),
+    // updates the list and the selection, and erases the app's local data.
+    void removeMyApp(std::int64_t id);
+
+    // MARK: Sync, moods, connections
+
+    const std::optional<SyncSummary> &lastSync() const { return m_lastSync; }
+    // Saved under "lastSync".
+    void setLastSync(std::optional<SyncSummary> summary);
+    bool syncing() const { return m_syncing; }
+    void setSyncing(bool syncing);
+    const std::optional<QString> &syncError() const { return m_syncError; }
+    void setSyncError(std::optional<QString> error);
+    std::int64_t pendingRankChecks() const { return m_pendingRankChecks; }
+    void setPendingRankChecks(std::int64_t count);
+    const std::unordered_map<Bot, MoodEvent> &botMoods() const { return m_botMoods; }
+    // The one way to set a mascot's mood; every call is a new event.
+    void setMood(Bot bot, BotMood mood);
+    const std::map<QString, BatchProgress> &batchProgress() const { return m_batchProgress; }
+    const BatchOperationRegistry &batchOperations() const { return m_batchOperations; }
+    const QList<SavedIdea> &savedIdeas() const { return m_savedIdeas; }
+    // Saved under "savedIdeas".
+    void setSavedIdeas(QList<SavedIdea> ideas);
+
+    std::int64_t ascRevision() const { return m_ascRevision; }
+    void setAscRevision(std::int64_t revision);
+    const std::optional<bool> &ascConnected() const { return m_ascConnected; }
+    void setAscConnected(std::optional<bool> connected);
+    const QList<ProviderStatus> &providers() const { return m_providers; }
+    void setProviders(QList<ProviderStatus> providers);
+    bool providersLoading() const { return m_providersLoading; }
+    void setProvidersLoading(bool loading);
+    const std::optional<QString> &providersError() const { return m_providersError; }
+    void setProvidersError(std::optional<QString> error);
+    const std::map<QString, IntegrationCheckStatus> &integrationChecks() const
+    {
+        return m_integrationChecks;
+    }
+    void setIntegrationChecks(std::map<QString, IntegrationCheckStatus> checks);
+    bool integrationChecksLoading() const { return m_integrationChecksLoading; }
+    void setIntegrationChecksLoading(bool loading);
+    bool integrationVerificationPending() const { return m_integrationVerificationPending; }
+    void setIntegrationVerificationPending(bool pending)
+    {
+        m_integrationVerificationPending = pending;
+    }
+
+    // MARK: Problems found at creation
+
+    const std::optional<QString> &engineProblem() const { return m_engineProblem; }
+    const std::optional<QString> &upgradeProblem() const { return m_upgradeProblem; }
+    const std::optional<QString> &credentialWarning() const { return m_credentialWarning; }
+
+    // MARK: Engine gateway
+
+    const std::optional<EngineLocator> &engineLocator() const { return m_engineLocator; }
+    // Whether calls can reach an engine (a located one, or the tour's stub).
+    bool hasEngine() const { return m_demo || m_engineLocator; }
+    // The state's client, made on first use; none without an engine. Its process starts with
+    // the first call.
+    EngineClient *engine();
+    EngineClient *existingEngine() const { return m_engine; }
+
+    // The tour's demo answers first, then the engine; without either, fails with
+    // EngineError::processExited carrying why there is none (so its description reads as
+    // `engineProblem`, or for an engine not found as that text after the error's own words).
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
+    // A long tool as a batch under a progress key: 3600 s, progress in `batchProgress`,
+    // cancellable with cancelBatch.
+    QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);
+    void cancelBatch(const QString &id);
+
+    // Restarts the engine of the root and of every child, so each process picks up changed
+    // credentials; an engine with calls in flight restarts once they have ended. Callable on
+    // any state.
+    void restartEngines();
+
+    // Held by code that awaits the engine client directly rather than through the gateway, so
+    // a restart waits for it.
+    class EngineUse final {
+    public:
+        explicit EngineUse(AppState &state);
+        ~EngineUse();
+        EngineUse(const EngineUse &) = delete;
+        EngineUse &operator=(const EngineUse &) = delete;
+
+    private:
+        QPointer<AppState> m_state;
+    };
+
+    // MARK: Chat and kept screen state
+
+    // Made on first use.
+    ChatStore *chat();
+    ChatStore *existingChat() const { return m_chat; }
+
+    // Kept<T> (State/Kept.h) reads and writes these.
+    const std::any *keptValue(const QString &key) const;
+    void storeKeptValue(const QString &key, std::any value);
+    // A long-lived screen model kept by name: the stored one when it has this type, else the
+    // one `make` builds, which is then kept.
+    template <typename T, typename Make>
+    std::shared_ptr<T> keptObject(const QString &name, Make make);
+
+signals:
+    void changed(AppState::Changes what);
+    // An error the user should see as a toast.
+    void toastRequested(const QString &message);
+
+private:
+    AppState *root();
+    void markChanged(Changes what);
+    template <typename T> void assign(T &member, T value, Change what);
+
+    void createEngine();
+    std::optional<QString> runUpgradeSteps(const EngineLocator &locator);
+    void routeDidChange();
+    void storefrontDidChange();
+    void save(const QString &key, const std::optional<JSONValue> &value);
+    std::optional<JSONValue> load(const QString &key) const;
+    void saveRequest(const QString &key, const std::optional<QString> &value);
+    void restartEngine();
+    void engineUseEnded();
+    void stopAllEngines();
+    void finishBatch(const QString &id, const QString &batchID);
+    void reportProgress(const QString &id, const QString &batchID, BatchProgress progress);
+    void erase(const AppWorkspace &workspace);
+    static QCoro::Task<> stopEnginesOf(QPointer<AppState> state);
+    static QCoro::Task<> cancelQuietly(QPointer<AppState> state, QString batchID);
+
+    QPointer<AppState> m_owner;
+    bool m_hasOwner = false;
+    std::optional<AppWorkspace> m_workspace;
+    std::shared_ptr<UserDefaults> m_defaults;
+    QString m_dataDirectory;
+    QString m_defaultsPrefix;
+    bool m_startEngine = false;
+    Demo m_demo;
+    Host m_host;
+
+    std::optional<Route> m_route;
+    std::optional<ChatControlFeature> m_chatControls;
+    bool m_addingApp = false;
+    bool m_paletteVisible = false;
+    QString m_storefront = QStringLiteral("US");
+    QList<SavedApp> m_myApps;
+    std::optional<std::int64_t> m_selectedAppID;
+    std::optional<SyncSummary> m_lastSync;
+    std::map<QString, BatchProgress> m_batchProgress;
+    BatchOperationRegistry m_batchOperations;
+    bool m_syncing = false;
+    std::optional<QString> m_syncError;
+    std::int64_t m_pendingRankChecks = 0;
+    std::optional<QString> m_discoverRequest;
+    std::optional<QString> m_keywordRequest;
+    std::optional<std::int64_t> m_detailAppID;
+    std::optional<ListingImpactRequest> m_listingImpactRequest;
+    std::optional<std::int64_t> m_reviewsAppRequest;
+    std::unordered_map<Bot, MoodEvent> m_botMoods;
+    std::optional<QString> m_developerRequest;
+    std::optional<QString> m_validateRequest;
+    std::optional<QString> m_integrationRequest;
+    bool m_tourRequested = false;
+    std::optional<QString> m_settingsAnchor;
+    std::int64_t m_ascRevision = 0;
+    std::optional<bool> m_ascConnected;
+    QList<ProviderStatus> m_providers;
+    QList<SavedIdea> m_savedIdeas;
+    std::unordered_map<QString, std::any> m_keptValues;
+    std::unordered_map<QString, std::any> m_keptObjects;
+    EngineClient *m_engine = nullptr;
+    std::optional<EngineLocator> m_engineLocator;
+    std::optional<QString> m_engineProblem;
+    // What a call fails with when there is no engine: the reason alone, which the error's
+    // description puts after "The engine stopped unexpectedly. ".
+    std::optional<QString> m_unavailable;
+    bool m_appTourActive = false;
+    std::optional<QString> m_tourSection;
+    QPointer<AppState> m_appContext;
+    std::map<std::int64_t, AppState *> m_contexts;
+    ChatStore *m_chat = nullptr;
+    std::optional<QString> m_credentialWarning;
+    std::optional<QString> m_upgradeProblem;
+    bool m_providersLoading = false;
+    std::optional<QString> m_providersError;
+    std::map<QString, IntegrationCheckStatus> m_integrationChecks;
+    bool m_integrationChecksLoading = false;
+    bool m_integrationVerificationPending = false;
+
+    // The selection observer runs only once creation has read the stored value.
+    bool m_observingSelection = false;
+    int m_engineUses = 0;
+    bool m_restartWhenIdle = false;
+    Changes m_pendingChanges;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(AppState::Changes)
+
+template <typename T, typename Make>
+std::shared_ptr<T> AppState::keptObject(const QString &name, Make make)
+{
+    if (auto found = m_keptObjects.find(name); found != m_keptObjects.end()) {
+        if (const auto *kept = std::any_cast<std::shared_ptr<T>>(&found->second))
+            return *kept;
+    }
+    std::shared_ptr<T> made = make();
+    m_keptObjects.insert_or_assign(name, std::any(made));
+    return made;
+}
+
+} // namespace Orvane

@@ -1,0 +1,308 @@
+#include "State/BackgroundSync.h"
+
+#include "Engine/EngineLocator.h"
+#include "Storage/Paths.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace Orvane {
+
+namespace {
+
+// A value inside double quotes of a unit file: escapes for the quote parser, and "%" doubled
+// so systemd expands no specifier in it. "$" stays: neither the executable's path nor an
+// Environment= value is searched for variables.
+QString quoted(const QString &value)
+{
+    QString escaped;
+    for (QChar c : value) {
+        if (c == u'\\' || c == u'"')
+            escaped += u'\\';
+        else if (c == u'%')
+            escaped += u'%';
+        if (c == u'\n') {
+            escaped += QStringLiteral("\\n");
+            continue;
+        }
+        escaped += c;
+    }
+    return u'"' + escaped + u'"';
+}
+
+void writeUnit(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw BackgroundSyncError(
+            QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
+}
+
+void removeUnit(const QString &path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        throw BackgroundSyncError(
+            QStringLiteral("Couldn't remove %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+BackgroundSync::BackgroundSync(std::optional<Layout> layout, QString unitDirectory,
+                               std::shared_ptr<UserDefaults> defaults, Runner runner,
+                               std::map<QString, QString> environment)
+    : m_layout(std::move(layout)),
+      m_unitDirectory(std::move(unitDirectory)),
+      m_defaults(std::move(defaults)),
+      m_runner(std::move(runner)),
+      m_environment(std::move(environment))
+{
+}
+
+BackgroundSync &BackgroundSync::shared()
+{
+    static BackgroundSync *const instance = [] {
+        std::map<QString, QString> environment;
+        for (const char *name : {"ORVANE_DATA_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                 "XDG_CACHE_HOME"}) {
+            const QString value = qEnvironmentVariable(name);
+            if (!value.isEmpty())
+                environment.emplace(QString::fromLatin1(name), value);
+        }
+        return new BackgroundSync(installedLayout(), userUnitDirectory(), UserDefaults::standard(),
+                                  systemctl(), std::move(environment));
+    }();
+    return *instance;
+}
+
+std::optional<BackgroundSync::Layout> BackgroundSync::installedLayout()
+{
+    const QString resources = EngineLocator::installedResources();
+    if (!EngineLocator::bundled(resources))
+        return std::nullopt;
+    const QString application = QCoreApplication::instance()
+                                    ? QCoreApplication::applicationFilePath()
+                                    : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QDir bin = QFileInfo(application).absoluteDir();
+    return Layout{QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(".."))), application,
+                  bin.absoluteFilePath(QStringLiteral("OrvaneAgent"))};
+}
+
+QString BackgroundSync::userUnitDirectory()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(config + QStringLiteral("/systemd/user"));
+}
+
+BackgroundSync::Runner BackgroundSync::systemctl()
+{
+    return [](const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("systemctl"), QStringList{QStringLiteral("--user")} + arguments);
+        if (!process.waitForStarted(5000))
+            return CommandResult{-1, process.errorString()};
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return CommandResult{-1, QStringLiteral("systemctl did not answer in time.")};
+        }
+        const QString output = QString::fromUtf8(process.readAll()).trimmed();
+        if (process.exitStatus() != QProcess::NormalExit)
+            return CommandResult{-1, output};
+        return CommandResult{process.exitCode(), output};
+    };
+}
+
+QString BackgroundSync::unitName()
+{
+    return UserDefaults::applicationIdentifier() + QStringLiteral(".agent");
+}
+
+QString BackgroundSync::serviceFile() const
+{
+    return m_unitDirectory + u'/' + serviceName();
+}
+
+QString BackgroundSync::timerFile() const
+{
+    return m_unitDirectory + u'/' + timerName();
+}
+
+QString BackgroundSync::serviceUnit() const
+{
+    QString text = QStringLiteral("[Unit]\n"
+                                  "Description=Orvane background agent: scheduled tasks, syncs "
+                                  "and notifications\n"
+                                  "\n"
+                                  "[Service]\n"
+                                  "Type=oneshot\n");
+    const QString agent = m_layout ? m_layout->agent : QString();
+    const bool plainPath = std::none_of(agent.cbegin(), agent.cend(), [](QChar c) {
+        return c == u'"' || c == u'\'' || c == u'\\' || c.category() == QChar::Other_Control;
+    });
+    if (plainPath) {
+        text += QStringLiteral("ExecStart=%1 workflows\n").arg(quoted(agent));
+    } else {
+        // systemd takes no quote or backslash in a program's path, so the shell runs it from an
+        // argument, where anything goes ("$$" reaches the shell as "$").
+        text += QStringLiteral("ExecStart=/bin/sh -c %1 %2\n")
+                    .arg(quoted(QStringLiteral("exec \"$$0\" workflows")), quoted(agent));
+    }
+    for (const auto &[name, value] : m_environment)
+        text += QStringLiteral("Environment=%1\n").arg(quoted(name + u'=' + value));
+    text += QStringLiteral("Nice=10\n");
+    return text;
+}
+
+QString BackgroundSync::timerUnit() const
+{
+    // Ticks every five minutes; the agent itself decides when an app is due for a sync.
+    return QStringLiteral("[Unit]\n"
+                          "Description=Run Orvane's background agent on a schedule\n"
+                          "\n"
+                          "[Timer]\n"
+                          "OnStartupSec=2min\n"
+                          "OnUnitActiveSec=5min\n"
+                          "AccuracySec=1min\n"
+                          "Unit=%1\n"
+                          "\n"
+                          "[Install]\n"
+                          "WantedBy=timers.target\n")
+        .arg(serviceName());
+}
+
+BackgroundSync::CommandResult BackgroundSync::run(const QStringList &arguments) const
+{
+    return m_runner ? m_runner(arguments) : CommandResult{-1, QStringLiteral("no systemctl")};
+}
+
+void BackgroundSync::runChecked(const QStringList &arguments) const
+{
+    const CommandResult result = run(arguments);
+    if (result.exitCode == 0)
+        return;
+    const QString command = QStringLiteral("systemctl --user ") + arguments.join(u' ');
+    const QString reason = result.output.isEmpty()
+                               ? QStringLiteral("exit code %1").arg(result.exitCode)
+                               : result.output;
+    throw BackgroundSyncError(QStringLiteral("%1 failed: %2").arg(command, reason));
+}
+
+BackgroundSync::Status BackgroundSync::status() const
+{
+    if (!m_layout || !QFileInfo(m_layout->agent).isExecutable())
+        return Status::NotFound;
+    if (!QFileInfo::exists(timerFile()))
+        return Status::NotRegistered;
+    const CommandResult result = run({QStringLiteral("is-enabled"), timerName()});
+    if (result.exitCode == 0 && result.output.trimmed() == QStringLiteral("enabled"))
+        return Status::Enabled;
+    return Status::NotRegistered;
+}
+
+void BackgroundSync::registerAgent()
+{
+    if (!QDir().mkpath(m_unitDirectory))
+        throw BackgroundSyncError(
+            QStringLiteral("Couldn't create the folder %1.").arg(m_unitDirectory));
+    writeUnit(serviceFile(), serviceUnit());
+    writeUnit(timerFile(), timerUnit());
+    runChecked({QStringLiteral("daemon-reload")});
+    runChecked({QStringLiteral("enable"), QStringLiteral("--now"), timerName()});
+}
+
+void BackgroundSync::unregisterAgent()
+{
+    if (QFileInfo::exists(timerFile()))
+        runChecked({QStringLiteral("disable"), QStringLiteral("--now"), timerName()});
+    removeUnit(timerFile());
+    removeUnit(serviceFile());
+    runChecked({QStringLiteral("daemon-reload")});
+}
+
+void BackgroundSync::setEnabled(bool enabled)
+{
+    if (enabled) {
+        registerAgent();
+        std::optional<JSONValue> fingerprint;
+        if (std::optional<QString> text = registrationFingerprint())
+            fingerprint = JSONValue(*text);
+        m_defaults->set(fingerprintKey(), fingerprint);
+    } else {
+        unregisterAgent();
+        m_defaults->remove(fingerprintKey());
+    }
+}
+
+std::optional<QString> BackgroundSync::reRegisterAfterUpgrade()
+{
+    if (!isAvailable())
+        return std::nullopt;
+    const Status current = status();
+    if (current == Status::Enabled)
+        m_defaults->set(wishKey(), JSONValue(true));
+    if (m_defaults->value(wishKey()) != JSONValue(true) || current == Status::RequiresApproval)
+        return std::nullopt;
+    const std::optional<QString> fingerprint = registrationFingerprint();
+    try {
+        if (current == Status::Enabled) {
+            if (fingerprint && m_defaults->value(fingerprintKey()) == JSONValue(*fingerprint))
+                return std::nullopt;
+            unregisterAgent();
+        }
+        setEnabled(true);
+        return std::nullopt;
+    } catch (const OrvaneError &error) {
+        return QStringLiteral("Background sync couldn't restart after the app changed: ")
+               + error.description()
+               + QStringLiteral(". Turn it off and on in Settings → Sync.");
+    }
+}
+
+std::optional<QString> BackgroundSync::registrationFingerprint() const
+{
+    if (!m_layout)
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(m_layout->root.toUtf8());
+    for (const QString &path : {m_layout->application, m_layout->agent}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        hash.addData(file.readAll());
+    }
+    hash.addData(serviceUnit().toUtf8());
+    hash.addData(timerUnit().toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString BackgroundSync::statusText() const
+{
+    if (!isAvailable())
+        return QStringLiteral("Available in the installed app (not in development builds).");
+    switch (status()) {
+    case Status::NotRegistered:
+        return QStringLiteral("Off.");
+    case Status::Enabled:
+        return QStringLiteral("On. Scheduled tasks run while your computer is awake; tracked "
+                              "items sync every 6 hours.");
+    case Status::RequiresApproval:
+        return QStringLiteral("Needs approval in the desktop's settings.");
+    case Status::NotFound:
+        return QStringLiteral("Agent missing from the installed app.");
+    }
+    return QStringLiteral("Unknown.");
+}
+
+} // namespace Orvane

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Storage/UserDefaults.h"
+#include "Support/OrvaneError.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace Orvane {
+
+// A failure to register or unregister the background agent; the description says which step
+// failed and why.
+class BackgroundSyncError final : public OrvaneError {
+public:
+    using OrvaneError::OrvaneError;
+};
+
+// Registers OrvaneAgent's scheduled run as a systemd user service with a timer, so scheduled
+// tasks, syncs and notifications happen while the application is closed, and registers it
+// again when the installed programs changed (an update, a move, a rebuild). The registration
+// itself is systemd's; this keeps only the user's wish and the fingerprint of what was
+// registered. Synchronous; systemctl is reached through an injected runner.
+class BackgroundSync final {
+public:
+    enum class Status { NotRegistered = 0, Enabled = 1, RequiresApproval = 2, NotFound = 3 };
+
+    // One run of `systemctl --user <arguments>`; an exit code of -1 means it could not run.
+    struct CommandResult {
+        int exitCode = -1;
+        QString output;
+    };
+    using Runner = std::function<CommandResult(const QStringList &arguments)>;
+
+    // The installed layout the program runs from.
+    struct Layout {
+        // The folder holding bin/ and share/orvane/.
+        QString root;
+        QString application;
+        QString agent;
+    };
+
+    // `environment` is written into the service, so the agent works on this run's folders.
+    BackgroundSync(std::optional<Layout> layout, QString unitDirectory,
+                   std::shared_ptr<UserDefaults> defaults, Runner runner,
+                   std::map<QString, QString> environment = {});
+
+    // For the running program: its installed layout, the user's unit folder, the standard
+    // defaults, the real systemctl, and the data and settings folders this run uses.
+    static BackgroundSync &shared();
+    // The layout when the program runs as the installed one (the staged build counts).
+    static std::optional<Layout> installedLayout();
+    // $XDG_CONFIG_HOME/systemd/user.
+    static QString userUnitDirectory();
+    // Runs systemctl itself, bounded by a time-out.
+    static Runner systemctl();
+
+    static QString unitName();
+    static QString serviceName() { return unitName() + QStringLiteral(".service"); }
+    static QString timerName() { return unitName() + QStringLiteral(".timer"); }
+    static QString fingerprintKey() { return QStringLiteral("backgroundRegistrationFingerprint"); }
+    static QString wishKey() { return QStringLiteral("backgroundSyncWanted"); }
+
+    QString serviceFile() const;
+    QString timerFile() const;
+    // The unit files' contents as a registration writes them.
+    QString serviceUnit() const;
+    QString timerUnit() const;
+
+    // Only the installed programs can be registered; a development build cannot.
+    bool isAvailable() const { return m_layout.has_value(); }
+    Status status() const;
+    bool isEnabled() const { return isAvailable() && status() == Status::Enabled; }
+    // Registers (writes the units, reloads, enables the timer) or unregisters; throws
+    // BackgroundSyncError and then stores nothing. Does not touch the user's wish.
+    void setEnabled(bool enabled);
+    // At start-up after a successful upgrade: registers again when the agent is wanted and what
+    // was registered no longer matches the installed programs. Gives the user's message when
+    // that fails, else none.
+    std::optional<QString> reRegisterAfterUpgrade();
+    // SHA-256 of the layout's path, both executables and the unit files; none when an
+    // executable cannot be read.
+    std::optional<QString> registrationFingerprint() const;
+    QString statusText() const;
+
+private:
+    CommandResult run(const QStringList &arguments) const;
+    void runChecked(const QStringList &arguments) const;
+    void registerAgent();
+    void unregisterAgent();
+
+    std::optional<Layout> m_layout;
+    QString m_unitDirectory;
+    std::shared_ptr<UserDefaults> m_defaults;
+    Runner m_runner;
+    std::map<QString, QString> m_environment;
+};
+
+} // namespace Orvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Support/JSONValue.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace Orvane {
+
+// A relative search-volume estimate for one keyword and storefront (a score, not searches per
+// month).
+struct KeywordVolume {
+    std::optional<std::int64_t> score;
+    QString band;
+    // "low" when the engine gives none.
+    QString confidence;
+    QString explanation;
+
+    bool operator==(const KeywordVolume &) const = default;
+
+    // None without a value or without a text "band"; the score is "score", else "volume_score",
+    // whichever first reads as an integer.
+    static std::optional<KeywordVolume> fromJSON(const std::optional<JSONValue> &json);
+};
+
+// One dated rank check of a tracked keyword; its date is its identity.
+struct RankPoint {
+    QDateTime date;
+    // Absent when the check found no rank.
+    std::optional<std::int64_t> position;
+    std::optional<std::int64_t> resultsChecked;
+    QStringList topNames;
+
+    bool operator==(const RankPoint &) const = default;
+
+    const QDateTime &id() const { return date; }
+};
+
+// A keyword tracked for one app in one storefront, with its rank history (oldest first).
+struct TrackedKeyword {
+    QString keyword;
+    QString country;
+    std::int64_t appID = 0;
+    QList<RankPoint> points;
+    std::optional<KeywordVolume> volume;
+    std::optional<std::int64_t> difficulty;
+
+    bool operator==(const TrackedKeyword &) const = default;
+
+    // keyword|country|appID
+    QString id() const;
+    // Second-to-last position minus the last (positive: moved up), when both points have one.
+    std::optional<std::int64_t> change() const;
+    // The latest position; the largest integer without one.
+    std::int64_t sortPosition() const;
+    // The volume's score; -1 without one.
+    std::int64_t sortVolume() const;
+};
+
+} // namespace Orvane

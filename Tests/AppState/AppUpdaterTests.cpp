@@ -1,0 +1,74 @@
+// The update integration here: always unconfigured, but its hand-over before a relaunch (the
+// agent run lock, then the engines stopped) is real.
+#include "Shell/AppUpdater.h"
+#include "Storage/AgentRunLock.h"
+#include "StateTestSupport.h"
+
+#include <unistd.h>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+class Updater : public StateTest {};
+
+TEST_F(Updater, ReportsItselfUnconfiguredAndStartsNothing)
+{
+    EXPECT_FALSE(AppUpdater::isConfigured());
+    m_updater.start();
+    m_updater.start();
+    EXPECT_FALSE(m_updater.isStarted());
+    EXPECT_FALSE(m_updater.canCheckForUpdates());
+    EXPECT_EQ(m_updater.lastCheck(), std::nullopt);
+}
+
+TEST_F(Updater, ARelaunchWaitsForTheAgentLockThenStopsEveryEngine)
+{
+    storeApps({7});
+    AppState::Host chosen = host();
+    chosen.bundleResources = makeFakeEngineResources(m_data);
+    const auto root = makeRoot(true, chosen);
+    await(root->call("env", {}));
+    await(root->appContext()->call("env", {}));
+    ASSERT_TRUE(m_updater.stopEngine());
+
+    // An agent run holds the lock: the relaunch waits for it.
+    const std::optional<int> agentRun = AgentRunLock::acquire(m_data.file("agent.lock"), 0);
+    ASSERT_TRUE(agentRun);
+    AppUpdater patient(m_data.file("agent.lock"), 60);
+    patient.setStopEngine(m_updater.stopEngine());
+    bool relaunched = false;
+    auto relaunch = [](AppUpdater *updater, bool *done) -> QCoro::Task<> {
+        co_await updater->prepareRelaunch();
+        *done = true;
+    }(&patient, &relaunched);
+    spinEventLoop(600);
+    EXPECT_FALSE(relaunched);
+    EXPECT_TRUE(root->existingEngine()->isRunning());
+
+    ::close(*agentRun);
+    ASSERT_TRUE(waitUntil([&] { return relaunched; }));
+    EXPECT_TRUE(patient.heldAgentLock());
+    EXPECT_FALSE(root->existingEngine()->isRunning());
+    EXPECT_FALSE(root->appContext()->existingEngine()->isRunning());
+    // The lock stays held for the new version: an agent run cannot start now.
+    EXPECT_FALSE(AgentRunLock::acquire(m_data.file("agent.lock"), 0));
+}
+
+TEST_F(Updater, ALockNotHadInTimeDoesNotStopTheRelaunch)
+{
+    const std::optional<int> agentRun = AgentRunLock::acquire(m_data.file("agent.lock"), 0);
+    ASSERT_TRUE(agentRun);
+    bool stopped = false;
+    m_updater.setStopEngine([&stopped]() -> QCoro::Task<> {
+        stopped = true;
+        co_return;
+    });
+    await(m_updater.prepareRelaunch());
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(m_updater.heldAgentLock());
+    ::close(*agentRun);
+}
+
+} // namespace

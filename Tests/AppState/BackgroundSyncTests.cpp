@@ -1,0 +1,281 @@
+// The background agent as a systemd user service and timer: the unit files, the systemctl
+// commands, and registering again after the installed programs changed.
+#include "State/BackgroundSync.h"
+#include "StateTestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+const QString timer = QStringLiteral("app.orvane.Orvane.agent.timer");
+
+class BackgroundAgent : public testing::Test {
+protected:
+    BackgroundAgent() { coreApplication(); }
+
+    std::unique_ptr<BackgroundSync> make(const QString &layoutName = "layout")
+    {
+        m_root = makeLayout(m_dir, 0, layoutName);
+        return std::make_unique<BackgroundSync>(
+            layoutOf(m_root), m_dir.file("units"), m_defaults, m_systemctl.runner(),
+            std::map<QString, QString>{{"ORVANE_DATA_DIR", "/data/of this run"}});
+    }
+
+    std::optional<JSONValue> stored(const QString &key) { return m_defaults->value(key); }
+
+    TempDir m_dir;
+    QString m_root;
+    std::shared_ptr<UserDefaults> m_defaults = UserDefaults::atPath(m_dir.file("defaults.json"));
+    FakeSystemctl m_systemctl;
+};
+
+TEST_F(BackgroundAgent, RegisteringWritesTheUnitsAndEnablesTheTimer)
+{
+    auto agent = make();
+    EXPECT_TRUE(agent->isAvailable());
+    EXPECT_EQ(agent->status(), BackgroundSync::Status::NotRegistered);
+    EXPECT_EQ(agent->statusText(), "Off.");
+    // Nothing is asked of systemd before the units exist.
+    EXPECT_TRUE(m_systemctl.commands.isEmpty());
+
+    agent->setEnabled(true);
+    EXPECT_EQ(m_systemctl.commands, QStringList({"daemon-reload", "enable --now " + timer}));
+    EXPECT_EQ(agent->serviceFile(), m_dir.file("units/app.orvane.Orvane.agent.service"));
+    EXPECT_EQ(m_dir.read("units/app.orvane.Orvane.agent.service"),
+              QStringLiteral("[Unit]\n"
+                             "Description=Orvane background agent: scheduled tasks, syncs and "
+                             "notifications\n"
+                             "\n"
+                             "[Service]\n"
+                             "Type=oneshot\n"
+                             "ExecStart=\"%1/bin/OrvaneAgent\" workflows\n"
+                             "Environment=\"ORVANE_DATA_DIR=/data/of this run\"\n"
+                             "Nice=10\n")
+                  .arg(m_root)
+                  .toUtf8());
+    const QString timerText = QString::fromUtf8(m_dir.read("units/" + timer));
+    EXPECT_TRUE(timerText.contains("Unit=app.orvane.Orvane.agent.service\n"));
+    EXPECT_TRUE(timerText.contains("[Install]\nWantedBy=timers.target\n"));
+
+    ASSERT_TRUE(stored(BackgroundSync::fingerprintKey()));
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$")
+                    .match(*stored(BackgroundSync::fingerprintKey())->string())
+                    .hasMatch());
+    EXPECT_EQ(*stored(BackgroundSync::fingerprintKey()), JSONValue(*agent->registrationFingerprint()));
+    EXPECT_EQ(agent->status(), BackgroundSync::Status::Enabled);
+    EXPECT_TRUE(agent->isEnabled());
+    EXPECT_EQ(agent->statusText(),
+              "On. Scheduled tasks run while your computer is awake; tracked items sync every 6 "
+              "hours.");
+    // The wish is the callers' to record.
+    EXPECT_FALSE(stored(BackgroundSync::wishKey()));
+}
+
+TEST_F(BackgroundAgent, UnregisteringRemovesTheUnitsAndTheFingerprint)
+{
+    auto agent = make();
+    agent->setEnabled(true);
+    m_systemctl.commands.clear();
+    agent->setEnabled(false);
+    EXPECT_EQ(m_systemctl.commands, QStringList({"disable --now " + timer, "daemon-reload"}));
+    EXPECT_FALSE(QFileInfo::exists(agent->serviceFile()));
+    EXPECT_FALSE(QFileInfo::exists(agent->timerFile()));
+    EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
+    EXPECT_EQ(agent->status(), BackgroundSync::Status::NotRegistered);
+
+    agent->setEnabled(true);
+    EXPECT_TRUE(stored(BackgroundSync::fingerprintKey()));
+}
+
+TEST_F(BackgroundAgent, AFailedCommandThrowsAndStoresNothing)
+{
+    auto agent = make();
+    m_systemctl.failures["enable"] = "Failed to connect to bus: No medium found";
+    try {
+        agent->setEnabled(true);
+        ADD_FAILURE() << "registered";
+    } catch (const BackgroundSyncError &error) {
+        EXPECT_EQ(error.description(), "systemctl --user enable --now " + timer
+                                           + " failed: Failed to connect to bus: No medium found");
+    }
+    EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
+}
+
+TEST_F(BackgroundAgent, TheFingerprintFollowsTheProgramsAndTheirPlace)
+{
+    auto agent = make();
+    const std::optional<QString> first = agent->registrationFingerprint();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(agent->registrationFingerprint(), first);
+    m_dir.write("layout/bin/OrvaneAgent", "#!/bin/sh\necho rebuilt\n");
+    EXPECT_NE(agent->registrationFingerprint(), first);
+
+    auto moved = make("moved");
+    EXPECT_NE(moved->registrationFingerprint(), agent->registrationFingerprint());
+
+    QFile::remove(m_dir.file("moved/bin/Orvane"));
+    EXPECT_EQ(moved->registrationFingerprint(), std::nullopt);
+    QFile::remove(m_dir.file("moved/bin/OrvaneAgent"));
+    EXPECT_EQ(moved->status(), BackgroundSync::Status::NotFound);
+    EXPECT_EQ(moved->statusText(), "Agent missing from the installed app.");
+}
+
+struct ReRegistration {
+    const char *name;
+    bool registeredBefore;     // registered by this build
+    bool programsChanged;      // the agent was rebuilt since
+    bool lost;                 // the timer was disabled behind our back
+    bool wanted;
+    QStringList commands;
+    bool fingerprintRenewed;
+};
+
+class ReRegistrationAfterUpgrade : public BackgroundAgent,
+                                   public testing::WithParamInterface<ReRegistration> {};
+
+TEST_P(ReRegistrationAfterUpgrade, RegistersAgainOnlyWhenItIsWantedAndStale)
+{
+    const ReRegistration &c = GetParam();
+    auto agent = make();
+    if (c.registeredBefore)
+        agent->setEnabled(true);
+    if (c.programsChanged)
+        m_dir.write("layout/bin/OrvaneAgent", "#!/bin/sh\necho new version\n");
+    if (c.lost)
+        m_systemctl.enabled = false;
+    if (c.wanted)
+        m_defaults->set(BackgroundSync::wishKey(), JSONValue(true));
+    const std::optional<JSONValue> before = stored(BackgroundSync::fingerprintKey());
+    m_systemctl.commands.clear();
+
+    EXPECT_EQ(agent->reRegisterAfterUpgrade(), std::nullopt);
+    EXPECT_EQ(m_systemctl.commands, c.commands);
+    if (c.fingerprintRenewed) {
+        EXPECT_EQ(stored(BackgroundSync::fingerprintKey()),
+                  JSONValue(*agent->registrationFingerprint()));
+    } else {
+        EXPECT_EQ(stored(BackgroundSync::fingerprintKey()), before);
+    }
+    // An agent found on is an agent wanted.
+    if (c.registeredBefore && !c.lost) {
+        EXPECT_EQ(stored(BackgroundSync::wishKey()), JSONValue(true));
+    }
+}
+
+const QString isEnabled = "is-enabled " + timer;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReRegistrationAfterUpgrade,
+    testing::Values(
+        ReRegistration{"NothingChanged", true, false, false, false, {isEnabled}, false},
+        ReRegistration{"NewVersion", true, true, false, false,
+                       {isEnabled, "disable --now " + timer, "daemon-reload", "daemon-reload",
+                        "enable --now " + timer},
+                       true},
+        ReRegistration{"NeverTurnedOn", false, false, false, false, {}, false},
+        ReRegistration{"WantedButLost", true, false, true, true,
+                       {isEnabled, "daemon-reload", "enable --now " + timer}, true},
+        ReRegistration{"WantedNeverRegistered", false, false, false, true,
+                       {"daemon-reload", "enable --now " + timer}, true}),
+    [](const testing::TestParamInfo<ReRegistration> &info) { return info.param.name; });
+
+TEST_F(BackgroundAgent, ReRegistrationFailureIsTheUsersMessage)
+{
+    auto agent = make();
+    m_defaults->set(BackgroundSync::wishKey(), JSONValue(true));
+    m_systemctl.failures["daemon-reload"] = "";
+    EXPECT_EQ(agent->reRegisterAfterUpgrade(),
+              "Background sync couldn't restart after the app changed: systemctl --user "
+              "daemon-reload failed: exit code 1. Turn it off and on in Settings → Sync.");
+}
+
+TEST_F(BackgroundAgent, ADevelopmentBuildHasNothingToRegister)
+{
+    BackgroundSync agent(std::nullopt, m_dir.file("units"), m_defaults, m_systemctl.runner());
+    m_defaults->set(BackgroundSync::wishKey(), JSONValue(true));
+    EXPECT_FALSE(agent.isAvailable());
+    EXPECT_FALSE(agent.isEnabled());
+    EXPECT_EQ(agent.reRegisterAfterUpgrade(), std::nullopt);
+    EXPECT_EQ(agent.statusText(), "Available in the installed app (not in development builds).");
+    EXPECT_TRUE(m_systemctl.commands.isEmpty());
+}
+
+TEST_F(BackgroundAgent, TheUnitsFolderFollowsXdgConfigHome)
+{
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
+        EXPECT_EQ(BackgroundSync::userUnitDirectory(), "/somewhere/config/systemd/user");
+    }
+    ScopedEnv unset = ScopedEnv::unset("XDG_CONFIG_HOME");
+    EXPECT_EQ(BackgroundSync::userUnitDirectory(), QDir::homePath() + "/.config/systemd/user");
+}
+
+// systemd itself reads the units, from folders whose names need quoting: a plain path is run
+// directly, one with quotes or a backslash (which systemd refuses in a path) through the shell.
+TEST_F(BackgroundAgent, SystemdAcceptsTheUnitFiles)
+{
+    const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+    if (analyze.isEmpty())
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    for (const QString &folder : {QStringLiteral("Orvane 100% $HOME"),
+                                  QStringLiteral(R"(Orvane "quoted" \ 'done')")}) {
+        SCOPED_TRACE(folder.toStdString());
+        auto agent = make(folder);
+        agent->setEnabled(true);
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {"verify", agent->timerFile(), agent->serviceFile()});
+        ASSERT_TRUE(verify.waitForFinished(60000));
+        const QString output = QString::fromUtf8(verify.readAll());
+        if (verify.exitCode() != 0 && output.contains("Failed to initialize manager"))
+            GTEST_SKIP() << "systemd-analyze cannot run here: " << output.toStdString();
+        EXPECT_EQ(verify.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(output.contains("not executable")) << output.toStdString();
+    }
+}
+
+// The shell form starts the agent with its scheduled run, whatever the folder is called.
+TEST_F(BackgroundAgent, TheShellFormRunsTheAgentFromAnyFolder)
+{
+    auto agent = make(R"(odd "name" \ here)");
+    const QString service = agent->serviceUnit();
+    const QString execLine = service.section("ExecStart=", 1).section(u'\n', 0, 0);
+    ASSERT_TRUE(execLine.startsWith("/bin/sh -c ")) << execLine;
+    // Undo the unit-file quoting the way systemd does, then run the command.
+    QStringList words;
+    QString word;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < execLine.size(); ++i) {
+        const QChar c = execLine[i];
+        if (c == u'\\' && inQuotes) {
+            word += execLine[++i];
+        } else if (c == u'"') {
+            inQuotes = !inQuotes;
+        } else if (c == u' ' && !inQuotes) {
+            if (!word.isEmpty())
+                words.append(word);
+            word.clear();
+        } else if (c == u'$' && i + 1 < execLine.size() && execLine[i + 1] == u'$') {
+            word += u'$';
+            ++i;
+        } else if (c == u'%' && i + 1 < execLine.size() && execLine[i + 1] == u'%') {
+            word += u'%';
+            ++i;
+        } else {
+            word += c;
+        }
+    }
+    words.append(word);
+    m_dir.write(R"(odd "name" \ here/bin/OrvaneAgent)", "#!/bin/sh\necho \"ran $1\"\n");
+    QProcess run;
+    run.start(words.takeFirst(), words);
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.readAllStandardOutput(), "ran workflows\n");
+}
+
+} // namespace

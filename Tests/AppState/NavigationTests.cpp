@@ -1,0 +1,250 @@
+// Routes, the chat's control sheet, the mirroring between the root and the current child, the
+// requests screens hand each other, and the change signal.
+#include "StateTestSupport.h"
+
+#include <QSignalSpy>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+class Navigation : public StateTest {
+protected:
+    void SetUp() override
+    {
+        storeApps({7, 8});
+        m_root = makeRoot();
+        ASSERT_EQ(m_root->selectedAppID(), 7);
+    }
+
+    AppState *child(std::int64_t id) { return m_root->contexts().at(id); }
+    JSONValue storedRoute(const std::shared_ptr<UserDefaults> &defaults)
+    {
+        return defaults->value("route").value_or(JSONValue());
+    }
+
+    std::unique_ptr<AppState> m_root;
+};
+
+TEST_F(Navigation, TheRootAndTheCurrentChildShowTheSameScreen)
+{
+    m_root->setRoute(Route::Keywords);
+    EXPECT_EQ(child(7)->route(), Route(Route::Keywords));
+    EXPECT_EQ(storedRoute(standard()), JSONValue("keywords"));
+    EXPECT_EQ(storedRoute(suite(7)), JSONValue("keywords"));
+
+    child(7)->setRoute(Route::Reviews);
+    EXPECT_EQ(m_root->route(), Route(Route::Reviews));
+    EXPECT_EQ(storedRoute(standard()), JSONValue("reviews"));
+
+    m_root->setRoute(std::nullopt);
+    EXPECT_EQ(child(7)->route(), std::nullopt);
+    EXPECT_FALSE(standard()->contains("route"));
+    EXPECT_FALSE(suite(7)->contains("route"));
+
+    // The storefront follows the same rule.
+    child(7)->setStorefront("JP");
+    EXPECT_EQ(m_root->storefront(), "JP");
+    EXPECT_EQ(standard()->value("storefront"), JSONValue("JP"));
+    EXPECT_EQ(suite(7)->value("storefront"), JSONValue("JP"));
+}
+
+TEST_F(Navigation, AChildThatIsNotCurrentKeepsToItself)
+{
+    m_root->setSelectedAppID(8);
+    m_root->setRoute(Route::Keywords);
+    child(7)->setRoute(Route::Settings);
+    child(7)->setStorefront("FR");
+    child(7)->openChatControls(ChatControlFeature::Apps);
+    child(7)->setDetailAppID(5);
+    EXPECT_EQ(m_root->route(), Route(Route::Keywords));
+    EXPECT_EQ(m_root->storefront(), "US");
+    EXPECT_EQ(m_root->chatControls(), std::nullopt);
+    EXPECT_EQ(m_root->detailAppID(), std::nullopt);
+    EXPECT_EQ(child(7)->chatControls(), std::nullopt);
+}
+
+TEST_F(Navigation, EachAppReopensOnItsOwnScreenWithTheSharedStorefront)
+{
+    m_root->setRoute(Route::Competitors);
+    m_root->setStorefront("GB");
+    suite(8)->set("route", JSONValue("reviews"));
+    suite(8)->set("storefront", JSONValue("CA"));
+    m_root->setSelectedAppID(8);
+    EXPECT_EQ(m_root->route(), Route(Route::Reviews));
+    EXPECT_EQ(child(8)->storefront(), "GB");
+    EXPECT_EQ(suite(8)->value("storefront"), JSONValue("GB"));
+
+    // Back to 7, which was left on the competitors.
+    m_root->setSelectedAppID(7);
+    EXPECT_EQ(m_root->route(), Route(Route::Competitors));
+}
+
+TEST_F(Navigation, AChildNeverChangesItsOwnApp)
+{
+    child(7)->setSelectedAppID(99);
+    EXPECT_EQ(child(7)->selectedAppID(), 7);
+    EXPECT_EQ(m_root->selectedAppID(), 99);
+    EXPECT_EQ(m_root->appContext(), nullptr);
+
+    child(7)->setSelectedAppID(8);
+    EXPECT_EQ(m_root->selectedAppID(), 8);
+    EXPECT_EQ(m_root->appContext(), child(8));
+}
+
+TEST_F(Navigation, NavigatingWhileTheSheetIsOpenChangesTheSheet)
+{
+    m_root->openChatControls(ChatControlFeature::Keywords);
+    EXPECT_EQ(m_root->route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Keywords));
+
+    m_root->setRoute(Route::Competitors);
+    EXPECT_EQ(m_root->route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Competitors));
+    EXPECT_EQ(child(7)->route(), Route(Route::Chat));
+    EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
+    EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
+
+    m_root->setRoute(Route::Chat);
+    EXPECT_EQ(m_root->chatControls(), std::nullopt);
+    m_root->setRoute(Route::Competitors);
+    EXPECT_EQ(m_root->route(), Route(Route::Competitors));
+    EXPECT_EQ(child(7)->route(), Route(Route::Competitors));
+}
+
+// A redirected navigation must mirror and store the route it ended on (the chat), not the one
+// it was asked for: passing that on would send the pair bouncing it back and forth for ever.
+TEST_F(Navigation, ARedirectNeverBouncesBetweenTheRootAndTheChild)
+{
+    // The root's sheet is open; the child has none (the root's is never copied down).
+    m_root->setRoute(Route::Chat);
+    m_root->setChatControls(ChatControlFeature::Reviews);
+    m_root->setRoute(Route::Competitors);
+    EXPECT_EQ(m_root->route(), Route(Route::Chat));
+    EXPECT_EQ(child(7)->route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Competitors));
+    EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
+    EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
+
+    // The child's sheet, copied up to the root, redirected from the child's side.
+    m_root->setRoute(Route::Overview);
+    child(7)->setChatControls(ChatControlFeature::Keywords);
+    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Keywords));
+    child(7)->setRoute(Route::Opportunities);
+    EXPECT_EQ(child(7)->route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->route(), Route(Route::Chat));
+    EXPECT_EQ(child(7)->chatControls(), ChatControlFeature(ChatControlFeature::Opportunities));
+    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Opportunities));
+    EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
+    EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
+}
+
+TEST_F(Navigation, SheetsAreCopiedUpFromTheCurrentChildOnly)
+{
+    child(7)->setDetailAppID(55);
+    EXPECT_EQ(m_root->detailAppID(), 55);
+    m_root->setDetailAppID(66);
+    EXPECT_EQ(child(7)->detailAppID(), 55);
+
+    // Opening the sheet from the current child opens it on the root.
+    child(7)->openChatControls(ChatControlFeature::Settings);
+    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Settings));
+    EXPECT_EQ(m_root->route(), Route(Route::Chat));
+
+    // Activation closes both sheets.
+    m_root->setSelectedAppID(8);
+    EXPECT_EQ(m_root->chatControls(), std::nullopt);
+    EXPECT_EQ(m_root->detailAppID(), std::nullopt);
+}
+
+TEST_F(Navigation, AddingAnAppAndTheTourGoThroughTheRoot)
+{
+    m_root->setRoute(Route::Keywords);
+    child(7)->beginAddingApp();
+    EXPECT_EQ(m_root->selectedAppID(), std::nullopt);
+    EXPECT_FALSE(standard()->contains("selectedAppID"));
+    EXPECT_EQ(m_root->appContext(), nullptr);
+    EXPECT_TRUE(m_root->addingApp());
+    EXPECT_EQ(m_root->route(), Route(Route::Overview));
+
+    // Selecting an app ends the add-an-app flow.
+    m_root->setSelectedAppID(7);
+    EXPECT_FALSE(m_root->addingApp());
+
+    child(7)->replayTour();
+    EXPECT_TRUE(m_root->tourRequested());
+    child(7)->startAppTour();
+    EXPECT_TRUE(m_root->appTourActive());
+    EXPECT_FALSE(child(7)->appTourActive());
+}
+
+TEST_F(Navigation, RequestsAreKeptInTheSuiteOfTheStateTheyAreSetOn)
+{
+    child(7)->setReviewsAppRequest(123);
+    EXPECT_EQ(suite(7)->value("request.reviewsAppRequest"), JSONValue(123));
+    EXPECT_TRUE(suite(7)->value("request.reviewsAppRequest")->isNumber());
+    child(7)->setReviewsAppRequest(std::nullopt);
+    EXPECT_FALSE(suite(7)->contains("request.reviewsAppRequest"));
+
+    child(7)->setDiscoverRequest("meditation");
+    child(7)->setDeveloperRequest("Acme");
+    child(7)->setListingImpactRequest(ListingImpactRequest{7, 3, "US"});
+    child(7)->setIntegrationRequest("asc");
+    EXPECT_EQ(suite(7)->value("request.discoverRequest"), JSONValue("meditation"));
+    EXPECT_FALSE(standard()->contains("request.discoverRequest"));
+
+    // A request not yet taken up is there again at the next start; in-memory ones are not.
+    m_root.reset();
+    m_root = makeRoot();
+    EXPECT_EQ(child(7)->discoverRequest(), "meditation");
+    EXPECT_EQ(child(7)->developerRequest(), "Acme");
+    EXPECT_EQ(child(7)->listingImpactRequest(), std::nullopt);
+    EXPECT_EQ(child(7)->integrationRequest(), std::nullopt);
+}
+
+TEST_F(Navigation, ChangesAreReportedOncePerTurnAndOnlyWhenSomethingDiffers)
+{
+    spinEventLoop(0);
+    QSignalSpy spy(m_root.get(), &AppState::changed);
+    m_root->setPaletteVisible(true);
+    m_root->setStorefront("IT");
+    m_root->setAscRevision(3);
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(waitUntil([&] { return spy.count() == 1; }));
+    spinEventLoop(0);
+    EXPECT_EQ(spy.count(), 1);
+    const auto what = spy.takeFirst().at(0).value<AppState::Changes>();
+    EXPECT_EQ(what, AppState::Change::Navigation | AppState::Change::Storefront
+                        | AppState::Change::Connections);
+
+    m_root->setPaletteVisible(true);
+    m_root->setAscRevision(3);
+    m_root->setProvidersError(std::nullopt);
+    spinEventLoop(0);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(Routes, RawValuesTitlesAndGroups)
+{
+    EXPECT_EQ(Route::allCases().size(), 12u);
+    EXPECT_EQ(Route::fromRawValue("scheduledTasks"), Route(Route::ScheduledTasks));
+    EXPECT_EQ(Route::fromRawValue("Overview"), std::nullopt);
+    EXPECT_EQ(RouteGroup::fromRawValue("workspace"), std::nullopt);
+    EXPECT_EQ(RouteGroup::fromRawValue("Intelligence"), RouteGroup(RouteGroup::Intelligence));
+    EXPECT_EQ(Route(Route::Keywords).title(), "Keywords & ASO");
+    EXPECT_EQ(Route(Route::Ads).title(), "Apple Ads");
+    EXPECT_EQ(Route(Route::Research).title(), "App Research");
+    for (Route route : Route::allCases()) {
+        EXPECT_EQ(Route::fromRawValue(route.id()), route);
+        EXPECT_EQ(route.isComingSoon(), route == Route::Analytics || route == Route::Ads);
+        // Every screen but the chat can also be shown in the chat's control sheet.
+        EXPECT_EQ(ChatControlFeature::fromRawValue(route.id()).has_value(), route != Route::Chat);
+    }
+    EXPECT_EQ(Route(Route::ScheduledTasks).group(), RouteGroup(RouteGroup::Workspace));
+    EXPECT_EQ(Route(Route::Opportunities).group(), RouteGroup(RouteGroup::Intelligence));
+    EXPECT_EQ(Route(Route::Ads).group(), RouteGroup(RouteGroup::Business));
+    EXPECT_EQ(Route(Route::Settings).group(), RouteGroup(RouteGroup::Setup));
+}
+
+} // namespace
