@@ -10,12 +10,12 @@ const ERRORS = {
   agreement: ['403', 'FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED', 'A required agreement is missing or has expired.',
     'This request requires an in-effect agreement that has not been signed or has expired.'],
   accessUnavailable: ['403', 'FORBIDDEN_ERROR', 'Access Unavailable',
-    "You currently don't have access to this membership resource. To resolve this issue, agree to the latest Program License Agreement in your developer account."],
+    "You currently don't have access to this membership resource. Agree to the latest Program License Agreement in your developer account."],
   role: ['403', 'FORBIDDEN_ERROR', 'This request is forbidden for security reasons', 'The API key in use does not allow this request'],
   rateLimited: ['429', 'RATE_LIMIT_EXCEEDED', 'The request rate limit has been reached.',
     "We've received too many requests for this API. Please wait and try again or slow down your request rate."],
   serverError: ['500', 'UNEXPECTED_ERROR', 'An unexpected error occurred.',
-    'An unexpected error occurred on the server side. If this issue continues, contact us at https://developer.apple.com/contact/.'],
+    'An unexpected error occurred on the server side.'],
 };
 
 export const APPS = { '100000001': 'Pulse Fitness Tracker', '1500000001': 'Schrittzähler Pro – Schritte' };
