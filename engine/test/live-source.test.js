@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { LiveSource } from '../src/store/live.js';
 import { RateLimiter } from '../src/store/limiter.js';
+import { Store } from '../src/store/source.js';
 import { readConfig } from '../src/config.js';
 import { startEngine } from './helpers/engine.js';
 
@@ -99,6 +100,61 @@ test('slow, unreachable, broken and missing answers each get their own error', a
   const pending = source(slow.base).search('y', 'US', { signal: controller.signal });
   controller.abort();
   await assert.rejects(pending, { name: 'AbortError' });
+});
+
+// What the store answers for a storefront it doesn't have, and past the review feed's last page.
+const COUNTRY_REFUSED = {
+  errorMessage: 'Invalid value(s) for key(s): [country]',
+  queryParameters: { output: 'json', callback: 'A javascript function to handle your search results', country: 'ISO-2A country code', limit: 'The number of search results to return', term: 'A search string', lang: 'ISO-2A language code' },
+};
+const PAGE_DEPTH = 'CustomerReviews RSS page depth is limited to 10';
+
+test('a 400 is an answer about the request: asked once, never "try again later"', async (t) => {
+  const cases = [
+    // [label, call, body of the 400, outcome: null or the error]
+    ['a search in storefront UK', (live) => live.search('pulse', 'UK'), COUNTRY_REFUSED, { code: 'VALIDATION_FAILED', message: /^The App Store has no storefront "UK"\. Choose GB for the United Kingdom\.$/ }],
+    ['a lookup in an unknown storefront', (live) => live.lookup([1500000001], 'xk'), COUNTRY_REFUSED, { code: 'VALIDATION_FAILED', message: /^The App Store has no storefront "XK"\. Check the storefront code and try again\.$/ }],
+    ['a review page past the last one', (live) => live.reviews(1500000001, 'US', { page: 10 }), PAGE_DEPTH, null],
+    ['a first review page refused', (live) => live.reviews(1500000001, 'US'), PAGE_DEPTH, { code: 'VALIDATION_FAILED', message: /^The App Store didn't accept this request \(400 bad request\)/ }],
+    ['another key refused', (live) => live.search('pulse', 'US'), { errorMessage: 'Invalid value(s) for key(s): [limit]' }, { code: 'VALIDATION_FAILED', message: /^The App Store didn't accept this request/ }],
+  ];
+  for (const [label, call, body, outcome] of cases) {
+    const store = await fakeStore(t, () => [400, body]);
+    const answer = call(source(store.base));
+    if (outcome === null) assert.equal(await answer, null, label);
+    else await assert.rejects(answer, (err) => err.code === outcome.code && outcome.message.test(err.message), label);
+    assert.equal(store.requests.length, 1, `${label}: asked once`);
+  }
+
+  const store = await fakeStore(t, () => [200, { feed: {} }]);
+  assert.equal(await source(store.base).reviews(1500000001, 'US', { page: 11 }), null, 'the feed has no 11th page');
+  assert.equal(store.requests.length, 0, 'so it is not asked for');
+});
+
+function reviewPage(page, { last, ids = [] }) {
+  const href = (p) => `https://itunes.apple.com/us/rss/customerreviews/page=${p}/id=1500000001/sortby=mostrecent/xml?urlDesc=/customerreviews/page=${p}/id=1500000001/sortby=mostrecent/json`;
+  const link = [{ attributes: { rel: 'self', href: href(page) } }, { attributes: { rel: 'first', href: href(1) } }];
+  if (last) link.push({ attributes: { rel: 'last', href: href(last) } });
+  const entry = ids.map((id) => ({ author: { name: { label: 'someone' } }, 'im:rating': { label: '4' }, id: { label: id }, title: { label: `Review ${id}` }, content: { label: 'Fine.', attributes: { type: 'text' } } }));
+  return { feed: { author: { name: { label: 'iTunes Store' } }, ...(entry.length > 0 ? { entry } : {}), link, id: { label: href(page) } } };
+}
+
+test('a reader of many review pages goes on past an empty page to the last one', async (t) => {
+  const cases = [
+    // [label, the pages the feed has (400 beyond them), pages asked for, review ids read]
+    ['the feed names its last page', [{ last: 3, ids: ['a1', 'a2'] }, { last: 3 }, { last: 3, ids: ['c1'] }], 3, ['a1', 'a2', 'c1']],
+    ['no last page named: on to the end', [{ ids: ['a1', 'a2'] }, {}, { ids: ['a2', 'c1'] }], 4, ['a1', 'a2', 'c1']],
+  ];
+  for (const [label, pages, asked, ids] of cases) {
+    const store = await fakeStore(t, (url) => {
+      const page = Number(/page=(\d+)/.exec(url.pathname)[1]);
+      return page <= pages.length ? [200, reviewPage(page, pages[page - 1])] : [400, PAGE_DEPTH];
+    });
+    const { reviews, pages: read } = await new Store(source(store.base)).reviewPages(1500000001, 'US');
+    assert.deepEqual(reviews.map((r) => r.id), ids, `${label}: a review that moved on a page is read once`);
+    assert.equal(read, pages.length, label);
+    assert.equal(store.requests.length, asked, `${label}: pages asked for`);
+  }
 });
 
 test('the limiter lets a set number of requests through per window, in order', async () => {

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fitToLimit } from '../src/protocol/envelope.js';
 import { checkArguments } from '../src/protocol/schema.js';
 import { ToolRegistry } from '../src/protocol/registry.js';
-import { appRowFromResult, chartRows, reviewRows, resultsOf } from '../src/store/parse.js';
+import { appRowFromResult, chartRows, reviewRows, resultsOf, isoDate } from '../src/store/parse.js';
 import { rankEvent, appEvents, estimateVolume } from '../src/tracking/rank.js';
 import { fileKey } from '../src/store/fixtures.js';
 import { FIXTURES } from './helpers/engine.js';
@@ -92,6 +92,21 @@ test('feed answers become rows; unreadable answers are refused', () => {
   assert.equal(resultsOf({ resultCount: 2, results: [{ trackId: 1, wrapperType: 'software' }, { wrapperType: 'artist', artistId: 3 }] }).length, 1);
   for (const bad of [null, 'text', { results: 'x' }, {}]) assert.throws(() => resultsOf(bad), { code: 'SERVICE_UNAVAILABLE' });
   assert.throws(() => chartRows({ nofeed: true }), { code: 'SERVICE_UNAVAILABLE' });
+});
+
+test('store dates in any of their forms read as one UTC instant', () => {
+  const cases = [
+    ['2024-03-05T07:00:00Z', '2024-03-05T07:00:00.000Z'],
+    ['2024-03-05T00:00:00-07:00', '2024-03-05T07:00:00.000Z'],
+    ['2024-03-05T09:00:00+0200', '2024-03-05T07:00:00.000Z'],
+    ['2024-03-05T07:00:00', '2024-03-05T07:00:00.000Z'], // no zone: UTC, not this computer's time
+    ['2024-03-05', '2024-03-05T00:00:00.000Z'],
+    ['March 5, 2024', undefined],
+    ['2024-03-05T25:00:00Z', undefined],
+    ['', undefined],
+    [1709622000000, undefined],
+  ];
+  for (const [written, read] of cases) assert.equal(isoDate(written), read, String(written));
 });
 
 test('rank changes become events only when something changed', () => {

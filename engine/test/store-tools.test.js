@@ -2,12 +2,12 @@
 // local stand-in for App Store Connect.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
-import { generateKeyPairSync, verify } from 'node:crypto';
+import { generateKeyPairSync } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startEngine, tempHome } from './helpers/engine.js';
+import { fakeConnect } from './helpers/fake-connect.js';
 
 test('get_app_details returns the app row, with page data on request', async (t) => {
   const { engine } = await startEngine(t);
@@ -57,31 +57,10 @@ test('get_data_capabilities reports each source and whether it is configured', a
   assert.equal(configured.asc, false, 'App Store Connect needs its private key too');
 });
 
-async function fakeConnect(t, publicKey) {
-  const seen = [];
-  const server = http.createServer((req, res) => {
-    const [header, payload, signature] = (req.headers.authorization ?? '').replace(/^Bearer /, '').split('.');
-    const valid = signature && verify('sha256', Buffer.from(`${header}.${payload}`), { key: publicKey, dsaEncoding: 'ieee-p1363' }, Buffer.from(signature, 'base64url'));
-    const claims = valid ? JSON.parse(Buffer.from(payload, 'base64url')) : null;
-    seen.push({ url: req.url, claims, kid: valid ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
-    res.setHeader('content-type', 'application/json');
-    if (!valid || claims.aud !== 'appstoreconnect-v1') {
-      res.writeHead(401).end('{"errors":[{"status":"401"}]}');
-    } else if (req.url.startsWith('/v1/apps/100000001')) {
-      res.end(JSON.stringify({ data: { id: '100000001', type: 'apps', attributes: { name: 'Pulse Fitness Tracker', bundleId: 'com.example.pulse' } } }));
-    } else {
-      res.writeHead(404).end('{"errors":[{"status":"404"}]}');
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => server.close());
-  return { url: `http://127.0.0.1:${server.address().port}`, seen };
-}
-
 test('verify_app_ownership asks App Store Connect with a signed token', async (t) => {
   const { privateKey, publicKey } = generateKeyPairSync('ec', { namedCurve: 'P-256' });
   const pem = privateKey.export({ type: 'pkcs8', format: 'pem' });
-  const asc = await fakeConnect(t, publicKey);
+  const asc = await fakeConnect(t, publicKey, { script: { '1500000001': ['agreement'] } });
   const { engine } = await startEngine(t, {
     env: { ASO_ASC_BASE_URL: asc.url, ASO_ASC_ISSUER_ID: 'issuer-1', ASO_ASC_KEY_ID: 'KEY123', ASO_ASC_PRIVATE_KEY: pem },
   });
@@ -94,6 +73,11 @@ test('verify_app_ownership asks App Store Connect with a signed token', async (t
   const other = (await engine.call('verify_app_ownership', { app_id: '200000002' })).value;
   assert.equal(other.owned, false);
   assert.equal(other.message, "App 200000002 isn't in your App Store Connect account.");
+
+  const agreement = await engine.call('verify_app_ownership', { app_id: '1500000001' });
+  assert.equal(agreement.isError, true);
+  assert.equal(agreement.value.error.code, 'AGREEMENT_REQUIRED');
+  assert.match(agreement.value.error.message, /Account Holder must sign in to App Store Connect, open Business and accept them/);
 
   const { engine: wrongKey } = await startEngine(t, {
     env: { ASO_ASC_BASE_URL: asc.url, ASO_ASC_ISSUER_ID: 'i', ASO_ASC_KEY_ID: 'K', ASO_ASC_PRIVATE_KEY: generateKeyPairSync('ec', { namedCurve: 'P-256' }).privateKey.export({ type: 'pkcs8', format: 'pem' }) },

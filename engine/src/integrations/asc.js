@@ -1,6 +1,7 @@
 // Just enough of the App Store Connect API to tell whether an app belongs to
 // the connected account: an ES256 token and GET /v1/apps/{id}.
 import { createPrivateKey, sign } from 'node:crypto';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { ToolError } from '../errors.js';
 import { isConfigured } from './credentials.js';
 
@@ -24,37 +25,88 @@ export function readPrivateKey(raw) {
   }
 }
 
+// App Store Connect refuses tokens that live longer than 20 minutes. Issuing
+// them a minute back lets a server clock that runs a little behind ours take them.
+const TOKEN_LIFETIME_S = 1200;
+const CLOCK_MARGIN_S = 60;
+const SERVER_ATTEMPTS = 3;
+
 export function signToken({ issuerId, keyId, privateKey }, nowSeconds = Math.floor(Date.now() / 1000)) {
+  const iat = nowSeconds - CLOCK_MARGIN_S;
   const header = base64url(JSON.stringify({ alg: 'ES256', kid: keyId, typ: 'JWT' }));
-  const payload = base64url(JSON.stringify({ iss: issuerId, iat: nowSeconds, exp: nowSeconds + 1200, aud: 'appstoreconnect-v1' }));
+  const payload = base64url(JSON.stringify({ iss: issuerId, iat, exp: iat + TOKEN_LIFETIME_S, aud: 'appstoreconnect-v1' }));
   const signature = sign('sha256', Buffer.from(`${header}.${payload}`), { key: privateKey, dsaEncoding: 'ieee-p1363' });
   return `${header}.${payload}.${base64url(signature)}`;
 }
 
-export async function verifyOwnership(config, appId, { signal, fetchImpl = globalThis.fetch } = {}) {
+const sleepFor = (ms, signal) => sleep(ms, undefined, { signal });
+
+// Error answers look like {"errors": [{"status", "code", "title", "detail"}]}.
+async function errorsOf(response) {
+  const body = await response.json().catch(() => null);
+  return Array.isArray(body?.errors) ? body.errors.filter((e) => e && typeof e === 'object') : [];
+}
+
+// Only the Account Holder can accept the agreements App Store Connect waits for;
+// older answers said "Access Unavailable" for the same thing.
+function needsAgreement(error) {
+  return String(error.code ?? '').startsWith('FORBIDDEN.REQUIRED_AGREEMENTS')
+    || String(error.title ?? '').trim().toLowerCase() === 'access unavailable'
+    || /\bagreement/i.test(String(error.detail ?? ''));
+}
+
+function agreementRequired(errors) {
+  return new ToolError('AGREEMENT_REQUIRED',
+    'App Store Connect is waiting for the Account Holder to accept new or renewed agreements. The Account Holder must sign in to App Store Connect, open Business and accept them; then try again.',
+    { hint: 'Only the Account Holder of the developer account can accept agreements.', detail: errors.map((e) => e.code).filter(Boolean).join(', ').slice(0, 200) || undefined });
+}
+
+// One GET with a fresh token. A 401 is asked once more with a new token, since
+// App Store Connect now and then refuses a good one; server errors back off.
+async function ascGet(config, pathAndQuery, { signal, fetchImpl, wait, now }) {
   const env = config.env;
-  if (!isConfigured(env, 'asc')) {
+  const credentials = {
+    issuerId: env.ASO_ASC_ISSUER_ID.trim(),
+    keyId: env.ASO_ASC_KEY_ID.trim(),
+    privateKey: readPrivateKey(env.ASO_ASC_PRIVATE_KEY),
+  };
+  const url = `${config.ascBaseUrl.replace(/\/+$/, '')}${pathAndQuery}`;
+  let renewed = false;
+  for (let serverErrors = 0; ;) {
+    const token = signToken(credentials, Math.floor(now() / 1000));
+    const response = await fetchOnce(fetchImpl, url, token, config.storeTimeoutMs, signal);
+    const again = (response.status === 401 && !renewed) || (response.status >= 500 && serverErrors + 1 < SERVER_ATTEMPTS);
+    if (!again) return response;
+    await response.body?.cancel().catch(() => {});
+    if (response.status === 401) {
+      renewed = true;
+    } else {
+      serverErrors += 1;
+      await wait(config.storeBackoffMs * serverErrors, signal);
+    }
+  }
+}
+
+async function fetchOnce(fetchImpl, url, token, timeoutMs, signal) {
+  const timeout = AbortSignal.timeout(timeoutMs);
+  try {
+    return await fetchImpl(url, { headers: { authorization: `Bearer ${token}` }, signal: signal ? AbortSignal.any([signal, timeout]) : timeout });
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    if (timeout.aborted) throw new ToolError('REQUEST_TIMEOUT', 'App Store Connect timed out: it took too long to answer. Try again.');
+    throw new ToolError('CONNECTION_FAILED', "Couldn't reach App Store Connect (network connection failed). Check that this computer is online and try again.");
+  }
+}
+
+export async function verifyOwnership(config, appId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  if (!isConfigured(config.env, 'asc')) {
     return {
       owned: false,
       app_id: appId,
       message: `App Store Connect isn't connected, so Orvane can't confirm that app ${appId} is yours. Connect App Store Connect in Settings.`,
     };
   }
-  const token = signToken({
-    issuerId: env.ASO_ASC_ISSUER_ID.trim(),
-    keyId: env.ASO_ASC_KEY_ID.trim(),
-    privateKey: readPrivateKey(env.ASO_ASC_PRIVATE_KEY),
-  });
-  const url = `${config.ascBaseUrl.replace(/\/+$/, '')}/v1/apps/${encodeURIComponent(String(appId))}?fields[apps]=name,bundleId`;
-  const timeout = AbortSignal.timeout(config.storeTimeoutMs);
-  let response;
-  try {
-    response = await fetchImpl(url, { headers: { authorization: `Bearer ${token}` }, signal: signal ? AbortSignal.any([signal, timeout]) : timeout });
-  } catch (err) {
-    if (signal?.aborted) throw err;
-    if (timeout.aborted) throw new ToolError('REQUEST_TIMEOUT', 'App Store Connect timed out: it took too long to answer. Try again.');
-    throw new ToolError('CONNECTION_FAILED', "Couldn't reach App Store Connect (network connection failed). Check that this computer is online and try again.");
-  }
+  const response = await ascGet(config, `/v1/apps/${encodeURIComponent(String(appId))}?fields[apps]=name,bundleId`, { signal, fetchImpl, wait, now });
   if (response.status === 200) {
     const body = await response.json().catch(() => ({}));
     const name = body?.data?.attributes?.name;
@@ -67,10 +119,15 @@ export async function verifyOwnership(config, appId, { signal, fetchImpl = globa
     throw new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Settings.");
   }
   if (response.status === 403) {
+    const errors = await errorsOf(response);
+    if (errors.some(needsAgreement)) throw agreementRequired(errors);
     throw new ToolError('ACCESS_DENIED', "The App Store Connect key isn't allowed to read apps (403 forbidden). Use a key with App Manager access.");
   }
   if (response.status === 429) {
     throw new ToolError('RATE_LIMITED', 'App Store Connect is limiting requests right now (rate limit). Wait a minute and try again.');
+  }
+  if (response.status >= 500) {
+    throw new ToolError('SERVICE_UNAVAILABLE', "App Store Connect isn't answering right now (server error). Try again later.");
   }
   throw new ToolError('SERVICE_UNAVAILABLE', `App Store Connect couldn't answer (status ${response.status}). Try again later.`);
 }

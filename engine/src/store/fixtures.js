@@ -3,7 +3,9 @@
 //   search/<CC>/<term>.json   search answer; falls back to search/<CC>/_any.json, then search/_any.json
 //   lookup/<id>.json          lookup answer for one app; lookup/<CC>/<id>.json wins when present
 //   charts/<CC>/<feed>.json   chart feed; charts/<CC>/<feed>-<genre>.json for a genre
-//   reviews/<CC>/<id>.json    review feed
+//   reviews/<CC>/<id>.json    review feed, page 1 only
+//   reviews/<CC>/<id>/<p>.json  review feed page by page; a page without a file
+//                             lies past the last one, as the live feed's 400 does
 //
 // Checks are counted per item. For check n a file named "<name>~n.json" wins when it
 // exists; otherwise search results are rotated by n-1 places (shifted by a hash of
@@ -91,11 +93,14 @@ export class FixtureSource {
     return found.answer;
   }
 
-  async reviews(appId, country, { signal } = {}) {
+  async reviews(appId, country, { page = 1, signal } = {}) {
     await this.#pause(signal);
     const key = String(Math.trunc(appId));
-    const found = this.#read(['reviews', country.toUpperCase()], key, 1);
-    return found ? found.answer : { feed: {} };
+    const n = Math.max(1, Math.trunc(page));
+    const folder = ['reviews', country.toUpperCase()];
+    if (fs.existsSync(path.join(this.dir, ...folder, key))) return this.#read([...folder, key], String(n), null)?.answer ?? null;
+    if (n > 1) return null;
+    return this.#read(folder, key, 1)?.answer ?? { feed: {} };
   }
 
   // Check counts survive the process, so a later CLI run continues the sequence.
@@ -121,9 +126,11 @@ export class FixtureSource {
     if (this.delayMs > 0) await sleep(this.delayMs, undefined, { signal });
   }
 
+  // n: the check number, or null for a file that is never sequenced.
   #read(folders, name, n) {
     const folder = path.join(this.dir, ...folders);
-    for (const [file, sequenced] of [[`${name}~${n}.json`, true], [`${name}.json`, false]]) {
+    const candidates = n === null ? [[`${name}.json`, false]] : [[`${name}~${n}.json`, true], [`${name}.json`, false]];
+    for (const [file, sequenced] of candidates) {
       const full = path.join(folder, file);
       if (!fs.existsSync(full)) continue;
       return { answer: JSON.parse(fs.readFileSync(full, 'utf8')), sequenced };

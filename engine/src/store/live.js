@@ -2,6 +2,7 @@
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ToolError, isAbort } from '../errors.js';
 import { RateLimiter, TtlCache } from './limiter.js';
+import { MAX_REVIEW_PAGES } from './parse.js';
 
 const CHART_FEEDS = new Set(['topfreeapplications', 'toppaidapplications', 'topgrossingapplications', 'topfreeipadapplications', 'toppaidipadapplications', 'topgrossingipadapplications', 'newapplications', 'newfreeapplications', 'newpaidapplications']);
 const TTL = { search: 30 * 60_000, lookup: 30 * 60_000, chart: 60 * 60_000, reviews: 30 * 60_000 };
@@ -9,6 +10,32 @@ const ATTEMPTS = 3;
 
 function rateLimited() {
   return new ToolError('RATE_LIMITED', 'The App Store is limiting how often Orvane can ask for data right now (rate limit). Wait a minute and try again.');
+}
+
+// Codes people type for a storefront that has another one.
+const MEANT = new Map([['UK', ['GB', 'the United Kingdom']]]);
+
+function unknownStorefront(country) {
+  const cc = country.toUpperCase();
+  const meant = MEANT.get(cc);
+  return ToolError.validation(
+    meant ? `The App Store has no storefront "${cc}". Choose ${meant[0]} for ${meant[1]}.` : `The App Store has no storefront "${cc}". Check the storefront code and try again.`,
+    'Storefronts are two-letter country codes such as US, GB or DE.',
+  );
+}
+
+// The query keys a 400 answer names, as in
+// {"errorMessage":"Invalid value(s) for key(s): [country]"}.
+export function rejectedKeys(body) {
+  let message = body;
+  try {
+    const json = JSON.parse(body);
+    if (typeof json?.errorMessage === 'string') message = json.errorMessage;
+  } catch {
+    // Plain text is read as it stands.
+  }
+  const listed = /key\(s\):\s*\[([^\]]*)\]/i.exec(message);
+  return listed ? listed[1].split(',').map((key) => key.trim().toLowerCase()) : [];
 }
 
 function emptyAnswer(json) {
@@ -29,29 +56,34 @@ export class LiveSource {
 
   search(term, country, { signal, limit = 200 } = {}) {
     const query = new URLSearchParams({ term, country: country.toLowerCase(), entity: 'software', limit: String(limit) });
-    return this.#get(`${this.base}/search?${query}`, TTL.search, signal);
+    return this.#get(`${this.base}/search?${query}`, TTL.search, { signal, country });
   }
 
   lookup(ids, country, { signal } = {}) {
     const query = new URLSearchParams({ id: ids.map((id) => String(Math.trunc(id))).join(','), country: country.toLowerCase(), entity: 'software' });
-    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, signal);
+    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, { signal, country });
   }
 
   chart(country, { feed = 'topfreeapplications', genre, limit = 100, signal } = {}) {
     if (!CHART_FEEDS.has(feed)) throw ToolError.validation(`There is no chart called "${feed}".`);
     const cc = encodeURIComponent(country.toLowerCase());
     const genrePart = Number.isSafeInteger(genre) ? `genre=${genre}/` : '';
-    return this.#get(`${this.base}/${cc}/rss/${feed}/limit=${Math.trunc(limit)}/${genrePart}json`, TTL.chart, signal);
+    return this.#get(`${this.base}/${cc}/rss/${feed}/limit=${Math.trunc(limit)}/${genrePart}json`, TTL.chart, { signal, country });
   }
 
-  reviews(appId, country, { page = 1, signal } = {}) {
+  // null for a page past the last one: the feed has no more than
+  // MAX_REVIEW_PAGES pages and answers 400 beyond its end.
+  async reviews(appId, country, { page = 1, signal } = {}) {
+    const n = Math.max(1, Math.trunc(page));
+    if (n > MAX_REVIEW_PAGES) return null;
     const cc = encodeURIComponent(country.toLowerCase());
-    return this.#get(`${this.base}/${cc}/rss/customerreviews/page=${Math.trunc(page)}/id=${Math.trunc(appId)}/sortby=mostrecent/json`, TTL.reviews, signal);
+    const url = `${this.base}/${cc}/rss/customerreviews/page=${n}/id=${Math.trunc(appId)}/sortby=mostrecent/json`;
+    return this.#get(url, TTL.reviews, { signal, country, pastEnd: n > 1 });
   }
 
   persist() {}
 
-  async #get(url, ttl, signal) {
+  async #get(url, ttl, { signal, country, pastEnd = false }) {
     const cached = this.cache.get(url);
     if (cached !== undefined) return cached;
     for (let attempt = 1; ; attempt += 1) {
@@ -70,6 +102,16 @@ export class LiveSource {
           continue;
         }
         throw new ToolError('SERVICE_UNAVAILABLE', "The App Store isn't answering right now (server error). Try again later.");
+      }
+      // A 400 is an answer about the request, so asking again changes nothing.
+      if (response.status === 400) {
+        const body = await response.text().catch((err) => {
+          if (isAbort(err)) throw err;
+          return '';
+        });
+        if (rejectedKeys(body).includes('country')) throw unknownStorefront(country);
+        if (pastEnd) return null;
+        throw ToolError.validation("The App Store didn't accept this request (400 bad request). Check the storefront, the app ID and the search term, then try again.");
       }
       if (response.status === 404) {
         throw new ToolError('RESOURCE_NOT_FOUND', 'The App Store has no such page (404). Check the app ID and the storefront.');

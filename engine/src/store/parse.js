@@ -1,8 +1,11 @@
 // Reading the store feeds' own JSON into the engine's app rows. Live answers and
 // recorded fixtures share these functions, so only the fetching differs.
 import { ToolError } from '../errors.js';
+import { genreName } from './genres.js';
 
 const DAY_MS = 86_400_000;
+// The review feed serves at most this many pages (of 50 reviews each).
+export const MAX_REVIEW_PAGES = 10;
 
 export function unreadableAnswer() {
   return new ToolError('SERVICE_UNAVAILABLE', "The App Store sent an answer Orvane couldn't read. Try again later.");
@@ -14,6 +17,49 @@ function text(value) {
 
 function finite(value) {
   return typeof value === 'number' && Number.isFinite(value) ? value : undefined;
+}
+
+// Prices arrive as numbers in lookups and as text ("0.00", "2.99") in the RSS feeds.
+function amount(value) {
+  if (typeof value === 'string' && /^\s*\d+(\.\d+)?\s*$/.test(value)) return Number(value);
+  return finite(value);
+}
+
+const ISO_DATE = /^(\d{4}-\d{2}-\d{2})(?:T(\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)(Z|[+-]\d{2}:?\d{2})?)?$/i;
+
+// Lookups write an instant as "2024-03-05T07:00:00Z", the RSS feeds as
+// "2024-03-05T00:00:00-07:00"; both are read into one UTC form. A time without
+// a zone counts as UTC, never as this computer's local time.
+export function isoDate(value) {
+  if (typeof value !== 'string') return undefined;
+  const match = ISO_DATE.exec(value.trim());
+  if (!match) return undefined;
+  const [, day, time, zone] = match;
+  let written = day;
+  if (time) {
+    const offset = !zone || zone.toUpperCase() === 'Z' ? 'Z' : zone.includes(':') ? zone : `${zone.slice(0, 3)}:${zone.slice(3)}`;
+    written = `${day}T${time}${offset}`;
+  }
+  const ms = Date.parse(written);
+  return Number.isNaN(ms) ? undefined : new Date(ms).toISOString();
+}
+
+function strings(value) {
+  return Array.isArray(value) ? value.filter((item) => typeof item === 'string') : undefined;
+}
+
+function unique(list) {
+  return list === undefined ? undefined : [...new Set(list)];
+}
+
+// Storefronts in other languages localise "genres" but not the ids beside them.
+function englishGenres(result) {
+  const given = strings(result.genres);
+  if (!Array.isArray(result.genreIds)) return unique(given);
+  const names = result.genreIds.map((id, i) => genreName(id)
+    ?? (Number(id) === result.primaryGenreId ? text(result.primaryGenreName) : undefined)
+    ?? text(result.genres?.[i]));
+  return unique(names.filter((name) => name !== undefined));
 }
 
 function putDefined(target, entries) {
@@ -29,25 +75,26 @@ function isSoftware(result) {
 // One search or lookup result as an app row. Missing values are left out rather
 // than sent as null, because the app's readers treat a present key as final.
 export function appRowFromResult(result, { now = Date.now(), descriptionChars = 0, pageData = false } = {}) {
-  const released = text(result.currentVersionReleaseDate) ?? text(result.releaseDate);
-  const releasedAt = released ? Date.parse(released) : NaN;
-  const price = finite(result.price);
+  const updated = isoDate(result.currentVersionReleaseDate) ?? isoDate(result.releaseDate);
+  const updatedAt = updated ? Date.parse(updated) : NaN;
+  const price = amount(result.price);
   const bytes = Number(result.fileSizeBytes);
-  const languages = Array.isArray(result.languageCodesISO2A) ? result.languageCodesISO2A.filter((l) => typeof l === 'string') : undefined;
+  // The store may list a language more than once.
+  const languages = unique(strings(result.languageCodesISO2A));
   const row = putDefined({ app_id: result.trackId }, [
     ['name', text(result.trackName)],
     ['developer', text(result.artistName) ?? text(result.sellerName)],
     ['developer_id', Number.isSafeInteger(result.artistId) ? result.artistId : undefined],
     ['bundle_id', text(result.bundleId)],
-    ['category', text(result.primaryGenreName)],
+    ['category', text(result.primaryGenreName) ?? genreName(result.primaryGenreId)],
     ['rating', finite(result.averageUserRating)],
     ['rating_count', finite(result.userRatingCount)],
     ['price', price],
     ['currency', text(result.currency)],
     ['free', price === undefined ? undefined : price === 0],
     ['version', text(result.version)],
-    ['last_updated', Number.isNaN(releasedAt) ? undefined : new Date(releasedAt).toISOString()],
-    ['days_since_update', Number.isNaN(releasedAt) ? undefined : Math.max(0, Math.floor((now - releasedAt) / DAY_MS))],
+    ['last_updated', updated],
+    ['days_since_update', Number.isNaN(updatedAt) ? undefined : Math.max(0, Math.floor((now - updatedAt) / DAY_MS))],
     ['languages_count', languages?.length],
     ['size_mb', Number.isFinite(bytes) && bytes > 0 ? Math.round(bytes / 100_000) / 10 : undefined],
     ['url', text(result.trackViewUrl)],
@@ -60,13 +107,13 @@ export function appRowFromResult(result, { now = Date.now(), descriptionChars = 
     putDefined(row, [
       ['description', description],
       ['release_notes', text(result.releaseNotes)],
-      ['genres', Array.isArray(result.genres) ? result.genres.filter((g) => typeof g === 'string') : undefined],
+      ['genres', englishGenres(result)],
       ['content_rating', text(result.trackContentRating) ?? text(result.contentAdvisoryRating)],
       ['languages', languages],
-      ['screenshots', Array.isArray(result.screenshotUrls) ? result.screenshotUrls.filter((u) => typeof u === 'string') : undefined],
-      ['ipad_screenshots', Array.isArray(result.ipadScreenshotUrls) ? result.ipadScreenshotUrls.filter((u) => typeof u === 'string') : undefined],
+      ['screenshots', strings(result.screenshotUrls)],
+      ['ipad_screenshots', strings(result.ipadScreenshotUrls)],
       ['minimum_os_version', text(result.minimumOsVersion)],
-      ['released', text(result.releaseDate)],
+      ['released', isoDate(result.releaseDate)],
     ]);
   }
   return row;
@@ -96,15 +143,17 @@ export function chartRows(answer) {
     const id = Number(entry?.id?.attributes?.['im:id']);
     if (!Number.isSafeInteger(id) || id <= 0) continue;
     const images = Array.isArray(entry['im:image']) ? entry['im:image'] : [];
-    const price = Number(entry['im:price']?.attributes?.amount);
+    const price = entry['im:price']?.attributes;
+    const category = entry.category?.attributes;
     rows.push(putDefined({ app_id: id, position: rows.length + 1 }, [
       ['name', label(entry['im:name'])],
       ['developer', label(entry['im:artist'])],
-      ['category', entry.category?.attributes?.label],
-      ['price', Number.isFinite(price) ? price : undefined],
-      ['currency', entry['im:price']?.attributes?.currency],
+      // "label" is in the storefront's language, "term" in English.
+      ['category', text(category?.term) ?? genreName(category?.['im:id']) ?? text(category?.label)],
+      ['price', amount(price?.amount)],
+      ['currency', text(price?.currency)],
       ['icon', label(images[images.length - 1])],
-      ['released', entry['im:releaseDate']?.label],
+      ['released', isoDate(label(entry['im:releaseDate']))],
     ]));
   }
   return rows;
@@ -123,8 +172,20 @@ export function reviewRows(answer) {
       ['body', label(entry.content)],
       ['author', label(entry.author?.name)],
       ['version', label(entry['im:version'])],
-      ['updated', label(entry.updated)],
+      ['updated', isoDate(label(entry.updated))],
     ]));
   }
   return rows;
+}
+
+// The review feed names its last page in a link such as
+// ".../customerreviews/page=3/id=.../sortby=mostrecent/xml?urlDesc=...".
+export function lastReviewPage(answer) {
+  const links = answer?.feed?.link;
+  for (const link of Array.isArray(links) ? links : [links]) {
+    if (link?.attributes?.rel !== 'last') continue;
+    const page = Number(/\/page=(\d+)\//.exec(String(link.attributes.href ?? ''))?.[1]);
+    if (Number.isSafeInteger(page) && page >= 1) return page;
+  }
+  return undefined;
 }

@@ -1,9 +1,10 @@
 // The store as the tools see it: the configured source (live or fixtures) plus
-// the shared parsers.
+// the shared parsers. A source answers reviews(id, country, {page}) with the
+// feed's page, or null for a page past the last one.
 import path from 'node:path';
 import { LiveSource } from './live.js';
 import { FixtureSource } from './fixtures.js';
-import { appRowFromResult, resultsOf, chartRows, reviewRows } from './parse.js';
+import { appRowFromResult, resultsOf, chartRows, reviewRows, lastReviewPage, MAX_REVIEW_PAGES } from './parse.js';
 
 export function createSource(config) {
   if (config.fixturesDir) {
@@ -41,7 +42,31 @@ export class Store {
   }
 
   async reviews(appId, country, options = {}) {
-    return reviewRows(await this.source.reviews(appId, country, options));
+    const answer = await this.source.reviews(appId, country, options);
+    return answer === null ? [] : reviewRows(answer);
+  }
+
+  // Newest reviews over several pages. The feed may answer an empty page in the
+  // middle of its range, so reading goes on to the last page the feed names
+  // and ends early only past the end. A review that moved to the next page
+  // while reading is kept once.
+  async reviewPages(appId, country, { maxPages = MAX_REVIEW_PAGES, signal } = {}) {
+    const reviews = [];
+    const seen = new Set();
+    let last = Math.min(Math.max(1, Math.trunc(maxPages)), MAX_REVIEW_PAGES);
+    let pages = 0;
+    for (let page = 1; page <= last; page += 1) {
+      const answer = await this.source.reviews(appId, country, { page, signal });
+      if (answer === null) break;
+      pages = page;
+      if (page === 1) last = Math.min(last, lastReviewPage(answer) ?? last);
+      for (const row of reviewRows(answer)) {
+        if (row.id !== undefined && seen.has(row.id)) continue;
+        if (row.id !== undefined) seen.add(row.id);
+        reviews.push(row);
+      }
+    }
+    return { reviews, pages };
   }
 
   persist() {
