@@ -76,6 +76,14 @@ TEST(UserFacingError, ClassifiesRawTexts)
         {R"({"error":{"code":"APP_NOT_FOUND","message":"x"}})",
          {"App not found", "Apple has no app with this ID in this country’s App Store.",
           "Check the link, the app ID or the country.", std::nullopt}},
+        // An agreement to accept is not a missing role: never the permissions advice.
+        {R"({"error":{"code":"AGREEMENT_REQUIRED","message":"x"}})",
+         {"Accept the new agreements",
+          "App Store Connect is waiting for the Account Holder to accept new or renewed "
+          "agreements.",
+          "The Account Holder must sign in to App Store Connect, open Business and accept them; "
+          "then try again.",
+          std::nullopt}},
         {R"({"error":{"code":"DATA_BUSY","message":"x"}})",
          {"Saved data is busy",
           "Another part of Orvane (a second copy of the app, Chat or a scheduled task) was saving "

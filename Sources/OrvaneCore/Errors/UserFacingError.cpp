@@ -111,6 +111,12 @@ constexpr CodeRow codeTable[] = {
     {"ACCESS_DENIED",
      {"Your account doesn't have access", "The connected account isn't allowed to do this.",
       "Check the connected account and its permissions in Integrations."}},
+    // The engine's own text names what to accept and where; the agreement is not a missing role.
+    {"AGREEMENT_REQUIRED",
+     {"Accept the new agreements",
+      "App Store Connect is waiting for the Account Holder to accept new or renewed agreements.",
+      "The Account Holder must sign in to App Store Connect, open Business and accept them; then "
+      "try again."}},
     {"APP_NOT_FOUND",
      {"App not found", "Apple has no app with this ID in this country’s App Store.",
       "Check the link, the app ID or the country."}},
