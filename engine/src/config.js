@@ -50,6 +50,9 @@ export function readConfig(env = process.env) {
     storeBaseUrl: env.ASO_STORE_BASE_URL || 'https://itunes.apple.com',
     ascBaseUrl: env.ASO_ASC_BASE_URL || 'https://api.appstoreconnect.apple.com',
     storeRatePerMinute: positiveInt(env.ASO_STORE_RATE_PER_MINUTE, 20),
+    // Only tests and benchmarks shorten the window; every engine of one data folder shares the count.
+    storeRateWindowMs: positiveInt(env.ASO_STORE_RATE_WINDOW_MS, 60_000),
+    storeLimiterPath: path.join(home, 'store-requests.db'),
     storeTimeoutMs: positiveInt(env.ASO_STORE_TIMEOUT_MS, 15_000),
     storeBackoffMs: positiveInt(env.ASO_STORE_BACKOFF_MS, 5_000),
   };

@@ -161,7 +161,7 @@ test('the limiter lets a set number of requests through per window, in order', a
   let clock = 0;
   const limiter = new RateLimiter({ perMinute: 2, windowMs: 60_000, now: () => clock, wait: async (ms) => { clock += ms; } });
   const granted = [];
-  await Promise.all([1, 2, 3, 4, 5].map((n) => limiter.acquire().then(() => granted.push([n, clock]))));
+  await Promise.all([1, 2, 3, 4, 5].map((n) => limiter.acquire().then((ticket) => { granted.push([n, clock]); ticket.finish(); })));
   assert.deepEqual(granted, [[1, 0], [2, 0], [3, 60_000], [4, 60_000], [5, 120_000]]);
   limiter.backOff(5_000);
   await limiter.acquire();

@@ -62,7 +62,8 @@ function preparePrivateFile(file) {
   }
 }
 
-export async function openDatabase(file, { readonly = false, signal } = {}) {
+// `setup` prepares the schema: the migrations, unless the file is not one of the data files.
+export async function openDatabase(file, { readonly = false, signal, setup = migrate } = {}) {
   if (!readonly) preparePrivateFile(file);
   const db = new Database(file, { timeout: 0, readonly });
   try {
@@ -73,7 +74,7 @@ export async function openDatabase(file, { readonly = false, signal } = {}) {
     }
     db.pragma('foreign_keys = ON');
     db.pragma('synchronous = NORMAL');
-    const migration = readonly ? null : await retryWhileBusy(() => migrate(db), { signal });
+    const migration = readonly ? null : await retryWhileBusy(() => setup(db), { signal });
     return { db, migration };
   } catch (err) {
     db.close();

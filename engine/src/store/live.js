@@ -1,7 +1,7 @@
 // The App Store's public search, lookup, chart and review feeds over fetch.
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ToolError, isAbort } from '../errors.js';
-import { RateLimiter, TtlCache } from './limiter.js';
+import { RateLimiter, SharedLedger, TtlCache } from './limiter.js';
 import { MAX_REVIEW_PAGES } from './parse.js';
 
 const CHART_FEEDS = new Set(['topfreeapplications', 'toppaidapplications', 'topgrossingapplications', 'topfreeipadapplications', 'toppaidipadapplications', 'topgrossingipadapplications', 'newapplications', 'newfreeapplications', 'newpaidapplications']);
@@ -50,7 +50,11 @@ export class LiveSource {
     this.timeoutMs = config.storeTimeoutMs;
     this.backoffMs = config.storeBackoffMs;
     this.fetch = fetchImpl;
-    this.limiter = limiter ?? new RateLimiter({ perMinute: config.storeRatePerMinute });
+    this.limiter = limiter ?? new RateLimiter({
+      perMinute: config.storeRatePerMinute,
+      windowMs: config.storeRateWindowMs,
+      ledger: new SharedLedger(config.storeLimiterPath),
+    });
     this.cache = cache ?? new TtlCache();
   }
 
@@ -87,12 +91,17 @@ export class LiveSource {
     const cached = this.cache.get(url);
     if (cached !== undefined) return cached;
     for (let attempt = 1; ; attempt += 1) {
-      await this.limiter.acquire(signal);
-      const response = await this.#fetchOnce(url, signal);
+      const ticket = await this.limiter.acquire(signal);
+      let response;
+      try {
+        response = await this.#fetchOnce(url, signal);
+      } finally {
+        await ticket.finish();
+      }
       if (response.status === 403 || response.status === 429) {
         const after = Number(response.headers.get('retry-after'));
         const wait = Number.isFinite(after) && after > 0 ? after * 1000 : this.backoffMs * 2 ** (attempt - 1);
-        this.limiter.backOff(wait);
+        await this.limiter.backOff(wait);
         if (attempt >= ATTEMPTS) throw rateLimited();
         continue;
       }

@@ -3,6 +3,7 @@
 import { ToolError, toToolError } from '../errors.js';
 import { checkKeyword } from './check.js';
 import { rankEvent, appEvents, snapshotOf } from './rank.js';
+import { inBackground } from '../store/limiter.js';
 
 const LOOKUP_CHUNK = 50;
 // Once the store refuses or can't be reached, the remaining items fail at once
@@ -24,7 +25,13 @@ function progressThrottle(report, total) {
 }
 
 // ownAppIds / country: null means every app / every storefront of the watch list.
-export async function runSync(ctx, { ownAppIds = null, country = null, signal, cancelSignal, report = () => {} }) {
+// Its store requests queue behind those of interactive calls, which must not
+// wait for a sync that can take many minutes.
+export function runSync(ctx, options) {
+  return inBackground(() => syncWatchList(ctx, options));
+}
+
+async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, cancelSignal, report = () => {} }) {
   const owned = ownAppIds ? new Set(ownAppIds) : null;
   const list = await ctx.read(({ watch }) => ({ keywords: watch.keywords(), apps: watch.apps() }), { signal });
   const keywords = list.keywords.filter((k) => (!owned || owned.has(k.app_id)) && (!country || k.country === country));
