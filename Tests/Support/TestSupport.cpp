@@ -1,5 +1,6 @@
 #include "Support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -79,6 +80,30 @@ std::optional<EngineLocator> projectEngine()
         sourceRoot());
 }
 QString stageDir() { return QStringLiteral(ORVANE_STAGE_DIR); }
+
+namespace {
+
+// Work a test leaves posted (a coroutine's resumption, a deferred delete) runs before the next
+// test and before the program ends, so no frame or object a test started is left behind.
+class PostedWorkDrain final : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        if (!QCoreApplication::instance())
+            return;
+        for (int round = 0; round < 10; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+[[maybe_unused]] const bool postedWorkDrainInstalled = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new PostedWorkDrain);
+    return true;
+}();
+
+} // namespace
 
 QCoreApplication &coreApplication()
 {
