@@ -42,7 +42,8 @@ protected:
         return root;
     }
 
-    void queueNotification(const char *id, const char *title)
+    // Ids are unique per run: delivery remembers the ids it posted for the whole process.
+    void queueNotification(const std::string &id, const char *title)
     {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(m_data.file(QString("apps/%1/aso.db").arg(ownApp))).constData(), &db),
@@ -107,7 +108,8 @@ TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
     const auto root = makeApp(host());
     await(m_app->track({"fitness tracker"}, ownApp));
     await(m_app->addCompetitor(competitor));
-    queueNotification("n-1", "Weekly audit finished");
+    queueNotification(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+                      "Weekly audit finished");
 
     // Through the root, it is the current app's sync; a second one while it runs does nothing.
     auto first = root->syncNow();
