@@ -254,7 +254,10 @@ TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
     app->setStorefront("GB");
     EXPECT_FALSE(app->isIdeaSaved("sleep"));
     QStringList stored;
-    for (const SavedIdea &saved : *StoredForm::decodeList<SavedIdea>(*app->defaults()->value("savedIdeas")))
+    const std::optional<QList<SavedIdea>> decoded =
+        StoredForm::decodeList<SavedIdea>(*app->defaults()->value("savedIdeas"));
+    ASSERT_TRUE(decoded);
+    for (const SavedIdea &saved : *decoded)
         stored.append(saved.keyword + u'/' + saved.country);
     EXPECT_EQ(stored, kept);
 }
