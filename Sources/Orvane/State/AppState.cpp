@@ -203,7 +203,8 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
         m_host.updater->setStopEngine(
             [state = QPointer<AppState>(this)] { return stopEnginesOf(state); });
     activateWorkspace();
-    // The missing-icon refresh joins here once the own-app operations are built.
+    if (m_engineLocator)
+        Async::detach(refreshMissingIcons(QPointer<AppState>(this)));
 }
 
 AppState::~AppState() = default;

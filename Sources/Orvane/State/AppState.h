@@ -3,25 +3,32 @@
 #include "AI/ChatControlFeature.h"
 #include "Engine/EngineClient.h"
 #include "Engine/EngineLocator.h"
+#include "Engine/WorkflowNotifications.h"
+#include "Errors/UserFacingError.h"
 #include "Kit/Bot.h"
 #include "Kit/BotMood.h"
+#include "State/Models/AppRow.h"
 #include "State/Models/IntegrationCheckStatus.h"
 #include "State/Models/ProviderStatus.h"
 #include "State/Models/SavedApp.h"
 #include "State/Models/SavedIdea.h"
 #include "State/Models/SyncSummary.h"
+#include "State/Models/TrackedKeyword.h"
 #include "State/Route.h"
 #include "Storage/AppVersion.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/UserDefaults.h"
 #include "Support/JSONValue.h"
+#include "Support/OrvaneError.h"
 
 #include <QCoroTask>
 #include <QFlags>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <any>
 #include <cstdint>
@@ -87,8 +94,25 @@ public:
         EngineLocator::Environment engineExtras;
         BackgroundSync *backgroundSync = nullptr;
         AppUpdater *updater = nullptr;
+        // Where finished-workflow notifications go after a sync; none means the desktop's,
+        // and then only for the installed app.
+        std::shared_ptr<WorkflowNotifications::Center> notifications;
 
         static Host running();
+    };
+
+    // An own app the connected App Store Connect account does not confirm; its message is
+    // what the user reads.
+    class AppOwnershipError final : public OrvaneError {
+    public:
+        using OrvaneError::OrvaneError;
+    };
+
+    // What a toast carries besides its text: the error's own wording, so an engine error code
+    // keeps its text behind a prefix, and the action behind "Try again".
+    struct ToastOptions {
+        std::optional<UserFacingError> presentation;
+        std::function<void()> retry;
     };
 
     enum class Change : unsigned {
@@ -196,11 +220,48 @@ public:
     std::optional<SavedApp> selectedApp() const;
     // Adds the app, or replaces the entry with its id, and selects it (on a child: the root's).
     void addMyApp(SavedApp app);
+    // Checks that the app is the account's, loads its listing and adds it. Throws
+    // AppOwnershipError when it is not owned, and an OrvaneError when the store gives no
+    // listing: nothing is added then.
+    QCoro::Task<> addMyApp(std::int64_t id);
     // Drops the app's child (its chat stops and never writes again, its engine is retired),
     // updates the list and the selection, and erases the app's local data.
     void removeMyApp(std::int64_t id);
+    // Confirms the pending apps once App Store Connect is connected. Never fails: an app whose
+    // check fails or says no stays pending.
+    QCoro::Task<> verifyPendingApps();
+
+    // Competitors: the watch list's apps of this state's storefront.
+    QCoro::Task<> addCompetitor(std::int64_t id);
+    QCoro::Task<> removeCompetitor(std::int64_t id);
+    QCoro::Task<QList<std::int64_t>> competitorIDs();
+    // Rows in the order of `ids`, ten apps per engine call; any failed call fails them all.
+    QCoro::Task<QList<AppRow>> appRows(QList<std::int64_t> ids);
+
+    // MARK: Tracked keywords (of this state's storefront)
+
+    // In the watch list's order, each with its rank history; all of them or a failure.
+    QCoro::Task<QList<TrackedKeyword>> trackedKeywords(std::int64_t appID);
+    // Lower case.
+    QCoro::Task<QSet<QString>> trackedKeywordNames(std::int64_t appID);
+    // Adds and rank-checks each keyword in turn; the first failure ends it.
+    QCoro::Task<> track(QStringList keywords, std::int64_t appID);
+    // Adds the competitors and keywords, then checks the keywords' ranks in the background,
+    // counted in `pendingRankChecks` until each has ended.
+    QCoro::Task<> startTracking(QStringList keywords, QList<std::int64_t> competitors,
+                                std::int64_t appID);
+    QCoro::Task<> untrack(QString keyword, std::int64_t appID);
 
     // MARK: Sync, moods, connections
+
+    // Sync Now: on the root, the current child's; on a child, the watch sync of its app as the
+    // batch "sync", then its summary, moods and finished-workflow notifications. Never throws:
+    // a failure ends as `syncError` and a toast with a retry.
+    QCoro::Task<> syncNow();
+    // The summary of a "watch_sync" answer, dated now.
+    static SyncSummary syncSummary(const JSONValue &answer);
+    // An event's detail as one line: "from → to", "old → new", or its members sorted.
+    static QString eventDetailText(const std::optional<JSONValue> &detail);
 
     const std::optional<SyncSummary> &lastSync() const { return m_lastSync; }
     // Saved under "lastSync".
@@ -219,6 +280,10 @@ public:
     const QList<SavedIdea> &savedIdeas() const { return m_savedIdeas; }
     // Saved under "savedIdeas".
     void setSavedIdeas(QList<SavedIdea> ideas);
+    // Puts the idea first, in place of any idea of the same keyword (in any case) and country.
+    void saveIdea(SavedIdea idea);
+    // Whether the keyword (in any case) is kept for the current storefront.
+    bool isIdeaSaved(const QString &keyword) const;
 
     std::int64_t ascRevision() const { return m_ascRevision; }
     void setAscRevision(std::int64_t revision);
@@ -303,7 +368,7 @@ public:
 signals:
     void changed(AppState::Changes what);
     // An error the user should see as a toast.
-    void toastRequested(const QString &message);
+    void toastRequested(const QString &message, const AppState::ToastOptions &options = {});
 
 private:
     AppState *root();
@@ -325,6 +390,10 @@ private:
     void erase(const AppWorkspace &workspace);
     static QCoro::Task<> stopEnginesOf(QPointer<AppState> state);
     static QCoro::Task<> cancelQuietly(QPointer<AppState> state, QString batchID);
+    static QCoro::Task<> refreshMissingIcons(QPointer<AppState> state);
+    static QCoro::Task<> checkRanks(QPointer<AppState> state, QStringList keywords,
+                                    std::int64_t appID, QString country);
+    void setSavedApp(std::int64_t id, const std::function<void(SavedApp &)> &change);
 
     QPointer<AppState> m_owner;
     bool m_hasOwner = false;

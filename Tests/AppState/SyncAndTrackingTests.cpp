@@ -1,0 +1,265 @@
+// Tracked keywords, Sync Now and saved ideas on a real app state with the project's engine and
+// the recorded store answers.
+#include "Engine/EngineError.h"
+#include "State/Models/StoredForm.h"
+#include "StateTestSupport.h"
+
+#include <QSignalSpy>
+
+#include <sqlite3.h>
+
+#include <vector>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+const std::int64_t ownApp = 100000001;
+const std::int64_t competitor = 200000002;
+
+// A notification centre that keeps what it is given.
+class KeptCenter final : public WorkflowNotifications::Center {
+public:
+    std::vector<WorkflowNotifications::Notification> posted;
+    QCoro::Task<bool> isAuthorised() override { co_return true; }
+    QCoro::Task<bool> post(WorkflowNotifications::Notification notification) override
+    {
+        posted.push_back(std::move(notification));
+        co_return true;
+    }
+};
+
+class SyncAndTracking : public StateTest {
+protected:
+    SyncAndTracking() { storeApps({ownApp}); }
+
+    std::unique_ptr<AppState> makeApp(AppState::Host chosen)
+    {
+        chosen.notifications = m_center;
+        auto root = makeRoot(true, chosen);
+        m_app = root->appContext();
+        return root;
+    }
+
+    // Ids are unique per run: delivery remembers the ids it posted for the whole process.
+    void queueNotification(const std::string &id, const char *title)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_data.file(QString("apps/%1/aso.db").arg(ownApp))).constData(), &db),
+                  SQLITE_OK);
+        const std::string sql = std::string("INSERT INTO workflow_notifications (id, title, body, created_at) VALUES ('")
+                                + id + "', '" + title + "', '', '"
+                                + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString() + "')";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    std::shared_ptr<KeptCenter> m_center = std::make_shared<KeptCenter>();
+    AppState *m_app = nullptr;
+};
+
+TEST_F(SyncAndTracking, TrackUntrackAndHistoryPerStorefront)
+{
+    const auto root = makeApp(host());
+    ASSERT_NE(m_app, nullptr);
+    await(m_app->track({"Fitness Tracker", "pulse"}, ownApp));
+    await(m_app->track({"fitness tracker"}, ownApp));
+    m_app->setStorefront("GB");
+    await(m_app->track({"running"}, ownApp));
+    m_app->setStorefront("US");
+
+    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"fitness tracker", "pulse"}));
+    const QList<TrackedKeyword> keywords = await(m_app->trackedKeywords(ownApp));
+    ASSERT_EQ(keywords.size(), 2);
+    EXPECT_EQ(keywords[0].keyword, "Fitness Tracker");
+    EXPECT_EQ(keywords[1].keyword, "pulse");
+    EXPECT_EQ(keywords[0].country, "US");
+    EXPECT_EQ(keywords[0].points.size(), 2) << "two checks, two points";
+    EXPECT_LE(keywords[0].points[0].date, keywords[0].points[1].date);
+    EXPECT_EQ(keywords[0].difficulty, std::nullopt);
+
+    await(m_app->untrack("FITNESS TRACKER", ownApp));
+    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
+    m_app->setStorefront("GB");
+    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"running"}));
+    EXPECT_TRUE(await(m_app->trackedKeywordNames(competitor)).isEmpty());
+}
+
+TEST_F(SyncAndTracking, StartingTrackingChecksRanksInTheBackground)
+{
+    const auto root = makeApp(host());
+    await(m_app->startTracking({"fitness tracker", "pulse"}, {competitor}, ownApp));
+    EXPECT_EQ(m_app->pendingRankChecks(), 2);
+    ASSERT_TRUE(waitUntil([&] { return m_app->pendingRankChecks() == 0; }));
+    EXPECT_EQ(await(m_app->competitorIDs()), (QList<std::int64_t>{competitor}));
+    for (const TrackedKeyword &keyword : await(m_app->trackedKeywords(ownApp)))
+        EXPECT_EQ(keyword.points.size(), 1) << keyword.keyword;
+
+    await(m_app->startTracking({}, {competitor}, ownApp));
+    EXPECT_EQ(m_app->pendingRankChecks(), 0);
+    // An empty keyword fails its watch_add: nothing is counted.
+    EXPECT_THROW(await(m_app->startTracking({" "}, {}, ownApp)), EngineError);
+    EXPECT_EQ(m_app->pendingRankChecks(), 0);
+}
+
+TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
+{
+    const auto root = makeApp(host());
+    await(m_app->track({"fitness tracker"}, ownApp));
+    await(m_app->addCompetitor(competitor));
+    queueNotification(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+                      "Weekly audit finished");
+
+    // Through the root, it is the current app's sync; a second one while it runs does nothing.
+    auto first = root->syncNow();
+    EXPECT_TRUE(m_app->syncing());
+    EXPECT_EQ(m_app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Working));
+    await(m_app->syncNow());
+    await(std::move(first));
+    EXPECT_FALSE(m_app->syncing());
+    EXPECT_FALSE(root->syncing());
+    ASSERT_TRUE(m_app->lastSync());
+    EXPECT_EQ(m_app->lastSync()->keywordsChecked, 1);
+    EXPECT_EQ(m_app->lastSync()->appsChecked, 1);
+    ASSERT_EQ(m_app->lastSync()->events.size(), 1);
+    EXPECT_EQ(m_app->lastSync()->events[0].type, "keyword_rank_moved");
+    EXPECT_EQ(m_app->lastSync()->events[0].detail, "4 → 3");
+    EXPECT_EQ(m_app->botMoods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Done, 2}));
+    EXPECT_EQ(m_app->botMoods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 2}));
+    ASSERT_EQ(m_center->posted.size(), 1u);
+    EXPECT_EQ(m_center->posted[0].title, "Weekly audit finished");
+    EXPECT_EQ(m_app->defaults()->value("lastSync"), m_app->lastSync()->encode());
+
+    // The competitor's next recorded listing has another version: a change that is not a rank.
+    await(m_app->syncNow());
+    EXPECT_EQ(m_app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Surprised));
+    EXPECT_EQ(m_center->posted.size(), 1u) << "delivered once";
+    bool versionEvent = false;
+    for (const SyncEventItem &event : m_app->lastSync()->events)
+        versionEvent |= event.type == "app_version_changed" && event.detail.contains(" → ");
+    EXPECT_TRUE(versionEvent);
+}
+
+TEST_F(SyncAndTracking, ACancelledSyncStillEndsWithWhatItChecked)
+{
+    AppState::Host slow = host();
+    slow.engineExtras["ASO_STORE_FIXTURE_DELAY_MS"] = "60";
+    const auto root = makeApp(slow);
+    QStringList many;
+    for (int i = 0; i < 20; ++i)
+        many.append(QString("term %1").arg(i));
+    await(m_app->startTracking(many, {}, ownApp));
+    ASSERT_TRUE(waitUntil([&] { return m_app->pendingRankChecks() == 0; }, 60000));
+
+    auto sync = m_app->syncNow();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto found = m_app->batchProgress().find("sync");
+        return found != m_app->batchProgress().end() && found->second.done >= 1;
+    }));
+    m_app->cancelBatch("sync");
+    await(std::move(sync));
+    EXPECT_FALSE(m_app->syncing());
+    ASSERT_TRUE(m_app->lastSync());
+    EXPECT_LT(m_app->lastSync()->keywordsChecked, 20);
+    EXPECT_TRUE(m_app->batchProgress().empty());
+}
+
+// Failures end as the state's text and a toast whose words come from the error itself.
+TEST_F(SyncAndTracking, AFailedSyncIsReportedWithTheErrorsOwnWordsAndCanBeRetried)
+{
+    const auto root = makeRoot(false);
+    AppState *app = root->appContext();
+    ASSERT_NE(app, nullptr);
+    const SyncSummary earlier{QDateTime::currentDateTimeUtc(), 1, 2, 0, {}};
+    app->setLastSync(earlier);
+    QSignalSpy toasts(app, &AppState::toastRequested);
+    await(root->syncNow());
+    EXPECT_FALSE(app->syncing());
+    const UserFacingError words = UserFacingError::from(EngineError::processExited("Engine unavailable"));
+    EXPECT_EQ(app->syncError(), words.message());
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(toasts.at(0).at(0).toString(), "Sync failed: " + words.message());
+    const auto options = toasts.at(0).at(1).value<AppState::ToastOptions>();
+    ASSERT_TRUE(options.presentation);
+    EXPECT_EQ(options.presentation->title, words.title);
+    EXPECT_EQ(options.presentation->message(), "Sync failed: " + words.message());
+    EXPECT_EQ(app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Idle));
+    EXPECT_EQ(app->botMoods().at(Bot::Tune).mood, BotMood(BotMood::Idle));
+    EXPECT_EQ(app->lastSync(), earlier);
+
+    ASSERT_TRUE(options.retry);
+    options.retry();
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 2; }));
+    EXPECT_EQ(app->botMoods().at(Bot::Watch).seq, 4);
+}
+
+// An engine error code keeps its own text behind the prefix, where the plain text would have
+// been read as unknown.
+TEST_F(SyncAndTracking, AnEngineErrorCodeKeepsItsTextInTheToast)
+{
+    const EngineError conflict = EngineError::toolFailure("STATE_CONFLICT", "The run moved on");
+    const UserFacingError words = UserFacingError::from(conflict);
+    EXPECT_NE(words.title, UserFacingError::fromRaw("Sync failed: " + conflict.description()).title);
+    EXPECT_FALSE(words.message().isEmpty());
+}
+
+TEST(SyncSummaryOfAnswer, CountsEventsAndDetails)
+{
+    const SyncSummary empty = AppState::syncSummary(JSONValue::parse(QByteArray("{}")));
+    EXPECT_EQ(std::tuple(empty.appsChecked, empty.keywordsChecked, empty.failures, empty.events.size()),
+              std::tuple(0, 0, 0, 0));
+    const SyncSummary summary = AppState::syncSummary(JSONValue::parse(QByteArray(
+        R"({"apps":{"checked":3,"not_found":[1,2]},"keywords":{"checked":"4","failed":[1,2,3]},"events":[{"subject":"x"}]})")));
+    EXPECT_EQ(summary.failures, 5);
+    EXPECT_EQ(summary.appsChecked, 3);
+    ASSERT_EQ(summary.events.size(), 1);
+    EXPECT_EQ(summary.events[0].type, "change");
+    EXPECT_EQ(summary.events[0].country, "");
+
+    const std::pair<const char *, const char *> details[] = {
+        {R"({"from":"3","to":7})", "3 → 7"},
+        {R"({"from":null,"to":"x"})", "— → x"},
+        {R"({"old":"2.0","new":"2.1"})", "2.0 → 2.1"},
+        {R"({"b":1,"a":"x","c":{},"B":true})", "B: …, a: x, b: 1, c: …"},
+        {R"("plain text")", ""},
+        {R"({})", ""},
+    };
+    for (const auto &[detail, text] : details)
+        EXPECT_EQ(AppState::eventDetailText(JSONValue::parse(QByteArray(detail))), QString::fromUtf8(text)) << detail;
+    EXPECT_EQ(AppState::eventDetailText(std::nullopt), "");
+}
+
+TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
+{
+    const auto root = makeRoot(false);
+    AppState *app = root->appContext();
+    const auto idea = [](const char *keyword, const char *country) {
+        SavedIdea made;
+        made.keyword = keyword;
+        made.country = country;
+        return made;
+    };
+    EXPECT_FALSE(app->isIdeaSaved("habit"));
+    app->saveIdea(idea("habit", "US"));
+    app->saveIdea(idea("sleep", "US"));
+    app->saveIdea(idea("Habit", "US"));
+    app->saveIdea(idea("habit", "GB"));
+    QStringList kept;
+    for (const SavedIdea &saved : app->savedIdeas())
+        kept.append(saved.keyword + u'/' + saved.country);
+    EXPECT_EQ(kept, (QStringList{"habit/GB", "Habit/US", "sleep/US"}));
+    EXPECT_TRUE(app->isIdeaSaved("HABIT"));
+    EXPECT_FALSE(app->isIdeaSaved("sleep tracker"));
+    app->setStorefront("GB");
+    EXPECT_FALSE(app->isIdeaSaved("sleep"));
+    QStringList stored;
+    const std::optional<QList<SavedIdea>> decoded =
+        StoredForm::decodeList<SavedIdea>(*app->defaults()->value("savedIdeas"));
+    ASSERT_TRUE(decoded);
+    for (const SavedIdea &saved : *decoded)
+        stored.append(saved.keyword + u'/' + saved.country);
+    EXPECT_EQ(stored, kept);
+}
+
+} // namespace
