@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -95,6 +96,13 @@ class PostedWorkDrain final : public testing::EmptyTestEventListener {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
+    }
+
+    // Pooled work (the Claude Code lookup, the updater's lock wait) ends before the program's
+    // statics are destroyed under it; each has its own time limit.
+    void OnTestProgramEnd(const testing::UnitTest &) override
+    {
+        QThreadPool::globalInstance()->waitForDone(30000);
     }
 };
 
