@@ -22,6 +22,14 @@ QColor color(const ColorPair &pair)
     return Theme::shared().color(pair);
 }
 
+// The painter's own transform into the pixels of its device (the redirection of a child
+// widget is not part of it: the engine applies that itself).
+QTransform toPixels(QPainter &painter)
+{
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    return painter.worldTransform() * QTransform::fromScale(ratio, ratio);
+}
+
 // Draws what `draw` paints with a soft shadow under it: the drawing goes into a small
 // offscreen layer covering `deviceBounds`, whose alpha is blurred, tinted and laid down first.
 void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &shade, double radius,
@@ -38,7 +46,7 @@ void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &sha
     {
         QPainter p(&layer);
         p.setRenderHints(painter.renderHints());
-        p.setTransform(painter.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+        p.setTransform(toPixels(painter) * QTransform::fromTranslate(-area.x(), -area.y()));
         draw(p);
     }
     QImage mask = layer.convertToFormat(QImage::Format_Alpha8);
@@ -51,7 +59,7 @@ void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &sha
         p.drawImage(0, 0, mask);
     }
     painter.save();
-    painter.resetTransform();
+    painter.setWorldTransform(QTransform());
     painter.setClipping(false);
     // Device pixels: the painter's own transform was reset, so the ratio is applied by hand.
     const QPointF at = QPointF(area.topLeft()) / ratio;
@@ -166,7 +174,7 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
     const QColor area = color(bot.areaColor());
     const auto fillBody = [&](QPainter &p) { p.fillPath(body, area); };
     if (shadowed) {
-        withShadow(painter, painter.deviceTransform().mapRect(body.boundingRect()),
+        withShadow(painter, toPixels(painter).mapRect(body.boundingRect()),
                    Painting::faded(color(Theme::black), 0.18), 0.035 * S,
                    QPointF(0.012 * S, 0.03 * S + 0.3 * S * pose.y), fillBody);
     } else {
@@ -214,7 +222,7 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
         const double reach = 1.3 * std::max(w, h) + 1.3 * std::max(w * f, h * 0.22);
         for (const Bot::Eye &e : bot.eyes())
             eyes |= QRectF(e.x - reach, e.y - reach, 2 * reach, 2 * reach);
-        withShadow(painter, (T * painter.deviceTransform()).mapRect(eyes),
+        withShadow(painter, (T * toPixels(painter)).mapRect(eyes),
                    Painting::faded(color(Theme::black), 0.22), std::max(1.4 * k, 0.5),
                    QPointF(0.5, std::max(2 * k, 0.5)), drawEyes);
     } else {
