@@ -217,11 +217,13 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
         }
     };
     if (shadowed) {
-        // Room for the largest eye around each centre, gaze included.
+        // Room for the widest eye shape around each centre, gaze included: the layer and its
+        // blur cover no more than the eyes.
         QRectF eyes;
-        const double reach = 1.3 * std::max(w, h) + 1.3 * std::max(w * f, h * 0.22);
+        const double rx = 0.85 * w + 1.3 * w * f + 0.3 * w;
+        const double ry = std::max(0.61 * h, 0.75 * w) + 1.3 * h * 0.22 + 0.3 * w;
         for (const Bot::Eye &e : bot.eyes())
-            eyes |= QRectF(e.x - reach, e.y - reach, 2 * reach, 2 * reach);
+            eyes |= QRectF(e.x - rx, e.y - ry, 2 * rx, 2 * ry);
         withShadow(painter, (T * toPixels(painter)).mapRect(eyes),
                    Painting::faded(color(Theme::black), 0.22), std::max(1.4 * k, 0.5),
                    QPointF(0.5, std::max(2 * k, 0.5)), drawEyes);
