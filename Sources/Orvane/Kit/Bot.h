@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Kit/Theme.h"
+
+#include <QSizeF>
 #include <QString>
+#include <vector>
 
 #include <array>
 #include <functional>
@@ -28,6 +32,21 @@ public:
     // ORVANE_BOT_DEBUG present in the environment (any value), read once per process: every
     // mood change is then written to standard error.
     static bool debug();
+
+    // Shapes, in one design space (y down, units between 44 and 360): the silhouette's path
+    // data, the eyes' centres with their tilts (degrees, clockwise; the viewer's left eye
+    // first) and the eyes' design size.
+    struct Eye {
+        double x = 0;
+        double y = 0;
+        double tilt = 0;
+        bool operator==(const Eye &) const = default;
+    };
+    QString pathData() const;
+    const std::vector<Eye> &eyes() const;
+    QSizeF eyeSize() const;
+    // The colour of the bot's area of the application.
+    ColorPair areaColor() const;
 
 private:
     Value m_value;

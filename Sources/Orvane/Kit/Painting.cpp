@@ -58,6 +58,11 @@ void blur(QImage &mask, qreal sigma)
 
 } // namespace
 
+void boxBlur(QImage &mask, qreal sigma)
+{
+    blur(mask, sigma);
+}
+
 QPainterPath continuousRect(const QRectF &rect, qreal radius)
 {
     QPainterPath path;

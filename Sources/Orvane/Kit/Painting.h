@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 
+class QImage;
 class QPainter;
 
 namespace Orvane::Painting {
@@ -23,6 +24,9 @@ QPainterPath capsule(const QRectF &rect);
 // masks, so a hovering button costs a blit per frame.
 void shadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color,
             qreal radius, QPointF offset = {});
+
+// Blurs an 8-bit mask in place with three box passes, close to a Gaussian of `sigma` pixels.
+void boxBlur(QImage &mask, qreal sigma);
 
 // The colour with its alpha multiplied by `opacity`.
 QColor faded(QColor color, qreal opacity);

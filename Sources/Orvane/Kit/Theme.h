@@ -89,6 +89,15 @@ public:
         static constexpr ColorPair scout{0xC9A443, 0xD6B65E};
     };
 
+    // The mascots' eyes, the same in both appearances: an ivory gradient, its flat tone for
+    // stroked eyes, and the cream of the square-eyed bot.
+    struct BotEye {
+        static constexpr ColorPair ivoryTop = ColorPair::fixed(0xFAF0D9);
+        static constexpr ColorPair ivoryBottom = ColorPair::fixed(0xEBD4AD);
+        static constexpr ColorPair ivoryFlat = ColorPair::fixed(0xF5E6C7);
+        static constexpr ColorPair cream = ColorPair::fixed(0xFFF7E3);
+    };
+
     // Plain white and black, for text on filled controls and for shadows.
     static constexpr ColorPair white = ColorPair::fixed(0xFFFFFF);
     static constexpr ColorPair black = ColorPair::fixed(0x000000);
