@@ -308,6 +308,16 @@ public:
         m_integrationVerificationPending = pending;
     }
 
+    // The data source with this id, if the last load reported it.
+    std::optional<ProviderStatus> provider(const QString &id) const;
+    // The engine's data sources. Never throws: a failure ends as `providersError`, and the
+    // previous list stays.
+    QCoro::Task<> loadProviders();
+    // One pass of live checks of every integration's stored credentials, all at once, then
+    // the pending-app verification. Never throws: each failure ends as that integration's
+    // status. A request during a pass is merged into one further pass; the tour checks nothing.
+    QCoro::Task<> verifyIntegrationAccounts();
+
     // MARK: Problems found at creation
 
     const std::optional<QString> &engineProblem() const { return m_engineProblem; }
