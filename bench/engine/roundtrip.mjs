@@ -12,8 +12,8 @@ import { WatchListStore } from '../../engine/src/db/watchlist.js';
 
 const OWN = 100000001;
 
-function seedKeywords(home, count) {
-  const { db } = openDatabase(path.join(home, 'aso.db'));
+async function seedKeywords(home, count) {
+  const { db } = await openDatabase(path.join(home, 'aso.db'));
   const watch = new WatchListStore(db);
   const now = new Date().toISOString();
   db.transaction(() => {
@@ -25,7 +25,7 @@ function seedKeywords(home, count) {
 async function withEngine(count, work) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-bench-'));
   try {
-    seedKeywords(home, count);
+    await seedKeywords(home, count);
     const engine = await EngineProcess.start({ env: engineEnv(home) });
     try {
       return await work(engine);
