@@ -23,19 +23,13 @@
 using Orvane::PrivateFile;
 using Orvane::SecretStore;
 using Orvane::SecretStoreError;
+using Orvane::Testing::fileMode;
 using Orvane::Testing::KillLoop;
+using Orvane::Testing::ScopedUmask;
 using Orvane::Testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & 07777;
-}
 
 // Files in the folder besides the secret file and its lock (left-over temporary files).
 QStringList strayFiles(const QString &directory)
@@ -46,16 +40,6 @@ QStringList strayFiles(const QString &directory)
     return names;
 }
 
-// Sets the umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
-
 TEST(SecretStore, FirstWriteCreatesAPrivateFolderAndFile)
 {
     const TempDir temp;
@@ -63,8 +47,8 @@ TEST(SecretStore, FirstWriteCreatesAPrivateFolderAndFile)
     const SecretStore store(folder);
     store.writeIntegration("sk-abc", "openaiAPIKey");
 
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
     EXPECT_EQ(temp.read("data/Orvane/secrets.json"), QByteArray(R"({"openaiAPIKey":"c2stYWJj"})"));
     EXPECT_TRUE(strayFiles(folder).isEmpty());
 }
@@ -78,7 +62,7 @@ TEST(SecretStore, DeletingFromAMissingFileCreatesTheEmptyObject)
 
     store.deleteIntegration("absent");
     EXPECT_EQ(temp.read("secrets.json"), QByteArray("{}"));
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
 }
 
 TEST(SecretStore, BytesRoundTripExactly)
@@ -135,16 +119,16 @@ TEST(SecretStore, EveryWriteLeavesMode0600EvenUnderAnOpenUmask)
     temp.write("secrets.json", "{}");
     QFile::setPermissions(store.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    ASSERT_EQ(modeOf(store.filePath()), 0644u);
+    ASSERT_EQ(fileMode(store.filePath()), 0644u);
 
     store.writeIntegration("a", "one");
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
     store.writeIntegration("b", "two");
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
     store.deleteIntegration("one");
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
-    EXPECT_EQ(modeOf(temp.path()), 0700u);
-    EXPECT_EQ(modeOf(store.lockFilePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(temp.path()), 0700u);
+    EXPECT_EQ(fileMode(store.lockFilePath()), 0600u);
     EXPECT_TRUE(strayFiles(temp.path()).isEmpty());
 }
 
@@ -197,7 +181,7 @@ TEST(SecretStore, ADamagedFileIsReportedAndNeverWrittenOver)
         EXPECT_THROW(store.readWithoutInteraction("a"), SecretStoreError) << c.name;
 
         EXPECT_EQ(temp.read("secrets.json"), c.bytes) << c.name;
-        EXPECT_EQ(modeOf(temp.file("secrets.json")), 0640u) << c.name;
+        EXPECT_EQ(fileMode(temp.file("secrets.json")), 0640u) << c.name;
         EXPECT_TRUE(strayFiles(temp.path()).isEmpty()) << c.name;
     }
 }
@@ -262,6 +246,19 @@ pid_t holdLockInChild(const QString &lockPath, int ready[2], int release[2])
     return child;
 }
 
+// Whether this process holds a descriptor on the file: a writer waiting for its lock does.
+bool openHere(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    const QDir::Filters entries = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString &name : descriptors.entryList(entries)) {
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
+            return true;
+    }
+    return false;
+}
+
 int exitCodeOf(pid_t child)
 {
     int status = 0;
@@ -272,7 +269,8 @@ int exitCodeOf(pid_t child)
 TEST(SecretStore, AWriteWaitsWhileAnotherProcessHoldsTheLock)
 {
     const TempDir temp;
-    const SecretStore store(temp.path());
+    // Long enough that the writer never gives up while the test looks, however busy the machine.
+    const SecretStore store(temp.path(), 60s);
     store.writeIntegration("before", "kept");
 
     int ready[2];
@@ -287,7 +285,8 @@ TEST(SecretStore, AWriteWaitsWhileAnotherProcessHoldsTheLock)
         store.writeIntegration("during", "new");
         written = true;
     });
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Orvane::Testing::waitUntil([&] { return openHere(store.lockFilePath()); }));
+    std::this_thread::sleep_for(50ms); // room for a write past the lock, which must not come
     EXPECT_FALSE(written) << "the write did not wait for the other process's lock";
     EXPECT_EQ(store.get("new"), std::nullopt);
 

@@ -1,7 +1,7 @@
 #include "Upgrade/AppUpgrade.h"
 
 #include "Engine/EngineClient.h"
-#include "FakeEngine.h"
+#include "Support/FakeEngine.h"
 #include "SqliteFixture.h"
 #include "Support/TestSupport.h"
 
