@@ -116,8 +116,9 @@ TEST(ClaudeCLI, LoginShellThatHangsIsBoundedAndKilled)
     EXPECT_LT(clock.elapsed(), 3000);
     // The sleeping child of the shell went with it (a zombie at most); on a busy machine the
     // shell may be stopped before it started one.
-    if (const pid_t child = Testing::readPid(pidFile))
+    if (const pid_t child = Testing::readPid(pidFile)) {
         EXPECT_TRUE(Testing::waitUntil([&] { return !Testing::processRunning(child); }));
+    }
 }
 
 TEST(ClaudeCLI, UserShellComesFromTheEnvironment)

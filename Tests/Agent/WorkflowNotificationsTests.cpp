@@ -2,6 +2,8 @@
 
 #include "Engine/EngineClient.h"
 #include "Upgrade/AppUpgrade.h"
+#include "Support/PrivateBus.h"
+#include "Support/Sqlite.h"
 #include "Support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -9,9 +11,6 @@
 #include <QDBusError>
 #include <QDateTime>
 #include <QDir>
-#include <QProcess>
-
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -61,40 +60,6 @@ public slots:
         specVersion = QStringLiteral("1.2");
         return QStringLiteral("fake");
     }
-};
-
-// A private session bus for the test process, ended with the fixture.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        EXPECT_TRUE(m_daemon.waitForStarted(5000));
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        EXPECT_FALSE(m_address.isEmpty());
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-
-    QDBusConnection connect(const QString &name)
-    {
-        m_names.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
 };
 
 // The engine's side: a stub client answering "workflow_notifications" from a script and
@@ -278,17 +243,12 @@ TEST_F(WorkflowNotificationsTest, DeliversWhatTheRealEngineQueued)
                                         {"PATH", "/usr/bin:/bin"},
                                         {"ASO_WORKSPACE_APP_ID", "77"},
                                         {"ASO_LOG", "silent"}})();
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(data.file("apps/77/aso.db")).constData(), &db), SQLITE_OK);
-        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-        const std::string sql =
-            "INSERT INTO workflow_notifications (id, title, body, created_at) VALUES "
-            "('real-1', 'Weekly audit finished', '2 proposals', '" + now + "'),"
-            "('real-2', 'Rank report', '', '" + now + "')";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    const std::string now =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    Sqlite(data.file("apps/77/aso.db"), SQLITE_OPEN_READWRITE)
+        .exec("INSERT INTO workflow_notifications (id, title, body, created_at) VALUES "
+              "('real-1', 'Weekly audit finished', '2 proposals', '" + now + "'),"
+              "('real-2', 'Rank report', '', '" + now + "')");
     EngineClient client(*engine, 60, [] {
         return EngineLocator::Environment{{"ASO_WORKSPACE_APP_ID", "77"}, {"ASO_APP_CHANNEL", "1"}};
     });

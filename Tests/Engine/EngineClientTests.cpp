@@ -165,9 +165,10 @@ TEST_F(FakeEngineClient, ProgressAfterTheCallReturnedReachesNobody)
 TEST_F(FakeEngineClient, DropsGarbageWhileOtherCallsStayPending)
 {
     auto client = makeClient();
-    auto slow = client->call("slow", {{"ms", 300}});
+    auto held = client->call("held", {}); // answered only on "release"
     EXPECT_EQ(await(client->call("garbage", {})), JSONValue::object({{"survived", true}}));
-    EXPECT_EQ(await(std::move(slow)), JSONValue::object({{"slow", true}}));
+    EXPECT_EQ(await(client->call("release", {})), JSONValue::object({{"released", true}}));
+    EXPECT_EQ(await(std::move(held)), JSONValue::object({{"held", true}}));
 }
 
 TEST_F(FakeEngineClient, ARequestFromTheEngineNeverAnswersACall)

@@ -323,8 +323,9 @@ TEST(ChildProcess, RunToCompletionBlocksAndKillsTheGroupAtItsLimit)
     EXPECT_TRUE(killed.timedOut);
     EXPECT_EQ(killed.signal, SIGKILL);
     // Its child went with the group (when the shell got as far as starting it).
-    if (const pid_t grandchild = readPid(dir.file("grandchild")))
+    if (const pid_t grandchild = readPid(dir.file("grandchild"))) {
         EXPECT_TRUE(waitUntil([&] { return !processRunning(grandchild); }));
+    }
 }
 
 } // namespace

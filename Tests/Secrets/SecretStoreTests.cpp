@@ -1,6 +1,7 @@
 #include "Secrets/SecretStore.h"
 
 #include "Support/KillLoop.h"
+#include "Support/LockHolder.h"
 #include "Support/PrivateFile.h"
 #include "Support/TestSupport.h"
 
@@ -25,6 +26,7 @@ using Orvane::SecretStore;
 using Orvane::SecretStoreError;
 using Orvane::Testing::fileMode;
 using Orvane::Testing::KillLoop;
+using Orvane::Testing::LockHolder;
 using Orvane::Testing::ScopedUmask;
 using Orvane::Testing::TempDir;
 using namespace std::chrono_literals;
@@ -221,44 +223,6 @@ TEST(SecretStore, ThreadsOfOneProcessLoseNoChange)
     }
 }
 
-// A child process that takes the lock file's flock, says so on `ready` and keeps it until
-// `release` is written to or closed. Only async-signal-safe calls run in the child.
-pid_t holdLockInChild(const QString &lockPath, int ready[2], int release[2])
-{
-    const QByteArray path = QFile::encodeName(lockPath);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
-        const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
-        if (descriptor < 0 || ::flock(descriptor, LOCK_EX) != 0)
-            ::_exit(2);
-        char byte = 'L';
-        if (::write(ready[1], &byte, 1) != 1)
-            ::_exit(3);
-        [[maybe_unused]] const ssize_t ignored = ::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char byte = 0;
-    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-    return child;
-}
-
-// Whether this process holds a descriptor on the file: a writer waiting for its lock does.
-bool openHere(const QString &path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    const QDir::Filters entries = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
-    for (const QString &name : descriptors.entryList(entries)) {
-        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
-            return true;
-    }
-    return false;
-}
-
 int exitCodeOf(pid_t child)
 {
     int status = 0;
@@ -273,30 +237,24 @@ TEST(SecretStore, AWriteWaitsWhileAnotherProcessHoldsTheLock)
     const SecretStore store(temp.path(), 60s);
     store.writeIntegration("before", "kept");
 
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = holdLockInChild(store.lockFilePath(), ready, release);
-    ASSERT_GT(child, 0);
-
+    LockHolder holder(store.lockFilePath());
     std::atomic<bool> written = false;
     std::thread writer([&] {
         store.writeIntegration("during", "new");
         written = true;
     });
-    EXPECT_TRUE(Orvane::Testing::waitUntil([&] { return openHere(store.lockFilePath()); }));
+    // Once the writer holds the lock file open, it is waiting for the lock.
+    EXPECT_TRUE(Orvane::Testing::waitUntil(
+        [&] { return Orvane::Testing::holdsOpen(::getpid(), store.lockFilePath()); }));
     std::this_thread::sleep_for(50ms); // room for a write past the lock, which must not come
     EXPECT_FALSE(written) << "the write did not wait for the other process's lock";
     EXPECT_EQ(store.get("new"), std::nullopt);
 
-    ::close(release[1]); // the child reads end-of-file and exits, which releases its lock
+    holder.release();
     writer.join();
     EXPECT_TRUE(written);
-    EXPECT_EQ(exitCodeOf(child), 0);
     EXPECT_EQ(store.get("new"), QByteArray("during"));
     EXPECT_EQ(store.get("kept"), QByteArray("before"));
-    ::close(ready[0]);
 }
 
 TEST(SecretStore, AWriteGivesUpWhenTheLockIsHeldTooLong)
@@ -306,21 +264,14 @@ TEST(SecretStore, AWriteGivesUpWhenTheLockIsHeldTooLong)
     store.writeIntegration("before", "kept");
     const QByteArray bytes = temp.read("secrets.json");
 
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = holdLockInChild(store.lockFilePath(), ready, release);
-    ASSERT_GT(child, 0);
+    LockHolder holder(store.lockFilePath());
     try {
         store.writeIntegration("late", "other");
         ADD_FAILURE() << "the write went through";
     } catch (const SecretStoreError &error) {
         EXPECT_EQ(error.kind(), SecretStoreError::Kind::Locked);
     }
-    ::close(release[1]);
-    EXPECT_EQ(exitCodeOf(child), 0);
-    ::close(ready[0]);
+    holder.release();
     EXPECT_EQ(temp.read("secrets.json"), bytes);
 }
 

@@ -435,8 +435,9 @@ TEST(UserDefaultsCrash, AKilledWriterLeavesTheLastOrNextWriteAndNothingBehind)
         const WarningLog log;
         if (!defaults->set(QStringLiteral("state"), state(trial, index)))
             throw std::runtime_error(defaults->lastError().toStdString());
-        if (index < 0)
+        if (index < 0) {
             EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
+        }
     };
     // Straight from the file, as a fresh reader would find it.
     store.read = [path]() -> QByteArray {

@@ -170,6 +170,18 @@ bool processExists(pid_t pid)
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+bool holdsOpen(pid_t pid, const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QDir::Filters entries = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString &name : descriptors.entryList(entries)) {
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
+            return true;
+    }
+    return false;
+}
+
 pid_t readPid(const QString &path)
 {
     QFile file(path);

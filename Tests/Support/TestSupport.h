@@ -168,6 +168,8 @@ private:
 bool processRunning(pid_t pid);
 // Whether the process is there at all, a zombie included (it has not been reaped).
 bool processExists(pid_t pid);
+// Whether the process holds a descriptor on the file (one waiting for the file's lock does).
+bool holdsOpen(pid_t pid, const QString &path);
 // The process id a script wrote into a file; 0 when there is none (yet).
 pid_t readPid(const QString &path);
 

@@ -1,7 +1,7 @@
 #include "Upgrade/AppUpgrade.h"
 
 #include "Support/LockHolder.h"
-#include "SqliteFixture.h"
+#include "Support/Sqlite.h"
 #include "Support/TestSupport.h"
 
 #include <QDateTime>
@@ -9,11 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,9 +292,12 @@ TEST(AppUpgrade, TwoProcessesAtOnceTakeTurnsAndTheSecondFindsNothingToDo)
     if (child == 0) {
         int status = 0;
         try {
+            // Holds the lock until the other process waits for it (for 30 s at most).
+            const QString lock = dir.file("upgrade.lock");
             AppUpgrade(dir.path(), v15, [&] {
                 QFile(started).open(QIODevice::WriteOnly);
-                QThread::msleep(500);
+                for (int i = 0; i < 3000 && !holdsOpen(::getppid(), lock); ++i)
+                    ::usleep(10000);
             }).run();
         } catch (...) {
             status = 1;

@@ -1,6 +1,6 @@
 #include "Storage/DatabaseBackup.h"
 
-#include "SqliteFixture.h"
+#include "Support/Sqlite.h"
 #include "Support/FileSystemError.h"
 #include "Support/TestSupport.h"
 
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 using namespace Orvane;
 using namespace Orvane::Testing;

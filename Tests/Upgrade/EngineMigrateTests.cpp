@@ -2,7 +2,7 @@
 
 #include "Engine/EngineClient.h"
 #include "Support/FakeEngine.h"
-#include "SqliteFixture.h"
+#include "Support/Sqlite.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>
