@@ -122,10 +122,6 @@ protected:
         return cache;
     }
 
-    // Sockets need the application's event dispatcher, so it comes first.
-    struct Application {
-        Application() { testApplication(); }
-    } m_application;
     TempDir m_disk;
     ArtworkServer m_server;
 };

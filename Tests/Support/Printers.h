@@ -25,6 +25,12 @@ inline void PrintTo(const QStringList &list, std::ostream *out)
     *out << ']';
 }
 
+// For failure messages (`EXPECT_TRUE(...) << text`).
+inline std::ostream &operator<<(std::ostream &out, const QString &text)
+{
+    return out << text.toStdString();
+}
+
 namespace Orvane {
 
 inline void PrintTo(const JSONValue &value, std::ostream *out)
