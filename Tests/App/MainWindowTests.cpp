@@ -7,7 +7,6 @@ namespace {
 
 TEST(MainWindow, OpensTitledOrvaneAndRendersOffscreen)
 {
-    Orvane::Testing::testApplication();
     Orvane::MainWindow window;
     const QImage image = Orvane::Testing::renderToPNG(window, QStringLiteral("main-window"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvane"));

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QTcpServer>
@@ -100,11 +99,7 @@ std::vector<std::optional<QImage>> waitAll(std::vector<QCoro::Task<std::optional
             ++done;
         }(std::move(tasks[i]), results[i], done));
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (done < results.size() && timer.elapsed() < 30'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(done, results.size());
+    EXPECT_TRUE(waitUntil([&] { return done == results.size(); }));
     return results;
 }
 
@@ -127,10 +122,6 @@ protected:
         return cache;
     }
 
-    // Sockets need the application's event dispatcher, so it comes first.
-    struct Application {
-        Application() { testApplication(); }
-    } m_application;
     TempDir m_disk;
     ArtworkServer m_server;
 };

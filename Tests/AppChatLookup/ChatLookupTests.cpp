@@ -35,15 +35,13 @@ TEST(ChatLookup, NothingIsSavedWhileTheLookupRunsAndTheChatWaitsForIt)
                             "GOOGLE_API_KEY", "OPENROUTER_API_KEY", "ASO_COMPATIBLE_API_KEY"})
         qunsetenv(key);
     const QString tool = dir.file("elsewhere/claude");
-    dir.write("elsewhere/claude", "#!/bin/sh\n");
-    QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
+    writeExecutable(tool, "#!/bin/sh\n");
     // The login shell names the tool once the test lets it.
-    dir.write("shell", QString("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.01; done\necho '%2'\n")
-                           .arg(dir.file("release"), tool)
-                           .toUtf8());
-    QFile::setPermissions(dir.file("shell"), QFile::ReadOwner | QFile::ExeOwner);
+    writeExecutable(dir.file("shell"),
+                    QString("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.01; done\necho '%2'\n")
+                        .arg(dir.file("release"), tool)
+                        .toUtf8());
     ScopedEnv shell("SHELL", dir.file("shell").toUtf8());
-    coreApplication();
     if (ClaudeCLI::lookupFinished())
         GTEST_SKIP() << "the lookup already ran in this process (a repeated run)";
 
@@ -83,7 +81,6 @@ TEST(ChatLookup, ALookupEndingBetweenTheReadsSavesNothing)
     TempDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", dir.file("config").toUtf8());
     ScopedEnv data("ORVANE_DATA_DIR", dir.file("data").toUtf8());
-    coreApplication();
     const auto defaults = UserDefaults::standard();
     const AIPreferences prefs(defaults);
 

@@ -97,7 +97,6 @@ protected:
 
 TEST_F(HButtonTest, FramesFollowTheSizeAndKind)
 {
-    testApplication();
     const auto frame = [](Kind kind, ControlSize size, const QString &title) {
         HButton button(title, kind);
         button.setControlSize(size);

@@ -17,7 +17,6 @@ class HFieldTest : public KitTest {};
 
 TEST_F(HFieldTest, TheBoxFollowsTheControlSize)
 {
-    testApplication();
     const struct {
         ControlSize size;
         int height;

@@ -71,7 +71,6 @@ TEST_F(AnimatedValueTest, MovesOnlyWithTheAnimationClockAndJumpsWithoutMotion)
 
 TEST(IconTest, EveryTableEntryHasItsSymbolNameAndADrawing)
 {
-    testApplication();
     for (const auto &entry : IconTable::entries) {
         EXPECT_EQ(Icons::symbolName(entry.icon), QLatin1String(entry.symbol));
         EXPECT_EQ(Icons::fromSymbolName(QLatin1String(entry.symbol)), entry.icon);
@@ -97,7 +96,6 @@ TEST(IconTest, EveryTableEntryHasItsSymbolNameAndADrawing)
 
 TEST(IconTest, AHeavierWeightDrawsMoreInk)
 {
-    testApplication();
     const auto ink = [](Icons::Weight weight) {
         const QImage image = Icons::pixmap(Icon::Xmark, 20, Qt::black, weight).toImage();
         qint64 sum = 0;
@@ -111,7 +109,6 @@ TEST(IconTest, AHeavierWeightDrawsMoreInk)
 
 TEST(PaintingTest, AShadowIsSoftAndMovedByItsOffset)
 {
-    testApplication();
     QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {

@@ -26,7 +26,6 @@ protected:
 
 TEST_F(HSegmentedTest, SegmentsFollowTheControlSize)
 {
-    testApplication();
     std::unique_ptr<HSegmented> control(ranges());
     EXPECT_EQ(control->sizeHint().height(), 32);
     HButton button(QStringLiteral("Go"));
@@ -110,7 +109,6 @@ class HChipTest : public KitTest {};
 
 TEST_F(HChipTest, ChipsAre26HighWithTheirPadding)
 {
-    testApplication();
     HChip plain(QStringLiteral("Productivity"));
     const QFontMetricsF fm(Fonts::system(12, QFont::Medium));
     EXPECT_EQ(plain.sizeHint(), QSize(int(std::ceil(fm.horizontalAdvance(QStringLiteral("Productivity")))) + 22, 26));

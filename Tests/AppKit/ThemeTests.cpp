@@ -5,6 +5,7 @@
 #include "Kit/SystemAppearance.h"
 #include "Kit/Theme.h"
 #include "Storage/UserDefaults.h"
+#include "Support/PrivateBus.h"
 #include "Support/TestSupport.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QListWidget>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QStyle>
@@ -221,30 +221,7 @@ public slots:
 
 class PortalAppearanceTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        coreApplication();
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(m_daemon.waitForStarted(5000));
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        ASSERT_FALSE(m_address.isEmpty());
-    }
-    void TearDown() override
-    {
-        for (const QString &name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString &name)
-    {
-        const QString unique = name + QString::number(quintptr(this));
-        m_names.append(unique);
-        return QDBusConnection::connectToBus(m_address, unique);
-    }
+    QDBusConnection connect(const QString &name) { return m_bus.connect(name); }
     void servePortal(FakePortal &portal)
     {
         QDBusConnection service = connect(QStringLiteral("portal"));
@@ -254,9 +231,7 @@ protected:
         portal.bus = service;
     }
 
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
+    PrivateBus m_bus;
 };
 
 TEST_F(PortalAppearanceTest, ReadsTheColourSchemeAndReducedMotionAndFollowsChanges)

@@ -16,8 +16,6 @@ const QString timer = QStringLiteral("app.orvane.Orvane.agent.timer");
 
 class BackgroundAgent : public testing::Test {
 protected:
-    BackgroundAgent() { coreApplication(); }
-
     std::unique_ptr<BackgroundSync> make(const QString &layoutName = "layout")
     {
         m_root = makeLayout(m_dir, 0, layoutName);

@@ -4,6 +4,7 @@
 #include "State/AppState.h"
 #include "State/BackgroundSync.h"
 #include "Storage/UserDefaults.h"
+#include "Support/Printers.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>
@@ -16,26 +17,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-// For failure messages (`EXPECT_TRUE(...) << text`).
-inline std::ostream &operator<<(std::ostream &out, const QString &text)
-{
-    return out << text.toStdString();
-}
-
-namespace Orvane {
-
-inline void PrintTo(const JSONValue &value, std::ostream *out)
-{
-    *out << value.serialize().left(2000).toStdString();
-}
-
-} // namespace Orvane
 
 namespace Orvane::Testing {
 
@@ -74,11 +55,8 @@ struct FakeSystemctl {
 inline QString makeLayout(const TempDir &dir, int migrateExit, const QString &name = "layout")
 {
     const QString root = dir.file(name);
-    dir.write(name + "/bin/Orvane", "#!/bin/sh\necho app\n");
-    dir.write(name + "/bin/OrvaneAgent", "#!/bin/sh\necho agent\n");
-    for (const char *program : {"/bin/Orvane", "/bin/OrvaneAgent"})
-        QFile::setPermissions(root + program, QFile::ReadOwner | QFile::WriteOwner
-                                                  | QFile::ExeOwner);
+    writeExecutable(root + "/bin/Orvane", "#!/bin/sh\necho app\n");
+    writeExecutable(root + "/bin/OrvaneAgent", "#!/bin/sh\necho agent\n");
     QDir().mkpath(root + "/share/orvane/engine");
     QFile::link("/usr/bin/node", root + "/share/orvane/node");
     dir.write(name + "/share/orvane/engine/server.mjs", "process.exit(3);\n");
@@ -114,8 +92,6 @@ inline BackgroundSync::Layout layoutOf(const QString &root)
 // project's engine with the recorded store answers.
 class StateTest : public testing::Test {
 protected:
-    StateTest() { coreApplication(); }
-
     QString stagedResources() const { return stageDir() + "/share/orvane"; }
 
     AppState::Host host()

@@ -102,7 +102,6 @@ QCoro::Task<int> awaitValue(Completion<int> completion, std::vector<int> *order,
 
 TEST(Completion, ResumesEveryWaiterFromTheEventLoopAfterResolve)
 {
-    coreApplication();
     Completion<int> completion;
     std::vector<int> order;
     auto first = awaitValue(completion, &order, 1);
@@ -119,7 +118,6 @@ TEST(Completion, ResumesEveryWaiterFromTheEventLoopAfterResolve)
 
 TEST(Completion, DeliversItsFailureToEveryWaiter)
 {
-    coreApplication();
     Completion<> completion;
     auto waiter = [](Completion<> c) -> QCoro::Task<> { co_await c; };
     auto first = waiter(completion);
@@ -160,7 +158,6 @@ public:
 
 TEST(KeyedTask, ANewKeyCancelsTheRunningLoadAndItsAnswerIsDropped)
 {
-    coreApplication();
     Store store;
     Completion<QString> slow;
     Completion<QString> fast;
@@ -180,7 +177,6 @@ TEST(KeyedTask, ANewKeyCancelsTheRunningLoadAndItsAnswerIsDropped)
 
 TEST(KeyedTask, AnAnswerAfterTheOwnerIsGoneIsNeverApplied)
 {
-    coreApplication();
     Completion<QString> release;
     bool loadEnded = false;
     bool applied = false;
@@ -202,7 +198,6 @@ TEST(KeyedTask, AnAnswerAfterTheOwnerIsGoneIsNeverApplied)
 
 TEST(KeyedTask, FailuresReachTheOwnerButACancelledLoadEndsSilently)
 {
-    coreApplication();
     Store store;
     store.loads.run(
         QString("x"),

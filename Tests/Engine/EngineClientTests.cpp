@@ -4,7 +4,6 @@
 #include "Onboarding/EngineOnboarding.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSet>
 
@@ -17,8 +16,6 @@ namespace {
 
 class FakeEngineClient : public testing::Test {
 protected:
-    void SetUp() override { coreApplication(); }
-
     EngineLocator fakeLocator() const
     {
         const QString script = sourceRoot() + "/Tests/Engine/fixtures/fake-engine.mjs";
@@ -35,18 +32,7 @@ protected:
     QString logPath() const { return m_dir.file("received.log"); }
 
     // Every line the fake engine has read, in order.
-    std::vector<JSONValue> received() const
-    {
-        std::vector<JSONValue> messages;
-        QFile file(logPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return messages;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                messages.push_back(JSONValue::parse(line));
-        }
-        return messages;
-    }
+    std::vector<JSONValue> received() const { return readJSONLines(logPath()); }
 
     std::vector<JSONValue> receivedWithMethod(const QString &method) const
     {
@@ -61,8 +47,6 @@ protected:
     TempDir m_dir;
     ScopedEnv m_dataDir{"ORVANE_DATA_DIR", m_dir.file("data").toUtf8()};
 };
-
-bool processAlive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
 TEST_F(FakeEngineClient, StartsOnceForConcurrentCallsAndNumbersEveryMessage)
 {
@@ -181,9 +165,10 @@ TEST_F(FakeEngineClient, ProgressAfterTheCallReturnedReachesNobody)
 TEST_F(FakeEngineClient, DropsGarbageWhileOtherCallsStayPending)
 {
     auto client = makeClient();
-    auto slow = client->call("slow", {{"ms", 300}});
+    auto held = client->call("held", {}); // answered only on "release"
     EXPECT_EQ(await(client->call("garbage", {})), JSONValue::object({{"survived", true}}));
-    EXPECT_EQ(await(std::move(slow)), JSONValue::object({{"slow", true}}));
+    EXPECT_EQ(await(client->call("release", {})), JSONValue::object({{"released", true}}));
+    EXPECT_EQ(await(std::move(held)), JSONValue::object({{"held", true}}));
 }
 
 TEST_F(FakeEngineClient, ARequestFromTheEngineNeverAnswersACall)
@@ -352,8 +337,8 @@ TEST_F(FakeEngineClient, AnEngineIgnoringTheStopIsKilledAfterTheGracePeriod)
     QElapsedTimer clock;
     clock.start();
     client->stop();
-    EXPECT_TRUE(processAlive(pid));
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }));
+    EXPECT_TRUE(processExists(pid));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }));
     EXPECT_GE(clock.elapsed(), EngineClient::terminationGraceMilliseconds - 10);
     EXPECT_NE(await(client->call("pid", {})), JSONValue(pid));
 }
@@ -376,7 +361,7 @@ TEST_F(FakeEngineClient, StopEndsTheProcessAndTheNextCallStartsAnother)
     ASSERT_TRUE(waitUntil([&] { return receivedWithMethod("tools/call").size() == 2; }));
     client->stop();
     EXPECT_EQ(engineErrorOf(std::move(waiting)), EngineError::processExited("stopped"));
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }));
 
     EXPECT_NE(await(client->call("pid", {})), JSONValue(pid));
 }
@@ -396,7 +381,7 @@ TEST_F(FakeEngineClient, ShutdownRetiresTheClientForGood)
     EXPECT_EQ(engineErrorOf(client->listTools()), removed);
     EXPECT_EQ(engineErrorOf(client->callText("echo", {})), removed);
     EXPECT_EQ(client->processID(), 0);
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }));
     EXPECT_EQ(receivedWithMethod("initialize").size(), 1u);
 }
 
@@ -408,7 +393,7 @@ TEST_F(FakeEngineClient, DestroyingTheClientFailsWaitingCallsAndEndsTheEngine)
     const qint64 pid = client->processID();
     client.reset();
     EXPECT_EQ(engineErrorOf(std::move(waiting)), EngineError::processExited("stopped"));
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }));
 }
 
 TEST_F(FakeEngineClient, ALaunchStoppedWhileStartingLeavesTheNextLaunchAlone)
@@ -430,7 +415,7 @@ TEST_F(FakeEngineClient, ALaunchStoppedWhileStartingLeavesTheNextLaunchAlone)
     const JSONValue pid = await(std::move(second));
     EXPECT_EQ(pid, JSONValue(client->processID()));
     EXPECT_TRUE(client->isRunning());
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(stalePid); }));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(stalePid); }));
     EXPECT_EQ(await(client->call("pid", {})), pid);
 }
 
@@ -484,7 +469,6 @@ TEST_F(FakeEngineClient, ListsToolNamesAndDefinitions)
 
 TEST(StubEngineClient, AnswersCallsFromItsFunctionAndNothingElse)
 {
-    coreApplication();
     QStringList seen;
     EngineClient stub([&](const QString &tool, const JSONValue::Object &arguments) {
         seen << tool;

@@ -15,8 +15,7 @@ namespace {
 
 void makeExecutable(const TempDir &dir, const QString &relative)
 {
-    dir.write(relative, "#!/bin/sh\n");
-    QFile::setPermissions(dir.file(relative), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeExecutable(dir.file(relative), "#!/bin/sh\n");
 }
 
 // A resources folder laid out like share/orvane/.

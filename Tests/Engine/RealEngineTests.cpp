@@ -14,19 +14,10 @@ namespace {
 
 const QString ownApp = QStringLiteral("100000001");
 
-// The staged install layout when the build made one, else the checkout's engine.
-std::optional<EngineLocator> projectEngine()
-{
-    if (auto staged = EngineLocator::bundled(stageDir() + "/share/orvane"))
-        return staged;
-    return EngineLocator::development({{"ORVANE_NODE", nodeRuntime()}}, sourceRoot());
-}
-
 class RealEngine : public testing::Test {
 protected:
     void SetUp() override
     {
-        coreApplication();
         m_locator = projectEngine();
         ASSERT_TRUE(m_locator) << "the project's engine was not found";
     }

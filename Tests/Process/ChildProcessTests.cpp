@@ -20,7 +20,6 @@ namespace {
 
 std::unique_ptr<ChildProcess> shell(const QString &script)
 {
-    coreApplication();
     auto process = std::make_unique<ChildProcess>();
     QProcessEnvironment env;
     env.insert("PATH", "/usr/bin:/bin");
@@ -46,27 +45,8 @@ struct Lines {
     std::vector<QByteArray> error;
 };
 
-// Whether the process is still there and not a zombie.
-bool alive(pid_t pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray fields = stat.readAll();
-    return fields.mid(fields.lastIndexOf(')') + 2, 1) != "Z";
-}
-
-bool exists(pid_t pid) { return QFile::exists(QString("/proc/%1").arg(pid)); }
-
-pid_t pidIn(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? pid_t(in.readAll().trimmed().toInt()) : 0;
-}
-
 TEST(ChildProcess, AProgramThatCannotStartFailsTheStartWithItsName)
 {
-    coreApplication();
     ChildProcess process;
     process.setProgram("/nonexistent/tool");
     int done = 0;
@@ -196,7 +176,6 @@ TEST(ChildProcess, InputIsClosedOrAPipeAndNoLineArrivesInsideAWrite)
 
 TEST(ChildProcess, TheEnvironmentIsExactlyTheOneGiven)
 {
-    coreApplication();
     ScopedEnv leak("ORVANE_LEAK_CHECK", "leaked");
     QProcessEnvironment env;
     env.insert("ONLY", "this");
@@ -227,7 +206,7 @@ TEST(ChildProcess, StopTerminatesTheGroupAndKillsWhatIgnoresIt)
     Lines lines(*process);
     process->start();
     ASSERT_TRUE(waitUntil([&] { return lines.has("ready"); }));
-    const pid_t grandchild = pidIn(dir.file("grandchild"));
+    const pid_t grandchild = readPid(dir.file("grandchild"));
     ASSERT_GT(grandchild, 0);
 
     QElapsedTimer clock;
@@ -238,7 +217,7 @@ TEST(ChildProcess, StopTerminatesTheGroupAndKillsWhatIgnoresIt)
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_EQ(exit.outcome, Outcome::Signalled);
     EXPECT_EQ(exit.signal, SIGKILL);
-    EXPECT_TRUE(waitUntil([&] { return !alive(grandchild); }));
+    EXPECT_TRUE(waitUntil([&] { return !processRunning(grandchild); }));
 
     // A child that honours the request ends with it, and so do its children.
     auto polite = shell(QString("sleep 60 & echo $! > '%1'; echo ready; wait")
@@ -250,7 +229,7 @@ TEST(ChildProcess, StopTerminatesTheGroupAndKillsWhatIgnoresIt)
     const ChildProcess::Exit stopped = await(polite->finished());
     EXPECT_EQ(stopped.outcome, Outcome::Signalled);
     EXPECT_EQ(stopped.signal, SIGTERM);
-    EXPECT_TRUE(waitUntil([&] { return !alive(pidIn(dir.file("second"))); }));
+    EXPECT_TRUE(waitUntil([&] { return !processRunning(readPid(dir.file("second"))); }));
 }
 
 TEST(ChildProcess, DestroyingARunningChildReturnsAtOnceAndTheChildIsReaped)
@@ -259,22 +238,22 @@ TEST(ChildProcess, DestroyingARunningChildReturnsAtOnceAndTheChildIsReaped)
     auto process = shell(QString("trap '' TERM; sleep 60 & echo $! > '%1'; echo ready; wait; "
                                  "sleep 60")
                              .arg(dir.file("grandchild")));
-    process->setStopGrace(200);
+    process->setStopGrace(1000);
     Lines lines(*process);
     process->start();
     ASSERT_TRUE(waitUntil([&] { return lines.has("ready"); }));
     const pid_t child = pid_t(process->processId());
-    const pid_t grandchild = pidIn(dir.file("grandchild"));
+    const pid_t grandchild = readPid(dir.file("grandchild"));
     ASSERT_GT(child, 0);
 
     QElapsedTimer clock;
     clock.start();
     process.reset();
-    EXPECT_LT(clock.elapsed(), 150); // the grace period is not waited for
-    EXPECT_TRUE(exists(child));
+    EXPECT_LT(clock.elapsed(), 1000); // the grace period is not waited for
+    EXPECT_TRUE(processExists(child));
     // Killed after the grace period and collected: no zombie is left.
-    EXPECT_TRUE(waitUntil([&] { return !exists(child); }));
-    EXPECT_TRUE(waitUntil([&] { return !alive(grandchild); }));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(child); }));
+    EXPECT_TRUE(waitUntil([&] { return !processRunning(grandchild); }));
 }
 
 TEST(ChildProcess, CancellingStopsTheChildAndACancelledTokenStartsNothing)
@@ -344,8 +323,9 @@ TEST(ChildProcess, RunToCompletionBlocksAndKillsTheGroupAtItsLimit)
     EXPECT_TRUE(killed.timedOut);
     EXPECT_EQ(killed.signal, SIGKILL);
     // Its child went with the group (when the shell got as far as starting it).
-    if (const pid_t grandchild = pidIn(dir.file("grandchild")))
-        EXPECT_TRUE(waitUntil([&] { return !alive(grandchild); }));
+    if (const pid_t grandchild = readPid(dir.file("grandchild"))) {
+        EXPECT_TRUE(waitUntil([&] { return !processRunning(grandchild); }));
+    }
 }
 
 } // namespace

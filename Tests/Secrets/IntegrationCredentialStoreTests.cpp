@@ -134,8 +134,9 @@ TEST(IntegrationCredentialStore, ChecksTheFormatOfEachProvider)
         } catch (const IntegrationError &error) {
             ASSERT_TRUE(c.error) << c.name << ": " << error.what();
             EXPECT_EQ(error.kind(), *c.error) << c.name;
-            if (c.text)
+            if (c.text) {
                 EXPECT_EQ(error.description(), QString::fromUtf8(c.text)) << c.name;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "Secrets/SecretStore.h"
 
 #include "Support/KillLoop.h"
+#include "Support/LockHolder.h"
 #include "Support/PrivateFile.h"
 #include "Support/TestSupport.h"
 
@@ -23,19 +24,14 @@
 using Orvane::PrivateFile;
 using Orvane::SecretStore;
 using Orvane::SecretStoreError;
+using Orvane::Testing::fileMode;
 using Orvane::Testing::KillLoop;
+using Orvane::Testing::LockHolder;
+using Orvane::Testing::ScopedUmask;
 using Orvane::Testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & 07777;
-}
 
 // Files in the folder besides the secret file and its lock (left-over temporary files).
 QStringList strayFiles(const QString &directory)
@@ -46,16 +42,6 @@ QStringList strayFiles(const QString &directory)
     return names;
 }
 
-// Sets the umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
-
 TEST(SecretStore, FirstWriteCreatesAPrivateFolderAndFile)
 {
     const TempDir temp;
@@ -63,8 +49,8 @@ TEST(SecretStore, FirstWriteCreatesAPrivateFolderAndFile)
     const SecretStore store(folder);
     store.writeIntegration("sk-abc", "openaiAPIKey");
 
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
     EXPECT_EQ(temp.read("data/Orvane/secrets.json"), QByteArray(R"({"openaiAPIKey":"c2stYWJj"})"));
     EXPECT_TRUE(strayFiles(folder).isEmpty());
 }
@@ -78,7 +64,7 @@ TEST(SecretStore, DeletingFromAMissingFileCreatesTheEmptyObject)
 
     store.deleteIntegration("absent");
     EXPECT_EQ(temp.read("secrets.json"), QByteArray("{}"));
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
 }
 
 TEST(SecretStore, BytesRoundTripExactly)
@@ -135,16 +121,16 @@ TEST(SecretStore, EveryWriteLeavesMode0600EvenUnderAnOpenUmask)
     temp.write("secrets.json", "{}");
     QFile::setPermissions(store.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    ASSERT_EQ(modeOf(store.filePath()), 0644u);
+    ASSERT_EQ(fileMode(store.filePath()), 0644u);
 
     store.writeIntegration("a", "one");
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
     store.writeIntegration("b", "two");
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
     store.deleteIntegration("one");
-    EXPECT_EQ(modeOf(store.filePath()), 0600u);
-    EXPECT_EQ(modeOf(temp.path()), 0700u);
-    EXPECT_EQ(modeOf(store.lockFilePath()), 0600u);
+    EXPECT_EQ(fileMode(store.filePath()), 0600u);
+    EXPECT_EQ(fileMode(temp.path()), 0700u);
+    EXPECT_EQ(fileMode(store.lockFilePath()), 0600u);
     EXPECT_TRUE(strayFiles(temp.path()).isEmpty());
 }
 
@@ -197,7 +183,7 @@ TEST(SecretStore, ADamagedFileIsReportedAndNeverWrittenOver)
         EXPECT_THROW(store.readWithoutInteraction("a"), SecretStoreError) << c.name;
 
         EXPECT_EQ(temp.read("secrets.json"), c.bytes) << c.name;
-        EXPECT_EQ(modeOf(temp.file("secrets.json")), 0640u) << c.name;
+        EXPECT_EQ(fileMode(temp.file("secrets.json")), 0640u) << c.name;
         EXPECT_TRUE(strayFiles(temp.path()).isEmpty()) << c.name;
     }
 }
@@ -237,31 +223,6 @@ TEST(SecretStore, ThreadsOfOneProcessLoseNoChange)
     }
 }
 
-// A child process that takes the lock file's flock, says so on `ready` and keeps it until
-// `release` is written to or closed. Only async-signal-safe calls run in the child.
-pid_t holdLockInChild(const QString &lockPath, int ready[2], int release[2])
-{
-    const QByteArray path = QFile::encodeName(lockPath);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
-        const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT, 0600);
-        if (descriptor < 0 || ::flock(descriptor, LOCK_EX) != 0)
-            ::_exit(2);
-        char byte = 'L';
-        if (::write(ready[1], &byte, 1) != 1)
-            ::_exit(3);
-        [[maybe_unused]] const ssize_t ignored = ::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char byte = 0;
-    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-    return child;
-}
-
 int exitCodeOf(pid_t child)
 {
     int status = 0;
@@ -272,32 +233,28 @@ int exitCodeOf(pid_t child)
 TEST(SecretStore, AWriteWaitsWhileAnotherProcessHoldsTheLock)
 {
     const TempDir temp;
-    const SecretStore store(temp.path());
+    // Long enough that the writer never gives up while the test looks, however busy the machine.
+    const SecretStore store(temp.path(), 60s);
     store.writeIntegration("before", "kept");
 
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = holdLockInChild(store.lockFilePath(), ready, release);
-    ASSERT_GT(child, 0);
-
+    LockHolder holder(store.lockFilePath());
     std::atomic<bool> written = false;
     std::thread writer([&] {
         store.writeIntegration("during", "new");
         written = true;
     });
-    std::this_thread::sleep_for(300ms);
+    // Once the writer holds the lock file open, it is waiting for the lock.
+    EXPECT_TRUE(Orvane::Testing::waitUntil(
+        [&] { return Orvane::Testing::holdsOpen(::getpid(), store.lockFilePath()); }));
+    std::this_thread::sleep_for(50ms); // room for a write past the lock, which must not come
     EXPECT_FALSE(written) << "the write did not wait for the other process's lock";
     EXPECT_EQ(store.get("new"), std::nullopt);
 
-    ::close(release[1]); // the child reads end-of-file and exits, which releases its lock
+    holder.release();
     writer.join();
     EXPECT_TRUE(written);
-    EXPECT_EQ(exitCodeOf(child), 0);
     EXPECT_EQ(store.get("new"), QByteArray("during"));
     EXPECT_EQ(store.get("kept"), QByteArray("before"));
-    ::close(ready[0]);
 }
 
 TEST(SecretStore, AWriteGivesUpWhenTheLockIsHeldTooLong)
@@ -307,21 +264,14 @@ TEST(SecretStore, AWriteGivesUpWhenTheLockIsHeldTooLong)
     store.writeIntegration("before", "kept");
     const QByteArray bytes = temp.read("secrets.json");
 
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = holdLockInChild(store.lockFilePath(), ready, release);
-    ASSERT_GT(child, 0);
+    LockHolder holder(store.lockFilePath());
     try {
         store.writeIntegration("late", "other");
         ADD_FAILURE() << "the write went through";
     } catch (const SecretStoreError &error) {
         EXPECT_EQ(error.kind(), SecretStoreError::Kind::Locked);
     }
-    ::close(release[1]);
-    EXPECT_EQ(exitCodeOf(child), 0);
-    ::close(ready[0]);
+    holder.release();
     EXPECT_EQ(temp.read("secrets.json"), bytes);
 }
 

@@ -22,14 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-mode_t modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & 07777;
-}
-
 // Whether a process other than this one can take the lock right now (util-linux's flock).
 bool anotherProcessCanLock(const QString &path)
 {
@@ -40,14 +32,6 @@ bool anotherProcessCanLock(const QString &path)
     return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 TEST(FileLock, ANewLockFileIsPrivateAndOutlivesItsLock)
 {
@@ -59,7 +43,7 @@ TEST(FileLock, ANewLockFileIsPrivateAndOutlivesItsLock)
             const std::optional<FileLock> lock = FileLock::tryLock(path, 0ms);
             ASSERT_TRUE(lock && lock->isLocked()) << "umask " << mask;
             EXPECT_EQ(lock->path(), path);
-            EXPECT_EQ(modeOf(path), 0600u) << "umask " << mask;
+            EXPECT_EQ(fileMode(path), 0600u) << "umask " << mask;
             EXPECT_FALSE(anotherProcessCanLock(path));
         }
         EXPECT_TRUE(QFile::exists(path)) << "a lock file is never deleted";
@@ -74,12 +58,11 @@ TEST(FileLock, ANewLockFileIsPrivateAndOutlivesItsLock)
     writeFile(existing, {});
     ::chmod(QFile::encodeName(existing).constData(), 0640);
     EXPECT_TRUE(FileLock::tryLock(existing, 0ms).has_value());
-    EXPECT_EQ(modeOf(existing), 0640u);
+    EXPECT_EQ(fileMode(existing), 0640u);
 }
 
 TEST(FileLock, AFileThatCannotBeOpenedIsAnError)
 {
-    coreApplication(); // the awaitable form retries on its event loop
     const TempDir dir;
     const QString missing = dir.file("missing/file.lock");
     const QString link = dir.file("link.lock");
@@ -105,7 +88,6 @@ TEST(FileLock, AFileThatCannotBeOpenedIsAnError)
 
 TEST(FileLock, WhileAnotherProcessHoldsItATryGivesNoneAfterItsTimeOut)
 {
-    coreApplication(); // the awaitable form retries on its event loop
     const TempDir dir;
     const QString path = dir.file("held.lock");
     LockHolder holder(path);
@@ -209,7 +191,6 @@ TEST(FileLock, ThreadsOfOneProcessTakeTurns)
 
 TEST(FileLock, TheAwaitableWaitLeavesTheEventLoopRunning)
 {
-    coreApplication();
     const TempDir dir;
     const QString path = dir.file("async.lock");
 
@@ -238,7 +219,6 @@ TEST(FileLock, TheAwaitableWaitLeavesTheEventLoopRunning)
 
 TEST(FileLock, TheAwaitableWaitCanBeCancelled)
 {
-    coreApplication();
     const TempDir dir;
     const QString path = dir.file("cancel.lock");
     LockHolder holder(path);

@@ -23,7 +23,6 @@
 using Orvane::JSONValue;
 using Orvane::UserDefaults;
 using Orvane::UserDefaultsError;
-using Orvane::Testing::coreApplication;
 using Orvane::Testing::KillLoop;
 using Orvane::Testing::LockHolder;
 using Orvane::Testing::ScopedEnv;
@@ -143,7 +142,6 @@ TEST_F(UserDefaultsTest, ConfigFolderFallsBackToHome)
 
 TEST_F(UserDefaultsTest, ReReadsAFileAnotherWriterReplaced)
 {
-    coreApplication();
     const auto defaults = UserDefaults::suite(QStringLiteral("shared"));
     ASSERT_TRUE(defaults->set(QStringLiteral("storefront"), JSONValue("US")));
     int changes = 0;
@@ -168,7 +166,6 @@ TEST_F(UserDefaultsTest, ReReadsAFileAnotherWriterReplaced)
 
 TEST_F(UserDefaultsTest, ReadingNeverSignalsTheChangeItFindsButItIsAnnouncedOnce)
 {
-    coreApplication();
     const auto defaults = UserDefaults::suite(QStringLiteral("reader"));
     ASSERT_TRUE(defaults->set(QStringLiteral("a"), JSONValue(1)));
     int changes = 0;
@@ -341,7 +338,6 @@ TEST_F(UserDefaultsTest, ConcurrentWritersInOneProcessLoseNothing)
 
 TEST_F(UserDefaultsTest, ObserversHearOfWritesByOthersWithoutAsking)
 {
-    coreApplication();
     const auto defaults = UserDefaults::suite(QStringLiteral("watched"));
     ASSERT_TRUE(defaults->set(QStringLiteral("lastSync"), JSONValue(1)));
     std::atomic<int> changes = 0;
@@ -349,12 +345,7 @@ TEST_F(UserDefaultsTest, ObserversHearOfWritesByOthersWithoutAsking)
     QCoreApplication::processEvents();
 
     writeBehindTheBack(defaults->filePath(), R"({"lastSync":2})");
-    QElapsedTimer timer;
-    timer.start();
-    while (changes == 0 && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
+    EXPECT_TRUE(waitUntil([&] { return changes > 0; }));
     EXPECT_EQ(changes, 1);
 }
 
@@ -444,8 +435,9 @@ TEST(UserDefaultsCrash, AKilledWriterLeavesTheLastOrNextWriteAndNothingBehind)
         const WarningLog log;
         if (!defaults->set(QStringLiteral("state"), state(trial, index)))
             throw std::runtime_error(defaults->lastError().toStdString());
-        if (index < 0)
+        if (index < 0) {
             EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
+        }
     };
     // Straight from the file, as a fresh reader would find it.
     store.read = [path]() -> QByteArray {

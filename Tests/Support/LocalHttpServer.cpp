@@ -92,7 +92,6 @@ LocalHttpServer::Response LocalHttpServer::Response::header(const QByteArray &na
 
 LocalHttpServer::LocalHttpServer()
 {
-    coreApplication();
     m_server = new QTcpServer(this);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("cannot listen on 127.0.0.1");
@@ -244,7 +243,8 @@ void LocalHttpServer::send(const std::shared_ptr<Connection> &connection, Respon
         at += response.chunkDelayMs;
         QTimer::singleShot(at, this, [writeChunk, chunk] { writeChunk(chunk); });
     }
-    QTimer::singleShot(at, this, finish);
+    if (!response.hold)
+        QTimer::singleShot(at, this, finish);
 }
 
 } // namespace Orvane::Testing

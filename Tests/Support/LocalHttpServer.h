@@ -40,8 +40,9 @@ namespace Orvane::Testing {
 //
 // An answer can wait before its head (`headDelayMs`) and before each body piece
 // (`chunkDelayMs`), send its pieces with chunked transfer encoding, stop after its pieces and
-// close the connection with the body unfinished (`cut`: a content length it never reaches), or
-// never answer at all (`stall`).
+// close the connection with the body unfinished (`cut`: a content length it never reaches), keep
+// the connection open after its pieces as if more were coming (`hold`), or never answer at all
+// (`stall`).
 class LocalHttpServer final : public QObject {
 public:
     struct Request {
@@ -66,6 +67,7 @@ public:
         int chunkDelayMs = 0;
         bool chunked = false;
         bool cut = false;
+        bool hold = false;
         bool stall = false;
 
         static Response json(int status, const JSONValue &body);

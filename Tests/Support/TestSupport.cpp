@@ -10,77 +10,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace Orvane::Testing {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-TempDir::TempDir()
-{
-    if (!m_dir.isValid())
-        throw std::runtime_error("cannot create a temporary folder");
-}
-
-void TempDir::write(const QString &relative, const QByteArray &bytes) const
-{
-    const QString target = file(relative);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + target.toStdString());
-}
-
-QByteArray TempDir::read(const QString &relative) const
-{
-    QFile in(file(relative));
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + relative.toStdString());
-    return in.readAll();
-}
-
-ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
-    : m_name(name), m_previous(qgetenv(name)), m_hadValue(qEnvironmentVariableIsSet(name))
-{
-    qputenv(name, value);
-}
-
-ScopedEnv::ScopedEnv(const char *name)
-    : m_name(name), m_previous(qgetenv(name)), m_hadValue(qEnvironmentVariableIsSet(name))
-{
-    qunsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_hadValue)
-        qputenv(m_name.constData(), m_previous);
-    else
-        qunsetenv(m_name.constData());
-}
-
-QString sourceRoot() { return QStringLiteral(ORVANE_SOURCE_ROOT); }
-
-std::optional<EngineLocator> projectEngine()
-{
-    if (auto staged = EngineLocator::bundled(stageDir() + QStringLiteral("/share/orvane")))
-        return staged;
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    return EngineLocator::development(
-        {{QStringLiteral("ORVANE_NODE"), node.isEmpty() ? QStringLiteral("/usr/bin/node") : node}},
-        sourceRoot());
-}
-QString stageDir() { return QStringLiteral(ORVANE_STAGE_DIR); }
 
 namespace {
 
@@ -139,7 +76,6 @@ Watchdog::~Watchdog() { delete m_timer; }
 
 void spinEventLoop(int milliseconds)
 {
-    coreApplication();
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
@@ -155,6 +91,174 @@ bool waitUntil(const std::function<bool()> &done, int milliseconds)
         spinEventLoop(5);
     }
     return true;
+}
+
+JSONValue json(const QByteArray &text)
+{
+    try {
+        return JSONValue::parse(text);
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "the test's JSON does not parse: " << error.what() << "\n"
+                      << text.toStdString();
+        return JSONValue();
+    }
+}
+
+TempDir::TempDir()
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+}
+
+void TempDir::write(const QString &relative, const QByteArray &bytes) const
+{
+    const QString target = file(relative);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + target.toStdString());
+}
+
+QByteArray TempDir::read(const QString &relative) const
+{
+    QFile in(file(relative));
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + relative.toStdString());
+    return in.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
+void writeExecutable(const QString &path, const QByteArray &bytes)
+{
+    writeFile(path, bytes);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ExeOwner))
+        << path.toStdString();
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime)) << path.toStdString();
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+std::vector<JSONValue> readJSONLines(const QString &path)
+{
+    std::vector<JSONValue> values;
+    for (const QString &line : readLines(path)) {
+        try {
+            values.push_back(JSONValue::parse(line.toUtf8()));
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << path.toStdString() << ": a line is not JSON (" << error.what()
+                          << "): " << line.toStdString();
+        }
+    }
+    return values;
+}
+
+mode_t fileMode(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        ADD_FAILURE() << "cannot read the mode of " << path.toStdString();
+        return 0;
+    }
+    return status.st_mode & 07777;
+}
+
+ScopedUmask::ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(m_previous); }
+
+bool processRunning(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // The state follows the command name, which is in parentheses and may hold anything.
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+bool processExists(pid_t pid)
+{
+    return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+bool holdsOpen(pid_t pid, const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QDir::Filters entries = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString &name : descriptors.entryList(entries)) {
+        if (QFile::symLinkTarget(descriptors.filePath(name)) == target)
+            return true;
+    }
+    return false;
+}
+
+pid_t readPid(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(file.readAll().trimmed().toInt());
+}
+
+ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
+    : m_name(name), m_previous(qgetenv(name)), m_hadValue(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnv::ScopedEnv(const char *name)
+    : m_name(name), m_previous(qgetenv(name)), m_hadValue(qEnvironmentVariableIsSet(name))
+{
+    qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_hadValue)
+        qputenv(m_name.constData(), m_previous);
+    else
+        qunsetenv(m_name.constData());
+}
+
+QString sourceRoot() { return QStringLiteral(ORVANE_SOURCE_ROOT); }
+
+QString stageDir() { return QStringLiteral(ORVANE_STAGE_DIR); }
+
+QString nodeRuntime()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("node"));
+    return found.isEmpty() ? QStringLiteral("/usr/bin/node") : found;
+}
+
+std::optional<EngineLocator> projectEngine()
+{
+    if (auto staged = EngineLocator::bundled(stageDir() + QStringLiteral("/share/orvane")))
+        return staged;
+    return EngineLocator::development({{QStringLiteral("ORVANE_NODE"), nodeRuntime()}},
+                                      sourceRoot());
 }
 
 } // namespace Orvane::Testing

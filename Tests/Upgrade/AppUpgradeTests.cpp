@@ -1,7 +1,7 @@
 #include "Upgrade/AppUpgrade.h"
 
 #include "Support/LockHolder.h"
-#include "SqliteFixture.h"
+#include "Support/Sqlite.h"
 #include "Support/TestSupport.h"
 
 #include <QDateTime>
@@ -9,11 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,10 +48,8 @@ TEST(AppUpgrade, FirstRunWithNothingThereMigratesAndWritesTheStamp)
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(dir.read("last-app-version.json"), R"({"version":"1.4","build":"120"})");
     EXPECT_EQ(upgrade.recorded(), v14);
-    struct stat lock {};
-    ASSERT_EQ(::stat(QFile::encodeName(dir.file("upgrade.lock")).constData(), &lock), 0);
-    EXPECT_EQ(lock.st_mode & 0777, 0600u);
-    EXPECT_EQ(lock.st_size, 0);
+    EXPECT_EQ(fileMode(dir.file("upgrade.lock")), 0600u);
+    EXPECT_EQ(QFileInfo(dir.file("upgrade.lock")).size(), 0);
 }
 
 TEST(AppUpgrade, TheSameVersionAgainDoesNothing)
@@ -62,11 +58,7 @@ TEST(AppUpgrade, TheSameVersionAgainDoesNothing)
     makeDatabase(dir.file("aso.db"), 1);
     writeStamp(dir, v14.encode());
     const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
-    {
-        QFile stamp(dir.file("last-app-version.json"));
-        ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
-        stamp.setFileTime(old, QFileDevice::FileModificationTime);
-    }
+    setModified(dir.file("last-app-version.json"), old);
     Counter counter;
 
     const AppUpgrade::Outcome outcome = AppUpgrade(dir.path(), v14, counter.migrate()).run();
@@ -158,7 +150,9 @@ TEST(AppUpgrade, AFailedMigrationKeepsTheStampAndReportsTheBackup)
     TempDir dir;
     makeDatabase(dir.file("aso.db"), 5);
     writeStamp(dir, v14.encode());
-    QThread::msleep(20); // the backup below is made strictly after the last upgrade
+    // The last upgrade was a while ago: the backup below is made after it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    setModified(dir.file("last-app-version.json"), now.addSecs(-7200));
     int calls = 0;
     const AppUpgrade failing(dir.path(), v15, [&] {
         ++calls;
@@ -180,10 +174,10 @@ TEST(AppUpgrade, AFailedMigrationKeepsTheStampAndReportsTheBackup)
     EXPECT_EQ(failing.recorded(), v14);
 
     // The retry migrates again and keeps the backup of this visit's starting data as it was,
-    // although the database changed in between.
+    // although the database changed in between (a backup made again would be dated now).
+    setModified(backup, now.addSecs(-3600));
     const QDateTime backupTime = QFileInfo(backup).lastModified();
     makeDatabase(dir.file("aso.db"), 1);
-    QThread::msleep(20);
     EXPECT_THROW(failing.run(), AppUpgrade::Failure);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(QFileInfo(backup).lastModified(), backupTime);
@@ -222,10 +216,11 @@ TEST(AppUpgrade, ReturningToAnEarlierVersionBacksUpTheCurrentData)
     writeStamp(dir, v14.encode());
     Counter counter;
     AppUpgrade(dir.path(), v15, counter.migrate()).run();           // first visit to 1.5
-    QThread::msleep(20);
+    // That visit was a while ago.
+    setModified(dir.file("backups/pre-1.4-120.db"), QDateTime::currentDateTimeUtc().addDays(-1));
+    setModified(dir.file("last-app-version.json"), QDateTime::currentDateTimeUtc().addDays(-1));
     AppUpgrade(dir.path(), v14, counter.migrate()).run();           // back to 1.4
     makeDatabase(dir.file("aso.db"), 9);                            // new data under 1.4
-    QThread::msleep(20);
     const AppUpgrade::Outcome again = AppUpgrade(dir.path(), v15, counter.migrate()).run();
 
     ASSERT_EQ(again.backup, dir.file("backups/pre-1.4-120.db"));
@@ -279,9 +274,10 @@ TEST(AppUpgrade, AStampThatCannotBeWrittenIsThrownAfterTheMigration)
 TEST(AppUpgrade, WaitsForAnotherProcessHoldingTheUpgradeLock)
 {
     TempDir dir;
-    LockHolder holder(dir.file("upgrade.lock"), 0.5);
+    // Timed from before the holder starts: it lets go half a second after it has the lock.
     QElapsedTimer timer;
     timer.start();
+    LockHolder holder(dir.file("upgrade.lock"), 0.5);
     AppUpgrade(dir.path(), v15, [] {}).run();
     EXPECT_GE(timer.elapsed(), 400);
 }
@@ -296,18 +292,19 @@ TEST(AppUpgrade, TwoProcessesAtOnceTakeTurnsAndTheSecondFindsNothingToDo)
     if (child == 0) {
         int status = 0;
         try {
+            // Holds the lock until the other process waits for it (for 30 s at most).
+            const QString lock = dir.file("upgrade.lock");
             AppUpgrade(dir.path(), v15, [&] {
                 QFile(started).open(QIODevice::WriteOnly);
-                QThread::msleep(500);
+                for (int i = 0; i < 3000 && !holdsOpen(::getppid(), lock); ++i)
+                    ::usleep(10000);
             }).run();
         } catch (...) {
             status = 1;
         }
         _exit(status);
     }
-    for (int i = 0; i < 500 && !QFileInfo::exists(started); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(QFileInfo::exists(started));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(started); }));
 
     Counter counter;
     const AppUpgrade::Outcome outcome = AppUpgrade(dir.path(), v15, counter.migrate()).run();

@@ -1,6 +1,6 @@
 #include "Storage/DatabaseBackup.h"
 
-#include "SqliteFixture.h"
+#include "Support/Sqlite.h"
 #include "Support/FileSystemError.h"
 #include "Support/TestSupport.h"
 
@@ -11,27 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
 
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-void setModified(const QString &path, const QDateTime &when)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
-}
 
 QStringList entries(const QString &directory)
 {
@@ -60,10 +44,10 @@ TEST(DatabaseBackup, CopiesAWalDatabaseWholeWhileItsChangesAreStillInTheWal)
     EXPECT_EQ(rowCount(*made), 50);
     EXPECT_EQ(Sqlite(*made).scalar("PRAGMA journal_mode"), "delete");
     EXPECT_EQ(entries(backups), QStringList{"pre-1.4-120.db"}); // no -wal, -shm or partial
-    EXPECT_EQ(modeOf(*made), 0600);
-    EXPECT_EQ(modeOf(backups), 0700);
-    EXPECT_EQ(modeOf(dir.file("nested/deeper")), 0700);
-    EXPECT_EQ(modeOf(dir.file("nested")), 0700);
+    EXPECT_EQ(fileMode(*made), 0600u);
+    EXPECT_EQ(fileMode(backups), 0700u);
+    EXPECT_EQ(fileMode(dir.file("nested/deeper")), 0700u);
+    EXPECT_EQ(fileMode(dir.file("nested")), 0700u);
 }
 
 TEST(DatabaseBackup, AMissingDatabaseGivesNoneAndTouchesNothing)
@@ -159,7 +143,7 @@ TEST(DatabaseBackup, AnExistingBackupIsReusedOnlyWhenMadeAfterTheLastUpgrade)
     ASSERT_EQ(DatabaseBackup::backup(dir.file("aso.db"), backups, "1.0-1", 3, made.addSecs(5)),
               existing);
     EXPECT_EQ(rowCount(existing), 7);
-    EXPECT_EQ(modeOf(existing), 0600);
+    EXPECT_EQ(fileMode(existing), 0600u);
 }
 
 TEST(DatabaseBackup, ACopyThatFailsLeavesNoPartialAndTheOlderBackupUntouched)

@@ -1,8 +1,8 @@
 #include "Upgrade/AppUpgrade.h"
 
 #include "Engine/EngineClient.h"
-#include "FakeEngine.h"
-#include "SqliteFixture.h"
+#include "Support/FakeEngine.h"
+#include "Support/Sqlite.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 
 namespace Orvane::Testing {
 
-// The process's one QApplication, made on first use (tests run offscreen).
+// The process's one QApplication: the widget programs' main makes it first (offscreen).
 QApplication &testApplication();
 
 // Shows the widget at the given size, lets it lay out, grabs it and keeps the picture as
