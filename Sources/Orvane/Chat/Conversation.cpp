@@ -41,7 +41,7 @@ JSONValue Conversation::json() const
         object.emplace("cliSession", *cliSession);
     if (aiSelection) {
         const JSONValue selection = aiSelection->encode();
-        if (StoredForm::isEncodable(selection))
+        if (selection.isEncodable())
             object.emplace("aiSelection", selection);
     }
     return JSONValue(std::move(object));

@@ -264,7 +264,7 @@ void AppState::save(const QString &key, const std::optional<JSONValue> &value)
 {
     if (!m_defaults)
         return;
-    if (value && StoredForm::isEncodable(*value))
+    if (value && value->isEncodable())
         m_defaults->set(key, *value);
     else
         m_defaults->remove(key);

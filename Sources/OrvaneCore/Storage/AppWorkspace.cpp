@@ -103,32 +103,11 @@ void AppWorkspace::migrateDefaults(UserDefaults &source) const
     suite->setValues(imported);
 }
 
-bool AppWorkspace::isEncodable(const JSONValue &value)
-{
-    switch (value.kind()) {
-    case JSONValue::Kind::Number:
-        return std::isfinite(*value.doubleValue());
-    case JSONValue::Kind::Array:
-        for (const JSONValue &element : value.arrayValue()) {
-            if (!isEncodable(element))
-                return false;
-        }
-        return true;
-    case JSONValue::Kind::Object:
-        for (const auto &[key, member] : value.objectValue()) {
-            if (!isEncodable(member))
-                return false;
-        }
-        return true;
-    default:
-        return true;
-    }
-}
 
 void AppWorkspace::storeDraft(const QString &key, const JSONValue &value) const
 {
     // JSON has no form for NaN or infinity; such a value is dropped rather than stored as null.
-    if (isEncodable(value))
+    if (value.isEncodable())
         defaults()->set(draftPrefix + key, value);
 }
 

@@ -79,7 +79,6 @@ public:
 
 private:
     bool isAppKey(const QString &key) const;
-    static bool isEncodable(const JSONValue &value);
     void storeDraft(const QString &key, const JSONValue &value) const;
     std::optional<JSONValue> storedDraft(const QString &key) const;
 

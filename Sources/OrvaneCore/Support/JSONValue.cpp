@@ -749,4 +749,26 @@ std::optional<double> JSONValue::readNumber(const QString &text)
     return strtodWhole(text.toLatin1());
 }
 
+bool JSONValue::isEncodable() const
+{
+    switch (kind()) {
+    case Kind::Number:
+        return std::isfinite(*doubleValue());
+    case Kind::Array:
+        for (const JSONValue &element : arrayValue()) {
+            if (!element.isEncodable())
+                return false;
+        }
+        return true;
+    case Kind::Object:
+        for (const auto &[key, member] : objectValue()) {
+            if (!member.isEncodable())
+                return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
 } // namespace Orvane

@@ -100,6 +100,10 @@ public:
     // Structural: numbers as doubles, texts by canonical equivalence, members in any order.
     bool operator==(const JSONValue &other) const;
 
+    // False when a number anywhere inside is NaN or infinite: JSON has no form for those, so
+    // such a value cannot be stored.
+    bool isEncodable() const;
+
     // Helpers shared with other readers of numeric text.
     static QString numberText(double value);
     static std::optional<double> readNumber(const QString &text);

@@ -43,27 +43,6 @@ std::optional<QUuid> uuidFrom(const QString &text)
     return QUuid::fromString(text);
 }
 
-bool isEncodable(const JSONValue &value)
-{
-    switch (value.kind()) {
-    case JSONValue::Kind::Number:
-        return std::isfinite(*value.doubleValue());
-    case JSONValue::Kind::Array:
-        for (const JSONValue &element : value.arrayValue()) {
-            if (!isEncodable(element))
-                return false;
-        }
-        return true;
-    case JSONValue::Kind::Object:
-        for (const auto &[key, member] : value.objectValue()) {
-            if (!isEncodable(member))
-                return false;
-        }
-        return true;
-    default:
-        return true;
-    }
-}
 
 Reader::Reader(const JSONValue &value) : m_value(value)
 {

@@ -35,8 +35,6 @@ QString uuid(const QUuid &id);
 // The same form in either case; nothing else (no braces, no other lengths).
 std::optional<QUuid> uuidFrom(const QString &text);
 
-// JSON has no form for NaN or infinity: a value holding one cannot be stored.
-bool isEncodable(const JSONValue &value);
 
 // The members of one stored object. Every mandatory reader throws Unreadable; the optional
 // ones read a missing member or null as none and throw on another type.
