@@ -155,14 +155,7 @@ TEST(CodexCLI, SearchTakesTheFirstExecutableInOrder)
 {
     Testing::TempDir home;
     Testing::TempDir pathFolder;
-    auto writeTool = [](const QString &path) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n");
-        file.close();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-    };
+    auto writeTool = [](const QString &path) { Testing::writeExecutable(path, "#!/bin/sh\n"); };
     writeTool(pathFolder.file("codex"));
     writeTool(home.file(".volta/bin/codex"));
     EXPECT_EQ(CodexCLI::search(home.path(), {pathFolder.path()}), home.file(".volta/bin/codex"));

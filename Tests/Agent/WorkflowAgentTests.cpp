@@ -36,8 +36,7 @@ TEST(WorkflowAgent, TheTickReadsAClosedInputAndACrashGivesTheSignal)
 {
     TempDir dir;
     // Reading its input to the end would hang on an open pipe.
-    dir.write("node", "#!/bin/sh\ncat\necho read it all\nkill -9 $$\n");
-    QFile::setPermissions(dir.file("node"), QFile::ReadOwner | QFile::ExeOwner);
+    writeExecutable(dir.file("node"), "#!/bin/sh\ncat\necho read it all\nkill -9 $$\n");
     const WorkflowAgent::Result result = await(
         WorkflowAgent::tick({dir.file("node"), dir.file("s"), dir.file("c")}, {{"PATH", "/usr/bin:/bin"}}));
     EXPECT_EQ(result.output, "read it all\n");

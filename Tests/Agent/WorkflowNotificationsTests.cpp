@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -96,10 +97,15 @@ struct ScriptedEngine {
     }
 };
 
+// Ids are posted once per process, so a test repeated in the same program (--gtest_repeat)
+// gives its ids a mark of the repetition: "$R" in a reply or an id is replaced by nothing the
+// first time, then by 11, 21, 31, ... (ending in 1, so that no two read as the same number).
 class WorkflowNotificationsTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        static std::map<std::string, int> runs;
+        m_run = runs[testing::UnitTest::GetInstance()->current_test_info()->name()]++;
         m_bus = std::make_unique<PrivateBus>();
         m_serviceConnection = std::make_unique<QDBusConnection>(m_bus->connect("service"));
         ASSERT_TRUE(m_serviceConnection->registerObject(
@@ -109,11 +115,19 @@ protected:
         m_center = std::make_shared<WorkflowNotifications::DesktopCenter>(m_bus->connect("client"));
     }
 
+    QByteArray tagged(const char *text) const
+    {
+        return QByteArray(text).replace("$R", m_run ? QByteArray::number(m_run) + '1' : "");
+    }
+    JSONValue reply(const char *text) const { return JSONValue::parse(tagged(text)); }
+    QString id(const char *text) const { return QString::fromUtf8(tagged(text)); }
+
     void deliver(EngineClient &engine)
     {
         await(WorkflowNotifications::deliver(&engine, m_center), 30);
     }
 
+    int m_run = 0;
     FakeNotifications m_service;
     std::unique_ptr<PrivateBus> m_bus;
     std::unique_ptr<QDBusConnection> m_serviceConnection;
@@ -123,12 +137,12 @@ protected:
 TEST_F(WorkflowNotificationsTest, PostsEachUsableNotificationAndAcknowledgesThemAsText)
 {
     ScriptedEngine engine;
-    engine.replies = {JSONValue::parse(QByteArray(R"({"notifications":[
-        {"id":42,"title":"Rank check done","body":"3 keywords moved"},
-        {"id":1.5,"body":7},
+    engine.replies = {reply(R"({"notifications":[
+        {"id":42$R,"title":"Rank check done","body":"3 keywords moved"},
+        {"id":1.5$R,"body":7},
         {"id":true,"title":"no"}, {"id":null}, {"id":[1]}, {"id":{}}, {"title":"no id"}, "x",
-        {"id":"text-id","title":99}
-    ]})"))};
+        {"id":"text-id$R","title":99}
+    ]})")};
     auto client = engine.client();
 
     deliver(*client);
@@ -146,7 +160,7 @@ TEST_F(WorkflowNotificationsTest, PostsEachUsableNotificationAndAcknowledgesThem
     ASSERT_EQ(engine.calls.size(), 2u);
     EXPECT_TRUE(engine.calls[0].empty());
     EXPECT_EQ(engine.acknowledgements(),
-              std::vector<JSONValue>{JSONValue::array({"42", "1.5", "text-id"})});
+              std::vector<JSONValue>{JSONValue::array({id("42$R"), id("1.5$R"), id("text-id$R")})});
 }
 
 TEST_F(WorkflowNotificationsTest, ARepliedListThatIsMissingOrNoArrayPostsNothing)
@@ -164,19 +178,22 @@ TEST_F(WorkflowNotificationsTest, ARepliedListThatIsMissingOrNoArrayPostsNothing
 TEST_F(WorkflowNotificationsTest, ARefusedNotificationIsLeftForLater)
 {
     ScriptedEngine engine;
-    engine.replies = {JSONValue::parse(QByteArray(R"({"notifications":[
-        {"id":"r-1","title":"one"},{"id":"r-2","title":"refuse me"},{"id":"r-3","title":"three"}]})"))};
+    engine.replies = {reply(R"({"notifications":[
+        {"id":"r-1$R","title":"one"},{"id":"r-2$R","title":"refuse me"},
+        {"id":"r-3$R","title":"three"}]})")};
     auto client = engine.client();
     deliver(*client);
     EXPECT_EQ(m_service.shown.size(), 2u);
-    EXPECT_EQ(engine.acknowledgements(), std::vector<JSONValue>{JSONValue::array({"r-1", "r-3"})});
+    EXPECT_EQ(engine.acknowledgements(),
+              std::vector<JSONValue>{JSONValue::array({id("r-1$R"), id("r-3$R")})});
 }
 
 TEST_F(WorkflowNotificationsTest, TheSameIdIsPostedOncePerProcessButAcknowledgedEachTime)
 {
     ScriptedEngine engine;
-    engine.replies = {JSONValue::parse(QByteArray(R"({"notifications":[{"id":"once-1","title":"a"}]})")),
-                      JSONValue::parse(QByteArray(R"({"notifications":[{"id":"once-1","title":"a"},{"id":"once-2","title":"b"}]})"))};
+    engine.replies = {reply(R"({"notifications":[{"id":"once-1$R","title":"a"}]})"),
+                      reply(R"({"notifications":[{"id":"once-1$R","title":"a"},
+                                                 {"id":"once-2$R","title":"b"}]})")};
     auto client = engine.client();
     deliver(*client);
     deliver(*client); // the engine offers "once-1" again, as when an acknowledgement was lost
@@ -186,9 +203,9 @@ TEST_F(WorkflowNotificationsTest, TheSameIdIsPostedOncePerProcessButAcknowledged
     EXPECT_EQ(m_service.shown[0].summary, "a");
     EXPECT_EQ(m_service.shown[1].summary, "b");
     EXPECT_EQ(engine.acknowledgements(),
-              (std::vector<JSONValue>{JSONValue::array({"once-1"}),
-                                      JSONValue::array({"once-1", "once-2"}),
-                                      JSONValue::array({"once-1", "once-2"})}));
+              (std::vector<JSONValue>{JSONValue::array({id("once-1$R")}),
+                                      JSONValue::array({id("once-1$R"), id("once-2$R")}),
+                                      JSONValue::array({id("once-1$R"), id("once-2$R")})}));
 }
 
 TEST_F(WorkflowNotificationsTest, NothingIsFetchedWhileNotificationsAreHeldBack)
@@ -246,9 +263,11 @@ TEST_F(WorkflowNotificationsTest, DeliversWhatTheRealEngineQueued)
     const std::string now =
         QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     Sqlite(data.file("apps/77/aso.db"), SQLITE_OPEN_READWRITE)
-        .exec("INSERT INTO workflow_notifications (id, title, body, created_at) VALUES "
-              "('real-1', 'Weekly audit finished', '2 proposals', '" + now + "'),"
-              "('real-2', 'Rank report', '', '" + now + "')");
+        .exec(tagged("INSERT INTO workflow_notifications (id, title, body, created_at) VALUES "
+                     "('real-1$R', 'Weekly audit finished', '2 proposals', '$NOW'),"
+                     "('real-2$R', 'Rank report', '', '$NOW')")
+                  .replace("$NOW", QByteArray::fromStdString(now))
+                  .toStdString());
     EngineClient client(*engine, 60, [] {
         return EngineLocator::Environment{{"ASO_WORKSPACE_APP_ID", "77"}, {"ASO_APP_CHANNEL", "1"}};
     });

@@ -24,13 +24,7 @@ protected:
         return chosen;
     }
 
-    QStringList engineLog() const
-    {
-        QFile file(m_data.file("engine.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList engineLog() const { return readLines(m_data.file("engine.log")); }
 };
 
 TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
