@@ -1,6 +1,7 @@
 #include "AI/NetworkTransport.h"
 
 #include "Support/Completion.h"
+#include "Support/SharedNetworkManager.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -15,21 +16,6 @@
 namespace Orvane {
 
 namespace {
-
-QNetworkAccessManager *sharedManager()
-{
-    static thread_local QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        QCoreApplication *app = QCoreApplication::instance();
-        const bool mainThread = app && app->thread() == QThread::currentThread();
-        manager = new QNetworkAccessManager(mainThread ? app : nullptr);
-        if (!mainThread) {
-            QObject::connect(QThread::currentThread(), &QThread::finished, manager.data(),
-                             &QObject::deleteLater);
-        }
-    }
-    return manager;
-}
 
 // Transport failures become AIError::offline or stay NetworkError; a reply the caller
 // cancelled ends as a cancellation, never as a failure.
@@ -206,7 +192,7 @@ QNetworkRequest networkRequest(const AIHTTPRequest &request)
 QCoro::Task<AIHTTPResponse> NetworkTransport::open(AIHTTPRequest request, CancellationToken cancel) const
 {
     cancel.throwIfCancelled();
-    QNetworkAccessManager *manager = m_manager ? m_manager : sharedManager();
+    QNetworkAccessManager *manager = m_manager ? m_manager : sharedNetworkManager();
     const qsizetype lineLimit = m_lineLimit;
     ReplyPointer reply(request.method == "GET" && request.body.isEmpty()
                            ? manager->get(networkRequest(request))

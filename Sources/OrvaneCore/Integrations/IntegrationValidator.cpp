@@ -7,6 +7,7 @@
 #include "Support/Completion.h"
 #include "Support/JSONValue.h"
 #include "Support/NetworkError.h"
+#include "Support/SharedNetworkManager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,21 +35,6 @@ constexpr int revenueCatPageLimit = 10;
 constexpr int revenueCatChoiceLimit = 8;
 
 // ---- The default request function -------------------------------------------------------
-
-QNetworkAccessManager *sharedManager()
-{
-    static thread_local QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        QCoreApplication *app = QCoreApplication::instance();
-        const bool mainThread = app && app->thread() == QThread::currentThread();
-        manager = new QNetworkAccessManager(mainThread ? app : nullptr);
-        if (!mainThread) {
-            QObject::connect(QThread::currentThread(), &QThread::finished, manager.data(),
-                             &QObject::deleteLater);
-        }
-    }
-    return manager;
-}
 
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const
@@ -119,7 +105,7 @@ QCoro::Task<IntegrationHTTPResponse> send(QPointer<QNetworkAccessManager> given,
                                           IntegrationHTTPRequest request, CancellationToken cancel)
 {
     cancel.throwIfCancelled();
-    QNetworkAccessManager *manager = given ? given.data() : sharedManager();
+    QNetworkAccessManager *manager = given ? given.data() : sharedNetworkManager();
     QNetworkRequest prepared(request.url);
     for (const auto &[name, value] : request.headers)
         prepared.setRawHeader(name, value);
