@@ -6,6 +6,8 @@ import { RankStore } from './db/ranks.js';
 import { AppStore } from './db/apps.js';
 import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
+import { ListingStore } from './db/listings.js';
+import { HintStore } from './db/hints.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { ToolError } from './errors.js';
@@ -17,6 +19,8 @@ function tableStores(db) {
     apps: new AppStore(db),
     events: new SyncEventStore(db),
     notifications: new NotificationStore(db),
+    listings: new ListingStore(db),
+    hints: new HintStore(db),
   };
 }
 
