@@ -10,6 +10,7 @@ import { ListingStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
+import { TtlCache } from './store/limiter.js';
 import { ToolError } from './errors.js';
 
 function tableStores(db) {
@@ -79,6 +80,8 @@ export function createContext(config, { source } = {}) {
     config,
     batches: new BatchRegistry(),
     now: () => new Date(),
+    // Keyword analyses by storefront, keyword and depth (tracking/analysis.js).
+    analyses: new TtlCache({ maxEntries: 2000, now: () => ctx.now().getTime() }),
     log(message) {
       if (!config.silent) process.stderr.write(`orvane-engine: ${message}\n`);
     },
