@@ -51,9 +51,21 @@ test('get_my_listing reads the texts in the primary locale, or the one asked for
   const unknown = (await engine.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
   assert.equal(unknown.locale, 'en-US', 'a locale the listing lacks falls back to the primary one');
 
+  // The store's feeds carry no subtitle; the listing read gives the user's own
+  // app one, in the storefront's region.
+  const details = async (country) => (await engine.call('get_app_details', { app: OWN, country, include_page_data: true })).value.app;
+  assert.deepEqual([(await details('US')).subtitle, (await details('DE')).subtitle, (await details('FR')).subtitle], ['Steps, runs and heart rate', 'Schritte und Puls', undefined]);
+
   // Once the store has shown the app, its public name comes along.
   await engine.call('get_app_details', { app: OWN, country: 'US' });
   assert.deepEqual((await engine.call('get_my_listing', { app_id: OWN })).value.public_fields, { name: 'Pulse Fitness Tracker' });
+});
+
+test('get_app_details has no subtitle for an app whose listing was never read', async (t) => {
+  const { engine } = await startEngine(t);
+  const { app } = (await engine.call('get_app_details', { app: OWN, country: 'US', include_page_data: true })).value;
+  assert.equal(app.name, 'Pulse Fitness Tracker');
+  assert.equal('subtitle' in app, false);
 });
 
 test('an app never released, without versions, names the fields it cannot show', async (t) => {

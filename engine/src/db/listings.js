@@ -9,6 +9,9 @@ export class ListingStore {
     this.insert = db.prepare(`
       INSERT INTO listing_versions (app_id, locale, recorded_at, phase, changed_fields, fields, version_string)
       VALUES (@app_id, @locale, @recorded_at, @phase, @changed_fields, @fields, @version_string)`);
+    this.latestAll = db.prepare(`
+      SELECT locale, fields FROM listing_versions
+      WHERE id IN (SELECT max(id) FROM listing_versions WHERE app_id = ? GROUP BY locale)`);
     this.recentAll = db.prepare(`
       SELECT locale, recorded_at, phase, changed_fields, version_string FROM listing_versions
       WHERE app_id = ? ORDER BY id DESC LIMIT ?`);
@@ -20,6 +23,11 @@ export class ListingStore {
   latest(appId, locale) {
     const row = this.latestOf.get(appId, locale);
     return row ? JSON.parse(row.fields) : null;
+  }
+
+  // The latest texts of every locale seen: locale -> fields.
+  latestByLocale(appId) {
+    return new Map(this.latestAll.all(appId).map((row) => [row.locale, JSON.parse(row.fields)]));
   }
 
   // `fields` maps a field key to its text or null. Returns the recorded row,
