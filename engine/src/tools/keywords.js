@@ -1,10 +1,45 @@
 // Keyword research tools: the store's search suggestions, and keyword
 // analyses one at a time or as a batch.
-import { countrySchema, batchIdSchema, keywordSchema } from '../protocol/registry.js';
-import { parseCountry } from '../config.js';
+import { appIdSchema, countrySchema, batchIdSchema, keywordSchema } from '../protocol/registry.js';
+import { parseAppId, parseCountry } from '../config.js';
 import { ToolError, toToolError } from '../errors.js';
 import { normalizeKeyword } from '../db/watchlist.js';
 import { runBulkAnalysis } from '../tracking/bulk.js';
+import { analyze } from '../tracking/analysis.js';
+import { discoverCompetitorKeywords } from '../tracking/discover.js';
+import { difficultyLabel, demandLabel } from '../estimates.js';
+
+const MAX_COMPETITORS = 20;
+
+function putDefined(target, entries) {
+  for (const [key, value] of entries) if (value !== undefined) target[key] = value;
+  return target;
+}
+
+// The whole analysis of one keyword, as the research screen shows it.
+export function analysisView(keyword, analysis) {
+  const demandEstimate = { score: analysis.demand, label: demandLabel(analysis.demand) };
+  const signals = { demand_proxy_estimate: demandEstimate, results_count: analysis.resultCount };
+  if (analysis.hintRank !== undefined) signals.suggestion_rank = analysis.hintRank;
+  return {
+    keyword,
+    country: analysis.country,
+    difficulty_estimate: { score: analysis.difficulty, label: difficultyLabel(analysis.difficulty) },
+    demand_estimate: demandEstimate,
+    demand_signals: signals,
+    volume: analysis.volume,
+    opportunity_heuristic: analysis.opportunity,
+    analysis_summary: { confidence: analysis.confidence, results_analyzed: analysis.top.length },
+    apps: analysis.top.map(({ position, app, title_match }) => putDefined({ position, app_id: app.app_id }, [
+      ['name', app.name],
+      ['developer', app.developer],
+      ['icon', app.icon],
+      ['title_match', title_match],
+      ['rating', app.rating],
+      ['rating_count', app.rating_count],
+    ])),
+  };
+}
 
 // A batch names at most this many keywords; the screens send 21 at most.
 export const MAX_BATCH_KEYWORDS = 200;
@@ -77,6 +112,45 @@ export function register(registry) {
       if (failed.length > 0) result.failed_seeds = failed;
       if (!supported) result.note = `The App Store's search suggestions aren't available for the storefront ${country}.`;
       return result;
+    },
+  });
+
+  registry.define({
+    name: 'analyze_keyword',
+    description: "One keyword in one storefront: difficulty, demand, volume and opportunity estimates with the top apps the search shows, how each matches the keyword, and their ratings.",
+    inputSchema: {
+      properties: {
+        keyword: keywordSchema,
+        country: countrySchema,
+        top_n: { type: 'integer', minimum: 1, maximum: 50, description: 'Top results to analyse and list (default 15).' },
+      },
+      required: ['keyword'],
+    },
+    nonBlank: { keyword: 'The keyword is empty. Type a keyword to analyse.' },
+    async handler(args, { ctx, signal }) {
+      const country = parseCountry(args.country);
+      const keyword = normalizeKeyword(args.keyword);
+      return analysisView(keyword, await analyze(ctx, { keyword, country, topN: args.top_n ?? 15, signal }));
+    },
+  });
+
+  registry.define({
+    name: 'discover_competitor_keywords',
+    description: "Keyword ideas from competitors' listings: terms their names and descriptions share, checked against the store search and scored by how many competitors use and rank for them, their demand and the room left for your app.",
+    inputSchema: {
+      properties: {
+        app_id: appIdSchema,
+        competitor_ids: { type: 'array', items: appIdSchema, minItems: 1, maxItems: MAX_COMPETITORS, description: 'Competitor app ids, as numbers or decimal text.' },
+        country: countrySchema,
+        limit: { type: 'integer', minimum: 1, maximum: 100, description: 'Most ideas to return (default 25).' },
+      },
+      required: ['app_id', 'competitor_ids'],
+    },
+    async handler(args, { ctx, signal }) {
+      const appId = parseAppId(args.app_id);
+      const competitorIds = [...new Set(args.competitor_ids.map((value, i) => parseAppId(value, `competitor_ids[${i}]`)))].filter((id) => id !== appId);
+      if (competitorIds.length === 0) throw ToolError.validation('"competitor_ids" must name at least one app other than your own.');
+      return discoverCompetitorKeywords(ctx, { appId, competitorIds, country: parseCountry(args.country), limit: args.limit ?? 25, signal });
     },
   });
 

@@ -20,7 +20,9 @@ export async function analyze(ctx, { keyword, country, topN = 10, signal }) {
   if (kept) return kept;
   const apps = await ctx.store.search(keywordNorm, country, { signal });
   signal?.throwIfAborted();
-  const analysis = { ...keywordAnalysis({ keyword: keywordNorm, apps, topN, hintRank }), keywordNorm, country, hintRank };
+  // Every result's app id in rank order, for places beyond the top ones.
+  const ranked = apps.map((app) => app.app_id);
+  const analysis = { ...keywordAnalysis({ keyword: keywordNorm, apps, topN, hintRank }), keywordNorm, country, hintRank, ranked };
   const now = ctx.now().toISOString();
   // The volume goes with the keyword's history, as a rank check's does.
   await ctx.write(({ ranks }) => ranks.setVolume(keywordNorm, country, analysis.volume, now), { signal });
@@ -40,4 +42,10 @@ export function analysisRow(keyword, analysis) {
     confidence: analysis.confidence,
     results_count: analysis.resultCount,
   };
+}
+
+// 1-based place of an app in the analysed search, or undefined.
+export function placeOf(analysis, appId) {
+  const index = analysis.ranked.indexOf(appId);
+  return index >= 0 ? index + 1 : undefined;
 }
