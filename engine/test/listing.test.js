@@ -79,6 +79,21 @@ test('an app never released, without versions, names the fields it cannot show',
   assert.equal(value.public_fields, undefined, 'no public name before the store showed one');
 });
 
+test('the live version is the one recorded, wherever Apple lists it', async (t) => {
+  const listing = defaultListings()[100000001];
+  listing.versions = [
+    { id: 'v-old', versionString: '2.2', state: 'REPLACED_WITH_NEW_VERSION', localizations: { 'en-US': { keywords: 'old,words' } } },
+    { id: 'v-live', versionString: '2.3', state: 'READY_FOR_SALE', localizations: { 'en-US': { keywords: 'live,words' } } },
+  ];
+  const asc = await fakeConnect(t, publicKey, { listings: { 100000001: listing } });
+  const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
+  const { value } = await engine.call('get_my_listing', { app_id: OWN });
+  assert.deepEqual(value.versions.map((v) => v.version_string), ['2.3']);
+  asc.setFields(OWN, { keywords: 'live,new' });
+  const changed = (await engine.call('get_my_listing', { app_id: OWN })).value.recorded;
+  assert.deepEqual(changed.map((r) => [r.locale, r.changed_fields]), [['en-US', ['keywords']]]);
+});
+
 test('get_my_listing failures: not connected, not in the account, App Store Connect down midway', async (t) => {
   const asc = await fakeConnect(t, publicKey, { script: { 100000001: ['ok', 'ok', 'serverError'] } });
   const { engine } = await startEngine(t, { env: connectEnv(asc.url) });

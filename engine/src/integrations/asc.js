@@ -214,7 +214,8 @@ export async function readListing(config, appId, { signal, fetchImpl = globalThi
 
   const listed = dataList(await getJson(config, `/v1/apps/${id}/appStoreVersions?filter[platform]=IOS&limit=10`, missing, options));
   const stateOf = (v) => textOrNull(v.attributes?.appStoreState ?? v.attributes?.appVersionState) ?? 'UNKNOWN';
-  const firstOther = listed.find((v) => !EDITABLE_STATES.has(stateOf(v)));
+  // The live version, wherever Apple lists it; else the first that is not editable.
+  const firstOther = listed.find((v) => LIVE_STATES.has(stateOf(v))) ?? listed.find((v) => !EDITABLE_STATES.has(stateOf(v)));
   const chosen = listed.filter((v) => EDITABLE_STATES.has(stateOf(v)) || v === firstOther).slice(0, VERSIONS_READ);
   const versions = [];
   for (const version of chosen) {
