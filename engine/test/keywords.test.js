@@ -154,3 +154,51 @@ test('the live suggestions: storefront by header, kept per storefront, both answ
   assert.deepEqual(await store.hints('fitness', 'XK'), { terms: [], supported: false });
   assert.equal(requests.length, 2, 'no request for a storefront without an id');
 });
+
+// A local stand-in for the store's search and suggestion hosts: `answer(path, term)`
+// gives [status, body] for each request.
+async function fakeStoreHosts(t, answer) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://x');
+    const term = url.searchParams.get('term');
+    requests.push(`${url.pathname.endsWith('/hints') ? 'hints' : url.pathname.slice(1)} ${term}`);
+    const [status, body] = answer(url.pathname, term);
+    res.writeHead(status, { 'content-type': 'application/json', 'retry-after': '0' });
+    res.end(JSON.stringify(body));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => { server.closeAllConnections(); server.close(); });
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return { requests, env: { ASO_STORE_FIXTURES: '', ASO_STORE_BASE_URL: base, ASO_STORE_HINTS_BASE_URL: base, ASO_STORE_BACKOFF_MS: '1', ASO_STORE_RATE_PER_MINUTE: '1000' } };
+}
+
+const APP = { wrapperType: 'software', kind: 'software', trackId: 100000001, trackName: 'Pulse Fitness Tracker', userRatingCount: 850, averageUserRating: 4.1 };
+
+test('store failures: a seed that fails leaves the others, a batch goes on past a failing keyword and stops at a refusal', async (t) => {
+  const hosts = await fakeStoreHosts(t, (path, term) => {
+    if (term === 'broken') return [500, {}];
+    if (term === 'refused') return [429, {}];
+    return path.endsWith('/hints') ? [200, { hints: [{ term }, { term: `${term} app` }] }] : [200, { resultCount: 1, results: [APP] }];
+  });
+  const { engine } = await startEngine(t, { env: hosts.env });
+
+  const partly = await suggest(engine, { seeds: ['fitness', 'broken'], country: 'US' });
+  assert.deepEqual(partly.suggestions.map((s) => s.keyword), ['fitness app']);
+  assert.deepEqual(partly.failed_seeds.map((f) => f.seed), ['broken']);
+  assert.match(partly.failed_seeds[0].message, /isn't answering/);
+  const failed = await engine.call('get_keyword_suggestions', { seeds: ['broken'], country: 'US' });
+  assert.deepEqual([failed.isError, failed.value.error.code], [true, 'SERVICE_UNAVAILABLE']);
+  const elsewhere = await suggest(engine, { seeds: ['fitness'], country: 'XK' });
+  assert.deepEqual(elsewhere.suggestions, []);
+  assert.match(elsewhere.note, /aren't available for the storefront XK/);
+
+  hosts.requests.length = 0;
+  const { isError, value } = await bulk(engine, { keywords: ['pulse', 'broken', 'steps', 'refused', 'later', 'last'], country: 'US' });
+  assert.equal(isError, false);
+  assert.deepEqual(value.keywords.map((r) => r.keyword), ['pulse', 'steps']);
+  assert.deepEqual(value.errors.map((e) => [e.keyword, e.code]), [
+    ['broken', 'SERVICE_UNAVAILABLE'], ['refused', 'RATE_LIMITED'], ['later', 'RATE_LIMITED'], ['last', 'RATE_LIMITED'],
+  ]);
+  assert.ok(!hosts.requests.some((r) => /later|last/.test(r)), 'after a refusal the rest are not asked for');
+});
