@@ -42,9 +42,13 @@ EmptyState::EmptyState(Content content, QWidget *parent, std::shared_ptr<Clock> 
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
     m_message->setMaximumWidth(messageMaxWidth);
-    // Without an alignment the message takes the width it is offered, up to its maximum, and
-    // wraps there; held at its narrower size hint it would wrap early.
-    stack->addWidget(m_message);
+    // The message takes the width it is offered up to its maximum and wraps there (held at its
+    // size hint it would wrap early), with what is left shared on both sides.
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addStretch(0);
+    messageRow->addWidget(m_message, 1);
+    messageRow->addStretch(0);
+    stack->addLayout(messageRow);
 
     if (m_content.actionTitle && m_content.action) {
         m_button = new HButton(*m_content.actionTitle, HButton::Kind::Primary);

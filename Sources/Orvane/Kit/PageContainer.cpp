@@ -12,10 +12,9 @@ PageContainer::PageContainer(QWidget *content, QWidget *parent) : QWidget(parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(0);
-    // Content takes the full width; it grows downwards only when it expands, and otherwise
-    // keeps to the top instead of the middle.
+    // No alignment: an alignment would keep even expanding content at its size hint.
     if (content)
-        layout->addWidget(content, 1, Qt::AlignTop);
+        layout->addWidget(content, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     Theme::repaintOnChange(this);
 }
