@@ -1,6 +1,6 @@
 #include "Kit/IconStrip.h"
 
-#include "Kit/HOptionIcon.h"
+#include "Kit/AppIcon.h"
 
 #include <QBoxLayout>
 
@@ -25,10 +25,8 @@ void IconStrip::setApps(const QList<AppRow> &apps)
         delete icon;
     m_icons.clear();
     for (const AppRow &app : apps.mid(0, shownApps)) {
-        QWidget *icon = HOptionIcon::appIcon(app.icon, app.name, iconSize, this);
+        auto *icon = new AppIcon(app.icon, app.name, iconSize, this);
         icon->setToolTip(app.name);
-        // The tooltip needs the pointer, which the artwork square otherwise lets through.
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         layout()->addWidget(icon);
         m_icons << icon;
     }
