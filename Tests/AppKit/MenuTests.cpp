@@ -560,6 +560,17 @@ TEST_F(FloatingMenuTest, LeavingTheAppMovingOrResizingTheWindowCloses)
     }
 }
 
+TEST_F(FloatingMenuTest, HidingTheControlClosesItsMenu)
+{
+    open();
+    dropdown->hide();
+    EXPECT_FALSE(menu()->isOpen());
+    EXPECT_FALSE(dropdown->isOpen());
+    dropdown->show();
+    settle();
+    EXPECT_FALSE(menu()->isOpen()) << "stays closed when shown again";
+}
+
 TEST_F(FloatingMenuTest, TabClosesAndMovesFocusOn)
 {
     dropdown->setFocus(Qt::TabFocusReason);
