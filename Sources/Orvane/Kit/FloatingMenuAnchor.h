@@ -60,8 +60,12 @@ public:
     void dismiss();
     void pick(const QVariant &value);
 
-    // The panel's height for the options the query leaves.
+    // The panel's height for the options the query leaves of those shown.
     int menuHeight() const;
+    // While open, the options and the search field of this opening: new options from the
+    // control wait for the next one, so a key never picks a row other than the one highlighted.
+    const QList<HOption> &shownOptions() const;
+    bool shownSearchable() const;
     static int menuHeight(int shown, bool searchable);
     // The panel's width: the widest title plus room for icon and check mark, within 200 and
     // 420, and never narrower than the control.
@@ -99,7 +103,8 @@ private:
     QRect m_anchor;
     int m_width = 0;
     QList<QMetaObject::Connection> m_connections;
-    bool m_closing = false;
+    QList<HOption> m_shown;
+    bool m_shownSearchable = false;
 };
 
 } // namespace Orvane
