@@ -21,12 +21,9 @@ class KeyPanel;
 class MenuList;
 class MenuModel;
 
-// Owns the pop-up menu of one control: opens the list in a panel just under the control's
-// frame (above it near the bottom of the screen), sizes it to the filtered rows, runs the
-// menu's keys and outside clicks, and closes it on a pick, Escape, Tab, an outside click,
-// the application going inactive, or the control's window moving or resizing. The control
-// keeps showing the selection; `picked` tells it what the user chose, `dismissed` (one event
-// loop turn after any close) that its open state is false again.
+// The pop-up menu of one control: a panel under it with the list, its keys and outside clicks,
+// closed by a pick, Escape, Tab, an outside click, the app going inactive or the window moving
+// or resizing. `picked` reports a choice; `dismissed` follows any close one event-loop turn later.
 class FloatingMenuAnchor final : public QObject {
     Q_OBJECT
 

@@ -9,10 +9,8 @@
 
 namespace Orvane {
 
-// Lays its items out in lines that wrap, each item at its own preferred size: `spacing` between
-// neighbours and between lines, lines left-aligned or, with `trailing`, right-aligned. An item
-// wider than the whole width stands alone on its line and overhangs. The geometry is in the two
-// static functions, which the layout calls on every pass (nothing is cached).
+// Wraps its items into lines at their preferred sizes, left- or right-aligned; an item wider
+// than the line stands alone and overhangs. The geometry is two static functions, run every pass.
 class FlowLayout final : public QLayout {
     Q_OBJECT
 
