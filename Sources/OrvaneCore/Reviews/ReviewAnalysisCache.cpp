@@ -1,0 +1,75 @@
+#include "Reviews/ReviewAnalysisCache.h"
+
+#include "Reviews/ReviewAnalysisPrompt.h"
+#include "Support/PrivateFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace Orvane::ReviewAnalysisCache {
+
+namespace {
+
+bool isStorefrontCode(const QString &country)
+{
+    return country.size() == 2 && std::all_of(country.begin(), country.end(), [](QChar c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+           });
+}
+
+} // namespace
+
+QString directory(const QString &base)
+{
+    return QDir(base).filePath(QStringLiteral("review-ai"));
+}
+
+std::optional<QString> url(std::int64_t appID, const QString &country, const QString &base)
+{
+    if (!isStorefrontCode(country))
+        return std::nullopt;
+    return QDir(directory(base))
+        .filePath(QString::number(appID) + u'-' + country.toUpper() + QStringLiteral(".json"));
+}
+
+std::optional<ReviewAnalysis> load(std::int64_t appID, const QString &country,
+                                   const QString &base)
+{
+    const std::optional<QString> path = url(appID, country, base);
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    try {
+        return ReviewAnalysis::decode(bytes);
+    } catch (const OrvaneError &) {
+        return std::nullopt; // a bad file stays where it is and reads as none
+    }
+}
+
+std::optional<ReviewAnalysis> fresh(std::int64_t appID, const QString &country,
+                                    const std::vector<ReviewInput> &reviews, const QString &base)
+{
+    std::optional<ReviewAnalysis> cached = load(appID, country, base);
+    if (!cached || cached->promptVersion != ReviewAnalysis::currentPromptVersion ||
+        cached->fingerprint != ReviewAnalysisPrompt::fingerprint(reviews))
+        return std::nullopt;
+    return cached;
+}
+
+void save(const ReviewAnalysis &analysis, const QString &base)
+{
+    const std::optional<QString> path = url(analysis.appID, analysis.country, base);
+    if (!path)
+        throw FileSystemError(QStringLiteral("The storefront code \"%1\" can't name a file.")
+                                  .arg(analysis.country));
+    if (!QDir().mkpath(directory(base)))
+        throw FileSystemError(QStringLiteral("Couldn't create the folder %1.").arg(directory(base)));
+    PrivateFile::writeAtomically(*path, analysis.encode());
+}
+
+} // namespace Orvane::ReviewAnalysisCache

@@ -1,0 +1,229 @@
+#include "Reviews/ReviewChunker.h"
+
+#include "AI/AIModelCatalog.h"
+#include "Reviews/ReviewAnalysisPrompt.h"
+#include "Support/UnicodeText.h"
+
+#include <algorithm>
+
+namespace Orvane::ReviewChunker {
+
+namespace {
+
+const QSet<QString> &stopWords()
+{
+    static const QSet<QString> words{"the", "a",  "an",  "and", "or",  "of",  "to",  "in",
+                                     "on",  "for", "with", "app", "is", "are", "not", "no"};
+    return words;
+}
+
+} // namespace
+
+std::vector<std::vector<ReviewInput>> chunks(const std::vector<ReviewInput> &reviews,
+                                             int maxReviews, int maxTokens)
+{
+    std::vector<std::vector<ReviewInput>> result;
+    std::vector<ReviewInput> current;
+    long long sum = 0;
+    for (const ReviewInput &review : reviews) {
+        const int cost = ReviewAnalysisPrompt::estimatedTokens(review);
+        if (!current.empty() &&
+            !(qsizetype(current.size()) < maxReviews && sum + cost <= maxTokens)) {
+            result.push_back(std::move(current));
+            current.clear();
+            sum = 0;
+        }
+        current.push_back(review);
+        sum += cost;
+    }
+    if (!current.empty())
+        result.push_back(std::move(current));
+    return result;
+}
+
+QSet<QString> words(const QString &text)
+{
+    QSet<QString> set;
+    for (QString piece : UnicodeText::words(text.toLower())) {
+        if (piece.endsWith(QLatin1Char('s')) && UnicodeText::graphemeCount(piece) > 3)
+            piece.chop(1);
+        set.insert(piece);
+    }
+    for (const QString &stop : stopWords())
+        set.remove(stop);
+    return set;
+}
+
+namespace {
+
+bool similarWords(const QSet<QString> &a, const QSet<QString> &b, const QString &textA,
+                  const QString &textB)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return textA.toLower() == textB.toLower();
+    qsizetype shared = 0;
+    for (const QString &word : a) {
+        if (b.contains(word))
+            ++shared;
+    }
+    const qsizetype all = a.size() + b.size() - shared;
+    return double(shared) / double(all) >= 0.5;
+}
+
+} // namespace
+
+bool similar(const QString &a, const QString &b)
+{
+    return similarWords(words(a), words(b), a, b);
+}
+
+QStringList unite(const QStringList &a, const QStringList &b)
+{
+    QStringList result = a;
+    QSet<QString> seen(a.begin(), a.end());
+    for (const QString &id : b) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        result.append(id);
+    }
+    return result;
+}
+
+Merged merge(const std::vector<ChunkResult> &results)
+{
+    Merged merged;
+
+    // Overall sentiment: a mean weighted by the chunks' review counts.
+    long long total = 0;
+    double weighted = 0;
+    for (const ChunkResult &chunk : results) {
+        total += chunk.reviewCount;
+        weighted += chunk.sentiment.score * chunk.reviewCount;
+    }
+    const double score = weighted / double(std::max<long long>(total, 1));
+    if (results.empty()) {
+        merged.sentiment = {SentimentLabel::Mixed, 0, QString()};
+    } else if (results.size() == 1) {
+        merged.sentiment = {results.front().sentiment.label, score,
+                            results.front().sentiment.summary};
+    } else {
+        const SentimentLabel first = results.front().sentiment.label;
+        const bool agreed = std::all_of(results.begin(), results.end(),
+                                        [first](const ChunkResult &c) {
+                                            return c.sentiment.label == first;
+                                        });
+        SentimentLabel label = first;
+        if (!agreed)
+            label = score > 0.3    ? SentimentLabel::Positive
+                    : score < -0.3 ? SentimentLabel::Negative
+                                   : SentimentLabel::Mixed;
+        QStringList summaries;
+        for (const ChunkResult &chunk : results) {
+            if (!chunk.sentiment.summary.isEmpty())
+                summaries.append(chunk.sentiment.summary);
+        }
+        merged.sentiment = {label, score, summaries.join(QLatin1Char(' '))};
+    }
+
+    // Findings: the word sets of the merged items are kept beside them, so each comparison
+    // computes the incoming item's words only.
+    struct MergedFinding {
+        ReviewFinding finding;
+        QSet<QString> topicWords;
+        QSet<QString> titleWords;
+    };
+    std::vector<MergedFinding> findings;
+    for (const ChunkResult &chunk : results) {
+        for (const ReviewFinding &f : chunk.findings) {
+            const QSet<QString> topicWords = words(f.topic);
+            const QSet<QString> titleWords = words(f.title);
+            auto match = std::find_if(findings.begin(), findings.end(), [&](const MergedFinding &m) {
+                if (m.finding.type != f.type)
+                    return false;
+                if (!topicWords.isEmpty() && m.topicWords == topicWords)
+                    return true;
+                return similarWords(m.titleWords, titleWords, m.finding.title, f.title);
+            });
+            if (match == findings.end()) {
+                findings.push_back({f, topicWords, titleWords});
+                continue;
+            }
+            ReviewFinding &m = match->finding;
+            const qsizetype before = m.reviewIDs.size();
+            m.reviewIDs = unite(m.reviewIDs, f.reviewIDs);
+            m.count = int(m.reviewIDs.size());
+            m.severity = std::max(m.severity, f.severity);
+            if (f.reviewIDs.size() > before) {
+                m.title = f.title;
+                m.quote = f.quote;
+                match->titleWords = titleWords;
+            }
+        }
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const MergedFinding &a, const MergedFinding &b) {
+                         if (a.finding.severity != b.finding.severity)
+                             return a.finding.severity > b.finding.severity;
+                         return a.finding.count > b.finding.count;
+                     });
+    for (MergedFinding &m : findings)
+        merged.findings.push_back(std::move(m.finding));
+
+    // Topics.
+    struct MergedTopic {
+        ReviewTopic topic;
+        QSet<QString> nameWords;
+        QString lowerName;
+    };
+    std::vector<MergedTopic> topics;
+    for (const ChunkResult &chunk : results) {
+        for (const ReviewTopic &t : chunk.topics) {
+            const QSet<QString> nameWords = words(t.name);
+            const QString lowerName = t.name.toLower();
+            auto match = std::find_if(topics.begin(), topics.end(), [&](const MergedTopic &e) {
+                return e.nameWords == nameWords || e.lowerName == lowerName;
+            });
+            if (match == topics.end()) {
+                topics.push_back({t, nameWords, lowerName});
+                continue;
+            }
+            match->topic.reviewIDs = unite(match->topic.reviewIDs, t.reviewIDs);
+            if (match->topic.sentiment != t.sentiment)
+                match->topic.sentiment = SentimentLabel::Mixed;
+        }
+    }
+    std::stable_sort(topics.begin(), topics.end(), [](const MergedTopic &a, const MergedTopic &b) {
+        return a.topic.reviewIDs.size() > b.topic.reviewIDs.size();
+    });
+    for (MergedTopic &e : topics)
+        merged.topics.push_back(std::move(e.topic));
+
+    // Version changes.
+    for (const ChunkResult &chunk : results) {
+        for (const VersionChange &v : chunk.versionChanges) {
+            auto match = std::find_if(merged.versionChanges.begin(), merged.versionChanges.end(),
+                                      [&](const VersionChange &e) {
+                                          return e.fromVersion == v.fromVersion &&
+                                                 e.toVersion == v.toVersion;
+                                      });
+            if (match == merged.versionChanges.end()) {
+                merged.versionChanges.push_back(v);
+                continue;
+            }
+            match->reviewIDs = unite(match->reviewIDs, v.reviewIDs);
+            if (!v.summary.isEmpty() && !match->summary.contains(v.summary))
+                match->summary += QLatin1Char(' ') + v.summary;
+        }
+    }
+    std::stable_sort(merged.versionChanges.begin(), merged.versionChanges.end(),
+                     [](const VersionChange &a, const VersionChange &b) {
+                         return AIModelCatalog::compareNumerically(a.toVersion, b.toVersion) > 0;
+                     });
+
+    for (const ChunkResult &chunk : results)
+        merged.dropped.insert(merged.dropped.end(), chunk.dropped.begin(), chunk.dropped.end());
+    return merged;
+}
+
+} // namespace Orvane::ReviewChunker
