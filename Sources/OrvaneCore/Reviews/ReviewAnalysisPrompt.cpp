@@ -232,22 +232,34 @@ int estimatedTokens(const ReviewInput &review)
 
 QString fingerprint(const std::vector<ReviewInput> &reviews)
 {
-    // Sorted by canonical id in scalar order; equal ids keep their given order.
-    std::vector<std::pair<QString, const ReviewInput *>> ordered;
+    // Sorted by canonical id in scalar order (the byte order of UTF-8); equal ids keep their
+    // given order.
+    std::vector<std::pair<QByteArray, const ReviewInput *>> ordered;
     ordered.reserve(reviews.size());
     for (const ReviewInput &review : reviews)
-        ordered.emplace_back(UnicodeText::canonical(review.id), &review);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
-        return UnicodeText::less(a.first, b.first);
-    });
+        ordered.emplace_back(UnicodeText::canonical(review.id).toUtf8(), &review);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
 
     const QChar unit(0x1F);
     const QChar record(0x1E);
     QString text = QStringLiteral("v%1\n").arg(ReviewAnalysis::currentPromptVersion);
     for (const auto &[id, review] : ordered) {
-        text += review->id + unit + QString::number(review->rating) + unit + review->title + unit +
-                review->text + unit + review->version.value_or(QString()) + unit +
-                review->date.value_or(QString()) + record;
+        // Piece by piece: one growing text, no temporaries per review.
+        text += review->id;
+        text += unit;
+        text += QString::number(review->rating);
+        text += unit;
+        text += review->title;
+        text += unit;
+        text += review->text;
+        text += unit;
+        if (review->version)
+            text += *review->version;
+        text += unit;
+        if (review->date)
+            text += *review->date;
+        text += record;
     }
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());

@@ -17,6 +17,24 @@ const QSet<QString> &stopWords()
     return words;
 }
 
+// A merged item's review ids with their set, so adding another item's ids costs only those.
+struct IDs {
+    QStringList list;
+    QSet<QString> set;
+
+    explicit IDs(const QStringList &ids) : list(ids), set(ids.begin(), ids.end()) {}
+    // `union` of the list so far and `more`.
+    void add(const QStringList &more)
+    {
+        for (const QString &id : more) {
+            if (!set.contains(id)) {
+                set.insert(id);
+                list.append(id);
+            }
+        }
+    }
+};
+
 } // namespace
 
 std::vector<std::vector<ReviewInput>> chunks(const std::vector<ReviewInput> &reviews,
@@ -132,6 +150,7 @@ Merged merge(const std::vector<ChunkResult> &results)
         ReviewFinding finding;
         QSet<QString> topicWords;
         QSet<QString> titleWords;
+        IDs ids;
     };
     std::vector<MergedFinding> findings;
     for (const ChunkResult &chunk : results) {
@@ -146,13 +165,13 @@ Merged merge(const std::vector<ChunkResult> &results)
                 return similarWords(m.titleWords, titleWords, m.finding.title, f.title);
             });
             if (match == findings.end()) {
-                findings.push_back({f, topicWords, titleWords});
+                findings.push_back({f, topicWords, titleWords, IDs(f.reviewIDs)});
                 continue;
             }
             ReviewFinding &m = match->finding;
-            const qsizetype before = m.reviewIDs.size();
-            m.reviewIDs = unite(m.reviewIDs, f.reviewIDs);
-            m.count = int(m.reviewIDs.size());
+            const qsizetype before = match->ids.list.size();
+            match->ids.add(f.reviewIDs);
+            m.count = int(match->ids.list.size());
             m.severity = std::max(m.severity, f.severity);
             if (f.reviewIDs.size() > before) {
                 m.title = f.title;
@@ -167,14 +186,17 @@ Merged merge(const std::vector<ChunkResult> &results)
                              return a.finding.severity > b.finding.severity;
                          return a.finding.count > b.finding.count;
                      });
-    for (MergedFinding &m : findings)
+    for (MergedFinding &m : findings) {
+        m.finding.reviewIDs = std::move(m.ids.list);
         merged.findings.push_back(std::move(m.finding));
+    }
 
     // Topics.
     struct MergedTopic {
         ReviewTopic topic;
         QSet<QString> nameWords;
         QString lowerName;
+        IDs ids;
     };
     std::vector<MergedTopic> topics;
     for (const ChunkResult &chunk : results) {
@@ -185,41 +207,49 @@ Merged merge(const std::vector<ChunkResult> &results)
                 return e.nameWords == nameWords || e.lowerName == lowerName;
             });
             if (match == topics.end()) {
-                topics.push_back({t, nameWords, lowerName});
+                topics.push_back({t, nameWords, lowerName, IDs(t.reviewIDs)});
                 continue;
             }
-            match->topic.reviewIDs = unite(match->topic.reviewIDs, t.reviewIDs);
+            match->ids.add(t.reviewIDs);
             if (match->topic.sentiment != t.sentiment)
                 match->topic.sentiment = SentimentLabel::Mixed;
         }
     }
     std::stable_sort(topics.begin(), topics.end(), [](const MergedTopic &a, const MergedTopic &b) {
-        return a.topic.reviewIDs.size() > b.topic.reviewIDs.size();
+        return a.ids.list.size() > b.ids.list.size();
     });
-    for (MergedTopic &e : topics)
+    for (MergedTopic &e : topics) {
+        e.topic.reviewIDs = std::move(e.ids.list);
         merged.topics.push_back(std::move(e.topic));
+    }
 
     // Version changes.
+    struct MergedChange {
+        VersionChange change;
+        IDs ids;
+    };
+    std::vector<MergedChange> changes;
     for (const ChunkResult &chunk : results) {
         for (const VersionChange &v : chunk.versionChanges) {
-            auto match = std::find_if(merged.versionChanges.begin(), merged.versionChanges.end(),
-                                      [&](const VersionChange &e) {
-                                          return e.fromVersion == v.fromVersion &&
-                                                 e.toVersion == v.toVersion;
-                                      });
-            if (match == merged.versionChanges.end()) {
-                merged.versionChanges.push_back(v);
+            auto match = std::find_if(changes.begin(), changes.end(), [&](const MergedChange &e) {
+                return e.change.fromVersion == v.fromVersion && e.change.toVersion == v.toVersion;
+            });
+            if (match == changes.end()) {
+                changes.push_back({v, IDs(v.reviewIDs)});
                 continue;
             }
-            match->reviewIDs = unite(match->reviewIDs, v.reviewIDs);
-            if (!v.summary.isEmpty() && !match->summary.contains(v.summary))
-                match->summary += QLatin1Char(' ') + v.summary;
+            match->ids.add(v.reviewIDs);
+            if (!v.summary.isEmpty() && !match->change.summary.contains(v.summary))
+                match->change.summary += QLatin1Char(' ') + v.summary;
         }
     }
-    std::stable_sort(merged.versionChanges.begin(), merged.versionChanges.end(),
-                     [](const VersionChange &a, const VersionChange &b) {
-                         return AIModelCatalog::compareNumerically(a.toVersion, b.toVersion) > 0;
-                     });
+    std::stable_sort(changes.begin(), changes.end(), [](const MergedChange &a, const MergedChange &b) {
+        return AIModelCatalog::compareNumerically(a.change.toVersion, b.change.toVersion) > 0;
+    });
+    for (MergedChange &e : changes) {
+        e.change.reviewIDs = std::move(e.ids.list);
+        merged.versionChanges.push_back(std::move(e.change));
+    }
 
     for (const ChunkResult &chunk : results)
         merged.dropped.insert(merged.dropped.end(), chunk.dropped.begin(), chunk.dropped.end());
