@@ -7,7 +7,7 @@ import path from 'node:path';
 import { EngineProcess, engineEnv, startEngine, tempHome } from './helpers/engine.js';
 
 const TOOLS = [
-  'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities',
+  'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities', 'get_app_reviews',
   'watch_add', 'watch_remove', 'watch_list', 'track_keyword', 'get_keyword_history',
   'watch_sync', 'cancel_batch', 'get_my_listing', 'list_listing_versions', 'get_keyword_suggestions', 'analyze_keywords_bulk', 'analyze_keyword', 'discover_competitor_keywords', 'workflow_notifications',
 ];

@@ -6,6 +6,8 @@
 //   reviews/<CC>/<id>.json    review feed, page 1 only
 //   reviews/<CC>/<id>/<p>.json  review feed page by page; a page without a file
 //                             lies past the last one, as the live feed's 400 does
+//   reviews/<CC>/<id>-helpful[.json|/<p>.json]  the same in the most helpful order;
+//                             without it that order serves the recent recordings
 //   hints/<CC>/<term>.json    the search field's suggestions while <term> is typed,
 //                             {"hints": [{"term": ...}, ...]}; none without a file
 //
@@ -104,11 +106,15 @@ export class FixtureSource {
     return found.answer;
   }
 
-  async reviews(appId, country, { page = 1, signal } = {}) {
+  async reviews(appId, country, { page = 1, sort = 'recent', signal } = {}) {
     await this.#pause(signal);
-    const key = String(Math.trunc(appId));
+    const id = String(Math.trunc(appId));
     const n = Math.max(1, Math.trunc(page));
     const folder = ['reviews', country.toUpperCase()];
+    // The most helpful order has recordings of its own where they exist.
+    const helpful = `${id}-helpful`;
+    const recorded = (name) => fs.existsSync(path.join(this.dir, ...folder, name)) || fs.existsSync(path.join(this.dir, ...folder, `${name}.json`));
+    const key = sort === 'helpful' && recorded(helpful) ? helpful : id;
     if (fs.existsSync(path.join(this.dir, ...folder, key))) return this.#read([...folder, key], String(n), null)?.answer ?? null;
     if (n > 1) return null;
     return this.#read(folder, key, 1)?.answer ?? { feed: {} };

@@ -8,6 +8,8 @@ import { storefrontId } from './storefronts.js';
 const CHART_FEEDS = new Set(['topfreeapplications', 'toppaidapplications', 'topgrossingapplications', 'topfreeipadapplications', 'toppaidipadapplications', 'topgrossingipadapplications', 'newapplications', 'newfreeapplications', 'newpaidapplications']);
 const TTL = { search: 30 * 60_000, lookup: 30 * 60_000, chart: 60 * 60_000, reviews: 30 * 60_000, hints: 60 * 60_000 };
 const ATTEMPTS = 3;
+// The review feed's orders by the engine's names for them.
+export const REVIEW_ORDERS = { recent: 'mostrecent', helpful: 'mosthelpful' };
 
 function rateLimited() {
   return new ToolError('RATE_LIMITED', 'The App Store is limiting how often Orvane can ask for data right now (rate limit). Wait a minute and try again.');
@@ -80,12 +82,14 @@ export class LiveSource {
   }
 
   // null for a page past the last one: the feed has no more than
-  // MAX_REVIEW_PAGES pages and answers 400 beyond its end.
-  async reviews(appId, country, { page = 1, signal } = {}) {
+  // MAX_REVIEW_PAGES pages and answers 400 beyond its end. `sort` is "recent"
+  // (the default) or "helpful".
+  async reviews(appId, country, { page = 1, sort = 'recent', signal } = {}) {
     const n = Math.max(1, Math.trunc(page));
     if (n > MAX_REVIEW_PAGES) return null;
     const cc = encodeURIComponent(country.toLowerCase());
-    const url = `${this.base}/${cc}/rss/customerreviews/page=${n}/id=${Math.trunc(appId)}/sortby=mostrecent/json`;
+    const order = REVIEW_ORDERS[sort] ?? REVIEW_ORDERS.recent;
+    const url = `${this.base}/${cc}/rss/customerreviews/page=${n}/id=${Math.trunc(appId)}/sortby=${order}/json`;
     return this.#get(url, TTL.reviews, { signal, country, pastEnd: n > 1 });
   }
 

@@ -53,24 +53,27 @@ export class Store {
     return answer === null ? [] : reviewRows(answer);
   }
 
-  // Newest reviews over several pages. The feed may answer an empty page in the
-  // middle of its range, so reading goes on to the last page the feed names
-  // and ends early only past the end. A review that moved to the next page
-  // while reading is kept once.
-  async reviewPages(appId, country, { maxPages = MAX_REVIEW_PAGES, signal } = {}) {
+  // Reviews over several pages, newest first unless `sort` is "helpful". The
+  // feed may answer an empty page in the middle of its range, so reading goes on
+  // to the last page the feed names and ends early only past the end, or once
+  // `limit` reviews that `keep` accepts are in hand. A review that moved to the
+  // next page while reading is kept once.
+  async reviewPages(appId, country, { maxPages = MAX_REVIEW_PAGES, sort = 'recent', keep = () => true, limit = Infinity, signal } = {}) {
     const reviews = [];
     const seen = new Set();
     let last = Math.min(Math.max(1, Math.trunc(maxPages)), MAX_REVIEW_PAGES);
     let pages = 0;
-    for (let page = 1; page <= last; page += 1) {
-      const answer = await this.source.reviews(appId, country, { page, signal });
+    for (let page = 1; page <= last && reviews.length < limit; page += 1) {
+      const answer = await this.source.reviews(appId, country, { page, sort, signal });
       if (answer === null) break;
       pages = page;
       if (page === 1) last = Math.min(last, lastReviewPage(answer) ?? last);
       for (const row of reviewRows(answer)) {
         if (row.id !== undefined && seen.has(row.id)) continue;
         if (row.id !== undefined) seen.add(row.id);
+        if (!keep(row)) continue;
         reviews.push(row);
+        if (reviews.length >= limit) break;
       }
     }
     return { reviews, pages };

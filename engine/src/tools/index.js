@@ -1,12 +1,13 @@
 // All tool families, registered into one registry in catalogue order.
 import { ToolRegistry } from '../protocol/registry.js';
 import * as storeData from './store-data.js';
+import * as reviews from './reviews.js';
 import * as tracking from './tracking.js';
 import * as workflows from './workflows.js';
 import * as listing from './listing.js';
 import * as keywords from './keywords.js';
 
-export const FAMILIES = [storeData, tracking, listing, keywords, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, keywords, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
