@@ -406,6 +406,18 @@ TEST(ReviewAnalyzer, ThroughTheClaudeCodeTool)
     EXPECT_EQ(analysis.chunkCount, 2);
     EXPECT_EQ(analysis.findings.at(0).reviewIDs, (QStringList{"1000", "1002"}));
 
+    // Cancelled while the second batch is announced: the tool is not started again.
+    CancellationToken cancel;
+    int reports = 0;
+    const ReviewAnalysisProgressHandler cancelSecond = [&](ReviewAnalysisProgress) -> QCoro::Task<> {
+        if (++reports == 2)
+            cancel.cancel();
+        co_return;
+    };
+    EXPECT_THROW(Testing::await(analyzer.analyze(input, 42, "us", std::nullopt, cancelSecond, cancel)),
+                 CancellationError);
+    EXPECT_EQ(tools.starts().size(), 3u);
+
     // A tool failure carrying a secret reaches the caller redacted, and is not retried.
     IntegrationSecrets::registerValue("claude-analysis-secret-31");
     tools.setSteps(json(R"([{"err":"boom claude-analysis-secret-31\n"},{"exit":1}])"));
@@ -415,5 +427,5 @@ TEST(ReviewAnalyzer, ThroughTheClaudeCodeTool)
     } catch (const ReviewAnalysisError &error) {
         EXPECT_EQ(error.description(), "Claude Code error: boom [REDACTED]");
     }
-    EXPECT_EQ(tools.starts().size(), 3u);
+    EXPECT_EQ(tools.starts().size(), 4u);
 }
