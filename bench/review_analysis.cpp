@@ -13,10 +13,14 @@ namespace {
 
 using namespace Orvane;
 
-const QStringList phrases{"crashes when I open the calendar", "sync lost my notes again",
-                          "love the new widgets", "too many ads since the update",
-                          "please add a dark mode", "subscription price is too high",
-                          "support never answered", "fast and simple to use"};
+const QStringList phrases{"crashes when I open the calendar",
+                          "sync lost my notes again",
+                          "love the new widgets",
+                          "too many ads since the update",
+                          "please add a dark mode",
+                          "subscription price is too high",
+                          "support never answered",
+                          "fast and simple to use"};
 
 std::vector<ReviewInput> reviews(int count)
 {
@@ -44,14 +48,13 @@ QString answer(int size)
         JSONValue::Array refs;
         for (int r = 0; r < 5; ++r)
             refs.emplace_back(QStringLiteral("r%1").arg((f * 5 + r) % size + 1));
-        findings.push_back(JSONValue::object(
-            {{"title", QStringLiteral("Finding %1").arg(f)},
-             {"type", f % 2 ? "bug" : "complaint"},
-             {"topic", QStringLiteral("Topic %1").arg(f % 8)},
-             {"count", 5},
-             {"severity", 1 + f % 3},
-             {"review_refs", JSONValue(std::move(refs))},
-             {"quote", "and I wish it were otherwise"}}));
+        findings.push_back(JSONValue::object({{"title", QStringLiteral("Finding %1").arg(f)},
+                                              {"type", f % 2 ? "bug" : "complaint"},
+                                              {"topic", QStringLiteral("Topic %1").arg(f % 8)},
+                                              {"count", 5},
+                                              {"severity", 1 + f % 3},
+                                              {"review_refs", JSONValue(std::move(refs))},
+                                              {"quote", "and I wish it were otherwise"}}));
     }
     JSONValue::Array topics;
     for (int t = 0; t < 8; ++t) {
@@ -62,13 +65,18 @@ QString answer(int size)
                                             {"sentiment", "negative"},
                                             {"review_refs", JSONValue(std::move(refs))}}));
     }
-    const JSONValue changes = JSONValue::array(
-        {JSONValue::object({{"from_version", "2.1"}, {"to_version", "2.2"}, {"summary", "Crashes."},
-                            {"review_refs", JSONValue::array({"r2", "r3"})}}),
-         JSONValue::object({{"from_version", "2.2"}, {"to_version", "2.3"}, {"summary", "Fixed."},
-                            {"review_refs", JSONValue::array({"r3", "r4"})}})});
+    const JSONValue changes =
+        JSONValue::array({JSONValue::object({{"from_version", "2.1"},
+                                             {"to_version", "2.2"},
+                                             {"summary", "Crashes."},
+                                             {"review_refs", JSONValue::array({"r2", "r3"})}}),
+                          JSONValue::object({{"from_version", "2.2"},
+                                             {"to_version", "2.3"},
+                                             {"summary", "Fixed."},
+                                             {"review_refs", JSONValue::array({"r3", "r4"})}})});
     const JSONValue value = JSONValue::object(
-        {{"sentiment", JSONValue::object({{"label", "negative"}, {"score", -0.4}, {"summary", "Meh."}})},
+        {{"sentiment",
+          JSONValue::object({{"label", "negative"}, {"score", -0.4}, {"summary", "Meh."}})},
          {"topics", JSONValue(std::move(topics))},
          {"findings", JSONValue(std::move(findings))},
          {"version_changes", changes}});
@@ -121,8 +129,9 @@ void BM_UserMessages(benchmark::State &state)
     const Prepared &p = prepared(int(state.range(0)));
     for (auto _ : state) {
         for (size_t c = 0; c < p.chunks.size(); ++c)
-            benchmark::DoNotOptimize(ReviewAnalysisPrompt::userMessage(
-                p.chunks[c], p.labels[c], QString("Pulse"), "US", int(c) + 1, int(p.chunks.size())));
+            benchmark::DoNotOptimize(
+                ReviewAnalysisPrompt::userMessage(p.chunks[c], p.labels[c], QString("Pulse"), "US",
+                                                  int(c) + 1, int(p.chunks.size())));
     }
     state.SetComplexityN(state.range(0));
 }
@@ -157,8 +166,28 @@ void BM_Fingerprint(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Chunk)->RangeMultiplier(2)->Range(1250, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UserMessages)->RangeMultiplier(2)->Range(1250, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Validate)->RangeMultiplier(2)->Range(1250, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Merge)->RangeMultiplier(2)->Range(1250, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fingerprint)->RangeMultiplier(2)->Range(1250, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chunk)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserMessages)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Validate)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Merge)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fingerprint)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);

@@ -78,8 +78,8 @@ TEST(ReviewAnalysisCache, UnreadableFilesReadAsNoneAndStay)
     ReviewAnalysisCache::save(analysisOf(shown), base.path());
     const QString path = *ReviewAnalysisCache::url(42, "GB", base.path());
     const QByteArray whole = base.read("review-ai/42-GB.json");
-    for (const QByteArray &bad : {whole.left(whole.size() / 2), QByteArray(""),
-                                  QByteArray("{\"app_id\": 42}")}) {
+    for (const QByteArray &bad :
+         {whole.left(whole.size() / 2), QByteArray(""), QByteArray("{\"app_id\": 42}")}) {
         Testing::writeFile(path, bad);
         EXPECT_EQ(ReviewAnalysisCache::load(42, "GB", base.path()), std::nullopt);
         EXPECT_EQ(ReviewAnalysisCache::fresh(42, "GB", shown, base.path()), std::nullopt);

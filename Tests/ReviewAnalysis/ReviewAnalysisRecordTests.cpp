@@ -24,7 +24,12 @@ ReviewAnalysis sample()
     a.chunkCount = 1;
     a.sentiment = {SentimentLabel::Negative, -0.4, "Unhappy."};
     a.topics = {{"Sync", SentimentLabel::Negative, {"11", "12"}}};
-    a.findings = {{"Crashes on launch", FindingType::Bug, "Stability", 2, 3, {"11", "12"},
+    a.findings = {{"Crashes on launch",
+                   FindingType::Bug,
+                   "Stability",
+                   2,
+                   3,
+                   {"11", "12"},
                    "crashes every time"},
                   {"Love the widgets", FindingType::Praise, "Widgets", 1, 2, {"13"}, "love it"}};
     a.versionChanges = {{"1.2", "1.3", "Crash on login", {"11"}}};
@@ -139,10 +144,14 @@ TEST(ReviewAnalysisRecord, DecodingIsStrictButIgnoresUnknownKeys)
 TEST(ReviewAnalysisRecord, SnakeCaseKeysConvertLikeTheDecoderDoes)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"app_id", "appId"},         {"review_ids", "reviewIds"},
-        {"version_changes", "versionChanges"}, {"APP_NAME", "appName"},
-        {"plain", "plain"},          {"_private_key_", "_privateKey_"},
-        {"camelCase", "camelCase"},  {"a__b", "aB"},
+        {"app_id", "appId"},
+        {"review_ids", "reviewIds"},
+        {"version_changes", "versionChanges"},
+        {"APP_NAME", "appName"},
+        {"plain", "plain"},
+        {"_private_key_", "_privateKey_"},
+        {"camelCase", "camelCase"},
+        {"a__b", "aB"},
     };
     for (const auto &[snake, camel] : cases)
         EXPECT_EQ(ReviewJSON::fromSnakeCase(snake), QString(camel)) << snake;

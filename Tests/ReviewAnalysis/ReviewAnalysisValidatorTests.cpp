@@ -15,10 +15,15 @@ namespace {
 const ReviewRefs &refs()
 {
     static const ReviewRefs table{
-        {"r1", {"101", 1, "Crash city", "It crashes every time I open the <Settings> page.",
-                QString("1.2"), {}}},
-        {"r2", {"102", 2, "Sync is broken", "Lost all my notes after the update.", QString("1.3"),
-                {}}},
+        {"r1",
+         {"101",
+          1,
+          "Crash city",
+          "It crashes every time I open the <Settings> page.",
+          QString("1.2"),
+          {}}},
+        {"r2",
+         {"102", 2, "Sync is broken", "Lost all my notes after the update.", QString("1.3"), {}}},
         {"r3", {"103", 5, "Love it", "Best planner app I have used.", std::nullopt, {}}},
     };
     return table;
@@ -85,8 +90,12 @@ TEST(ReviewAnalysisValidator, KeepsWhatHoldsWithResolvedReviews)
               (OverallSentiment{SentimentLabel::Negative, -0.5, "Crashes and lost data."}));
     EXPECT_EQ(result.topics,
               (std::vector<ReviewTopic>{{"Stability", SentimentLabel::Negative, {"101", "102"}}}));
-    EXPECT_EQ(result.findings, (std::vector<ReviewFinding>{{"Crashes on open", FindingType::Bug,
-                                                            " Stability ", 1, 3, {"101"},
+    EXPECT_EQ(result.findings, (std::vector<ReviewFinding>{{"Crashes on open",
+                                                            FindingType::Bug,
+                                                            " Stability ",
+                                                            1,
+                                                            3,
+                                                            {"101"},
                                                             "crashes every time"}}));
     EXPECT_EQ(result.versionChanges,
               (std::vector<VersionChange>{{"1.2", "1.3", "Sync broke.", {"102"}}}));
@@ -143,13 +152,19 @@ TEST(ReviewAnalysisValidator, DropsItemsThatFailOneCheck)
         {"/topics/0/extra", "1", {"topic", "", "unexpected or missing fields"}},
         {"/topics/0", "7", {"topic", "", "unexpected or missing fields"}},
         {"/topics/0/name", R"("  ")", {"topic", "", "missing name or invalid sentiment"}},
-        {"/topics/0/sentiment", R"("angry")", {"topic", "Stability", "missing name or invalid sentiment"}},
+        {"/topics/0/sentiment",
+         R"("angry")",
+         {"topic", "Stability", "missing name or invalid sentiment"}},
         {"/topics/0/review_refs", R"("r1")", {"topic", "Stability", "review_refs missing"}},
         {"/topics/0/review_refs", "null", {"topic", "Stability", "review_refs missing"}},
         {"/topics/0/review_refs", "[]", {"topic", "Stability", "no review refs"}},
-        {"/topics/0/review_refs", R"(["r1", true])", {"topic", "Stability", "unknown review ref (not a string)"}},
+        {"/topics/0/review_refs",
+         R"(["r1", true])",
+         {"topic", "Stability", "unknown review ref (not a string)"}},
         {"/topics/0/review_refs", "[3]", {"topic", "Stability", "unknown review ref 3"}},
-        {"/topics/0/review_refs", R"(["r1", "r99"])", {"topic", "Stability", "unknown review ref r99"}},
+        {"/topics/0/review_refs",
+         R"(["r1", "r99"])",
+         {"topic", "Stability", "unknown review ref r99"}},
         {"/topics/0/review_refs", R"(["R1"])", {"topic", "Stability", "unknown review ref R1"}},
         // findings, in the order of their checks
         {"/findings/0/quote", nullptr, {"finding", "", "unexpected or missing fields"}},
@@ -164,21 +179,33 @@ TEST(ReviewAnalysisValidator, DropsItemsThatFailOneCheck)
         {"/findings/0/count", R"("many")", {"finding", crash, "count missing"}},
         {"/findings/0/quote", R"("   ")", {"finding", crash, "missing quote"}},
         {"/findings/0/review_refs", R"(["r1", "r7"])", {"finding", crash, "unknown review ref r7"}},
-        {"/findings/0/quote", R"("Crashes every time")", {"finding", crash, "quote not found in its reviews"}},
-        {"/findings/0/quote", R"("Lost all my notes")", {"finding", crash, "quote not found in its reviews"}},
+        {"/findings/0/quote",
+         R"("Crashes every time")",
+         {"finding", crash, "quote not found in its reviews"}},
+        {"/findings/0/quote",
+         R"("Lost all my notes")",
+         {"finding", crash, "quote not found in its reviews"}},
         {"/findings/0/quote", R"("It ")", {"finding", crash, "quote not found in its reviews"}},
         {"/findings/0/topic", R"("   ")", {"finding", crash, "missing topic"}},
         {"/findings/0/topic", "null", {"finding", crash, "missing topic"}},
         // version changes
-        {"/version_changes/0/summary", "[]", {"version_change", "", "unexpected or missing fields"}},
-        {"/version_changes/0/to_version", R"("1.2")", {"version_change", QString::fromUtf8("1.2 → 1.2"), "version not in the reviews"}},
-        {"/version_changes/0/to_version", R"("2.0")", {"version_change", QString::fromUtf8("1.2 → 2.0"), "version not in the reviews"}},
-        {"/version_changes/0/from_version", "2.1", {"version_change", QString::fromUtf8("2.1 → 1.3"), "version not in the reviews"}},
+        {"/version_changes/0/summary",
+         "[]",
+         {"version_change", "", "unexpected or missing fields"}},
+        {"/version_changes/0/to_version",
+         R"("1.2")",
+         {"version_change", QString::fromUtf8("1.2 → 1.2"), "version not in the reviews"}},
+        {"/version_changes/0/to_version",
+         R"("2.0")",
+         {"version_change", QString::fromUtf8("1.2 → 2.0"), "version not in the reviews"}},
+        {"/version_changes/0/from_version",
+         "2.1",
+         {"version_change", QString::fromUtf8("2.1 → 1.3"), "version not in the reviews"}},
         {"/version_changes/0/review_refs", "[]", {"version_change", change, "no review refs"}},
     };
     for (const Case &c : cases) {
-        const ChunkResult result = Validator::validate(
-            Testing::mutated(answer, {c.pointer, c.replacement, ""}), refs());
+        const ChunkResult result =
+            Validator::validate(Testing::mutated(answer, {c.pointer, c.replacement, ""}), refs());
         EXPECT_EQ(result.dropped, std::vector<DroppedItem>{c.drop})
             << c.pointer << " " << (c.replacement ? c.replacement : "removed");
         EXPECT_EQ(result.topics.size() + result.findings.size() + result.versionChanges.size(), 2u)
@@ -198,10 +225,11 @@ TEST(ReviewAnalysisValidator, DropsItemsThatFailOneCheck)
 
 TEST(ReviewAnalysisValidator, ReadsCitationsNumbersAndQuotesLeniently)
 {
-    JSONValue value = Testing::mutated(answer, {"/findings/0/review_refs",
-                                                R"([" r1 ", "r1", "\tr2"])", ""});
+    JSONValue value =
+        Testing::mutated(answer, {"/findings/0/review_refs", R"([" r1 ", "r1", "\tr2"])", ""});
     value = Testing::mutated(value.serialize().constData(), {"/findings/0/count", "7", ""});
-    value = Testing::mutated(value.serialize().constData(), {"/findings/0/severity", R"("2.0")", ""});
+    value =
+        Testing::mutated(value.serialize().constData(), {"/findings/0/severity", R"("2.0")", ""});
     ChunkResult result = Validator::validate(value, refs());
     ASSERT_EQ(result.findings.size(), 1u);
     EXPECT_EQ(result.findings[0].reviewIDs, (QStringList{"101", "102"}));
@@ -209,8 +237,7 @@ TEST(ReviewAnalysisValidator, ReadsCitationsNumbersAndQuotesLeniently)
     EXPECT_EQ(result.findings[0].severity, 2);
 
     // The message showed "<Settings>" in full-width signs; the quote maps back to ASCII.
-    value = Testing::mutated(answer, {"/findings/0/quote",
-                                      R"("open the ＜Settings＞ page")", ""});
+    value = Testing::mutated(answer, {"/findings/0/quote", R"("open the ＜Settings＞ page")", ""});
     result = Validator::validate(value, refs());
     ASSERT_EQ(result.findings.size(), 1u);
     EXPECT_EQ(result.findings[0].quote, "open the <Settings> page");
@@ -229,8 +256,8 @@ TEST(ReviewAnalysisValidator, WithoutReviewsEveryCitingItemDrops)
     EXPECT_EQ(result.reviewCount, 0);
     EXPECT_TRUE(result.topics.empty() && result.findings.empty() && result.versionChanges.empty());
     EXPECT_EQ(result.dropped,
-              (std::vector<DroppedItem>{
-                  {"topic", "Stability", "unknown review ref r1"},
-                  {"finding", "Crashes on open", "unknown review ref r1"},
-                  {"version_change", QString::fromUtf8("1.2 → 1.3"), "version not in the reviews"}}));
+              (std::vector<DroppedItem>{{"topic", "Stability", "unknown review ref r1"},
+                                        {"finding", "Crashes on open", "unknown review ref r1"},
+                                        {"version_change", QString::fromUtf8("1.2 → 1.3"),
+                                         "version not in the reviews"}}));
 }

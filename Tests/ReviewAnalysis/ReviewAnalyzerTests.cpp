@@ -100,8 +100,7 @@ Step reply(QString text, std::optional<QString> model = std::nullopt)
     return Step{std::move(text), std::move(model), nullptr, nullptr};
 }
 
-template <typename Error>
-Step failing(Error error)
+template <typename Error> Step failing(Error error)
 {
     return Step{QString(), std::nullopt, std::make_exception_ptr(std::move(error)), nullptr};
 }
@@ -128,8 +127,8 @@ struct Analysis {
     }
     ReviewAnalysis analyze(const std::vector<ReviewInput> &input, int perChunk = 250)
     {
-        return Testing::await(analyzer(perChunk).analyze(input, 42, "gb", QString("Pulse"),
-                                                         handler(), cancel));
+        return Testing::await(
+            analyzer(perChunk).analyze(input, 42, "gb", QString("Pulse"), handler(), cancel));
     }
     std::exception_ptr failure(const std::vector<ReviewInput> &input, int perChunk = 250)
     {
@@ -257,7 +256,10 @@ TEST(ReviewAnalyzer, RetriesAChunkOnceWhenItsAnswerIsUnreadable)
         std::optional<ReviewAnalysisError> error;
     };
     const Case cases[] = {
-        {"prose, then an answer", {reply("Sorry, no JSON", QString("first")), reply(answer())}, 2, {}},
+        {"prose, then an answer",
+         {reply("Sorry, no JSON", QString("first")), reply(answer())},
+         2,
+         {}},
         {"off the schema twice: the second error",
          {reply(R"({"sentiment":1})"), reply("[]")},
          2,
@@ -266,7 +268,9 @@ TEST(ReviewAnalyzer, RetriesAChunkOnceWhenItsAnswerIsUnreadable)
          {failing(ReviewAnalysisError::truncated()), reply(R"({"a":1})")},
          2,
          ReviewAnalysisError::schema("unexpected or missing fields")},
-        {"refused: not asked again", {failing(ReviewAnalysisError::refused())}, 1,
+        {"refused: not asked again",
+         {failing(ReviewAnalysisError::refused())},
+         1,
          ReviewAnalysisError::refused()},
         {"the tool failed: not asked again",
          {failing(ReviewAnalysisError::provider("Codex isn't installed."))},
@@ -386,7 +390,8 @@ TEST(ReviewAnalyzer, ThroughTheClaudeCodeTool)
                         {"is_error", false},
                         {"result", ""},
                         {"structured_output", JSONValue::parse(structured)},
-                        {"modelUsage", JSONValue::object({{"claude-sonnet-5-5", JSONValue::object({})}})}})})}})}));
+                        {"modelUsage", JSONValue::object({{"claude-sonnet-5-5",
+                                                           JSONValue::object({})}})}})})}})}));
     auto provider = std::make_shared<ClaudeCodeReviewProvider>(tools.claude(), "sonnet");
     ReviewAnalyzer analyzer(provider, 2);
     const std::vector<ReviewInput> input = reviews(3);
@@ -409,13 +414,15 @@ TEST(ReviewAnalyzer, ThroughTheClaudeCodeTool)
     // Cancelled while the second batch is announced: the tool is not started again.
     CancellationToken cancel;
     int reports = 0;
-    const ReviewAnalysisProgressHandler cancelSecond = [&](ReviewAnalysisProgress) -> QCoro::Task<> {
+    const ReviewAnalysisProgressHandler cancelSecond =
+        [&](ReviewAnalysisProgress) -> QCoro::Task<> {
         if (++reports == 2)
             cancel.cancel();
         co_return;
     };
-    EXPECT_THROW(Testing::await(analyzer.analyze(input, 42, "us", std::nullopt, cancelSecond, cancel)),
-                 CancellationError);
+    EXPECT_THROW(
+        Testing::await(analyzer.analyze(input, 42, "us", std::nullopt, cancelSecond, cancel)),
+        CancellationError);
     EXPECT_EQ(tools.starts().size(), 3u);
 
     // A tool failure carrying a secret reaches the caller redacted, and is not retried.

@@ -32,8 +32,8 @@ ChunkResult chunk(int reviews, SentimentLabel label, double score, QString summa
 ReviewFinding finding(QString title, FindingType type, QString topic, QStringList ids,
                       int severity = 2)
 {
-    return {std::move(title), type,     std::move(topic), int(ids.size()),
-            severity,         ids,      QStringLiteral("quote")};
+    return {std::move(title), type, std::move(topic),       int(ids.size()),
+            severity,         ids,  QStringLiteral("quote")};
 }
 
 } // namespace
@@ -100,15 +100,28 @@ TEST(ReviewChunker, MergesSentimentByReviewCount)
     };
     const Case cases[] = {
         {{}, SentimentLabel::Mixed, 0, ""},
-        {{chunk(10, SentimentLabel::Negative, -0.5, "Bad.")}, SentimentLabel::Negative, -0.5, "Bad."},
-        {{chunk(10, SentimentLabel::Negative, -0.8, "Bad."), chunk(30, SentimentLabel::Positive, 0.6, "")},
-         SentimentLabel::Mixed, 0.25, "Bad."},
-        {{chunk(10, SentimentLabel::Negative, -0.2, "A."), chunk(30, SentimentLabel::Positive, 0.6, "B.")},
-         SentimentLabel::Positive, 0.4, "A. B."},
+        {{chunk(10, SentimentLabel::Negative, -0.5, "Bad.")},
+         SentimentLabel::Negative,
+         -0.5,
+         "Bad."},
+        {{chunk(10, SentimentLabel::Negative, -0.8, "Bad."),
+          chunk(30, SentimentLabel::Positive, 0.6, "")},
+         SentimentLabel::Mixed,
+         0.25,
+         "Bad."},
+        {{chunk(10, SentimentLabel::Negative, -0.2, "A."),
+          chunk(30, SentimentLabel::Positive, 0.6, "B.")},
+         SentimentLabel::Positive,
+         0.4,
+         "A. B."},
         {{chunk(10, SentimentLabel::Negative, 0.9), chunk(10, SentimentLabel::Negative, 0.9)},
-         SentimentLabel::Negative, 0.9, ""},
+         SentimentLabel::Negative,
+         0.9,
+         ""},
         {{chunk(10, SentimentLabel::Mixed, -0.3), chunk(10, SentimentLabel::Neutral, -0.3)},
-         SentimentLabel::Mixed, -0.3, ""},
+         SentimentLabel::Mixed,
+         -0.3,
+         ""},
     };
     for (const Case &c : cases) {
         const OverallSentiment merged = ReviewChunker::merge(c.chunks).sentiment;
@@ -121,17 +134,18 @@ TEST(ReviewChunker, MergesSentimentByReviewCount)
 TEST(ReviewChunker, MergesFindingsTopicsAndVersionChanges)
 {
     ChunkResult first = chunk(10, SentimentLabel::Negative, -0.5);
-    first.findings = {finding("Crashes on launch", FindingType::Bug, "Stability", {"101", "102"}, 2),
-                      finding("Great widgets", FindingType::Praise, "Widgets", {"104"}, 1)};
+    first.findings = {
+        finding("Crashes on launch", FindingType::Bug, "Stability", {"101", "102"}, 2),
+        finding("Great widgets", FindingType::Praise, "Widgets", {"104"}, 1)};
     first.topics = {{"Ads", SentimentLabel::Negative, {"101"}},
                     {"The app", SentimentLabel::Negative, {"102"}}};
-    first.versionChanges = {{"1.2", "1.3", "Crash on login", {"101"}},
-                            {"1.8", "1.9", "", {"102"}}};
+    first.versionChanges = {{"1.2", "1.3", "Crash on login", {"101"}}, {"1.8", "1.9", "", {"102"}}};
     first.dropped = {{"topic", "", "r1"}};
     ChunkResult second = chunk(10, SentimentLabel::Negative, -0.5);
-    second.findings = {finding("App crashes at launch", FindingType::Bug, "Launch", {"103"}, 3),
-                       finding("Great widgets", FindingType::Complaint, "Widgets", {"105"}, 1),
-                       finding("Sync loses data", FindingType::Bug, "Sync", {"106", "107", "108", "109"}, 3)};
+    second.findings = {
+        finding("App crashes at launch", FindingType::Bug, "Launch", {"103"}, 3),
+        finding("Great widgets", FindingType::Complaint, "Widgets", {"105"}, 1),
+        finding("Sync loses data", FindingType::Bug, "Sync", {"106", "107", "108", "109"}, 3)};
     second.topics = {{"ads", SentimentLabel::Negative, {"103", "101"}},
                      {"An app", SentimentLabel::Positive, {"104", "105", "106"}}};
     second.versionChanges = {{"1.2", "1.3", "Crash on login", {"103"}},
@@ -171,7 +185,8 @@ TEST(ReviewChunker, MergesFindingsTopicsAndVersionChanges)
     EXPECT_EQ(merged.versionChanges[2].summary, "Crash on login");
     EXPECT_EQ(merged.versionChanges[2].reviewIDs, (QStringList{"101", "103"}));
 
-    EXPECT_EQ(merged.dropped, (std::vector<DroppedItem>{{"topic", "", "r1"}, {"finding", "x", "r2"}}));
+    EXPECT_EQ(merged.dropped,
+              (std::vector<DroppedItem>{{"topic", "", "r1"}, {"finding", "x", "r2"}}));
 }
 
 TEST(ReviewChunker, AFindingWithMoreReviewsLendsItsTitleAndQuote)
@@ -179,7 +194,8 @@ TEST(ReviewChunker, AFindingWithMoreReviewsLendsItsTitleAndQuote)
     ChunkResult first = chunk(5, SentimentLabel::Negative, 0);
     first.findings = {finding("Login fails", FindingType::Bug, "Login", {"1"})};
     ChunkResult second = chunk(5, SentimentLabel::Negative, 0);
-    ReviewFinding stronger = finding("Cannot log in at all", FindingType::Bug, "login", {"2", "3"}, 1);
+    ReviewFinding stronger =
+        finding("Cannot log in at all", FindingType::Bug, "login", {"2", "3"}, 1);
     stronger.quote = "never logs in";
     second.findings = {stronger};
     const auto merged = ReviewChunker::merge({first, second}).findings;

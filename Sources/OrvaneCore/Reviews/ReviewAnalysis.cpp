@@ -105,8 +105,7 @@ auto objects(const JSONValue &converted, const QString &path, const QString &key
     const JSONValue::Array elements = member->arrayValue();
     values.reserve(elements.size());
     for (size_t i = 0; i < elements.size(); ++i)
-        values.push_back(
-            read(strict(elements[i], memberPath + u'[' + QString::number(i) + u']')));
+        values.push_back(read(strict(elements[i], memberPath + u'[' + QString::number(i) + u']')));
     return values;
 }
 
@@ -170,8 +169,7 @@ const std::vector<FindingType> &findingTypes()
 const std::vector<SentimentLabel> &sentimentLabels()
 {
     static const std::vector<SentimentLabel> all{SentimentLabel::Positive, SentimentLabel::Mixed,
-                                                 SentimentLabel::Negative,
-                                                 SentimentLabel::Neutral};
+                                                 SentimentLabel::Negative, SentimentLabel::Neutral};
     return all;
 }
 
@@ -328,8 +326,8 @@ QString ReviewFinding::identity() const
 bool ReviewFinding::operator==(const ReviewFinding &other) const
 {
     return same(title, other.title) && type == other.type && same(topic, other.topic) &&
-           count == other.count && severity == other.severity &&
-           same(reviewIDs, other.reviewIDs) && same(quote, other.quote);
+           count == other.count && severity == other.severity && same(reviewIDs, other.reviewIDs) &&
+           same(quote, other.quote);
 }
 
 bool ReviewTopic::operator==(const ReviewTopic &other) const
@@ -375,9 +373,10 @@ JSONValue ReviewAnalysis::toJSON() const
 {
     JSONValue::Array topicValues;
     for (const ReviewTopic &topic : topics)
-        topicValues.push_back(JSONValue::object({{"name", topic.name},
-                                                 {"sentiment", ReviewEnums::rawValue(topic.sentiment)},
-                                                 {"review_ids", texts(topic.reviewIDs)}}));
+        topicValues.push_back(
+            JSONValue::object({{"name", topic.name},
+                               {"sentiment", ReviewEnums::rawValue(topic.sentiment)},
+                               {"review_ids", texts(topic.reviewIDs)}}));
     JSONValue::Array findingValues;
     for (const ReviewFinding &finding : findings)
         findingValues.push_back(JSONValue::object({{"title", finding.title},
@@ -457,10 +456,10 @@ ReviewAnalysis ReviewAnalysis::decode(const JSONValue &json)
     analysis.sentiment.summary = sentiment.string(QStringLiteral("summary"));
 
     analysis.topics = objects(root, {}, QStringLiteral("topics"), [](const StrictObject &o) {
-        return ReviewTopic{o.string(QStringLiteral("name")),
-                           enumeration(o, QStringLiteral("sentiment"),
-                                       &ReviewEnums::sentimentLabel),
-                           o.strings(QStringLiteral("reviewIds"))};
+        return ReviewTopic{
+            o.string(QStringLiteral("name")),
+            enumeration(o, QStringLiteral("sentiment"), &ReviewEnums::sentimentLabel),
+            o.strings(QStringLiteral("reviewIds"))};
     });
     analysis.findings = objects(root, {}, QStringLiteral("findings"), [](const StrictObject &o) {
         ReviewFinding finding;
@@ -475,10 +474,9 @@ ReviewAnalysis ReviewAnalysis::decode(const JSONValue &json)
     });
     analysis.versionChanges =
         objects(root, {}, QStringLiteral("versionChanges"), [](const StrictObject &o) {
-            return VersionChange{o.string(QStringLiteral("fromVersion")),
-                                 o.string(QStringLiteral("toVersion")),
-                                 o.string(QStringLiteral("summary")),
-                                 o.strings(QStringLiteral("reviewIds"))};
+            return VersionChange{
+                o.string(QStringLiteral("fromVersion")), o.string(QStringLiteral("toVersion")),
+                o.string(QStringLiteral("summary")), o.strings(QStringLiteral("reviewIds"))};
         });
     analysis.dropped = objects(root, {}, QStringLiteral("dropped"), [](const StrictObject &o) {
         return DroppedItem{o.string(QStringLiteral("kind")), o.string(QStringLiteral("title")),

@@ -34,8 +34,7 @@ std::optional<QString> url(std::int64_t appID, const QString &country, const QSt
         .filePath(QString::number(appID) + u'-' + country.toUpper() + QStringLiteral(".json"));
 }
 
-std::optional<ReviewAnalysis> load(std::int64_t appID, const QString &country,
-                                   const QString &base)
+std::optional<ReviewAnalysis> load(std::int64_t appID, const QString &country, const QString &base)
 {
     const std::optional<QString> path = url(appID, country, base);
     if (!path)
@@ -65,10 +64,11 @@ void save(const ReviewAnalysis &analysis, const QString &base)
 {
     const std::optional<QString> path = url(analysis.appID, analysis.country, base);
     if (!path)
-        throw FileSystemError(QStringLiteral("The storefront code \"%1\" can't name a file.")
-                                  .arg(analysis.country));
+        throw FileSystemError(
+            QStringLiteral("The storefront code \"%1\" can't name a file.").arg(analysis.country));
     if (!QDir().mkpath(directory(base)))
-        throw FileSystemError(QStringLiteral("Couldn't create the folder %1.").arg(directory(base)));
+        throw FileSystemError(
+            QStringLiteral("Couldn't create the folder %1.").arg(directory(base)));
     PrivateFile::writeAtomically(*path, analysis.encode());
 }
 

@@ -21,8 +21,7 @@ QString directory(const QString &base);
 // name, so "../x" must never reach one.
 std::optional<QString> url(std::int64_t appID, const QString &country, const QString &base);
 
-std::optional<ReviewAnalysis> load(std::int64_t appID, const QString &country,
-                                   const QString &base);
+std::optional<ReviewAnalysis> load(std::int64_t appID, const QString &country, const QString &base);
 // Only an analysis made with the current prompt of exactly these reviews.
 std::optional<ReviewAnalysis> fresh(std::int64_t appID, const QString &country,
                                     const std::vector<ReviewInput> &reviews, const QString &base);

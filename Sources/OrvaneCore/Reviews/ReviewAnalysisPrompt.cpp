@@ -36,9 +36,8 @@ JSONValue objectType(JSONValue::Object properties)
     JSONValue::Array required;
     for (const auto &[name, type] : properties)
         required.emplace_back(name);
-    std::sort(required.begin(), required.end(), [](const JSONValue &a, const JSONValue &b) {
-        return *a.string() < *b.string();
-    });
+    std::sort(required.begin(), required.end(),
+              [](const JSONValue &a, const JSONValue &b) { return *a.string() < *b.string(); });
     return JSONValue::object({{"type", "object"},
                               {"properties", JSONValue(std::move(properties))},
                               {"required", JSONValue(std::move(required))},
@@ -74,14 +73,13 @@ JSONValue buildSchema()
     const JSONValue topic = objectType({{"name", stringType()},
                                         {"sentiment", enumType(sentimentValues())},
                                         {"review_refs", refsType()}});
-    const JSONValue finding =
-        objectType({{"title", stringType()},
-                    {"type", enumType(findingValues())},
-                    {"topic", stringType()},
-                    {"count", JSONValue::object({{"type", "integer"}})},
-                    {"severity", JSONValue::object({{"type", "integer"}})},
-                    {"review_refs", refsType()},
-                    {"quote", stringType()}});
+    const JSONValue finding = objectType({{"title", stringType()},
+                                          {"type", enumType(findingValues())},
+                                          {"topic", stringType()},
+                                          {"count", JSONValue::object({{"type", "integer"}})},
+                                          {"severity", JSONValue::object({{"type", "integer"}})},
+                                          {"review_refs", refsType()},
+                                          {"quote", stringType()}});
     const JSONValue change = objectType({{"from_version", stringType()},
                                          {"to_version", stringType()},
                                          {"summary", stringType()},
@@ -163,9 +161,8 @@ QString userMessage(const std::vector<ReviewInput> &reviews, const QStringList &
     if (!stats.empty()) {
         QStringList parts;
         for (const VersionStat &stat : stats)
-            parts.append(escape(stat.version) + QStringLiteral(": ") +
-                         QString::number(stat.count) + QStringLiteral(", ") +
-                         QString::asprintf("%.1f", stat.average));
+            parts.append(escape(stat.version) + QStringLiteral(": ") + QString::number(stat.count) +
+                         QStringLiteral(", ") + QString::asprintf("%.1f", stat.average));
         message += QStringLiteral("\nVersions in this batch (version: reviews, average stars): ") +
                    parts.join(QStringLiteral("; "));
     }
@@ -226,7 +223,8 @@ QString escape(const QString &text)
 
 int estimatedTokens(const ReviewInput &review)
 {
-    const qsizetype bytes = UnicodeText::utf8Count(review.title) + UnicodeText::utf8Count(review.text);
+    const qsizetype bytes =
+        UnicodeText::utf8Count(review.title) + UnicodeText::utf8Count(review.text);
     return int(bytes / 3) + 40;
 }
 

@@ -23,8 +23,9 @@ bool hasExactly(const JSONValue &value, std::initializer_list<const char *> keys
 {
     if (!value.isObject() || value.count() != keys.size())
         return false;
-    return std::all_of(keys.begin(), keys.end(),
-                       [&value](const char *key) { return value.contains(QString::fromLatin1(key)); });
+    return std::all_of(keys.begin(), keys.end(), [&value](const char *key) {
+        return value.contains(QString::fromLatin1(key));
+    });
 }
 
 // A string as it is, or a number rendered as text; none for anything else.
@@ -149,8 +150,8 @@ void topics(const JSONValue::Array &items, const ReviewRefs &refs, ChunkResult &
 void findings(const JSONValue::Array &items, const ReviewRefs &refs, ChunkResult &result)
 {
     for (const JSONValue &item : items) {
-        if (!hasExactly(item, {"title", "type", "topic", "count", "severity", "review_refs",
-                               "quote"})) {
+        if (!hasExactly(item,
+                        {"title", "type", "topic", "count", "severity", "review_refs", "quote"})) {
             result.dropped.push_back({kindFinding, QString(), unexpectedFields});
             continue;
         }
@@ -193,10 +194,9 @@ void findings(const JSONValue::Array &items, const ReviewRefs &refs, ChunkResult
             resolve(item["review_refs"], kindFinding, title, refs, result.dropped);
         if (!cited)
             continue;
-        const bool found = std::any_of(cited->reviews.begin(), cited->reviews.end(),
-                                       [&quote](const ReviewInput *review) {
-                                           return quoteIsIn(quote, *review);
-                                       });
+        const bool found =
+            std::any_of(cited->reviews.begin(), cited->reviews.end(),
+                        [&quote](const ReviewInput *review) { return quoteIsIn(quote, *review); });
         if (!found) {
             drop(QStringLiteral("quote not found in its reviews"));
             continue;
@@ -235,7 +235,8 @@ void versionChanges(const JSONValue::Array &items, const ReviewRefs &refs, Chunk
         const QString to = text(item["to_version"]).value_or(QString());
         const QString title = from + QString::fromUtf8(" \u2192 ") + to;
         if (!versions.contains(from) || !versions.contains(to) || from == to) {
-            result.dropped.push_back({kindChange, title, QStringLiteral("version not in the reviews")});
+            result.dropped.push_back(
+                {kindChange, title, QStringLiteral("version not in the reviews")});
             continue;
         }
         const std::optional<Resolved> cited =

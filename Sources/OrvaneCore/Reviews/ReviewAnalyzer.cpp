@@ -49,8 +49,7 @@ struct Settings {
 };
 
 QCoro::Task<ReviewAnalysis> run(Settings settings, std::vector<ReviewInput> reviews,
-                                std::int64_t appID, QString country,
-                                std::optional<QString> appName,
+                                std::int64_t appID, QString country, std::optional<QString> appName,
                                 ReviewAnalysisProgressHandler progress, CancellationToken cancel)
 {
     const std::vector<std::vector<ReviewInput>> chunks =
@@ -82,8 +81,8 @@ QCoro::Task<ReviewAnalysis> run(Settings settings, std::vector<ReviewInput> revi
             refLabels.append(label);
             refs.insert(label, chunk[r]);
         }
-        const QString message = ReviewAnalysisPrompt::userMessage(chunk, refLabels, appName,
-                                                                  country, i + 1, count);
+        const QString message =
+            ReviewAnalysisPrompt::userMessage(chunk, refLabels, appName, country, i + 1, count);
 
         std::optional<ChunkResult> result;
         for (int attempt = 0; !result; ++attempt) {

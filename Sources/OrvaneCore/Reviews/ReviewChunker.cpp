@@ -12,7 +12,7 @@ namespace {
 
 const QSet<QString> &stopWords()
 {
-    static const QSet<QString> words{"the", "a",  "an",  "and", "or",  "of",  "to",  "in",
+    static const QSet<QString> words{"the", "a",   "an",   "and", "or", "of",  "to",  "in",
                                      "on",  "for", "with", "app", "is", "are", "not", "no"};
     return words;
 }
@@ -127,10 +127,9 @@ Merged merge(const std::vector<ChunkResult> &results)
                             results.front().sentiment.summary};
     } else {
         const SentimentLabel first = results.front().sentiment.label;
-        const bool agreed = std::all_of(results.begin(), results.end(),
-                                        [first](const ChunkResult &c) {
-                                            return c.sentiment.label == first;
-                                        });
+        const bool agreed =
+            std::all_of(results.begin(), results.end(),
+                        [first](const ChunkResult &c) { return c.sentiment.label == first; });
         SentimentLabel label = first;
         if (!agreed)
             label = score > 0.3    ? SentimentLabel::Positive
@@ -157,13 +156,14 @@ Merged merge(const std::vector<ChunkResult> &results)
         for (const ReviewFinding &f : chunk.findings) {
             const QSet<QString> topicWords = words(f.topic);
             const QSet<QString> titleWords = words(f.title);
-            auto match = std::find_if(findings.begin(), findings.end(), [&](const MergedFinding &m) {
-                if (m.finding.type != f.type)
-                    return false;
-                if (!topicWords.isEmpty() && m.topicWords == topicWords)
-                    return true;
-                return similarWords(m.titleWords, titleWords, m.finding.title, f.title);
-            });
+            auto match =
+                std::find_if(findings.begin(), findings.end(), [&](const MergedFinding &m) {
+                    if (m.finding.type != f.type)
+                        return false;
+                    if (!topicWords.isEmpty() && m.topicWords == topicWords)
+                        return true;
+                    return similarWords(m.titleWords, titleWords, m.finding.title, f.title);
+                });
             if (match == findings.end()) {
                 findings.push_back({f, topicWords, titleWords, IDs(f.reviewIDs)});
                 continue;
@@ -243,9 +243,10 @@ Merged merge(const std::vector<ChunkResult> &results)
                 match->change.summary += QLatin1Char(' ') + v.summary;
         }
     }
-    std::stable_sort(changes.begin(), changes.end(), [](const MergedChange &a, const MergedChange &b) {
-        return AIModelCatalog::compareNumerically(a.change.toVersion, b.change.toVersion) > 0;
-    });
+    std::stable_sort(
+        changes.begin(), changes.end(), [](const MergedChange &a, const MergedChange &b) {
+            return AIModelCatalog::compareNumerically(a.change.toVersion, b.change.toVersion) > 0;
+        });
     for (MergedChange &e : changes) {
         e.change.reviewIDs = std::move(e.ids.list);
         merged.versionChanges.push_back(std::move(e.change));
