@@ -262,14 +262,20 @@ async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, sig
   }, { signal });
 
   for (const { keyword, norm, rows } of tops) {
-    rows.forEach((row, i) => note(row.app_id).keywords.push({ keyword, position: i + 1, entered: fresh.entered.has(`${norm}|${row.app_id}`) }));
+    rows.forEach((row, i) => {
+      const s = note(row.app_id);
+      s.keywords.push({ keyword, position: i + 1, entered: fresh.entered.has(`${norm}|${row.app_id}`) });
+      s.seen ??= row;
+    });
   }
   for (const app of page.similar ?? []) Object.assign(note(app.app_id), { similar: true, similarNew: fresh.similarNew.has(app.app_id) });
   for (const row of chartRows) {
     const before = fresh.chart?.previous.get(row.app_id);
     const climb = before === undefined ? 0 : Math.max(0, before - row.position);
     const entered = !fresh.chart?.firstReading && before === undefined;
-    Object.assign(note(row.app_id), { chart: { position: row.position, climb, entered, chart: chartName }, released: row.released });
+    const s = note(row.app_id);
+    Object.assign(s, { chart: { position: row.position, climb, entered, chart: chartName }, released: row.released });
+    s.seen ??= row;
   }
 
   // Only apps that something new points at become candidates; the rest of
@@ -295,8 +301,8 @@ async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, sig
       const data = {
         ...assessed,
         signals: [...new Set([...assessed.signals, ...earlier])],
-        name: row.name ?? closed?.data?.name,
-        icon: row.icon_small ?? row.icon ?? closed?.data?.icon,
+        name: row.name ?? s.seen?.name ?? closed?.data?.name,
+        icon: row.icon_small ?? row.icon ?? s.seen?.icon_small ?? s.seen?.icon ?? closed?.data?.icon,
         position: s.keywords[0]?.position ?? s.chart?.position,
       };
       const saved = rivals.saveCandidate({ app_id: appId, country, own_app_id: ownAppId, score: assessed.score, data, now });
