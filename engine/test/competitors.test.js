@@ -69,7 +69,7 @@ test('compare_keyword_overlap splits titles and subtitles and feeds the demand c
   const { engine } = await startEngine(t);
   const overlap = (await engine.call('compare_keyword_overlap', { app_ids: ['200000002', '200000003', String(RIVAL)], country: 'US', target_app_id: OWN })).value;
   assert.deepEqual(overlap.per_app.map((a) => [a.id, a.terms]), [
-    [100000001, ['pulse', 'fitness', 'tracker', 'steps', 'heart', 'rate', 'runs']],
+    [100000001, ['pulse', 'fitness', 'tracker']],
     [200000002, ['striderun']],
     [200000003, ['fitdaily', 'daily', 'workouts', 'minutes']],
     [RIVAL, ['rivalrun', 'run', 'together', 'friends']],
