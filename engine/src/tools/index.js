@@ -5,8 +5,10 @@ import * as tracking from './tracking.js';
 import * as workflows from './workflows.js';
 import * as listing from './listing.js';
 import * as keywords from './keywords.js';
+import * as competitors from './competitors.js';
+import * as rivals from './rivals.js';
 
-export const FAMILIES = [storeData, tracking, listing, keywords, workflows];
+export const FAMILIES = [storeData, tracking, listing, keywords, competitors, rivals, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
