@@ -8,6 +8,7 @@ import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
 import { ListingStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
+import { ChangeStore } from './db/changes.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { TtlCache } from './store/limiter.js';
@@ -22,6 +23,7 @@ function tableStores(db) {
     notifications: new NotificationStore(db),
     listings: new ListingStore(db),
     hints: new HintStore(db),
+    changes: new ChangeStore(db),
   };
 }
 
@@ -79,6 +81,8 @@ export function createContext(config, { source } = {}) {
   const ctx = {
     config,
     batches: new BatchRegistry(),
+    // Ids of staged changes this process is writing to App Store Connect now.
+    writing: new Set(),
     now: () => new Date(),
     // Keyword analyses by storefront, keyword and depth (tracking/analysis.js).
     analyses: new TtlCache({ maxEntries: 2000, now: () => ctx.now().getTime() }),

@@ -10,6 +10,8 @@ const TOOLS = [
   'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities',
   'watch_add', 'watch_remove', 'watch_list', 'track_keyword', 'get_keyword_history',
   'watch_sync', 'cancel_batch', 'get_my_listing', 'list_listing_versions', 'get_keyword_suggestions', 'analyze_keywords_bulk', 'analyze_keyword', 'discover_competitor_keywords', 'workflow_notifications',
+  'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
+  'lint_listing', 'lint_draft', 'set_keyword_field',
 ];
 
 test('handshake and tool list', async (t) => {

@@ -5,8 +5,9 @@ import * as tracking from './tracking.js';
 import * as workflows from './workflows.js';
 import * as listing from './listing.js';
 import * as keywords from './keywords.js';
+import * as changes from './changes.js';
 
-export const FAMILIES = [storeData, tracking, listing, keywords, workflows];
+export const FAMILIES = [storeData, tracking, listing, keywords, changes, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
