@@ -4,19 +4,21 @@ import { ToolError } from '../errors.js';
 
 export const STATUSES = ['pending', 'applying', 'applied', 'partial', 'failed', 'conflict', 'reverting', 'reverted', 'discarded', 'expired'];
 
-// operation -> { from: statuses it starts in, to: statuses it may leave behind }.
+// operation -> status it starts in -> statuses it may leave behind.
 // "applying" and "reverting" are held while App Store Connect is written, so a
 // crash or a lost answer leaves them for recover to settle from a read-back.
+// A retry of a partly written change stays partial when a field is in conflict:
+// a change in conflict may be discarded, which would orphan what was written.
 export const MOVES = {
-  apply: { from: ['pending'], to: ['applying', 'conflict'] },
-  retry: { from: ['failed', 'partial'], to: ['applying', 'conflict'] },
-  settle_apply: { from: ['applying'], to: ['applied', 'partial', 'failed'] },
-  refresh: { from: ['failed', 'conflict'], to: ['pending'] },
-  undo: { from: ['applied', 'partial'], to: ['reverting'] },
-  settle_undo: { from: ['reverting'], to: ['reverted', 'applied', 'partial'] },
-  recover: { from: ['applying', 'reverting'], to: ['applied', 'partial', 'failed', 'reverted'] },
-  discard: { from: ['pending', 'conflict'], to: ['discarded'] },
-  expire: { from: ['pending'], to: ['expired'] },
+  apply: { pending: ['applying', 'conflict'] },
+  retry: { failed: ['applying', 'conflict'], partial: ['applying'] },
+  settle_apply: { applying: ['applied', 'partial', 'failed'] },
+  refresh: { failed: ['pending'], conflict: ['pending'] },
+  undo: { applied: ['reverting'], partial: ['reverting'] },
+  settle_undo: { reverting: ['reverted', 'applied', 'partial'] },
+  recover: { applying: ['applied', 'partial', 'failed'], reverting: ['reverted', 'applied', 'partial'] },
+  discard: { pending: ['discarded'], conflict: ['discarded'] },
+  expire: { pending: ['expired'] },
 };
 
 // What the user reads when an operation doesn't fit the status.
@@ -31,15 +33,15 @@ const REFUSALS = {
 };
 
 export function mayStart(operation, status) {
-  return MOVES[operation]?.from.includes(status) ?? false;
+  return Object.hasOwn(MOVES[operation] ?? {}, status);
 }
 
 // Throws STATE_CONFLICT unless `operation` may move a change from `status` to `to`.
 export function checkMove(operation, status, to) {
   const move = MOVES[operation];
   if (!move) throw new Error(`unknown operation ${operation}`);
-  if (!move.from.includes(status)) {
+  if (!Object.hasOwn(move, status)) {
     throw new ToolError('STATE_CONFLICT', `${REFUSALS[operation]} This change is ${status}.`, { hint: 'Reload the change to see where it stands.' });
   }
-  if (to !== undefined && !move.to.includes(to)) throw new Error(`${operation} cannot move a change to ${to}`);
+  if (to !== undefined && !move[status].includes(to)) throw new Error(`${operation} cannot move a ${status} change to ${to}`);
 }
