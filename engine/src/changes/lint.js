@@ -46,8 +46,10 @@ function cutBytes(keywords, max) {
   return kept.join(',');
 }
 
+// A suggested value is offered only when there is one to offer.
 function finding(rule, level, field, impact, message, fix, extra = {}) {
-  return { rule, level, source: extra.apple ? 'Apple rule' : 'Orvane heuristic', field, impact, message, fix, ...(extra.fixed_value !== undefined ? { fixed_value: extra.fixed_value } : {}), evidence: extra.evidence ?? [] };
+  const suggested = typeof extra.fixed_value === 'string' && extra.fixed_value.trim() !== '' ? { fixed_value: extra.fixed_value } : {};
+  return { rule, level, source: extra.apple ? 'Apple rule' : 'Orvane heuristic', field, impact, message, fix, ...suggested, evidence: extra.evidence ?? [] };
 }
 
 function tooLong(field, text, rule, impact, fixedValue) {
