@@ -94,6 +94,12 @@ test('apply writes every row, reads them back and moves r1 -> r2 applying -> r3 
   const again = await h.failure('apply_change', { id: proposed.id });
   assert.equal(again.code, 'STATE_CONFLICT', 'an applied change is not applied twice');
   assert.equal(patches(h.asc), 3);
+
+  // Two applies of one change at once (the chat and a card): one writes, the other is refused.
+  const twice = await h.change('propose_listing_change', { app_id: OWN, fields: { whats_new: 'Sleep tracking.' } });
+  const both = await Promise.all([h.call('apply_change', { id: twice.id }), h.call('apply_change', { id: twice.id })]);
+  assert.deepEqual(both.map((r) => (r.isError ? r.value.error.code : r.value.change.status)).sort(), ['STATE_CONFLICT', 'applied']);
+  assert.equal(patches(h.asc), 4);
 });
 
 test('apply a subset with an override: only those rows are written, the rest are dropped as skipped', async (t) => {

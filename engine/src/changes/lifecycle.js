@@ -345,7 +345,6 @@ async function write(ctx, change, operation, rows, skipped, signal) {
   if (operation === 'apply') {
     record.rows = rows.map((row) => ({ ...row }));
     for (const row of skipped) record.fields[row.field] = { status: 'skipped' };
-    record.skipped_rows = skipped;
   }
   delete record.result;
   const current = await move(ctx, change, operation, 'applying', record, signal);
