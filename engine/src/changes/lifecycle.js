@@ -70,6 +70,11 @@ function whereOf(entry, level) {
   return `${version} (${stateWords(entry.state)})`;
 }
 
+// Why rows can't be written where they were proposed for.
+function goneReason(rows) {
+  return [...new Set(rows.map((row) => `${row.where} is ${row.goes_live === 'now' ? 'no longer the live version' : 'no longer being prepared'} in App Store Connect`))].join('; ');
+}
+
 function editableVersionString(raw) {
   return raw.versions.find((v) => EDITABLE_STATES.has(v.state))?.version_string ?? null;
 }
@@ -303,8 +308,7 @@ async function write(ctx, change, operation, rows, skipped, signal) {
 
   const gone = rows.filter((row) => !writable(raw, row));
   if (gone.length > 0) {
-    const where = [...new Set(gone.map((row) => row.where))].join(' and ');
-    const reason = `${where} is no longer being prepared in App Store Connect, so ${labels(gone)} can't be written there.`;
+    const reason = `${goneReason(gone)}, so ${labels(gone)} can't be written there.`;
     const record = copyRecord(change.record);
     if (change.status === 'pending') {
       record.expired_reason = `This proposal expired: ${reason} Propose it again for the next version.`;
@@ -421,7 +425,7 @@ export async function undoChange(ctx, args, { signal }) {
     const state = change.record.fields[row.field];
     const live = liveValue(raw, row, locale);
     if (!writable(raw, row)) {
-      reasons.push(`${row.where} is no longer being prepared, so App Store Connect won't take the earlier ${row.label}.`);
+      reasons.push(`${goneReason([row])}, so it won't take the earlier ${row.label}.`);
     } else if (!same(live, state.written) && !same(live, state.seen)) {
       reasons.push(`${row.label} now reads ${shorten(live)} in App Store Connect, not the value Orvane wrote, so Orvane left it alone.`);
     }
@@ -552,9 +556,8 @@ export async function refreshChange(ctx, args, { signal }) {
   delete record.result;
   const refreshed = await move(ctx, change, 'refresh', 'pending', record, signal);
   if (gone.length === 0) return changeView(refreshed);
-  const where = [...new Set(gone.map((row) => row.where))].join(' and ');
   const expired = copyRecord(record);
-  expired.expired_reason = `This proposal expired: ${where} is no longer being prepared in App Store Connect. Propose it again for the next version.`;
+  expired.expired_reason = `This proposal expired: ${goneReason(gone)}. Propose it again for the next version.`;
   return changeView(await move(ctx, refreshed, 'expire', 'expired', expired, signal));
 }
 
