@@ -59,6 +59,8 @@ export function readConfig(env = process.env) {
     storeLimiterPath: path.join(home, 'store-requests.db'),
     storeTimeoutMs: positiveInt(env.ASO_STORE_TIMEOUT_MS, 15_000),
     storeBackoffMs: positiveInt(env.ASO_STORE_BACKOFF_MS, 5_000),
+    // A listing write that gets no answer within this time has an unknown outcome.
+    ascWriteTimeoutMs: positiveInt(env.ASO_ASC_WRITE_TIMEOUT_MS, 60_000),
   };
 }
 

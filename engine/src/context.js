@@ -10,6 +10,7 @@ import { NotificationStore } from './db/notifications.js';
 import { ListingStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
 import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
+import { ChangeStore } from './db/changes.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { TtlCache } from './store/limiter.js';
@@ -27,6 +28,7 @@ function tableStores(db) {
     rivals: new RivalStore(db),
     profiles: new ProfileStore(db),
     settings: new SettingsStore(db),
+    changes: new ChangeStore(db),
   };
 }
 
@@ -104,6 +106,8 @@ export function createContext(config, { source } = {}) {
   const ctx = {
     config,
     batches: new BatchRegistry(),
+    // Ids of staged changes this process is writing to App Store Connect now.
+    writing: new Set(),
     now: () => new Date(),
     // Keyword analyses by storefront, keyword and depth (tracking/analysis.js).
     analyses: new TtlCache({ maxEntries: 2000, now: () => ctx.now().getTime() }),

@@ -12,6 +12,8 @@ const TOOLS = [
   'watch_sync', 'cancel_batch', 'get_my_listing', 'list_listing_versions', 'get_keyword_suggestions', 'analyze_keywords_bulk', 'analyze_keyword', 'discover_competitor_keywords', 'workflow_notifications',
   'search_apps', 'get_similar_apps', 'compare_keyword_overlap', 'get_product_profile', 'update_product_profile',
   'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
+  'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
+  'lint_listing', 'lint_draft', 'set_keyword_field',
 ];
 
 test('handshake and tool list', async (t) => {

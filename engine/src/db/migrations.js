@@ -183,6 +183,39 @@ export const MIGRATIONS = [
       );
     `,
   },
+  {
+    // Staged listing changes with their revision log, and the private keyword
+    // field the user saved for listing checks.
+    version: 4,
+    up: `
+      CREATE TABLE staged_changes (
+        id TEXT PRIMARY KEY,
+        app_id INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        status TEXT NOT NULL,
+        revision INTEGER NOT NULL,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        expires_at TEXT NOT NULL,
+        record TEXT NOT NULL
+      );
+      CREATE INDEX staged_changes_app ON staged_changes (app_id, created_at);
+      CREATE TABLE staged_change_log (
+        id INTEGER PRIMARY KEY,
+        change_id TEXT NOT NULL,
+        revision INTEGER NOT NULL,
+        status TEXT NOT NULL,
+        operation TEXT NOT NULL,
+        at TEXT NOT NULL
+      );
+      CREATE INDEX staged_change_log_change ON staged_change_log (change_id, id);
+      CREATE TABLE private_keyword_fields (
+        app_id INTEGER PRIMARY KEY,
+        value TEXT NOT NULL,
+        saved_at TEXT NOT NULL
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

@@ -7,8 +7,9 @@ import * as listing from './listing.js';
 import * as keywords from './keywords.js';
 import * as competitors from './competitors.js';
 import * as rivals from './rivals.js';
+import * as changes from './changes.js';
 
-export const FAMILIES = [storeData, tracking, listing, keywords, competitors, rivals, workflows];
+export const FAMILIES = [storeData, tracking, listing, keywords, competitors, rivals, changes, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
