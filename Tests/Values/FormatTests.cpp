@@ -237,4 +237,13 @@ TEST_F(FormatTest, UpdateAgeCountsCalendarDaysInLocalTime)
         EXPECT_EQ(Format::updateAge(date, now), QString::fromUtf8(text)) << text;
 }
 
+TEST_F(FormatTest, AbbreviatedDateIsTheLocalDayInTheLocaleStyle)
+{
+    EXPECT_EQ(Format::abbreviatedDate(local(2024, 3, 5, 9, 30)), QStringLiteral("Mar 5, 2024"));
+    // 23:30 UTC on 4 March is already 5 March in Berlin.
+    EXPECT_EQ(Format::abbreviatedDate(utc(2024, 3, 4, 23, 30)), QStringLiteral("Mar 5, 2024"));
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    EXPECT_EQ(Format::abbreviatedDate(local(2024, 3, 5, 9, 30)), QStringLiteral("05.03.2024"));
+}
+
 } // namespace

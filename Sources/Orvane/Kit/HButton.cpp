@@ -47,30 +47,6 @@ int symbolExtent(const ControlMetrics &metrics, bool alone)
     return metrics.fontSize + (alone ? 3 : 1);
 }
 
-void paintSpinner(QPainter &painter, QPointF center, qreal extent, const QColor &color,
-                  qreal phase)
-{
-    constexpr int spokes = 8;
-    painter.save();
-    painter.translate(center);
-    const qreal outer = extent / 2;
-    const qreal inner = outer * 0.45;
-    const qreal lead = std::floor(phase * spokes);
-    QPen pen(color, std::max<qreal>(1.5, extent / 8), Qt::SolidLine, Qt::RoundCap);
-    for (int i = 0; i < spokes; ++i) {
-        // The leading spoke is strongest; the ones behind it fade.
-        const int behind = (int(lead) - i + spokes) % spokes;
-        QColor c = color;
-        c.setAlphaF(float(color.alphaF() * (1.0 - 0.75 * behind / (spokes - 1))));
-        pen.setColor(c);
-        painter.setPen(pen);
-        const qreal angle = 2 * std::numbers::pi * i / spokes - std::numbers::pi / 2;
-        painter.drawLine(QPointF(std::cos(angle) * inner, std::sin(angle) * inner),
-                         QPointF(std::cos(angle) * outer, std::sin(angle) * outer));
-    }
-    painter.restore();
-}
-
 } // namespace
 
 HButton::HButton(const QString &title, Kind kind, QWidget *parent)
@@ -301,8 +277,8 @@ void HButton::paintEvent(QPaintEvent *)
 
     const QColor labelColor = theme.color(s.label);
     if (loading) {
-        paintSpinner(painter, frame.center(), HButtonStyle::spinnerExtent, labelColor,
-                     m_spinner->currentValue().toReal());
+        Painting::spinner(painter, frame.center(), HButtonStyle::spinnerExtent, labelColor,
+                          m_spinner->currentValue().toReal());
         return; // the label keeps its place but is not drawn
     }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace Orvane::Painting {
@@ -165,6 +166,29 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
     const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
     return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
                             lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+void spinner(QPainter &painter, QPointF center, qreal extent, const QColor &color, qreal phase)
+{
+    constexpr int spokes = 8;
+    painter.save();
+    painter.translate(center);
+    const qreal outer = extent / 2;
+    const qreal inner = outer * 0.45;
+    const qreal lead = std::floor(phase * spokes);
+    QPen pen(color, std::max<qreal>(1.5, extent / 8), Qt::SolidLine, Qt::RoundCap);
+    for (int i = 0; i < spokes; ++i) {
+        // The leading spoke is strongest; the ones behind it fade.
+        const int behind = (int(lead) - i + spokes) % spokes;
+        QColor c = color;
+        c.setAlphaF(float(color.alphaF() * (1.0 - 0.75 * behind / (spokes - 1))));
+        pen.setColor(c);
+        painter.setPen(pen);
+        const qreal angle = 2 * std::numbers::pi * i / spokes - std::numbers::pi / 2;
+        painter.drawLine(QPointF(std::cos(angle) * inner, std::sin(angle) * inner),
+                         QPointF(std::cos(angle) * outer, std::sin(angle) * outer));
+    }
+    painter.restore();
 }
 
 } // namespace Orvane::Painting

@@ -28,6 +28,10 @@ void shadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QCo
 // Blurs an 8-bit mask in place with three box passes, close to a Gaussian of `sigma` pixels.
 void boxBlur(QImage &mask, qreal sigma);
 
+// The indeterminate progress spinner: eight spokes, the one at `phase` (0 to 1, one turn)
+// strongest and those behind it fading.
+void spinner(QPainter &painter, QPointF center, qreal extent, const QColor &color, qreal phase);
+
 // The colour with its alpha multiplied by `opacity`.
 QColor faded(QColor color, qreal opacity);
 // The colour with `amount` (0 to 1) added to each channel, as a brightness adjustment does.

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 #include <unicode/currunit.h>
+#include <unicode/datefmt.h>
+#include <unicode/timezone.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
@@ -215,6 +217,24 @@ QString Format::days(std::optional<double> count)
     if (*n == 1)
         return QStringLiteral("1 day ago");
     return QString::number(*n) + QStringLiteral(" days ago");
+}
+
+QString Format::abbreviatedDate(const QDateTime &date)
+{
+    // The local day is taken here, where the rest of the formatting finds its time zone, and
+    // handed to ICU as noon of that day in UTC, so ICU's own idea of the zone plays no part.
+    const QDate day = date.toLocalTime().date();
+    const std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, currentLocale()));
+    if (formatter && day.isValid()) {
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        const QDateTime noon(day, QTime(12, 0), QTimeZone::utc());
+        icu::UnicodeString text;
+        formatter->format(UDate(noon.toMSecsSinceEpoch()), text);
+        if (!text.isEmpty())
+            return fromICU(text);
+    }
+    return QLocale().toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
 QString Format::updateAge(const std::optional<QDateTime> &date, const QDateTime &now)

@@ -35,6 +35,9 @@ public:
     // "today", "1 day ago", "n days ago" for a count of days (truncated toward zero).
     static QString days(std::optional<double> count);
 
+    // The day of the date in the locale's abbreviated style, without time ("Mar 5, 2024").
+    static QString abbreviatedDate(const QDateTime &date);
+
     // The age in calendar days: "today", "1 day ago", "n days ago", "in 1 day", "in n days".
     static QString updateAge(const std::optional<QDateTime> &date, const QDateTime &now);
 

@@ -1,0 +1,43 @@
+#include "Kit/ActionRow.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/SectionBot.h"
+#include "Kit/SymbolTile.h"
+#include "Kit/ThemedLabel.h"
+
+#include <QBoxLayout>
+
+namespace Orvane {
+
+ActionRow::ActionRow(Content content, AppState *state, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    if (content.bot && state) {
+        m_bot = new SectionBot(*state, *content.bot, 30, true, false);
+        row->addWidget(m_bot, 0, Qt::AlignVCenter);
+    } else {
+        Q_ASSERT_X(!content.bot, "ActionRow", "a row with a mascot needs the application state");
+        m_tile = new SymbolTile(content.symbol, content.tint, {30, 8, 15, Icons::Weight::Regular, 0.12});
+        row->addWidget(m_tile, 0, Qt::AlignVCenter);
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new ThemedLabel(content.title, Fonts::system(13, QFont::Medium), Theme::foreground));
+    m_detail = new ThemedLabel(content.detail, Fonts::system(12), Theme::secondary);
+    m_detail->setMaximumLines(detailLines);
+    texts->addWidget(m_detail);
+    row->addLayout(texts, 1);
+    row->addStretch(0);
+    m_button = new HButton(content.button, HButton::Kind::Secondary);
+    m_button->setControlSize(ControlSize::Small);
+    connect(m_button, &HButton::clicked, this, [action = std::move(content.action)] {
+        if (action)
+            action();
+    });
+    row->addWidget(m_button, 0, Qt::AlignVCenter);
+}
+
+} // namespace Orvane

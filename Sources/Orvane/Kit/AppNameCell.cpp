@@ -1,0 +1,35 @@
+#include "Kit/AppNameCell.h"
+
+#include "Kit/AppIcon.h"
+#include "Kit/Fonts.h"
+#include "Kit/ThemedLabel.h"
+
+#include <QBoxLayout>
+
+namespace Orvane {
+
+AppNameCell::AppNameCell(const QString &name, std::optional<QString> subtitle, std::optional<QString> icon,
+                         int iconSize, QWidget *parent, ArtworkCache *cache)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_icon = new AppIcon(std::move(icon), name, iconSize, nullptr, cache);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_name = new ThemedLabel(name, std::nullopt, Theme::foreground);
+    m_name->setMaximumLines(1);
+    texts->addWidget(m_name);
+    if (subtitle && !subtitle->isEmpty()) {
+        m_subtitle = new ThemedLabel(*subtitle, Fonts::system(11), Theme::muted);
+        m_subtitle->setMaximumLines(1);
+        texts->addWidget(m_subtitle);
+    }
+    row->addLayout(texts, 1);
+    row->setAlignment(texts, Qt::AlignVCenter);
+    setAccessibleName(m_subtitle ? name + QStringLiteral(", ") + *subtitle : name);
+}
+
+} // namespace Orvane

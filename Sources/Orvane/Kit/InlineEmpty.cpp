@@ -1,0 +1,33 @@
+#include "Kit/InlineEmpty.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/SymbolTile.h"
+#include "Kit/ThemedLabel.h"
+
+#include <QBoxLayout>
+
+namespace Orvane {
+
+InlineEmpty::InlineEmpty(Icon symbol, const QString &title, const QString &message, ColorPair tint,
+                         QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    m_tile = new SymbolTile(symbol, tint, {tileEdge, 8, 14, Icons::Weight::Medium, 0.12});
+    row->addWidget(m_tile, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new ThemedLabel(title, Fonts::system(13, QFont::Medium), Theme::foreground);
+    m_message = new ThemedLabel(message, Fonts::system(12), Theme::secondary);
+    m_message->setWordWrap(true);
+    texts->addWidget(m_title);
+    texts->addWidget(m_message);
+    row->addLayout(texts, 1);
+    row->setAlignment(texts, Qt::AlignTop);
+    setAccessibleName(title);
+    setAccessibleDescription(message);
+}
+
+} // namespace Orvane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace Orvane {
+
+class HButton;
+class InlineEmpty;
+
+// The standard inline failure: a warning note in friendly words (never the raw error text)
+// and, when the load can be repeated, "Try again".
+class LoadFailed final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Text {
+        QString title;
+        QString message;
+        bool operator==(const Text &) const = default;
+    };
+
+    // The error's own title and message when there is an error, else `title` with the
+    // standard advice.
+    static Text text(const QString &title, const std::optional<QString> &error);
+    static QString fallbackMessage();
+
+    LoadFailed(const QString &title, std::optional<QString> error, std::function<void()> retry,
+               QWidget *parent = nullptr);
+
+    InlineEmpty *note() const { return m_note; }
+    HButton *retryButton() const { return m_retry; }
+
+private:
+    InlineEmpty *m_note;
+    HButton *m_retry = nullptr;
+};
+
+} // namespace Orvane

@@ -1,0 +1,61 @@
+#include "Kit/ScoreIndicator.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace Orvane {
+
+ScoreIndicator::Content ScoreIndicator::content(std::optional<double> score, bool invert)
+{
+    const Content none{Theme::border, QStringLiteral("—"), QStringLiteral("not available")};
+    if (!score || !std::isfinite(*score))
+        return none;
+    const double whole = std::trunc(*score);
+    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0)
+        return none;
+    const double x = invert ? 100 - *score : *score;
+    const ColorPair color = x < 40 ? Theme::success : x < 70 ? Theme::warning : Theme::danger;
+    const QString number = QString::number(qint64(whole));
+    return {color, number, number + QStringLiteral(" out of 100")};
+}
+
+ScoreIndicator::ScoreIndicator(std::optional<double> score, bool invert, QWidget *parent)
+    : QWidget(parent), m_score(score), m_invert(invert)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(content(score, invert).accessibleLabel);
+    Theme::repaintOnChange(this);
+}
+
+void ScoreIndicator::setScore(std::optional<double> score)
+{
+    m_score = score;
+    setAccessibleName(content(score, m_invert).accessibleLabel);
+    updateGeometry();
+    update();
+}
+
+QSize ScoreIndicator::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(dotEdge + spacing + metrics.horizontalAdvance(content(m_score, m_invert).text))),
+                 int(std::ceil(metrics.height())));
+}
+
+void ScoreIndicator::paintEvent(QPaintEvent *)
+{
+    const Content shown = content(m_score, m_invert);
+    const Theme &theme = Theme::shared();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.color(shown.color));
+    painter.drawEllipse(QRectF(0, (height() - dotEdge) / 2.0, dotEdge, dotEdge));
+    painter.setPen(theme.color(Theme::foreground));
+    painter.drawText(QRectF(dotEdge + spacing, 0, width() - dotEdge - spacing, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, shown.text);
+}
+
+} // namespace Orvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Kit/Theme.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace Orvane {
+
+// A 0-100 score as a coloured dot and its whole number: green below 40, orange below 70, red
+// above. `invert` judges 100 minus the score, for scores where high is good.
+class ScoreIndicator final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Content {
+        ColorPair color;
+        QString text;
+        QString accessibleLabel;
+        bool operator==(const Content &) const = default;
+    };
+    // A score that is not a finite number, or whose whole part is beyond a 64-bit integer,
+    // shows as no score.
+    static Content content(std::optional<double> score, bool invert);
+
+    static constexpr int dotEdge = 7;
+    static constexpr int spacing = 6;
+
+    ScoreIndicator(std::optional<double> score, bool invert, QWidget *parent = nullptr);
+
+    void setScore(std::optional<double> score);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<double> m_score;
+    bool m_invert;
+};
+
+} // namespace Orvane

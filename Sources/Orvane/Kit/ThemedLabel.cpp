@@ -1,0 +1,137 @@
+#include "Kit/ThemedLabel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace Orvane {
+
+ThemedLabel::ThemedLabel(const QString &text, std::optional<QFont> font, ColorPair color, QWidget *parent)
+    : QLabel(text, parent), m_color(color)
+{
+    if (font)
+        setFont(*font);
+    setTextFormat(Qt::PlainText);
+    applyTheme();
+    connect(&Theme::shared(), &Theme::changed, this, &ThemedLabel::applyTheme);
+}
+
+void ThemedLabel::setColor(ColorPair color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    applyTheme();
+}
+
+void ThemedLabel::setMaximumLines(int lines)
+{
+    m_maximumLines = std::max(0, lines);
+    if (m_maximumLines > 1)
+        setWordWrap(true);
+    updateGeometry();
+    update();
+}
+
+void ThemedLabel::applyTheme()
+{
+    const QColor color = Theme::shared().color(m_color);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+    update();
+}
+
+QStringList ThemedLabel::visibleLines(int width) const
+{
+    const QString content = text();
+    const QFontMetricsF metrics(font());
+    if (m_maximumLines == 1 || width <= 0)
+        return {metrics.elidedText(QString(content).replace(u'\n', u' '), Qt::ElideRight, std::max(width, 0))};
+    QTextLayout layout(content, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (int(lines.size()) == m_maximumLines - 1) {
+            // The last line allowed takes the rest of the text, cut to the width.
+            const QString rest = content.mid(line.textStart()).replace(u'\n', u' ');
+            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(content.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QSize ThemedLabel::sizeHint() const
+{
+    if (m_maximumLines == 0)
+        return QLabel::sizeHint();
+    const QFontMetricsF metrics(font());
+    const int width = int(std::ceil(metrics.horizontalAdvance(text())));
+    if (m_maximumLines == 1)
+        return QSize(width, int(std::ceil(metrics.height())));
+    const int preferred = std::min(width, 360);
+    return QSize(preferred, heightForWidth(preferred));
+}
+
+QSize ThemedLabel::minimumSizeHint() const
+{
+    if (m_maximumLines == 0)
+        return QLabel::minimumSizeHint();
+    const QFontMetricsF metrics(font());
+    // Room for the ellipsis; the text gives way before anything else in its row.
+    return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("W…")))),
+                 m_maximumLines == 1 ? int(std::ceil(metrics.height())) : heightForWidth(60));
+}
+
+bool ThemedLabel::hasHeightForWidth() const
+{
+    return m_maximumLines == 0 ? QLabel::hasHeightForWidth() : m_maximumLines > 1;
+}
+
+int ThemedLabel::heightForWidth(int width) const
+{
+    if (m_maximumLines == 0)
+        return QLabel::heightForWidth(width);
+    const QFontMetricsF metrics(font());
+    const qsizetype lines = std::max<qsizetype>(1, visibleLines(width).size());
+    return int(std::ceil(lines * metrics.lineSpacing() - metrics.leading()));
+}
+
+void ThemedLabel::paintEvent(QPaintEvent *event)
+{
+    if (m_maximumLines == 0) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(Theme::shared().color(m_color));
+    const QFontMetricsF metrics(font());
+    const QRect area = contentsRect();
+    const QStringList lines = visibleLines(area.width());
+    qreal y = area.top();
+    // A single line sits in the middle of a taller box, as QLabel's own text would.
+    if (m_maximumLines == 1)
+        y += (area.height() - metrics.height()) / 2;
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    for (const QString &line : lines) {
+        painter.drawText(QRectF(area.left(), y, area.width(), metrics.height()),
+                         int(horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignTop, line);
+        y += metrics.lineSpacing();
+    }
+}
+
+} // namespace Orvane
