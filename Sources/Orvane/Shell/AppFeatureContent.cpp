@@ -1,11 +1,12 @@
 #include "Shell/AppFeatureContent.h"
 
+#include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ToastHost.h"
-#include "Shell/ThemedLabel.h"
+#include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 
 #include <QPainter>
@@ -105,31 +106,20 @@ QWidget *AppFeatureContent::emptyState(Icon symbol, const QString &title, const 
                                        const QString &actionTitle, std::function<void()> action,
                                        QWidget *parent)
 {
+    EmptyState::Content content;
+    content.symbol = symbol;
+    content.title = title;
+    content.message = message;
+    if (!actionTitle.isEmpty())
+        content.actionTitle = actionTitle;
+    content.action = std::move(action);
     auto *page = new Page(parent);
     page->setObjectName(QStringLiteral("emptyState"));
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(32, 32, 32, 32);
-    outer->addStretch(1);
-    auto *stack = new QVBoxLayout;
-    stack->setSpacing(12);
-    stack->addWidget(new SymbolView(symbol, 28, Theme::muted, page), 0, Qt::AlignHCenter);
-    auto *heading = new ThemedLabel(title, Fonts::system(15, QFont::DemiBold), Theme::foreground, page);
-    heading->setObjectName(QStringLiteral("title"));
-    heading->setAlignment(Qt::AlignHCenter);
-    stack->addWidget(heading, 0, Qt::AlignHCenter);
-    auto *text = new ThemedLabel(message, Fonts::system(13), Theme::secondary, page);
-    text->setObjectName(QStringLiteral("message"));
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    text->setMaximumWidth(420);
-    stack->addWidget(text, 0, Qt::AlignHCenter);
-    if (!actionTitle.isEmpty() && action) {
-        auto *button = new HButton(actionTitle, HButton::Kind::Primary, page);
-        QObject::connect(button, &QAbstractButton::clicked, page, std::move(action));
-        stack->addWidget(button, 0, Qt::AlignHCenter);
-    }
-    outer->addLayout(stack);
-    outer->addStretch(1);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *state = new EmptyState(std::move(content), page);
+    state->titleLabel()->setObjectName(QStringLiteral("title"));
+    layout->addWidget(state);
     return page;
 }
 

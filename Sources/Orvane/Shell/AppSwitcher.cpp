@@ -1,10 +1,9 @@
 #include "Shell/AppSwitcher.h"
 
-#include "Kit/HButton.h"
+#include "Kit/HDropdown.h"
 #include "State/AppState.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -46,8 +45,18 @@ AppSwitcher::Choice AppSwitcher::selection(const AppState &root)
 AppSwitcher::AppSwitcher(AppState &root, QWidget *parent) : QWidget(parent), m_root(&root)
 {
     setToolTip(QStringLiteral("Your app"));
-    m_layout = new QHBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_dropdown = new HDropdown(QString(), {}, QStringLiteral("Choose"), std::nullopt, std::nullopt,
+                               true, this);
+    m_dropdown->setControlSize(ControlSize::Small);
+    m_dropdown->setToolTip(QStringLiteral("Your app"));
+    layout->addWidget(m_dropdown);
+    connect(m_dropdown, &HDropdown::activated, this, [this](const QVariant &value) {
+        if (const std::optional<Choice> choice = Choice::fromVariant(value))
+            choose(*choice);
+        refresh();
+    });
     connect(&root, &AppState::changed, this, [this](AppState::Changes what) {
         if (what.testFlag(AppState::Change::Apps))
             refresh();
@@ -101,31 +110,63 @@ void AppSwitcher::confirmRemoval(const SavedApp &app)
     dialog->open();
 }
 
+QVariant AppSwitcher::Choice::toVariant() const
+{
+    switch (kind) {
+    case Kind::App: return QStringLiteral("app:%1").arg(appID);
+    case Kind::Add: return QStringLiteral("add");
+    case Kind::Remove: return QStringLiteral("remove");
+    }
+    return {};
+}
+
+std::optional<AppSwitcher::Choice> AppSwitcher::Choice::fromVariant(const QVariant &value)
+{
+    const QString text = value.toString();
+    if (text == QStringLiteral("add"))
+        return add();
+    if (text == QStringLiteral("remove"))
+        return remove();
+    if (text.startsWith(QStringLiteral("app:"))) {
+        bool ok = false;
+        const std::int64_t id = text.mid(4).toLongLong(&ok);
+        if (ok)
+            return app(id);
+    }
+    return std::nullopt;
+}
+
+QList<HOption> AppSwitcher::options(const AppState &root)
+{
+    QList<HOption> list;
+    for (const Choice &choice : choices(root)) {
+        HOption option{choice.toVariant(), title(choice, root), std::nullopt};
+        switch (choice.kind) {
+        case Choice::Kind::App:
+            for (const SavedApp &app : root.myApps()) {
+                if (app.id == choice.appID)
+                    option.icon = HOption::Icon::fromApp(app.icon);
+            }
+            break;
+        case Choice::Kind::Add:
+            option.icon = HOption::Icon::fromSymbol(Icon::Plus);
+            break;
+        case Choice::Kind::Remove:
+            option.icon = HOption::Icon::fromSymbol(Icon::MinusCircle);
+            break;
+        }
+        list.append(option);
+    }
+    return list;
+}
+
 void AppSwitcher::refresh()
 {
     if (!m_root)
         return;
-    // Until the kit's dropdown is merged: a button face with a plain menu of the same choices.
-    if (!m_dropdown) {
-        auto *button = new HButton(QString(), HButton::Kind::Secondary, this);
-        button->setControlSize(ControlSize::Small);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(button, &QAbstractButton::clicked, this, [this, button] {
-            QMenu menu;
-            for (const Choice &choice : choices(*m_root)) {
-                QAction *action = menu.addAction(title(choice, *m_root));
-                connect(action, &QAction::triggered, this, [this, choice] { choose(choice); });
-            }
-            menu.exec(button->mapToGlobal(QPoint(0, button->height())));
-        });
-        m_dropdown = button;
-        m_layout->addWidget(button);
-    }
-    const Choice current = selection(*m_root);
-    QString shown = QStringLiteral("Choose");
-    if (choices(*m_root).contains(current))
-        shown = title(current, *m_root);
-    static_cast<HButton *>(m_dropdown)->setText(shown);
+    m_dropdown->setOptions(options(*m_root));
+    // A pick of "Remove" shows nothing new: the face keeps the selected app.
+    m_dropdown->setSelection(selection(*m_root).toVariant());
 }
 
 } // namespace Orvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kit/HDropdown.h"
+#include "Kit/HOption.h"
 #include "State/Models/SavedApp.h"
 
 #include <QList>
@@ -10,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 
-class QHBoxLayout;
 #include <QMessageBox>
 
 namespace Orvane {
@@ -33,11 +34,17 @@ public:
         static Choice add() { return {Kind::Add, 0}; }
         static Choice remove() { return {Kind::Remove, 0}; }
         bool operator==(const Choice &) const = default;
+
+        // The dropdown's value of the choice, and back; none for a value of no choice.
+        QVariant toVariant() const;
+        static std::optional<Choice> fromVariant(const QVariant &value);
     };
 
     // The saved apps in their order, "Add an App…", then "Remove …" for a selected app.
     static QList<Choice> choices(const AppState &root);
     static QString title(const Choice &choice, const AppState &root);
+    // The dropdown's options: each app with its artwork, "Add an App…" with a plus, "Remove …".
+    static QList<HOption> options(const AppState &root);
     // The selected app, or "add" without one.
     static Choice selection(const AppState &root);
 
@@ -48,7 +55,7 @@ public:
     // The app waiting for the removal confirmation, and its dialog.
     const std::optional<SavedApp> &removing() const { return m_removing; }
     QMessageBox *confirmation() const { return m_confirmation; }
-    QWidget *dropdown() const { return m_dropdown; }
+    HDropdown *dropdown() const { return m_dropdown; }
 
 private:
     void refresh();
@@ -57,8 +64,7 @@ private:
     QPointer<AppState> m_root;
     std::optional<SavedApp> m_removing;
     QPointer<QMessageBox> m_confirmation;
-    QWidget *m_dropdown = nullptr;
-    QHBoxLayout *m_layout = nullptr;
+    HDropdown *m_dropdown = nullptr;
 };
 
 } // namespace Orvane

@@ -4,7 +4,7 @@
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ToastHost.h"
-#include "Shell/ThemedLabel.h"
+#include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Support/AppRef.h"
 #include "Support/Completion.h"

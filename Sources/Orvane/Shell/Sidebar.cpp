@@ -1,12 +1,13 @@
 #include "Shell/Sidebar.h"
 
 #include "Kit/BotView.h"
+#include "Kit/SectionBot.h"
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Shell/AppSwitcher.h"
 #include "Shell/SyncStatusFooter.h"
-#include "Shell/ThemedLabel.h"
+#include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 
@@ -230,9 +231,9 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
         for (const SidebarEntry &entry : group.entries) {
             QWidget *icon = nullptr;
             if (entry.bot) {
-                auto *bot = new BotView(*entry.bot, 18);
-                bot->setPokeable(false);
-                m_mascots.emplace(entry.route, bot);
+                auto *bot = new SectionBot(root, *entry.bot, 18, false,
+                                           root.route() == entry.route);
+                m_mascots.emplace(entry.route, bot->botView());
                 icon = bot;
             } else {
                 icon = new SymbolView(*entry.symbol, 14, Theme::secondary);
@@ -283,15 +284,9 @@ void Sidebar::refresh()
     const std::optional<Route> current = m_root->route();
     for (const auto &[route, row] : m_rows)
         row->setSelected(isSelected(route, current));
-    for (const auto &[route, bot] : m_mascots) {
-        // The mascot follows the root's mood events, and nudges while its screen is shown.
-        const auto mood = m_root->botMoods().find(bot->bot());
-        if (mood != m_root->botMoods().end())
-            bot->setMood(mood->second.mood, mood->second.seq);
-        else
-            bot->setMood(BotMood::Idle, 0);
+    // A mascot follows its bot's mood events by itself and nudges while its screen is shown.
+    for (const auto &[route, bot] : m_mascots)
         bot->setNudge(current == Route(route));
-    }
 
     const bool showTour = !(m_standard && tourVisited(*m_standard));
     if (showTour && !m_tour) {

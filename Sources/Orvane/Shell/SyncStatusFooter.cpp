@@ -2,9 +2,10 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/LoadingLine.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
-#include "Shell/ThemedLabel.h"
+#include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 #include "Support/Format.h"
@@ -107,12 +108,10 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     m_progress = new ProgressLine(this);
     column->addWidget(m_progress);
 
-    m_loading = new QWidget(this);
-    auto *loading = new QHBoxLayout(m_loading);
-    loading->setContentsMargins(0, 0, 0, 0);
-    m_loadingText = new ThemedLabel({}, Fonts::system(12), Theme::secondary, m_loading);
-    loading->addWidget(m_loadingText);
-    column->addWidget(m_loading);
+    m_syncingLine = new LoadingLine(QStringLiteral("Syncing…"), this);
+    column->addWidget(m_syncingLine);
+    m_checkingLine = new LoadingLine(QStringLiteral("Checking ranks…"), this);
+    column->addWidget(m_checkingLine);
 
     m_failed = new QWidget(this);
     auto *failed = new QHBoxLayout(m_failed);
@@ -184,8 +183,8 @@ void SyncStatusFooter::refresh()
     m_progress->setVisible(kind == Kind::Progress);
     static_cast<ProgressLine *>(m_progress)->set(m_status.value, m_status.total);
     m_cancel->setVisible(kind == Kind::Progress);
-    m_loading->setVisible(kind == Kind::Syncing || kind == Kind::CheckingRanks);
-    m_loadingText->setText(m_status.text);
+    m_syncingLine->setVisible(kind == Kind::Syncing);
+    m_checkingLine->setVisible(kind == Kind::CheckingRanks);
     m_failed->setVisible(kind == Kind::Failed);
     m_failed->setToolTip(m_status.tooltip);
     const bool plain = kind == Kind::Progress || kind == Kind::Synced || kind == Kind::NotSynced;

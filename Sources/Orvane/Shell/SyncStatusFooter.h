@@ -13,6 +13,7 @@ namespace Orvane {
 
 class AppState;
 class HButton;
+class LoadingLine;
 class ThemedLabel;
 
 // Where the sync of the current app stands, as the footer shows it.
@@ -52,6 +53,8 @@ public:
     const SyncFooterStatus &status() const { return m_status; }
     QWidget *syncButton() const;
     HButton *cancelButton() const { return m_cancel; }
+    LoadingLine *syncingLine() const { return m_syncingLine; }
+    LoadingLine *checkingLine() const { return m_checkingLine; }
 
     // How often the relative time of the last sync is refreshed.
     static constexpr int refreshMilliseconds = 60'000;
@@ -68,8 +71,8 @@ private:
     QTimer m_clock;
     QWidget *m_progress = nullptr;
     ThemedLabel *m_text = nullptr;
-    QWidget *m_loading = nullptr;
-    ThemedLabel *m_loadingText = nullptr;
+    LoadingLine *m_syncingLine = nullptr;
+    LoadingLine *m_checkingLine = nullptr;
     QWidget *m_failed = nullptr;
     HButton *m_cancel = nullptr;
     QWidget *m_button = nullptr;
