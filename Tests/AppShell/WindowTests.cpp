@@ -2,7 +2,9 @@
 // answers), navigated by menu, shortcut, sidebar and palette, and grabbed to PNG.
 #include "AppState/StateTestSupport.h"
 #include "Kit/BotView.h"
+#include "Kit/FloatingMenuAnchor.h"
 #include "Kit/HButton.h"
+#include "Kit/HDropdown.h"
 #include "Kit/ToastHost.h"
 #include "Shell/AppSwitcher.h"
 #include "Shell/AppWindowContent.h"
@@ -318,6 +320,52 @@ TEST_F(WindowWithApp, TheSwitcherRemovesTheNamedAppAfterConfirmation)
     switcher->choose(AppSwitcher::Choice::add());
     EXPECT_EQ(root->selectedAppID(), std::nullopt);
     EXPECT_TRUE(root->addingApp());
+}
+
+TEST_F(WindowWithApp, PicksInTheStorefrontPickerAndTheSwitcherWriteTheState)
+{
+    storeApps({ownApp, 200000002});
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    RootView *view = rootOf(*window);
+    HDropdown *storefront = view->storefrontPicker();
+    EXPECT_EQ(storefront->shownTitle(), "United States");
+    EXPECT_TRUE(storefront->isSearchable()) << "all storefronts";
+    storefront->menu()->pick(QStringLiteral("GB"));
+    EXPECT_EQ(root->storefront(), "GB");
+    EXPECT_EQ(root->appContext()->storefront(), "GB");
+    settle();
+    EXPECT_EQ(storefront->shownTitle(), "United Kingdom");
+
+    AppSwitcher *switcher = view->sidebar()->appSwitcher();
+    HDropdown *apps = switcher->dropdown();
+    EXPECT_EQ(apps->shownTitle(), "App 100000001");
+    ASSERT_EQ(apps->options().size(), 4);
+    EXPECT_EQ(apps->options()[2].title, "Add an App…");
+    EXPECT_EQ(apps->options()[3].title, "Remove App 100000001");
+    apps->menu()->pick(AppSwitcher::Choice::app(200000002).toVariant());
+    EXPECT_EQ(root->selectedAppID(), 200000002);
+    settle();
+    EXPECT_EQ(apps->shownTitle(), "App 200000002");
+    EXPECT_EQ(view->sidebar()->footer()->state(), root->appContext());
+    EXPECT_EQ(root->appContext()->storefront(), "GB");
+
+    // "Remove" asks first and leaves the face on the selected app.
+    apps->menu()->pick(AppSwitcher::Choice::remove().toVariant());
+    ASSERT_TRUE(switcher->confirmation());
+    EXPECT_EQ(switcher->confirmation()->text(), "Remove App 200000002?");
+    EXPECT_EQ(apps->shownTitle(), "App 200000002");
+    shot(*window, "switcher-remove");
+    switcher->confirmation()->button(QMessageBox::Cancel)->click();
+    ASSERT_TRUE(waitUntil([&] { return !switcher->removing(); }));
+    EXPECT_EQ(root->myApps().size(), 2);
+
+    // No apps left to show: "Add an App…" is the face and the only option.
+    root->setMyApps({});
+    root->setSelectedAppID(std::nullopt);
+    settle();
+    ASSERT_EQ(apps->options().size(), 1);
+    EXPECT_EQ(apps->shownTitle(), "Add an App…");
 }
 
 // MARK: Window content and frame

@@ -20,6 +20,7 @@ namespace Orvane {
 
 class AppState;
 class HButton;
+class HDropdown;
 class Sidebar;
 class UserDefaults;
 
@@ -62,7 +63,7 @@ public:
     QWidget *detailWidget() const { return m_content; }
     HButton *syncButton() const { return m_sync; }
     HButton *supportButton() const { return m_support; }
-    QWidget *storefrontPicker() const { return m_storefront; }
+    HDropdown *storefrontPicker() const { return m_storefront; }
     CommandPalette *palette() const { return m_palette; }
     QDialog *chatControlsSheet() const { return m_chatControls; }
     QDialog *appDetailSheet() const { return m_appDetail; }
@@ -86,7 +87,7 @@ private:
     bool m_hasDetail = false;
     HButton *m_sync = nullptr;
     HButton *m_support = nullptr;
-    QWidget *m_storefront = nullptr;
+    HDropdown *m_storefront = nullptr;
     QPointer<CommandPalette> m_palette;
     QPointer<QDialog> m_chatControls;
     std::optional<std::pair<QString, std::optional<std::int64_t>>> m_chatControlsKey;
