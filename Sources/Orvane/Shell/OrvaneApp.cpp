@@ -14,7 +14,7 @@
 
 namespace Orvane {
 
-int OrvaneApp::run(int argc, char **argv)
+int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> shown)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
@@ -32,8 +32,9 @@ int OrvaneApp::run(int argc, char **argv)
     const std::unique_ptr<AppState> root = AppState::makeRoot();
     MainWindow window(*root, standard);
     window.show();
-    window.raise();
     window.activateWindow();
+    if (shown)
+        shown(window);
     BotCenter::shared().start();
     AppUpdater::shared().start();
     return QApplication::exec();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
 namespace Orvane {
+
+class MainWindow;
 
 // The program entry of the windowed app: the application object with the kit's look, then the
 // launch mode. A mode that ends the process (the credential self-checks, the captures, the
@@ -8,7 +12,8 @@ namespace Orvane {
 // mascot coordinator and the update integration, and opens the main window.
 class OrvaneApp final {
 public:
-    static int run(int argc, char **argv);
+    // `shown` is called once the window is shown (the start-up benchmark watches it paint).
+    static int run(int argc, char **argv, std::function<void(MainWindow &)> shown = {});
 };
 
 } // namespace Orvane
