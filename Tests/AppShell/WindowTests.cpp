@@ -100,6 +100,10 @@ protected:
 
 TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
 {
+    standard()->set("myApps", JSONValue(JSONValue::Array{
+                                  SavedApp{ownApp, "Pulse: Step Counter", "Northwind Labs",
+                                           std::nullopt, std::nullopt}
+                                      .encode()}));
     const auto root = makeRoot(true);
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
