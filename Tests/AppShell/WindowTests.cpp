@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QEnterEvent>
 #include <QTest>
 
 using namespace Orvane;
@@ -205,6 +206,32 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     EXPECT_EQ(view->appDetailSheet()->windowModality(), Qt::WindowModal);
     view->appDetailSheet()->reject();
     ASSERT_TRUE(waitUntil([&] { return !root->detailAppID(); }));
+    EXPECT_EQ(app->detailAppID(), std::nullopt);
+
+    // The same app asked for again opens a fresh sheet.
+    QDialog *first = nullptr;
+    CommandPalette::run(CommandPalette::commands("284882215")[0], *app);
+    ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
+    first = view->appDetailSheet();
+    view->appDetailSheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !root->detailAppID(); }));
+    CommandPalette::run(CommandPalette::commands("284882215")[0], *app);
+    ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
+    EXPECT_NE(view->appDetailSheet(), first);
+    view->appDetailSheet()->reject();
+
+    // The chat's app controls: a sheet of their own, closed with the field cleared.
+    app->openChatControls(ChatControlFeature::Competitors);
+    ASSERT_TRUE(waitUntil([&] { return view->chatControlsSheet() && view->chatControlsSheet()->isVisible(); }));
+    EXPECT_EQ(view->chatControlsSheet()->windowModality(), Qt::WindowModal);
+    EXPECT_NE(view->chatControlsSheet()->findChild<ToastHost *>(), nullptr) << "its own toast host";
+    view->chatControlsSheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !root->chatControls(); }));
+    EXPECT_EQ(app->chatControls(), std::nullopt);
+    root->setRoute(Route::Keywords);
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Keywords)) << "no sheet redirects the route any more";
+    EXPECT_EQ(view->chatControlsSheet(), nullptr);
 }
 
 TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
@@ -448,6 +475,35 @@ TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)
     standard()->set(MainWindow::geometryKey, JSONValue("not a frame"));
     const auto fresh = std::make_unique<MainWindow>(*root, standard(), QProcessEnvironment());
     EXPECT_EQ(fresh->size(), MainWindow::defaultSize);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SidebarRowLook, HoverFillsOnlyAvailableUnselectedRows)
+{
+    const Theme &theme = Theme::shared();
+    SidebarRow plain("Chat", false, new QWidget);
+    SidebarRow soon("Analytics", true, new QWidget);
+    EXPECT_EQ(plain.toolTip(), "Chat");
+    EXPECT_EQ(soon.toolTip(), "Coming soon");
+    EXPECT_FALSE(soon.isEnabled());
+    EXPECT_EQ(plain.fill(), QColor(Qt::transparent));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&plain, &enter);
+    QApplication::sendEvent(&soon, &enter);
+    EXPECT_TRUE(plain.isHovered());
+    EXPECT_FALSE(soon.isHovered());
+    EXPECT_EQ(plain.fill(), theme.color(Theme::surfaceSecondary));
+    EXPECT_EQ(soon.fill(), QColor(Qt::transparent));
+    plain.setSelected(true);
+    EXPECT_EQ(plain.fill(), theme.color(Theme::accentSubtle)) << "the selection wins over the hover";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&plain, &leave);
+    EXPECT_FALSE(plain.isHovered());
+    EXPECT_EQ(plain.sizeHint().height(), SidebarRow::height);
 }
 
 } // namespace

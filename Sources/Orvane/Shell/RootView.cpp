@@ -289,6 +289,8 @@ void RootView::refreshSheets()
                     m_chatControls->deleteLater();
                 m_chatControls.clear();
                 m_chatControlsKey.reset();
+                if (m_root && m_root->appContext())
+                    m_root->appContext()->setChatControls(std::nullopt);
                 if (m_root)
                     m_root->setChatControls(std::nullopt);
             });
@@ -309,6 +311,11 @@ void RootView::refreshSheets()
                     m_appDetail->deleteLater();
                 m_appDetail.clear();
                 m_appDetailID.reset();
+                // The app's state keeps its own copy of the field it passed up: clearing only
+                // the root would leave it set there, and asking for the same app again would
+                // change nothing and open nothing.
+                if (m_root && m_root->appContext())
+                    m_root->appContext()->setDetailAppID(std::nullopt);
                 if (m_root)
                     m_root->setDetailAppID(std::nullopt);
             });
