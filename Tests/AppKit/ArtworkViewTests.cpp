@@ -55,6 +55,7 @@ TEST(AppIconLetterTest, FirstCharacterOfTheTrimmedNameUpperCased)
     const std::pair<const char *, const char *> cases[] = {
         {"spark", "S"},   {"  \tzeta  ", "Z"}, {"Émile", "É"}, {"émile", "É"}, {"", ""},
         {"   ", ""},     {"\t \t", ""},       {"7 Minute", "7"}, {"😀 Smile", "😀"},
+        {"🇫🇷 Paris", "🇫🇷"}, {"e\u0301clair", "E\u0301"},
     };
     for (const auto &[name, letter] : cases)
         EXPECT_EQ(AppIcon::initial(QString::fromUtf8(name)), QString::fromUtf8(letter)) << name;

@@ -150,17 +150,27 @@ TEST_F(DataCellTest, ConfidenceIsComparedExactly)
 
 TEST_F(DataCellTest, ConfidenceDotFillsAllHalfOrNothing)
 {
-    // Drawn large enough to read: the left and right of the middle row.
-    auto filled = [](const char *confidence) {
-        ConfidenceDot dot(QString::fromUtf8(confidence));
-        const QImage image = picture(dot);
-        return std::pair{qAlpha(dot.grab().toImage().pixel(2, 4)) > 0 && rgbAt(image, {2, 4}) != 0,
-                         rgbAt(image, {5, 4})};
+    // Inside the ring, left and right of the middle: full for "high", the left half for
+    // "medium", the background for the rest.
+    const QRgb background = 0xFFFFFF;
+    auto inside = [background](const char *confidence) {
+        QWidget stage;
+        stage.setAutoFillBackground(true);
+        QPalette palette = stage.palette();
+        palette.setColor(QPalette::Window, QColor::fromRgb(background));
+        stage.setPalette(palette);
+        stage.resize(8, 8);
+        auto *dot = new ConfidenceDot(QString::fromUtf8(confidence), &stage);
+        dot->move(0, 0);
+        const QImage image = picture(stage);
+        return std::pair{rgbAt(image, {2, 4}), rgbAt(image, {5, 4})};
     };
-    const QColor green = Theme::shared().color(Theme::success);
-    EXPECT_TRUE(near(filled("high").second, green.rgb() & 0xFFFFFF, 40)) << "full: the right half too";
-    EXPECT_FALSE(near(filled("medium").second, Theme::shared().color(Theme::yellow).rgb() & 0xFFFFFF, 40))
-        << "half: the right half stays open";
+    const QRgb green = Theme::shared().color(Theme::success).rgb() & 0xFFFFFF;
+    const QRgb yellow = Theme::shared().color(Theme::yellow).rgb() & 0xFFFFFF;
+    EXPECT_EQ(inside("high"), (std::pair{green, green}));
+    EXPECT_EQ(inside("medium"), (std::pair{yellow, background}));
+    EXPECT_EQ(inside("low"), (std::pair{background, background}));
+    EXPECT_EQ(inside("High"), (std::pair{background, background}));
 }
 
 TEST_F(DataCellTest, ScoreBands)

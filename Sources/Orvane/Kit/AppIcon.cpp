@@ -7,6 +7,7 @@
 #include "Support/Completion.h"
 
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace Orvane {
@@ -38,9 +39,11 @@ QString AppIcon::initial(const QString &name)
         --end;
     if (start == end)
         return {};
-    // A whole character, so a name starting with an emoji or a surrogate pair keeps it intact.
-    const qsizetype length = name[start].isHighSurrogate() && start + 1 < end ? 2 : 1;
-    return name.mid(start, length).toUpper();
+    // A whole character as the reader sees it: an accented letter, a flag or an emoji stays intact.
+    const QString trimmed = name.mid(start, end - start);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
+    const qsizetype next = graphemes.toNextBoundary();
+    return trimmed.left(next > 0 ? next : 1).toUpper();
 }
 
 AppIcon::AppIcon(std::optional<QString> url, const QString &name, int size, QWidget *parent, ArtworkCache *cache)
