@@ -560,6 +560,36 @@ TEST_F(FloatingMenuTest, LeavingTheAppMovingOrResizingTheWindowCloses)
     }
 }
 
+TEST_F(FloatingMenuTest, NewOptionsWaitForTheNextOpening)
+{
+    dropdown->setSelection(QStringLiteral("GB"));
+    open();
+    const int height = menu()->panel()->height();
+    // The options change under the open menu (a reload), now fewer than a screenful and plain.
+    dropdown->setOptions(numbered(3));
+    key(Qt::Key_Down);
+    EXPECT_EQ(menu()->model()->highlight(), 2);
+    EXPECT_EQ(menu()->list()->rows()[2]->option().value, "CA");
+    key(Qt::Key_Return);
+    EXPECT_EQ(activated, QList<QVariant>{QStringLiteral("CA")}) << "the row that was highlighted, not option 3";
+    EXPECT_EQ(height, 337);
+
+    open();
+    EXPECT_EQ(menu()->list()->rows().size(), 3);
+    EXPECT_FALSE(menu()->list()->searchField());
+}
+
+TEST_F(FloatingMenuTest, HidingTheControlClosesItsMenu)
+{
+    open();
+    dropdown->hide();
+    EXPECT_FALSE(menu()->isOpen());
+    EXPECT_FALSE(dropdown->isOpen());
+    dropdown->show();
+    settle();
+    EXPECT_FALSE(menu()->isOpen()) << "stays closed when shown again";
+}
+
 TEST_F(FloatingMenuTest, TabClosesAndMovesFocusOn)
 {
     dropdown->setFocus(Qt::TabFocusReason);

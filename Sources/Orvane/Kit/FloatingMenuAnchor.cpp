@@ -37,7 +37,17 @@ int FloatingMenuAnchor::menuHeight(int shown, bool searchable)
 
 int FloatingMenuAnchor::menuHeight() const
 {
-    return menuHeight(int(m_model->filtered(m_options).size()), m_searchable);
+    return menuHeight(int(m_model->filtered(shownOptions()).size()), shownSearchable());
+}
+
+const QList<HOption> &FloatingMenuAnchor::shownOptions() const
+{
+    return m_panel ? m_shown : m_options;
+}
+
+bool FloatingMenuAnchor::shownSearchable() const
+{
+    return m_panel ? m_shownSearchable : m_searchable;
 }
 
 int FloatingMenuAnchor::panelWidth(const QList<HOption> &options, int anchorWidth)
@@ -96,6 +106,9 @@ void FloatingMenuAnchor::show()
     m_model->setQuery(QString());
     m_model->setHighlight(std::max(0, HOption::indexOf(m_options, m_selection)));
 
+    // The list shows the options of this opening; the keys and the height follow what it shows.
+    m_shown = m_options;
+    m_shownSearchable = m_searchable;
     QPointer<FloatingMenuAnchor> self(this);
     m_width = panelWidth(m_options, m_anchor.width());
     auto *panel = new KeyPanel(m_window);
@@ -115,7 +128,7 @@ void FloatingMenuAnchor::show()
     };
     panel->onHidden = [self] {
         // The desktop closed the popup (or we did): either way the menu is over.
-        if (self && !self->m_closing && self->m_panel)
+        if (self && self->m_panel)
             self->dismiss();
     };
     m_panel = panel;
@@ -154,7 +167,6 @@ void FloatingMenuAnchor::queryChanged()
 
 void FloatingMenuAnchor::close()
 {
-    m_closing = true;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
@@ -175,7 +187,7 @@ void FloatingMenuAnchor::close()
             m_window->activateWindow();
     }
     m_window = nullptr;
-    m_closing = false;
+    m_shown.clear();
 }
 
 void FloatingMenuAnchor::dismiss()
@@ -225,7 +237,7 @@ bool FloatingMenuAnchor::eventFilter(QObject *watched, QEvent *event)
 
 bool FloatingMenuAnchor::handleKey(QKeyEvent *event)
 {
-    const QList<HOption> shown = m_model->filtered(m_options);
+    const QList<HOption> shown = m_model->filtered(m_shown);
     const int count = int(shown.size());
     const int highlight = m_model->highlight();
     QWidget *focus = m_panel->focusWidget();
@@ -249,7 +261,7 @@ bool FloatingMenuAnchor::handleKey(QKeyEvent *event)
     case Qt::Key_Backspace:
         if (editing)
             return false;
-        if (m_searchable) {
+        if (m_shownSearchable) {
             QString query = m_model->query();
             query.chop(1);
             m_model->setQuery(query);
@@ -277,7 +289,7 @@ bool FloatingMenuAnchor::handleKey(QKeyEvent *event)
     const QString text = event->text();
     const bool printable = !text.isEmpty()
                            && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (m_searchable && !(event->modifiers() & blocking) && printable) {
+    if (m_shownSearchable && !(event->modifiers() & blocking) && printable) {
         m_model->setQuery(m_model->query() + text);
         m_model->setHighlight(0);
         return true;

@@ -21,12 +21,9 @@ class KeyPanel;
 class MenuList;
 class MenuModel;
 
-// Owns the pop-up menu of one control: opens the list in a panel just under the control's
-// frame (above it near the bottom of the screen), sizes it to the filtered rows, runs the
-// menu's keys and outside clicks, and closes it on a pick, Escape, Tab, an outside click,
-// the application going inactive, or the control's window moving or resizing. The control
-// keeps showing the selection; `picked` tells it what the user chose, `dismissed` (one event
-// loop turn after any close) that its open state is false again.
+// The pop-up menu of one control: a panel under it with the list, its keys and outside clicks,
+// closed by a pick, Escape, Tab, an outside click, the app going inactive or the window moving
+// or resizing. `picked` reports a choice; `dismissed` follows any close one event-loop turn later.
 class FloatingMenuAnchor final : public QObject {
     Q_OBJECT
 
@@ -60,8 +57,12 @@ public:
     void dismiss();
     void pick(const QVariant &value);
 
-    // The panel's height for the options the query leaves.
+    // The panel's height for the options the query leaves of those shown.
     int menuHeight() const;
+    // While open, the options and the search field of this opening: new options from the
+    // control wait for the next one, so a key never picks a row other than the one highlighted.
+    const QList<HOption> &shownOptions() const;
+    bool shownSearchable() const;
     static int menuHeight(int shown, bool searchable);
     // The panel's width: the widest title plus room for icon and check mark, within 200 and
     // 420, and never narrower than the control.
@@ -99,7 +100,8 @@ private:
     QRect m_anchor;
     int m_width = 0;
     QList<QMetaObject::Connection> m_connections;
-    bool m_closing = false;
+    QList<HOption> m_shown;
+    bool m_shownSearchable = false;
 };
 
 } // namespace Orvane

@@ -196,6 +196,17 @@ void HDropdown::resizeEvent(QResizeEvent *event)
     QAbstractButton::resizeEvent(event);
 }
 
+void HDropdown::hideEvent(QHideEvent *event)
+{
+    // A control that leaves the screen takes its menu with it.
+    if (m_open) {
+        m_open = false;
+        m_menu->close();
+        m_openLook.jumpTo(0);
+    }
+    QAbstractButton::hideEvent(event);
+}
+
 bool HDropdown::hitButton(const QPoint &pos) const
 {
     return frameRect().contains(pos);

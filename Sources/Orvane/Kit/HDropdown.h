@@ -27,11 +27,9 @@ struct HDropdownStyle {
     static constexpr int searchableAbove = 12;
 };
 
-// The one pop-up choice control: a rounded field with an optional caption, the chosen option's
-// icon and title (or the placeholder) and a chevron; a click opens the kit's floating menu under
-// it. The caller owns the choice: `activated` reports each pick (already shown), and
-// setSelection() shows a value from outside; a value that matches no option shows the
-// placeholder. Titles and the caption are shown verbatim.
+// The one pop-up choice control: caption, chosen option (or placeholder) and chevron, opening the
+// kit's floating menu. The caller owns the choice: `activated` reports a pick, setSelection()
+// shows a value from outside.
 class HDropdown final : public QAbstractButton {
     Q_OBJECT
 
@@ -79,6 +77,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "Kit/HOption.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -21,11 +20,6 @@ public:
     int nominalSize() const { return m_size; }
     // The drawing's own extent: the symbol's square, the text's font size, the app icon's edge.
     int drawnExtent() const;
-
-    // A square app icon from its artwork address with the first letter of `name` while there is
-    // no image, as the option rows and the icon strips draw it.
-    static QWidget *appIcon(const std::optional<QString> &artwork, const QString &name, int size,
-                            QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

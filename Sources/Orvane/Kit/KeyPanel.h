@@ -6,10 +6,8 @@
 
 namespace Orvane {
 
-// The frameless window of a pop-up menu: a window of our own, never the desktop's menu, that
-// takes the keyboard and the pointer while it shows, so its owner sees every key and every
-// click outside it. It reports an outside click (and does nothing else with it) and its own
-// hiding, which the desktop may also cause.
+// The frameless window of a pop-up menu (our own, never the desktop's menu). It holds the
+// keyboard and pointer while shown, and reports outside presses and its hiding to its owner.
 class KeyPanel final : public QWidget {
     Q_OBJECT
 

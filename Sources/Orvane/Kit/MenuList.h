@@ -18,10 +18,8 @@ class MenuModel;
 class MenuRow;
 class SymbolButton;
 
-// The content of a pop-up menu: an optional search field, the scrolling rows with the
-// highlight and the check mark, and "No matches". It keeps the options, the chosen value and
-// the searchable flag it was made with; only the model's query and highlight change while it
-// shows. The panel owns the keys; the list reports clicks through `pick`.
+// The content of a pop-up menu: optional search field, scrolling rows with highlight and check
+// mark, or "No matches". Made once per opening; only the model's query and highlight change.
 class MenuList final : public QWidget {
     Q_OBJECT
 

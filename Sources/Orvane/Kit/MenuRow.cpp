@@ -68,8 +68,8 @@ QRectF MenuRow::titleRect() const
     qreal left = padding;
     if (m_icon)
         left += m_icon->sizeHint().width() + spacing;
-    // The flexible space of at least 8, then the check mark with its spacing before it.
-    qreal right = width() - padding - spacing;
+    // The row's spacing, a flexible space of at least 8, then the spacing and the check mark.
+    qreal right = width() - padding - spacing - minimumGap;
     if (m_chosen)
         right -= spacing + checkExtent;
     return QRectF(left, 0, std::max<qreal>(0, right - left), rowHeight);

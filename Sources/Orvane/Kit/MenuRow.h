@@ -18,6 +18,7 @@ public:
     static constexpr int rowHeight = 30;
     static constexpr int padding = 10;
     static constexpr int spacing = 8;
+    static constexpr int minimumGap = 8;
     static constexpr int iconSize = 16;
     static constexpr int checkExtent = 11;
     static constexpr qreal cornerRadius = 7;
