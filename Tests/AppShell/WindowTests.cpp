@@ -5,6 +5,8 @@
 #include "Kit/FloatingMenuAnchor.h"
 #include "Kit/HButton.h"
 #include "Kit/HDropdown.h"
+#include "Kit/StorefrontPicker.h"
+#include "Kit/ToolbarStorefrontPicker.h"
 #include "Kit/ToastHost.h"
 #include "Shell/AppSwitcher.h"
 #include "Shell/AppWindowContent.h"
@@ -359,7 +361,8 @@ TEST_F(WindowWithApp, PicksInTheStorefrontPickerAndTheSwitcherWriteTheState)
     const auto root = makeRoot(false);
     const auto window = open(*root);
     RootView *view = rootOf(*window);
-    HDropdown *storefront = view->storefrontPicker();
+    HDropdown *storefront = view->storefrontPicker()->picker()->dropdown();
+    EXPECT_EQ(view->storefrontPicker()->size(), QSize(190, 26));
     EXPECT_EQ(storefront->shownTitle(), "United States");
     EXPECT_TRUE(storefront->isSearchable()) << "all storefronts";
     storefront->menu()->pick(QStringLiteral("GB"));
@@ -433,6 +436,13 @@ TEST_F(Window, AFreshInstallShowsTheFirstRunFlowUntilItIsFinished)
     window->content()->finishTour();
     EXPECT_EQ(window->content()->current(), WindowScreen::BotShowcase);
     shot(*window, "bot-showcase");
+    {
+        QProcessEnvironment gallery;
+        gallery.insert("ORVANE_CONTROLS_GALLERY", "1");
+        const auto galleryWindow = open(*root, gallery);
+        EXPECT_EQ(galleryWindow->content()->current(), WindowScreen::ControlsGallery);
+        shot(*galleryWindow, "controls-gallery");
+    }
     root->replayTour();
     settle();
     EXPECT_EQ(window->content()->current(), WindowScreen::FirstRun);

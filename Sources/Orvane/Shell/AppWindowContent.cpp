@@ -1,12 +1,14 @@
 #include "Shell/AppWindowContent.h"
 
 #include "Kit/BotShowcase.h"
+#include "Kit/ControlsGallery.h"
 #include "Kit/HButton.h"
 #include "Shell/AppFeatureContent.h"
 #include "Shell/RootView.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -153,7 +155,13 @@ QWidget *AppWindowContent::make(WindowScreen screen)
     case WindowScreen::BotShowcase:
         return new BotShowcase(this);
     case WindowScreen::ControlsGallery:
-        return AppFeatureContent::notBuiltYet(QStringLiteral("Controls gallery"), this);
+    {
+        // The gallery has a fixed frame of its own: centred in the window.
+        auto *frame = new QWidget(this);
+        auto *layout = new QGridLayout(frame);
+        layout->addWidget(new ControlsGallery(frame), 0, 0, Qt::AlignCenter);
+        return frame;
+    }
     case WindowScreen::Main:
         break;
     }

@@ -2,8 +2,7 @@
 
 #include "Errors/UserFacingError.h"
 #include "Kit/HButton.h"
-#include "Kit/HDropdown.h"
-#include "Support/Storefronts.h"
+#include "Kit/ToolbarStorefrontPicker.h"
 #include "Kit/Theme.h"
 #include "Shell/AppFeatureContent.h"
 #include "Shell/CommandPalette.h"
@@ -139,19 +138,8 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
     toolbar->setContentsMargins(12, 8, 12, 8);
     toolbar->setSpacing(8);
     toolbar->addStretch(1);
-    // Until the kit's toolbar storefront picker exists: the same dropdown it is made of.
-    QList<HOption> storefronts;
-    for (const Storefront &storefront : Storefronts::all())
-        storefronts.append({storefront.id, storefront.name,
-                            HOption::Icon::fromText(Storefronts::flag(storefront.id))});
-    m_storefront = new HDropdown(QString(), storefronts, QStringLiteral("Choose"), 190, std::nullopt,
-                                 false, m_column);
-    m_storefront->setControlSize(ControlSize::Small);
-    m_storefront->setToolTip(QStringLiteral("App Store storefront"));
-    connect(m_storefront, &HDropdown::activated, this, [this](const QVariant &value) {
-        if (m_root)
-            m_root->setStorefront(value.toString());
-    });
+    m_storefront = new ToolbarStorefrontPicker(root.storefront(), m_column);
+    m_storefront->bind(root);
     toolbar->addWidget(m_storefront);
     m_sync = new HButton(QStringLiteral("Sync"), HButton::Kind::Secondary, m_column);
     m_sync->setSymbol(Icon::ArrowClockwise);
@@ -211,7 +199,6 @@ void RootView::refresh()
     if (!m_hasDetail || !(detail == m_detail))
         showDetail(detail);
 
-    m_storefront->setSelection(root.storefront());
     AppState *app = root.appContext();
     m_sync->setLoading(app && app->syncing());
     m_sync->setEnabled(app && !app->syncing() && app->hasEngine());

@@ -20,7 +20,7 @@ namespace Orvane {
 
 class AppState;
 class HButton;
-class HDropdown;
+class ToolbarStorefrontPicker;
 class Sidebar;
 class UserDefaults;
 
@@ -63,7 +63,7 @@ public:
     QWidget *detailWidget() const { return m_content; }
     HButton *syncButton() const { return m_sync; }
     HButton *supportButton() const { return m_support; }
-    HDropdown *storefrontPicker() const { return m_storefront; }
+    ToolbarStorefrontPicker *storefrontPicker() const { return m_storefront; }
     CommandPalette *palette() const { return m_palette; }
     QDialog *chatControlsSheet() const { return m_chatControls; }
     QDialog *appDetailSheet() const { return m_appDetail; }
@@ -87,7 +87,7 @@ private:
     bool m_hasDetail = false;
     HButton *m_sync = nullptr;
     HButton *m_support = nullptr;
-    HDropdown *m_storefront = nullptr;
+    ToolbarStorefrontPicker *m_storefront = nullptr;
     QPointer<CommandPalette> m_palette;
     QPointer<QDialog> m_chatControls;
     std::optional<std::pair<QString, std::optional<std::int64_t>>> m_chatControlsKey;
