@@ -385,3 +385,16 @@ TEST_F(ShellStateRules, DetailColumnFirstMatchWins)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SupportLinks, TextsThatAreNoLinkOpenNothing)
+{
+    EXPECT_FALSE(RootView::openSupportLink(""));
+    EXPECT_FALSE(RootView::openSupportLink("not a link"));
+    EXPECT_FALSE(RootView::openSupportLink("https://exa mple.com/%zz"));
+    EXPECT_TRUE(QUrl(RootView::supportProfileLink, QUrl::StrictMode).isValid());
+    EXPECT_EQ(QUrl(RootView::supportMailLink).scheme(), "mailto");
+}
+
+} // namespace

@@ -36,28 +36,6 @@ QString comingSoonTitle(Route route)
 
 } // namespace
 
-bool AppFeatureContent::isPlaceholder(Route route)
-{
-    switch (Route::Value(route)) {
-    case Route::Analytics:
-    case Route::Ads:
-        // Coming soon by design, not a stand-in.
-        return false;
-    case Route::Overview:
-    case Route::Chat:
-    case Route::ScheduledTasks:
-    case Route::Research:
-    case Route::Keywords:
-    case Route::Competitors:
-    case Route::Reviews:
-    case Route::Opportunities:
-    case Route::Integrations:
-    case Route::Settings:
-        return true;
-    }
-    return true;
-}
-
 QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
 {
     Q_UNUSED(state);

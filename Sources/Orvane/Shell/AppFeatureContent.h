@@ -20,10 +20,10 @@ class AppState;
 // "not built yet" line; each entry is replaced when its screen arrives.
 class AppFeatureContent final {
 public:
-    // The screen of `route` on `state` (the opened app's child, or the root without one).
+    // The screen of `route` on `state` (the opened app's child, or the root without one). The
+    // settings of a screen are read from the state's suite, except for the integrations and
+    // settings screens, which read the standard defaults.
     static QWidget *make(Route route, AppState &state, QWidget *parent = nullptr);
-    // Whether the route's screen is still a stand-in.
-    static bool isPlaceholder(Route route);
 
     // The chat's app-control sheet and the store-app detail sheet, each window-modal with its
     // own toast host.

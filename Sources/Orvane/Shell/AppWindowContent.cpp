@@ -34,19 +34,14 @@ bool storedFlag(const std::shared_ptr<UserDefaults> &defaults, const QString &ke
 QWidget *flowPlaceholder(const QString &title, const QString &leave, std::function<void()> done,
                          QWidget *parent)
 {
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(AppFeatureContent::notBuiltYet(title, page), 1);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(24, 0, 24, 24);
+    QWidget *page = AppFeatureContent::notBuiltYet(title, parent);
     auto *button = new HButton(leave, HButton::Kind::Primary, page);
     button->setObjectName(QStringLiteral("leave"));
     QObject::connect(button, &QAbstractButton::clicked, page, std::move(done));
-    row->addWidget(button);
-    row->addStretch(1);
-    layout->addLayout(row);
+    // Under the "not built yet" line, before the page's closing stretch.
+    auto *layout = static_cast<QVBoxLayout *>(page->layout());
+    layout->insertSpacing(layout->count() - 1, 12);
+    layout->insertWidget(layout->count() - 1, button, 0, Qt::AlignLeft);
     return page;
 }
 

@@ -200,8 +200,4 @@ void SyncStatusFooter::refresh()
     m_button->setAccessibleName(QStringLiteral("Sync now"));
 }
 
-void SyncStatusFooter::paintEvent(QPaintEvent *)
-{
-}
-
 } // namespace Orvane

@@ -59,9 +59,6 @@ public:
     // How often the relative time of the last sync is refreshed.
     static constexpr int refreshMilliseconds = 60'000;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refresh();
 
