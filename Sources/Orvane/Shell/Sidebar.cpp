@@ -299,7 +299,9 @@ void Sidebar::refresh()
         });
         m_list->insertWidget(m_list->count() - 1, m_tour);
     } else if (!showTour && m_tour) {
-        delete m_tour;
+        m_list->removeWidget(m_tour);
+        m_tour->hide();
+        m_tour->deleteLater();
         m_tour = nullptr;
     }
 
