@@ -8,6 +8,7 @@
 #include "Shell/CommandPalette.h"
 #include "Shell/Sidebar.h"
 #include "State/AppState.h"
+#include "Support/BuildInfo.h"
 #include "Support/Completion.h"
 
 #include <QDesktopServices>
@@ -20,8 +21,9 @@
 
 namespace Orvane {
 
-const QString RootView::supportProfileLink = QStringLiteral("https://x.com/orvaneapp");
-const QString RootView::supportMailLink = QStringLiteral("mailto:support@orvane.app");
+const QString RootView::supportProfileLink = QString::fromUtf8(BuildInfo::supportProfileURL);
+const QString RootView::supportMailLink =
+    QStringLiteral("mailto:") + QString::fromUtf8(BuildInfo::supportEmail);
 
 namespace {
 
