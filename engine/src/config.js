@@ -48,6 +48,8 @@ export function readConfig(env = process.env) {
     fixturesDir: env.ASO_STORE_FIXTURES || '',
     // Only tests point these at a local server.
     storeBaseUrl: env.ASO_STORE_BASE_URL || 'https://itunes.apple.com',
+    // The search field's suggestions come from a host of their own.
+    storeHintsBaseUrl: env.ASO_STORE_HINTS_BASE_URL || env.ASO_STORE_BASE_URL || 'https://search.itunes.apple.com',
     ascBaseUrl: env.ASO_ASC_BASE_URL || 'https://api.appstoreconnect.apple.com',
     storeRatePerMinute: positiveInt(env.ASO_STORE_RATE_PER_MINUTE, 20),
     // Only tests and benchmarks shorten the window; every engine of one data folder shares the count.

@@ -6,8 +6,11 @@ import { RankStore } from './db/ranks.js';
 import { AppStore } from './db/apps.js';
 import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
+import { ListingStore } from './db/listings.js';
+import { HintStore } from './db/hints.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
+import { TtlCache } from './store/limiter.js';
 import { ToolError } from './errors.js';
 
 function tableStores(db) {
@@ -17,6 +20,8 @@ function tableStores(db) {
     apps: new AppStore(db),
     events: new SyncEventStore(db),
     notifications: new NotificationStore(db),
+    listings: new ListingStore(db),
+    hints: new HintStore(db),
   };
 }
 
@@ -75,6 +80,8 @@ export function createContext(config, { source } = {}) {
     config,
     batches: new BatchRegistry(),
     now: () => new Date(),
+    // Keyword analyses by storefront, keyword and depth (tracking/analysis.js).
+    analyses: new TtlCache({ maxEntries: 2000, now: () => ctx.now().getTime() }),
     log(message) {
       if (!config.silent) process.stderr.write(`orvane-engine: ${message}\n`);
     },

@@ -135,9 +135,10 @@ test('volume estimates grow with the popularity of the results', () => {
   const rows = (count) => Array.from({ length: 50 }, () => ({ rating_count: count }));
   const scores = [0, 100, 10_000, 1_000_000].map((n) => estimateVolume(rows(n)).score);
   assert.deepEqual([...scores].sort((a, b) => a - b), scores);
-  assert.ok(scores[3] <= 100 && scores[0] === 0);
-  assert.equal(estimateVolume([]).band, 'minimal');
-  assert.equal(estimateVolume(rows(1_000_000)).band, 'high');
+  assert.ok(scores[3] <= 100 && scores[0] < scores[3]);
+  assert.deepEqual([estimateVolume([]).score, estimateVolume([]).band], [0, 'minimal']);
+  assert.equal(estimateVolume(rows(1_000_000), 1).band, 'high', 'with the first suggestion place');
+  assert.ok(estimateVolume(rows(1_000_000), 1).score > estimateVolume(rows(1_000_000)).score);
 });
 
 test('fixture file names never leave their folder', () => {

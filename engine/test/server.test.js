@@ -9,7 +9,7 @@ import { EngineProcess, engineEnv, startEngine, tempHome } from './helpers/engin
 const TOOLS = [
   'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities',
   'watch_add', 'watch_remove', 'watch_list', 'track_keyword', 'get_keyword_history',
-  'watch_sync', 'cancel_batch', 'workflow_notifications',
+  'watch_sync', 'cancel_batch', 'get_my_listing', 'list_listing_versions', 'get_keyword_suggestions', 'analyze_keywords_bulk', 'analyze_keyword', 'discover_competitor_keywords', 'workflow_notifications',
 ];
 
 test('handshake and tool list', async (t) => {

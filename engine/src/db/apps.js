@@ -9,6 +9,7 @@ export class AppStore {
       VALUES (@app_id, @country, @name, @developer, @icon, @seen_at)
       ON CONFLICT (app_id, country) DO UPDATE SET
         name = excluded.name, developer = excluded.developer, icon = excluded.icon, seen_at = excluded.seen_at`);
+    this.nameOf = db.prepare("SELECT name FROM known_apps WHERE app_id = ? AND name IS NOT NULL ORDER BY CASE country WHEN 'US' THEN 0 ELSE 1 END, seen_at DESC LIMIT 1").pluck();
     this.snapshotOf = db.prepare('SELECT data FROM app_snapshots WHERE app_id = ? AND country = ?');
     this.upsertSnapshot = db.prepare(`
       INSERT INTO app_snapshots (app_id, country, checked_at, data) VALUES (?, ?, ?, ?)
@@ -24,6 +25,11 @@ export class AppStore {
       icon: row.icon ?? null,
       seen_at: now,
     });
+  }
+
+  // The name the store showed for the app, US first, else the latest seen.
+  knownName(appId) {
+    return this.nameOf.get(appId) ?? undefined;
   }
 
   snapshot(appId, country) {

@@ -80,6 +80,30 @@ export const MIGRATIONS = [
       CREATE INDEX workflow_notifications_pending ON workflow_notifications (delivered_at, created_at);
     `,
   },
+  {
+    version: 2,
+    up: `
+      CREATE TABLE listing_versions (
+        id INTEGER PRIMARY KEY,
+        app_id INTEGER NOT NULL,
+        locale TEXT NOT NULL,
+        recorded_at TEXT NOT NULL,
+        phase TEXT NOT NULL,
+        changed_fields TEXT NOT NULL DEFAULT '[]',
+        fields TEXT NOT NULL,
+        version_string TEXT
+      );
+      CREATE INDEX listing_versions_app ON listing_versions (app_id, locale, id);
+      CREATE TABLE keyword_hints (
+        keyword_norm TEXT NOT NULL,
+        country TEXT NOT NULL,
+        rank INTEGER NOT NULL,
+        seed TEXT NOT NULL,
+        seen_at TEXT NOT NULL,
+        PRIMARY KEY (keyword_norm, country)
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

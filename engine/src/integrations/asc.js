@@ -1,5 +1,6 @@
-// Just enough of the App Store Connect API to tell whether an app belongs to
-// the connected account: an ES256 token and GET /v1/apps/{id}.
+// Just enough of the App Store Connect API for the engine's reads: whether an
+// app belongs to the connected account, and the app's listing texts. Every
+// request carries a fresh ES256 token.
 import { createPrivateKey, sign } from 'node:crypto';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ToolError } from '../errors.js';
@@ -98,6 +99,33 @@ async function fetchOnce(fetchImpl, url, token, timeoutMs, signal) {
   }
 }
 
+// What a refused answer means for the user. `notFound` words a 404.
+async function failureOf(response, notFound) {
+  if (response.status === 404) return new ToolError('RESOURCE_NOT_FOUND', notFound);
+  if (response.status === 401) {
+    return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Settings.");
+  }
+  if (response.status === 403) {
+    const errors = await errorsOf(response);
+    if (errors.some(needsAgreement)) return agreementRequired(errors);
+    return new ToolError('ACCESS_DENIED', "The App Store Connect key isn't allowed to read apps (403 forbidden). Use a key with App Manager access.");
+  }
+  await response.body?.cancel().catch(() => {});
+  if (response.status === 429) {
+    return new ToolError('RATE_LIMITED', 'App Store Connect is limiting requests right now (rate limit). Wait a minute and try again.');
+  }
+  if (response.status >= 500) {
+    return new ToolError('SERVICE_UNAVAILABLE', "App Store Connect isn't answering right now (server error). Try again later.");
+  }
+  return new ToolError('SERVICE_UNAVAILABLE', `App Store Connect couldn't answer (status ${response.status}). Try again later.`);
+}
+
+function notConnected(appId) {
+  return new ToolError('AUTHENTICATION_REQUIRED',
+    `App Store Connect isn't connected, so Orvane can't read the listing of app ${appId}. Connect App Store Connect in Settings.`,
+    { hint: 'Settings > Connections > App Store Connect.' });
+}
+
 export async function verifyOwnership(config, appId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
   if (!isConfigured(config.env, 'asc')) {
     return {
@@ -113,21 +141,88 @@ export async function verifyOwnership(config, appId, { signal, fetchImpl = globa
     return typeof name === 'string' ? { owned: true, app_id: appId, name } : { owned: true, app_id: appId };
   }
   if (response.status === 404) {
+    await response.body?.cancel().catch(() => {});
     return { owned: false, app_id: appId, message: `App ${appId} isn't in your App Store Connect account.` };
   }
-  if (response.status === 401) {
-    throw new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Settings.");
+  throw await failureOf(response, '');
+}
+
+// The JSON of one successful GET, or the failure as a ToolError.
+async function getJson(config, pathAndQuery, notFound, options) {
+  const response = await ascGet(config, pathAndQuery, options);
+  if (response.status !== 200) throw await failureOf(response, notFound);
+  try {
+    return await response.json();
+  } catch (err) {
+    if (options.signal?.aborted) throw err;
+    throw new ToolError('SERVICE_UNAVAILABLE', "App Store Connect sent an answer Orvane couldn't read. Try again later.");
   }
-  if (response.status === 403) {
-    const errors = await errorsOf(response);
-    if (errors.some(needsAgreement)) throw agreementRequired(errors);
-    throw new ToolError('ACCESS_DENIED', "The App Store Connect key isn't allowed to read apps (403 forbidden). Use a key with App Manager access.");
+}
+
+function dataList(body) {
+  return Array.isArray(body?.data) ? body.data.filter((item) => item && typeof item === 'object' && typeof item.id === 'string') : [];
+}
+
+function textOrNull(value) {
+  return typeof value === 'string' ? value : null;
+}
+
+// Localizations by locale, each with the given attributes (text or null).
+function localizations(body, fields) {
+  const byLocale = {};
+  for (const item of dataList(body)) {
+    const locale = item.attributes?.locale;
+    if (typeof locale !== 'string' || locale === '') continue;
+    byLocale[locale] = Object.fromEntries(fields.map((field) => [field, textOrNull(item.attributes?.[field])]));
   }
-  if (response.status === 429) {
-    throw new ToolError('RATE_LIMITED', 'App Store Connect is limiting requests right now (rate limit). Wait a minute and try again.');
+  return byLocale;
+}
+
+export const APP_INFO_FIELDS = ['name', 'subtitle', 'privacyPolicyUrl'];
+export const VERSION_FIELDS = ['description', 'keywords', 'promotionalText', 'whatsNew', 'marketingUrl', 'supportUrl'];
+
+// Versions whose texts can still be edited; the others are live or on their way.
+export const EDITABLE_STATES = new Set(['PREPARE_FOR_SUBMISSION', 'DEVELOPER_REJECTED', 'REJECTED', 'METADATA_REJECTED', 'INVALID_BINARY', 'READY_FOR_REVIEW']);
+// What people see in the store: app infos say READY_FOR_DISTRIBUTION, versions
+// READY_FOR_SALE (READY_FOR_DISTRIBUTION in newer answers).
+export const LIVE_STATES = new Set(['READY_FOR_SALE', 'READY_FOR_DISTRIBUTION']);
+// Apple's state names, which look like error codes but are not ours.
+export const CONNECT_STATES = new Set([...EDITABLE_STATES, ...LIVE_STATES]);
+// At most this many versions are read: every editable one and the newest other one.
+const VERSIONS_READ = 3;
+
+// The app's listing as App Store Connect holds it: the app, its app infos and
+// its recent iOS versions, each with its localizations by locale.
+export async function readListing(config, appId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  if (!isConfigured(config.env, 'asc')) throw notConnected(appId);
+  const options = { signal, fetchImpl, wait, now };
+  const id = encodeURIComponent(String(appId));
+  const missing = `App ${appId} isn't in your App Store Connect account.`;
+  const appBody = await getJson(config, `/v1/apps/${id}?fields[apps]=name,bundleId,primaryLocale`, missing, options);
+  const attributes = appBody?.data?.attributes ?? {};
+  const app = { app_id: appId };
+  if (typeof attributes.name === 'string') app.name = attributes.name;
+  if (typeof attributes.bundleId === 'string') app.bundle_id = attributes.bundleId;
+  if (typeof attributes.primaryLocale === 'string' && attributes.primaryLocale !== '') app.primary_locale = attributes.primaryLocale;
+
+  const infos = dataList(await getJson(config, `/v1/apps/${id}/appInfos?limit=10`, missing, options));
+  const appInfos = [];
+  for (const info of infos) {
+    const locs = await getJson(config, `/v1/appInfos/${encodeURIComponent(info.id)}/appInfoLocalizations?limit=50`, missing, options);
+    appInfos.push({ id: info.id, state: textOrNull(info.attributes?.state ?? info.attributes?.appStoreState) ?? 'UNKNOWN', localizations: localizations(locs, APP_INFO_FIELDS) });
   }
-  if (response.status >= 500) {
-    throw new ToolError('SERVICE_UNAVAILABLE', "App Store Connect isn't answering right now (server error). Try again later.");
+
+  const listed = dataList(await getJson(config, `/v1/apps/${id}/appStoreVersions?filter[platform]=IOS&limit=10`, missing, options));
+  const stateOf = (v) => textOrNull(v.attributes?.appStoreState ?? v.attributes?.appVersionState) ?? 'UNKNOWN';
+  // The live version, wherever Apple lists it; else the first that is not editable.
+  const firstOther = listed.find((v) => LIVE_STATES.has(stateOf(v))) ?? listed.find((v) => !EDITABLE_STATES.has(stateOf(v)));
+  const chosen = listed.filter((v) => EDITABLE_STATES.has(stateOf(v)) || v === firstOther).slice(0, VERSIONS_READ);
+  const versions = [];
+  for (const version of chosen) {
+    const locs = await getJson(config, `/v1/appStoreVersions/${encodeURIComponent(version.id)}/appStoreVersionLocalizations?limit=50`, missing, options);
+    const entry = { id: version.id, state: stateOf(version), localizations: localizations(locs, VERSION_FIELDS) };
+    if (typeof version.attributes?.versionString === 'string') entry.version_string = version.attributes.versionString;
+    versions.push(entry);
   }
-  throw new ToolError('SERVICE_UNAVAILABLE', `App Store Connect couldn't answer (status ${response.status}). Try again later.`);
+  return { app, appInfos, versions };
 }

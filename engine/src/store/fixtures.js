@@ -6,6 +6,8 @@
 //   reviews/<CC>/<id>.json    review feed, page 1 only
 //   reviews/<CC>/<id>/<p>.json  review feed page by page; a page without a file
 //                             lies past the last one, as the live feed's 400 does
+//   hints/<CC>/<term>.json    the search field's suggestions while <term> is typed,
+//                             {"hints": [{"term": ...}, ...]}; none without a file
 //
 // Checks are counted per item. For check n a file named "<name>~n.json" wins when it
 // exists; otherwise search results are rotated by n-1 places (shifted by a hash of
@@ -70,6 +72,15 @@ export class FixtureSource {
     const offset = own ? 0 : hash(norm);
     const results = rotate(Array.isArray(found.answer.results) ? found.answer.results : [], offset + n - 1);
     return { ...found.answer, results };
+  }
+
+  async hints(term, country, { signal } = {}) {
+    await this.#pause(signal);
+    const cc = country.toUpperCase();
+    const norm = term.trim().replace(/\s+/gu, ' ').toLowerCase();
+    const key = fileKey(norm);
+    const found = key && this.#read(['hints', cc], key, this.#count(`hints/${cc}/${norm}`));
+    return found ? found.answer : { hints: [] };
   }
 
   async lookup(ids, country, { signal } = {}) {

@@ -3,9 +3,10 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { ToolError, isAbort } from '../errors.js';
 import { RateLimiter, SharedLedger, TtlCache } from './limiter.js';
 import { MAX_REVIEW_PAGES } from './parse.js';
+import { storefrontId } from './storefronts.js';
 
 const CHART_FEEDS = new Set(['topfreeapplications', 'toppaidapplications', 'topgrossingapplications', 'topfreeipadapplications', 'toppaidipadapplications', 'topgrossingipadapplications', 'newapplications', 'newfreeapplications', 'newpaidapplications']);
-const TTL = { search: 30 * 60_000, lookup: 30 * 60_000, chart: 60 * 60_000, reviews: 30 * 60_000 };
+const TTL = { search: 30 * 60_000, lookup: 30 * 60_000, chart: 60 * 60_000, reviews: 30 * 60_000, hints: 60 * 60_000 };
 const ATTEMPTS = 3;
 
 function rateLimited() {
@@ -39,6 +40,8 @@ export function rejectedKeys(body) {
 }
 
 function emptyAnswer(json) {
+  if (typeof json === 'string') return !/<key>\s*term\s*<\/key>/.test(json);
+  if (Array.isArray(json?.hints)) return json.hints.length === 0;
   if (Array.isArray(json?.results)) return json.results.length === 0;
   if (json?.feed) return json.feed.entry === undefined || (Array.isArray(json.feed.entry) && json.feed.entry.length === 0);
   return true;
@@ -47,6 +50,7 @@ function emptyAnswer(json) {
 export class LiveSource {
   constructor(config, { fetchImpl = globalThis.fetch, limiter, cache } = {}) {
     this.base = config.storeBaseUrl.replace(/\/+$/, '');
+    this.hintsBase = (config.storeHintsBaseUrl ?? config.storeBaseUrl).replace(/\/+$/, '');
     this.timeoutMs = config.storeTimeoutMs;
     this.backoffMs = config.storeBackoffMs;
     this.fetch = fetchImpl;
@@ -85,16 +89,28 @@ export class LiveSource {
     return this.#get(url, TTL.reviews, { signal, country, pastEnd: n > 1 });
   }
 
+  // The suggestions the store's search field shows while `term` is typed. The
+  // storefront is told by a header, not the address, so the cache key names it.
+  // The answer is a property list (XML) or, from some hosts, the same as JSON;
+  // parse.js reads both.
+  hints(term, country, { signal } = {}) {
+    const front = storefrontId(country);
+    if (front === undefined) return Promise.resolve({ hints: [], unsupported: true });
+    const query = new URLSearchParams({ clientApplication: 'Software', term });
+    const url = `${this.hintsBase}/WebObjects/MZSearchHints.woa/wa/hints?${query}`;
+    return this.#get(url, TTL.hints, { signal, country, headers: { 'x-apple-store-front': `${front}-1,29` }, cacheKey: `${url}#${front}`, text: true });
+  }
+
   persist() {}
 
-  async #get(url, ttl, { signal, country, pastEnd = false }) {
-    const cached = this.cache.get(url);
+  async #get(url, ttl, { signal, country, pastEnd = false, headers = {}, cacheKey = url, text = false }) {
+    const cached = this.cache.get(cacheKey);
     if (cached !== undefined) return cached;
     for (let attempt = 1; ; attempt += 1) {
       const ticket = await this.limiter.acquire(signal);
       let response;
       try {
-        response = await this.#fetchOnce(url, signal);
+        response = await this.#fetchOnce(url, signal, headers);
       } finally {
         await ticket.finish();
       }
@@ -130,22 +146,23 @@ export class LiveSource {
       }
       let json;
       try {
-        json = JSON.parse(await response.text());
+        const body = await response.text();
+        json = text && !/^\s*[{[]/.test(body) ? body : JSON.parse(body);
       } catch (err) {
         if (isAbort(err)) throw err;
         throw new ToolError('SERVICE_UNAVAILABLE', "The App Store sent an answer Orvane couldn't read. Try again later.");
       }
       // An empty answer may be the store's way of refusing, so it is never kept.
-      if (!emptyAnswer(json)) this.cache.set(url, json, ttl);
+      if (!emptyAnswer(json)) this.cache.set(cacheKey, json, ttl);
       return json;
     }
   }
 
-  async #fetchOnce(url, signal) {
+  async #fetchOnce(url, signal, headers = {}) {
     const timeout = AbortSignal.timeout(this.timeoutMs);
     const combined = signal ? AbortSignal.any([signal, timeout]) : timeout;
     try {
-      return await this.fetch(url, { signal: combined, headers: { accept: 'application/json' } });
+      return await this.fetch(url, { signal: combined, headers: { accept: 'application/json', ...headers } });
     } catch (err) {
       if (signal?.aborted) throw signal.reason ?? err;
       if (timeout.aborted) {

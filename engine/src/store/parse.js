@@ -189,3 +189,36 @@ export function lastReviewPage(answer) {
   }
   return undefined;
 }
+
+const XML_ENTITIES = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+
+function xmlText(text) {
+  return text.replace(/&(#x[0-9a-f]+|#\d+|amp|lt|gt|quot|apos);/gi, (whole, name) => {
+    if (name[0] !== '#') return XML_ENTITIES[name.toLowerCase()] ?? whole;
+    const code = name[1].toLowerCase() === 'x' ? Number.parseInt(name.slice(2), 16) : Number.parseInt(name.slice(1), 10);
+    return Number.isInteger(code) && code >= 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+  });
+}
+
+// The search field's suggestions in the store's order: the "term" of each hint,
+// from the property list ("<key>term</key><string>...</string>") or its JSON form
+// ({"hints": [{"term": ...}]}). Repeats are kept once.
+export function hintTerms(answer) {
+  let terms;
+  if (typeof answer === 'string') {
+    terms = [...answer.matchAll(/<key>\s*term\s*<\/key>\s*<string>([^<]*)<\/string>/g)].map((m) => xmlText(m[1]));
+  } else if (answer && typeof answer === 'object' && Array.isArray(answer.hints)) {
+    terms = answer.hints.map((hint) => (typeof hint === 'string' ? hint : hint?.term)).filter((term) => typeof term === 'string');
+  } else {
+    throw unreadableAnswer();
+  }
+  const seen = new Set();
+  const out = [];
+  for (const term of terms) {
+    const norm = term.trim().replace(/\s+/gu, ' ').toLowerCase();
+    if (norm === '' || seen.has(norm)) continue;
+    seen.add(norm);
+    out.push(norm);
+  }
+  return out;
+}

@@ -4,7 +4,7 @@
 import path from 'node:path';
 import { LiveSource } from './live.js';
 import { FixtureSource } from './fixtures.js';
-import { appRowFromResult, resultsOf, chartRows, reviewRows, lastReviewPage, MAX_REVIEW_PAGES } from './parse.js';
+import { appRowFromResult, resultsOf, chartRows, reviewRows, lastReviewPage, hintTerms, MAX_REVIEW_PAGES } from './parse.js';
 
 export function createSource(config) {
   if (config.fixturesDir) {
@@ -24,6 +24,13 @@ export class Store {
 
   async search(term, country, { signal } = {}) {
     return resultsOf(await this.source.search(term, country, { signal })).map((r) => appRowFromResult(r, { now: this.now() }));
+  }
+
+  // The search field's suggestions for `term`, lower-case, in the store's
+  // order; `supported` is false where the storefront has none to ask for.
+  async hints(term, country, { signal } = {}) {
+    const answer = await this.source.hints(term, country, { signal });
+    return { terms: hintTerms(answer), supported: answer?.unsupported !== true };
   }
 
   // Rows by app id; ids the store doesn't know are simply absent.

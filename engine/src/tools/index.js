@@ -3,8 +3,10 @@ import { ToolRegistry } from '../protocol/registry.js';
 import * as storeData from './store-data.js';
 import * as tracking from './tracking.js';
 import * as workflows from './workflows.js';
+import * as listing from './listing.js';
+import * as keywords from './keywords.js';
 
-export const FAMILIES = [storeData, tracking, workflows];
+export const FAMILIES = [storeData, tracking, listing, keywords, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();

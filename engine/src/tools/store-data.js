@@ -18,6 +18,23 @@ async function rememberApps(ctx, rows, country, signal) {
   }
 }
 
+// The store's feeds don't carry subtitles. For the user's own app the live
+// listing read from App Store Connect does: the locale of the storefront's
+// region ("de-DE" for DE) gives it.
+async function ownSubtitle(ctx, appId, country, signal) {
+  try {
+    const texts = await ctx.read(({ listings }) => listings.latestByLocale(appId), { signal });
+    for (const [locale, fields] of texts) {
+      const subtitle = typeof fields.subtitle === 'string' ? fields.subtitle.trim() : '';
+      if (subtitle && locale.split('-').at(-1).toUpperCase() === country) return subtitle;
+    }
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    ctx.log(`could not read the recorded listing of app ${appId}: ${err?.message ?? err}`);
+  }
+  return undefined;
+}
+
 export function register(registry) {
   registry.define({
     name: 'get_app_details',
@@ -37,6 +54,8 @@ export function register(registry) {
       const app = rows.get(id);
       if (!app) throw ToolError.appNotFound();
       await rememberApps(ctx, [app], country, signal);
+      const subtitle = await ownSubtitle(ctx, id, country, signal);
+      if (subtitle) app.subtitle = subtitle;
       return { app, country };
     },
   });

@@ -10,12 +10,12 @@ export async function checkKeyword(ctx, { appId, country, keyword, signal }) {
   const ts = ctx.now().toISOString();
   const position = positionOf(rows, appId);
   const top3 = topNames(rows);
-  const volume = estimateVolume(rows);
-  const previous = await ctx.write(({ ranks }) => {
+  const { previous, volume } = await ctx.write(({ ranks, hints }) => {
     const before = ranks.latestPosition(appId, country, keywordNorm);
+    const estimate = estimateVolume(rows, hints.rank(keywordNorm, country));
     ranks.addPoint({ appId, country, keywordNorm, checkedAt: ts, position, resultsChecked: rows.length, top3 });
-    ranks.setVolume(keywordNorm, country, volume, ts);
-    return before;
+    ranks.setVolume(keywordNorm, country, estimate, ts);
+    return { previous: before, volume: estimate };
   }, { signal });
   return { ts, position, previous, results_checked: rows.length, top3, volume };
 }

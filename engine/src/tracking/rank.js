@@ -1,5 +1,6 @@
 // Pure rules for rank checks: where the app stands in a search answer, how
 // much demand the answer suggests, and which rank changes count as events.
+import { demand, volume } from '../estimates.js';
 
 export function positionOf(rows, appId) {
   const index = rows.findIndex((row) => row.app_id === appId);
@@ -10,23 +11,9 @@ export function topNames(rows, count = 3) {
   return rows.slice(0, count).map((row) => row.name ?? `App ${row.app_id}`);
 }
 
-// A rough demand signal from the public search answer alone: popular searches
-// are answered by apps with many ratings. It is a proxy, hence "low" confidence.
-export function estimateVolume(rows) {
-  const top = rows.slice(0, 5).map((row) => row.rating_count ?? 0);
-  if (rows.length === 0) {
-    return { score: 0, band: 'minimal', confidence: 'low', explanation: 'The App Store shows no apps for this search.' };
-  }
-  const mean = top.reduce((a, b) => a + b, 0) / top.length;
-  const depth = Math.min(1, rows.length / 50);
-  const score = Math.max(0, Math.min(100, Math.round(16 * Math.log10(1 + mean) * (0.6 + 0.4 * depth))));
-  const band = score >= 70 ? 'high' : score >= 40 ? 'medium' : score >= 15 ? 'low' : 'minimal';
-  return {
-    score,
-    band,
-    confidence: 'low',
-    explanation: `Estimated from the ratings of the top ${top.length} results and the ${rows.length} apps the search returned.`,
-  };
+// The keyword's volume estimate from one search answer (see estimates.js).
+export function estimateVolume(rows, hintRank) {
+  return volume({ demand: demand({ apps: rows, resultCount: rows.length }), hintRank, resultCount: rows.length, apps: rows });
 }
 
 // previous: undefined when never checked, null when not ranked.

@@ -10,7 +10,8 @@ const LOOKUP_CHUNK = 50;
 // instead of each waiting through its own back-off.
 const STOPPING_CODES = new Set(['RATE_LIMITED', 'CONNECTION_FAILED']);
 
-function progressThrottle(report, total) {
+// Progress at most every 1% or every 250 ms, and always when forced.
+export function progressThrottle(report, total) {
   let lastAt = 0;
   let lastDone = -1;
   const step = Math.max(1, Math.floor(total / 100));

@@ -1,5 +1,14 @@
 // A local stand-in for App Store Connect: it checks the token's signature and
 // times as Apple does and answers in Apple's own shapes, errors included.
+//
+// Besides GET /v1/apps/{id} it serves the listing reads, in Apple's JSON:API
+// shapes (data, attributes, relationships, links):
+//   GET /v1/apps/{id}/appInfos
+//   GET /v1/appInfos/{infoId}/appInfoLocalizations
+//   GET /v1/apps/{id}/appStoreVersions
+//   GET /v1/appStoreVersions/{versionId}/appStoreVersionLocalizations
+// The listing behind them can be changed between reads with setListing() and
+// setFields(), as a person editing it in App Store Connect would.
 import http from 'node:http';
 import { randomUUID, verify } from 'node:crypto';
 
@@ -20,42 +29,196 @@ const ERRORS = {
 
 export const APPS = { '100000001': 'Pulse Fitness Tracker', '1500000001': 'Schrittzähler Pro – Schritte' };
 
+// Attributes of each localization kind, as Apple names them.
+export const INFO_FIELDS = ['name', 'subtitle', 'privacyPolicyUrl', 'privacyChoicesUrl', 'privacyPolicyText'];
+export const VERSION_FIELDS = ['description', 'keywords', 'marketingUrl', 'promotionalText', 'supportUrl', 'whatsNew'];
+
+// A listing: the app's own attributes, its app infos and its versions (newest
+// first, as Apple lists them), each with localizations by locale.
+//   { name, bundleId, primaryLocale,
+//     appInfos: [{ id, state, localizations: { "en-US": { name, subtitle, ... } } }],
+//     versions: [{ id, versionString, state, platform, localizations: { "en-US": { keywords, ... } } }] }
+export function defaultListings() {
+  return {
+    100000001: {
+      name: 'Pulse Fitness Tracker',
+      bundleId: 'com.example.app100000001',
+      primaryLocale: 'en-US',
+      appInfos: [{
+        id: 'info-100000001-1',
+        state: 'READY_FOR_DISTRIBUTION',
+        localizations: {
+          'en-US': { name: 'Pulse Fitness Tracker', subtitle: 'Steps, runs and heart rate', privacyPolicyUrl: 'https://example.com/privacy' },
+          'de-DE': { name: 'Pulse Fitness', subtitle: 'Schritte und Puls' },
+        },
+      }],
+      versions: [{
+        id: 'version-100000001-1',
+        versionString: '2.3',
+        state: 'READY_FOR_SALE',
+        platform: 'IOS',
+        localizations: {
+          'en-US': {
+            description: 'Pulse tracks your steps, runs and heart rate.',
+            keywords: 'fitness,tracker,steps,heart rate,running',
+            promotionalText: 'New: weekly goals.',
+            whatsNew: 'Bug fixes.',
+            marketingUrl: null,
+            supportUrl: 'https://example.com/support',
+          },
+          'de-DE': { description: 'Pulse zählt deine Schritte.', keywords: 'schritte,puls', promotionalText: null, whatsNew: 'Fehlerbehebungen.', supportUrl: 'https://example.com/support' },
+        },
+      }],
+    },
+  };
+}
+
+const LIVE_STATES = new Set(['READY_FOR_DISTRIBUTION', 'READY_FOR_SALE']);
+
+function clone(value) {
+  return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
+}
+
+function resource(type, id, attributes, relationships, base) {
+  const item = { type, id, attributes, links: { self: `${base}/v1/${type}/${id}` } };
+  if (relationships) item.relationships = relationships;
+  return item;
+}
+
+function page(data, base, url) {
+  return { data, links: { self: `${base}${url}` }, meta: { paging: { total: data.length, limit: 50 } } };
+}
+
 // `script` maps an app id to the answers of its requests in turn ('ok' or a key
 // of ERRORS); the last one repeats. Apps without a script are found when known.
-// `clockOffsetS` sets the server's clock against ours.
-export async function fakeConnect(t, publicKey, { script = {}, clockOffsetS = 0 } = {}) {
+// `clockOffsetS` sets the server's clock against ours. `listings` maps an app id
+// to its listing (see defaultListings).
+export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 0, listings = defaultListings() } = {}) {
   const seen = [];
   const asked = new Map();
+  const current = new Map(Object.entries(clone(listings)));
+  const base = 'https://api.appstoreconnect.apple.com';
+
+  function listingRoute(path) {
+    let m = /^\/v1\/apps\/([^/?]+)\/(appInfos|appStoreVersions)$/.exec(path);
+    if (m) return { appId: m[1], kind: m[2] };
+    m = /^\/v1\/(appInfos|appStoreVersions)\/([^/?]+)\/(appInfoLocalizations|appStoreVersionLocalizations)$/.exec(path);
+    if (!m) return null;
+    for (const [appId, listing] of current) {
+      const list = m[1] === 'appInfos' ? listing.appInfos ?? [] : listing.versions ?? [];
+      const owner = list.find((entry) => entry.id === m[2]);
+      if (owner) return { appId, kind: m[3], owner };
+    }
+    return { appId: '', kind: m[3], missing: m[2] };
+  }
+
+  function listingAnswer(route, url) {
+    const listing = current.get(route.appId);
+    if (route.kind === 'appInfos') {
+      return page((listing.appInfos ?? []).map((info) => resource('appInfos', info.id, { appStoreState: info.state, state: info.state },
+        { appInfoLocalizations: { links: { related: `${base}/v1/appInfos/${info.id}/appInfoLocalizations` } } }, base)), base, url);
+    }
+    if (route.kind === 'appStoreVersions') {
+      return page((listing.versions ?? []).map((v) => resource('appStoreVersions', v.id,
+        { platform: v.platform ?? 'IOS', versionString: v.versionString ?? '1.0', appStoreState: v.state, appVersionState: v.state, createdDate: '2024-01-01T00:00:00-08:00' },
+        { appStoreVersionLocalizations: { links: { related: `${base}/v1/appStoreVersions/${v.id}/appStoreVersionLocalizations` } } }, base)), base, url);
+    }
+    const fields = route.kind === 'appInfoLocalizations' ? INFO_FIELDS : VERSION_FIELDS;
+    const type = route.kind;
+    return page(Object.entries(route.owner.localizations ?? {}).map(([locale, values]) => {
+      const attributes = { locale };
+      for (const field of fields) attributes[field] = values[field] ?? null;
+      return resource(type, `${route.owner.id}-${locale}`, attributes, null, base);
+    }), base, url);
+  }
+
   const server = http.createServer((req, res) => {
     const token = (req.headers.authorization ?? '').replace(/^Bearer /, '');
     const [header, payload, signature] = token.split('.');
-    const signed = Boolean(signature) && verify('sha256', Buffer.from(`${header}.${payload}`), { key: publicKey, dsaEncoding: 'ieee-p1363' }, Buffer.from(signature, 'base64url'));
+    let signed = false;
+    try {
+      signed = Boolean(signature) && verify('sha256', Buffer.from(`${header}.${payload}`), { key: publicKey, dsaEncoding: 'ieee-p1363' }, Buffer.from(signature, 'base64url'));
+    } catch {
+      signed = false;
+    }
     const claims = signed ? JSON.parse(Buffer.from(payload, 'base64url')) : null;
     const now = Math.floor(Date.now() / 1000) + clockOffsetS;
     const timely = claims && claims.iat <= now && claims.exp > now && claims.exp - now <= 1200 && claims.exp - claims.iat <= 1200;
-    const id = /^\/v1\/apps\/([^/?]+)/.exec(req.url)?.[1] ?? '';
-    seen.push({ url: req.url, id, token, claims, kid: signed ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
+    const path = req.url.split('?')[0];
+    const route = listingRoute(path);
+    const id = route ? route.appId : /^\/v1\/apps\/([^/?]+)$/.exec(path)?.[1] ?? '';
+    seen.push({ url: req.url, path, id, token, claims, kid: signed ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
 
     const turn = asked.get(id) ?? 0;
     asked.set(id, turn + 1);
-    const answers = script[id] ?? [APPS[id] ? 'ok' : 'notFound'];
+    const known = APPS[id] || current.has(id);
+    const answers = script[id] ?? [known && !route?.missing ? 'ok' : 'notFound'];
     const answer = !signed || !timely || claims.aud !== 'appstoreconnect-v1' ? 'unauthorized' : answers[Math.min(turn, answers.length - 1)];
 
     res.setHeader('content-type', 'application/json');
-    if (answer === 'ok') {
+    if (answer === 'ok' && route && current.has(id)) {
+      res.end(JSON.stringify(listingAnswer(route, req.url)));
+      return;
+    }
+    if (answer === 'ok' && !route) {
+      const listing = current.get(id);
+      const attributes = { name: listing?.name ?? APPS[id] ?? `App ${id}`, bundleId: listing?.bundleId ?? `com.example.app${id}` };
+      if (listing?.primaryLocale) attributes.primaryLocale = listing.primaryLocale;
       res.end(JSON.stringify({
-        data: { type: 'apps', id, attributes: { name: APPS[id] ?? `App ${id}`, bundleId: `com.example.app${id}` }, links: { self: `https://api.appstoreconnect.apple.com/v1/apps/${id}` } },
-        links: { self: `https://api.appstoreconnect.apple.com${req.url}` },
+        data: { type: 'apps', id, attributes, links: { self: `${base}/v1/apps/${id}` } },
+        links: { self: `${base}${req.url}` },
       }));
       return;
     }
-    const [status, code, title, detail] = ERRORS[answer];
-    res.writeHead(Number(status)).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail: detail.replace('{id}', id) }] }));
+    const [status, code, title, detail] = ERRORS[answer === 'ok' ? 'notFound' : answer];
+    res.writeHead(Number(status)).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail: detail.replace('{id}', route?.missing ?? id) }] }));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => {
-    server.closeAllConnections();
-    server.close();
-  });
-  return { url: `http://127.0.0.1:${server.address().port}`, seen };
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    seen,
+    server,
+    // Replaces an app's whole listing (null removes it).
+    setListing(appId, listing) {
+      if (listing === null) current.delete(String(appId));
+      else current.set(String(appId), clone(listing));
+    },
+    // Changes fields of the live app info and live version (or of `target`:
+    // "editable" for the first entry in another state) in one locale, which
+    // defaults to the primary one. Apple's attribute names choose the entry.
+    setFields(appId, fields, { locale, target = 'live' } = {}) {
+      const listing = current.get(String(appId));
+      if (!listing) throw new Error(`no listing for app ${appId}`);
+      const loc = locale ?? listing.primaryLocale ?? 'en-US';
+      const pick = (list) => (target === 'live' ? list.find((e) => LIVE_STATES.has(e.state)) : list.find((e) => !LIVE_STATES.has(e.state))) ?? list[0];
+      for (const [field, value] of Object.entries(fields)) {
+        const list = INFO_FIELDS.includes(field) ? listing.appInfos ?? [] : listing.versions ?? [];
+        const entry = pick(list);
+        if (!entry) throw new Error(`app ${appId} has no entry for ${field}`);
+        entry.localizations ??= {};
+        entry.localizations[loc] ??= {};
+        entry.localizations[loc][field] = value;
+      }
+    },
+    // Sets the answers in turn for an app's next requests (see `script`).
+    setScript(appId, answers) {
+      const unknown = answers.find((a) => a !== 'ok' && !ERRORS[a]);
+      if (unknown !== undefined) throw new Error(`unknown answer ${unknown}`);
+      script[String(appId)] = answers;
+      asked.delete(String(appId));
+    },
+    listing(appId) {
+      return clone(current.get(String(appId)));
+    },
+    close() {
+      server.closeAllConnections();
+      server.close();
+    },
+  };
+}
+
+export async function fakeConnect(t, publicKey, options = {}) {
+  const fake = await startFakeConnect(publicKey, options);
+  t.after(() => fake.close());
+  return fake;
 }

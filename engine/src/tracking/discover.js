@@ -1,0 +1,115 @@
+// Keyword ideas from competitors' listings: terms their names and descriptions
+// share, checked against the store and scored (estimates.js).
+import { toToolError } from '../errors.js';
+import { competitorKeywordScore } from '../estimates.js';
+import { analyze, placeOf } from './analysis.js';
+
+// Each checked term costs one search, and the store takes about 20 a minute.
+export const MAX_CHECKED = 12;
+
+const STOPWORDS = new Set(`
+a an and are as at be by can for from get has have how in into is it its just more most my new no not now of on one or our out
+over so than that the their them then there these this to up use with you your yours all any every also app apps best free
+und der die das mit für ein eine ist im in zu den von auf oder dein deine ihre
+le la les des un une et pour avec du en
+`.trim().split(/\s+/));
+
+const WORD = /[\p{L}\p{N}]+/gu;
+
+// Runs of words within one sentence or clause.
+function segments(text) {
+  return (typeof text === 'string' ? text.toLowerCase() : '').split(/[.!?;:,()\[\]\n\r\t–—|•·"“”]+/u)
+    .map((part) => part.match(WORD) ?? []).filter((words) => words.length > 0);
+}
+
+function isTerm(word) {
+  return word.length >= 3 && !STOPWORDS.has(word) && !/^\d+$/.test(word);
+}
+
+// Single words and pairs of neighbouring words that carry meaning.
+export function termsOf(text) {
+  const terms = new Set();
+  for (const words of segments(text)) {
+    words.forEach((word, i) => {
+      if (!isTerm(word)) return;
+      terms.add(word);
+      if (i + 1 < words.length && isTerm(words[i + 1])) terms.add(`${word} ${words[i + 1]}`);
+    });
+  }
+  return terms;
+}
+
+// A word of a competitor's name that no other listing uses is its brand
+// ("striderun"): terms holding one are no ideas for you, unless several
+// competitors use the term, which no brand is.
+export function brandWords(listings) {
+  const brands = new Set();
+  listings.forEach((listing, i) => {
+    for (const words of segments(listing.name)) {
+      for (const word of words) {
+        const elsewhere = listings.some((other, j) => j !== i && (termsOf(other.name).has(word) || termsOf(other.description).has(word)));
+        if (!elsewhere) brands.add(word);
+      }
+    }
+  });
+  return brands;
+}
+
+// Candidate terms with the number of competitor listings mentioning each, most
+// shared first, pairs before single words, then alphabetically.
+export function candidateTerms(competitors, own) {
+  const brands = brandWords([...competitors, ...(own ? [own] : [])]);
+  const ownName = (own?.name ?? '').toLowerCase();
+  const mentions = new Map();
+  for (const listing of competitors) {
+    const terms = new Set([...termsOf(listing.name), ...termsOf(listing.description)]);
+    for (const term of terms) {
+      if (term !== ownName) mentions.set(term, (mentions.get(term) ?? 0) + 1);
+    }
+  }
+  return [...mentions].filter(([term, count]) => count > 1 || !term.split(' ').some((word) => brands.has(word))).map(([term, count]) => ({ term, mentions: count }))
+    .sort((a, b) => b.mentions - a.mentions || b.term.split(' ').length - a.term.split(' ').length || (a.term < b.term ? -1 : a.term > b.term ? 1 : 0));
+}
+
+export async function discoverCompetitorKeywords(ctx, { appId, competitorIds, country, limit, signal }) {
+  const rows = await ctx.store.lookup([appId, ...competitorIds], country, { signal, pageData: true });
+  const competitors = competitorIds.filter((id) => rows.has(id)).map((id) => rows.get(id));
+  const result = { app_id: appId, country, results: [], competitors_used: competitors.length, candidates_checked: 0 };
+  if (competitors.length === 0) return result;
+
+  const candidates = candidateTerms(competitors, rows.get(appId)).slice(0, Math.min(MAX_CHECKED, limit));
+  const checked = [];
+  let firstFailure = null;
+  for (const { term, mentions } of candidates) {
+    let analysis;
+    try {
+      analysis = await analyze(ctx, { keyword: term, country, topN: 10, signal });
+    } catch (err) {
+      if (signal?.aborted) throw err;
+      firstFailure = err;
+      // A refusing store refuses the next term too.
+      if (['RATE_LIMITED', 'CONNECTION_FAILED'].includes(toToolError(err).code)) break;
+      continue;
+    }
+    const places = competitors.map((app) => placeOf(analysis, app.app_id)).filter((place) => place !== undefined);
+    const own = placeOf(analysis, appId);
+    const best = places.length > 0 ? Math.min(...places) : undefined;
+    const row = {
+      keyword: term,
+      score: competitorKeywordScore({ competitorsMentioning: mentions, competitorsRanked: places.length, competitorCount: competitors.length, bestCompetitorPosition: best, ownPosition: own, demand: analysis.demand }),
+      competitor_mentions: mentions,
+      competitors_found: places.length,
+      estimated_difficulty: analysis.difficulty,
+      volume: analysis.volume,
+    };
+    if (best !== undefined) row.best_competitor_position = best;
+    if (own !== undefined) row.own_position = own;
+    checked.push(row);
+  }
+  if (checked.length === 0 && firstFailure) throw firstFailure;
+  result.candidates_checked = checked.length;
+  result.results = checked
+    .sort((a, b) => b.score - a.score || (a.keyword < b.keyword ? -1 : 1))
+    .slice(0, limit);
+  return result;
+}

@@ -1,0 +1,132 @@
+#!/usr/bin/env node
+// The App Store Connect stand-in of fake-connect.js as a program of its own,
+// for tests written in other languages.
+//
+//   node engine/test/helpers/fake-connect-server.mjs PUBLIC_KEY.pem [LISTINGS.json]
+//
+// PUBLIC_KEY.pem: the PEM file of the key that checks the engine's tokens (the
+//   public key, or the private key it belongs to).
+// LISTINGS.json: optional; an object from app id (text) to listing, in the form
+//   of defaultListings() in fake-connect.js. Without it app 100000001 has an
+//   English and a German listing.
+//
+// It listens on 127.0.0.1 on a free port and prints one line on standard
+// output, `ready http://127.0.0.1:PORT`, then serves until its standard input
+// closes (keep it a pipe) or it is killed. Point the engine at it with
+// ASO_ASC_BASE_URL.
+//
+// Control endpoints (no token needed), each answering {"ok": true, ...}:
+//   POST /_control/listing   {"app_id": "100000001", "listing": {...}}
+//       replaces the app's whole listing ("listing": null removes it);
+//                            {"app_id": "100000001", "fields": {"subtitle": "New"}, "locale": "en-US", "target": "live"}
+//       changes single fields (Apple's attribute names: name, subtitle,
+//       keywords, description, promotionalText, whatsNew, ...) of the live
+//       entries, or of the editable ones with "target": "editable"; the locale
+//       defaults to the primary one.
+//   POST /_control/script    {"app_id": "100000001", "answers": ["serverError", "ok"]}
+//       the answers of the app's next requests in turn: "ok", "unauthorized",
+//       "notFound", "agreement", "accessUnavailable", "role", "rateLimited",
+//       "serverError"; the last one repeats.
+//   GET  /_control/listing?app_id=100000001   the app's listing as now held
+//   GET  /_control/requests  {"requests": [{"url", "kid"}...]}, every API request so far
+import fs from 'node:fs';
+import { createPublicKey } from 'node:crypto';
+import { startFakeConnect, defaultListings } from './fake-connect.js';
+
+function fail(message) {
+  process.stderr.write(`fake-connect-server: ${message}\n`);
+  process.exit(2);
+}
+
+const [keyPath, listingsPath] = process.argv.slice(2);
+if (!keyPath) fail('usage: fake-connect-server.mjs PUBLIC_KEY.pem [LISTINGS.json]');
+
+let publicKey;
+try {
+  publicKey = createPublicKey(fs.readFileSync(keyPath, 'utf8'));
+} catch (err) {
+  fail(`cannot read the key ${keyPath}: ${err.message}`);
+}
+
+let listings = defaultListings();
+if (listingsPath) {
+  try {
+    listings = JSON.parse(fs.readFileSync(listingsPath, 'utf8'));
+  } catch (err) {
+    fail(`cannot read the listings ${listingsPath}: ${err.message}`);
+  }
+}
+
+const fake = await startFakeConnect(publicKey, { listings });
+
+function reply(res, status, body) {
+  res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(body));
+}
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    req.setEncoding('utf8');
+    req.on('data', (chunk) => { text += chunk; });
+    req.on('end', () => {
+      try {
+        resolve(text === '' ? {} : JSON.parse(text));
+      } catch (err) {
+        reject(err);
+      }
+    });
+    req.on('error', reject);
+  });
+}
+
+async function control(req, res, path) {
+  const url = new URL(req.url, 'http://127.0.0.1');
+  try {
+    if (req.method === 'GET' && path === '/_control/requests') {
+      return reply(res, 200, { ok: true, requests: fake.seen.map((s) => ({ url: s.url, kid: s.kid })) });
+    }
+    if (req.method === 'GET' && path === '/_control/listing') {
+      return reply(res, 200, { ok: true, listing: fake.listing(url.searchParams.get('app_id') ?? '') ?? null });
+    }
+    if (req.method !== 'POST') return reply(res, 405, { ok: false, error: 'use POST' });
+    const body = await readBody(req);
+    const appId = String(body.app_id ?? '');
+    if (!/^[1-9][0-9]*$/.test(appId)) return reply(res, 400, { ok: false, error: 'app_id must be an app id' });
+    if (path === '/_control/listing') {
+      if ('listing' in body) fake.setListing(appId, body.listing);
+      else if (body.fields && typeof body.fields === 'object') fake.setFields(appId, body.fields, { locale: body.locale, target: body.target });
+      else return reply(res, 400, { ok: false, error: 'give "listing" or "fields"' });
+      return reply(res, 200, { ok: true, listing: fake.listing(appId) ?? null });
+    }
+    if (path === '/_control/script') {
+      if (!Array.isArray(body.answers) || body.answers.length === 0) return reply(res, 400, { ok: false, error: 'answers must be a non-empty list' });
+      fake.setScript(appId, body.answers.map(String));
+      return reply(res, 200, { ok: true });
+    }
+    return reply(res, 404, { ok: false, error: 'no such control' });
+  } catch (err) {
+    return reply(res, 400, { ok: false, error: String(err.message ?? err) });
+  }
+}
+
+// Control requests are taken before the API's own handler sees them.
+const [apiHandler] = fake.server.listeners('request');
+fake.server.removeAllListeners('request');
+fake.server.on('request', (req, res) => {
+  const path = req.url.split('?')[0];
+  if (path.startsWith('/_control/')) control(req, res, path);
+  else apiHandler(req, res);
+});
+
+function stop() {
+  fake.close();
+  process.exit(0);
+}
+process.stdin.on('end', stop);
+process.stdin.on('close', stop);
+process.stdin.on('error', stop);
+process.stdin.resume();
+process.on('SIGTERM', stop);
+process.on('SIGINT', stop);
+
+process.stdout.write(`ready ${fake.url}\n`);

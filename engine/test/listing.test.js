@@ -1,0 +1,171 @@
+// The user's own listing from App Store Connect and the record of its changes,
+// against the App Store Connect stand-in (in process, and as its own program).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { generateKeyPairSync } from 'node:crypto';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import readline from 'node:readline';
+import { startEngine, tempHome, NODE, ENGINE_ROOT } from './helpers/engine.js';
+import { fakeConnect, defaultListings } from './helpers/fake-connect.js';
+
+const { privateKey, publicKey } = generateKeyPairSync('ec', { namedCurve: 'P-256' });
+const PEM = privateKey.export({ type: 'pkcs8', format: 'pem' });
+const OWN = '100000001';
+
+function connectEnv(url) {
+  return { ASO_ASC_BASE_URL: url, ASO_ASC_ISSUER_ID: 'issuer-1', ASO_ASC_KEY_ID: 'KEY123', ASO_ASC_PRIVATE_KEY: PEM, ASO_STORE_BACKOFF_MS: '1' };
+}
+
+// The stand-alone program, as the app's own test suites start it.
+async function startServerProgram(t, args) {
+  const child = spawn(NODE, [path.join(ENGINE_ROOT, 'test/helpers/fake-connect-server.mjs'), ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+  t.after(() => child.stdin.end());
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const first = await new Promise((resolve) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    child.on('exit', () => resolve(null));
+  });
+  return { child, first, exited };
+}
+
+test('get_my_listing reads the texts in the primary locale, or the one asked for', async (t) => {
+  const asc = await fakeConnect(t, publicKey);
+  const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
+
+  const { isError, value } = await engine.call('get_my_listing', { app_id: OWN });
+  assert.equal(isError, false, JSON.stringify(value));
+  assert.deepEqual(value.app, { app_id: 100000001, name: 'Pulse Fitness Tracker', bundle_id: 'com.example.app100000001', primary_locale: 'en-US' });
+  assert.equal(value.locale, 'en-US');
+  assert.deepEqual(value.locales, ['de-DE', 'en-US']);
+  assert.equal(value.app_infos[0].state, 'READY_FOR_DISTRIBUTION');
+  assert.deepEqual(value.app_infos[0].fields.subtitle, { value: 'Steps, runs and heart rate' });
+  assert.equal(value.versions[0].fields.keywords.value, 'fitness,tracker,steps,heart rate,running');
+  assert.deepEqual(value.versions[0].fields.marketingUrl, { value: null }, 'an empty field is present as null');
+  assert.deepEqual(value.unavailable_fields, []);
+  assert.ok(asc.seen.every((s) => s.claims?.aud === 'appstoreconnect-v1'), 'every read is signed');
+
+  const german = (await engine.call('get_my_listing', { app_id: 100000001, locale: 'de-DE' })).value;
+  assert.deepEqual([german.locale, german.app_infos[0].fields.name.value], ['de-DE', 'Pulse Fitness']);
+  const unknown = (await engine.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
+  assert.equal(unknown.locale, 'en-US', 'a locale the listing lacks falls back to the primary one');
+
+  // The store's feeds carry no subtitle; the listing read gives the user's own
+  // app one, in the storefront's region.
+  const details = async (country) => (await engine.call('get_app_details', { app: OWN, country, include_page_data: true })).value.app;
+  assert.deepEqual([(await details('US')).subtitle, (await details('DE')).subtitle, (await details('FR')).subtitle], ['Steps, runs and heart rate', 'Schritte und Puls', undefined]);
+
+  // Once the store has shown the app, its public name comes along.
+  await engine.call('get_app_details', { app: OWN, country: 'US' });
+  assert.deepEqual((await engine.call('get_my_listing', { app_id: OWN })).value.public_fields, { name: 'Pulse Fitness Tracker' });
+});
+
+test('get_app_details has no subtitle for an app whose listing was never read', async (t) => {
+  const { engine } = await startEngine(t);
+  const { app } = (await engine.call('get_app_details', { app: OWN, country: 'US', include_page_data: true })).value;
+  assert.equal(app.name, 'Pulse Fitness Tracker');
+  assert.equal('subtitle' in app, false);
+});
+
+test('an app never released, without versions, names the fields it cannot show', async (t) => {
+  const listing = { name: 'Draft App', primaryLocale: 'en-GB', appInfos: [{ id: 'i-1', state: 'PREPARE_FOR_SUBMISSION', localizations: { 'en-GB': { name: 'Draft App', subtitle: null } } }], versions: [] };
+  const asc = await fakeConnect(t, publicKey, { listings: { 1500000007: listing } });
+  const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
+  const { value } = await engine.call('get_my_listing', { app_id: '1500000007' });
+  assert.deepEqual(value.versions, []);
+  assert.deepEqual(value.unavailable_fields, ['description', 'keywords', 'promotionalText', 'whatsNew', 'marketingUrl', 'supportUrl']);
+  assert.equal(value.app_infos[0].editable, true);
+  assert.equal(value.public_fields, undefined, 'no public name before the store showed one');
+});
+
+test('the live version is the one recorded, wherever Apple lists it', async (t) => {
+  const listing = defaultListings()[100000001];
+  listing.versions = [
+    { id: 'v-old', versionString: '2.2', state: 'REPLACED_WITH_NEW_VERSION', localizations: { 'en-US': { keywords: 'old,words' } } },
+    { id: 'v-live', versionString: '2.3', state: 'READY_FOR_SALE', localizations: { 'en-US': { keywords: 'live,words' } } },
+  ];
+  const asc = await fakeConnect(t, publicKey, { listings: { 100000001: listing } });
+  const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
+  const { value } = await engine.call('get_my_listing', { app_id: OWN });
+  assert.deepEqual(value.versions.map((v) => v.version_string), ['2.3']);
+  asc.setFields(OWN, { keywords: 'live,new' });
+  const changed = (await engine.call('get_my_listing', { app_id: OWN })).value.recorded;
+  assert.deepEqual(changed.map((r) => [r.locale, r.changed_fields]), [['en-US', ['keywords']]]);
+});
+
+test('get_my_listing failures: not connected, not in the account, App Store Connect down midway', async (t) => {
+  const asc = await fakeConnect(t, publicKey, { script: { 100000001: ['ok', 'ok', 'serverError'] } });
+  const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
+  const cases = [
+    [engine, { app_id: OWN }, 'SERVICE_UNAVAILABLE', /isn't answering/],
+    [engine, { app_id: '1500000099' }, 'RESOURCE_NOT_FOUND', /isn't in your App Store Connect account/],
+    [engine, { app_id: 'abc' }, 'VALIDATION_FAILED', /app_id/],
+    [(await startEngine(t)).engine, { app_id: OWN }, 'AUTHENTICATION_REQUIRED', /isn't connected/],
+  ];
+  for (const [which, args, code, message] of cases) {
+    const { isError, value } = await which.call('get_my_listing', args);
+    assert.equal(isError, true, JSON.stringify(args));
+    assert.equal(value.error.code, code, JSON.stringify(value));
+    assert.match(value.error.message, message);
+  }
+  const { value } = await engine.call('list_listing_versions', { app_id: OWN, limit: 300 });
+  assert.deepEqual(value.versions, [], 'a failed read records nothing');
+});
+
+test('the stand-alone stand-in: ready line, listing changed behind the app, one version per change', async (t) => {
+  const home = tempHome(t);
+  const keyFile = path.join(home, 'public.pem');
+  fs.writeFileSync(keyFile, publicKey.export({ type: 'spki', format: 'pem' }));
+  const listings = defaultListings();
+  listings[100000001].versions.unshift({ id: 'v-draft', versionString: '2.4', state: 'PREPARE_FOR_SUBMISSION', localizations: { 'en-US': { keywords: 'draft,words' } } });
+  const listingFile = path.join(home, 'listings.json');
+  fs.writeFileSync(listingFile, JSON.stringify(listings));
+
+  const fake = await startServerProgram(t, [keyFile, listingFile]);
+  const url = /^ready (http:\/\/127\.0\.0\.1:\d+)$/.exec(fake.first)?.[1];
+  assert.ok(url, `first line: ${fake.first}`);
+  const control = (body) => fetch(`${url}/_control/listing`, { method: 'POST', body: JSON.stringify(body) }).then((r) => r.json());
+
+  const { engine } = await startEngine(t, { env: connectEnv(url) });
+  const read = async () => (await engine.call('get_my_listing', { app_id: OWN })).value;
+  const versions = async (args = {}) => (await engine.call('list_listing_versions', { app_id: OWN, limit: 300, ...args })).value.versions;
+
+  const first = await read();
+  assert.deepEqual(first.versions.map((v) => [v.state, v.editable]), [['PREPARE_FOR_SUBMISSION', true], ['READY_FOR_SALE', false]]);
+  assert.deepEqual(first.recorded.map((r) => `${r.phase} ${r.locale}`).sort(), ['before de-DE', 'before en-US']);
+  assert.deepEqual((await read()).recorded, [], 'an unchanged listing records nothing');
+
+  // Editing the draft changes nothing people see.
+  assert.equal((await control({ app_id: OWN, fields: { keywords: 'other,draft' }, target: 'editable' })).ok, true);
+  assert.deepEqual((await read()).recorded, []);
+
+  assert.equal((await control({ app_id: OWN, fields: { subtitle: 'Steps and sleep', promotionalText: 'Sleep is here.' } })).ok, true);
+  const changed = await read();
+  assert.deepEqual(changed.recorded.map((r) => [r.phase, r.locale, r.changed_fields]), [['after', 'en-US', ['subtitle', 'promotional_text']]]);
+  assert.deepEqual((await read()).recorded, [], 'the same change is recorded once');
+
+  const all = await versions();
+  assert.deepEqual(all.map((v) => [v.phase, v.locale]), [['after', 'en-US'], ['before', 'de-DE'], ['before', 'en-US']], 'newest first');
+  assert.ok(all.every((v) => !Number.isNaN(Date.parse(v.ts))));
+  assert.equal(all[0].version_string, '2.3');
+  assert.deepEqual((await versions({ locale: 'de-DE' })).map((v) => v.phase), ['before']);
+  assert.deepEqual((await versions({ limit: 1 })).length, 1);
+
+  const bad = await fetch(`${url}/_control/script`, { method: 'POST', body: JSON.stringify({ app_id: OWN, answers: ['nonsense'] }) });
+  assert.equal(bad.status, 400);
+  await fetch(`${url}/_control/script`, { method: 'POST', body: JSON.stringify({ app_id: OWN, answers: ['role'] }) });
+  assert.equal((await engine.call('get_my_listing', { app_id: OWN })).value.error.code, 'ACCESS_DENIED');
+
+  fake.child.stdin.end();
+  assert.equal(await fake.exited, 0, 'it ends when its input closes');
+});
+
+test('the stand-alone stand-in refuses a key it cannot read', async (t) => {
+  const home = tempHome(t);
+  const keyFile = path.join(home, 'bad.pem');
+  fs.writeFileSync(keyFile, 'not a key');
+  const fake = await startServerProgram(t, [keyFile]);
+  assert.equal(fake.first, null);
+  assert.equal(await fake.exited, 2);
+});
