@@ -34,7 +34,7 @@ protected:
 TEST_F(TrackingDashboard, LoadFillsKeywordsListingAndDifficulties)
 {
     connectAppStoreConnect();
-    const auto root = makeApp();
+    makeApp();
     await(app().track({"fitness tracker", "step counter"}, ownApp));
 
     TrackingDashboardStore store(app(), {}, m_toasts);
@@ -78,7 +78,7 @@ TEST_F(TrackingDashboard, LoadFillsKeywordsListingAndDifficulties)
 
 TEST_F(TrackingDashboard, ExportWritesOneLinePerMeasurement)
 {
-    const auto root = makeApp();
+    makeApp();
     await(app().track({"fitness tracker", "Step Counter, \"pro\""}, ownApp));
     await(app().track({"fitness tracker"}, ownApp));
     TrackingDashboardStore store(app(), {}, m_toasts);
@@ -110,7 +110,7 @@ TEST_F(TrackingDashboard, AnEmptyTabLoadsSuggestionsAndTracksThem)
 {
     standard()->set("myApps", JSONValue(JSONValue::Array{
         SavedApp{987654321, "Pulse - Fitness Tracker", "Someone", std::nullopt, std::nullopt}.encode()}));
-    const auto root = makeApp();
+    makeApp();
     TrackingDashboardStore store(app(), {}, m_toasts);
     store.start();
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.suggestionsLoaded(); }));
@@ -141,7 +141,7 @@ TEST_F(TrackingDashboard, AnEmptyTabLoadsSuggestionsAndTracksThem)
 
 TEST_F(TrackingDashboard, RemovingDropsTheRowWithoutAReload)
 {
-    const auto root = makeApp();
+    makeApp();
     await(app().track({"fitness tracker", "step counter"}, ownApp));
     TrackingDashboardStore store(app(), {}, m_toasts);
     await(store.load(ownApp));
@@ -162,7 +162,7 @@ TEST_F(TrackingDashboard, RemovingDropsTheRowWithoutAReload)
 
 TEST_F(TrackingDashboard, ACancelledLoadChangesNothing)
 {
-    const auto root = makeApp();
+    makeApp();
     await(app().track({"fitness tracker"}, ownApp));
     TrackingDashboardStore store(app(), {}, m_toasts);
     store.start();
@@ -178,7 +178,7 @@ TEST_F(TrackingDashboard, ACancelledLoadChangesNothing)
 
 TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
 {
-    const auto root = makeApp();
+    makeApp();
     await(app().track({"fitness tracker"}, ownApp));
     app().setStorefront("GB");
     await(app().track({"fitness tracker"}, ownApp));
@@ -213,7 +213,7 @@ TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
 
 TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
 {
-    const auto root = makeApp();
+    makeApp();
     TrackingDashboardStore store(app(), {}, m_toasts);
     const std::optional<QString> first = store.loadKey();
     ASSERT_TRUE(first);

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(TrackingDataService, KeywordIdeasStartWithTheSeedsAndDropBrandsAndRepeats)
 {
-    const auto root = makeApp();
+    makeApp();
     EXPECT_EQ(await(TrackingData::keywordIdeas(&app(), undescribed, {}, 15)),
               (QStringList{"fitness tracker", "fitness tracker app", "fitness tracker free",
                            "fitness tracker watch", "fitness tracker for women"}));
@@ -97,7 +97,7 @@ TEST_F(TrackingDataService, KeywordIdeasStartWithTheSeedsAndDropBrandsAndRepeats
 
 TEST_F(TrackingDataService, SuggestionsLeaveOutTrackedIdeasAndCarryVolumes)
 {
-    const auto root = makeApp();
+    makeApp();
     const QList<TrackingSuggestion> suggestions =
         await(TrackingData::suggestions(&app(), undescribed, {"fitness tracker app", "fitness tracker free"}));
     ASSERT_EQ(suggestions.size(), 3);
@@ -117,7 +117,7 @@ TEST_F(TrackingDataService, SuggestionsLeaveOutTrackedIdeasAndCarryVolumes)
 
 TEST_F(TrackingDataService, DifficultiesAreKeyedByTheStorefrontAskedFor)
 {
-    const auto root = makeApp();
+    makeApp();
     EXPECT_TRUE(await(TrackingData::difficulty(&app(), {})).isEmpty());
     // The storefront is read when the request is built: a switch meanwhile changes no key.
     QCoro::Task<QHash<QString, std::int64_t>> request =
@@ -135,7 +135,7 @@ TEST_F(TrackingDataService, DifficultiesAreKeyedByTheStorefrontAskedFor)
 TEST_F(TrackingDataService, ListingAndItsChangesThroughAppStoreConnect)
 {
     connectAppStoreConnect();
-    const auto root = makeApp();
+    makeApp();
     const TrackingData::Listing listing = await(TrackingData::listing(&app(), ownApp));
     EXPECT_EQ(listing, (TrackingData::Listing{{"Pulse Fitness Tracker", "Steps, runs and heart rate",
                                                "fitness,tracker,steps,heart rate,running"},
@@ -155,7 +155,7 @@ TEST_F(TrackingDataService, ListingAndItsChangesThroughAppStoreConnect)
 
 TEST_F(TrackingDataService, WithoutAppStoreConnectTheListingFails)
 {
-    const auto root = makeApp();
+    makeApp();
     EXPECT_THROW(await(TrackingData::listing(&app(), ownApp)), EngineError);
 }
 

@@ -81,21 +81,42 @@ protected:
             IntegrationProvider::asc);
     }
 
-    // The root; `app()` is the selected app's state.
-    std::unique_ptr<AppState> makeApp()
+    // The root, kept by the fixture; `app()` is the selected app's state.
+    AppState *makeApp()
     {
         AppState::Host chosen = host();
         if (m_connect)
             chosen.engineExtras["ASO_ASC_BASE_URL"] = m_connect->url();
-        auto root = makeRoot(true, chosen);
-        m_app = root->appContext();
-        return root;
+        m_root = makeRoot(true, chosen);
+        m_app = m_root->appContext();
+        return m_root.get();
+    }
+
+    // The states go first, and their engines are waited for, so no engine writes into the
+    // data folder while it is removed.
+    void TearDown() override
+    {
+        std::vector<qint64> engines;
+        if (m_root) {
+            std::vector<AppState *> states{m_root.get()};
+            for (const auto &[id, child] : m_root->contexts())
+                states.push_back(child);
+            for (AppState *state : states) {
+                if (EngineClient *engine = state->existingEngine(); engine && engine->processID())
+                    engines.push_back(engine->processID());
+            }
+        }
+        m_app = nullptr;
+        m_root.reset();
+        for (qint64 pid : engines)
+            EXPECT_TRUE(waitUntil([pid] { return !processExists(pid_t(pid)); })) << pid;
     }
 
     AppState &app() { return *m_app; }
 
     TempDir m_key;
     std::unique_ptr<FakeConnect> m_connect;
+    std::unique_ptr<AppState> m_root;
     AppState *m_app = nullptr;
 };
 
