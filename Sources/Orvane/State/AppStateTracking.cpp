@@ -69,7 +69,9 @@ QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID)
             if (!date)
                 continue;
             RankPoint rank;
-            rank.date = *date;
+            // Plain UTC: the tracking figures compare these instants by the million, and a
+            // date carrying a time zone object looks its offset up every time.
+            rank.date = date->toUTC();
             rank.position = point[QStringLiteral("position")].intValue();
             rank.resultsChecked = point[QStringLiteral("results_checked")].intValue();
             for (const JSONValue &name : point[QStringLiteral("top3")].arrayValue()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace Orvane {
@@ -12,9 +13,11 @@ namespace Orvane {
 namespace {
 
 // A keyword's points up to some instant (a prefix of its ascending list) and its volume score:
-// the sparklines evaluate the statistics thirty times without copying any point.
+// the sparklines evaluate the statistics thirty times without copying any point. `msecs`,
+// when given, holds each point's instant, so the searches compare plain numbers.
 struct KeywordView {
     const RankPoint *points = nullptr;
+    const std::int64_t *msecs = nullptr;
     qsizetype count = 0;
     std::optional<std::int64_t> score;
 
@@ -34,6 +37,12 @@ const std::int64_t toleranceMs = std::int64_t(TrackingMetrics::weekTolerance * 1
 
 const RankPoint *nearest(const KeywordView &view, std::int64_t target)
 {
+    if (view.msecs) {
+        const std::int64_t *end = view.msecs + view.count;
+        const std::int64_t *found = TrackingMetrics::nearestPoint(
+            view.msecs, end, target, toleranceMs, [](std::int64_t ms) { return ms; });
+        return found == end ? nullptr : view.points + (found - view.msecs);
+    }
     const RankPoint *end = view.points + view.count;
     const RankPoint *point = TrackingMetrics::nearestPoint(view.points, end, target, toleranceMs, msecs);
     return point == end ? nullptr : point;
@@ -112,7 +121,7 @@ TrackingStats::TrackingStats(const QList<TrackedKeyword> &keywords, const QDateT
     std::vector<KeywordView> views;
     views.reserve(std::size_t(keywords.size()));
     for (const TrackedKeyword &keyword : keywords)
-        views.push_back({keyword.points.constData(), keyword.points.size(), scoreOf(keyword)});
+        views.push_back({keyword.points.constData(), nullptr, keyword.points.size(), scoreOf(keyword)});
     *this = statistics(views, now.toMSecsSinceEpoch());
 }
 
@@ -124,68 +133,81 @@ std::optional<double> TrackingStats::visibility(
 
 TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
 {
+    // Every instant once, as a number: the thirty evaluations below search these.
+    std::vector<std::vector<std::int64_t>> instants(std::size_t(keywords.size()));
     std::optional<std::int64_t> first;
     std::optional<std::int64_t> last;
-    for (const TrackedKeyword &keyword : keywords) {
-        if (keyword.points.isEmpty())
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        std::vector<std::int64_t> &ms = instants[std::size_t(k)];
+        ms.reserve(std::size_t(keywords[k].points.size()));
+        for (const RankPoint &point : keywords[k].points)
+            ms.push_back(msecs(point));
+        if (ms.empty())
             continue;
-        // Ascending: the first and last points bound the keyword's dates.
-        first = std::min(first.value_or(msecs(keyword.points.front())), msecs(keyword.points.front()));
-        last = std::max(last.value_or(msecs(keyword.points.back())), msecs(keyword.points.back()));
+        // Ascending: the first and last points bound the keyword's instants.
+        first = std::min(first.value_or(ms.front()), ms.front());
+        last = std::max(last.value_or(ms.back()), ms.back());
     }
     if (!first)
         return;
 
-    // The latest instant of each local day with a measurement.
+    // The latest instant of each local day with a measurement, by day.
     const LocalDays calendar(QDateTime::fromMSecsSinceEpoch(*first, Qt::UTC),
                              QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC));
-    std::map<std::int64_t, std::int64_t> latestOfDay;
-    for (const TrackedKeyword &keyword : keywords) {
+    // By day offset in a plain table while the span is a sane number of days (a stray date far
+    // off falls back to a map).
+    const std::int64_t firstDay = calendar.day(*first);
+    const std::int64_t spanDays = calendar.day(*last) - firstDay + 1;
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
+    const bool tabled = spanDays > 0 && spanDays <= 40000;
+    std::vector<std::int64_t> table(tabled ? std::size_t(spanDays) : 0, none);
+    std::map<std::int64_t, std::int64_t> sparse;
+    const auto note = [&](std::int64_t day, std::int64_t instant) {
+        const std::int64_t offset = day - firstDay;
+        std::int64_t &slot = tabled && offset >= 0 && offset < spanDays
+                                 ? table[std::size_t(offset)]
+                                 : sparse.try_emplace(day, none).first->second;
+        slot = std::max(slot, instant);
+    };
+    for (const std::vector<std::int64_t> &ms : instants) {
         LocalDays::Span span{0, 0, 0};
         bool inSpan = false;
-        std::int64_t latest = 0;
-        for (const RankPoint &point : keyword.points) {
-            const std::int64_t ms = msecs(point);
-            if (!inSpan || ms < span.start || ms >= span.end) {
-                if (inSpan) {
-                    auto [slot, added] = latestOfDay.try_emplace(span.day, latest);
-                    if (!added)
-                        slot->second = std::max(slot->second, latest);
-                }
-                span = calendar.span(ms);
-                inSpan = true;
-                latest = ms;
-            }
-            latest = std::max(latest, ms);
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            if (inSpan && ms[i] >= span.start && ms[i] < span.end)
+                continue;
+            // Ascending: a day's last instant is the one just before the next day's first.
+            if (inSpan)
+                note(span.day, ms[i - 1]);
+            span = calendar.span(ms[i]);
+            inSpan = true;
         }
-        if (inSpan) {
-            auto [slot, added] = latestOfDay.try_emplace(span.day, latest);
-            if (!added)
-                slot->second = std::max(slot->second, latest);
-        }
+        if (inSpan)
+            note(span.day, ms.back());
     }
 
-    std::vector<std::int64_t> instants;
-    instants.reserve(latestOfDay.size());
-    for (const auto &[day, instant] : latestOfDay)
-        instants.push_back(instant);
-    std::sort(instants.begin(), instants.end());
-    if (instants.size() > 30)
-        instants.erase(instants.begin(), instants.end() - 30);
+    std::vector<std::int64_t> days;
+    for (std::int64_t instant : table) {
+        if (instant != none)
+            days.push_back(instant);
+    }
+    for (const auto &[day, instant] : sparse)
+        days.push_back(instant);
+    std::sort(days.begin(), days.end());
+    if (days.size() > 30)
+        days.erase(days.begin(), days.end() - 30);
 
     std::vector<KeywordView> views;
     views.reserve(std::size_t(keywords.size()));
-    for (std::int64_t instant : instants) {
+    for (std::int64_t day : days) {
         views.clear();
-        for (const TrackedKeyword &keyword : keywords) {
-            const RankPoint *begin = keyword.points.constData();
-            const RankPoint *end = begin + keyword.points.size();
-            const RankPoint *upTo = std::upper_bound(
-                begin, end, instant, [](std::int64_t ms, const RankPoint &p) { return ms < msecs(p); });
-            if (upTo != begin)
-                views.push_back({begin, qsizetype(upTo - begin), scoreOf(keyword)});
+        for (qsizetype k = 0; k < keywords.size(); ++k) {
+            const std::vector<std::int64_t> &ms = instants[std::size_t(k)];
+            const auto upTo = std::upper_bound(ms.begin(), ms.end(), day);
+            if (upTo != ms.begin())
+                views.push_back({keywords[k].points.constData(), ms.data(), qsizetype(upTo - ms.begin()),
+                                 scoreOf(keywords[k])});
         }
-        const TrackingStats stats = statistics(views, instant);
+        const TrackingStats stats = statistics(views, day);
         trackedSeries.append(double(stats.tracked));
         inTop10Series.append(double(stats.inTop10));
         if (stats.averageRank)
