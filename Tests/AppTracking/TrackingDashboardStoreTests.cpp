@@ -348,3 +348,131 @@ TEST_F(TrackingDashboardFailures, AFirstLoadWithoutAnEngineEndsInTheEmptyState)
 }
 
 } // namespace
+
+namespace {
+
+// Rows as the engine's watch list and histories give them.
+class TrackingTable : public TrackingDashboard {
+protected:
+    std::unique_ptr<AppState> makeHolding(QList<TrackedKeyword> keywords)
+    {
+        auto root = makeRoot(true, host(), [keywords](const QString &tool, const JSONValue::Object &arguments) {
+            if (tool == "watch_list") {
+                JSONValue::Array entries;
+                for (const TrackedKeyword &keyword : keywords)
+                    entries.push_back(JSONValue::object({{"app_id", "100000001"}, {"keyword", keyword.keyword}}));
+                return JSONValue::object({{"keywords", JSONValue(entries)}});
+            }
+            if (tool == "get_keyword_history") {
+                for (const TrackedKeyword &keyword : keywords) {
+                    if (keyword.keyword != *arguments.at("keyword").string())
+                        continue;
+                    JSONValue::Array points;
+                    for (const RankPoint &point : keyword.points) {
+                        JSONValue::Object member{{"ts", point.date.toString(Qt::ISODateWithMs)}};
+                        if (point.position)
+                            member["position"] = JSONValue(*point.position);
+                        points.push_back(JSONValue(member));
+                    }
+                    JSONValue::Object answer{{"series", JSONValue::array({JSONValue::object(
+                                                  {{"app_id", 100000001}, {"points", JSONValue(points)}})})}};
+                    if (keyword.volume)
+                        answer["volume_by_country"] = JSONValue::object({{"US", JSONValue::object(
+                            {{"band", "low"}, {"score", JSONValue(*keyword.volume->score)}})}});
+                    return JSONValue(answer);
+                }
+            }
+            if (tool == "analyze_keywords_bulk")
+                return json(R"({"keywords": [{"keyword": "collage", "estimated_difficulty": 64}]})");
+            throw EngineError::toolFailure("NOT_FOUND", tool);
+        });
+        m_app = root->appContext();
+        return root;
+    }
+
+    static QStringList texts(const QList<TrackedKeyword> &rows)
+    {
+        QStringList list;
+        for (const TrackedKeyword &row : rows)
+            list.append(row.keyword);
+        return list;
+    }
+};
+
+TEST_F(TrackingTable, RowsFollowTheFilterTheSearchAndTheSort)
+{
+    const auto root = makeHolding({
+        keyword("photo editor", {{-7, 12}, {0, 8}}, 40),
+        keyword("Photo editor", {{-7, 3}, {0, 9}}, 10),
+        keyword("collage", {}),
+        keyword("blur photo", {{-7, 30}, {0, 30}}, 70),
+        keyword("sticker", {{0, std::nullopt}}),
+    });
+    TrackingDashboardStore store(app(), {}, m_toasts);
+    await(store.load(ownApp));
+    ASSERT_EQ(store.items().size(), 5);
+
+    // Best rank first, unranked last in their loaded order.
+    EXPECT_EQ(texts(store.visibleRows()),
+              (QStringList{"photo editor", "Photo editor", "blur photo", "collage", "sticker"}));
+    EXPECT_EQ(store.filterCounts(), (std::array<qsizetype, 5>{5, 2, 1, 1, 2}));
+
+    const struct {
+        TrackingFilter filter;
+        const char *search;
+        QStringList rows;
+    } cases[] = {
+        {TrackingFilter::Top10, "", {"photo editor", "Photo editor"}},
+        {TrackingFilter::MovingUp, "", {"photo editor"}},
+        {TrackingFilter::Dropped, "", {"Photo editor"}},
+        {TrackingFilter::NotRanking, "", {"collage", "sticker"}},
+        // Trimmed and lower-cased; the keyword itself is compared as stored.
+        {TrackingFilter::All, "  Photo ", {"photo editor", "blur photo"}},
+        {TrackingFilter::All, "\tphoto\n", {}},
+        {TrackingFilter::Dropped, "photo", {}},
+        {TrackingFilter::All, "zzz", {}},
+    };
+    for (const auto &c : cases) {
+        store.setFilter(c.filter);
+        store.setSearch(c.search);
+        EXPECT_EQ(texts(store.visibleRows()), c.rows) << c.filter.rawValue().toStdString() << " '" << c.search << "'";
+        EXPECT_EQ(store.filterCounts()[TrackingFilter::All], 5) << "the counts ignore the search";
+    }
+
+    using Key = TrackingDashboardStore::SortKey;
+    store.setFilter(TrackingFilter::All);
+    store.setSearch("");
+    store.setSortOrder({{Key::Keyword, true}});
+    EXPECT_EQ(texts(store.visibleRows()),
+              (QStringList{"Photo editor", "blur photo", "collage", "photo editor", "sticker"}));
+    // Unknown difficulties (101) last; equal keys by the next key, then in loaded order.
+    store.setSortOrder({{Key::Difficulty, true}, {Key::Volume, false}});
+    EXPECT_EQ(texts(store.visibleRows()),
+              (QStringList{"collage", "blur photo", "photo editor", "Photo editor", "sticker"}));
+    // No change sorts as 0, among the unchanged, in loaded order.
+    store.setSortOrder({{Key::Change7d, false}});
+    EXPECT_EQ(texts(store.visibleRows()),
+              (QStringList{"photo editor", "collage", "blur photo", "sticker", "Photo editor"}));
+
+    // The stat cards at the tab's latest measurement.
+    const QList<TrackingStatCard> cards = store.statCards();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[1].value, "2");
+    EXPECT_EQ(cards[1].badge, (TrackingStatCard::Badge{"+1 this week", std::nullopt, Theme::success}));
+    EXPECT_EQ(cards[2].value, "#16");
+    // From 15 to 15.67 on average: a worse rank.
+    EXPECT_EQ(cards[2].badge, (TrackingStatCard::Badge{"1", QString("arrow.down"), Theme::danger}));
+}
+
+TEST_F(TrackingTable, ListingLabels)
+{
+    const auto root = makeHolding({keyword("photo editor", {{0, 3}})});
+    TrackingDashboardStore store(app(), {}, m_toasts);
+    const TrackedKeyword photo = keyword("photo editor", {});
+    EXPECT_EQ(store.listingLabel(photo), std::nullopt) << "not loaded yet";
+    await(store.load(ownApp));
+    EXPECT_TRUE(store.listingLoaded());
+    EXPECT_EQ(store.listingLabel(photo), std::nullopt) << "the listing could not be read";
+}
+
+} // namespace
