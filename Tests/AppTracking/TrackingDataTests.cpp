@@ -153,6 +153,24 @@ TEST_F(TrackingDataService, ListingAndItsChangesThroughAppStoreConnect)
     EXPECT_TRUE(await(TrackingData::listingChanges(&app(), ownApp, QString("de-DE"))).isEmpty());
 }
 
+// A storefront switch while the engine works: the request finishes in its own storefront.
+TEST_F(TrackingDataService, TrackedKeywordsAndTrackingKeepTheStorefrontTheyStartedIn)
+{
+    makeApp();
+    QCoro::Task<> saving = app().track({"fitness tracker", "step counter"}, ownApp);
+    app().setStorefront("GB");
+    await(std::move(saving));
+    EXPECT_TRUE(await(app().trackedKeywordNames(ownApp)).isEmpty());
+    app().setStorefront("US");
+    QCoro::Task<QList<TrackedKeyword>> reading = app().trackedKeywords(ownApp);
+    app().setStorefront("GB");
+    const QList<TrackedKeyword> keywords = await(std::move(reading));
+    ASSERT_EQ(keywords.size(), 2);
+    EXPECT_EQ(keywords[1].keyword, "step counter");
+    EXPECT_EQ(keywords[1].country, "US");
+    EXPECT_FALSE(keywords[1].points.isEmpty());
+}
+
 TEST_F(TrackingDataService, WithoutAppStoreConnectTheListingFails)
 {
     makeApp();
