@@ -142,6 +142,7 @@ TEST_F(EngineEnvironment, HoldsExactlyTheBaseTheAllowedExtrasAndTheStoreMarker)
         {{"ASO_WORKSPACE_APP_ID", "42"},
          {"ASO_REVENUECAT_SECRET_KEY", "sk_from_caller"},
          {"ASO_ASC_KEY_ID", "K"},
+         {"ASO_ASC_BASE_URL", "http://127.0.0.1:9"},
          {"ASO_APPLE_ADS_ORG_ID", "1"},
          {"ASO_SUPERWALL_API_KEY", "x"},
          {"ASO_CREDENTIAL_STORE", "file"},
@@ -154,6 +155,7 @@ TEST_F(EngineEnvironment, HoldsExactlyTheBaseTheAllowedExtrasAndTheStoreMarker)
                        {"ASO_MAX_RESPONSE_CHARS", "2000000"},
                        {"PATH", "/opt/bin"},
                        {"ASO_WORKSPACE_APP_ID", "42"},
+                       {"ASO_ASC_BASE_URL", "http://127.0.0.1:9"},
                        {"ASO_CREDENTIAL_STORE", "keychain"},
                    }));
 }

@@ -100,21 +100,21 @@ TEST_F(RealEngine, ReportsProgressAndStopsABatchOnCancelBatch)
 
 TEST_F(RealEngine, ApprovalTokenIsTheProcessOwnAndRenewedAtEveryLaunch)
 {
-    // Past the approval gate a tool that does not exist yet reports UNKNOWN_TOOL; refused
-    // at the gate it reports USER_APPROVAL_REQUIRED.
+    // Past the approval gate an apply of a change that does not exist reports
+    // RESOURCE_NOT_FOUND; refused at the gate it reports USER_APPROVAL_REQUIRED.
     const auto codeOf = [](QCoro::Task<JSONValue> &&task) {
         const auto error = engineErrorOf(std::move(task));
         return error ? error->code() : QString();
     };
     auto app = makeClient({{"ASO_APP_CHANNEL", "1"}});
-    EXPECT_EQ(codeOf(app->call("apply_change", {{"id", "chg_1"}})), "UNKNOWN_TOOL");
+    EXPECT_EQ(codeOf(app->call("apply_change", {{"id", "chg_1"}})), "RESOURCE_NOT_FOUND");
     const auto chat = await(app->callText("apply_change", {{"id", "chg_1"}}));
     EXPECT_TRUE(chat.isError);
     EXPECT_TRUE(chat.text.contains("USER_APPROVAL_REQUIRED"));
 
     const QString firstToken = app->approvalCapability();
     app->stop();
-    EXPECT_EQ(codeOf(app->call("apply_change", {{"id", "chg_1"}})), "UNKNOWN_TOOL");
+    EXPECT_EQ(codeOf(app->call("apply_change", {{"id", "chg_1"}})), "RESOURCE_NOT_FOUND");
     EXPECT_NE(app->approvalCapability(), firstToken);
 
     auto outside = makeClient();

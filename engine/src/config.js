@@ -50,6 +50,8 @@ export function readConfig(env = process.env) {
     storeBaseUrl: env.ASO_STORE_BASE_URL || 'https://itunes.apple.com',
     // The search field's suggestions come from a host of their own.
     storeHintsBaseUrl: env.ASO_STORE_HINTS_BASE_URL || env.ASO_STORE_BASE_URL || 'https://search.itunes.apple.com',
+    // The apps' web pages (subtitle, in-app purchases, "You Might Also Like").
+    storePageBaseUrl: env.ASO_STORE_PAGE_BASE_URL || env.ASO_STORE_BASE_URL || 'https://apps.apple.com',
     ascBaseUrl: env.ASO_ASC_BASE_URL || 'https://api.appstoreconnect.apple.com',
     storeRatePerMinute: positiveInt(env.ASO_STORE_RATE_PER_MINUTE, 20),
     // Only tests and benchmarks shorten the window; every engine of one data folder shares the count.
@@ -57,6 +59,8 @@ export function readConfig(env = process.env) {
     storeLimiterPath: path.join(home, 'store-requests.db'),
     storeTimeoutMs: positiveInt(env.ASO_STORE_TIMEOUT_MS, 15_000),
     storeBackoffMs: positiveInt(env.ASO_STORE_BACKOFF_MS, 5_000),
+    // A listing write that gets no answer within this time has an unknown outcome.
+    ascWriteTimeoutMs: positiveInt(env.ASO_ASC_WRITE_TIMEOUT_MS, 60_000),
   };
 }
 

@@ -1,5 +1,6 @@
 // Everything a tool handler reaches: configuration, the database of this
 // process's scope (opened on first use), the store and the running batches.
+import path from 'node:path';
 import { openDatabase, retryWhileBusy } from './db/database.js';
 import { WatchListStore } from './db/watchlist.js';
 import { RankStore } from './db/ranks.js';
@@ -8,6 +9,8 @@ import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
 import { ListingStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
+import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
+import { ChangeStore } from './db/changes.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { TtlCache } from './store/limiter.js';
@@ -22,6 +25,10 @@ function tableStores(db) {
     notifications: new NotificationStore(db),
     listings: new ListingStore(db),
     hints: new HintStore(db),
+    rivals: new RivalStore(db),
+    profiles: new ProfileStore(db),
+    settings: new SettingsStore(db),
+    changes: new ChangeStore(db),
   };
 }
 
@@ -39,12 +46,12 @@ function unlessAborted(promise, signal) {
   });
 }
 
-export function createContext(config, { source } = {}) {
+// One database file, opened on first use and shared by every call of this process.
+function databaseHandle(file) {
   let database = null;
   let stores = null;
   let opening = null;
   let generation = 0;
-  let store = null;
 
   // One opening shared by every call that arrives meanwhile; a failed one is
   // tried again by the next call.
@@ -52,7 +59,7 @@ export function createContext(config, { source } = {}) {
     if (stores) return Promise.resolve(stores);
     if (!opening) {
       const mine = generation;
-      const attempt = openDatabase(config.databasePath).then(({ db }) => {
+      const attempt = openDatabase(file).then(({ db }) => {
         if (mine !== generation) {
           db.close();
           throw new Error('The engine is shutting down.');
@@ -76,9 +83,31 @@ export function createContext(config, { source } = {}) {
     return retryWhileBusy(() => database.transaction(() => work(tables))[kind](), { signal });
   }
 
+  return {
+    inTransaction,
+    close() {
+      generation += 1;
+      database?.close();
+      database = null;
+      stores = null;
+    },
+  };
+}
+
+export function createContext(config, { source } = {}) {
+  let store = null;
+  const own = databaseHandle(config.databasePath);
+  // Settings that hold for every app (the competitor alert threshold) live in
+  // the data folder's root database, which the app's own engine and every
+  // per-app engine share.
+  const rootPath = path.join(config.home, 'aso.db');
+  const root = rootPath === config.databasePath ? own : databaseHandle(rootPath);
+
   const ctx = {
     config,
     batches: new BatchRegistry(),
+    // Ids of staged changes this process is writing to App Store Connect now.
+    writing: new Set(),
     now: () => new Date(),
     // Keyword analyses by storefront, keyword and depth (tracking/analysis.js).
     analyses: new TtlCache({ maxEntries: 2000, now: () => ctx.now().getTime() }),
@@ -86,10 +115,16 @@ export function createContext(config, { source } = {}) {
       if (!config.silent) process.stderr.write(`orvane-engine: ${message}\n`);
     },
     read(work, { signal } = {}) {
-      return inTransaction('deferred', work, signal);
+      return own.inTransaction('deferred', work, signal);
     },
     write(work, { signal } = {}) {
-      return inTransaction('immediate', work, signal);
+      return own.inTransaction('immediate', work, signal);
+    },
+    readShared(work, { signal } = {}) {
+      return root.inTransaction('deferred', work, signal);
+    },
+    writeShared(work, { signal } = {}) {
+      return root.inTransaction('immediate', work, signal);
     },
     get store() {
       if (!store) {
@@ -110,10 +145,8 @@ export function createContext(config, { source } = {}) {
     },
     close() {
       ctx.afterCall();
-      generation += 1;
-      database?.close();
-      database = null;
-      stores = null;
+      own.close();
+      if (root !== own) root.close();
     },
   };
   return ctx;

@@ -28,8 +28,10 @@ export class ToolError extends Error {
     return new ToolError('VALIDATION_FAILED', message, { hint });
   }
 
-  static appNotFound() {
-    return new ToolError('APP_NOT_FOUND', "Apple has no app with this ID in this country's App Store.", {
+  static appNotFound(appId, country) {
+    const which = appId === undefined ? 'This app' : `App ${appId}`;
+    const where = country === undefined ? 'this storefront' : `the ${country} storefront`;
+    return new ToolError('APP_NOT_FOUND', `${which} was not found in ${where}: Apple has no app with this ID in this country's App Store.`, {
       hint: 'Check the app ID and the storefront.',
     });
   }

@@ -202,3 +202,46 @@ export function competitorKeywordScore({ competitorsMentioning = 0, competitorsR
   const room = Number.isFinite(ownPosition) && ownPosition >= 1 ? 0.2 + 0.8 * clamp01((ownPosition - 1) / 50) : 1;
   return score(base * room);
 }
+
+// Threat score of a newly found app: how much of a competitor it looks like
+// for your app. Inputs, each optional:
+//   keywordsRanked / keywordsTracked  how many of your tracked keywords it is in
+//                                     the top 10 for, out of how many you track
+//   bestKeywordPosition               its best place among them (1-10)
+//   chartPosition                     its best place in your category's chart (1-200)
+//   chartClimb                        places it gained there since the last reading
+//   similar                           it is on your store page's similar-apps list
+//   ratingsPerDay                     how fast its ratings grow
+//   daysSinceRelease                  how new the app is
+//   sameCategory                      it is in your app's category
+// The parts, each 0..1:
+//   keywords   0.5 × ranked/tracked + 0.5 × (1 − (best − 1)/10)   weight 0.30
+//   chart      0.7 × (1 − (position − 1)/200) + 0.3 × min(1, climb/25)  weight 0.20
+//   similar    1 when listed                                     weight 0.15
+//   growth     log10(1 + ratings a day) / log10(1 + 1000)         weight 0.15
+//   fresh      1 − days since release / 365                      weight 0.10
+//   category   1 in your category                                weight 0.10
+// A part without its input counts 0, so an app seen by one signal alone scores
+// at most its weight. The score is 100 × the weighted sum, rounded.
+export function threatScore({
+  keywordsRanked = 0, keywordsTracked = 0, bestKeywordPosition, chartPosition, chartClimb = 0,
+  similar = false, ratingsPerDay = 0, daysSinceRelease, sameCategory = false,
+} = {}) {
+  const ranked = count(keywordsRanked);
+  const share = ranked > 0 ? clamp01(ranked / Math.max(ranked, count(keywordsTracked), 1)) : 0;
+  const best = Number.isFinite(bestKeywordPosition) && bestKeywordPosition >= 1 ? clamp01(1 - (Math.trunc(bestKeywordPosition) - 1) / 10) : 0;
+  const keywords = ranked > 0 ? 0.5 * share + 0.5 * best : 0;
+  const inChart = Number.isFinite(chartPosition) && chartPosition >= 1;
+  const chart = inChart ? 0.7 * clamp01(1 - (Math.trunc(chartPosition) - 1) / 200) + 0.3 * clamp01(count(chartClimb) / 25) : 0;
+  const growth = clamp01(Math.log10(1 + count(ratingsPerDay)) / Math.log10(1 + 1000));
+  const fresh = Number.isFinite(daysSinceRelease) && daysSinceRelease >= 0 ? clamp01(1 - daysSinceRelease / 365) : 0;
+  return score(0.30 * keywords + 0.20 * chart + 0.15 * (similar === true ? 1 : 0) + 0.15 * growth + 0.10 * fresh + 0.10 * (sameCategory === true ? 1 : 0));
+}
+
+// A big app of another kind (a social network, a browser) shows up for many
+// keywords without being a rival. Such an app is flagged, not hidden.
+export const GENERIC_RATINGS = 500_000;
+
+export function genericApp({ ratingCount, sameCategory }) {
+  return count(ratingCount) >= GENERIC_RATINGS && sameCategory !== true;
+}

@@ -37,13 +37,13 @@ test('approval tools pass the gate only when the process token equals the call t
     ['both empty', emptyToken, { approvalCapability: '' }, false],
   ];
   for (const [label, client, meta, passes] of cases) {
-    for (const name of ['apply_change', 'submit_for_review']) {
+    // Past the gate apply_change looks for the change; submit_for_review is not built yet.
+    for (const [name, pastTheGate] of [['apply_change', 'RESOURCE_NOT_FOUND'], ['submit_for_review', 'UNKNOWN_TOOL']]) {
       const params = meta === undefined ? { name, arguments: { id: 'chg_1' } } : { name, arguments: { id: 'chg_1' }, _meta: meta };
       const { isError, value } = decodeResult(await client.callTool(params));
       assert.equal(isError, true, label);
       if (passes) {
-        // Past the gate; these tools arrive with the change screens.
-        assert.equal(value.error.code, 'UNKNOWN_TOOL', label);
+        assert.equal(value.error.code, pastTheGate, label);
       } else {
         assert.equal(value.error.code, 'USER_APPROVAL_REQUIRED', label);
         assert.match(value.error.message, /requires approval/, label);
@@ -60,7 +60,7 @@ test('an approval tool runs with a matching token and never runs without one', a
   const family = {
     register(registry) {
       registry.define({
-        name: 'undo_change',
+        name: 'discard_price_change',
         description: 'test stand-in',
         inputSchema: { properties: { id: { type: 'string' } }, required: ['id'] },
         async handler(args) {
@@ -81,11 +81,11 @@ test('an approval tool runs with a matching token and never runs without one', a
     ctx.close();
   });
 
-  const refused = decodeResult(await client.callTool({ name: 'undo_change', arguments: { id: 'chg_1' }, _meta: { approvalCapability: 'nope', progressToken: 'P1' } }));
+  const refused = decodeResult(await client.callTool({ name: 'discard_price_change', arguments: { id: 'chg_1' }, _meta: { approvalCapability: 'nope', progressToken: 'P1' } }));
   assert.equal(refused.value.error.code, 'USER_APPROVAL_REQUIRED');
   assert.deepEqual(runs, []);
 
-  const applied = decodeResult(await client.callTool({ name: 'undo_change', arguments: { id: 'chg_2' }, _meta: { approvalCapability: TOKEN, progressToken: 'P2' } }));
+  const applied = decodeResult(await client.callTool({ name: 'discard_price_change', arguments: { id: 'chg_2' }, _meta: { approvalCapability: TOKEN, progressToken: 'P2' } }));
   assert.equal(applied.isError, false);
   assert.deepEqual(applied.value.change, { id: 'chg_2', status: 'reverted' });
   assert.deepEqual(runs, ['chg_2']);

@@ -181,3 +181,14 @@ test('the server uses the live source when no fixtures are named', async (t) => 
   assert.equal(limited.isError, true);
   assert.equal(limited.value.error.code, 'RATE_LIMITED');
 });
+
+test('app pages are read from the page host as HTML, and their similar apps parsed', async (t) => {
+  const html = '<html><body><section><h2>You Might Also Like</h2><a href="/us/app/two/id222222">Two</a></section>' + ' '.repeat(200) + '</body></html>';
+  const store = await fakeStore(t, () => [200, html, { 'content-type': 'text/html' }]);
+  const live = source(store.base, { ASO_STORE_PAGE_BASE_URL: store.base });
+  const page = await new Store(live).page(123456, 'GB');
+  assert.deepEqual(page.similar, [{ app_id: 222222 }]);
+  assert.equal(store.requests[0].pathname, '/gb/app/id123456');
+  await live.page(123456, 'GB');
+  assert.equal(store.requests.length, 1, 'a page is cached like the feeds');
+});

@@ -10,6 +10,10 @@ const TOOLS = [
   'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities', 'get_app_reviews',
   'watch_add', 'watch_remove', 'watch_list', 'track_keyword', 'get_keyword_history',
   'watch_sync', 'cancel_batch', 'get_my_listing', 'list_listing_versions', 'get_keyword_suggestions', 'analyze_keywords_bulk', 'analyze_keyword', 'discover_competitor_keywords', 'workflow_notifications',
+  'search_apps', 'get_similar_apps', 'compare_keyword_overlap', 'get_product_profile', 'update_product_profile',
+  'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
+  'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
+  'lint_listing', 'lint_draft', 'set_keyword_field',
 ];
 
 test('handshake and tool list', async (t) => {
@@ -43,7 +47,7 @@ test('bad input gets a tool error with a plain sentence and an operation id', as
     ['empty keyword', 'watch_add', { kind: 'keyword', keyword: '   ', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty. Type a keyword to track/],
     ['blank keyword to check', 'track_keyword', { keyword: '\u3000\t', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty. Type a keyword to check/],
     ['null for a required member', 'track_keyword', { keyword: null, app_id: '5' }, 'VALIDATION_FAILED', /"keyword" is missing/],
-    ['unknown app', 'get_app_details', { app: '999999999', country: 'US' }, 'APP_NOT_FOUND', /Apple has no app with this ID/],
+    ['unknown app', 'get_app_details', { app: '999999999', country: 'US' }, 'APP_NOT_FOUND', /App 999999999 was not found in the US storefront/],
   ];
   for (const [label, name, args, code, pattern] of cases) {
     const { isError, value } = await engine.call(name, args);

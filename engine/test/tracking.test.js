@@ -106,8 +106,9 @@ test('watch_sync checks the watch list with progress and reports the changes', a
 
   const progress = engine.notifications.filter((n) => n.method === 'notifications/progress' && n.params.progressToken === m.progressToken);
   assert.ok(progress.length >= 2);
-  assert.deepEqual([progress[0].params.progress, progress[0].params.total], [0, 4]);
-  assert.deepEqual([progress.at(-1).params.progress, progress.at(-1).params.total], [4, 4]);
+  // Two keywords, two apps, and the search for new competitors around the own app.
+  assert.deepEqual([progress[0].params.progress, progress[0].params.total], [0, 5]);
+  assert.deepEqual([progress.at(-1).params.progress, progress.at(-1).params.total], [5, 5]);
   for (const { params } of progress) {
     assert.ok(Number.isInteger(params.progress) && Number.isInteger(params.total) && typeof params.message === 'string');
   }

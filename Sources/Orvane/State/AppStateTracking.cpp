@@ -26,16 +26,17 @@ bool belongs(const JSONValue &entry, std::int64_t appID, const QString &storefro
     return entry[countryKey].string().value_or(QStringLiteral("US")).toUpper() == storefront;
 }
 
-QCoro::Task<QList<JSONValue>> keywordEntries(QPointer<AppState> state, std::int64_t appID)
+// The storefront is the one asked for when the call started: a switch while the engine
+// answers must not give the caller another storefront's keywords.
+QCoro::Task<QList<JSONValue>> keywordEntries(QPointer<AppState> state, std::int64_t appID,
+                                             QString storefront)
 {
     const QString tool = QStringLiteral("watch_list");
     const JSONValue::Object arguments;
     const JSONValue answer = co_await state->call(tool, arguments);
     QList<JSONValue> entries;
-    if (!state)
-        co_return entries;
     for (const JSONValue &entry : answer[QStringLiteral("keywords")].arrayValue()) {
-        if (belongs(entry, appID, state->storefront()))
+        if (belongs(entry, appID, storefront))
             entries.append(entry);
     }
     co_return entries;
@@ -68,7 +69,9 @@ QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID)
             if (!date)
                 continue;
             RankPoint rank;
-            rank.date = *date;
+            // Plain UTC: the tracking figures compare these instants by the million, and a
+            // date carrying a time zone object looks its offset up every time.
+            rank.date = date->toUTC();
             rank.position = point[QStringLiteral("position")].intValue();
             rank.resultsChecked = point[QStringLiteral("results_checked")].intValue();
             for (const JSONValue &name : point[QStringLiteral("top3")].arrayValue()) {
@@ -107,10 +110,10 @@ QCoro::Task<TrackedKeyword> history(QPointer<AppState> state, QString keyword, s
 QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 {
     QPointer<AppState> self(this);
-    const QList<JSONValue> entries = co_await keywordEntries(self, appID);
+    const QString country = m_storefront;
+    const QList<JSONValue> entries = co_await keywordEntries(self, appID, country);
     if (!self)
         co_return {};
-    const QString country = m_storefront;
 
     // Every history request is in flight at once; the list is all of them or a failure.
     std::vector<QCoro::Task<TrackedKeyword>> requests;
@@ -136,7 +139,8 @@ QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 
 QCoro::Task<QSet<QString>> AppState::trackedKeywordNames(std::int64_t appID)
 {
-    const QList<JSONValue> entries = co_await keywordEntries(QPointer<AppState>(this), appID);
+    const QList<JSONValue> entries =
+        co_await keywordEntries(QPointer<AppState>(this), appID, m_storefront);
     QSet<QString> names;
     for (const JSONValue &entry : entries) {
         if (entry[keywordKey].isString())
@@ -148,16 +152,18 @@ QCoro::Task<QSet<QString>> AppState::trackedKeywordNames(std::int64_t appID)
 QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID)
 {
     QPointer<AppState> self(this);
+    // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
+    const QString country = m_storefront;
     const QString watchTool = QStringLiteral("watch_add");
     const QString checkTool = QStringLiteral("track_keyword");
     for (const QString &keyword : keywords) {
         if (!self)
             co_return;
-        const JSONValue::Object watch = watchKeywordArguments(keyword, appID, self->m_storefront);
+        const JSONValue::Object watch = watchKeywordArguments(keyword, appID, country);
         co_await self->call(watchTool, watch);
         if (!self)
             co_return;
-        const JSONValue::Object check = keywordArguments(keyword, appID, self->m_storefront);
+        const JSONValue::Object check = keywordArguments(keyword, appID, country);
         co_await self->call(checkTool, check);
     }
 }

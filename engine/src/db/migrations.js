@@ -104,6 +104,118 @@ export const MIGRATIONS = [
       );
     `,
   },
+  {
+    // Competitors: compact listing snapshots (a field is stored again only when
+    // it changed), the changes found between them, chart sightings, the
+    // new-competitor candidates with what they were found by, the product
+    // profiles and the engine-wide settings.
+    version: 3,
+    up: `
+      CREATE TABLE rival_snapshots (
+        id INTEGER PRIMARY KEY,
+        app_id INTEGER NOT NULL,
+        country TEXT NOT NULL,
+        checked_at TEXT NOT NULL
+      );
+      CREATE INDEX rival_snapshots_app ON rival_snapshots (app_id, country, id);
+      CREATE TABLE rival_values (
+        app_id INTEGER NOT NULL,
+        country TEXT NOT NULL,
+        field TEXT NOT NULL,
+        snapshot_id INTEGER NOT NULL,
+        value TEXT NOT NULL,
+        PRIMARY KEY (app_id, country, field, snapshot_id)
+      );
+      CREATE TABLE rival_changes (
+        id INTEGER PRIMARY KEY,
+        app_id INTEGER NOT NULL,
+        country TEXT NOT NULL,
+        field TEXT NOT NULL,
+        ts TEXT NOT NULL,
+        before TEXT NOT NULL,
+        after TEXT NOT NULL,
+        diff TEXT
+      );
+      CREATE INDEX rival_changes_country ON rival_changes (country, id);
+      CREATE INDEX rival_changes_app ON rival_changes (app_id, country, id);
+      CREATE TABLE chart_points (
+        country TEXT NOT NULL,
+        chart TEXT NOT NULL,
+        genre INTEGER NOT NULL DEFAULT 0,
+        app_id INTEGER NOT NULL,
+        position INTEGER NOT NULL,
+        seen_at TEXT NOT NULL
+      );
+      CREATE INDEX chart_points_app ON chart_points (app_id, country, seen_at);
+      CREATE INDEX chart_points_chart ON chart_points (country, chart, genre, seen_at);
+      CREATE TABLE rival_sightings (
+        own_app_id INTEGER NOT NULL,
+        country TEXT NOT NULL,
+        source TEXT NOT NULL,
+        app_id INTEGER NOT NULL,
+        first_seen TEXT NOT NULL,
+        last_seen TEXT NOT NULL,
+        PRIMARY KEY (own_app_id, country, source, app_id)
+      );
+      CREATE TABLE rival_candidates (
+        app_id INTEGER NOT NULL,
+        country TEXT NOT NULL,
+        own_app_id INTEGER NOT NULL,
+        first_seen TEXT NOT NULL,
+        last_seen TEXT NOT NULL,
+        score INTEGER NOT NULL,
+        data TEXT NOT NULL,
+        state TEXT NOT NULL DEFAULT 'new',
+        alerted_at TEXT,
+        PRIMARY KEY (app_id, country)
+      );
+      CREATE TABLE product_profiles (
+        app_id INTEGER PRIMARY KEY,
+        profile TEXT NOT NULL,
+        confirmed INTEGER NOT NULL DEFAULT 0,
+        updated_at TEXT NOT NULL
+      );
+      CREATE TABLE engine_settings (
+        key TEXT PRIMARY KEY,
+        value TEXT NOT NULL,
+        chosen_at TEXT NOT NULL,
+        seq INTEGER NOT NULL DEFAULT 0
+      );
+    `,
+  },
+  {
+    // Staged listing changes with their revision log, and the private keyword
+    // field the user saved for listing checks.
+    version: 4,
+    up: `
+      CREATE TABLE staged_changes (
+        id TEXT PRIMARY KEY,
+        app_id INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        status TEXT NOT NULL,
+        revision INTEGER NOT NULL,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        expires_at TEXT NOT NULL,
+        record TEXT NOT NULL
+      );
+      CREATE INDEX staged_changes_app ON staged_changes (app_id, created_at);
+      CREATE TABLE staged_change_log (
+        id INTEGER PRIMARY KEY,
+        change_id TEXT NOT NULL,
+        revision INTEGER NOT NULL,
+        status TEXT NOT NULL,
+        operation TEXT NOT NULL,
+        at TEXT NOT NULL
+      );
+      CREATE INDEX staged_change_log_change ON staged_change_log (change_id, id);
+      CREATE TABLE private_keyword_fields (
+        app_id INTEGER PRIMARY KEY,
+        value TEXT NOT NULL,
+        saved_at TEXT NOT NULL
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

@@ -62,9 +62,10 @@ function agreementRequired(errors) {
     { hint: 'Only the Account Holder of the developer account can accept agreements.', detail: errors.map((e) => e.code).filter(Boolean).join(', ').slice(0, 200) || undefined });
 }
 
-// One GET with a fresh token. A 401 is asked once more with a new token, since
-// App Store Connect now and then refuses a good one; server errors back off.
-async function ascGet(config, pathAndQuery, { signal, fetchImpl, wait, now }) {
+// One request with a fresh token. A 401 is asked once more with a new token,
+// since App Store Connect now and then refuses a good one; server errors back
+// off. Writes set whole attribute values, so asking again repeats nothing.
+async function ascRequest(config, pathAndQuery, { signal, fetchImpl, wait, now, method = 'GET', body, timeoutMs = config.storeTimeoutMs }) {
   const env = config.env;
   const credentials = {
     issuerId: env.ASO_ASC_ISSUER_ID.trim(),
@@ -75,7 +76,7 @@ async function ascGet(config, pathAndQuery, { signal, fetchImpl, wait, now }) {
   let renewed = false;
   for (let serverErrors = 0; ;) {
     const token = signToken(credentials, Math.floor(now() / 1000));
-    const response = await fetchOnce(fetchImpl, url, token, config.storeTimeoutMs, signal);
+    const response = await fetchOnce(fetchImpl, url, token, { method, body, timeoutMs }, signal);
     const again = (response.status === 401 && !renewed) || (response.status >= 500 && serverErrors + 1 < SERVER_ATTEMPTS);
     if (!again) return response;
     await response.body?.cancel().catch(() => {});
@@ -88,19 +89,32 @@ async function ascGet(config, pathAndQuery, { signal, fetchImpl, wait, now }) {
   }
 }
 
-async function fetchOnce(fetchImpl, url, token, timeoutMs, signal) {
+function ascGet(config, pathAndQuery, options) {
+  return ascRequest(config, pathAndQuery, options);
+}
+
+async function fetchOnce(fetchImpl, url, token, { method, body, timeoutMs }, signal) {
   const timeout = AbortSignal.timeout(timeoutMs);
+  const headers = { authorization: `Bearer ${token}` };
+  if (body !== undefined) headers['content-type'] = 'application/json';
   try {
-    return await fetchImpl(url, { headers: { authorization: `Bearer ${token}` }, signal: signal ? AbortSignal.any([signal, timeout]) : timeout });
+    return await fetchImpl(url, { method, headers, body: body === undefined ? undefined : JSON.stringify(body), signal: signal ? AbortSignal.any([signal, timeout]) : timeout });
   } catch (err) {
     if (signal?.aborted) throw err;
+    // A write that got no answer may have landed all the same.
+    if (method !== 'GET' && timeout.aborted) {
+      throw new ToolError('WRITE_OUTCOME_UNKNOWN', "App Store Connect didn't confirm the write in time, so Orvane can't tell whether it was saved. Use Check Recovery to read back what App Store Connect holds.");
+    }
     if (timeout.aborted) throw new ToolError('REQUEST_TIMEOUT', 'App Store Connect timed out: it took too long to answer. Try again.');
+    if (method !== 'GET') {
+      throw new ToolError('WRITE_OUTCOME_UNKNOWN', "The connection to App Store Connect broke during a write, so Orvane can't tell whether it was saved. Use Check Recovery to read back what App Store Connect holds.");
+    }
     throw new ToolError('CONNECTION_FAILED', "Couldn't reach App Store Connect (network connection failed). Check that this computer is online and try again.");
   }
 }
 
 // What a refused answer means for the user. `notFound` words a 404.
-async function failureOf(response, notFound) {
+async function failureOf(response, notFound, verb = 'read apps') {
   if (response.status === 404) return new ToolError('RESOURCE_NOT_FOUND', notFound);
   if (response.status === 401) {
     return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Settings.");
@@ -108,7 +122,7 @@ async function failureOf(response, notFound) {
   if (response.status === 403) {
     const errors = await errorsOf(response);
     if (errors.some(needsAgreement)) return agreementRequired(errors);
-    return new ToolError('ACCESS_DENIED', "The App Store Connect key isn't allowed to read apps (403 forbidden). Use a key with App Manager access.");
+    return new ToolError('ACCESS_DENIED', `The App Store Connect key isn't allowed to ${verb} (403 forbidden). Use a key with App Manager access.`);
   }
   await response.body?.cancel().catch(() => {});
   if (response.status === 429) {
@@ -122,8 +136,8 @@ async function failureOf(response, notFound) {
 
 function notConnected(appId) {
   return new ToolError('AUTHENTICATION_REQUIRED',
-    `App Store Connect isn't connected, so Orvane can't read the listing of app ${appId}. Connect App Store Connect in Settings.`,
-    { hint: 'Settings > Connections > App Store Connect.' });
+    `App Store Connect is not configured, so Orvane can't read the listing of app ${appId}.`,
+    { hint: 'Add your App Store Connect key in Integrations.' });
 }
 
 export async function verifyOwnership(config, appId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
@@ -167,15 +181,18 @@ function textOrNull(value) {
   return typeof value === 'string' ? value : null;
 }
 
-// Localizations by locale, each with the given attributes (text or null).
+// Localizations by locale, each with the given attributes (text or null), and
+// their ids by locale, which writes address.
 function localizations(body, fields) {
   const byLocale = {};
+  const ids = {};
   for (const item of dataList(body)) {
     const locale = item.attributes?.locale;
     if (typeof locale !== 'string' || locale === '') continue;
     byLocale[locale] = Object.fromEntries(fields.map((field) => [field, textOrNull(item.attributes?.[field])]));
+    ids[locale] = item.id;
   }
-  return byLocale;
+  return { byLocale, ids };
 }
 
 export const APP_INFO_FIELDS = ['name', 'subtitle', 'privacyPolicyUrl'];
@@ -209,7 +226,8 @@ export async function readListing(config, appId, { signal, fetchImpl = globalThi
   const appInfos = [];
   for (const info of infos) {
     const locs = await getJson(config, `/v1/appInfos/${encodeURIComponent(info.id)}/appInfoLocalizations?limit=50`, missing, options);
-    appInfos.push({ id: info.id, state: textOrNull(info.attributes?.state ?? info.attributes?.appStoreState) ?? 'UNKNOWN', localizations: localizations(locs, APP_INFO_FIELDS) });
+    const { byLocale, ids } = localizations(locs, APP_INFO_FIELDS);
+    appInfos.push({ id: info.id, state: textOrNull(info.attributes?.state ?? info.attributes?.appStoreState) ?? 'UNKNOWN', localizations: byLocale, localization_ids: ids });
   }
 
   const listed = dataList(await getJson(config, `/v1/apps/${id}/appStoreVersions?filter[platform]=IOS&limit=10`, missing, options));
@@ -220,9 +238,33 @@ export async function readListing(config, appId, { signal, fetchImpl = globalThi
   const versions = [];
   for (const version of chosen) {
     const locs = await getJson(config, `/v1/appStoreVersions/${encodeURIComponent(version.id)}/appStoreVersionLocalizations?limit=50`, missing, options);
-    const entry = { id: version.id, state: stateOf(version), localizations: localizations(locs, VERSION_FIELDS) };
+    const { byLocale, ids } = localizations(locs, VERSION_FIELDS);
+    const entry = { id: version.id, state: stateOf(version), localizations: byLocale, localization_ids: ids };
     if (typeof version.attributes?.versionString === 'string') entry.version_string = version.attributes.versionString;
     versions.push(entry);
   }
   return { app, appInfos, versions };
+}
+
+// Sets attributes of one localization: `kind` is "appInfoLocalizations" or
+// "appStoreVersionLocalizations". Returns the attributes App Store Connect
+// answered with. Writes wait `config.ascWriteTimeoutMs` for an answer; past it
+// the outcome is unknown (WRITE_OUTCOME_UNKNOWN), never taken as a failure.
+export async function writeLocalization(config, kind, localizationId, attributes, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  const response = await ascRequest(config, `/v1/${kind}/${encodeURIComponent(localizationId)}`, {
+    signal, fetchImpl, wait, now,
+    method: 'PATCH',
+    body: { data: { type: kind, id: localizationId, attributes } },
+    timeoutMs: config.ascWriteTimeoutMs ?? config.storeTimeoutMs,
+  });
+  if (response.status === 200) {
+    const body = await response.json().catch(() => null);
+    return body?.data?.attributes && typeof body.data.attributes === 'object' ? body.data.attributes : {};
+  }
+  if (response.status === 409 || response.status === 422) {
+    const detail = (await errorsOf(response)).map((e) => e.detail ?? e.title).filter((t) => typeof t === 'string').join(' ').slice(0, 300);
+    throw new ToolError('VALIDATION_FAILED', `App Store Connect refused the new value${detail ? `: ${detail}` : '.'}`);
+  }
+  throw await failureOf(response, 'App Store Connect no longer has this localization.', 'change the listing');
 }

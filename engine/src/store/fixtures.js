@@ -10,6 +10,8 @@
 //                             without it that order serves the recent recordings
 //   hints/<CC>/<term>.json    the search field's suggestions while <term> is typed,
 //                             {"hints": [{"term": ...}, ...]}; none without a file
+//   pages/<id>.html           the app's web page; pages/<CC>/<id>.html wins when present;
+//                             an app without a file has a page that shows nothing extra
 //
 // Checks are counted per item. For check n a file named "<name>~n.json" wins when it
 // exists; otherwise search results are rotated by n-1 places (shifted by a hash of
@@ -98,6 +100,14 @@ export class FixtureSource {
     return { resultCount: results.length, results };
   }
 
+  async page(appId, country, { signal } = {}) {
+    await this.#pause(signal);
+    const key = String(Math.trunc(appId));
+    const n = this.#count(`page/${key}`);
+    const found = this.#read(['pages', country.toUpperCase()], key, n, 'html') ?? this.#read(['pages'], key, n, 'html');
+    return found ? found.answer : '<html><body></body></html>';
+  }
+
   async chart(country, { feed = 'topfreeapplications', genre, signal } = {}) {
     await this.#pause(signal);
     const key = fileKey(Number.isSafeInteger(genre) ? `${feed}-${genre}` : feed);
@@ -144,13 +154,14 @@ export class FixtureSource {
   }
 
   // n: the check number, or null for a file that is never sequenced.
-  #read(folders, name, n) {
+  #read(folders, name, n, ext = 'json') {
     const folder = path.join(this.dir, ...folders);
-    const candidates = n === null ? [[`${name}.json`, false]] : [[`${name}~${n}.json`, true], [`${name}.json`, false]];
+    const candidates = n === null ? [[`${name}.${ext}`, false]] : [[`${name}~${n}.${ext}`, true], [`${name}.${ext}`, false]];
     for (const [file, sequenced] of candidates) {
       const full = path.join(folder, file);
       if (!fs.existsSync(full)) continue;
-      return { answer: JSON.parse(fs.readFileSync(full, 'utf8')), sequenced };
+      const body = fs.readFileSync(full, 'utf8');
+      return { answer: ext === 'json' ? JSON.parse(body) : body, sequenced };
     }
     return null;
   }

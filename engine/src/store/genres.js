@@ -50,3 +50,11 @@ export const GENRE_NAMES = new Map(Object.entries({
 export function genreName(id) {
   return id === undefined || id === null ? undefined : GENRE_NAMES.get(String(id).trim());
 }
+
+// The first genre id with this English name (Sports is both an app genre and
+// a game genre; the app genre comes first).
+export function genreIdOf(name) {
+  if (typeof name !== 'string') return undefined;
+  for (const [id, known] of GENRE_NAMES) if (known === name) return Number(id);
+  return undefined;
+}

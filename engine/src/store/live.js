@@ -6,7 +6,7 @@ import { MAX_REVIEW_PAGES } from './parse.js';
 import { storefrontId } from './storefronts.js';
 
 const CHART_FEEDS = new Set(['topfreeapplications', 'toppaidapplications', 'topgrossingapplications', 'topfreeipadapplications', 'toppaidipadapplications', 'topgrossingipadapplications', 'newapplications', 'newfreeapplications', 'newpaidapplications']);
-const TTL = { search: 30 * 60_000, lookup: 30 * 60_000, chart: 60 * 60_000, reviews: 30 * 60_000, hints: 60 * 60_000 };
+const TTL = { search: 30 * 60_000, lookup: 30 * 60_000, chart: 60 * 60_000, reviews: 30 * 60_000, hints: 60 * 60_000, page: 60 * 60_000 };
 const ATTEMPTS = 3;
 // The review feed's orders by the engine's names for them.
 export const REVIEW_ORDERS = { recent: 'mostrecent', helpful: 'mosthelpful' };
@@ -42,7 +42,7 @@ export function rejectedKeys(body) {
 }
 
 function emptyAnswer(json) {
-  if (typeof json === 'string') return !/<key>\s*term\s*<\/key>/.test(json);
+  if (typeof json === 'string') return /<html/i.test(json) ? json.length < 200 : !/<key>\s*term\s*<\/key>/.test(json);
   if (Array.isArray(json?.hints)) return json.hints.length === 0;
   if (Array.isArray(json?.results)) return json.results.length === 0;
   if (json?.feed) return json.feed.entry === undefined || (Array.isArray(json.feed.entry) && json.feed.entry.length === 0);
@@ -53,6 +53,7 @@ export class LiveSource {
   constructor(config, { fetchImpl = globalThis.fetch, limiter, cache } = {}) {
     this.base = config.storeBaseUrl.replace(/\/+$/, '');
     this.hintsBase = (config.storeHintsBaseUrl ?? config.storeBaseUrl).replace(/\/+$/, '');
+    this.pageBase = (config.storePageBaseUrl ?? config.storeBaseUrl).replace(/\/+$/, '');
     this.timeoutMs = config.storeTimeoutMs;
     this.backoffMs = config.storeBackoffMs;
     this.fetch = fetchImpl;
@@ -105,16 +106,23 @@ export class LiveSource {
     return this.#get(url, TTL.hints, { signal, country, headers: { 'x-apple-store-front': `${front}-1,29` }, cacheKey: `${url}#${front}`, text: true });
   }
 
+  // The app's web page as HTML text (store/page.js reads it).
+  page(appId, country, { signal } = {}) {
+    const cc = encodeURIComponent(country.toLowerCase());
+    const url = `${this.pageBase}/${cc}/app/id${Math.trunc(appId)}`;
+    return this.#get(url, TTL.page, { signal, country, text: true, accept: 'text/html' });
+  }
+
   persist() {}
 
-  async #get(url, ttl, { signal, country, pastEnd = false, headers = {}, cacheKey = url, text = false }) {
+  async #get(url, ttl, { signal, country, pastEnd = false, headers = {}, cacheKey = url, text = false, accept }) {
     const cached = this.cache.get(cacheKey);
     if (cached !== undefined) return cached;
     for (let attempt = 1; ; attempt += 1) {
       const ticket = await this.limiter.acquire(signal);
       let response;
       try {
-        response = await this.#fetchOnce(url, signal, headers);
+        response = await this.#fetchOnce(url, signal, accept ? { ...headers, accept } : headers);
       } finally {
         await ticket.finish();
       }

@@ -4,6 +4,7 @@
 import path from 'node:path';
 import { LiveSource } from './live.js';
 import { FixtureSource } from './fixtures.js';
+import { pageData } from './page.js';
 import { appRowFromResult, resultsOf, chartRows, reviewRows, lastReviewPage, hintTerms, MAX_REVIEW_PAGES } from './parse.js';
 
 export function createSource(config) {
@@ -42,6 +43,12 @@ export class Store {
       rows.set(result.trackId, appRowFromResult(result, { now: this.now(), descriptionChars, pageData }));
     }
     return rows;
+  }
+
+  // What the app's web page adds to its row: subtitle, in-app purchases and
+  // the "You Might Also Like" list (store/page.js).
+  async page(appId, country, { signal } = {}) {
+    return pageData(await this.source.page(appId, country, { signal }), appId);
   }
 
   async chart(country, options = {}) {

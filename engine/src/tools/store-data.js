@@ -4,6 +4,7 @@ import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { verifyOwnership } from '../integrations/asc.js';
 import { dataCapabilities } from '../integrations/credentials.js';
+import { knownSubtitles } from './competitors.js';
 
 // Names seen in the store label watch-list entries later; a failure to note
 // them must not fail the lookup itself.
@@ -52,10 +53,26 @@ export function register(registry) {
       const country = parseCountry(args.country);
       const rows = await ctx.store.lookup([id], country, { signal, pageData: args.include_page_data === true });
       const app = rows.get(id);
-      if (!app) throw ToolError.appNotFound();
+      if (!app) throw ToolError.appNotFound(id, country);
       await rememberApps(ctx, [app], country, signal);
       const subtitle = await ownSubtitle(ctx, id, country, signal);
       if (subtitle) app.subtitle = subtitle;
+      if (args.include_page_data === true) {
+        // The web page adds what the feeds lack; the lookup stands without it.
+        try {
+          const page = await ctx.store.page(id, country, { signal });
+          if (!app.subtitle && page.subtitle) app.subtitle = page.subtitle;
+          if (page.iap) app.in_app_purchases = page.iap;
+          if (page.similar) app.similar_app_ids = page.similar.map((other) => other.app_id);
+        } catch (err) {
+          if (signal?.aborted) throw err;
+          ctx.log(`could not read the store page of app ${id}: ${err?.message ?? err}`);
+        }
+      }
+      if (!app.subtitle) {
+        const recorded = (await knownSubtitles(ctx, [id], country, signal)).get(id);
+        if (recorded) app.subtitle = recorded;
+      }
       return { app, country };
     },
   });
@@ -77,6 +94,9 @@ export function register(registry) {
       const rows = await ctx.store.lookup(ids, country, { signal, descriptionChars: args.description_chars ?? 0 });
       const apps = ids.filter((id) => rows.has(id)).map((id) => rows.get(id));
       await rememberApps(ctx, apps, country, signal);
+      // Subtitles as the last sync saw them (the feeds carry none).
+      const subtitles = await knownSubtitles(ctx, apps.map((app) => app.app_id), country, signal);
+      for (const app of apps) if (subtitles.has(app.app_id)) app.subtitle = subtitles.get(app.app_id);
       return { apps, not_found: ids.filter((id) => !rows.has(id)), country };
     },
   });

@@ -17,5 +17,5 @@ export async function checkKeyword(ctx, { appId, country, keyword, signal }) {
     ranks.setVolume(keywordNorm, country, estimate, ts);
     return { previous: before, volume: estimate };
   }, { signal });
-  return { ts, position, previous, results_checked: rows.length, top3, volume };
+  return { ts, position, previous, results_checked: rows.length, top3, volume, rows };
 }

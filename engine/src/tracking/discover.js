@@ -7,7 +7,7 @@ import { analyze, placeOf } from './analysis.js';
 // Each checked term costs one search, and the store takes about 20 a minute.
 export const MAX_CHECKED = 12;
 
-const STOPWORDS = new Set(`
+export const STOPWORDS = new Set(`
 a an and are as at be by can for from get has have how in into is it its just more most my new no not now of on one or our out
 over so than that the their them then there these this to up use with you your yours all any every also app apps best free
 und der die das mit für ein eine ist im in zu den von auf oder dein deine ihre

@@ -4,6 +4,9 @@ import { ToolError, toToolError } from '../errors.js';
 import { checkKeyword } from './check.js';
 import { rankEvent, appEvents, snapshotOf } from './rank.js';
 import { inBackground } from '../store/limiter.js';
+import { normalizeKeyword } from '../db/watchlist.js';
+import { snapshotValues, changeRecords, assessCandidate, KEYWORD_TOP, CHART_CLIMB, DEFAULT_ALERT_THRESHOLD, THRESHOLD_KEY } from './rivals.js';
+import { genreIdOf } from '../store/genres.js';
 
 const LOOKUP_CHUNK = 50;
 // Once the store refuses or can't be reached, the remaining items fail at once
@@ -37,7 +40,15 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
   const list = await ctx.read(({ watch }) => ({ keywords: watch.keywords(), apps: watch.apps() }), { signal });
   const keywords = list.keywords.filter((k) => (!owned || owned.has(k.app_id)) && (!country || k.country === country));
   const watchedApps = list.apps.filter((a) => !country || a.country === country);
-  const total = keywords.length + watchedApps.length;
+  // The own apps whose surroundings are searched for new competitors: those
+  // with tracked keywords, and those asked for by id.
+  const contexts = new Map();
+  for (const k of keywords) contexts.set(`${k.app_id}|${k.country}`, { ownAppId: k.app_id, country: k.country });
+  for (const id of ownAppIds ?? []) {
+    const cc = country ?? 'US';
+    if (!contexts.has(`${id}|${cc}`)) contexts.set(`${id}|${cc}`, { ownAppId: id, country: cc });
+  }
+  const total = keywords.length + watchedApps.length + contexts.size;
   const progress = progressThrottle(report, Math.max(total, 1));
 
   const result = {
@@ -51,6 +62,13 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
   };
   let done = 0;
   let stopped = null;
+  // Every search answer of this sync, by storefront and keyword: app id -> place.
+  const places = new Map();
+  const placesOf = (cc) => {
+    if (!places.has(cc)) places.set(cc, new Map());
+    return places.get(cc);
+  };
+  const tops = new Map();
   const cancelled = () => cancelSignal?.aborted || signal?.aborted;
 
   progress(0, `Checking ${keywords.length} keyword${keywords.length === 1 ? '' : 's'} and ${watchedApps.length} app${watchedApps.length === 1 ? '' : 's'}…`, true);
@@ -64,6 +82,11 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
       try {
         const check = await checkKeyword(ctx, { appId: entry.app_id, country: entry.country, keyword: entry.keyword, signal });
         result.keywords.checked += 1;
+        const norm = normalizeKeyword(entry.keyword);
+        placesOf(entry.country).set(norm, new Map(check.rows.map((row, i) => [row.app_id, i + 1])));
+        const key = `${entry.app_id}|${entry.country}`;
+        if (!tops.has(key)) tops.set(key, []);
+        tops.get(key).push({ keyword: entry.keyword, norm, rows: check.rows.slice(0, KEYWORD_TOP) });
         const event = rankEvent(entry.keyword, entry.country, entry.app_id, check.previous, check.position);
         if (event) result.events.push(event);
       } catch (err) {
@@ -90,7 +113,7 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
         for (const id of chunk) result.apps.not_found.push({ app_id: id, country: cc, error: stopped.message });
       } else {
         try {
-          rows = await ctx.store.lookup(chunk, cc, { signal });
+          rows = await ctx.store.lookup(chunk, cc, { signal, pageData: true });
         } catch (err) {
           if (cancelled()) break;
           const failure = toToolError(err);
@@ -99,17 +122,35 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
         }
       }
       if (rows) {
+        // The web page adds subtitle and in-app purchases; without it those
+        // fields are left as they were, never taken as removed.
+        const pages = new Map();
+        for (const id of chunk) {
+          if (!rows.has(id) || stopped || cancelled()) continue;
+          try {
+            pages.set(id, await ctx.store.page(id, cc, { signal }));
+          } catch (err) {
+            if (cancelled()) break;
+            const failure = toToolError(err);
+            if (STOPPING_CODES.has(failure.code)) stopped = failure;
+          }
+        }
         const now = ctx.now().toISOString();
+        const ranked = places.get(cc) ?? new Map();
         let found;
         try {
           // Counted only once written, so a step that is tried again counts nothing twice.
-          found = await ctx.write(({ apps: appStore }) => chunk.map((id) => {
+          found = await ctx.write(({ apps: appStore, rivals }) => chunk.map((id) => {
             const row = rows.get(id);
             if (!row) return { id, missing: true };
             const snapshot = snapshotOf(row);
             const events = appEvents(appStore.snapshot(id, cc), snapshot, cc);
             appStore.saveSnapshot(id, cc, snapshot, now);
             appStore.remember(row, cc, now);
+            const values = snapshotValues(row, pages.get(id) ?? null);
+            for (const [norm, byApp] of ranked) values[`rank:${norm}`] = byApp.get(id) ?? null;
+            const { changed } = rivals.snapshot(id, cc, values, now);
+            for (const record of changeRecords(changed, { appId: id, country: cc, ts: now })) rivals.addChange(record);
             return { id, events };
           }), { signal });
         } catch (err) {
@@ -130,6 +171,25 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
     }
   }
 
+  const watchedIn = new Set(list.apps.map((a) => `${a.app_id}|${a.country}`));
+  for (const context of contexts.values()) {
+    if (cancelled()) break;
+    if (!stopped) {
+      try {
+        const found = await discoverCandidates(ctx, { ...context, tops: tops.get(`${context.ownAppId}|${context.country}`) ?? [], watchedIn, signal });
+        result.charts.checked += found.chartsChecked;
+        result.events.push(...found.events);
+      } catch (err) {
+        if (cancelled()) break;
+        const failure = toToolError(err);
+        result.charts.failed.push({ app_id: context.ownAppId, country: context.country, error: failure.message });
+        if (STOPPING_CODES.has(failure.code)) stopped = failure;
+      }
+    }
+    done += 1;
+    progress(done, `Looked for new competitors in ${context.country}`);
+  }
+
   if (signal?.aborted && !cancelSignal?.aborted) throw signal.reason ?? ToolError.cancelled('The sync');
   const finishedAt = ctx.now().toISOString();
   if (result.events.length > 0) {
@@ -142,4 +202,118 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
   result.finished_at = finishedAt;
   progress(done, cancelSignal?.aborted ? 'Sync stopped' : 'Sync finished', true);
   return result;
+}
+
+// The competitor alert threshold, shared by every engine of the data folder.
+export async function alertThreshold(ctx, signal) {
+  const stored = await ctx.readShared(({ settings }) => settings.read(THRESHOLD_KEY), { signal });
+  return Number.isInteger(stored?.value) ? stored.value : DEFAULT_ALERT_THRESHOLD;
+}
+
+function appLabel(appId, name) {
+  return name ? `${appId} ${name}` : String(appId);
+}
+
+// New competitors around one own app in one storefront: apps newly in the top
+// results of its tracked keywords, newly on its page's similar-apps list,
+// entering or climbing its category's chart, or released lately there. The
+// first reading of each source only sets what later readings compare with.
+async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, signal }) {
+  const seen = new Map();
+  const note = (appId) => {
+    if (!seen.has(appId)) seen.set(appId, { keywords: [] });
+    return seen.get(appId);
+  };
+  const now = ctx.now().toISOString();
+  const own = (await ctx.store.lookup([ownAppId], country, { signal })).get(ownAppId) ?? {};
+  let page = {};
+  try {
+    page = await ctx.store.page(ownAppId, country, { signal });
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    ctx.log(`could not read the store page of app ${ownAppId}: ${err?.message ?? err}`);
+  }
+  const genre = genreIdOf(own.category);
+  let chartRows = [];
+  let chartsChecked = 0;
+  const chartName = own.category ? `${own.category} top free` : 'top free';
+  try {
+    chartRows = await ctx.store.chart(country, { feed: 'topfreeapplications', genre, signal });
+    chartsChecked = 1;
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    if (toToolError(err).code !== 'RESOURCE_NOT_FOUND') throw err;
+  }
+
+  const fresh = await ctx.write(({ rivals }) => {
+    const entered = new Set();
+    for (const { norm, rows } of tops) {
+      const source = `keyword:${norm}`;
+      const baseline = !rivals.sourceSeen(ownAppId, country, source);
+      for (const row of rows) if (rivals.sight(ownAppId, country, source, row.app_id, now) && !baseline) entered.add(`${norm}|${row.app_id}`);
+    }
+    const similarNew = new Set();
+    if (page.similar) {
+      const baseline = !rivals.sourceSeen(ownAppId, country, 'similar');
+      for (const app of page.similar) if (rivals.sight(ownAppId, country, 'similar', app.app_id, now) && !baseline) similarNew.add(app.app_id);
+    }
+    const chart = chartRows.length > 0 ? rivals.recordChart(country, 'top_free', genre ?? 0, chartRows, now) : null;
+    return { entered, similarNew, chart };
+  }, { signal });
+
+  for (const { keyword, norm, rows } of tops) {
+    rows.forEach((row, i) => {
+      const s = note(row.app_id);
+      s.keywords.push({ keyword, position: i + 1, entered: fresh.entered.has(`${norm}|${row.app_id}`) });
+      s.seen ??= row;
+    });
+  }
+  for (const app of page.similar ?? []) Object.assign(note(app.app_id), { similar: true, similarNew: fresh.similarNew.has(app.app_id) });
+  for (const row of chartRows) {
+    const before = fresh.chart?.previous.get(row.app_id);
+    const climb = before === undefined ? 0 : Math.max(0, before - row.position);
+    const entered = !fresh.chart?.firstReading && before === undefined;
+    const s = note(row.app_id);
+    Object.assign(s, { chart: { position: row.position, climb, entered, chart: chartName }, released: row.released });
+    s.seen ??= row;
+  }
+
+  // Only apps that something new points at become candidates; the rest of
+  // what was seen only feeds their scores.
+  const pointed = [...seen.entries()].filter(([appId, s]) => appId !== ownAppId && !watchedIn.has(`${appId}|${country}`) &&
+    (s.keywords.some((k) => k.entered) || s.similarNew || s.chart?.entered || (s.chart?.climb ?? 0) >= CHART_CLIMB || s.released));
+  const events = [];
+  if (pointed.length === 0) return { chartsChecked, events };
+  const rows = new Map();
+  const ids = pointed.map(([appId]) => appId);
+  for (let i = 0; i < ids.length; i += LOOKUP_CHUNK) {
+    for (const [id, row] of await ctx.store.lookup(ids.slice(i, i + LOOKUP_CHUNK), country, { signal, pageData: true })) rows.set(id, row);
+  }
+  const threshold = await alertThreshold(ctx, signal);
+  await ctx.write(({ rivals, apps }) => {
+    for (const [appId, s] of pointed) {
+      const closed = rivals.candidate(appId, country);
+      if (closed && closed.state !== 'new') continue;
+      const row = rows.get(appId) ?? {};
+      const assessed = assessCandidate({ ...s, row: { released: s.released, ...row } }, { own, trackedKeywords: tops.length, now });
+      if (assessed.signals.length === 0) continue;
+      const earlier = closed?.data?.signals ?? [];
+      const data = {
+        ...assessed,
+        signals: [...new Set([...assessed.signals, ...earlier])],
+        name: row.name ?? s.seen?.name ?? closed?.data?.name,
+        icon: row.icon_small ?? row.icon ?? s.seen?.icon_small ?? s.seen?.icon ?? closed?.data?.icon,
+        position: s.keywords[0]?.position ?? s.chart?.position,
+      };
+      const saved = rivals.saveCandidate({ app_id: appId, country, own_app_id: ownAppId, score: assessed.score, data, now });
+      if (row.app_id) apps.remember(row, country, now);
+      if (assessed.score >= threshold && !saved.alerted_at) {
+        rivals.alerted(appId, country, now);
+        const detail = { score: assessed.score };
+        if (data.position !== undefined) detail.position = data.position;
+        events.push({ type: 'new_competitor', country, subject: appLabel(appId, data.name), app_id: appId, detail });
+      }
+    }
+  }, { signal });
+  return { chartsChecked, events };
 }

@@ -27,8 +27,22 @@
 //       the answers of the app's next requests in turn: "ok", "unauthorized",
 //       "notFound", "agreement", "accessUnavailable", "role", "rateLimited",
 //       "serverError"; the last one repeats.
+//   POST /_control/fault     {"app_id": "100000001", "field": "keywords", "kind": "fail"}
+//       the next write of that attribute (Apple's name) for the app: "fail"
+//       answers a 409 and changes nothing; "hang" takes the value but never
+//       answers (with "applied": false it drops the value too) until
+//       /_control/release; "differ" stores "value" (default: the value sent
+//       plus a space) so that a read-back differs. Each fault is used once.
+//   POST /_control/state     {"app_id": "100000001", "state": "WAITING_FOR_REVIEW", "id": "v-draft"}
+//       puts the entry (version or app info) with that id in that state; without
+//       "id", every editable entry of the app. A version that is not editable
+//       takes only promotionalText; an app info that is not editable takes nothing.
+//   POST /_control/release   {} answers every write held by a "hang" fault
 //   GET  /_control/listing?app_id=100000001   the app's listing as now held
 //   GET  /_control/requests  {"requests": [{"url", "kid"}...]}, every API request so far
+//   GET  /_control/writes    {"writes": [{"path", "app_id", "locale", "attributes", "outcome"}...]},
+//       every write so far; outcome "written", "refused", "failed", "hung" or
+//       "hung after writing"
 import fs from 'node:fs';
 import { createPublicKey } from 'node:crypto';
 import { startFakeConnect, defaultListings } from './fake-connect.js';
@@ -88,8 +102,15 @@ async function control(req, res, path) {
     if (req.method === 'GET' && path === '/_control/listing') {
       return reply(res, 200, { ok: true, listing: fake.listing(url.searchParams.get('app_id') ?? '') ?? null });
     }
+    if (req.method === 'GET' && path === '/_control/writes') {
+      return reply(res, 200, { ok: true, writes: fake.writes });
+    }
     if (req.method !== 'POST') return reply(res, 405, { ok: false, error: 'use POST' });
     const body = await readBody(req);
+    if (path === '/_control/release') {
+      fake.releaseHung();
+      return reply(res, 200, { ok: true });
+    }
     const appId = String(body.app_id ?? '');
     if (!/^[1-9][0-9]*$/.test(appId)) return reply(res, 400, { ok: false, error: 'app_id must be an app id' });
     if (path === '/_control/listing') {
@@ -97,6 +118,15 @@ async function control(req, res, path) {
       else if (body.fields && typeof body.fields === 'object') fake.setFields(appId, body.fields, { locale: body.locale, target: body.target });
       else return reply(res, 400, { ok: false, error: 'give "listing" or "fields"' });
       return reply(res, 200, { ok: true, listing: fake.listing(appId) ?? null });
+    }
+    if (path === '/_control/fault') {
+      fake.setFault(appId, { field: String(body.field ?? ''), kind: String(body.kind ?? ''), value: body.value, applied: body.applied, detail: body.detail });
+      return reply(res, 200, { ok: true });
+    }
+    if (path === '/_control/state') {
+      if (typeof body.state !== 'string' || body.state === '') return reply(res, 400, { ok: false, error: 'state must be a state name' });
+      const moved = fake.setState(appId, body.state, { id: typeof body.id === 'string' ? body.id : undefined });
+      return reply(res, 200, { ok: true, moved });
     }
     if (path === '/_control/script') {
       if (!Array.isArray(body.answers) || body.answers.length === 0) return reply(res, 400, { ok: false, error: 'answers must be a non-empty list' });

@@ -7,8 +7,15 @@
 //   GET /v1/appInfos/{infoId}/appInfoLocalizations
 //   GET /v1/apps/{id}/appStoreVersions
 //   GET /v1/appStoreVersions/{versionId}/appStoreVersionLocalizations
+// and the writes, which change what later reads return:
+//   PATCH /v1/appInfoLocalizations/{localizationId}
+//   PATCH /v1/appStoreVersionLocalizations/{localizationId}
+// refused with a 409 as Apple does when the entry is not editable (a live
+// version takes only promotionalText). Localization ids are "{entryId}-{locale}".
 // The listing behind them can be changed between reads with setListing() and
-// setFields(), as a person editing it in App Store Connect would.
+// setFields(), as a person editing it in App Store Connect would; setFault()
+// makes the next write of one attribute fail, hang or land differently, and
+// setState() moves entries out of (or into) an editable state.
 import http from 'node:http';
 import { randomUUID, verify } from 'node:crypto';
 
@@ -74,6 +81,31 @@ export function defaultListings() {
 }
 
 const LIVE_STATES = new Set(['READY_FOR_DISTRIBUTION', 'READY_FOR_SALE']);
+const EDITABLE_STATES = new Set(['PREPARE_FOR_SUBMISSION', 'DEVELOPER_REJECTED', 'REJECTED', 'METADATA_REJECTED', 'INVALID_BINARY', 'READY_FOR_REVIEW']);
+// What a fault does to the next write of its attribute: refused with a 409 and
+// nothing changed; taken but never answered ("hang"; `applied: false` drops it
+// too); or taken with another value than was sent ("differ").
+const FAULT_KINDS = new Set(['fail', 'hang', 'differ']);
+
+function entityError(detail) {
+  return { errors: [{ id: randomUUID(), status: '409', code: 'ENTITY_ERROR.ATTRIBUTE.INVALID', title: 'An attribute value is invalid.', detail }] };
+}
+
+function readJson(req) {
+  return new Promise((resolve) => {
+    let text = '';
+    req.setEncoding('utf8');
+    req.on('data', (chunk) => { text += chunk; });
+    req.on('end', () => {
+      try {
+        resolve(JSON.parse(text));
+      } catch {
+        resolve(null);
+      }
+    });
+    req.on('error', () => resolve(null));
+  });
+}
 
 function clone(value) {
   return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
@@ -98,8 +130,30 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
   const asked = new Map();
   const current = new Map(Object.entries(clone(listings)));
   const base = 'https://api.appstoreconnect.apple.com';
+  const faults = [];
+  const writes = [];
+  const hung = [];
+  const writeWaiters = [];
 
-  function listingRoute(path) {
+  // The entry and locale of a localization id, over every listing.
+  function localizationOwner(kind, localizationId) {
+    for (const [appId, listing] of current) {
+      const list = kind === 'appInfoLocalizations' ? listing.appInfos ?? [] : listing.versions ?? [];
+      for (const entry of list) {
+        for (const locale of Object.keys(entry.localizations ?? {})) {
+          if (`${entry.id}-${locale}` === localizationId) return { appId, entry, locale };
+        }
+      }
+    }
+    return null;
+  }
+
+  function listingRoute(path, method = 'GET') {
+    const write = /^\/v1\/(appInfoLocalizations|appStoreVersionLocalizations)\/([^/?]+)$/.exec(path);
+    if (write && method === 'PATCH') {
+      const owner = localizationOwner(write[1], write[2]);
+      return owner ? { appId: owner.appId, kind: 'write', type: write[1], owner } : { appId: '', kind: 'write', missing: write[2] };
+    }
     let m = /^\/v1\/apps\/([^/?]+)\/(appInfos|appStoreVersions)$/.exec(path);
     if (m) return { appId: m[1], kind: m[2] };
     m = /^\/v1\/(appInfos|appStoreVersions)\/([^/?]+)\/(appInfoLocalizations|appStoreVersionLocalizations)$/.exec(path);
@@ -132,6 +186,60 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     }), base, url);
   }
 
+  function noteWrite(entry) {
+    writes.push(entry);
+    for (const waiter of writeWaiters.splice(0)) waiter();
+  }
+
+  // One PATCH of a localization: Apple's editability rules, then the faults.
+  async function writeAnswer(route, req, res) {
+    const body = await readJson(req);
+    const attributes = body?.data?.attributes;
+    const { entry, locale } = route.owner;
+    const fields = route.type === 'appInfoLocalizations' ? INFO_FIELDS : VERSION_FIELDS;
+    const record = { path: req.url, app_id: route.appId, locale, attributes: clone(attributes) ?? null, outcome: 'written' };
+    if (!attributes || typeof attributes !== 'object' || body.data.id !== `${entry.id}-${locale}` || body.data.type !== route.type
+      || Object.keys(attributes).some((name) => !fields.includes(name))) {
+      record.outcome = 'refused';
+      noteWrite(record);
+      res.writeHead(409).end(JSON.stringify(entityError('The request entity is not valid for this resource.')));
+      return;
+    }
+    const frozen = !EDITABLE_STATES.has(entry.state)
+      && (route.type === 'appInfoLocalizations' || Object.keys(attributes).some((name) => name !== 'promotionalText'));
+    if (frozen) {
+      record.outcome = 'refused';
+      noteWrite(record);
+      res.writeHead(409).end(JSON.stringify({ errors: [{ id: randomUUID(), status: '409', code: 'STATE_ERROR',
+        title: 'The request cannot be fulfilled because of the state of another resource.',
+        detail: `The ${route.type === 'appInfoLocalizations' ? 'app info' : 'version'} is in state ${entry.state} and can't be edited.` }] }));
+      return;
+    }
+    const index = faults.findIndex((f) => f.appId === route.appId && Object.hasOwn(attributes, f.field));
+    const fault = index >= 0 ? faults.splice(index, 1)[0] : null;
+    if (fault?.kind === 'fail') {
+      record.outcome = 'failed';
+      noteWrite(record);
+      res.writeHead(409).end(JSON.stringify(entityError(fault.detail ?? `The value of ${fault.field} was not accepted.`)));
+      return;
+    }
+    const taken = { ...attributes };
+    if (fault?.kind === 'differ') taken[fault.field] = fault.value ?? `${attributes[fault.field] ?? ''} `;
+    if (!(fault?.kind === 'hang' && fault.applied === false)) Object.assign(entry.localizations[locale], taken);
+    const answer = JSON.stringify({
+      data: resource(route.type, `${entry.id}-${locale}`, { locale, ...Object.fromEntries(fields.map((f) => [f, entry.localizations[locale][f] ?? null])) }, null, base),
+      links: { self: `${base}${req.url}` },
+    });
+    if (fault?.kind === 'hang') {
+      record.outcome = fault.applied === false ? 'hung' : 'hung after writing';
+      hung.push({ res, answer });
+      noteWrite(record);
+      return;
+    }
+    noteWrite(record);
+    res.end(answer);
+  }
+
   const server = http.createServer((req, res) => {
     const token = (req.headers.authorization ?? '').replace(/^Bearer /, '');
     const [header, payload, signature] = token.split('.');
@@ -145,7 +253,7 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     const now = Math.floor(Date.now() / 1000) + clockOffsetS;
     const timely = claims && claims.iat <= now && claims.exp > now && claims.exp - now <= 1200 && claims.exp - claims.iat <= 1200;
     const path = req.url.split('?')[0];
-    const route = listingRoute(path);
+    const route = listingRoute(path, req.method);
     const id = route ? route.appId : /^\/v1\/apps\/([^/?]+)$/.exec(path)?.[1] ?? '';
     seen.push({ url: req.url, path, id, token, claims, kid: signed ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
 
@@ -156,6 +264,14 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     const answer = !signed || !timely || claims.aud !== 'appstoreconnect-v1' ? 'unauthorized' : answers[Math.min(turn, answers.length - 1)];
 
     res.setHeader('content-type', 'application/json');
+    if (req.method !== 'GET' && !(req.method === 'PATCH' && route?.kind === 'write')) {
+      res.writeHead(405).end(JSON.stringify({ errors: [{ id: randomUUID(), status: '405', code: 'METHOD_NOT_ALLOWED', title: 'The request method is not allowed.', detail: `${req.method} is not allowed on ${path}` }] }));
+      return;
+    }
+    if (answer === 'ok' && route?.kind === 'write') {
+      writeAnswer(route, req, res);
+      return;
+    }
     if (answer === 'ok' && route && current.has(id)) {
       res.end(JSON.stringify(listingAnswer(route, req.url)));
       return;
@@ -206,6 +322,42 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
       if (unknown !== undefined) throw new Error(`unknown answer ${unknown}`);
       script[String(appId)] = answers;
       asked.delete(String(appId));
+    },
+    // The next write of `field` (Apple's attribute name) for this app: kind
+    // "fail", "hang" (with `applied: false` the value is dropped too) or
+    // "differ" (`value` is stored instead of what was sent). Each is used once.
+    setFault(appId, { field, kind, value, applied, detail }) {
+      if (!FAULT_KINDS.has(kind)) throw new Error(`unknown fault ${kind}`);
+      if (![...INFO_FIELDS, ...VERSION_FIELDS].includes(field)) throw new Error(`unknown attribute ${field}`);
+      faults.push({ appId: String(appId), field, kind, value, applied, detail });
+    },
+    // Puts the app's entries with id `id` (default: every editable one) in `state`.
+    setState(appId, state, { id } = {}) {
+      const listing = current.get(String(appId));
+      if (!listing) throw new Error(`no listing for app ${appId}`);
+      let moved = 0;
+      for (const entry of [...(listing.appInfos ?? []), ...(listing.versions ?? [])]) {
+        if (id ? entry.id === id : EDITABLE_STATES.has(entry.state)) {
+          entry.state = state;
+          moved += 1;
+        }
+      }
+      if (moved === 0) throw new Error(`app ${appId} has no entry to move`);
+      return moved;
+    },
+    // Every write so far: { path, app_id, locale, attributes, outcome }.
+    writes,
+    // Resolves once `count` writes have arrived.
+    writesReached(count) {
+      if (writes.length >= count) return Promise.resolve();
+      return new Promise((resolve) => {
+        const check = () => (writes.length >= count ? resolve() : writeWaiters.push(check));
+        writeWaiters.push(check);
+      });
+    },
+    // Answers the writes held by "hang" faults.
+    releaseHung() {
+      for (const { res, answer } of hung.splice(0)) if (!res.writableEnded) res.end(answer);
     },
     listing(appId) {
       return clone(current.get(String(appId)));

@@ -1,5 +1,10 @@
 #include "State/Models/TrackedKeyword.h"
 
+#include "Tracking/LocalDays.h"
+#include "Tracking/TrackingMetrics.h"
+
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Orvane {
@@ -47,6 +52,70 @@ std::int64_t TrackedKeyword::sortVolume() const
     if (!volume)
         return -1;
     return volume->score.value_or(-1);
+}
+
+std::optional<RankPoint> TrackedKeyword::check(const QDateTime &target, double tolerance) const
+{
+    const auto toleranceMs = std::int64_t(std::llround(tolerance * 1000));
+    const auto point = TrackingMetrics::nearestPoint(
+        points.begin(), points.end(), target.toMSecsSinceEpoch(), toleranceMs,
+        [](const RankPoint &p) { return p.date.toMSecsSinceEpoch(); });
+    if (point == points.end())
+        return std::nullopt;
+    return *point;
+}
+
+std::optional<std::int64_t> TrackedKeyword::change7d() const
+{
+    if (points.isEmpty() || !points.back().position)
+        return std::nullopt;
+    const QDateTime target = points.back().date.addMSecs(-std::int64_t(TrackingMetrics::week * 1000));
+    const std::optional<RankPoint> old = check(target, TrackingMetrics::weekTolerance);
+    if (!old || !old->position)
+        return std::nullopt;
+    return *old->position - *points.back().position;
+}
+
+std::int64_t TrackedKeyword::sortChange7d() const
+{
+    return change7d().value_or(0);
+}
+
+std::int64_t TrackedKeyword::sortDifficulty() const
+{
+    return difficulty.value_or(101);
+}
+
+std::optional<QString> TrackedKeyword::topAppName() const
+{
+    if (points.isEmpty() || points.back().topNames.isEmpty())
+        return std::nullopt;
+    return points.back().topNames.front();
+}
+
+QList<std::int64_t> TrackedKeyword::recentRanks(int days) const
+{
+    QList<std::int64_t> ranks;
+    if (points.isEmpty())
+        return ranks;
+    const QDateTime cutOff = points.back().date.addMSecs(-std::int64_t(days) * 86400 * 1000);
+    const LocalDays calendar(cutOff, points.back().date);
+    std::optional<std::int64_t> currentDay;
+    QDateTime latestOfDay;
+    for (const RankPoint &point : points) {
+        if (point.date < cutOff || !point.position)
+            continue;
+        const std::int64_t day = calendar.day(point.date);
+        if (currentDay != day) {
+            currentDay = day;
+            latestOfDay = point.date;
+            ranks.append(*point.position);
+        } else if (point.date > latestOfDay) {
+            latestOfDay = point.date;
+            ranks.back() = *point.position;
+        }
+    }
+    return ranks;
 }
 
 } // namespace Orvane

@@ -60,6 +60,24 @@ struct TrackedKeyword {
     std::int64_t sortPosition() const;
     // The volume's score; -1 without one.
     std::int64_t sortVolume() const;
+
+    // Week-ago figures and table keys of the tracking tab. The points are ascending by date.
+
+    // The point nearest the target within `tolerance` seconds either side (a point exactly
+    // that far counts); the earlier one on equal distance.
+    std::optional<RankPoint> check(const QDateTime &target, double tolerance) const;
+    // Places gained (positive: moved up) since the point nearest a week before the latest
+    // one, measured from the keyword's own latest check rather than from today.
+    std::optional<std::int64_t> change7d() const;
+    // change7d, 0 without one.
+    std::int64_t sortChange7d() const;
+    // The difficulty, 101 without one (after every known difficulty).
+    std::int64_t sortDifficulty() const;
+    // The first of the latest point's top app names.
+    std::optional<QString> topAppName() const;
+    // The position of each local calendar day's latest ranked point over the last `days` days
+    // before the latest check, oldest first; days without one are left out.
+    QList<std::int64_t> recentRanks(int days) const;
 };
 
 } // namespace Orvane

@@ -1,0 +1,141 @@
+#include "Shell/AppFeatureContent.h"
+
+#include "Kit/EmptyState.h"
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
+#include "Kit/ToastHost.h"
+#include "Kit/ThemedLabel.h"
+#include "State/AppState.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+// A page on the theme's background.
+class Page final : public QWidget {
+public:
+    explicit Page(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::shared().color(Theme::background));
+    }
+};
+
+QString comingSoonTitle(Route route)
+{
+    return route.title() + QStringLiteral(" is coming soon");
+}
+
+} // namespace
+
+QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
+{
+    Q_UNUSED(state);
+    switch (Route::Value(route)) {
+    case Route::Analytics:
+    case Route::Ads:
+        return emptyState(Icon::Clock, comingSoonTitle(route),
+                          QStringLiteral("This feature will be available in a future update."), {},
+                          {}, parent);
+    // The screens of later work, one entry each: the home overview, the chat, the workflows,
+    // research ("researchTab"), keywords ("keywordsTab"), competitors ("competitorsTab"),
+    // reviews (its analysis model kept under "reviewAI"), opportunities ("opportunitiesTab"),
+    // integrations and settings.
+    case Route::Overview:
+    case Route::Chat:
+    case Route::ScheduledTasks:
+    case Route::Research:
+    case Route::Keywords:
+    case Route::Competitors:
+    case Route::Reviews:
+    case Route::Opportunities:
+    case Route::Integrations:
+    case Route::Settings:
+        break;
+    }
+    return notBuiltYet(route.title(), parent);
+}
+
+QWidget *AppFeatureContent::notBuiltYet(const QString &title, QWidget *parent)
+{
+    auto *page = new Page(parent);
+    page->setObjectName(QStringLiteral("notBuiltYet"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(6);
+    auto *heading = new ThemedLabel(title, Fonts::system(24, QFont::DemiBold), Theme::foreground, page);
+    heading->setObjectName(QStringLiteral("title"));
+    layout->addWidget(heading);
+    layout->addWidget(new ThemedLabel(QStringLiteral("This screen is not built yet."),
+                                      Fonts::system(13), Theme::secondary, page));
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *AppFeatureContent::emptyState(Icon symbol, const QString &title, const QString &message,
+                                       const QString &actionTitle, std::function<void()> action,
+                                       QWidget *parent)
+{
+    EmptyState::Content content;
+    content.symbol = symbol;
+    content.title = title;
+    content.message = message;
+    if (!actionTitle.isEmpty())
+        content.actionTitle = actionTitle;
+    content.action = std::move(action);
+    auto *page = new Page(parent);
+    page->setObjectName(QStringLiteral("emptyState"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *state = new EmptyState(std::move(content), page);
+    state->titleLabel()->setObjectName(QStringLiteral("title"));
+    layout->addWidget(state);
+    return page;
+}
+
+namespace {
+
+QDialog *placeholderSheet(const QString &title, QWidget *parent)
+{
+    auto *sheet = new QDialog(parent);
+    sheet->setWindowTitle(title);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->resize(640, 480);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AppFeatureContent::notBuiltYet(title, sheet), 1);
+    auto *close = new HButton(QStringLiteral("Close"), HButton::Kind::Secondary, sheet);
+    QObject::connect(close, &QAbstractButton::clicked, sheet, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(16, 8, 16, 16);
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    toastHost(sheet);
+    return sheet;
+}
+
+} // namespace
+
+QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppState &state,
+                                              QWidget *parent)
+{
+    Q_UNUSED(state);
+    return placeholderSheet(feature.title(), parent);
+}
+
+QDialog *AppFeatureContent::appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent)
+{
+    Q_UNUSED(state);
+    return placeholderSheet(QStringLiteral("App %1").arg(appID), parent);
+}
+
+} // namespace Orvane

@@ -1,0 +1,319 @@
+#include "Shell/CommandPalette.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
+#include "Kit/ToastHost.h"
+#include "Kit/ThemedLabel.h"
+#include "State/AppState.h"
+#include "Support/AppRef.h"
+#include "Support/Completion.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+// Spaces and tabs only: a pasted line break stays part of the query.
+QString trimmedQuery(const QString &query)
+{
+    qsizetype start = 0;
+    qsizetype end = query.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(query.at(start)))
+        ++start;
+    while (end > start && blank(query.at(end - 1)))
+        --end;
+    return query.mid(start, end - start);
+}
+
+// A rounded fill behind a child: the key caps, the search row, the icon tiles.
+class RoundedBox final : public QWidget {
+public:
+    RoundedBox(ColorPair fill, qreal radius, QWidget *parent)
+        : QWidget(parent), m_fill(fill), m_radius(radius)
+    {
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.fillPath(path, Theme::shared().color(m_fill));
+    }
+
+private:
+    ColorPair m_fill;
+    qreal m_radius;
+};
+
+QWidget *keyCap(const QString &text, const QFont &font, ColorPair color, QMargins padding,
+                qreal radius, QWidget *parent)
+{
+    auto *box = new RoundedBox(Theme::background, radius, parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(padding);
+    layout->addWidget(new ThemedLabel(text, font, color, box));
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return box;
+}
+
+QFont monospaced(qreal size, QFont::Weight weight)
+{
+    QFont font = Fonts::system(size, weight);
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+// One action: icon tile, title and, on the Return target, "↵"; no hover or selection fill.
+class CommandRow final : public QAbstractButton {
+public:
+    CommandRow(const CommandPalette::Command &command, bool returnTarget, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(command.title);
+        setAccessibleName(command.title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 5, 8, 5);
+        row->setSpacing(12);
+        auto *tile = new RoundedBox(Theme::accentSubtle, 9, this);
+        tile->setFixedSize(32, 32);
+        auto *tileLayout = new QHBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        tileLayout->addWidget(new SymbolView(command.symbol, 14, Theme::accent, tile), 0,
+                              Qt::AlignCenter);
+        row->addWidget(tile);
+        row->addWidget(new ThemedLabel(command.title, Fonts::system(13, QFont::Medium),
+                                       Theme::foreground, this));
+        row->addStretch(1);
+        if (returnTarget) {
+            auto *mark = new ThemedLabel(QStringLiteral("↵"), monospaced(12, QFont::Medium),
+                                         Theme::muted, this);
+            mark->setObjectName(QStringLiteral("returnMark"));
+            row->addWidget(mark);
+        }
+        for (QWidget *child : findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+} // namespace
+
+Icon CommandPalette::symbol(Route route)
+{
+    switch (Route::Value(route)) {
+    case Route::Overview: return Icon::SquareGrid2x2;
+    case Route::Chat: return Icon::BubbleLeftAndTextBubbleRight;
+    case Route::ScheduledTasks: return Icon::Clock;
+    case Route::Research: return Icon::Safari;
+    case Route::Keywords: return Icon::Magnifyingglass;
+    case Route::Competitors: return Icon::Person2;
+    case Route::Reviews: return Icon::TextBubble;
+    case Route::Opportunities: return Icon::Lightbulb;
+    case Route::Analytics: return Icon::ChartLineUptrendXyaxis;
+    case Route::Ads: return Icon::Megaphone;
+    case Route::Integrations: return Icon::PuzzlepieceExtension;
+    case Route::Settings: return Icon::Gearshape;
+    }
+    return Icon::SquareGrid2x2;
+}
+
+QList<CommandPalette::Command> CommandPalette::commands(const QString &query)
+{
+    using Action = Command::Action;
+    QList<Command> list;
+    const QString q = trimmedQuery(query);
+    if (!q.isEmpty()) {
+        if (const std::optional<std::int64_t> id = AppRef::parseID(q))
+            list.append({QStringLiteral("Open app %1").arg(*id), Icon::App, Action::OpenApp, q, *id});
+        list.append({QStringLiteral("Search App Store for “%1”").arg(q), Icon::Magnifyingglass,
+                     Action::SearchAppStore, q});
+        list.append({QStringLiteral("Analyze keyword “%1”").arg(q), Icon::TextformatAbc,
+                     Action::AnalyzeKeyword, q});
+        list.append({QStringLiteral("Validate app idea “%1”").arg(q), Icon::Lightbulb,
+                     Action::ValidateIdea, q});
+    }
+    for (Route route : Route::allCases()) {
+        if (route.isComingSoon())
+            continue;
+        if (q.isEmpty() || route.title().contains(q, Qt::CaseInsensitive))
+            list.append({QStringLiteral("Go to ") + route.title(), symbol(route), Action::GoTo,
+                         {}, 0, route});
+    }
+    if (q.isEmpty() || QStringLiteral("sync").contains(q, Qt::CaseInsensitive))
+        list.append({QStringLiteral("Sync now"), Icon::ArrowClockwise, Action::SyncNow});
+    return list;
+}
+
+void CommandPalette::run(const Command &command, AppState &state)
+{
+    using Action = Command::Action;
+    switch (command.action) {
+    case Action::OpenApp:
+        state.setDetailAppID(command.appID);
+        break;
+    case Action::SearchAppStore:
+        // The request setters keep the request in the state's suite until a screen takes it.
+        state.setDiscoverRequest(command.text);
+        state.setRoute(Route::Research);
+        break;
+    case Action::AnalyzeKeyword:
+        state.setKeywordRequest(command.text);
+        state.setRoute(Route::Keywords);
+        break;
+    case Action::ValidateIdea:
+        state.setValidateRequest(command.text);
+        state.setRoute(Route::Opportunities);
+        break;
+    case Action::GoTo:
+        if (command.route)
+            state.setRoute(*command.route);
+        break;
+    case Action::SyncNow:
+        Async::detach(state.syncNow());
+        break;
+    }
+}
+
+CommandPalette::CommandPalette(AppState &state, QWidget *parent)
+    : QDialog(parent), m_state(&state)
+{
+    setWindowTitle(QStringLiteral("Quick actions"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(sheetWidth, sheetHeight);
+    Theme::repaintOnChange(this);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(12);
+    auto *titleRow = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(new ThemedLabel(QStringLiteral("Quick actions"),
+                                      Fonts::system(16, QFont::DemiBold), Theme::foreground, this));
+    titles->addWidget(new ThemedLabel(QStringLiteral("Find an app, analyze a keyword, or jump to a section"),
+                                      Fonts::system(12), Theme::secondary, this));
+    titleRow->addLayout(titles);
+    titleRow->addStretch(1);
+    titleRow->addWidget(keyCap(QStringLiteral("Ctrl+K"), monospaced(11, QFont::Medium), Theme::muted,
+                               QMargins(8, 5, 8, 5), 6, this));
+    header->addLayout(titleRow);
+
+    auto *searchBox = new RoundedBox(Theme::background, 10, this);
+    auto *searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(12, 11, 12, 11);
+    searchRow->setSpacing(8);
+    searchRow->addWidget(new SymbolView(Icon::Magnifyingglass, 14, Theme::muted, searchBox));
+    m_search = new QLineEdit(searchBox);
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(QStringLiteral("Search apps, keywords, or go to…"));
+    m_search->setFont(Fonts::system(14));
+    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_search->setStyleSheet(QStringLiteral("background: transparent;"));
+    searchRow->addWidget(m_search, 1);
+    header->addWidget(searchBox);
+    stack->addLayout(header);
+
+    const auto divider = [this] {
+        auto *line = new RoundedBox(Theme::border, 0, this);
+        line->setFixedHeight(1);
+        return line;
+    };
+    stack->addWidget(divider());
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *results = new QWidget(scroll);
+    results->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(results);
+    m_list->setContentsMargins(8, 8, 8, 8);
+    m_list->setSpacing(4);
+    m_list->addStretch(1);
+    scroll->setWidget(results);
+    stack->addWidget(scroll, 1);
+
+    stack->addWidget(divider());
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 8, 16, 8);
+    footer->setSpacing(8);
+    const QFont capFont = monospaced(10, QFont::DemiBold);
+    footer->addWidget(keyCap(QStringLiteral("RETURN"), capFont, Theme::foreground, QMargins(6, 4, 6, 4), 5, this));
+    footer->addWidget(new ThemedLabel(QStringLiteral("Run action"), Fonts::system(11), Theme::secondary, this));
+    footer->addStretch(1);
+    footer->addWidget(keyCap(QStringLiteral("ESC"), capFont, Theme::foreground, QMargins(6, 4, 6, 4), 5, this));
+    footer->addWidget(new ThemedLabel(QStringLiteral("Close"), Fonts::system(11), Theme::secondary, this));
+    stack->addLayout(footer);
+
+    connect(m_search, &QLineEdit::textChanged, this, &CommandPalette::rebuild);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (!m_shown.isEmpty())
+            trigger(m_shown.constFirst());
+    });
+    m_toastHost = Orvane::toastHost(this);
+    rebuild();
+    m_search->setFocus();
+}
+
+QList<QWidget *> CommandPalette::rows() const
+{
+    return m_rows;
+}
+
+void CommandPalette::trigger(const Command &command)
+{
+    // Closing first: the sheet's own dismissal clears `paletteVisible` before the action runs.
+    const QPointer<AppState> state = m_state;
+    accept();
+    if (state)
+        run(command, *state);
+}
+
+void CommandPalette::rebuild()
+{
+    m_shown = commands(m_search->text());
+    for (QWidget *row : std::as_const(m_rows))
+        delete row;
+    m_rows.clear();
+    for (const Command &command : std::as_const(m_shown)) {
+        auto *row = new CommandRow(command, command.title == m_shown.constFirst().title,
+                                   m_list->parentWidget());
+        connect(row, &QAbstractButton::clicked, this, [this, command] { trigger(command); });
+        m_list->insertWidget(m_list->count() - 1, row);
+        row->show();
+        m_rows.append(row);
+    }
+    m_list->activate();
+}
+
+void CommandPalette::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::shared().color(Theme::surface));
+}
+
+} // namespace Orvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Kit/Icons.h"
+#include "State/Route.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AppState;
+class ToastHost;
+
+// The quick-actions sheet (Ctrl+K): a search field and the actions built from what is typed.
+// Return runs the first action, a click any of them, Escape closes the sheet; an action runs
+// after the sheet has closed. It works on the opened app's state, or on the root without one.
+class CommandPalette final : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Command {
+        enum class Action { OpenApp, SearchAppStore, AnalyzeKeyword, ValidateIdea, GoTo, SyncNow };
+
+        QString title;
+        Icon symbol;
+        Action action;
+        // The trimmed query the action carries, the app id, or the route.
+        QString text;
+        std::int64_t appID = 0;
+        std::optional<Route> route;
+
+        bool operator==(const Command &) const = default;
+    };
+
+    // The actions for a query, in order: open an app (when the query names one), the three
+    // query actions, the available screens whose title contains the query, and "Sync now".
+    static QList<Command> commands(const QString &query);
+    static void run(const Command &command, AppState &state);
+    // The symbol of a screen's "Go to" action.
+    static Icon symbol(Route route);
+
+    CommandPalette(AppState &state, QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return m_search; }
+    const QList<Command> &shownCommands() const { return m_shown; }
+    // The rows in list order.
+    QList<QWidget *> rows() const;
+    ToastHost *toastHost() const { return m_toastHost; }
+    // Closes the sheet, then runs the command on the palette's state.
+    void trigger(const Command &command);
+
+    static constexpr int sheetWidth = 560;
+    static constexpr int sheetHeight = 440;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+
+    QPointer<AppState> m_state;
+    QLineEdit *m_search = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QList<Command> m_shown;
+    QList<QWidget *> m_rows;
+    ToastHost *m_toastHost = nullptr;
+};
+
+} // namespace Orvane

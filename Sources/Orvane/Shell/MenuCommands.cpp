@@ -1,0 +1,95 @@
+#include "Shell/MenuCommands.h"
+
+#include "Shell/AppUpdater.h"
+#include "State/AppState.h"
+#include "Support/Completion.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace Orvane {
+
+QList<GoMenuItem> MenuCommands::goMenuItems()
+{
+    QList<GoMenuItem> items;
+    for (Route route : Route::allCases()) {
+        if (route == Route::Settings)
+            continue;
+        const int position = int(items.size()) + 1;
+        items.append({route, route.title(),
+                      position <= 9 ? std::optional(position) : std::nullopt,
+                      !route.isComingSoon()});
+    }
+    return items;
+}
+
+MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
+    : QObject(&window), m_root(&root)
+{
+    QMenuBar *bar = window.menuBar();
+
+    QMenu *app = bar->addMenu(QStringLiteral("&Orvane"));
+    m_checkForUpdates = app->addAction(QStringLiteral("Check for Updates…"));
+    m_checkForUpdates->setMenuRole(QAction::NoRole);
+    AppUpdater &updater = AppUpdater::shared();
+    const auto followUpdater = [this, &updater] {
+        m_checkForUpdates->setEnabled(updater.canCheckForUpdates());
+    };
+    followUpdater();
+    connect(&updater, &AppUpdater::changed, this, followUpdater);
+    // There is no update framework on this platform, so nothing runs behind the item.
+    app->addSeparator();
+    m_settings = app->addAction(QStringLiteral("Settings…"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setMenuRole(QAction::NoRole);
+    connect(m_settings, &QAction::triggered, this, [this, &window] {
+        if (m_root)
+            m_root->setRoute(Route::Settings);
+        window.raise();
+        window.activateWindow();
+    });
+    app->addSeparator();
+    m_quit = app->addAction(QStringLiteral("Quit Orvane"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::NoRole);
+    connect(m_quit, &QAction::triggered, &window, &QMainWindow::close);
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    m_palette = file->addAction(QStringLiteral("Command Palette…"));
+    m_palette->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(m_palette, &QAction::triggered, this, [this] {
+        if (m_root)
+            m_root->setPaletteVisible(true);
+    });
+    m_syncNow = file->addAction(QStringLiteral("Sync Now"));
+    m_syncNow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    // It checks nothing itself: syncNow() ignores a call without an app or during a sync.
+    connect(m_syncNow, &QAction::triggered, this, [this] {
+        if (m_root)
+            Async::detach(m_root->syncNow());
+    });
+
+    m_goMenu = bar->addMenu(QStringLiteral("&Go"));
+    for (const GoMenuItem &item : goMenuItems()) {
+        // "&" would otherwise be read as a mnemonic ("Keywords & ASO").
+        QString title = item.title;
+        QAction *action = m_goMenu->addAction(title.replace(u'&', QStringLiteral("&&")));
+        if (item.digit)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + *item.digit)));
+        action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, this, [this, route = item.route] {
+            if (m_root)
+                m_root->setRoute(route);
+        });
+        m_go.append(action);
+    }
+
+    for (QAction *action : bar->actions()) {
+        if (QMenu *menu = action->menu())
+            window.addActions(menu->actions());
+    }
+}
+
+} // namespace Orvane

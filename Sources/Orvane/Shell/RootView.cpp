@@ -1,0 +1,319 @@
+#include "Shell/RootView.h"
+
+#include "Errors/UserFacingError.h"
+#include "Kit/HButton.h"
+#include "Kit/ToolbarStorefrontPicker.h"
+#include "Kit/Theme.h"
+#include "Shell/AppFeatureContent.h"
+#include "Shell/CommandPalette.h"
+#include "Shell/Sidebar.h"
+#include "State/AppState.h"
+#include "Support/BuildInfo.h"
+#include "Support/Completion.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+const QString RootView::supportProfileLink = QString::fromUtf8(BuildInfo::supportProfileURL);
+const QString RootView::supportMailLink =
+    QStringLiteral("mailto:") + QString::fromUtf8(BuildInfo::supportEmail);
+
+namespace {
+
+// The detail column on the window chrome.
+class ChromeColumn final : public QWidget {
+public:
+    explicit ChromeColumn(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::shared().color(Theme::chrome));
+    }
+};
+
+// Screens that work without an opened app.
+bool worksWithoutApp(std::optional<Route> route)
+{
+    if (!route)
+        return true;
+    switch (Route::Value(*route)) {
+    case Route::Overview:
+    case Route::Research:
+    case Route::Opportunities:
+    case Route::Integrations:
+    case Route::Settings:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DetailContent DetailContent::of(AppState &root)
+{
+    DetailContent detail;
+    detail.state = &root;
+    if (root.upgradeProblem()) {
+        detail.kind = Kind::UpgradeProblem;
+    } else if (root.engineProblem()) {
+        detail.kind = Kind::EngineMissing;
+    } else if (AppState *app = root.appContext()) {
+        detail.kind = Kind::Feature;
+        detail.route = root.route().value_or(Route::Overview);
+        detail.state = app;
+        if (app->workspace())
+            detail.appID = app->workspace()->appID();
+    } else if (worksWithoutApp(root.route())) {
+        detail.kind = Kind::Feature;
+        detail.route = root.route().value_or(Route::Overview);
+    } else {
+        detail.kind = root.myApps().isEmpty() ? Kind::AddApp : Kind::SelectApp;
+    }
+    return detail;
+}
+
+QString DetailContent::title() const
+{
+    switch (kind) {
+    case Kind::UpgradeProblem: return QStringLiteral("Update needs attention");
+    case Kind::EngineMissing: return QStringLiteral("Orvane needs to be reinstalled");
+    case Kind::SelectApp: return QStringLiteral("Select your app");
+    case Kind::AddApp: return QStringLiteral("Add your app to get started");
+    case Kind::Feature: return route.title();
+    }
+    return {};
+}
+
+QString DetailContent::message(const AppState &root) const
+{
+    switch (kind) {
+    case Kind::UpgradeProblem:
+        return UserFacingError::fromRaw(root.upgradeProblem().value_or(QString())).message();
+    case Kind::EngineMissing:
+        return QStringLiteral("Some files needed to run Orvane are missing. Reinstall the app. If "
+                              "this keeps happening, contact support.");
+    case Kind::SelectApp: return QStringLiteral("Choose an app in the sidebar, or add another app.");
+    case Kind::AddApp: return QStringLiteral("Add an app to open this workspace.");
+    case Kind::Feature: return {};
+    }
+    return {};
+}
+
+bool RootView::openSupportLink(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget *parent)
+    : QWidget(parent), m_root(&root), m_standard(std::move(standard))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    layout->addWidget(m_split);
+
+    m_sidebar = new Sidebar(root, m_standard, m_split);
+    m_split->addWidget(m_sidebar);
+
+    m_column = new ChromeColumn(m_split);
+    m_column->setObjectName(QStringLiteral("detail"));
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(12, 8, 12, 8);
+    toolbar->setSpacing(8);
+    toolbar->addStretch(1);
+    m_storefront = new ToolbarStorefrontPicker(root.storefront(), m_column);
+    m_storefront->bind(root);
+    toolbar->addWidget(m_storefront);
+    m_sync = new HButton(QStringLiteral("Sync"), HButton::Kind::Secondary, m_column);
+    m_sync->setSymbol(Icon::ArrowClockwise);
+    m_sync->setControlSize(ControlSize::Small);
+    m_sync->setToolTip(QStringLiteral("Refresh tracked keywords and competitors (Ctrl+R)"));
+    connect(m_sync, &QAbstractButton::clicked, this, [this] {
+        if (m_root)
+            Async::detach(m_root->syncNow());
+    });
+    toolbar->addWidget(m_sync);
+    m_support = new HButton(QStringLiteral("Support"), HButton::Kind::Secondary, m_column);
+    m_support->setSymbol(Icon::QuestionmarkCircle);
+    m_support->setControlSize(ControlSize::Small);
+    m_support->setToolTip(QStringLiteral("Contact support"));
+    auto *supportMenu = new QMenu(m_support);
+    supportMenu->addAction(QStringLiteral("Message on X"), this,
+                           [] { openSupportLink(supportProfileLink); });
+    supportMenu->addAction(QStringLiteral("Email support"), this,
+                           [] { openSupportLink(supportMailLink); });
+    connect(m_support, &QAbstractButton::clicked, this, [this, supportMenu] {
+        supportMenu->popup(m_support->mapToGlobal(QPoint(0, m_support->height())));
+    });
+    toolbar->addWidget(m_support);
+    m_columnLayout->addLayout(toolbar);
+
+    m_split->addWidget(m_column);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({Sidebar::idealWidth, 1000});
+
+    connect(&root, &AppState::changed, this, &RootView::refresh);
+    refresh();
+}
+
+void RootView::followApp()
+{
+    AppState *app = m_root ? m_root->appContext() : nullptr;
+    if (m_followed == app)
+        return;
+    disconnect(m_appConnection);
+    m_followed = app;
+    // The sync button follows the opened app's own state.
+    if (app)
+        m_appConnection = connect(app, &AppState::changed, this, &RootView::refresh);
+}
+
+void RootView::refresh()
+{
+    if (!m_root)
+        return;
+    AppState &root = *m_root;
+    followApp();
+    if (root.credentialWarning())
+        m_credentialBanner.post(*root.credentialWarning());
+
+    const DetailContent detail = DetailContent::of(root);
+    if (!m_hasDetail || !(detail == m_detail))
+        showDetail(detail);
+
+    AppState *app = root.appContext();
+    m_sync->setLoading(app && app->syncing());
+    m_sync->setEnabled(app && !app->syncing() && app->hasEngine());
+    refreshSheets();
+}
+
+void RootView::showDetail(const DetailContent &detail)
+{
+    m_detail = detail;
+    m_hasDetail = true;
+    if (m_content) {
+        m_columnLayout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    using Kind = DetailContent::Kind;
+    switch (detail.kind) {
+    case Kind::UpgradeProblem:
+    case Kind::EngineMissing:
+        m_content = AppFeatureContent::emptyState(Icon::ExclamationmarkTriangle, detail.title(),
+                                                  detail.message(*m_root), {}, {}, m_column);
+        break;
+    case Kind::SelectApp:
+    case Kind::AddApp:
+        m_content = AppFeatureContent::emptyState(
+            Icon::App, detail.title(), detail.message(*m_root), QStringLiteral("Add an app"),
+            [root = m_root] {
+                if (root)
+                    root->beginAddingApp();
+            },
+            m_column);
+        break;
+    case Kind::Feature:
+        m_content = AppFeatureContent::make(detail.route, *detail.state, m_column);
+        break;
+    }
+    m_columnLayout->addWidget(m_content, 1);
+}
+
+void RootView::refreshSheets()
+{
+    AppState &root = *m_root;
+    AppState &target = root.appContext() ? *root.appContext() : root;
+
+    if (root.paletteVisible() && !m_palette) {
+        m_palette = new CommandPalette(target, window());
+        m_palette->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_palette, &QDialog::finished, this, [this] {
+            m_palette.clear();
+            if (m_root)
+                m_root->setPaletteVisible(false);
+        });
+        m_palette->open();
+    } else if (!root.paletteVisible() && m_palette && m_palette->isVisible()) {
+        m_palette->reject();
+    }
+
+    // The chat controls follow the selected app: a new selection builds the sheet anew.
+    const auto closeQuietly = [](QPointer<QDialog> &sheet) {
+        if (!sheet)
+            return;
+        QDialog *old = sheet;
+        sheet = nullptr;
+        old->disconnect();
+        old->close();
+        old->deleteLater();
+    };
+    if (root.chatControls()) {
+        const std::pair key{root.chatControls()->rawValue(), root.selectedAppID()};
+        if (!m_chatControls || m_chatControlsKey != key) {
+            closeQuietly(m_chatControls);
+            m_chatControlsKey = key;
+            m_chatControls = AppFeatureContent::chatControlsSheet(*root.chatControls(), target, window());
+            connect(m_chatControls, &QDialog::finished, this, [this] {
+                if (m_chatControls)
+                    m_chatControls->deleteLater();
+                m_chatControls.clear();
+                m_chatControlsKey.reset();
+                if (m_root && m_root->appContext())
+                    m_root->appContext()->setChatControls(std::nullopt);
+                if (m_root)
+                    m_root->setChatControls(std::nullopt);
+            });
+            m_chatControls->open();
+        }
+    } else {
+        closeQuietly(m_chatControls);
+        m_chatControlsKey.reset();
+    }
+
+    if (root.detailAppID()) {
+        if (!m_appDetail || m_appDetailID != root.detailAppID()) {
+            closeQuietly(m_appDetail);
+            m_appDetailID = root.detailAppID();
+            m_appDetail = AppFeatureContent::appDetailSheet(*root.detailAppID(), target, window());
+            connect(m_appDetail, &QDialog::finished, this, [this] {
+                if (m_appDetail)
+                    m_appDetail->deleteLater();
+                m_appDetail.clear();
+                m_appDetailID.reset();
+                // The app's state keeps its own copy of the field it passed up: clearing only
+                // the root would leave it set there, and asking for the same app again would
+                // change nothing and open nothing.
+                if (m_root && m_root->appContext())
+                    m_root->appContext()->setDetailAppID(std::nullopt);
+                if (m_root)
+                    m_root->setDetailAppID(std::nullopt);
+            });
+            m_appDetail->open();
+        }
+    } else {
+        closeQuietly(m_appDetail);
+        m_appDetailID.reset();
+    }
+}
+
+} // namespace Orvane

@@ -1,0 +1,76 @@
+#include "Tracking/TrackingInsights.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Orvane::TrackingMetrics {
+
+namespace {
+
+struct Move {
+    QString keyword;
+    std::int64_t spots = 0;
+};
+
+void sortBySpots(std::vector<Move> &moves)
+{
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const Move &a, const Move &b) { return a.spots > b.spots; });
+}
+
+} // namespace
+
+QList<TrackingInsight> insights(const QList<TrackedKeyword> &keywords,
+                                const std::optional<ListingText> &listing,
+                                const QList<ListingChange> &changes, const QDateTime &now,
+                                qsizetype limit)
+{
+    QList<TrackingInsight> lines;
+    if (limit <= 0)
+        return lines;
+
+    const QDateTime weekStart = now.addMSecs(-std::int64_t(week * 1000));
+    const ListingChange *latest = nullptr;
+    for (const ListingChange &change : changes) {
+        if (change.date < weekStart || change.date > now)
+            continue;
+        if (!latest || change.date > latest->date)
+            latest = &change;
+    }
+    // Only the first changed field names the change.
+    std::optional<QString> after;
+    if (latest && !latest->fields.isEmpty())
+        after = changeLabel(latest->fields.front());
+
+    std::vector<Move> climbs;
+    std::vector<Move> drops;
+    QList<TrackingInsight> missing;
+    const std::optional<ListingWords> listingWords =
+        listing ? std::optional<ListingWords>(ListingWords(*listing)) : std::nullopt;
+    for (const TrackedKeyword &keyword : keywords) {
+        if (const std::optional<std::int64_t> move = keyword.change7d()) {
+            if (*move >= 3)
+                climbs.push_back({keyword.keyword, *move});
+            else if (*move <= -5)
+                drops.push_back({keyword.keyword, -*move});
+        }
+        if (listingWords) {
+            const std::optional<ListingCoverage> coverage = listingWords->coverage(keyword.keyword);
+            if (coverage && coverage->kind == ListingCoverage::Kind::NotFound)
+                missing.append(TrackingInsight::missing(keyword.keyword));
+        }
+    }
+    sortBySpots(climbs);
+    sortBySpots(drops);
+
+    for (const Move &climb : climbs)
+        lines.append(TrackingInsight::bigMove(climb.keyword, climb.spots, after));
+    lines.append(missing);
+    for (const Move &drop : drops)
+        lines.append(TrackingInsight::drop(drop.keyword, drop.spots));
+    if (lines.size() > limit)
+        lines.resize(limit);
+    return lines;
+}
+
+} // namespace Orvane::TrackingMetrics

@@ -1,0 +1,519 @@
+// The main window opened offscreen on real states (the project's engine with the recorded store
+// answers), navigated by menu, shortcut, sidebar and palette, and grabbed to PNG.
+#include "AppState/StateTestSupport.h"
+#include "Kit/BotView.h"
+#include "Kit/FloatingMenuAnchor.h"
+#include "Kit/HButton.h"
+#include "Kit/HDropdown.h"
+#include "Kit/StorefrontPicker.h"
+#include "Kit/ToolbarStorefrontPicker.h"
+#include "Kit/ToastHost.h"
+#include "Shell/AppSwitcher.h"
+#include "Shell/AppWindowContent.h"
+#include "Shell/CommandPalette.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MenuCommands.h"
+#include "Shell/RootView.h"
+#include "Shell/Sidebar.h"
+#include "Shell/SyncStatusFooter.h"
+#include "Support/Gui/GuiTestSupport.h"
+#include "Support/Gui/ManualTime.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QEnterEvent>
+#include <QTest>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+const std::int64_t ownApp = 100000001;
+
+class Window : public StateTest {
+protected:
+    Window() { standard()->set(AppWindowContent::tourCompleteKey, JSONValue(true)); }
+    ~Window() override { settle(); }
+
+    std::unique_ptr<MainWindow> open(AppState &root, QProcessEnvironment environment = {})
+    {
+        auto window = std::make_unique<MainWindow>(root, standard(), std::move(environment));
+        window->resize(MainWindow::defaultSize);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        return window;
+    }
+
+    static RootView *rootOf(MainWindow &window) { return window.content()->rootView(); }
+
+    // The heading of the screen the detail column shows.
+    static QString shownTitle(MainWindow &window)
+    {
+        RootView *view = rootOf(window);
+        if (!view || !view->detailWidget())
+            return {};
+        const auto *title = view->detailWidget()->findChild<QLabel *>(QStringLiteral("title"));
+        return title ? title->text() : QString();
+    }
+
+    QImage shot(MainWindow &window, const QString &name)
+    {
+        settle();
+        return renderToPNG(window, QStringLiteral("shell-") + name, MainWindow::defaultSize);
+    }
+};
+
+TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
+{
+    const auto root = makeRoot(true);
+    const auto window = open(*root);
+    EXPECT_EQ(window->windowTitle(), "Orvane");
+    ASSERT_NE(rootOf(*window), nullptr);
+    EXPECT_EQ(shownTitle(*window), "Overview");
+    Sidebar *sidebar = rootOf(*window)->sidebar();
+    EXPECT_TRUE(sidebar->row(Route::Overview)->isSelected());
+    EXPECT_EQ(sidebar->footer()->status().text, "Not synced yet");
+    EXPECT_FALSE(rootOf(*window)->syncButton()->isEnabled()) << "no app opened";
+    const QImage image = shot(*window, "no-apps");
+    EXPECT_EQ(image.size(), MainWindow::defaultSize);
+
+    // Through the "Go" menu: keywords need an app.
+    window->commands()->goActions()[4]->trigger();
+    EXPECT_EQ(root->route(), Route(Route::Keywords));
+    settle();
+    EXPECT_EQ(rootOf(*window)->detail().kind, DetailContent::Kind::AddApp);
+    EXPECT_EQ(shownTitle(*window), "Add your app to get started");
+    shot(*window, "no-apps-keywords");
+    auto *add = rootOf(*window)->detailWidget()->findChild<HButton *>();
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), "Add an app");
+    add->click();
+    EXPECT_TRUE(root->addingApp());
+    EXPECT_EQ(root->route(), Route(Route::Overview));
+}
+
+class WindowWithApp : public Window {
+protected:
+    WindowWithApp() { storeApps({ownApp}); }
+};
+
+TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
+{
+    standard()->set("myApps", JSONValue(JSONValue::Array{
+                                  SavedApp{ownApp, "Pulse: Step Counter", "Northwind Labs",
+                                           std::nullopt, std::nullopt}
+                                      .encode()}));
+    const auto root = makeRoot(true);
+    AppState *app = root->appContext();
+    ASSERT_NE(app, nullptr);
+    await(app->track({"fitness tracker", "step counter", "pulse"}, ownApp));
+    app->setLastSync(SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
+    const auto window = open(*root);
+    RootView *view = rootOf(*window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->syncButton()->isEnabled());
+    EXPECT_EQ(view->sidebar()->footer()->state(), app);
+    EXPECT_TRUE(view->sidebar()->footer()->status().text.startsWith("Synced "));
+    shot(*window, "one-app");
+
+    // Menu.
+    window->commands()->goActions()[1]->trigger();
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Chat));
+    EXPECT_EQ(app->route(), Route(Route::Chat));
+    EXPECT_EQ(shownTitle(*window), "Chat");
+    EXPECT_TRUE(view->sidebar()->row(Route::Chat)->isSelected());
+    EXPECT_EQ(standard()->value("route"), JSONValue("chat"));
+
+    // Shortcuts: Ctrl+6 goes, Ctrl+9 (a coming-soon route) does not.
+    QTest::keyClick(window.get(), Qt::Key_6, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Competitors));
+    EXPECT_EQ(shownTitle(*window), "Competitors");
+    QTest::keyClick(window.get(), Qt::Key_9, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Competitors));
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Settings));
+    EXPECT_EQ(shownTitle(*window), "Settings");
+
+    // Sidebar: a click goes; a coming-soon entry takes none.
+    QTest::mouseClick(view->sidebar()->row(Route::Reviews), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Reviews));
+    EXPECT_TRUE(view->sidebar()->row(Route::Reviews)->isSelected());
+    EXPECT_FALSE(view->sidebar()->row(Route::Settings)->isSelected());
+    QTest::mouseClick(view->sidebar()->row(Route::Ads), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Reviews));
+    shot(*window, "one-app-reviews");
+
+    // Set by other means, a coming-soon route shows its state and highlights no entry.
+    root->setRoute(Route::Analytics);
+    settle();
+    EXPECT_EQ(shownTitle(*window), "Analytics is coming soon");
+    for (const SidebarGroup &group : Sidebar::groups())
+        for (const SidebarEntry &entry : group.entries)
+            EXPECT_FALSE(view->sidebar()->row(entry.route)->isSelected()) << entry.id.toStdString();
+    shot(*window, "one-app-analytics");
+
+    // Palette: Ctrl+K opens it on the app's state; Return runs the first command.
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
+    CommandPalette *palette = view->palette();
+    EXPECT_TRUE(root->paletteVisible());
+    EXPECT_TRUE(palette->searchField()->hasFocus());
+    EXPECT_EQ(palette->rows().size(), 11);
+    renderToPNG(*palette, "shell-palette", palette->size());
+    QTest::keyClicks(palette->searchField(), "sett");
+    ASSERT_EQ(palette->rows().size(), 4);
+    EXPECT_NE(palette->rows()[0]->findChild<QLabel *>("returnMark"), nullptr);
+    EXPECT_EQ(palette->rows()[1]->findChild<QLabel *>("returnMark"), nullptr);
+    renderToPNG(*palette, "shell-palette-typed", palette->size());
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !root->paletteVisible(); }));
+    EXPECT_EQ(root->route(), Route(Route::Research));
+    EXPECT_EQ(app->discoverRequest(), "sett");
+
+    // A click runs any row; Escape closes without running anything.
+    root->setPaletteVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
+    QTest::keyClicks(view->palette()->searchField(), "key");
+    ASSERT_EQ(view->palette()->rows().size(), 4);
+    QTest::mouseClick(view->palette()->rows()[3], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !root->paletteVisible(); }));
+    EXPECT_EQ(root->route(), Route(Route::Keywords));
+    settle();
+    EXPECT_EQ(shownTitle(*window), "Keywords & ASO");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
+    QTest::keyClick(view->palette()->searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !root->paletteVisible(); }));
+    EXPECT_EQ(root->route(), Route(Route::Keywords));
+
+    // The palette's "Open app" opens the detail sheet; closing it clears the field.
+    root->setPaletteVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
+    QTest::keyClicks(view->palette()->searchField(), "284882215");
+    QTest::keyClick(view->palette()->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
+    EXPECT_EQ(root->detailAppID(), 284882215);
+    EXPECT_EQ(view->appDetailSheet()->windowModality(), Qt::WindowModal);
+    view->appDetailSheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !root->detailAppID(); }));
+    EXPECT_EQ(app->detailAppID(), std::nullopt);
+
+    // The same app asked for again opens a fresh sheet.
+    QDialog *first = nullptr;
+    CommandPalette::run(CommandPalette::commands("284882215")[0], *app);
+    ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
+    first = view->appDetailSheet();
+    view->appDetailSheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !root->detailAppID(); }));
+    CommandPalette::run(CommandPalette::commands("284882215")[0], *app);
+    ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
+    EXPECT_NE(view->appDetailSheet(), first);
+    view->appDetailSheet()->reject();
+
+    // The chat's app controls: a sheet of their own, closed with the field cleared.
+    app->openChatControls(ChatControlFeature::Competitors);
+    ASSERT_TRUE(waitUntil([&] { return view->chatControlsSheet() && view->chatControlsSheet()->isVisible(); }));
+    EXPECT_EQ(view->chatControlsSheet()->windowModality(), Qt::WindowModal);
+    EXPECT_NE(view->chatControlsSheet()->findChild<ToastHost *>(), nullptr) << "its own toast host";
+    view->chatControlsSheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !root->chatControls(); }));
+    EXPECT_EQ(app->chatControls(), std::nullopt);
+    root->setRoute(Route::Keywords);
+    settle();
+    EXPECT_EQ(root->route(), Route(Route::Keywords)) << "no sheet redirects the route any more";
+    EXPECT_EQ(view->chatControlsSheet(), nullptr);
+}
+
+TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
+{
+    AppState::Host slow = host();
+    slow.engineExtras["ASO_STORE_FIXTURE_DELAY_MS"] = "80";
+    const auto root = makeRoot(true, slow);
+    AppState *app = root->appContext();
+    QStringList keywords;
+    for (int i = 0; i < 12; ++i)
+        keywords.append(QString("term %1").arg(i));
+    await(app->startTracking(keywords, {}, ownApp));
+    ASSERT_TRUE(waitUntil([&] { return app->pendingRankChecks() == 0; }, 60000));
+    const auto window = open(*root);
+    RootView *view = rootOf(*window);
+    SyncStatusFooter *footer = view->sidebar()->footer();
+
+    window->commands()->syncNow()->trigger();
+    EXPECT_TRUE(app->syncing());
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return footer->status().kind == SyncFooterStatus::Kind::Progress;
+    }));
+    EXPECT_FALSE(view->syncButton()->isEnabled());
+    EXPECT_TRUE(view->syncButton()->showsLoading());
+    EXPECT_FALSE(footer->syncButton()->isVisible());
+    EXPECT_TRUE(footer->cancelButton()->isVisible());
+    EXPECT_TRUE(footer->status().text.contains(" · ")) << footer->status().text.toStdString();
+    shot(*window, "syncing");
+
+    // A second Sync Now during the sync does nothing; Cancel ends it with what it checked.
+    window->commands()->syncNow()->trigger();
+    footer->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !app->syncing(); }, 60000));
+    settle();
+    EXPECT_EQ(footer->status().kind, SyncFooterStatus::Kind::Synced);
+    EXPECT_TRUE(footer->syncButton()->isVisible());
+    EXPECT_TRUE(view->syncButton()->isEnabled());
+}
+
+TEST_F(WindowWithApp, EngineMissingAndAFailedUpgradeCoverEveryRoute)
+{
+    {
+        const auto root = makeRoot(false);
+        const auto window = open(*root);
+        EXPECT_EQ(shownTitle(*window), "Orvane needs to be reinstalled");
+        root->setRoute(Route::Keywords);
+        settle();
+        EXPECT_EQ(shownTitle(*window), "Orvane needs to be reinstalled");
+        EXPECT_FALSE(rootOf(*window)->syncButton()->isEnabled());
+        EXPECT_FALSE(rootOf(*window)->sidebar()->footer()->status().buttonEnabled);
+        shot(*window, "engine-missing");
+    }
+    AppState::Host installed = host();
+    installed.bundleResources = makeLayout(m_data, 1) + "/share/orvane";
+    installed.version = AppVersion{"2.0", "20"};
+    const auto root = makeRoot(true, installed);
+    ASSERT_TRUE(root->upgradeProblem());
+    const auto window = open(*root);
+    for (Route route : {Route::Overview, Route::Keywords, Route::Settings}) {
+        root->setRoute(route);
+        settle();
+        EXPECT_EQ(shownTitle(*window), "Update needs attention") << route.rawValue().toStdString();
+    }
+    // The same problem as a banner over the window: the toast centre shows it.
+    ASSERT_TRUE(ErrorToastCenter::shared().toast());
+    EXPECT_FALSE(ErrorToastCenter::shared().toast()->message.isEmpty());
+    EXPECT_NE(window->toastHost()->card(), nullptr);
+    shot(*window, "upgrade-failed");
+    ErrorToastCenter::shared().dismiss();
+}
+
+TEST_F(WindowWithApp, AStateToastIsShownOnTheWindow)
+{
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    ErrorToastCenter::shared().dismiss();
+    settle();
+    // A failed sync asks for a toast with a retry.
+    await(root->syncNow());
+    ASSERT_TRUE(ErrorToastCenter::shared().toast());
+    EXPECT_TRUE(ErrorToastCenter::shared().toast()->message.startsWith("Sync failed"));
+    EXPECT_TRUE(bool(ErrorToastCenter::shared().toast()->retry));
+    ASSERT_TRUE(waitUntil([&] { return window->toastHost()->card() != nullptr; }));
+    settle();
+    EXPECT_EQ(rootOf(*window)->sidebar()->footer()->status().kind, SyncFooterStatus::Kind::Failed);
+    shot(*window, "sync-failed");
+    ErrorToastCenter::shared().dismiss();
+}
+
+TEST_F(WindowWithApp, TheSwitcherRemovesTheNamedAppAfterConfirmation)
+{
+    storeApps({ownApp, 200000002});
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    AppSwitcher *switcher = rootOf(*window)->sidebar()->appSwitcher();
+
+    switcher->choose(AppSwitcher::Choice::remove());
+    ASSERT_TRUE(switcher->confirmation());
+    EXPECT_EQ(switcher->confirmation()->text(), "Remove App 100000001?");
+    EXPECT_EQ(switcher->removing()->id, ownApp);
+    EXPECT_EQ(root->selectedAppID(), ownApp) << "nothing changes before the answer";
+    switcher->confirmation()->button(QMessageBox::Cancel)->click();
+    ASSERT_TRUE(waitUntil([&] { return !switcher->removing(); }));
+    EXPECT_EQ(root->myApps().size(), 2);
+
+    switcher->choose(AppSwitcher::Choice::remove());
+    ASSERT_TRUE(switcher->confirmation());
+    for (QAbstractButton *button : switcher->confirmation()->buttons()) {
+        if (button->text() == "Remove and Delete Data")
+            button->click();
+    }
+    ASSERT_TRUE(waitUntil([&] { return root->myApps().size() == 1; }));
+    EXPECT_EQ(root->myApps()[0].id, 200000002);
+    EXPECT_EQ(root->selectedAppID(), 200000002);
+
+    switcher->choose(AppSwitcher::Choice::add());
+    EXPECT_EQ(root->selectedAppID(), std::nullopt);
+    EXPECT_TRUE(root->addingApp());
+}
+
+TEST_F(WindowWithApp, PicksInTheStorefrontPickerAndTheSwitcherWriteTheState)
+{
+    storeApps({ownApp, 200000002});
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    RootView *view = rootOf(*window);
+    HDropdown *storefront = view->storefrontPicker()->picker()->dropdown();
+    EXPECT_EQ(view->storefrontPicker()->size(), QSize(190, 26));
+    EXPECT_EQ(storefront->shownTitle(), "United States");
+    EXPECT_TRUE(storefront->isSearchable()) << "all storefronts";
+    storefront->menu()->pick(QStringLiteral("GB"));
+    EXPECT_EQ(root->storefront(), "GB");
+    EXPECT_EQ(root->appContext()->storefront(), "GB");
+    settle();
+    EXPECT_EQ(storefront->shownTitle(), "United Kingdom");
+
+    AppSwitcher *switcher = view->sidebar()->appSwitcher();
+    HDropdown *apps = switcher->dropdown();
+    EXPECT_EQ(apps->shownTitle(), "App 100000001");
+    ASSERT_EQ(apps->options().size(), 4);
+    EXPECT_EQ(apps->options()[2].title, "Add an App…");
+    EXPECT_EQ(apps->options()[3].title, "Remove App 100000001");
+    apps->menu()->pick(AppSwitcher::Choice::app(200000002).toVariant());
+    EXPECT_EQ(root->selectedAppID(), 200000002);
+    settle();
+    EXPECT_EQ(apps->shownTitle(), "App 200000002");
+    EXPECT_EQ(view->sidebar()->footer()->state(), root->appContext());
+    EXPECT_EQ(root->appContext()->storefront(), "GB");
+
+    // "Remove" asks first and leaves the face on the selected app.
+    apps->menu()->pick(AppSwitcher::Choice::remove().toVariant());
+    ASSERT_TRUE(switcher->confirmation());
+    EXPECT_EQ(switcher->confirmation()->text(), "Remove App 200000002?");
+    EXPECT_EQ(apps->shownTitle(), "App 200000002");
+    shot(*window, "switcher-remove");
+    switcher->confirmation()->button(QMessageBox::Cancel)->click();
+    ASSERT_TRUE(waitUntil([&] { return !switcher->removing(); }));
+    EXPECT_EQ(root->myApps().size(), 2);
+
+    // No apps left to show: "Add an App…" is the face and the only option.
+    root->setMyApps({});
+    root->setSelectedAppID(std::nullopt);
+    settle();
+    ASSERT_EQ(apps->options().size(), 1);
+    EXPECT_EQ(apps->shownTitle(), "Add an App…");
+}
+
+// MARK: Window content and frame
+
+TEST_F(Window, AFreshInstallShowsTheFirstRunFlowUntilItIsFinished)
+{
+    standard()->remove(AppWindowContent::tourCompleteKey);
+    const auto root = makeRoot(true);
+    {
+        const auto window = open(*root, QProcessEnvironment());
+        EXPECT_EQ(window->content()->current(), WindowScreen::FirstRun);
+        shot(*window, "first-run");
+        // Go changes the route underneath.
+        window->commands()->goActions()[3]->trigger();
+        EXPECT_EQ(root->route(), Route(Route::Research));
+        auto *leave = window->content()->currentWidget()->findChild<HButton *>("leave");
+        ASSERT_NE(leave, nullptr);
+        leave->click();
+        settle();
+        EXPECT_EQ(window->content()->current(), WindowScreen::Main);
+        EXPECT_EQ(shownTitle(*window), "App Research");
+        EXPECT_EQ(standard()->value(AppWindowContent::tourCompleteKey), JSONValue(true));
+        EXPECT_EQ(standard()->value(AppWindowContent::integrationOnboardingCompleteKey), JSONValue(true));
+    }
+    {
+        const auto window = open(*root, QProcessEnvironment());
+        EXPECT_EQ(window->content()->current(), WindowScreen::Main);
+    }
+    QProcessEnvironment forced;
+    forced.insert("ORVANE_FORCE_TOUR", "1");
+    forced.insert("ORVANE_BOT_SHOWCASE", "");
+    const auto window = open(*root, forced);
+    EXPECT_EQ(window->content()->current(), WindowScreen::FirstRun) << "the flow comes before the showcase";
+    window->content()->finishTour();
+    EXPECT_EQ(window->content()->current(), WindowScreen::BotShowcase);
+    shot(*window, "bot-showcase");
+    {
+        QProcessEnvironment gallery;
+        gallery.insert("ORVANE_CONTROLS_GALLERY", "1");
+        const auto galleryWindow = open(*root, gallery);
+        EXPECT_EQ(galleryWindow->content()->current(), WindowScreen::ControlsGallery);
+        shot(*galleryWindow, "controls-gallery");
+    }
+    root->replayTour();
+    settle();
+    EXPECT_EQ(window->content()->current(), WindowScreen::FirstRun);
+    window->content()->finishTour();
+    EXPECT_FALSE(root->tourRequested());
+}
+
+TEST_F(Window, TheTourEntryStartsTheGuidedTourAndGoesOnceVisited)
+{
+    const auto root = makeRoot(true);
+    const auto window = open(*root);
+    SidebarRow *tour = rootOf(*window)->sidebar()->tourRow();
+    ASSERT_NE(tour, nullptr);
+    QTest::mouseClick(tour, Qt::LeftButton);
+    EXPECT_TRUE(root->appTourActive());
+    EXPECT_EQ(root->route(), Route(Route::Overview));
+    settle();
+    EXPECT_EQ(window->content()->current(), WindowScreen::GuidedTour);
+    window->content()->finishAppTour();
+    settle();
+    EXPECT_EQ(window->content()->current(), WindowScreen::Main);
+    EXPECT_FALSE(root->appTourActive());
+    ASSERT_TRUE(waitUntil([&] { return rootOf(*window)->sidebar()->tourRow() == nullptr; }));
+}
+
+TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)
+{
+    const auto root = makeRoot(true);
+    {
+        const auto window = open(*root);
+        EXPECT_EQ(window->minimumSize(), MainWindow::minimumContentSize);
+        window->resize(1100, 700);
+        settle();
+        window->close();
+    }
+    ASSERT_TRUE(standard()->value(MainWindow::geometryKey));
+    const auto window = std::make_unique<MainWindow>(*root, standard(), QProcessEnvironment());
+    EXPECT_EQ(window->size(), QSize(1100, 700));
+
+    standard()->set(MainWindow::geometryKey, JSONValue("not a frame"));
+    const auto fresh = std::make_unique<MainWindow>(*root, standard(), QProcessEnvironment());
+    EXPECT_EQ(fresh->size(), MainWindow::defaultSize);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SidebarRowLook, HoverFillsOnlyAvailableUnselectedRows)
+{
+    const Theme &theme = Theme::shared();
+    SidebarRow plain("Chat", false, new QWidget);
+    SidebarRow soon("Analytics", true, new QWidget);
+    EXPECT_EQ(plain.toolTip(), "Chat");
+    EXPECT_EQ(soon.toolTip(), "Coming soon");
+    EXPECT_FALSE(soon.isEnabled());
+    EXPECT_EQ(plain.fill(), QColor(Qt::transparent));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&plain, &enter);
+    QApplication::sendEvent(&soon, &enter);
+    EXPECT_TRUE(plain.isHovered());
+    EXPECT_FALSE(soon.isHovered());
+    EXPECT_EQ(plain.fill(), theme.color(Theme::surfaceSecondary));
+    EXPECT_EQ(soon.fill(), QColor(Qt::transparent));
+    plain.setSelected(true);
+    EXPECT_EQ(plain.fill(), theme.color(Theme::accentSubtle)) << "the selection wins over the hover";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&plain, &leave);
+    EXPECT_FALSE(plain.isHovered());
+    EXPECT_EQ(plain.sizeHint().height(), SidebarRow::height);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// From process start to the first painted main window (offscreen): the application's start
+// against a bare QMainWindow program started the same way. Each repetition starts a fresh
+// process and stops the clock when it reports its first frame; the settings and data folders
+// are shared by the repetitions (a first, untimed run makes them), as for a user who has opened
+// the app before.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+QString benchDirectory()
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+class Home {
+public:
+    Home()
+    {
+        QDir().mkpath(m_dir.filePath("config/Orvane"));
+        // The first-run flow has been completed: the main view opens.
+        QFile settings(m_dir.filePath("config/Orvane/app.orvane.Orvane.json"));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(R"({"meetYourAppTourComplete":true,"appTourVisited":true})");
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment;
+        environment.insert("PATH", qEnvironmentVariable("PATH", "/usr/bin:/bin"));
+        environment.insert("HOME", m_dir.path());
+        environment.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        environment.insert("XDG_DATA_HOME", m_dir.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", m_dir.filePath("cache"));
+        environment.insert("XDG_RUNTIME_DIR", m_dir.path());
+        environment.insert("ORVANE_DATA_DIR", m_dir.filePath("data/Orvane"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return environment;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Starts the program and returns the seconds until it printed its first frame.
+double timeToFirstPaint(const QString &program, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    const auto start = std::chrono::steady_clock::now();
+    process.start(program, {});
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(30000))
+            throw std::runtime_error("no first frame from " + program.toStdString());
+    }
+    const auto painted = std::chrono::steady_clock::now();
+    if (process.readLine().trimmed() != "painted")
+        throw std::runtime_error("unexpected output");
+    process.waitForFinished(30000);
+    return std::chrono::duration<double>(painted - start).count();
+}
+
+void firstPaint(benchmark::State &state, const char *helper)
+{
+    const Home home;
+    const QString program = benchDirectory() + QLatin1Char('/') + QLatin1String(helper);
+    timeToFirstPaint(program, home.environment());
+    for (auto _ : state)
+        state.SetIterationTime(timeToFirstPaint(program, home.environment()));
+}
+
+void BM_OrvaneFirstPaint(benchmark::State &state) { firstPaint(state, "orvane_first_paint"); }
+void BM_BareMainWindowFirstPaint(benchmark::State &state) { firstPaint(state, "bare_first_paint"); }
+
+BENCHMARK(BM_BareMainWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
+BENCHMARK(BM_OrvaneFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
+
+} // namespace

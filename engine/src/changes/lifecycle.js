@@ -1,0 +1,575 @@
+// Staged listing changes: proposed from what App Store Connect holds now,
+// written only by the operations the user approves, and settled from what App
+// Store Connect reads back. The engine's own record decides what may be
+// written: a field whose live value is not the one Orvane expects (the value
+// proposed against, or the value Orvane wrote) is never overwritten.
+import { randomBytes } from 'node:crypto';
+import { readListing, writeLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
+import { isConfigured } from '../integrations/credentials.js';
+import { parseAppId } from '../config.js';
+import { ToolError } from '../errors.js';
+import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES } from './fields.js';
+import { checkMove } from './machine.js';
+
+// A pending proposal nobody decided on lapses after this long.
+export const TTL_DAYS = 14;
+const DAY_MS = 86_400_000;
+
+// Field statuses in a change's record: "written" ones are in App Store Connect.
+const WRITTEN = new Set(['applied', 'unverified']);
+
+const same = (a, b) => (a ?? '') === (b ?? '');
+
+function notConfigured() {
+  return new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+}
+
+function shorten(text, max = 60) {
+  const value = text ?? '';
+  if (value === '') return 'empty';
+  return `"${value.length > max ? `${value.slice(0, max - 1)}…` : value}"`;
+}
+
+function labels(rows) {
+  return rows.map((row) => row.label).join(', ');
+}
+
+// ---- App Store Connect's listing, as readListing gives it -----------------
+
+function entries(raw, level) {
+  return level === 'info' ? raw.appInfos : raw.versions;
+}
+
+// Where a new value of `field` goes: the app info or version being prepared;
+// promotional text goes to the live version, which takes it at once.
+function targetFor(raw, field) {
+  const spec = FIELDS[field];
+  const list = entries(raw, spec.level);
+  const entry = (spec.now ? list.find((e) => LIVE_STATES.has(e.state)) : null) ?? list.find((e) => EDITABLE_STATES.has(e.state));
+  return entry ? { level: spec.level, entry_id: entry.id } : null;
+}
+
+function entryOf(raw, target) {
+  return entries(raw, target.level).find((e) => e.id === target.entry_id) ?? null;
+}
+
+function writable(raw, row) {
+  const entry = entryOf(raw, row.target);
+  if (!entry) return false;
+  return EDITABLE_STATES.has(entry.state) || (FIELDS[row.field].now && LIVE_STATES.has(entry.state));
+}
+
+function liveValue(raw, row, locale) {
+  const values = entryOf(raw, row.target)?.localizations[locale];
+  return values ? values[FIELDS[row.field].attr] ?? null : null;
+}
+
+function whereOf(entry, level) {
+  if (level === 'info') return 'App Information';
+  const version = entry.version_string ? `Version ${entry.version_string}` : 'Version';
+  return `${version} (${stateWords(entry.state)})`;
+}
+
+// Why rows can't be written where they were proposed for.
+function goneReason(rows) {
+  return [...new Set(rows.map((row) => `${row.where} is ${row.goes_live === 'now' ? 'no longer the live version' : 'no longer being prepared'} in App Store Connect`))].join('; ');
+}
+
+function editableVersionString(raw) {
+  return raw.versions.find((v) => EDITABLE_STATES.has(v.state))?.version_string ?? null;
+}
+
+// ---- the record and its view -----------------------------------------------
+
+function nextStep(status, record) {
+  switch (status) {
+    case 'pending':
+      return 'Review the values, then apply the ones you want. Nothing changes until you do.';
+    case 'applying':
+      return 'Orvane is writing this change to App Store Connect.';
+    case 'reverting':
+      return 'Orvane is putting the earlier values back in App Store Connect.';
+    case 'applied': {
+      const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status));
+      const later = written.filter((row) => row.goes_live !== 'now');
+      if (later.length === 0) return 'Live on the App Store now.';
+      const submit = record.version_string
+        ? `Submit version ${record.version_string} for review to make it public.`
+        : 'Submit the version being prepared for review to make it public.';
+      return later.length === written.length ? submit : `Promotional text is live now. ${submit}`;
+    }
+    case 'partial':
+      return 'Some fields were saved and some were not: retry the ones that failed, or undo the saved ones.';
+    case 'failed':
+      return 'Nothing was changed in App Store Connect. Retry, or refresh the values first.';
+    case 'conflict':
+      return 'App Store Connect changed since this was proposed: refresh to compare before applying.';
+    case 'reverted':
+      return 'The earlier values are back in App Store Connect.';
+    case 'discarded':
+      return 'Discarded: nothing was written to App Store Connect.';
+    case 'expired':
+      return record.expired_reason ?? 'This proposal has expired. Propose it again to use it.';
+    default:
+      return '';
+  }
+}
+
+// The change as callers read it: types exactly as the app's strict decoder
+// wants them (texts as strings, whole numbers, no undefined members).
+export function changeView(change) {
+  const { record } = change;
+  const view = { id: change.id, revision: `r${change.revision}`, kind: change.kind, status: change.status, app_id: String(change.app_id) };
+  if (record.app_name) view.app_name = record.app_name;
+  if (record.locale) view.locale = record.locale;
+  if (record.locale_name) view.locale_name = record.locale_name;
+  if (record.summary) view.summary = record.summary;
+  view.rows = record.rows.map(({ field, label, before, after, max, goes_live, where }) => ({ field, label, before, after, max, goes_live, where }));
+  view.warnings = [...record.warnings];
+  if (record.applied_at) view.applied_at = record.applied_at;
+  if (record.result) {
+    const result = { ...record.result };
+    const fields = Object.entries(record.fields ?? {}).filter(([, state]) => state.status !== 'pending');
+    if (fields.length > 0) {
+      result.fields = Object.fromEntries(fields.map(([field, state]) => [field, state.error ? { status: state.status, error: state.error } : { status: state.status }]));
+    }
+    view.result = result;
+  }
+  view.next_step = nextStep(change.status, record);
+  view.created_at = change.created_at;
+  view.expires_at = change.expires_at;
+  return view;
+}
+
+function copyRecord(record) {
+  return structuredClone(record);
+}
+
+function limitWarnings(rows) {
+  return rows.map((row) => overLimit(row.field, row.after)).filter(Boolean)
+    .map((sentence) => `${sentence} Trim it before applying: App Store Connect won't take it.`);
+}
+
+// ---- reading changes, with expiry on the way ---------------------------------
+
+function expireIfDue(changes, change, now) {
+  if (change.status !== 'pending' || now.toISOString() < change.expires_at) return change;
+  const record = copyRecord(change.record);
+  record.expired_reason = `This proposal expired after ${TTL_DAYS} days without a decision. Propose it again to use it.`;
+  return changes.move(change.id, { operation: 'expire', to: 'expired', revision: change.revision, record, now: now.toISOString() });
+}
+
+async function load(ctx, id, signal) {
+  const now = ctx.now();
+  return ctx.write(({ changes }) => expireIfDue(changes, changes.require(id), now), { signal });
+}
+
+export async function listChanges(ctx, { ids, appId = null, limit }, { signal }) {
+  const now = ctx.now();
+  const found = await ctx.write(({ changes }) => {
+    const list = ids ? ids.map((id) => changes.get(id)).filter(Boolean) : changes.recent({ appId, limit });
+    return list.map((change) => expireIfDue(changes, change, now));
+  }, { signal });
+  return found.map(changeView);
+}
+
+function move(ctx, change, operation, to, record, signal) {
+  return ctx.write(({ changes }) => changes.move(change.id, { operation, to, revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
+}
+
+function amend(ctx, change, operation, record, signal) {
+  return ctx.write(({ changes }) => changes.amend(change.id, { operation, revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
+}
+
+function checkRevision(change, expected) {
+  if (expected !== undefined && expected !== `r${change.revision}`) {
+    throw new ToolError('STATE_CONFLICT', 'The change was updated since you opened it. Review it again.', { hint: 'Reload the change and check its values before applying.' });
+  }
+}
+
+async function readLive(ctx, appId, signal) {
+  if (!isConfigured(ctx.config.env, 'asc')) throw notConfigured();
+  return readListing(ctx.config, appId, { signal });
+}
+
+// ---- propose ---------------------------------------------------------------
+
+export async function propose(ctx, args, { signal }) {
+  const appId = parseAppId(args.app_id);
+  const asked = Object.entries(args.fields);
+  if (asked.length === 0) throw ToolError.validation('Name at least one field to change in "fields".');
+  const unknown = asked.map(([field]) => field).filter((field) => !FIELDS[field]);
+  if (unknown.length > 0) {
+    throw ToolError.validation(`"fields" has ${unknown.map((f) => `"${f.slice(0, 40)}"`).join(', ')}, which is not a listing field. Use ${Object.keys(FIELDS).join(', ')}.`);
+  }
+  const raw = await readLive(ctx, appId, signal);
+  const localesHeld = new Set([...raw.appInfos, ...raw.versions].flatMap((entry) => Object.keys(entry.localizations)));
+  const locale = args.locale?.trim() || raw.app.primary_locale || [...localesHeld].sort()[0] || 'en-US';
+
+  const rows = [];
+  const warnings = [];
+  for (const [field, value] of asked) {
+    const spec = FIELDS[field];
+    if (REQUIRED_FIELDS.has(field) && (value ?? '').trim() === '') throw ToolError.validation(`${spec.label} can't be empty in App Store Connect.`);
+    const target = targetFor(raw, field);
+    if (!target) {
+      throw new ToolError('STATE_CONFLICT',
+        `${spec.label} changes only with a new version, and no version is being prepared in App Store Connect. Create the next version, then propose this again.`,
+        { hint: 'Create a new version in App Store Connect or in Release.' });
+    }
+    const entry = entryOf(raw, target);
+    if (!entry.localizations[locale]) {
+      throw ToolError.validation(`${whereOf(entry, target.level)} has no ${LOCALE_NAMES[locale] ?? locale} (${locale}) localization. Add the language in App Store Connect first.`);
+    }
+    const before = entry.localizations[locale][spec.attr] ?? null;
+    if (same(before, value)) {
+      warnings.push(`${spec.label} already reads this way in App Store Connect, so it was left out.`);
+      continue;
+    }
+    rows.push({ field, label: spec.label, before, after: value, max: spec.max, goes_live: goesLive(field), where: whereOf(entry, target.level), target });
+  }
+  if (rows.length === 0) throw ToolError.validation('Every proposed value is already what App Store Connect holds, so there is nothing to change.');
+  warnings.push(...limitWarnings(rows));
+
+  const now = ctx.now();
+  const record = {
+    app_name: raw.app.name ?? null,
+    locale,
+    locale_name: LOCALE_NAMES[locale] ?? null,
+    summary: args.summary?.trim() || null,
+    version_string: editableVersionString(raw),
+    rows,
+    warnings,
+    fields: Object.fromEntries(rows.map((row) => [row.field, { status: 'pending' }])),
+  };
+  const id = `chg_${randomBytes(8).toString('hex')}`;
+  const change = await ctx.write(({ changes }) => changes.create({
+    id, appId, kind: 'listing', record, now: now.toISOString(), expiresAt: new Date(now.getTime() + TTL_DAYS * DAY_MS).toISOString(),
+  }), { signal });
+  return changeView(change);
+}
+
+// ---- apply and retry ---------------------------------------------------------
+
+// The rows an apply writes: `fields` chooses them, `overrides` replaces their values.
+function selectRows(change, fields, overrides = {}) {
+  const rows = change.record.rows;
+  let chosen = rows;
+  if (fields !== undefined) {
+    if (fields.length === 0) throw ToolError.validation('"fields" names no row: choose at least one field to apply.');
+    const missing = fields.filter((field) => !rows.some((row) => row.field === field));
+    if (missing.length > 0) throw ToolError.validation(`"fields" names ${missing.map((f) => `"${f.slice(0, 40)}"`).join(', ')}, which this change doesn't have.`);
+    chosen = rows.filter((row) => fields.includes(row.field));
+  }
+  const stray = Object.keys(overrides).filter((field) => !chosen.some((row) => row.field === field));
+  if (stray.length > 0) throw ToolError.validation(`"overrides" has ${stray.map((f) => `"${f.slice(0, 40)}"`).join(', ')}, which is not among the fields being applied.`);
+  return {
+    chosen: chosen.map((row) => (Object.hasOwn(overrides, row.field) ? { ...row, after: overrides[row.field] } : row)),
+    skipped: rows.filter((row) => !chosen.includes(row)),
+  };
+}
+
+// No value over its limit ever reaches App Store Connect.
+function checkValues(rows) {
+  const faults = rows.map((row) => overLimit(row.field, row.after)).filter(Boolean);
+  for (const row of rows) {
+    if (REQUIRED_FIELDS.has(row.field) && (row.after ?? '').trim() === '') faults.push(`${row.label} can't be empty in App Store Connect.`);
+  }
+  if (faults.length > 0) throw ToolError.validation(`${faults.join(' ')} Nothing was written.`, 'Shorten the value, then apply again.');
+}
+
+export async function applyChange(ctx, args, { signal }) {
+  const change = await load(ctx, args.id, signal);
+  checkMove('apply', change.status);
+  checkRevision(change, args.expected_revision);
+  const { chosen, skipped } = selectRows(change, args.fields, args.overrides);
+  checkValues(chosen);
+  return write(ctx, change, 'apply', chosen, skipped, signal);
+}
+
+export async function retryChange(ctx, args, { signal }) {
+  const change = await load(ctx, args.id, signal);
+  checkMove('retry', change.status);
+  checkRevision(change, args.expected_revision);
+  const rows = change.record.rows.filter((row) => !WRITTEN.has(change.record.fields[row.field]?.status));
+  checkValues(rows);
+  return write(ctx, change, 'retry', rows, [], signal);
+}
+
+function countStatus(record) {
+  const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status)).length;
+  if (written === 0) return 'none';
+  return written === record.rows.length ? 'all' : 'some';
+}
+
+async function write(ctx, change, operation, rows, skipped, signal) {
+  const { locale } = change.record;
+  const raw = await readLive(ctx, change.app_id, signal);
+
+  const gone = rows.filter((row) => !writable(raw, row));
+  if (gone.length > 0) {
+    const reason = `${goneReason(gone)}, so ${labels(gone)} can't be written there.`;
+    const record = copyRecord(change.record);
+    if (change.status === 'pending') {
+      record.expired_reason = `This proposal expired: ${reason} Propose it again for the next version.`;
+      await move(ctx, change, 'expire', 'expired', record, signal);
+      throw new ToolError('STATE_CONFLICT', `${reason} The proposal has expired; propose it again for the next version.`);
+    }
+    record.result = { ...record.result, error: reason };
+    await amend(ctx, change, operation, record, signal);
+    throw new ToolError('STATE_CONFLICT', reason);
+  }
+
+  const record = copyRecord(change.record);
+  const conflicts = [];
+  const toWrite = [];
+  for (const row of rows) {
+    const live = liveValue(raw, row, locale);
+    if (operation === 'retry' && same(live, row.after)) {
+      // An earlier attempt reported a failure but the value is there.
+      record.fields[row.field] = { status: 'applied', written: row.after, seen: live };
+    } else if (!same(live, row.before)) {
+      conflicts.push({ field: row.field, label: row.label, expected: row.before, actual: live });
+    } else {
+      toWrite.push(row);
+    }
+  }
+  if (conflicts.length > 0) {
+    if (countStatus(change.record) === 'none') {
+      record.result = { conflicts };
+      for (const conflict of conflicts) record.fields[conflict.field] = { status: 'conflict' };
+      return changeView(await move(ctx, change, operation, 'conflict', record, signal));
+    }
+    // Part of the change is live: it stays partial (a change in conflict could
+    // be discarded, which would orphan the fields already written).
+    record.result = { ...record.result, conflicts, error: `${conflicts.map((c) => c.label).join(', ')} changed in App Store Connect since this was proposed, so Orvane left ${conflicts.length === 1 ? 'it' : 'them'} alone.` };
+    return changeView(await amend(ctx, change, operation, record, signal));
+  }
+
+  if (operation === 'apply') {
+    record.rows = rows.map((row) => ({ ...row }));
+    for (const row of skipped) record.fields[row.field] = { status: 'skipped' };
+  }
+  delete record.result;
+  const current = await move(ctx, change, operation, 'applying', record, signal);
+  ctx.writing.add(change.id);
+  try {
+    const failures = [];
+    for (const row of toWrite) {
+      record.fields[row.field] = { status: 'writing', written: row.after };
+      if (!await note(ctx, current, record, signal)) return changeView(await load(ctx, change.id, signal));
+      try {
+        const entry = entryOf(raw, row.target);
+        const kind = row.target.level === 'info' ? 'appInfoLocalizations' : 'appStoreVersionLocalizations';
+        await writeLocalization(ctx.config, kind, entry.localization_ids[locale], { [FIELDS[row.field].attr]: row.after }, { signal });
+        record.fields[row.field] = { status: 'applied', written: row.after };
+      } catch (err) {
+        // The write may have landed: the change stays "applying" for recover.
+        if (signal?.aborted || err?.code === 'WRITE_OUTCOME_UNKNOWN') throw err;
+        record.fields[row.field] = { status: 'failed', error: err?.message ?? String(err) };
+        failures.push(row);
+      }
+      await note(ctx, current, record, signal);
+    }
+    const result = {};
+    try {
+      const back = await readListing(ctx.config, change.app_id, { signal });
+      let verified = true;
+      for (const row of record.rows) {
+        const state = record.fields[row.field];
+        if (!WRITTEN.has(state.status)) continue;
+        const seen = liveValue(back, row, locale);
+        state.seen = seen;
+        if (!same(seen, state.written)) {
+          state.status = 'unverified';
+          verified = false;
+        } else if (state.status === 'unverified') {
+          state.status = 'applied';
+        }
+      }
+      result.verified = verified;
+    } catch (err) {
+      if (signal?.aborted) throw err;
+      ctx.log(`could not read back change ${change.id}: ${err?.message ?? err}`);
+    }
+    const outcome = countStatus(record);
+    if (failures.length > 0) {
+      result.error = `App Store Connect didn't take ${labels(failures)}: ${failures.map((row) => record.fields[row.field].error).join(' ')}`;
+    }
+    if (outcome !== 'none') record.applied_at ??= ctx.now().toISOString();
+    if (outcome === 'none') delete result.verified;
+    record.result = result;
+    return changeView(await move(ctx, current, 'settle_apply', { all: 'applied', some: 'partial', none: 'failed' }[outcome], record, signal));
+  } finally {
+    ctx.writing.delete(change.id);
+  }
+}
+
+// Saves progress inside the current revision; false when the change moved on
+// without us (another process settled it), so writing must stop.
+function note(ctx, change, record, signal) {
+  return ctx.write(({ changes }) => changes.note(change.id, { revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
+}
+
+// ---- undo --------------------------------------------------------------------
+
+export async function undoChange(ctx, args, { signal }) {
+  const change = await load(ctx, args.id, signal);
+  checkMove('undo', change.status);
+  const { locale } = change.record;
+  const written = change.record.rows.filter((row) => WRITTEN.has(change.record.fields[row.field]?.status));
+  const raw = await readLive(ctx, change.app_id, signal);
+
+  const reasons = [];
+  for (const row of written) {
+    const state = change.record.fields[row.field];
+    const live = liveValue(raw, row, locale);
+    if (!writable(raw, row)) {
+      reasons.push(`${goneReason([row])}, so it won't take the earlier ${row.label}.`);
+    } else if (!same(live, state.written) && !same(live, state.seen)) {
+      reasons.push(`${row.label} now reads ${shorten(live)} in App Store Connect, not the value Orvane wrote, so Orvane left it alone.`);
+    }
+  }
+  if (reasons.length > 0) {
+    const undoError = `Nothing was undone. ${reasons.join(' ')}`;
+    const record = copyRecord(change.record);
+    record.result = { ...record.result, undo_error: undoError };
+    await amend(ctx, change, 'undo', record, signal);
+    throw new ToolError('STATE_CONFLICT', undoError, { hint: 'Check the field in App Store Connect; change it there if it should go back.' });
+  }
+
+  const record = copyRecord(change.record);
+  if (record.result) delete record.result.undo_error;
+  const current = await move(ctx, change, 'undo', 'reverting', record, signal);
+  ctx.writing.add(change.id);
+  try {
+    const failures = [];
+    for (const row of written) {
+      const previous = record.fields[row.field];
+      record.fields[row.field] = { ...previous, status: 'reverting' };
+      if (!await note(ctx, current, record, signal)) return changeView(await load(ctx, change.id, signal));
+      try {
+        const entry = entryOf(raw, row.target);
+        const kind = row.target.level === 'info' ? 'appInfoLocalizations' : 'appStoreVersionLocalizations';
+        await writeLocalization(ctx.config, kind, entry.localization_ids[locale], { [FIELDS[row.field].attr]: row.before }, { signal });
+        record.fields[row.field] = { status: 'reverted' };
+      } catch (err) {
+        if (signal?.aborted || err?.code === 'WRITE_OUTCOME_UNKNOWN') throw err;
+        record.fields[row.field] = { ...previous, error: err?.message ?? String(err) };
+        failures.push({ row, err });
+      }
+      await note(ctx, current, record, signal);
+    }
+    const outcome = countStatus(record);
+    if (outcome === 'none') {
+      record.result = { ...record.result, reverted_at: ctx.now().toISOString() };
+    } else {
+      record.result = { ...record.result, undo_error: `App Store Connect didn't take the earlier ${labels(failures.map((f) => f.row))}: ${failures.map((f) => f.err.message).join(' ')}` };
+    }
+    const settled = await move(ctx, current, 'settle_undo', { none: 'reverted', some: 'partial', all: 'applied' }[outcome], record, signal);
+    // An undo that left values in place is no success, whatever status remains.
+    if (outcome !== 'none') throw new ToolError(failures[0].err.code ?? 'ACTION_FAILED', record.result.undo_error);
+    return changeView(settled);
+  } finally {
+    ctx.writing.delete(change.id);
+  }
+}
+
+// ---- recover, refresh, discard -------------------------------------------------
+
+// Settles a change left "applying" or "reverting" from a read-back; writes nothing.
+export async function recoverChange(ctx, args, { signal }) {
+  const change = await load(ctx, args.id, signal);
+  checkMove('recover', change.status);
+  if (ctx.writing.has(change.id)) {
+    throw new ToolError('STATE_CONFLICT', 'Orvane is still writing this change to App Store Connect. Check again when it has finished.');
+  }
+  const { locale } = change.record;
+  const raw = await readLive(ctx, change.app_id, signal);
+  const record = copyRecord(change.record);
+  const result = {};
+  if (change.status === 'applying') {
+    for (const row of record.rows) {
+      const state = record.fields[row.field];
+      if (WRITTEN.has(state.status) || state.status === 'failed' || state.status === 'skipped') continue;
+      const live = liveValue(raw, row, locale);
+      if (same(live, row.after)) {
+        record.fields[row.field] = { status: 'applied', written: row.after, seen: live };
+      } else if (same(live, row.before)) {
+        record.fields[row.field] = { status: 'failed', error: 'App Store Connect still holds the earlier value: the write did not land.' };
+      } else {
+        record.fields[row.field] = { status: 'conflict', error: `App Store Connect now holds ${shorten(live)}, neither the earlier nor the proposed value; Orvane left it alone.` };
+      }
+    }
+    const outcome = countStatus(record);
+    if (outcome !== 'none') {
+      record.applied_at ??= ctx.now().toISOString();
+      result.verified = record.rows.every((row) => !WRITTEN.has(record.fields[row.field].status) || same(liveValue(raw, row, locale), record.fields[row.field].written));
+    }
+    const failed = record.rows.filter((row) => !WRITTEN.has(record.fields[row.field].status) && record.fields[row.field].status !== 'skipped');
+    if (failed.length > 0) result.error = `Not saved in App Store Connect: ${failed.map((row) => `${row.label} (${record.fields[row.field].error})`).join('; ')}`;
+    record.result = result;
+    return changeView(await move(ctx, change, 'recover', { all: 'applied', some: 'partial', none: 'failed' }[outcome], record, signal));
+  }
+
+  const kept = [];
+  for (const row of record.rows) {
+    const state = record.fields[row.field];
+    if (state.status !== 'reverting' && !WRITTEN.has(state.status)) continue;
+    const live = liveValue(raw, row, locale);
+    if (same(live, row.before)) {
+      record.fields[row.field] = { status: 'reverted' };
+    } else {
+      // Ours still, or someone else's value now: either way it stays as it is.
+      record.fields[row.field] = { ...state, status: same(live, state.written) || same(live, state.seen) ? 'applied' : 'unverified', seen: live };
+      kept.push(row);
+    }
+  }
+  const outcome = countStatus(record);
+  record.result = { ...record.result };
+  if (outcome === 'none') {
+    record.result.reverted_at = ctx.now().toISOString();
+    delete record.result.undo_error;
+  } else {
+    record.result.undo_error = `The undo did not finish: App Store Connect still holds the new ${labels(kept)}.`;
+  }
+  return changeView(await move(ctx, change, 'recover', { none: 'reverted', some: 'partial', all: 'applied' }[outcome], record, signal));
+}
+
+export async function refreshChange(ctx, args, { signal }) {
+  const change = await load(ctx, args.id, signal);
+  checkMove('refresh', change.status);
+  if (countStatus(change.record) !== 'none') {
+    throw new ToolError('STATE_CONFLICT', 'Fields of this change are saved in App Store Connect; undo them before refreshing.');
+  }
+  const raw = await readLive(ctx, change.app_id, signal);
+  const record = copyRecord(change.record);
+  const gone = record.rows.filter((row) => !writable(raw, row));
+  const warnings = [];
+  for (const row of record.rows) {
+    if (gone.includes(row)) continue;
+    row.before = liveValue(raw, row, record.locale);
+    if (same(row.before, row.after)) warnings.push(`${row.label} already reads this way in App Store Connect.`);
+    record.fields[row.field] = { status: 'pending' };
+  }
+  record.warnings = [...warnings, ...limitWarnings(record.rows)];
+  delete record.result;
+  const refreshed = await move(ctx, change, 'refresh', 'pending', record, signal);
+  if (gone.length === 0) return changeView(refreshed);
+  const expired = copyRecord(record);
+  expired.expired_reason = `This proposal expired: ${goneReason(gone)}. Propose it again for the next version.`;
+  return changeView(await move(ctx, refreshed, 'expire', 'expired', expired, signal));
+}
+
+export async function discardChange(ctx, args, { signal }) {
+  const change = await load(ctx, args.id, signal);
+  checkMove('discard', change.status);
+  const touched = change.record.rows.filter((row) => {
+    const status = change.record.fields[row.field]?.status;
+    return WRITTEN.has(status) || status === 'writing' || status === 'reverting';
+  });
+  if (touched.length > 0) {
+    throw new ToolError('STATE_CONFLICT', `${labels(touched)} ${touched.length === 1 ? 'is' : 'are'} saved in App Store Connect; undo the change instead of discarding it.`);
+  }
+  return changeView(await move(ctx, change, 'discard', 'discarded', copyRecord(change.record), signal));
+}

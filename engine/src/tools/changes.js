@@ -1,0 +1,205 @@
+// Staged listing changes and the listing check. Proposing is open to every
+// caller; the tools that write to App Store Connect or settle a write are in
+// the approval set (protocol/gate.js), so only the user, from the app, runs them.
+import { appIdSchema, MAX_LIST_ITEMS } from '../protocol/registry.js';
+import { parseAppId } from '../config.js';
+import { ToolError } from '../errors.js';
+import { readListing } from '../integrations/asc.js';
+import { isConfigured } from '../integrations/credentials.js';
+import { liveTexts, chooseLocale } from '../tracking/listing.js';
+import { FIELDS } from '../changes/fields.js';
+import { lintListing, LINT_FIELDS } from '../changes/lint.js';
+import {
+  propose, listChanges, applyChange, retryChange, refreshChange, undoChange, recoverChange, discardChange,
+} from '../changes/lifecycle.js';
+
+const changeIdSchema = { type: ['string', 'number'], maxLength: 100, description: 'The id of a staged change, as propose_listing_change gave it.' };
+const revisionSchema = { type: 'string', maxLength: 40, description: 'The revision the caller holds; a change updated since is refused.' };
+const localeSchema = { type: 'string', maxLength: 20, description: 'A listing locale such as "en-US".' };
+// Room for an over-limit value: it is kept with a warning so the user can trim it.
+const fieldTextSchema = { type: ['string', 'null'], maxLength: 20_000 };
+const fieldKeys = Object.keys(FIELDS);
+
+const idOnly = { properties: { id: changeIdSchema }, required: ['id'] };
+
+// Listing locales without a region, and the storefront whose store shows them.
+const LOCALE_COUNTRIES = { it: 'IT', ja: 'JP', ko: 'KR', ru: 'RU', sv: 'SE', 'zh-Hans': 'CN', 'zh-Hant': 'TW' };
+
+function countryOf(locale) {
+  if (LOCALE_COUNTRIES[locale]) return LOCALE_COUNTRIES[locale];
+  const region = /^[a-z]{2,3}-([A-Z]{2})$/.exec(locale)?.[1];
+  return region ?? 'US';
+}
+
+function changeAction(name, description, run, inputSchema = idOnly) {
+  return {
+    name,
+    description,
+    inputSchema,
+    async handler(args, { ctx, signal }) {
+      return { change: await run(ctx, { ...args, id: String(args.id) }, { signal }) };
+    },
+  };
+}
+
+const KEYWORDS_NOT_CHECKED = 'Keyword field not checked: App Store Connect is not connected and no keyword field was saved for this app.';
+
+// The texts of the check: App Store Connect's live listing when connected,
+// else the public store page with the subtitle last read and the keyword field
+// the user saved.
+async function listingTexts(ctx, appId, locale, signal) {
+  const saved = await ctx.read(({ changes }) => changes.keywordField(appId), { signal });
+  if (isConfigured(ctx.config.env, 'asc')) {
+    const raw = await readListing(ctx.config, appId, { signal });
+    const texts = liveTexts(raw);
+    const used = texts.has(locale) ? locale : chooseLocale(raw, locale);
+    const live = texts.get(used)?.fields ?? {};
+    return {
+      locale: used ?? locale,
+      appName: raw.app.name,
+      keywordSource: 'app_store_connect',
+      fields: { title: live.name, subtitle: live.subtitle, keywords: live.keywords, promotional_text: live.promotional_text, description: live.description },
+      checked: LINT_FIELDS,
+      skipped: [],
+    };
+  }
+  const rows = await ctx.store.lookup([appId], countryOf(locale), { signal, pageData: true });
+  const app = rows.get(appId);
+  if (!app) throw ToolError.appNotFound();
+  const recorded = await ctx.read(({ listings }) => listings.latest(appId, locale), { signal });
+  const checked = ['title', 'description'];
+  const skipped = [{ rule: 'promo_empty', reason: 'Promotional text is not in the public store data: connect App Store Connect to check it.' }];
+  const fields = { title: app.name, description: app.description, subtitle: recorded?.subtitle ?? null };
+  if (typeof recorded?.subtitle === 'string') checked.push('subtitle');
+  else skipped.push({ rule: 'subtitle_unused', reason: 'The subtitle is not in the public store data: connect App Store Connect to check it.' });
+  let keywordSource = 'private';
+  if (saved) {
+    fields.keywords = saved.value;
+    checked.push('keywords');
+    keywordSource = 'user';
+  } else {
+    skipped.push({ rule: 'keywords_unused', reason: KEYWORDS_NOT_CHECKED });
+  }
+  return { locale, appName: app.name, keywordSource, fields, checked: LINT_FIELDS.filter((f) => checked.includes(f)), skipped };
+}
+
+export function register(registry) {
+  registry.define({
+    name: 'propose_listing_change',
+    description: "Stages new values for fields of your app's App Store listing in one locale, for you to review and apply in Orvane. Nothing is written to App Store Connect until you apply it. Fields: name, subtitle, privacy_policy_url (App Information), keywords, description, whats_new, marketing_url, support_url (the version being prepared) and promotional_text (live at once). A value over its field's limit is kept with a warning.",
+    inputSchema: {
+      properties: {
+        app_id: appIdSchema,
+        locale: localeSchema,
+        fields: {
+          type: 'object',
+          additionalProperties: fieldTextSchema,
+          maxProperties: fieldKeys.length,
+          description: `New values by field: ${fieldKeys.join(', ')}; null clears an optional field.`,
+        },
+        summary: { type: 'string', maxLength: 500, description: 'One line on what the change is for.' },
+      },
+      required: ['app_id', 'fields'],
+    },
+    async handler(args, { ctx, signal }) {
+      return { change: await propose(ctx, args, { signal }) };
+    },
+  });
+
+  registry.define({
+    name: 'list_changes',
+    description: 'Staged listing changes, newest first, or the ones with the given ids, in any status.',
+    inputSchema: {
+      properties: {
+        ids: { type: 'array', items: changeIdSchema, maxItems: MAX_LIST_ITEMS },
+        app_id: appIdSchema,
+        limit: { type: 'integer', minimum: 1, maximum: MAX_LIST_ITEMS, description: 'Most recent changes to return (default 30).' },
+      },
+    },
+    async handler(args, { ctx, signal }) {
+      const ids = args.ids?.map(String);
+      const appId = args.app_id === undefined ? null : parseAppId(args.app_id);
+      return { changes: await listChanges(ctx, { ids, appId, limit: args.limit ?? 30 }, { signal }) };
+    },
+  });
+
+  registry.define(changeAction('apply_change',
+    'Writes a pending change to App Store Connect: all rows, or the ones named in "fields", with "overrides" replacing proposed values. Only the user can run it, from Orvane.',
+    applyChange, {
+      properties: {
+        id: changeIdSchema,
+        expected_revision: revisionSchema,
+        fields: { type: 'array', items: { type: 'string', maxLength: 40 }, maxItems: fieldKeys.length },
+        overrides: { type: 'object', additionalProperties: { type: 'string', maxLength: 20_000 }, maxProperties: fieldKeys.length },
+      },
+      required: ['id'],
+    }));
+  registry.define(changeAction('retry_change', 'Writes the fields of a failed or partly applied change that are not in App Store Connect yet.', retryChange, {
+    properties: { id: changeIdSchema, expected_revision: revisionSchema },
+    required: ['id'],
+  }));
+  registry.define(changeAction('refresh_change', 'Reads the current values of a failed change, or one in conflict, from App Store Connect and makes it pending again.', refreshChange));
+  registry.define(changeAction('undo_change', 'Puts back the earlier values of an applied change, field by field, unless a field changed in App Store Connect since Orvane wrote it.', undoChange));
+  registry.define(changeAction('recover_change', 'Settles a change whose write or undo was interrupted, from what App Store Connect holds now. Writes nothing.', recoverChange));
+  registry.define(changeAction('discard_change', 'Drops a pending change, or one in conflict, without writing anything.', discardChange));
+
+  registry.define({
+    name: 'set_keyword_field',
+    description: "Saves your app's keyword field text for the listing check when App Store Connect can't supply it. An empty text forgets it.",
+    inputSchema: { properties: { app_id: appIdSchema, value: { type: 'string', maxLength: 2000 } }, required: ['app_id', 'value'] },
+    async handler(args, { ctx, signal }) {
+      const appId = parseAppId(args.app_id);
+      await ctx.write(({ changes }) => changes.saveKeywordField(appId, args.value, ctx.now().toISOString()), { signal });
+      return { app_id: String(appId), saved: args.value !== '' };
+    },
+  });
+
+  registry.define({
+    name: 'lint_listing',
+    description: "Checks your app's listing in one locale against App Store rules and search-metadata habits: a heuristic score out of 100 with findings and fixes. Reads App Store Connect when connected, else the public store page.",
+    inputSchema: { properties: { app_id: appIdSchema, locale: localeSchema }, required: ['app_id'] },
+    async handler(args, { ctx, signal }) {
+      const appId = parseAppId(args.app_id);
+      const texts = await listingTexts(ctx, appId, args.locale?.trim() || 'en-US', signal);
+      return lintListing(texts);
+    },
+  });
+
+  registry.define({
+    name: 'lint_draft',
+    description: 'Checks draft listing texts (title, subtitle, keywords, promotional_text, description) as lint_listing checks a listing. Needs no App Store Connect.',
+    inputSchema: {
+      properties: {
+        locale: localeSchema,
+        fields: {
+          type: 'object',
+          properties: Object.fromEntries(['name', ...LINT_FIELDS].map((key) => [key, { type: 'string', maxLength: 20_000 }])),
+        },
+        app_id: appIdSchema,
+      },
+      required: ['fields'],
+    },
+    async handler(args, { ctx, signal }) {
+      const locale = args.locale?.trim() || 'en-US';
+      const draft = { ...args.fields };
+      if (draft.title === undefined && draft.name !== undefined) draft.title = draft.name;
+      delete draft.name;
+      const checked = LINT_FIELDS.filter((key) => typeof draft[key] === 'string');
+      // The listing last read gives the fields the draft leaves out, as context.
+      let context = {};
+      if (args.app_id !== undefined) {
+        const appId = parseAppId(args.app_id);
+        const recorded = await ctx.read(({ listings }) => listings.latest(appId, locale), { signal });
+        if (recorded) context = { title: recorded.name, subtitle: recorded.subtitle, keywords: recorded.keywords, promotional_text: recorded.promotional_text, description: recorded.description };
+      }
+      const skipped = checked.length < LINT_FIELDS.length ? [{ rule: 'draft_fields', reason: 'Fields outside this draft are not checked.' }] : [];
+      return lintListing({
+        fields: { ...context, ...draft },
+        checked,
+        skipped,
+        locale,
+        keywordSource: checked.includes('keywords') ? 'user' : undefined,
+      });
+    },
+  });
+}

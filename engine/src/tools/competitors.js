@@ -1,0 +1,264 @@
+// Finding competitors: store search by name or link, the store page's similar
+// apps with inferred rivals, the words apps share in their titles, and the
+// product profile that steers the suggestions.
+import { appIdSchema, countrySchema } from '../protocol/registry.js';
+import { parseAppId, parseCountry } from '../config.js';
+import { ToolError } from '../errors.js';
+import { appIdFromText } from '../store/page.js';
+import { STOPWORDS } from '../tracking/discover.js';
+
+const textSchema = (maxLength) => ({ type: 'string', maxLength });
+const MAX_SEARCH_TERMS = 3;
+
+async function pageOf(ctx, appId, country, signal) {
+  try {
+    return await ctx.store.page(appId, country, { signal });
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    ctx.log(`could not read the store page of app ${appId}: ${err?.message ?? err}`);
+    return {};
+  }
+}
+
+// The subtitle last seen for each app: a competitor's from its snapshots, the
+// own app's from its recorded listing.
+export async function knownSubtitles(ctx, ids, country, signal) {
+  return ctx.read(({ rivals, listings }) => {
+    const out = new Map();
+    for (const id of ids) {
+      const recorded = rivals.latest(id, country).subtitle;
+      if (typeof recorded === 'string' && recorded !== '') { out.set(id, recorded); continue; }
+      for (const [locale, fields] of listings.latestByLocale(id)) {
+        if (typeof fields.subtitle === 'string' && fields.subtitle.trim() && locale.split('-').at(-1).toUpperCase() === country) out.set(id, fields.subtitle.trim());
+      }
+    }
+    return out;
+  }, { signal });
+}
+
+// Words of a title and subtitle: lower-case, two letters or more, without
+// filler words, in order of first use.
+export function titleWords(...texts) {
+  const out = [];
+  for (const text of texts) {
+    for (const word of (typeof text === 'string' ? text.toLowerCase() : '').match(/[\p{L}\p{N}]+/gu) ?? []) {
+      if (word.length < 2 || STOPWORDS.has(word) || /^\d+$/.test(word) || out.includes(word)) continue;
+      out.push(word);
+    }
+  }
+  return out;
+}
+
+// Which words the apps share: per app, the words a target lacks that others
+// use, and the words most of them use.
+export function keywordOverlap(apps, targetId) {
+  const perApp = apps.map((app) => ({ id: app.app_id, name: app.name ?? `App ${app.app_id}`, terms: titleWords(app.name, app.subtitle) }));
+  const users = new Map();
+  for (const app of perApp) for (const term of app.terms) users.set(term, (users.get(term) ?? 0) + 1);
+  const byUse = (a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0);
+  const target = perApp.find((app) => app.id === targetId);
+  const out = { per_app: perApp };
+  if (target) {
+    const own = new Set(target.terms);
+    out.gap_terms_for_target = [...users].filter(([term]) => !own.has(term)).sort(byUse).map(([term, n]) => ({ term, used_by_others: n }));
+  } else {
+    out.gap_terms_for_target = [];
+  }
+  const most = Math.max(2, Math.ceil(perApp.length / 2));
+  out.shared_by_most = [...users].filter(([, n]) => n >= most).sort(byUse).map(([term, n]) => ({ term, apps: n }));
+  const pairs = [];
+  const others = target ? perApp.filter((app) => app !== target).map((app) => [target, app]) : perApp.flatMap((a, i) => perApp.slice(i + 1).map((b) => [a, b]));
+  for (const [a, b] of others) pairs.push({ a: a.id, b: b.id, shared: a.terms.filter((term) => b.terms.includes(term)) });
+  out.pairs = pairs;
+  return out;
+}
+
+const PROFILE_LIMITS = { summary: 600, core_mechanic: 600, owner_notes: 2000 };
+
+function profileView(stored) {
+  if (!stored) return { confirmed_by_owner: false };
+  return { profile: stored.profile, confirmed_by_owner: stored.confirmed, updated_at: stored.updated_at };
+}
+
+// Search terms for inferred rivals: the profile's, else the words of the
+// app's name and subtitle.
+function inferTerms(profile, row, subtitle) {
+  const given = (profile?.search_terms ?? []).map((t) => String(t).trim().toLowerCase()).filter(Boolean);
+  if (given.length > 0) return given.slice(0, MAX_SEARCH_TERMS);
+  const words = titleWords(row?.name, subtitle);
+  return words.length > 1 ? [words.slice(0, 2).join(' '), ...words.slice(2, MAX_SEARCH_TERMS + 1)].slice(0, MAX_SEARCH_TERMS) : words;
+}
+
+function excluded(profile, row) {
+  const name = (row.name ?? '').toLowerCase();
+  return (profile?.not_competitors ?? []).some((text) => {
+    const t = String(text).trim().toLowerCase();
+    return t !== '' && (name.includes(t) || String(row.app_id) === t);
+  });
+}
+
+export function register(registry) {
+  registry.define({
+    name: 'search_apps',
+    description: 'Find App Store apps by name, or by a pasted App Store link or app id, in one storefront. Results in the store\'s order with their place.',
+    inputSchema: {
+      properties: {
+        keyword: { type: 'string', maxLength: 500, description: 'An app name or search words, an App Store link, or an app id.' },
+        country: countrySchema,
+        limit: { type: 'integer', minimum: 1, maximum: 200, description: 'Most results to return (default 10).' },
+      },
+      required: ['keyword'],
+    },
+    nonBlank: { keyword: 'The search text is empty. Type an app name or paste its App Store link.' },
+    async handler(args, { ctx, signal }) {
+      const country = parseCountry(args.country);
+      const text = args.keyword.trim();
+      const linked = appIdFromText(text);
+      if (linked !== undefined) {
+        const row = (await ctx.store.lookup([linked], country, { signal })).get(linked);
+        return { results: row ? [{ ...row, position: 1 }] : [], matched_by: 'link', country };
+      }
+      const rows = await ctx.store.search(text, country, { signal });
+      return { results: rows.slice(0, args.limit ?? 10).map((row, i) => ({ ...row, position: i + 1 })), matched_by: 'name', country };
+    },
+  });
+
+  registry.define({
+    name: 'get_similar_apps',
+    description: 'Apps related to one app: the "You Might Also Like" list of its App Store page, and with include_inferred the apps that also answer its search terms, as suggested competitors.',
+    inputSchema: {
+      properties: {
+        app: appIdSchema,
+        country: countrySchema,
+        include_inferred: { type: 'boolean', description: 'Also search for rivals with the product profile\'s search terms.' },
+        max_inferred: { type: 'integer', minimum: 1, maximum: 100, description: 'Most inferred rivals (default 20).' },
+      },
+      required: ['app'],
+    },
+    async handler(args, { ctx, signal }) {
+      const id = parseAppId(args.app, 'app');
+      const country = parseCountry(args.country);
+      const page = await pageOf(ctx, id, country, signal);
+      const similarIds = (page.similar ?? []).map((app) => app.app_id).filter((other) => other !== id);
+      const lookedUp = await ctx.store.lookup([id, ...similarIds].slice(0, 200), country, { signal });
+      const direct = similarIds.filter((other) => lookedUp.has(other)).map((other) => lookedUp.get(other));
+      const result = { app_id: id, country, direct_recommendations: direct };
+      if (args.include_inferred !== true) return result;
+
+      const stored = await ctx.read(({ profiles }) => profiles.read(id), { signal });
+      const profile = stored?.profile;
+      const own = lookedUp.get(id);
+      const terms = inferTerms(profile, own, page.subtitle);
+      const hits = new Map();
+      for (const term of terms) {
+        const rows = await ctx.store.search(term, country, { signal });
+        rows.slice(0, 25).forEach((row, i) => {
+          if (row.app_id === id) return;
+          if (!hits.has(row.app_id)) hits.set(row.app_id, { row, terms: [], best: i + 1 });
+          const hit = hits.get(row.app_id);
+          hit.terms.push(term);
+          hit.best = Math.min(hit.best, i + 1);
+        });
+      }
+      const similarSet = new Set(similarIds);
+      for (const row of direct) if (!hits.has(row.app_id)) hits.set(row.app_id, { row, terms: [], best: 99 });
+      const sameCategory = (row) => Boolean(own?.category && row.category === own.category);
+      const ranked = [...hits.values()]
+        .filter(({ row }) => !excluded(profile, row))
+        .map((hit) => ({ ...hit, weight: hit.terms.length * 2 + (similarSet.has(hit.row.app_id) ? 2 : 0) + (sameCategory(hit.row) ? 1 : 0) - hit.best / 100 }))
+        .sort((a, b) => b.weight - a.weight || a.row.app_id - b.row.app_id)
+        .slice(0, args.max_inferred ?? 20);
+      result.competitor_recommendations = ranked.map(({ row, terms: matched, best }) => {
+        const onPage = similarSet.has(row.app_id);
+        const type = (onPage || matched.length >= 2) && sameCategory(row) ? 'direct' : 'alternative';
+        const reasons = [];
+        if (matched.length > 0) reasons.push(`ranks #${best} for ${matched.map((t) => `“${t}”`).join(', ')}`);
+        if (onPage) reasons.push('listed under “You Might Also Like” on this app\'s page');
+        return { ...row, competitor_type: type, relevance_evidence: { reason: reasons.join('; '), search_terms: matched }, same_core_mechanic: matched.length >= 2 };
+      });
+      result.search_terms_used = terms;
+      return result;
+    },
+  });
+
+  registry.define({
+    name: 'compare_keyword_overlap',
+    description: 'The words each app uses in its title and subtitle, the words a target app lacks that the others use, and the words most of them share.',
+    inputSchema: {
+      properties: {
+        app_ids: { type: 'array', items: appIdSchema, minItems: 1, maxItems: 10 },
+        country: countrySchema,
+        target_app_id: appIdSchema,
+      },
+      required: ['app_ids'],
+    },
+    async handler(args, { ctx, signal }) {
+      const country = parseCountry(args.country);
+      const target = args.target_app_id === undefined ? null : parseAppId(args.target_app_id, 'target_app_id');
+      const others = args.app_ids.map((value, i) => parseAppId(value, `app_ids[${i}]`)).filter((id) => id !== target);
+      const ids = [...new Set(target ? [target, ...others] : others)];
+      const rows = await ctx.store.lookup(ids, country, { signal });
+      const subtitles = await knownSubtitles(ctx, ids, country, signal);
+      // An app never synced has no subtitle on record: its page tells it.
+      for (const id of ids) {
+        if (!rows.has(id) || subtitles.has(id)) continue;
+        const page = await pageOf(ctx, id, country, signal);
+        if (page.subtitle) subtitles.set(id, page.subtitle);
+      }
+      const apps = ids.filter((id) => rows.has(id)).map((id) => ({ ...rows.get(id), subtitle: subtitles.get(id) }));
+      if (target && !rows.has(target)) throw ToolError.appNotFound(target, country);
+      return { country, ...keywordOverlap(apps, target), not_found: ids.filter((id) => !rows.has(id)) };
+    },
+  });
+
+  registry.define({
+    name: 'get_product_profile',
+    description: 'What your app does, in your words: summary, core mechanic, search terms and apps that are not competitors. Suggestions use it.',
+    inputSchema: {
+      properties: { app_id: appIdSchema, country: countrySchema, refresh: { type: 'boolean' } },
+      required: ['app_id'],
+    },
+    async handler(args, { ctx, signal }) {
+      const id = parseAppId(args.app_id);
+      const stored = await ctx.read(({ profiles }) => profiles.read(id), { signal });
+      const view = profileView(stored);
+      // Writing a profile from the listing needs an AI provider, which this
+      // engine doesn't call: a refresh answers what is stored.
+      if (args.refresh === true && !stored) view.note = 'No profile yet. Describe your app to steer suggestions.';
+      return view;
+    },
+  });
+
+  registry.define({
+    name: 'update_product_profile',
+    description: 'Save what your app does, as you describe it. Suggested competitors use it from then on.',
+    inputSchema: {
+      properties: {
+        app_id: appIdSchema,
+        country: countrySchema,
+        summary: textSchema(PROFILE_LIMITS.summary),
+        core_mechanic: textSchema(PROFILE_LIMITS.core_mechanic),
+        search_terms: { type: 'array', maxItems: 8, items: { type: ['string', 'number'], maxLength: 60 } },
+        not_competitors: { type: 'array', maxItems: 8, items: textSchema(120) },
+        owner_notes: textSchema(PROFILE_LIMITS.owner_notes),
+      },
+      required: ['app_id'],
+    },
+    async handler(args, { ctx, signal }) {
+      const id = parseAppId(args.app_id);
+      const now = ctx.now().toISOString();
+      return ctx.write(({ profiles }) => {
+        const before = profiles.read(id)?.profile ?? {};
+        const profile = {
+          summary: (args.summary ?? before.summary ?? '').trim(),
+          core_mechanic: (args.core_mechanic ?? before.core_mechanic ?? '').trim(),
+          search_terms: (args.search_terms ?? before.search_terms ?? []).map((t) => String(t).trim()).filter(Boolean),
+          not_competitors: (args.not_competitors ?? before.not_competitors ?? []).map((t) => t.trim()).filter(Boolean),
+          owner_notes: (args.owner_notes ?? before.owner_notes ?? '').trim(),
+        };
+        profiles.save(id, profile, true, now);
+        return profileView(profiles.read(id));
+      }, { signal });
+    },
+  });
+}
