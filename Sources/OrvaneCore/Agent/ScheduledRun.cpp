@@ -39,7 +39,7 @@ EngineLocator::Environment withEntries(EngineLocator::Environment base,
 QString stampText(double seconds)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
