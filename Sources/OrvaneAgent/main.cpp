@@ -5,6 +5,7 @@
 #include "Agent/IntegrationVerification.h"
 #include "Agent/McpEntry.h"
 #include "Agent/ScheduledRun.h"
+#include "Support/BuildInfo.h"
 #include "Support/JSONValue.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,16 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     const QString word = arguments.size() >= 2 ? arguments[1] : QString();
 
+    // Kept for people at a terminal; every other unknown word is a scheduled run.
+    if (arguments.size() == 2 && (word == QStringLiteral("--help") || word == QStringLiteral("-h"))) {
+        std::printf("usage: OrvaneAgent [workflows | mcp [--app-id N] | ai-selection | ai-complete | "
+                    "analyze-reviews | workflow-ai | --verify-integration-storage <token>]\n");
+        return 0;
+    }
+    if (arguments.size() == 2 && word == QStringLiteral("--version")) {
+        std::printf("OrvaneAgent %s (%s)\n", BuildInfo::version, BuildInfo::buildNumber);
+        return 0;
+    }
     if (arguments.size() == 3 && word == QStringLiteral("--verify-integration-storage"))
         return IntegrationVerification::check(arguments[2]) ? 0 : 1;
     if (word == QStringLiteral("mcp"))

@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AIComplete", {"ai-complete"}, 2,
             "{\"error\":{\"message\":\"“ai-complete” is not available in this version of Orvane's agent.\"}}", false},
         Row{"WorkflowAI", {"workflow-ai"}, 2, "*", false},
-        Row{"AnalyzeReviews", {"analyze-reviews"}, 2, "*", false}),
+        Row{"AnalyzeReviews", {"analyze-reviews"}, 2, "*", false},
+        Row{"Version", {"--version"}, 0, "OrvaneAgent 0.1.0 (1)\n", false},
+        Row{"Help", {"--help"}, 0, "*", false}),
     [](const testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 TEST(AgentCommands, TheAIWordsAnswerTheirErrorObjectWithACode)

@@ -147,6 +147,10 @@ QString ScheduledRun::syncLogText(const QByteArray &output)
 QCoro::Task<int> ScheduledRun::run(Options options)
 {
     const AgentLog &log = options.log;
+    const auto seconds = [clock = options.now] {
+        const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();
+        return double(now.toMSecsSinceEpoch()) / 1000.0;
+    };
 
     // 1. The lock lives as long as the run.
     std::optional<FileLock> lock;
@@ -230,8 +234,7 @@ QCoro::Task<int> ScheduledRun::run(Options options)
 
         if (!options.workflowsOnly) {
             const QString stamp = workspace.directory() + QStringLiteral("/agent-last-sync");
-            const double now = double(options.now().toMSecsSinceEpoch()) / 1000.0;
-            if (now - readStamp(stamp) >= syncInterval) {
+            if (seconds() - readStamp(stamp) >= syncInterval) {
                 ChildProcess sync;
                 sync.setProgram(engine.node, {engine.cli, QStringLiteral("sync")});
                 sync.setEnvironment(perApp);
@@ -246,7 +249,7 @@ QCoro::Task<int> ScheduledRun::run(Options options)
                     log.record(app + QStringLiteral(" sync exit=") + QString::number(exit.status())
                                + QLatin1Char(' ') + syncLogText(exit.standardOutput));
                     if (exit.status() == 0 && exit.outcome == ChildProcess::Outcome::Success)
-                        writeStamp(stamp, double(options.now().toMSecsSinceEpoch()) / 1000.0);
+                        writeStamp(stamp, seconds());
                 }
             }
         }
