@@ -18,7 +18,7 @@ public:
     McpEntry() = delete;
 
     // The words after "mcp": none, or "--app-id" and a decimal integer of at least 1 (an
-    // optional sign, then digits). None means the app id is absent; an error means bad words.
+    // optional sign, then digits); any other words are not valid.
     struct Arguments {
         bool valid = false;
         std::optional<std::int64_t> appID;
