@@ -1,5 +1,5 @@
 // The scheduled run's rules in this process, with a fake engine and an injected clock, and the
-// pieces the agent is made of: its log, the power check, the MCP words and the hand-over check.
+// building blocks of the agent: its log, the power check, the MCP words and the hand-over check.
 #include "Agent/AgentLog.h"
 #include "Agent/IntegrationVerification.h"
 #include "Agent/LowPowerMode.h"
