@@ -1,6 +1,6 @@
-// The launch modes that end the process, run on the built program: each one this build cannot
-// carry out says so on standard error and exits with status 2, without opening the window or
-// touching the user's data.
+// The launch modes that end the process, run on the built program: the credential self-check's
+// two halves run instead of the window; each mode this build cannot carry out says so on
+// standard error and exits with status 2, without opening the window or touching the user's data.
 #include "Shell/LaunchMode.h"
 #include "Support/TestSupport.h"
 
@@ -21,15 +21,37 @@ struct ExitCase {
     const char *message;
 };
 
+struct Launch {
+    int status = -1;
+    QString output;
+    QString error;
+};
+
+Launch launch(const TempDir &home, const QStringList &arguments,
+              const std::vector<std::pair<QString, QString>> &extra)
+{
+    QProcessEnvironment environment;
+    environment.insert("PATH", "/usr/bin:/bin");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.file("config"));
+    environment.insert("XDG_DATA_HOME", home.file("data"));
+    environment.insert("XDG_CACHE_HOME", home.file("cache"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const auto &[name, value] : extra)
+        environment.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(stageDir() + "/bin/Orvane", arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
 TEST(LaunchProcess, ModesOfLaterWorkExitWithAMessage)
 {
-    const QString program = stageDir() + "/bin/Orvane";
-    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
     const std::vector<ExitCase> cases = {
-        {"self-check", {"--verify-integration-storage", "abc"}, {{"ORVANE_CAPTURE_PAYWALLS", "1"}},
-         "--verify-integration-storage"},
-        {"clean-up", {"--cleanup-integration-verification", "abc"}, {},
-         "--cleanup-integration-verification"},
         {"first capture",
          {"--cleanup-integration-verification"},
          {{"ORVANE_CAPTURE_ONBOARDING", "1"}, {"ORVANE_CAPTURE_CONVERSION", ""}},
@@ -38,27 +60,34 @@ TEST(LaunchProcess, ModesOfLaterWorkExitWithAMessage)
     };
     for (const ExitCase &c : cases) {
         TempDir home;
-        QProcessEnvironment environment;
-        environment.insert("PATH", "/usr/bin:/bin");
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.file("config"));
-        environment.insert("XDG_DATA_HOME", home.file("data"));
-        environment.insert("XDG_CACHE_HOME", home.file("cache"));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const auto &[name, value] : c.environment)
-            environment.insert(name, value);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(program, c.arguments);
-        ASSERT_TRUE(process.waitForFinished(60000)) << c.name;
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
-        EXPECT_EQ(process.exitCode(), LaunchMode::unavailableExitStatus) << c.name;
-        const QString error = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_TRUE(error.contains(c.message)) << c.name << ": " << error.toStdString();
-        EXPECT_TRUE(error.contains("not available in this build")) << c.name;
-        EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << c.name;
+        const Launch result = launch(home, c.arguments, c.environment);
+        EXPECT_EQ(result.status, LaunchMode::unavailableExitStatus) << c.name;
+        EXPECT_TRUE(result.error.contains(c.message)) << c.name << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains("not available in this build")) << c.name;
+        EXPECT_TRUE(result.output.isEmpty()) << c.name;
         EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << c.name << ": no data folder made";
     }
+}
+
+TEST(LaunchProcess, TheSelfCheckHalvesRunInsteadOfTheWindow)
+{
+    ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
+    TempDir home;
+    // A token that is not a UUID fails the check before anything is stored, and the check wins
+    // over a requested capture.
+    Launch result = launch(home, {"--verify-integration-storage", "abc"},
+                           {{"ORVANE_CAPTURE_PAYWALLS", "1"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(result.error.contains("not available")) << result.error.toStdString();
+
+    // The clean-up prints nothing and says by its status whether the namespace is gone.
+    const QString token = QStringLiteral("0b6f1d8e-3c1a-4e7b-9d2f-5a8c7e6b4d31");
+    result = launch(home, {"--cleanup-integration-verification", token}, {});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    EXPECT_TRUE(result.output.isEmpty());
+    result = launch(home, {"--cleanup-integration-verification", "not-a-uuid"}, {});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.isEmpty());
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TEST_F(BackgroundAgent, RegisteringWritesTheUnitsAndEnablesTheTimer)
                              "\n"
                              "[Service]\n"
                              "Type=oneshot\n"
-                             "ExecStart=\"%1/bin/OrvaneAgent\" workflows\n"
+                             "TimeoutStartSec=3h\n"
+                             "ExecStart=\"%1/bin/OrvaneAgent\"\n"
                              "Environment=\"ORVANE_DATA_DIR=/data/of this run\"\n"
                              "Nice=10\n")
                   .arg(m_root)
@@ -269,11 +270,12 @@ TEST_F(BackgroundAgent, TheShellFormRunsTheAgentFromAnyFolder)
         }
     }
     words.append(word);
-    m_dir.write(R"(odd "name" \ here/bin/OrvaneAgent)", "#!/bin/sh\necho \"ran $1\"\n");
+    m_dir.write(R"(odd "name" \ here/bin/OrvaneAgent)", "#!/bin/sh\necho \"ran with $# arguments\"\n");
     QProcess run;
     run.start(words.takeFirst(), words);
     ASSERT_TRUE(run.waitForFinished(10000));
-    EXPECT_EQ(run.readAllStandardOutput(), "ran workflows\n");
+    // No word: the full scheduled run, whose syncs the agent times per app.
+    EXPECT_EQ(run.readAllStandardOutput(), "ran with 0 arguments\n");
 }
 
 } // namespace

@@ -50,18 +50,14 @@ LaunchMode LaunchMode::decide(const QStringList &arguments, const QProcessEnviro
 std::optional<QString> LaunchMode::unavailableMessage() const
 {
     switch (kind) {
-    case Kind::VerifyIntegrationStorage:
-        return QStringLiteral("Orvane: the integration storage self-check "
-                              "(--verify-integration-storage) is not available in this build.");
-    case Kind::CleanupIntegrationVerification:
-        return QStringLiteral("Orvane: the integration verification clean-up "
-                              "(--cleanup-integration-verification) is not available in this build.");
     case Kind::Capture:
         return QStringLiteral("Orvane: the screen capture %1 is not available in this build.")
             .arg(value);
     case Kind::OnboardingWalk:
         return QStringLiteral("Orvane: the onboarding walk (ORVANE_ONBOARDING_WALK) is not "
                               "available in this build.");
+    case Kind::VerifyIntegrationStorage:
+    case Kind::CleanupIntegrationVerification:
     case Kind::Ordinary:
         break;
     }

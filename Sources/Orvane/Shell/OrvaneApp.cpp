@@ -1,5 +1,6 @@
 #include "Shell/OrvaneApp.h"
 
+#include "Agent/IntegrationVerification.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/BotCenter.h"
 #include "Shell/AppUpdater.h"
@@ -9,10 +10,25 @@
 #include "Storage/UserDefaults.h"
 
 #include <QApplication>
+#include <QCoroTask>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace Orvane {
+
+namespace {
+
+// The application's half of the credential hand-over self-check: the check prints its own
+// lines; the exit status says whether it held.
+QCoro::Task<> seedVerification(QString token)
+{
+    const bool held = co_await IntegrationVerification::seed(std::move(token));
+    std::fflush(stdout);
+    QCoreApplication::exit(held ? 0 : 1);
+}
+
+} // namespace
 
 int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> shown)
 {
@@ -24,6 +40,17 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
 
     const LaunchMode mode =
         LaunchMode::decide(QApplication::arguments(), QProcessEnvironment::systemEnvironment());
+    switch (mode.kind) {
+    case LaunchMode::Kind::VerifyIntegrationStorage: {
+        const QString token = mode.value;
+        QTimer::singleShot(0, &app, [token] { seedVerification(token); });
+        return QApplication::exec();
+    }
+    case LaunchMode::Kind::CleanupIntegrationVerification:
+        return IntegrationVerification::cleanUp(mode.value) ? 0 : 1;
+    default:
+        break;
+    }
     if (const std::optional<QString> message = mode.unavailableMessage()) {
         std::fprintf(stderr, "%s\n", message->toLocal8Bit().constData());
         return LaunchMode::unavailableExitStatus;

@@ -146,18 +146,22 @@ QString BackgroundSync::serviceUnit() const
                                   "and notifications\n"
                                   "\n"
                                   "[Service]\n"
-                                  "Type=oneshot\n");
+                                  "Type=oneshot\n"
+                                  // One run, ticks and syncs of every app included, ends
+                                  // within this: a stuck engine is killed with the run, so it
+                                  // can never hold agent.lock for good.
+                                  "TimeoutStartSec=3h\n");
     const QString agent = m_layout ? m_layout->agent : QString();
     const bool plainPath = std::none_of(agent.cbegin(), agent.cend(), [](QChar c) {
         return c == u'"' || c == u'\'' || c == u'\\' || c.category() == QChar::Other_Control;
     });
     if (plainPath) {
-        text += QStringLiteral("ExecStart=%1 workflows\n").arg(quoted(agent));
+        text += QStringLiteral("ExecStart=%1\n").arg(quoted(agent));
     } else {
         // systemd takes no quote or backslash in a program's path, so the shell runs it from an
         // argument, where anything goes ("$$" reaches the shell as "$").
         text += QStringLiteral("ExecStart=/bin/sh -c %1 %2\n")
-                    .arg(quoted(QStringLiteral("exec \"$$0\" workflows")), quoted(agent));
+                    .arg(quoted(QStringLiteral("exec \"$$0\"")), quoted(agent));
     }
     for (const auto &[name, value] : m_environment)
         text += QStringLiteral("Environment=%1\n").arg(quoted(name + u'=' + value));

@@ -13,8 +13,8 @@ const node = path.join(stage, '..', 'node');
 try {
   const migrate = spawnSync(node, [path.join(stage, 'cli.mjs'), 'migrate'], { env, encoding: 'utf8' });
   if (migrate.status !== 0) throw new Error(`cli.mjs migrate exited ${migrate.status}: ${migrate.stdout}${migrate.stderr}`);
-  const setup = spawnSync(node, [path.join(stage, 'mcp-setup.mjs')], { env, encoding: 'utf8', input: '{}' });
-  if (setup.status !== 2 || !JSON.parse(setup.stdout).error) throw new Error('mcp-setup.mjs should refuse for now');
+  const setup = spawnSync(node, [path.join(stage, 'mcp-setup.mjs')], { env: { HOME: home, PATH: '/usr/bin:/bin' }, cwd: home, encoding: 'utf8', input: '{"action":"inspect","helper":"/opt/orvane/bin/OrvaneAgent"}' });
+  if (setup.status !== 0 || !Array.isArray(JSON.parse(setup.stdout).result)) throw new Error(`mcp-setup.mjs inspect failed: ${setup.stdout}`);
   const engine = await EngineProcess.start({ env, entry: path.relative(path.resolve(import.meta.dirname, '..', '..'), path.join(stage, 'server.mjs')) });
   const { tools } = await engine.request('tools/list', {});
   await engine.stop();
