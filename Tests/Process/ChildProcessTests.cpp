@@ -256,6 +256,26 @@ TEST(ChildProcess, DestroyingARunningChildReturnsAtOnceAndTheChildIsReaped)
     EXPECT_TRUE(waitUntil([&] { return !processRunning(grandchild); }));
 }
 
+TEST(ChildProcess, WaitersOfADestroyedChildAreAnsweredNotLeftWaiting)
+{
+    // Destroyed before the start was even reported, and destroyed while running: whoever waits
+    // for the start or the end hears that the child is gone.
+    for (const bool waitForStart : {false, true}) {
+        auto process = shell("echo ready; sleep 60");
+        process->setStopGrace(100);
+        Lines lines(*process);
+        process->start();
+        if (waitForStart)
+            ASSERT_TRUE(waitUntil([&] { return lines.has("ready"); }));
+        QCoro::Task<> started = process->started();
+        QCoro::Task<ChildProcess::Exit> finished = process->finished();
+        process.reset();
+        if (!waitForStart)
+            EXPECT_THROW(await(std::move(started)), CancellationError);
+        EXPECT_EQ(await(std::move(finished)).outcome, Outcome::Cancelled) << waitForStart;
+    }
+}
+
 TEST(ChildProcess, CancellingStopsTheChildAndACancelledTokenStartsNothing)
 {
     TempDir dir;

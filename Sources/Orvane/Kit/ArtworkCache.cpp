@@ -60,10 +60,18 @@ ArtworkCache::ArtworkCache(const std::optional<QString> &diskDirectory, QObject 
 
 ArtworkCache::~ArtworkCache()
 {
-    // Replies aborted by the session's destruction must not reach a half-destroyed cache.
-    for (const std::shared_ptr<Download> &download : std::as_const(m_inflight)) {
+    // Replies aborted by the session's destruction must not reach a half-destroyed cache; the
+    // loads still waiting end without an image now, so no waiter is left suspended for ever.
+    QList<std::shared_ptr<Download>> inflight;
+    {
+        const QMutexLocker locker(&m_lock);
+        inflight = m_inflight.values();
+    }
+    for (const std::shared_ptr<Download> &download : std::as_const(inflight)) {
         if (download->reply)
             download->reply->disconnect(this);
+        if (!download->done)
+            download->finish(std::nullopt);
     }
 }
 
@@ -103,11 +111,16 @@ QCoro::Task<std::optional<QImage>> ArtworkCache::image(QString url)
             m_inflight.insert(url, download);
         }
     }
+    // The signal resumes us from the event loop, possibly after the cache has gone (its
+    // destructor ends every waiting load).
+    const QPointer<ArtworkCache> self(this);
     if (!download->done)
         co_await qCoro(download.get(), &Download::finished);
+    if (!self)
+        co_return std::nullopt;
     {
-        const QMutexLocker locker(&m_lock);
-        m_inflight.remove(url);
+        const QMutexLocker locker(&self->m_lock);
+        self->m_inflight.remove(url);
     }
     // A copy: returning the member itself would let the task move it away from the others.
     std::optional<QImage> result = download->result;

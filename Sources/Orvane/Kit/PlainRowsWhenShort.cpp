@@ -20,8 +20,13 @@ public:
 
     static void install(QWidget *view)
     {
-        if (!view->findChild<RoundedClip *>(QString(), Qt::FindDirectChildrenOnly))
+        // Marked on the view: without a meta-object of its own the filter cannot be found
+        // among the view's children by type.
+        static const char *const marker = "orvaneRoundedClip";
+        if (!view->property(marker).toBool()) {
             new RoundedClip(view);
+            view->setProperty(marker, true);
+        }
         mask(view);
     }
 

@@ -62,6 +62,15 @@ ChildProcess::ChildProcess(QObject *parent) : QObject(parent) {}
 ChildProcess::~ChildProcess()
 {
     m_onCancel = {};
+    // Whoever still waits for this child hears that it is gone rather than waiting for ever;
+    // the answers arrive from the event loop, after this object.
+    if (!m_started.isDone())
+        m_started.fail(CancellationError());
+    if (!m_finished.isDone()) {
+        Exit exit;
+        exit.outcome = Outcome::Cancelled;
+        m_finished.resolve(std::move(exit));
+    }
     if (!m_process)
         return;
     QProcess *process = std::exchange(m_process, nullptr);
