@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,7 +26,11 @@ protected:
             auto *widget = qobject_cast<QWidget *>(watched);
             if (widget && widget->window() == m_window) {
                 m_seen = true;
-                QTimer::singleShot(0, qApp, [] {
+                QTimer::singleShot(0, qApp, [window = m_window] {
+                    // A check that a start-up change keeps the look: the first frame as a PNG.
+                    const QString shot = qEnvironmentVariable("ORVANE_FIRST_PAINT_SHOT");
+                    if (!shot.isEmpty())
+                        window->grab().save(shot);
                     std::fputs("painted\n", stdout);
                     std::fflush(stdout);
                     QCoreApplication::exit(0);

@@ -50,10 +50,8 @@ QSize HOptionIcon::sizeHint() const
     switch (m_icon.kind) {
     case HOption::Icon::Kind::Symbol:
         return QSize(m_size, m_size);
-    case HOption::Icon::Kind::Text: {
-        const QFontMetricsF fm(textFont());
-        return QSize(int(std::ceil(fm.horizontalAdvance(m_icon.text))), int(std::ceil(fm.height())));
-    }
+    case HOption::Icon::Kind::Text:
+        return Fonts::textSize(textFont(), m_icon.text);
     case HOption::Icon::Kind::App:
         return QSize(drawnExtent(), drawnExtent());
     }
