@@ -1,41 +1,76 @@
-// OrvaneAgent: the scheduled run, the AI clients' MCP server and the agent's half of the
-// credential hand-over check. Every invocation runs one command and exits with its status.
+// OrvaneAgent: the scheduled run, the engine's AI commands, the AI clients' MCP server and the
+// agent's half of the credential hand-over check. Every invocation runs one command and exits
+// with its status.
+#include "AI/AIKeyStore.h"
+#include "AI/ClaudeCLI.h"
+#include "AI/CodexCLI.h"
+#include "Agent/AICommands.h"
 #include "Agent/AgentHost.h"
 #include "Agent/AgentLog.h"
 #include "Agent/IntegrationVerification.h"
 #include "Agent/McpEntry.h"
 #include "Agent/ScheduledRun.h"
+#include "Storage/Paths.h"
 #include "Support/BuildInfo.h"
-#include "Support/JSONValue.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QCoro/QCoroTask>
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 
 using namespace Orvane;
 
 namespace {
 
-// One JSON object on standard output, in one write.
-void answer(const JSONValue &value)
+// The answer in one write, then the exit: nothing left over is closed by hand.
+[[noreturn]] void finish(const QByteArray &output, int status)
 {
-    const QByteArray bytes = value.serialize();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
     std::fflush(stdout);
+    std::_Exit(status);
 }
 
-// The AI commands are not part of this build yet: they answer their error object (without a
-// code for ai-complete, as its callers expect) and exit 2.
-int notAvailable(const QString &word)
+QByteArray standardInput()
 {
-    const QString message = QStringLiteral("“%1” is not available in this version of Orvane's agent.").arg(word);
-    JSONValue::Object error{{"message", message}};
-    if (word != QStringLiteral("ai-complete"))
-        error.emplace("code", "NOT_AVAILABLE");
-    answer(JSONValue::object({{"error", JSONValue(std::move(error))}}));
-    return 2;
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return input.readAll();
+}
+
+QCoro::Task<> aiCommand(QString word)
+{
+    AICommands::Answer answer;
+    std::exception_ptr failure;
+    try {
+        // The tools' lookup may ask the login shell; it is awaited, not blocked on.
+        AICommands::Connection connection{AgentHost::settings(), AIKeyStore::shared(), {}, {}};
+        connection.claudeBinary = co_await ClaudeCLI::locate();
+        connection.codexBinary = CodexCLI::binary();
+        if (word == QStringLiteral("ai-selection")) {
+            answer = AICommands::selection(connection);
+        } else if (word == QStringLiteral("ai-complete")) {
+            const QByteArray input = standardInput();
+            answer = co_await AICommands::complete(input, connection);
+        } else if (word == QStringLiteral("workflow-ai")) {
+            const QByteArray input = standardInput();
+            answer = co_await AICommands::workflow(input, connection);
+        } else {
+            const QByteArray input = standardInput();
+            const QString data = Paths::dataDirectory();
+            const AgentLog log;
+            answer = co_await AICommands::analyzeReviews(input, connection, data, log);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Even a failure no command foresaw ends with an answer.
+    if (failure)
+        answer = AICommands::unexpected(word, failure);
+    finish(answer.output, answer.status);
 }
 
 QCoro::Task<> scheduledRun(bool workflowsOnly)
@@ -71,8 +106,10 @@ int main(int argc, char **argv)
         return McpEntry::exec(arguments.mid(2), AgentHost::engine(), AgentHost::developerVariables());
 
     if (word == QStringLiteral("ai-selection") || word == QStringLiteral("ai-complete")
-        || word == QStringLiteral("workflow-ai") || word == QStringLiteral("analyze-reviews"))
-        return notAvailable(word);
+        || word == QStringLiteral("workflow-ai") || word == QStringLiteral("analyze-reviews")) {
+        QTimer::singleShot(0, &app, [word] { aiCommand(word); });
+        return app.exec();
+    }
 
     // No argument, "workflows" or any other word.
     const bool workflowsOnly = word == QStringLiteral("workflows");

@@ -106,8 +106,6 @@ TEST_P(CommandTable, AnswersWithItsOutputStatusAndLog)
     }
 }
 
-const QByteArray notAvailableCode = "\"code\":\"NOT_AVAILABLE\"";
-
 INSTANTIATE_TEST_SUITE_P(
     Agent, CommandTable,
     testing::Values(
@@ -125,26 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"McpNoValue", {"mcp", "--app-id"}, 2, "", false},
         Row{"McpOtherFlag", {"mcp", "--app", "7"}, 2, "", false},
         Row{"McpTooMany", {"mcp", "--app-id", "7", "8"}, 2, "", false},
-        Row{"AISelection", {"ai-selection"}, 2, "*", false},
+        Row{"AISelection", {"ai-selection"}, 0, "*", false},
         Row{"AIComplete", {"ai-complete"}, 2,
-            "{\"error\":{\"message\":\"“ai-complete” is not available in this version of Orvane's agent.\"}}", false},
-        Row{"WorkflowAI", {"workflow-ai"}, 2, "*", false},
-        Row{"AnalyzeReviews", {"analyze-reviews"}, 2, "*", false},
+            "{\"error\":{\"message\":\"Invalid AI completion request.\"}}", false},
+        Row{"WorkflowAI", {"workflow-ai"}, 2,
+            "{\"error\":{\"code\":\"BAD_INPUT\",\"message\":\"Expected workflow research JSON.\"}}", false},
+        Row{"AnalyzeReviews", {"analyze-reviews"}, 2,
+            "{\"error\":{\"code\":\"BAD_INPUT\",\"message\":\"Expected {app_id, country, reviews} on stdin.\"}}", false},
         Row{"Version", {"--version"}, 0, "OrvaneAgent 0.1.0 (1)\n", false},
         Row{"Help", {"--help"}, 0, "*", false}),
     [](const testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
-
-TEST(AgentCommands, TheAIWordsAnswerTheirErrorObjectWithACode)
-{
-    AgentLayout layout;
-    for (const char *word : {"ai-selection", "workflow-ai", "analyze-reviews"}) {
-        const AgentLayout::Result result = layout.run({word}, "{}");
-        const JSONValue answer = json(result.out);
-        EXPECT_EQ(answer["error"]["code"], JSONValue("NOT_AVAILABLE")) << word;
-        EXPECT_TRUE(answer["error"]["message"].stringOr("").contains(word));
-        EXPECT_EQ(result.status, 2);
-    }
-}
 
 // --- The scheduled run ----------------------------------------------------------------------
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "AI/AIKeyStore.h"
+#include "Agent/AgentLog.h"
+#include "Storage/UserDefaults.h"
+#include "Support/JSONValue.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace Orvane {
+
+// The agent's AI words, run by the engine whenever it needs the user's AI connection: each
+// takes standard input whole and gives one answer for standard output and the exit status.
+// They reach the connection only through the AI layer, exactly as the application does.
+namespace AICommands {
+
+// What the commands take from where the agent runs.
+struct Connection {
+    std::shared_ptr<UserDefaults> settings;
+    AIKeyStore keys;
+    std::optional<QString> claudeBinary;
+    std::optional<QString> codexBinary;
+};
+
+struct Answer {
+    QByteArray output;
+    int status = 0;
+
+    bool operator==(const Answer &) const = default;
+};
+
+// The fixed texts of the workflow request.
+QString workflowSystemPrompt();
+JSONValue workflowSchema();
+
+// The active selection: {"id", "label", "selection"}.
+Answer selection(const Connection &connection);
+
+// One completion on the connection named by the input; a connection other than the user's
+// own (another provider or compatible endpoint) is refused, so the user's key never goes to a
+// host the caller picked.
+QCoro::Task<Answer> complete(QByteArray input, Connection connection);
+
+// The workflow's research turned into listing suggestions by the user's connection.
+QCoro::Task<Answer> workflow(QByteArray input, Connection connection);
+
+// The chunked review analysis, kept in the review-analysis cache under `dataDirectory` and
+// noted in `log`.
+QCoro::Task<Answer> analyzeReviews(QByteArray input, Connection connection,
+                                   QString dataDirectory, AgentLog log);
+
+// The error object of `word` for a failure outside its own contract.
+Answer unexpected(const QString &word, const std::exception_ptr &failure);
+
+// A failure text as the commands write it: every stored integration credential and every key-
+// or token-shaped text hidden.
+QString redacted(const QString &text);
+
+} // namespace AICommands
+
+} // namespace Orvane
