@@ -4,6 +4,7 @@
 #include "Tracking/TrackingCache.h"
 #include "Tracking/TrackingData.h"
 #include "Tracking/TrackingInsights.h"
+#include "Support/OrvaneError.h"
 #include "Tracking/TrackingMetrics.h"
 
 #include <QMetaObject>
@@ -19,15 +20,7 @@ namespace {
 // The thrown error's own description.
 QString describe(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OrvaneError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Something went wrong.");
+    return OrvaneError::describe(failure, QStringLiteral("Something went wrong."));
 }
 
 bool isCancellation(const std::exception_ptr &failure)

@@ -9,6 +9,7 @@
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Secrets/IntegrationSecrets.h"
 #include "Support/CancellationToken.h"
+#include "Support/OrvaneError.h"
 
 #include <QRegularExpression>
 
@@ -53,15 +54,7 @@ Answer uncoded(const QString &message)
 
 QString description(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OrvaneError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
+    return OrvaneError::describe(failure, QStringLiteral("Unknown error."));
 }
 
 std::optional<JSONValue> parsedObject(const QByteArray &input)
