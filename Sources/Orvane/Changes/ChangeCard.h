@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-class QDialog;
+#include <QDialog>
 
 namespace Orvane {
 
