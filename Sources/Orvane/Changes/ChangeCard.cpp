@@ -635,7 +635,7 @@ void ChangeCard::renderFooter(const StagedChange &current)
     const QString &status = current.status;
     const bool listing = current.kind == QLatin1String("listing");
     const auto text = [&](const QString &words, ColorPair color, bool trailing) {
-        auto *label = smallText(words, color, line);
+        auto *label = smallText(words, color, line, trailing);
         if (trailing) {
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             label->setMaximumWidth(360);

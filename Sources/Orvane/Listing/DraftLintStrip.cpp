@@ -59,7 +59,7 @@ DraftLintStrip::DraftLintStrip(AppState *state, std::shared_ptr<Clock> clock, QW
     column->setSpacing(4);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_body, 0, Qt::AlignTop | Qt::AlignLeft);
+    outer->addWidget(m_body, 0, Qt::AlignTop);
     setMinimumHeight(1);
     connect(m_check, &DraftLintCheck::changed, this, &DraftLintStrip::render);
     render();
@@ -101,6 +101,8 @@ void DraftLintStrip::render()
         first->setMaximumLines(1);
         first->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(first, 1);
+    } else {
+        line->addStretch(1);
     }
     for (QWidget *part : button->findChildren<QWidget *>())
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
