@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Changes/StagedChange.h"
+#include "Kit/ErrorToastCenter.h"
+#include "Support/JSONValue.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace Orvane {
+
+class AppState;
+
+// One screen's working list of staged changes and its one way to act on them: it holds the
+// freshest copy of each change by id, runs at most one action call per change at a time, sends
+// the tools that carry the user's approval and tells the outcome in a toast. The cards read from
+// it and never call the engine themselves. Main thread only; `changed` comes once per
+// event-loop turn after the changes or the working set really changed.
+class ChangeStore final : public QObject {
+    Q_OBJECT
+
+public:
+    // One engine tool call.
+    using Call = std::function<QCoro::Task<JSONValue>(QString tool, JSONValue::Object arguments)>;
+
+    struct OutcomeToast {
+        QString message;
+        ToastKind kind = ToastKind::Info;
+        bool operator==(const OutcomeToast &) const = default;
+    };
+
+    explicit ChangeStore(ErrorToastCenter &toasts = ErrorToastCenter::shared(),
+                         QObject *parent = nullptr);
+
+    const std::map<QString, StagedChange> &changes() const { return m_changes; }
+    std::optional<StagedChange> change(const QString &id) const;
+    const QSet<QString> &working() const { return m_working; }
+    bool isWorking(const QString &id) const { return m_working.contains(id); }
+    // Ids whose status refresh `seed` has started.
+    const QSet<QString> &loaded() const { return m_loaded; }
+
+    // Every call goes through the state's engine gateway (so an engine restart waits for a
+    // write in flight), while the state lives and has an engine. None until the owning screen
+    // sets it: then actions report that the engine isn't running.
+    void setGateway(AppState *state);
+    // Calls through `call` instead (tests hold answers back with it).
+    void setEngine(Call call);
+    bool hasEngine() const;
+
+    // Keeps a held copy (it may be fresher); the first seed of an id starts a status refresh.
+    void seed(StagedChange change);
+    // Reloads one change; failures are silent. An answer never replaces one that arrived for
+    // the change after this refresh began.
+    QCoro::Task<> refreshStatus(QString id);
+    // `fields`: the rows to apply (none: all); `overrides`: typed values in place of proposals.
+    QCoro::Task<> apply(QString id, std::optional<QStringList> fields,
+                        std::map<QString, QString> overrides);
+    // Nothing without a known revision.
+    QCoro::Task<> retry(QString id);
+    // One action tool on a change; dropped while the change has a call in flight.
+    QCoro::Task<> act(QString id, QString tool, JSONValue::Object arguments);
+
+    // The toast that tells how `tool` ended, from the change held after it.
+    static std::optional<OutcomeToast> outcomeToast(const QString &tool,
+                                                    const std::optional<StagedChange> &change);
+    void toastOutcome(const QString &tool, const std::optional<StagedChange> &change);
+
+signals:
+    void changed();
+
+private:
+    // Stores an answer under the id asked for, stamped with when it may be replaced.
+    void store(const QString &id, StagedChange change, std::uint64_t stamp);
+    void setWorking(const QString &id, bool working);
+    void markChanged();
+
+    QPointer<ErrorToastCenter> m_toasts;
+    Call m_call;
+    std::function<bool()> m_available;
+    std::map<QString, StagedChange> m_changes;
+    QSet<QString> m_working;
+    QSet<QString> m_loaded;
+    // Orders answers per change: an action answer takes a fresh tick when it arrives, a refresh
+    // the tick of its start; an answer older than the held one's tick is dropped.
+    std::uint64_t m_clock = 0;
+    std::map<QString, std::uint64_t> m_stamps;
+    bool m_changePosted = false;
+};
+
+} // namespace Orvane

@@ -1,0 +1,191 @@
+#include "Listing/ListingCheckStore.h"
+
+#include "Listing/ListingLintLoader.h"
+#include "State/AppState.h"
+
+namespace Orvane {
+
+namespace {
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+ListingCheckStore::ListingCheckStore(AppState *state, SavedApp app, Reload reload,
+                                     std::optional<ListingLint> preset, QObject *parent)
+    : QObject(parent), m_state(state), m_app(std::move(app)), m_reload(reload),
+      m_preset(std::move(preset))
+{
+    if (m_preset)
+        m_result = m_preset;
+    if (state) {
+        connect(state, &AppState::changed, this, [this](AppState::Changes what) {
+            if (what & (AppState::Change::Storefront | AppState::Change::Sync |
+                        AppState::Change::Connections))
+                refresh();
+        });
+    }
+}
+
+QString ListingCheckStore::key() const
+{
+    QString third;
+    if (m_state && m_reload == Reload::OnRevision) {
+        third = QString::number(m_state->ascRevision());
+    } else if (m_state) {
+        const auto &sync = m_state->lastSync();
+        third = sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
+                     : QStringLiteral("0.0");
+    }
+    return QString::number(m_app.id) + u'|' + (m_state ? m_state->storefront() : QString()) + u'|' +
+           third;
+}
+
+void ListingCheckStore::refresh()
+{
+    if (m_preset || !m_state)
+        return;
+    if (m_loads.key() == key())
+        return;
+    beginLoad();
+}
+
+void ListingCheckStore::beginLoad()
+{
+    if (m_error) {
+        m_error.reset();
+        emit changed();
+    }
+    const std::int64_t id = m_app.id;
+    QPointer<AppState> state = m_state;
+    m_loads.run(
+        key(),
+        [state, id](QString, CancellationToken) -> QCoro::Task<ListingLint> {
+            QCoro::Task<ListingLint> loading = ListingLintLoader::load(state, id);
+            co_return co_await std::move(loading);
+        },
+        [this](ListingLint result) { apply(std::move(result)); },
+        [this](std::exception_ptr error) { fail(describe(error)); });
+}
+
+QCoro::Task<> ListingCheckStore::reload()
+{
+    if (m_preset) {
+        m_result = m_preset;
+        co_return;
+    }
+    QPointer<ListingCheckStore> self(this);
+    if (m_error) {
+        m_error.reset();
+        emit changed();
+    }
+    QPointer<AppState> state = m_state;
+    const std::int64_t id = m_app.id;
+    try {
+        QCoro::Task<ListingLint> loading = ListingLintLoader::load(state, id);
+        ListingLint result = co_await std::move(loading);
+        if (self)
+            self->apply(std::move(result));
+    } catch (...) {
+        if (self)
+            self->fail(describe(std::current_exception()));
+    }
+}
+
+void ListingCheckStore::apply(ListingLint result)
+{
+    m_result = std::move(result);
+    m_error.reset();
+    emit changed();
+}
+
+void ListingCheckStore::fail(const QString &error)
+{
+    m_error = error;
+    emit changed();
+}
+
+DraftLintCheck::DraftLintCheck(AppState *state, std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_state(state), m_clock(std::move(clock))
+{
+}
+
+QString DraftLintCheck::key(const QString &locale, const std::map<QString, QString> &fields)
+{
+    QStringList parts;
+    for (const auto &[field, value] : fields)
+        parts.append(field + u'=' + value);
+    return locale + u'|' + parts.join(QChar(0x1F));
+}
+
+void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
+                              std::optional<QString> appID)
+{
+    m_appID = std::move(appID);
+    const QString next = key(locale, fields);
+    m_locale = std::move(locale);
+    m_fields = std::move(fields);
+    if (m_preset || m_checks.key() == next)
+        return;
+    QPointer<AppState> state = m_state;
+    std::shared_ptr<Clock> clock = m_clock;
+    JSONValue::Object arguments{{QStringLiteral("locale"), JSONValue(m_locale)},
+                                {QStringLiteral("fields"), ListingLint::draftFields(m_fields)}};
+    if (m_appID)
+        arguments.insert_or_assign(QStringLiteral("app_id"), JSONValue(*m_appID));
+    m_checks.run(
+        next,
+        [state, clock, arguments](QString, CancellationToken token)
+            -> QCoro::Task<std::optional<ListingLint>> {
+            // A draft that changes during the wait is never sent.
+            QCoro::Task<> waiting = clock->sleep(debounce, token);
+            co_await std::move(waiting);
+            if (token.isCancelled() || !state)
+                co_return std::nullopt;
+            const QString tool = QStringLiteral("lint_draft");
+            JSONValue answer;
+            try {
+                QCoro::Task<JSONValue> checking = state->call(tool, arguments);
+                answer = co_await std::move(checking);
+            } catch (...) {
+                co_return std::nullopt;
+            }
+            co_return ListingLint::decode(answer);
+        },
+        [this](std::optional<ListingLint> result) {
+            if (!result || result == m_result)
+                return;
+            m_result = std::move(result);
+            emit changed();
+        });
+}
+
+void DraftLintCheck::setPreset(std::optional<ListingLint> preset)
+{
+    m_preset = std::move(preset);
+    if (!m_preset)
+        return;
+    m_checks.cancel();
+    m_result = m_preset;
+    m_expanded = true;
+    emit changed();
+}
+
+void DraftLintCheck::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    emit changed();
+}
+
+} // namespace Orvane
