@@ -58,6 +58,7 @@ CompetitorAlertsSection::CompetitorAlertsSection(CompetitorAlertsStore *store, Q
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_section);
+    outer->addStretch();
 
     connect(m_store, &CompetitorStore::changed, this, &CompetitorAlertsSection::render);
     render();

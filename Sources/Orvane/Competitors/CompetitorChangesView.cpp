@@ -37,8 +37,15 @@ QString CompetitorChangesView::syncLine(const std::optional<SyncSummary> &sync, 
 }
 
 CompetitorChangesView::CompetitorChangesView(AppState &state, std::int64_t appID, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_store(new RatingGrowthStore(state, appID, {}, this))
+    : CompetitorChangesView(state, new RatingGrowthStore(state, appID), parent)
 {
+}
+
+CompetitorChangesView::CompetitorChangesView(AppState &state, RatingGrowthStore *store, QWidget *parent)
+    : QWidget(parent), m_state(&state), m_store(store)
+{
+    m_store->setParent(this);
+    const std::int64_t appID = m_store->appID();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -30,6 +30,8 @@ public:
     static QString syncLine(const std::optional<SyncSummary> &sync, const QDateTime &now);
 
     CompetitorChangesView(AppState &state, std::int64_t appID, QWidget *parent = nullptr);
+    // Over a store of the caller's (tests hand it one with a stand-in engine).
+    CompetitorChangesView(AppState &state, RatingGrowthStore *store, QWidget *parent = nullptr);
 
     RatingGrowthStore *store() const { return m_store; }
     CompetitorTimeline *timeline() const { return m_timeline; }

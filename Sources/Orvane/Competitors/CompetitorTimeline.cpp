@@ -99,6 +99,7 @@ void CompetitorTimeline::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_panel);
+    outer->addStretch();
 }
 
 void CompetitorTimeline::render()
@@ -180,11 +181,8 @@ void CompetitorTimeline::render()
                 Fonts::system(11), Theme::muted));
         break;
     }
+    // Every block not carried over goes, cards of events no longer listed among them.
     clear(m_bodyLayout, keep);
-    for (CompetitorEventCard *old : std::as_const(m_cards)) {
-        if (!keep.contains(old))
-            delete old;
-    }
     m_cards = cards;
     for (QWidget *block : std::as_const(blocks))
         m_bodyLayout->addWidget(block);

@@ -65,6 +65,7 @@ void NewCompetitorsCard::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_panel);
+    outer->addStretch();
 }
 
 void NewCompetitorsCard::render()
@@ -75,9 +76,8 @@ void NewCompetitorsCard::render()
         m_tag = new SourceTag(QStringLiteral("Alerts at score %1+").arg(store.threshold()));
         m_tagSlot->addWidget(m_tag);
         m_shownThreshold = store.threshold();
-        // The pills are coloured against the threshold: draw the rows anew.
-        for (const Row &row : std::as_const(m_rows))
-            delete row.widget;
+        // The pills are coloured against the threshold: the rows are drawn anew (the old ones
+        // leave with the layout below).
         m_rows.clear();
     }
 
@@ -140,10 +140,6 @@ void NewCompetitorsCard::render()
         if (QWidget *widget = item->widget(); widget && !keep.contains(widget))
             delete widget;
         delete item;
-    }
-    for (const Row &old : std::as_const(m_rows)) {
-        if (!keep.contains(old.widget))
-            delete old.widget;
     }
     m_rows = rows;
     for (QWidget *block : std::as_const(blocks))

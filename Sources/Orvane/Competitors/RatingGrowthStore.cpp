@@ -4,6 +4,7 @@
 #include "Support/Completion.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Orvane {
 
@@ -32,7 +33,10 @@ RatingGrowthStore::Signal RatingGrowthStore::Signal::decode(std::int64_t id, con
 
 QString RatingGrowthStore::Signal::growthText() const
 {
-    return QString::number(recent.value_or(0), 'f', 1) + QStringLiteral(" ratings/day");
+    // printf's rounding, half to even on the binary value: 3.25 reads 3.2.
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.1f", recent.value_or(0));
+    return QString::fromLatin1(digits) + QStringLiteral(" ratings/day");
 }
 
 void RatingGrowthStore::sort(QList<Signal> &list)
