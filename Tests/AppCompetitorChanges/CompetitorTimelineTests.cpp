@@ -161,6 +161,7 @@ TEST_F(Timeline, TheLimitNoteShowsAtExactly500)
         timeline.show();
         ASSERT_TRUE(waitUntil([&] { return !store->loading() && store->events().size() == count; }));
         EXPECT_EQ(store->showsLimitNote(), count == 500) << count;
+        ASSERT_TRUE(waitUntil([&] { return timeline.cards().size() == count; }));
         bool noted = false;
         for (const QLabel *label : timeline.body()->findChildren<QLabel *>())
             noted |= label->text().startsWith("Showing the latest 500 events.");
@@ -183,7 +184,7 @@ TEST_F(Timeline, FailuresShowTheBlockOrOnlyTheToastAndARetryReloads)
     engine.calls[0]->reply.fail(EngineError::tool("The store is busy."));
     ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
     EXPECT_EQ(store->body(), Body::Failure);
-    ASSERT_NE(timeline.body()->findChild<LoadFailed *>(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return timeline.body()->findChild<LoadFailed *>() != nullptr; }));
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     EXPECT_TRUE(ErrorToastCenter::shared().toast()->retry);
     shoot(timeline, "timeline-failed", QSize(760, 300));
@@ -199,6 +200,7 @@ TEST_F(Timeline, FailuresShowTheBlockOrOnlyTheToastAndARetryReloads)
     EXPECT_EQ(store->events().size(), 2) << "the new events stay";
     EXPECT_EQ(store->error(), "Watch list unreadable.");
     EXPECT_EQ(store->body(), Body::Events);
+    ASSERT_TRUE(waitUntil([&] { return timeline.cards().size() == 2; }));
     EXPECT_EQ(timeline.body()->findChild<LoadFailed *>(), nullptr) << "events on screen: only the toast";
 }
 

@@ -65,15 +65,15 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     NewCompetitorsStore &store = *card.store();
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(store.body(), Body::Empty) << "nothing before the syncs";
-    EXPECT_NE(card.body()->findChild<InlineEmpty *>(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card.body()->findChild<InlineEmpty *>() != nullptr; }));
     shoot(card, "new-competitors-empty", QSize(560, 200));
 
     await(app->syncNow());
     await(app->syncNow());
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && !store.candidates().isEmpty(); }));
     EXPECT_EQ(store.threshold(), 10);
-    EXPECT_EQ(card.thresholdTag()->text(), "Alerts at score 10+");
     ASSERT_TRUE(waitUntil([&] { return !card.rows().isEmpty(); }));
+    EXPECT_EQ(card.thresholdTag()->text(), "Alerts at score 10+");
     EXPECT_LE(card.rows().size(), 5);
     shoot(card, "new-competitors", QSize(560, 720));
 
@@ -202,7 +202,7 @@ TEST_F(NewCompetitors, FailuresKeepWhatIsShown)
     engine.calls[0]->reply.fail(EngineError::tool("Store unreachable."));
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(store.body(), Body::Failure);
-    EXPECT_NE(card.body()->findChild<LoadFailed *>(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card.body()->findChild<LoadFailed *>() != nullptr; }));
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     shoot(card, "new-competitors-failed", QSize(560, 260));
 

@@ -126,12 +126,17 @@ TEST_F(RatingGrowth, WithoutAnEngineThePanelOnlyAsksForSyncs)
     const auto root = makeRoot(false);
     CompetitorChangesView view(*root, 42);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return !view.store()->loading(); }));
+    const auto texts = [&] {
+        QStringList found;
+        for (const QLabel *label : view.growthBody()->findChildren<QLabel *>())
+            found.append(label->text());
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return texts() == QStringList{"Sync this competitor on different days to see how fast its ratings grow."};
+    }));
+    EXPECT_FALSE(view.store()->loading());
     EXPECT_TRUE(view.store()->signalList().isEmpty());
-    QStringList texts;
-    for (const QLabel *label : view.growthBody()->findChildren<QLabel *>())
-        texts.append(label->text());
-    EXPECT_EQ(texts, QStringList{"Sync this competitor on different days to see how fast its ratings grow."});
     EXPECT_EQ(root->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Done));
     EXPECT_EQ(view.syncLabel()->text(), "Not synced yet");
     shoot(view, "history-and-growth-no-engine", QSize(760, 600));

@@ -90,7 +90,9 @@ void CompetitorAlertsStore::write()
 QCoro::Task<> CompetitorAlertsStore::read(QPointer<CompetitorAlertsStore> self)
 {
     self->m_reading = true;
-    self->m_choseDuringRead = false;
+    // A write still on its way may land after this read is answered: the value shown, the
+    // user's last step, is then the one to keep (and to write once more).
+    self->m_choseDuringRead = self->m_writesInFlight > 0;
     const Call call = self->call();
     const QString tool = QStringLiteral("new_competitor_settings");
     const JSONValue::Object none;

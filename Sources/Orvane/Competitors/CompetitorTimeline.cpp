@@ -181,11 +181,15 @@ void CompetitorTimeline::render()
                 Fonts::system(11), Theme::muted));
         break;
     }
+    // Laid out once, after the whole list is in (500 cards otherwise lay out 500 times).
+    m_bodyLayout->setEnabled(false);
     // Every block not carried over goes, cards of events no longer listed among them.
     clear(m_bodyLayout, keep);
     m_cards = cards;
     for (QWidget *block : std::as_const(blocks))
         m_bodyLayout->addWidget(block);
+    m_bodyLayout->setEnabled(true);
+    m_bodyLayout->activate();
 }
 
 QWidget *CompetitorTimeline::weeklyRow(const JSONValue &event)

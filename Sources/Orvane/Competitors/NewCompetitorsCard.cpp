@@ -136,6 +136,7 @@ void NewCompetitorsCard::render()
         break;
     }
     }
+    m_bodyLayout->setEnabled(false);
     while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
         if (QWidget *widget = item->widget(); widget && !keep.contains(widget))
             delete widget;
@@ -144,6 +145,8 @@ void NewCompetitorsCard::render()
     m_rows = rows;
     for (QWidget *block : std::as_const(blocks))
         m_bodyLayout->addWidget(block);
+    m_bodyLayout->setEnabled(true);
+    m_bodyLayout->activate();
 }
 
 NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const JSONValue &candidate)
