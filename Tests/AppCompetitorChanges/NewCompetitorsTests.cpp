@@ -95,6 +95,11 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
 
     const std::int64_t other = store.visibleCandidates().value(0)["app_id"].intOr(0);
     ASSERT_NE(other, 0);
+    // The card has drawn the list without the dismissed app.
+    ASSERT_TRUE(waitUntil([&] {
+        return !card.rows().isEmpty()
+               && texts(card.rows()[0]).value(0) == store.visibleCandidates()[0]["name"].stringOr({});
+    }));
     NewCompetitorsCard::button(card.rows().value(0), "Track")->click();
     EXPECT_EQ(store.busy(), other);
     ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
