@@ -119,8 +119,8 @@ TEST_F(Timeline, WeeklyRowsOpenTheAppOrTheWatchList)
     EXPECT_TRUE(store.apps().isEmpty()) << "weekly mode never asks for the watch list";
     shoot(weekly, "timeline-weekly", QSize(560, 260));
 
+    ASSERT_TRUE(waitUntil([&] { return weekly.viewButtons().size() == 2; }));
     const QList<QAbstractButton *> buttons = weekly.viewButtons();
-    ASSERT_EQ(buttons.size(), 2);
     buttons[0]->click();
     EXPECT_EQ(app->detailAppID(), rival);
 

@@ -75,7 +75,7 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
     ASSERT_TRUE(waitUntil([&] { return view.rowTexts().size() == 1; }));
     EXPECT_EQ(view.rowTexts()[0], (QStringList{"RivalRun: Run Together", "Needs more syncs"}));
     EXPECT_EQ(view.timeline()->store()->appID(), rival);
-    EXPECT_EQ(view.timeline()->cards().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return view.timeline()->cards().size() == 1; }));
     shoot(view, "history-and-growth", QSize(760, 900));
 
     // Sync Now on the section: the section and its timeline reload from the new last sync.
