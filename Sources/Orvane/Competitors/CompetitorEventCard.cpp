@@ -1,0 +1,290 @@
+#include "Competitors/CompetitorEventCard.h"
+
+#include "Kit/AppIcon.h"
+#include "Kit/ArtworkImage.h"
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/Painting.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Rules/CompetitorText.h"
+#include "Rules/TextDiff.h"
+
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+
+namespace Orvane {
+
+namespace {
+
+constexpr int captionSize = 11;
+constexpr int caption2Size = 10;
+constexpr int textSize = 13;
+
+int characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+ThemedLabel *caption(const QString &text, ColorPair color, int size = captionSize,
+                     QFont::Weight weight = QFont::Normal)
+{
+    return new ThemedLabel(text, Fonts::system(size, weight), color);
+}
+
+void makeSelectable(QLabel *label)
+{
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setCursor(Qt::IBeamCursor);
+}
+
+std::optional<QString> textMember(const JSONValue &event, const char *key)
+{
+    const JSONValue value = event[key];
+    return value.isString() ? value.string() : std::nullopt;
+}
+
+} // namespace
+
+CompetitorEventCard::Section CompetitorEventCard::sectionFor(const QString &field)
+{
+    if (field.contains(QLatin1String("screenshots")))
+        return Section::Media;
+    if (field == QLatin1String("icon"))
+        return Section::Icon;
+    if (field == QLatin1String("price") || field == QLatin1String("iap") || field == QLatin1String("languages"))
+        return Section::Line;
+    return Section::Words;
+}
+
+CompetitorEventCard::CompetitorEventCard(JSONValue event, QWidget *parent, ArtworkCache *cache)
+    : QWidget(parent), m_event(std::move(event)), m_field(textMember(m_event, "field").value_or(QString())),
+      m_section(sectionFor(m_field))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    column->addWidget(header(cache));
+
+    const std::optional<JSONValue> before = m_event.find(QStringLiteral("before"));
+    const std::optional<JSONValue> after = m_event.find(QStringLiteral("after"));
+    switch (m_section) {
+    case Section::Media: {
+        column->addWidget(mediaRow(QStringLiteral("Before"), before.value_or(JSONValue()), cache));
+        column->addWidget(mediaRow(QStringLiteral("After"), after.value_or(JSONValue()), cache));
+        column->addWidget(caption(CompetitorText::screenshotSummary(m_event["diff"]), Theme::secondary));
+        break;
+    }
+    case Section::Icon: {
+        auto *row = new QWidget;
+        auto *pair = new QHBoxLayout(row);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(20);
+        const JSONValue beforeList = JSONValue::array({before.value_or(JSONValue())});
+        const JSONValue afterList = JSONValue::array({after.value_or(JSONValue())});
+        pair->addWidget(mediaRow(QStringLiteral("Before"), beforeList, cache));
+        pair->addWidget(mediaRow(QStringLiteral("After"), afterList, cache));
+        pair->addStretch();
+        column->addWidget(row);
+        break;
+    }
+    case Section::Line: {
+        auto *line = new ThemedLabel(CompetitorText::displayValue(before) + QStringLiteral(" → ")
+                                         + CompetitorText::displayValue(after),
+                                     Fonts::system(textSize), Theme::foreground);
+        line->setWordWrap(true);
+        makeSelectable(line);
+        m_line = line;
+        column->addWidget(line);
+        break;
+    }
+    case Section::Words:
+        column->addWidget(words());
+        break;
+    }
+    column->addWidget(context());
+    Theme::repaintOnChange(this);
+}
+
+QWidget *CompetitorEventCard::header(ArtworkCache *cache)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    const std::optional<QString> name = textMember(m_event, "name");
+    line->addWidget(new AppIcon(textMember(m_event, "icon"), name.value_or(QString()), 28, nullptr, cache),
+                    0, Qt::AlignVCenter);
+    auto *title = new ThemedLabel(name.value_or(QStringLiteral("App")) + QStringLiteral(" · ")
+                                      + CompetitorText::fieldLabel(m_field),
+                                  Fonts::system(14, QFont::DemiBold), Theme::foreground);
+    title->setMaximumLines(1);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title = title;
+    line->addWidget(title, 1, Qt::AlignVCenter);
+    const std::optional<QString> ts = textMember(m_event, "ts");
+    auto *date = caption(CompetitorText::dayText(ts) + QStringLiteral(" · ")
+                             + textMember(m_event, "country").value_or(QString()),
+                         Theme::muted);
+    date->setToolTip(ts.value_or(QString()));
+    m_date = date;
+    line->addWidget(date, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget *CompetitorEventCard::mediaRow(const QString &title, const JSONValue &value, ArtworkCache *cache)
+{
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    column->addWidget(caption(title, Theme::muted));
+    const JSONValue::Array images = value.arrayValue();
+    if (images.empty()) {
+        column->addWidget(caption(QStringLiteral("No images"), Theme::foreground));
+        return block;
+    }
+    const bool icon = m_field == QLatin1String("icon");
+    const QSize frame = icon ? QSize(72, 72) : QSize(100, 180);
+    auto *strip = new QWidget;
+    auto *line = new QHBoxLayout(strip);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    for (size_t i = 0; i < images.size(); ++i) {
+        auto *cell = new QWidget;
+        auto *stack = new QVBoxLayout(cell);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(3);
+        auto *image = new ArtworkImage(images[i].isString() ? images[i].stringOr({}) : QString(), nullptr, cache);
+        image->setFixedSize(frame);
+        stack->addWidget(image);
+        stack->addWidget(caption(QString::number(i + 1), Theme::muted, caption2Size));
+        line->addWidget(cell);
+    }
+    line->addStretch();
+    auto *scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(strip);
+    scroller->setWidgetResizable(false);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    strip->adjustSize();
+    scroller->setFixedHeight(strip->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+    scroller->setMinimumWidth(icon ? strip->sizeHint().width() : 0);
+    column->addWidget(scroller);
+    return block;
+}
+
+QWidget *CompetitorEventCard::words()
+{
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    auto *sides = new QHBoxLayout;
+    sides->setSpacing(20);
+    for (const bool before : {true, false}) {
+        auto *side = new QVBoxLayout;
+        side->setSpacing(5);
+        side->addWidget(caption(before ? QStringLiteral("Before") : QStringLiteral("After"), Theme::muted));
+        auto *text = new QLabel;
+        text->setFont(Fonts::system(textSize));
+        text->setTextFormat(Qt::RichText);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        makeSelectable(text);
+        (before ? m_beforeText : m_afterText) = text;
+        side->addWidget(text);
+        side->addStretch();
+        sides->addLayout(side, 1);
+    }
+    column->addLayout(sides);
+
+    const QString beforeValue = CompetitorText::displayValue(m_event.find(QStringLiteral("before")));
+    const QString afterValue = CompetitorText::displayValue(m_event.find(QStringLiteral("after")));
+    if (std::max(characterCount(beforeValue), characterCount(afterValue)) > expandableLength) {
+        m_expand = new HButton(QStringLiteral("Show full text"), HButton::Kind::Ghost);
+        m_expand->setControlSize(ControlSize::Small);
+        connect(m_expand, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
+        column->addWidget(m_expand, 0, Qt::AlignLeft);
+    }
+    renderWords();
+    connect(&Theme::shared(), &Theme::changed, this, &CompetitorEventCard::renderWords);
+    return block;
+}
+
+void CompetitorEventCard::renderWords()
+{
+    if (!m_beforeText)
+        return;
+    const QString beforeValue = CompetitorText::displayValue(m_event.find(QStringLiteral("before")));
+    const QString afterValue = CompetitorText::displayValue(m_event.find(QStringLiteral("after")));
+    // Cached by the pair, so redrawing the same change costs nothing.
+    const TextDiff::Sides sides = TextDiff::words(beforeValue, afterValue);
+    const Theme &theme = Theme::shared();
+    const auto rgb = [&](ColorPair pair) { return std::uint32_t(theme.color(pair).rgb() & 0xFFFFFF); };
+    m_beforeText->setText(TextDiff::html(sides.before, rgb(Theme::danger)));
+    m_afterText->setText(TextDiff::html(sides.after, rgb(Theme::success)));
+    const int lineHeight = QFontMetrics(m_beforeText->font()).lineSpacing();
+    for (QLabel *text : {m_beforeText, m_afterText}) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, theme.color(Theme::foreground));
+        text->setPalette(palette);
+        text->setMaximumHeight(m_expanded ? QWIDGETSIZE_MAX : collapsedLines * lineHeight);
+    }
+}
+
+void CompetitorEventCard::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    if (m_expand)
+        m_expand->setText(expanded ? QStringLiteral("Show less") : QStringLiteral("Show full text"));
+    renderWords();
+}
+
+QWidget *CompetitorEventCard::context()
+{
+    m_context = new QWidget;
+    auto *column = new QVBoxLayout(m_context);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(caption(QStringLiteral("Happened after · before → 7 days after"), Theme::secondary,
+                              captionSize, QFont::DemiBold));
+    for (const QString &line : CompetitorText::contextLines(m_event["context"])) {
+        auto *label = caption(line, Theme::secondary);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    column->addWidget(caption(QStringLiteral("Missing observations are unavailable. Association does not imply causation."),
+                              Theme::muted));
+    return m_context;
+}
+
+QStringList CompetitorEventCard::contextTexts() const
+{
+    QStringList texts;
+    for (const QLabel *label : m_context->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        texts.append(label->text());
+    return texts;
+}
+
+void CompetitorEventCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::continuousRect(QRectF(rect()), cornerRadius),
+                     Theme::shared().color(Theme::surfaceSecondary));
+}
+
+} // namespace Orvane

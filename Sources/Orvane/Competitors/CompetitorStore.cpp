@@ -1,0 +1,59 @@
+#include "Competitors/CompetitorStore.h"
+
+#include "Engine/EngineError.h"
+#include "State/AppState.h"
+
+namespace Orvane {
+
+CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
+    : QObject(parent), m_state(&state), m_call(call ? std::move(call) : gatewayOf(state))
+{
+}
+
+AppState *CompetitorStore::state() const
+{
+    return m_state.data();
+}
+
+CompetitorStore::Call CompetitorStore::gatewayOf(AppState &state)
+{
+    return [state = QPointer<AppState>(&state)](QString tool, JSONValue::Object arguments) {
+        return through(state, std::move(tool), std::move(arguments));
+    };
+}
+
+QCoro::Task<JSONValue> CompetitorStore::through(QPointer<AppState> state, QString tool, JSONValue::Object arguments)
+{
+    if (!state)
+        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+    co_return co_await state->call(std::move(tool), std::move(arguments));
+}
+
+QString CompetitorStore::failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrvaneError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Something went wrong.");
+}
+
+void CompetitorStore::markChanged()
+{
+    if (m_changePending)
+        return;
+    m_changePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_changePending = false;
+            emit changed();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace Orvane

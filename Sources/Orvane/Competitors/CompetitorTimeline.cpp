@@ -1,0 +1,259 @@
+#include "Competitors/CompetitorTimeline.h"
+
+#include "Competitors/CompetitorEventCard.h"
+#include "Competitors/CompetitorTimelineStore.h"
+#include "Kit/AppIcon.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/ErrorToastCenter.h"
+#include "Kit/Fonts.h"
+#include "Kit/HDropdown.h"
+#include "Kit/LoadFailed.h"
+#include "Kit/Panel.h"
+#include "Kit/SettingDivider.h"
+#include "Kit/Skeleton.h"
+#include "Kit/ThemedLabel.h"
+#include "Rules/CompetitorText.h"
+#include "State/AppState.h"
+
+#include <QBoxLayout>
+#include <QShowEvent>
+
+namespace Orvane {
+
+namespace {
+
+QCoro::Task<> syncThrough(QPointer<AppState> state)
+{
+    if (state)
+        co_await state->syncNow();
+}
+
+void clear(QVBoxLayout *layout, const QSet<QWidget *> &keep)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget(); widget && !keep.contains(widget))
+            delete widget;
+        delete item;
+    }
+}
+
+} // namespace
+
+CompetitorTimeline::CompetitorTimeline(AppState &state, std::optional<std::int64_t> appID, bool weekly,
+                                       QWidget *parent)
+    : CompetitorTimeline(state, new CompetitorTimelineStore(state, appID, weekly), parent)
+{
+}
+
+CompetitorTimeline::CompetitorTimeline(AppState &state, CompetitorTimelineStore *store, QWidget *parent)
+    : QWidget(parent), m_state(&state), m_store(store), m_banner(std::make_unique<ErrorBanner>())
+{
+    m_store->setParent(this);
+    build();
+    connect(m_store, &CompetitorStore::changed, this, &CompetitorTimeline::render);
+    render();
+}
+
+CompetitorTimeline::~CompetitorTimeline() = default;
+
+void CompetitorTimeline::build()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Panel::spacing);
+
+    if (!m_store->weekly()) {
+        auto *filters = new QHBoxLayout;
+        filters->setSpacing(10);
+        if (m_store->offersAppFilter()) {
+            m_appFilter = new HDropdown(QStringLiteral("App"), {}, QStringLiteral("All tracked apps"));
+            connect(m_appFilter, &HDropdown::activated, this,
+                    [this](const QVariant &value) { m_store->setSelectedApp(value.toLongLong()); });
+            filters->addWidget(m_appFilter);
+        }
+        QList<HOption> fields{{QVariant(QString()), QStringLiteral("All fields"), std::nullopt}};
+        for (const QString &key : CompetitorTimelineStore::fields())
+            fields.append({QVariant(key), CompetitorText::fieldLabel(key), std::nullopt});
+        m_fieldFilter = new HDropdown(QStringLiteral("Field"), fields, QStringLiteral("All fields"));
+        m_fieldFilter->setSelection(QVariant(QString()));
+        connect(m_fieldFilter, &HDropdown::activated, this,
+                [this](const QVariant &value) { m_store->setField(value.toString()); });
+        filters->addWidget(m_fieldFilter);
+        filters->addStretch();
+        m_sync = new AsyncButton(QStringLiteral("Sync Now"),
+                                 [state = m_state] { return syncThrough(state); });
+        filters->addWidget(m_sync);
+        column->addLayout(filters);
+    }
+
+    m_body = new QWidget;
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(m_store->weekly() ? 8 : Panel::spacing);
+    column->addWidget(m_body);
+
+    m_panel = new Panel(m_store->weekly() ? QStringLiteral("Competitor changes this week")
+                                          : QStringLiteral("Listing change timeline"),
+                        nullptr, false, content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_panel);
+    outer->addStretch();
+}
+
+void CompetitorTimeline::render()
+{
+    const CompetitorTimelineStore &store = *m_store;
+    if (m_appFilter) {
+        QList<HOption> options{{QVariant::fromValue(qint64(0)), QStringLiteral("All tracked apps"), std::nullopt}};
+        for (const CompetitorTimelineStore::AppOption &app : store.apps())
+            options.append({QVariant::fromValue(qint64(app.id)), app.label, std::nullopt});
+        if (options != m_appFilter->options())
+            m_appFilter->setOptions(options);
+        m_appFilter->setSelection(QVariant::fromValue(qint64(store.selectedApp())));
+    }
+    if (m_fieldFilter)
+        m_fieldFilter->setSelection(QVariant(store.field()));
+    if (m_sync)
+        m_sync->setEnabled(!(m_state && m_state->syncing()));
+
+    if (const std::optional<QString> &error = store.error())
+        m_banner->post(*error, [store = QPointer<CompetitorTimelineStore>(m_store)] {
+            if (store)
+                store->reload();
+        });
+    else
+        m_banner = std::make_unique<ErrorBanner>(); // a later failure is news again
+
+    QSet<QWidget *> keep;
+    QList<QWidget *> blocks;
+    QHash<QString, CompetitorEventCard *> cards;
+    switch (store.body()) {
+    case CompetitorTimelineStore::Body::Placeholder: {
+        SkeletonRows::Options options;
+        options.count = 3;
+        options.icon = true;
+        options.columns = 2;
+        options.label = QStringLiteral("Loading change history");
+        blocks.append(new SkeletonRows(options));
+        break;
+    }
+    case CompetitorTimelineStore::Body::Failure:
+        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load change history"), store.error(),
+                                     [store = QPointer<CompetitorTimelineStore>(m_store)] {
+                                         if (store)
+                                             store->reload();
+                                     }));
+        break;
+    case CompetitorTimelineStore::Body::Empty: {
+        auto *note = new ThemedLabel(
+            QStringLiteral("No listing changes recorded. Sync again after a competitor changes its listing."),
+            Fonts::system(13), Theme::secondary);
+        note->setWordWrap(true);
+        blocks.append(note);
+        break;
+    }
+    case CompetitorTimelineStore::Body::Events:
+        for (const JSONValue &event : store.events()) {
+            if (store.weekly()) {
+                blocks.append(weeklyRow(event));
+                blocks.append(new SettingDivider);
+                continue;
+            }
+            const QString id = CompetitorText::selfID(event);
+            CompetitorEventCard *card = cards.value(id);
+            if (!card) {
+                card = m_cards.value(id);
+                if (!card || !(card->event() == event))
+                    card = new CompetitorEventCard(event);
+                cards.insert(id, card);
+            }
+            // Events sharing an identity share one card, as rows of one id do.
+            if (!keep.contains(card)) {
+                keep.insert(card);
+                blocks.append(card);
+            }
+        }
+        if (store.showsLimitNote())
+            blocks.append(new ThemedLabel(
+                QStringLiteral("Showing the latest 500 events. Filter by app or field for more focused history."),
+                Fonts::system(11), Theme::muted));
+        break;
+    }
+    // Laid out once, after the whole list is in (500 cards otherwise lay out 500 times).
+    m_bodyLayout->setEnabled(false);
+    // Every block not carried over goes, cards of events no longer listed among them.
+    clear(m_bodyLayout, keep);
+    m_cards = cards;
+    for (QWidget *block : std::as_const(blocks))
+        m_bodyLayout->addWidget(block);
+    m_bodyLayout->setEnabled(true);
+    m_bodyLayout->activate();
+}
+
+QWidget *CompetitorTimeline::weeklyRow(const JSONValue &event)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    const JSONValue name = event["name"];
+    const JSONValue icon = event["icon"];
+    line->addWidget(new AppIcon(icon.isString() ? icon.string() : std::nullopt,
+                                name.isString() ? name.stringOr({}) : QString(), 32),
+                    0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    const JSONValue field = event["field"];
+    auto *title = new ThemedLabel((name.isString() ? name.stringOr({}) : QStringLiteral("App")) + QStringLiteral(" · ")
+                                      + (field.isString() ? CompetitorText::fieldLabel(field.stringOr({}))
+                                                          : QStringLiteral("—")),
+                                  Fonts::system(12, QFont::Medium), Theme::foreground);
+    title->setMaximumLines(1);
+    texts->addWidget(title);
+    const JSONValue ts = event["ts"];
+    texts->addWidget(new ThemedLabel(CompetitorText::dayText(ts.isString() ? ts.string() : std::nullopt),
+                                     Fonts::system(12), Theme::muted));
+    line->addLayout(texts, 1);
+    auto *view = new HButton(QStringLiteral("View app"), HButton::Kind::Ghost);
+    view->setControlSize(ControlSize::Small);
+    view->setObjectName(QStringLiteral("viewApp"));
+    connect(view, &QAbstractButton::clicked, this, [store = QPointer<CompetitorTimelineStore>(m_store), event] {
+        if (store)
+            store->viewApp(event);
+    });
+    line->addWidget(view, 0, Qt::AlignTop);
+    return row;
+}
+
+QList<CompetitorEventCard *> CompetitorTimeline::cards() const
+{
+    QList<CompetitorEventCard *> shown;
+    for (int i = 0; i < m_bodyLayout->count(); ++i) {
+        if (auto *card = qobject_cast<CompetitorEventCard *>(m_bodyLayout->itemAt(i)->widget()))
+            shown.append(card);
+    }
+    return shown;
+}
+
+QList<QAbstractButton *> CompetitorTimeline::viewButtons() const
+{
+    return m_body->findChildren<QAbstractButton *>(QStringLiteral("viewApp"));
+}
+
+void CompetitorTimeline::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->start();
+}
+
+void CompetitorTimeline::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_store->stop();
+}
+
+} // namespace Orvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AppState;
+class AsyncButton;
+class CompetitorEventCard;
+class CompetitorTimelineStore;
+class ErrorBanner;
+class HDropdown;
+class JSONValue;
+class Panel;
+
+// The panel of recorded competitor listing changes: the full timeline with its app and field
+// filters and a change card per event, or in weekly mode the week's last few as compact rows
+// with "View app". It loads while shown; hosts give it the application state and, for one app's
+// history, that app's id.
+class CompetitorTimeline final : public QWidget {
+    Q_OBJECT
+
+public:
+    CompetitorTimeline(AppState &state, std::optional<std::int64_t> appID, bool weekly, QWidget *parent = nullptr);
+    // Over a store of the caller's (tests hand it one with a stand-in engine).
+    CompetitorTimeline(AppState &state, CompetitorTimelineStore *store, QWidget *parent = nullptr);
+    ~CompetitorTimeline() override;
+
+    CompetitorTimelineStore *store() const { return m_store; }
+    Panel *panel() const { return m_panel; }
+    // Absent in weekly mode; the app filter also with a given app.
+    HDropdown *appFilter() const { return m_appFilter; }
+    HDropdown *fieldFilter() const { return m_fieldFilter; }
+    AsyncButton *syncButton() const { return m_sync; }
+    // The block under the filters: one of the placeholder, failure, empty note or events.
+    QWidget *body() const { return m_body; }
+    QList<CompetitorEventCard *> cards() const;
+    // The weekly rows' "View app" buttons, in order.
+    QList<QAbstractButton *> viewButtons() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void build();
+    void render();
+    QWidget *weeklyRow(const JSONValue &event);
+
+    QPointer<AppState> m_state;
+    CompetitorTimelineStore *m_store;
+    Panel *m_panel = nullptr;
+    HDropdown *m_appFilter = nullptr;
+    HDropdown *m_fieldFilter = nullptr;
+    AsyncButton *m_sync = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    // Cards by event identity, so a redraw keeps each card (and its expanded text).
+    QHash<QString, CompetitorEventCard *> m_cards;
+    std::unique_ptr<ErrorBanner> m_banner;
+};
+
+} // namespace Orvane

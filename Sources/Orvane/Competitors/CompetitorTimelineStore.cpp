@@ -1,0 +1,213 @@
+#include "Competitors/CompetitorTimelineStore.h"
+
+#include "Rules/CompetitorText.h"
+#include "State/AppState.h"
+#include "Support/Completion.h"
+
+namespace Orvane {
+
+namespace {
+
+QString syncKey(const AppState &state)
+{
+    const std::optional<SyncSummary> &sync = state.lastSync();
+    // Fractions included: two syncs within one second are still two syncs.
+    return sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
+                : QStringLiteral("0");
+}
+
+} // namespace
+
+const QStringList &CompetitorTimelineStore::fields()
+{
+    static const QStringList keys{
+        "name",      "subtitle", "description", "release_notes", "screenshots", "ipad_screenshots", "icon",
+        "price",     "iap",      "languages",   "developer",     "category",    "currency",         "version",
+    };
+    return keys;
+}
+
+JSONValue::Object CompetitorTimelineStore::arguments(const QString &storefront, std::int64_t app,
+                                                     const QString &field, bool weekly, const QDateTime &now)
+{
+    JSONValue::Object arguments{
+        {QStringLiteral("country"), JSONValue(storefront)},
+        {QStringLiteral("limit"), JSONValue(weekly ? weeklyLimit : fullLimit)},
+    };
+    if (app != 0)
+        arguments.insert_or_assign(QStringLiteral("app"), JSONValue(app));
+    if (!field.isEmpty())
+        arguments.insert_or_assign(QStringLiteral("fields"), JSONValue::array({JSONValue(field)}));
+    if (weekly)
+        arguments.insert_or_assign(QStringLiteral("since"),
+                                   JSONValue(now.toUTC().addSecs(-604800).toString(Qt::ISODate)));
+    return arguments;
+}
+
+QList<CompetitorTimelineStore::AppOption> CompetitorTimelineStore::appOptions(const JSONValue &watchList,
+                                                                             const QString &storefront)
+{
+    QList<AppOption> options;
+    for (const JSONValue &entry : watchList["apps"].arrayValue()) {
+        const JSONValue country = entry["country"];
+        if (!country.isString() || country.stringOr({}) != storefront)
+            continue;
+        const std::int64_t id = entry["app_id"].intOr(0);
+        const JSONValue label = entry["label"];
+        options.append({id, label.isString() ? label.stringOr({}) : QStringLiteral("App %1").arg(id)});
+    }
+    return options;
+}
+
+CompetitorTimelineStore::CompetitorTimelineStore(AppState &state, std::optional<std::int64_t> appID, bool weekly,
+                                                 Call call, QObject *parent)
+    : CompetitorStore(state, std::move(call), parent), m_appID(appID), m_weekly(weekly)
+{
+    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
+        if (what & (AppState::Change::Storefront | AppState::Change::Sync))
+            reloadWhenKeyChanged();
+        if (what & AppState::Change::Sync)
+            markChanged(); // "Sync Now" follows the state's syncing flag
+    });
+}
+
+CompetitorTimelineStore::Body CompetitorTimelineStore::body() const
+{
+    if (!m_events.isEmpty())
+        return Body::Events;
+    if (m_loading)
+        return Body::Placeholder;
+    return m_error ? Body::Failure : Body::Empty;
+}
+
+QString CompetitorTimelineStore::loadKey() const
+{
+    const AppState *app = state();
+    return QStringList{QString::number(m_appID.value_or(m_selectedApp)), m_field,
+                       app ? app->storefront() : QString(), app ? syncKey(*app) : QStringLiteral("0")}
+        .join(u'|');
+}
+
+void CompetitorTimelineStore::setSelectedApp(std::int64_t id)
+{
+    if (id == m_selectedApp)
+        return;
+    m_selectedApp = id;
+    markChanged();
+    reloadWhenKeyChanged();
+}
+
+void CompetitorTimelineStore::setField(const QString &field)
+{
+    if (field == m_field)
+        return;
+    m_field = field;
+    markChanged();
+    reloadWhenKeyChanged();
+}
+
+void CompetitorTimelineStore::start()
+{
+    m_active = true;
+    reload();
+}
+
+void CompetitorTimelineStore::stop()
+{
+    m_active = false;
+    m_token.cancel();
+    if (m_loading) {
+        m_loading = false;
+        markChanged();
+    }
+}
+
+void CompetitorTimelineStore::reload()
+{
+    if (state())
+        Async::detach(load(QPointer<CompetitorTimelineStore>(this)));
+}
+
+void CompetitorTimelineStore::reloadWhenKeyChanged()
+{
+    if (m_active && m_loadedKey != loadKey())
+        reload();
+}
+
+void CompetitorTimelineStore::viewApp(const JSONValue &event)
+{
+    AppState *app = state();
+    if (!app)
+        return;
+    if (const std::optional<std::int64_t> id = event["app_id"].intValue()) {
+        app->setDetailAppID(*id);
+        return;
+    }
+    app->defaults()->set(QStringLiteral("competitorsTab"), JSONValue(QStringLiteral("Watchlist")));
+    app->setRoute(Route(Route::Competitors));
+}
+
+QCoro::Task<> CompetitorTimelineStore::load(QPointer<CompetitorTimelineStore> self)
+{
+    // A retry and a changed key go the same way: the newest load is the only one that writes,
+    // so an older answer finishing late never replaces a newer one.
+    self->m_token.cancel();
+    const CancellationToken token;
+    self->m_token = token;
+    ++self->m_loadsBegun;
+    self->m_loadedKey = self->loadKey();
+    self->m_loading = true;
+    self->m_error.reset();
+    self->markChanged();
+
+    const Call call = self->call();
+    const QString storefront = self->state()->storefront();
+    const JSONValue::Object arguments =
+        CompetitorTimelineStore::arguments(storefront, self->m_appID.value_or(self->m_selectedApp), self->m_field,
+                                           self->m_weekly, QDateTime::currentDateTimeUtc());
+    const bool wantsApps = self->offersAppFilter();
+    const QString changesTool = QStringLiteral("list_competitor_changes");
+
+    std::optional<JSONValue> changes;
+    std::exception_ptr failure;
+    try {
+        changes = co_await call(changesTool, arguments);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    if (!failure) {
+        const JSONValue::Array events = (*changes)["events"].arrayValue();
+        self->m_events = QList<JSONValue>(events.cbegin(), events.cend());
+        self->markChanged();
+        if (wantsApps) {
+            const QString listTool = QStringLiteral("watch_list");
+            const JSONValue::Object none;
+            std::optional<JSONValue> watched;
+            try {
+                watched = co_await call(listTool, none);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self || token.isCancelled())
+                co_return;
+            if (watched)
+                self->m_apps = appOptions(*watched, storefront);
+        }
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CancellationError &) {
+            failure = nullptr;
+        } catch (...) {
+        }
+    }
+    if (failure)
+        self->m_error = failureText(failure);
+    self->m_loading = false;
+    self->markChanged();
+}
+
+} // namespace Orvane

@@ -1,0 +1,262 @@
+#include "Competitors/NewCompetitorsCard.h"
+
+#include "Competitors/ThreatScorePill.h"
+#include "Kit/AppIcon.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/ErrorToastCenter.h"
+#include "Kit/FlowChips.h"
+#include "Kit/Fonts.h"
+#include "Kit/InlineEmpty.h"
+#include "Kit/LoadFailed.h"
+#include "Kit/Panel.h"
+#include "Kit/SettingDivider.h"
+#include "Kit/Skeleton.h"
+#include "Kit/SourceTag.h"
+#include "Kit/ThemedLabel.h"
+#include "Rules/CompetitorText.h"
+
+#include <QBoxLayout>
+#include <QShowEvent>
+
+namespace Orvane {
+
+namespace {
+
+QCoro::Task<> actThrough(QPointer<NewCompetitorsStore> store, JSONValue candidate, QString action)
+{
+    if (store)
+        co_await store->act(std::move(candidate), std::move(action));
+}
+
+QString memberText(const JSONValue &candidate, const char *key)
+{
+    return candidate[key].string().value_or(QString());
+}
+
+} // namespace
+
+NewCompetitorsCard::NewCompetitorsCard(AppState &state, std::optional<NewCompetitorsStore::Preview> preview,
+                                       QWidget *parent)
+    : NewCompetitorsCard(new NewCompetitorsStore(state, std::move(preview)), parent)
+{
+}
+
+NewCompetitorsCard::NewCompetitorsCard(NewCompetitorsStore *store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_banner(std::make_unique<ErrorBanner>())
+{
+    m_store->setParent(this);
+    build();
+    connect(m_store, &CompetitorStore::changed, this, &NewCompetitorsCard::render);
+    render();
+}
+
+NewCompetitorsCard::~NewCompetitorsCard() = default;
+
+void NewCompetitorsCard::build()
+{
+    auto *slot = new QWidget;
+    m_tagSlot = new QHBoxLayout(slot);
+    m_tagSlot->setContentsMargins(0, 0, 0, 0);
+    m_body = new QWidget;
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    m_panel = new Panel(QStringLiteral("New competitors"), slot, false, m_body);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_panel);
+    outer->addStretch();
+}
+
+void NewCompetitorsCard::render()
+{
+    const NewCompetitorsStore &store = *m_store;
+    if (m_shownThreshold != store.threshold()) {
+        delete m_tag;
+        m_tag = new SourceTag(QStringLiteral("Alerts at score %1+").arg(store.threshold()));
+        m_tagSlot->addWidget(m_tag);
+        m_shownThreshold = store.threshold();
+        // The pills are coloured against the threshold: the rows are drawn anew (the old ones
+        // leave with the layout below).
+        m_rows.clear();
+    }
+
+    const QPointer<NewCompetitorsStore> guard(m_store);
+    if (const std::optional<QString> &error = store.error())
+        m_banner->post(*error, [guard] {
+            if (guard)
+                guard->reload();
+        });
+    else
+        m_banner = std::make_unique<ErrorBanner>();
+
+    QList<QWidget *> blocks;
+    QSet<QWidget *> keep;
+    QHash<QString, Row> rows;
+    switch (store.body()) {
+    case NewCompetitorsStore::Body::Placeholder: {
+        SkeletonRows::Options options;
+        options.count = 3;
+        options.icon = true;
+        options.columns = 2;
+        options.label = QStringLiteral("Loading new competitors");
+        blocks.append(new SkeletonRows(options));
+        break;
+    }
+    case NewCompetitorsStore::Body::Failure:
+        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load new competitors"), store.error(), [guard] {
+            if (guard)
+                guard->reload();
+        }));
+        break;
+    case NewCompetitorsStore::Body::Empty:
+        blocks.append(new InlineEmpty(Icon::Binoculars, QStringLiteral("No new competitors"),
+                                      QStringLiteral("Apps that start ranking for your keywords, enter your charts or "
+                                                     "show up as similar appear here after a sync."),
+                                      Theme::cyan));
+        break;
+    case NewCompetitorsStore::Body::Candidates: {
+        bool first = true;
+        for (const JSONValue &candidate : store.visibleCandidates()) {
+            const QString id = CompetitorText::selfID(candidate) + u'|' + QString::fromUtf8(candidate.serialize());
+            if (rows.contains(id))
+                continue;
+            Row row = m_rows.value(id);
+            if (!row.widget)
+                row = makeRow(candidate);
+            rows.insert(id, row);
+            keep.insert(row.widget);
+            if (!first)
+                blocks.append(new SettingDivider);
+            first = false;
+            blocks.append(row.widget);
+            const std::optional<std::int64_t> appID = candidate["app_id"].intValue();
+            row.track->setLoading(appID && store.busy() == appID);
+        }
+        break;
+    }
+    }
+    m_bodyLayout->setEnabled(false);
+    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget(); widget && !keep.contains(widget))
+            delete widget;
+        delete item;
+    }
+    m_rows = rows;
+    for (QWidget *block : std::as_const(blocks))
+        m_bodyLayout->addWidget(block);
+    m_bodyLayout->setEnabled(true);
+    m_bodyLayout->activate();
+}
+
+NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const JSONValue &candidate)
+{
+    Row row;
+    row.candidate = candidate;
+    row.widget = new QWidget;
+    row.widget->setObjectName(QStringLiteral("candidateRow"));
+    auto *column = new QVBoxLayout(row.widget);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(6);
+
+    const std::int64_t appID = candidate["app_id"].intOr(0);
+    const QString name = candidate["name"].string().value_or(QStringLiteral("App %1").arg(appID));
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(new AppIcon(candidate["icon"].string(), name, 32), 0, Qt::AlignTop);
+    auto *details = new QVBoxLayout;
+    details->setSpacing(4);
+    auto *titleLine = new QHBoxLayout;
+    auto *title = new ThemedLabel(name, Fonts::system(13, QFont::DemiBold), Theme::foreground);
+    title->setMaximumLines(1);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleLine->addWidget(title, 1);
+    titleLine->addWidget(new ThreatScorePill(candidate["score"].intOr(0), m_store->threshold()));
+    details->addLayout(titleLine);
+    if (const QString summary = CompetitorText::summaryLine(candidate["summary"]); !summary.isEmpty()) {
+        auto *line = new ThemedLabel(summary, Fonts::system(12), Theme::secondary);
+        line->setMaximumLines(2);
+        line->setObjectName(QStringLiteral("summary"));
+        details->addWidget(line);
+    }
+    QStringList chips;
+    for (const JSONValue &signal : candidate["signals"].arrayValue()) {
+        if (const std::optional<QString> text = signal.string())
+            chips.append(CompetitorText::signalLabel(*text));
+    }
+    const bool generic = candidate["generic"].boolValue() == true;
+    if (generic)
+        chips.append(QStringLiteral("Large general app"));
+    if (!chips.isEmpty()) {
+        auto *flow = new FlowChips(chips);
+        if (generic)
+            flow->chips().constLast()->setToolTip(memberText(candidate, "generic_reason"));
+        details->addWidget(flow);
+    }
+    top->addLayout(details, 1);
+    column->addLayout(top);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
+    bottom->addWidget(new ThemedLabel(QStringLiteral("Since ") + CompetitorText::dayText(candidate["first_seen"].string()),
+                                      Fonts::system(11), Theme::muted));
+    bottom->addStretch();
+    const QPointer<NewCompetitorsStore> store(m_store);
+    auto *dismiss = new AsyncButton(
+        QStringLiteral("Dismiss"), [store, candidate] { return actThrough(store, candidate, QStringLiteral("dismiss")); },
+        HButton::Kind::Ghost);
+    dismiss->setControlSize(ControlSize::Small);
+    dismiss->setToolTip(QStringLiteral("Never alert about this app again"));
+    auto *view = new HButton(QStringLiteral("View App"), HButton::Kind::Ghost);
+    view->setControlSize(ControlSize::Small);
+    connect(view, &QAbstractButton::clicked, this, [store, candidate] {
+        if (store)
+            store->viewApp(candidate);
+    });
+    row.track = new AsyncButton(
+        QStringLiteral("Track"), [store, candidate] { return actThrough(store, candidate, QStringLiteral("watch")); },
+        HButton::Kind::Secondary);
+    row.track->setControlSize(ControlSize::Small);
+    row.track->setToolTip(QStringLiteral("Add to your tracked competitors"));
+    bottom->addWidget(dismiss);
+    bottom->addWidget(view);
+    bottom->addWidget(row.track);
+    column->addLayout(bottom);
+    return row;
+}
+
+QList<QWidget *> NewCompetitorsCard::rows() const
+{
+    QList<QWidget *> shown;
+    for (int i = 0; i < m_bodyLayout->count(); ++i) {
+        QWidget *widget = m_bodyLayout->itemAt(i)->widget();
+        if (widget && widget->objectName() == QLatin1String("candidateRow"))
+            shown.append(widget);
+    }
+    return shown;
+}
+
+QAbstractButton *NewCompetitorsCard::button(QWidget *row, const QString &title)
+{
+    for (QAbstractButton *button : row->findChildren<QAbstractButton *>()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+void NewCompetitorsCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_store->start();
+}
+
+void NewCompetitorsCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_store->stop();
+}
+
+} // namespace Orvane

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Competitors/CompetitorStore.h"
+#include "Support/CancellationToken.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <optional>
+
+namespace Orvane {
+
+// Apps the syncs newly found around the selected app's keywords, charts and store page, with
+// their threat scores and the alert threshold; the user tracks or dismisses each. It loads while
+// its view is shown and again on every new sync or storefront. In preview (screen captures) it
+// shows fixed data and never calls the engine.
+class NewCompetitorsStore final : public CompetitorStore {
+    Q_OBJECT
+
+public:
+    static constexpr int shown = 5;
+    static constexpr std::int64_t defaultThreshold = 60;
+
+    struct Preview {
+        QList<JSONValue> candidates;
+        std::int64_t threshold = defaultThreshold;
+    };
+
+    enum class Body { Placeholder, Failure, Empty, Candidates };
+
+    NewCompetitorsStore(AppState &state, std::optional<Preview> preview = std::nullopt, Call call = {},
+                        QObject *parent = nullptr);
+
+    bool isPreview() const { return m_preview; }
+    const QList<JSONValue> &candidates() const { return m_candidates; }
+    // The rows on the card: the first five, in the engine's order.
+    QList<JSONValue> visibleCandidates() const { return m_candidates.mid(0, shown); }
+    std::int64_t threshold() const { return m_threshold; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    // The app whose action started last, while any action runs.
+    const std::optional<std::int64_t> &busy() const { return m_busy; }
+    Body body() const;
+    QString loadKey() const;
+
+    void start();
+    void stop();
+    void reload();
+    // "dismiss" or "watch"; does nothing in preview or for a candidate without an app id.
+    QCoro::Task<> act(JSONValue candidate, QString action);
+    // Opens the store-app detail sheet of the candidate (0 without an id).
+    void viewApp(const JSONValue &candidate);
+
+private:
+    static QCoro::Task<> load(QPointer<NewCompetitorsStore> self);
+    static QCoro::Task<> perform(QPointer<NewCompetitorsStore> self, JSONValue candidate, QString action);
+
+    bool m_preview = false;
+    QList<JSONValue> m_candidates;
+    std::int64_t m_threshold = defaultThreshold;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::optional<std::int64_t> m_busy;
+    bool m_active = false;
+    std::optional<QString> m_loadedKey;
+    CancellationToken m_token;
+};
+
+} // namespace Orvane

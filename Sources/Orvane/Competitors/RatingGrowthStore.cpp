@@ -1,0 +1,140 @@
+#include "Competitors/RatingGrowthStore.h"
+
+#include "State/AppState.h"
+#include "Support/Completion.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Orvane {
+
+RatingGrowthStore::Signal RatingGrowthStore::Signal::decode(std::int64_t id, const JSONValue &reply,
+                                                            const std::optional<AppRow> &row)
+{
+    const JSONValue growth = reply["rating_growth"];
+    Signal signal;
+    signal.id = id;
+    if (row)
+        signal.name = row->name;
+    else if (const JSONValue name = reply["name"]; name.isString())
+        signal.name = name.stringOr({});
+    else
+        signal.name = QStringLiteral("App %1").arg(id);
+    signal.icon = row ? row->icon : std::nullopt;
+    signal.status = growth["status"].isString() ? growth["status"].stringOr({}) : QString();
+    signal.recent = growth["daily_rating_growth_recent"].doubleValue();
+    signal.prior = growth["daily_rating_growth_prior"].doubleValue();
+    signal.accelerating = growth["accelerating"].boolValue().value_or(false);
+    signal.chartAppearances = std::int64_t(reply["chart_appearances_30d"].arrayValue().size());
+    if (const JSONValue note = growth["note"]; note.isString())
+        signal.note = note.stringOr({});
+    return signal;
+}
+
+QString RatingGrowthStore::Signal::growthText() const
+{
+    // printf's rounding, half to even on the binary value: 3.25 reads 3.2.
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.1f", recent.value_or(0));
+    return QString::fromLatin1(digits) + QStringLiteral(" ratings/day");
+}
+
+void RatingGrowthStore::sort(QList<Signal> &list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Signal &a, const Signal &b) {
+        return a.recent.value_or(-1) > b.recent.value_or(-1);
+    });
+}
+
+RatingGrowthStore::RatingGrowthStore(AppState &state, std::int64_t appID, Call call, QObject *parent)
+    : CompetitorStore(state, std::move(call), parent), m_appID(appID)
+{
+    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
+        if (m_active && (what & (AppState::Change::Storefront | AppState::Change::Sync))
+            && m_loadedKey != loadKey())
+            Async::detach(load(QPointer<RatingGrowthStore>(this)));
+    });
+}
+
+QString RatingGrowthStore::loadKey() const
+{
+    const AppState *app = state();
+    if (!app)
+        return {};
+    const std::optional<SyncSummary> &sync = app->lastSync();
+    return QString::number(m_appID) + u'|' + app->storefront() + u'|'
+           + (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3) : QStringLiteral("0"));
+}
+
+void RatingGrowthStore::start()
+{
+    m_active = true;
+    if (state())
+        Async::detach(load(QPointer<RatingGrowthStore>(this)));
+}
+
+void RatingGrowthStore::stop()
+{
+    m_active = false;
+    m_token.cancel();
+    if (m_loading) {
+        m_loading = false;
+        markChanged();
+    }
+}
+
+QCoro::Task<> RatingGrowthStore::load(QPointer<RatingGrowthStore> self)
+{
+    self->m_token.cancel();
+    const CancellationToken token;
+    self->m_token = token;
+    self->m_loadedKey = self->loadKey();
+    self->m_loading = true;
+    self->markChanged();
+    QPointer<AppState> state = self->state();
+    state->setMood(Bot::Watch, BotMood::Working);
+
+    const Call call = self->call();
+    const QList<std::int64_t> ids{self->m_appID};
+    const QString storefront = state->storefront();
+
+    QList<AppRow> rows;
+    try {
+        rows = co_await state->appRows(ids);
+    } catch (...) {
+        // Without rows the names come from the replies.
+    }
+    if (!self || token.isCancelled())
+        co_return;
+
+    QList<Signal> found;
+    const QString tool = QStringLiteral("watch_signals");
+    for (std::int64_t id : ids) {
+        const JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(QString::number(id))},
+                                          {QStringLiteral("country"), JSONValue(storefront)}};
+        std::optional<JSONValue> reply;
+        try {
+            reply = co_await call(tool, arguments);
+        } catch (...) {
+            // An app whose signal cannot be read simply has none.
+        }
+        if (!self || token.isCancelled())
+            co_return;
+        if (!reply)
+            continue;
+        std::optional<AppRow> row;
+        for (const AppRow &candidate : std::as_const(rows)) {
+            if (candidate.id == id)
+                row = candidate;
+        }
+        found.append(Signal::decode(id, *reply, row));
+    }
+    sort(found);
+    self->m_signals = std::move(found);
+    self->m_loading = false;
+    self->markChanged();
+    if (state)
+        state->setMood(Bot::Watch, BotMood::Done);
+}
+
+} // namespace Orvane

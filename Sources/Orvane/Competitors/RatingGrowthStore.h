@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Competitors/CompetitorStore.h"
+#include "Support/CancellationToken.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <optional>
+
+namespace Orvane {
+
+struct AppRow;
+
+// The rating-growth signal of one App Store app between the user's syncs: ratings a day of late
+// and before, whether that speeds up, and its chart appearances of the last 30 days. It loads
+// while its view is shown and again on every new sync or storefront; a failure only leaves the
+// app without a signal.
+class RatingGrowthStore final : public CompetitorStore {
+    Q_OBJECT
+
+public:
+    struct Signal {
+        std::int64_t id = 0;
+        QString name;
+        std::optional<QString> icon;
+        QString status;
+        std::optional<double> recent;
+        std::optional<double> prior;
+        bool accelerating = false;
+        std::int64_t chartAppearances = 0;
+        std::optional<QString> note;
+        bool operator==(const Signal &) const = default;
+
+        // From a "watch_signals" reply; the name and icon come from the app's row when there is one.
+        static Signal decode(std::int64_t id, const JSONValue &reply, const std::optional<AppRow> &row);
+        // "Accelerating" and the growth show only for status "ok".
+        bool hasGrowth() const { return status == QLatin1String("ok"); }
+        // "3.2 ratings/day"; a missing figure reads 0.0.
+        QString growthText() const;
+    };
+
+    // Highest recent growth first, a missing one as −1; equal ones keep their order.
+    static void sort(QList<Signal> &list);
+
+    RatingGrowthStore(AppState &state, std::int64_t appID, Call call = {}, QObject *parent = nullptr);
+
+    std::int64_t appID() const { return m_appID; }
+    const QList<Signal> &signalList() const { return m_signals; }
+    bool loading() const { return m_loading; }
+    QString loadKey() const;
+
+    void start();
+    void stop();
+
+private:
+    static QCoro::Task<> load(QPointer<RatingGrowthStore> self);
+
+    std::int64_t m_appID;
+    QList<Signal> m_signals;
+    bool m_loading = false;
+    bool m_active = false;
+    std::optional<QString> m_loadedKey;
+    CancellationToken m_token;
+};
+
+} // namespace Orvane

@@ -1,0 +1,163 @@
+// The change card drawn from recorded events alone, in each of its middle sections.
+#include "CompetitorTestSupport.h"
+
+#include "Competitors/CompetitorEventCard.h"
+#include "Kit/ArtworkImage.h"
+#include "Kit/HButton.h"
+#include "Kit/Theme.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+using Section = CompetitorEventCard::Section;
+
+JSONValue event(const QString &json)
+{
+    return JSONValue::parse(json.toUtf8());
+}
+
+QStringList labelTexts(const QWidget &widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget.findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts;
+}
+
+QString hex(ColorPair pair)
+{
+    return Theme::shared().color(pair).name().toLower();
+}
+
+class ChangeCard : public CompetitorTest {};
+
+TEST_F(ChangeCard, EachFieldChoosesItsSection)
+{
+    const struct {
+        const char *field;
+        Section section;
+    } cases[] = {{"screenshots", Section::Media}, {"ipad_screenshots", Section::Media}, {"icon", Section::Icon},
+                 {"price", Section::Line},        {"iap", Section::Line},              {"languages", Section::Line},
+                 {"developer", Section::Words},   {"version", Section::Words},         {"", Section::Words}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CompetitorEventCard::sectionFor(c.field), c.section) << c.field;
+}
+
+TEST_F(ChangeCard, AWordChangeMarksWhatEachSideLacks)
+{
+    CompetitorEventCard card(event(R"({"id": 1, "app_id": 5, "name": "RivalRun", "field": "subtitle",
+        "ts": "2025-06-03T09:30:00Z", "country": "US", "before": "Run with friends", "after": "Run with friends daily",
+        "context": {"before": {"rating": 4.6, "rating_count": 812}, "after": {"rating": 4.7, "rating_count": 845},
+                    "keywords": [{"keyword": "run tracker", "before": {"position": 4}, "after": {"position": 3}}]}})"));
+    shoot(card, "change-card-words", QSize(640, 320));
+    EXPECT_EQ(card.titleLabel()->text(), "RivalRun · Subtitle");
+    EXPECT_TRUE(card.dateLabel()->text().endsWith(" · US"));
+    EXPECT_FALSE(card.dateLabel()->text().startsWith("—"));
+    EXPECT_EQ(card.dateLabel()->toolTip(), "2025-06-03T09:30:00Z");
+    ASSERT_TRUE(card.afterText() && card.beforeText());
+    EXPECT_TRUE(card.afterText()->text().contains(hex(Theme::success))) << card.afterText()->text().toStdString();
+    EXPECT_TRUE(card.afterText()->text().contains("daily"));
+    EXPECT_FALSE(card.beforeText()->text().contains(hex(Theme::danger))) << "nothing was taken away";
+    EXPECT_TRUE(card.beforeText()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(card.expandButton(), nullptr);
+    EXPECT_EQ(card.contextTexts(),
+              (QStringList{"Happened after · before → 7 days after", "Rating 4.6 → 4.7 · Ratings 812 → 845",
+                           "run tracker: 4 → 3",
+                           "Missing observations are unavailable. Association does not imply causation."}));
+
+    CompetitorEventCard missing(event(R"({"field": "subtitle", "after": "Hello"})"));
+    EXPECT_EQ(missing.titleLabel()->text(), "App · Subtitle");
+    EXPECT_TRUE(missing.beforeText()->text().contains("Unavailable"));
+    EXPECT_TRUE(missing.afterText()->text().contains(hex(Theme::success)));
+}
+
+TEST_F(ChangeCard, OnlyTextsLongerThan300CharactersOfferTheFullText)
+{
+    for (const int length : {300, 301}) {
+        const QString after = QString("word ").repeated(length / 5) + QString("x").repeated(length % 5);
+        ASSERT_EQ(after.size(), length);
+        JSONValue::Object members{{"field", "description"}, {"before", "short"}, {"after", after}};
+        CompetitorEventCard card{JSONValue(members)};
+        if (length == 300) {
+            EXPECT_EQ(card.expandButton(), nullptr);
+            continue;
+        }
+        shoot(card, "change-card-long-collapsed", QSize(520, 100));
+        ASSERT_NE(card.expandButton(), nullptr);
+        EXPECT_EQ(card.expandButton()->text(), "Show full text");
+        const int collapsed = card.afterText()->height();
+        QTest::mouseClick(card.expandButton(), Qt::LeftButton, {}, card.expandButton()->frameRect().center());
+        EXPECT_TRUE(card.isExpanded());
+        EXPECT_EQ(card.expandButton()->text(), "Show less");
+        shoot(card, "change-card-long-expanded", QSize(520, 100));
+        EXPECT_GT(card.afterText()->height(), collapsed);
+        card.setExpanded(false);
+        EXPECT_EQ(card.expandButton()->text(), "Show full text");
+    }
+}
+
+TEST_F(ChangeCard, PricesAndListsReadOnOneSelectableLine)
+{
+    const struct {
+        const char *json;
+        const char *line;
+    } cases[] = {
+        {R"({"field": "price", "before": 0.99, "after": "1.99"})", "0.99 → 1.99"},
+        {R"({"field": "iap", "before": [{"name": "Gold", "price": "0.99"}], "after": [{"name": "Gold"}, {}]})",
+         "Gold 0.99 → Gold ,  "},
+        {R"({"field": "languages", "before": [], "after": []})", " → "},
+        {R"({"field": "languages", "before": ["EN"], "after": ["EN", "FR"]})", "EN → EN, FR"},
+    };
+    for (const auto &c : cases) {
+        CompetitorEventCard card(event(c.json));
+        ASSERT_NE(card.lineText(), nullptr) << c.json;
+        EXPECT_EQ(card.lineText()->text(), c.line) << c.json;
+        EXPECT_TRUE(card.lineText()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_EQ(card.beforeText(), nullptr);
+    }
+    CompetitorEventCard price(event(cases[0].json));
+    shoot(price, "change-card-price", QSize(520, 200));
+}
+
+TEST_F(ChangeCard, ScreenshotsAndIconsShowThumbnails)
+{
+    CompetitorEventCard shots(event(R"({"name": "RivalRun", "field": "ipad_screenshots", "ts": "not a date",
+        "country": "US", "before": ["https://example.invalid/a.jpg", "https://example.invalid/b.jpg"], "after": []})"));
+    shoot(shots, "change-card-screenshots", QSize(640, 420));
+    EXPECT_EQ(shots.section(), Section::Media);
+    EXPECT_EQ(shots.findChildren<ArtworkImage *>().size(), 2);
+    const QStringList texts = labelTexts(shots);
+    EXPECT_TRUE(texts.contains("No images"));
+    EXPECT_TRUE(texts.contains("0 added · 0 removed · 0 replaced"));
+    EXPECT_TRUE(texts.contains("1") && texts.contains("2"));
+    EXPECT_EQ(shots.dateLabel()->text(), "— · US");
+    EXPECT_EQ(shots.dateLabel()->toolTip(), "not a date");
+    for (const ArtworkImage *image : shots.findChildren<ArtworkImage *>())
+        EXPECT_EQ(image->size(), QSize(100, 180));
+
+    CompetitorEventCard icon(event(R"({"name": "RivalRun", "field": "icon", "after": "https://example.invalid/i.png"})"));
+    shoot(icon, "change-card-icon", QSize(520, 260));
+    const QList<ArtworkImage *> images = icon.findChildren<ArtworkImage *>();
+    ASSERT_EQ(images.size(), 2) << "a placeholder for the missing before";
+    for (const ArtworkImage *image : images)
+        EXPECT_EQ(image->size(), QSize(72, 72));
+    EXPECT_EQ(labelTexts(icon).count("1"), 2);
+    EXPECT_FALSE(labelTexts(icon).contains("No images"));
+}
+
+TEST_F(ChangeCard, AnEventWithoutContextStillShowsTheMeasurementLines)
+{
+    CompetitorEventCard card(event(R"({"field": "developer", "before": "A", "after": "B"})"));
+    shoot(card, "change-card-no-context", QSize(520, 220));
+    EXPECT_EQ(card.section(), Section::Words);
+    EXPECT_EQ(card.contextTexts(),
+              (QStringList{"Happened after · before → 7 days after", "Rating — → — · Ratings — → —",
+                           "Missing observations are unavailable. Association does not imply causation."}));
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The "History & growth" section: its sync line, the embedded timeline and the rating-growth rows.
+#include "CompetitorTestSupport.h"
+
+#include "Competitors/CompetitorChangesView.h"
+#include "Competitors/CompetitorTimeline.h"
+#include "Competitors/CompetitorTimelineStore.h"
+#include "Competitors/RatingGrowthStore.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/Skeleton.h"
+#include "State/Models/AppRow.h"
+
+#include <QLabel>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+using Signal = RatingGrowthStore::Signal;
+
+JSONValue json(const char *text)
+{
+    return JSONValue::parse(QByteArray(text));
+}
+
+class RatingGrowth : public CompetitorTest {};
+
+TEST_F(RatingGrowth, SignalsDecodeWithTheirFallbacks)
+{
+    const Signal ok = Signal::decode(7, json(R"({"name": "Reply name", "rating_growth": {"status": "ok",
+        "daily_rating_growth_recent": 3.25, "daily_rating_growth_prior": 1, "accelerating": true, "note": "n"},
+        "chart_appearances_30d": [{}, {}, {}, {}]})"), std::nullopt);
+    EXPECT_EQ(ok, (Signal{7, "Reply name", std::nullopt, "ok", 3.25, 1.0, true, 4, QString("n")}));
+    EXPECT_TRUE(ok.hasGrowth());
+    EXPECT_EQ(ok.growthText(), "3.2 ratings/day");
+
+    AppRow row;
+    row.id = 7;
+    row.name = "Row name";
+    row.icon = "https://example.invalid/icon.png";
+    const Signal weak = Signal::decode(7, json(R"({"name": "Reply name", "rating_growth": {"status": "ok",
+        "accelerating": "true"}, "chart_appearances_30d": {}})"), row);
+    EXPECT_EQ(weak, (Signal{7, "Row name", row.icon, "ok", std::nullopt, std::nullopt, false, 0, std::nullopt}));
+    EXPECT_EQ(weak.growthText(), "0.0 ratings/day");
+
+    const Signal bare = Signal::decode(9, json("{}"), std::nullopt);
+    EXPECT_EQ(bare.name, "App 9");
+    EXPECT_EQ(bare.icon, std::nullopt);
+    EXPECT_FALSE(bare.hasGrowth());
+
+    QList<Signal> list{{1, "a", {}, "ok", std::nullopt}, {2, "b", {}, "ok", 2.0}, {3, "c", {}, "ok", 5.0},
+                       {4, "d", {}, "ok", std::nullopt}};
+    RatingGrowthStore::sort(list);
+    QList<std::int64_t> order;
+    for (const Signal &signal : list)
+        order.append(signal.id);
+    EXPECT_EQ(order, (QList<std::int64_t>{3, 2, 1, 4}));
+}
+
+TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
+{
+    std::unique_ptr<AppState> root;
+    AppState *app = appWithRival(root, 3);
+    CompetitorChangesView view(*app, rival);
+    view.show();
+    RatingGrowthStore &store = *view.store();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && !store.signalList().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view.timeline()->store()->loading(); }));
+    ASSERT_EQ(store.signalList().size(), 1);
+    EXPECT_EQ(store.signalList()[0].name, "RivalRun: Run Together");
+    EXPECT_EQ(store.signalList()[0].status, "insufficient_data") << "all syncs on one day";
+    EXPECT_EQ(app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Done));
+    EXPECT_TRUE(view.syncLabel()->text().startsWith("Last sync "));
+    EXPECT_TRUE(view.syncLabel()->text().endsWith(" · 1 apps, 0 keywords checked")) << view.syncLabel()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return view.rowTexts().size() == 1; }));
+    EXPECT_EQ(view.rowTexts()[0], (QStringList{"RivalRun: Run Together", "Needs more syncs"}));
+    EXPECT_EQ(view.timeline()->store()->appID(), rival);
+    ASSERT_TRUE(waitUntil([&] { return view.timeline()->cards().size() == 1; }));
+    shoot(view, "history-and-growth", QSize(760, 900));
+
+    // Sync Now on the section: the section and its timeline reload from the new last sync.
+    const int loads = view.timeline()->store()->loadsBegun();
+    view.syncButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !app->syncing() && view.timeline()->store()->loadsBegun() > loads; }));
+    // (The section's own lookup of the app also reads its recorded listing, so the fourth sync
+    // may see more than the price change.)
+    ASSERT_TRUE(waitUntil([&] { return view.timeline()->cards().size() > 1; }));
+}
+
+TEST_F(RatingGrowth, RowsShowGrowthOnlyForStatusOk)
+{
+    const auto root = makeRoot(false);
+    EXPECT_EQ(CompetitorChangesView::syncLine(std::nullopt, QDateTime::currentDateTimeUtc()), "Not synced yet");
+    const struct {
+        const char *reply;
+        QStringList texts;
+    } cases[] = {
+        {R"({"rating_growth": {"status": "ok", "daily_rating_growth_recent": 3.25, "accelerating": true},
+             "chart_appearances_30d": [1, 2, 3, 4]})",
+         {"App 42", "Accelerating", "3.2 ratings/day", "· 4 chart hits"}},
+        {R"({"name": "Named", "rating_growth": {"status": "insufficient_data", "daily_rating_growth_recent": 9,
+             "accelerating": true}})",
+         {"Named", "Needs more syncs"}},
+        {R"({"rating_growth": {"status": "ok"}, "chart_appearances_30d": []})", {"App 42", "0.0 ratings/day"}},
+    };
+    int shot = 0;
+    for (const auto &c : cases) {
+        StandInEngine engine;
+        engine.answer = [&](const QString &tool, const JSONValue::Object &args) -> std::optional<JSONValue> {
+            if (tool != "watch_signals")
+                return JSONValue::object({{"events", JSONValue::array({})}});
+            EXPECT_EQ(args.at("app_id"), JSONValue("42")) << "the id as text";
+            EXPECT_EQ(args.at("country"), JSONValue("US"));
+            return json(c.reply);
+        };
+        CompetitorChangesView view(*root, new RatingGrowthStore(*root, 42, engine.call()));
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return !view.store()->loading() && view.rowTexts().size() == 1; }));
+        EXPECT_EQ(view.rowTexts()[0], c.texts);
+        shoot(view, QString("history-and-growth-rows-%1").arg(++shot), QSize(760, 600));
+    }
+}
+
+TEST_F(RatingGrowth, WithoutAnEngineThePanelOnlyAsksForSyncs)
+{
+    const auto root = makeRoot(false);
+    CompetitorChangesView view(*root, 42);
+    view.show();
+    const auto texts = [&] {
+        QStringList found;
+        for (const QLabel *label : view.growthBody()->findChildren<QLabel *>())
+            found.append(label->text());
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return texts() == QStringList{"Sync this competitor on different days to see how fast its ratings grow."};
+    }));
+    EXPECT_FALSE(view.store()->loading());
+    EXPECT_TRUE(view.store()->signalList().isEmpty());
+    EXPECT_EQ(root->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Done));
+    EXPECT_EQ(view.syncLabel()->text(), "Not synced yet");
+    shoot(view, "history-and-growth-no-engine", QSize(760, 600));
+}
+
+} // namespace
