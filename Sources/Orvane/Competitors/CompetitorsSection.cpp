@@ -33,6 +33,7 @@ CompetitorsSection::CompetitorsSection(AppState &state, QWidget *parent)
         options.tabs.append({tab.rawValue(), tab.title()});
     options.selection = m_store->tab().rawValue();
     m_page = new SectionPage(std::move(options), &state, this);
+    m_page->titleLabel()->setObjectName(QStringLiteral("title"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
