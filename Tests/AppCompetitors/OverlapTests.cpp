@@ -147,7 +147,7 @@ TEST_F(Overlap, TooFewAppsToCompare)
 
 TEST_F(Overlap, ALoadOvertakenByAStorefrontChangeWritesNothing)
 {
-    AppState *app = ownAppState({500000011, 500000012}, 300);
+    AppState *app = ownAppState({500000011, 500000012}, 150);
     KeywordOverlapStore store(*app);
     store.start();
     ASSERT_TRUE(waitUntil([&] { return store.loading(); }));

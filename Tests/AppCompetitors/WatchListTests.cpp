@@ -122,7 +122,7 @@ TEST_F(WatchList, WithoutAnOwnAppTheTableLoadsAndNothingIsSuggested)
 // answer into the new storefront's kept table.
 TEST_F(WatchList, ALoadOvertakenByAStorefrontChangeWritesNothing)
 {
-    AppState *app = ownAppState({500000011, 500000012}, 300);
+    AppState *app = ownAppState({500000011, 500000012}, 150);
     auto store = std::make_unique<CompetitorWatchStore>(*app, m_clock);
     store->start();
     // The watch list is read; the rows' lookup is on its way.

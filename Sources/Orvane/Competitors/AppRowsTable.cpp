@@ -172,6 +172,13 @@ std::optional<std::int64_t> AppRowsTable::idAt(int row) const
     return m_rows[row].id;
 }
 
+void AppRowsTable::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    // The rounded clip follows the size (the kit's own resize hook does not reach a table).
+    PlainRowsWhenShort::fit(this, int(m_rows.size()), m_options.maxRows, m_options.rowHeight);
+}
+
 void AppRowsTable::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

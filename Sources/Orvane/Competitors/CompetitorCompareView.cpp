@@ -23,6 +23,9 @@ CompetitorCompareView::CompetitorCompareView(AppState &state, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     setWidget(m_body);
+    // On the page's own background.
+    viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
     connect(m_store, &CompetitorCompareStore::changed, this, &CompetitorCompareView::render);
     render();
 }

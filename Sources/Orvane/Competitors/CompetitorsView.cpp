@@ -145,6 +145,9 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
         layout->addWidget(m_timeline);
     layout->addStretch(1);
     setWidget(content);
+    // On the page's own background.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
 
     connect(m_store, &CompetitorWatchStore::changed, this, &CompetitorsView::render);
     render();
@@ -187,6 +190,8 @@ void CompetitorsView::render()
 void CompetitorsView::renderMatches()
 {
     clear(m_matchList);
+    m_matchList->setVisible(m_store->showsMatchList()
+                            && (m_store->searchProblem() || !m_store->matches().isEmpty() || m_store->searching()));
     if (!m_store->showsMatchList())
         return;
     auto *layout = m_matchList->layout();

@@ -59,6 +59,9 @@ KeywordOverlapView::KeywordOverlapView(AppState &state, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     setWidget(m_body);
+    // On the page's own background.
+    viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
     connect(m_store, &KeywordOverlapStore::changed, this, &KeywordOverlapView::render);
     render();
 }
@@ -207,12 +210,9 @@ void KeywordOverlapView::renderResults(QVBoxLayout *layout)
         auto *name = new ThemedLabel(app.name, Fonts::system(13, QFont::Medium), Theme::foreground, who);
         name->setToolTip(app.name);
         name->setMinimumWidth(60);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         whoRow->addWidget(name, 1);
         if (m_store->isSelectedApp(app.id))
             whoRow->addWidget(new SourceTag(QStringLiteral("You"), who));
-        who->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        who->setMinimumWidth(200);
         cells->addWidget(who, 0, Qt::AlignTop);
         cells->addWidget(new FlowChips(app.terms, true, row), 1);
         apps->addWidget(row);
