@@ -1,5 +1,6 @@
 #include "Shell/AppFeatureContent.h"
 
+#include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -38,7 +39,6 @@ QString comingSoonTitle(Route route)
 
 QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
 {
-    Q_UNUSED(state);
     switch (Route::Value(route)) {
     case Route::Analytics:
     case Route::Ads:
@@ -46,15 +46,16 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
                           QStringLiteral("This feature will be available in a future update."), {},
                           {}, parent);
     // The screens of later work, one entry each: the home overview, the chat, the workflows,
-    // research ("researchTab"), keywords ("keywordsTab"), competitors ("competitorsTab"),
+    // research ("researchTab"), keywords ("keywordsTab"),
     // reviews (its analysis model kept under "reviewAI"), opportunities ("opportunitiesTab"),
     // integrations and settings.
+    case Route::Competitors:
+        return new CompetitorsSection(state, parent);
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
     case Route::Research:
     case Route::Keywords:
-    case Route::Competitors:
     case Route::Reviews:
     case Route::Opportunities:
     case Route::Integrations:

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "State/Models/AppRow.h"
+
+#include <QList>
+
+namespace Orvane {
+
+// The sort order of the competitor tables: one column, one direction.
+struct CompetitorSort {
+    enum class Column { App, Rating, Ratings, Price, Version, Updated, Languages, Size };
+
+    Column column = Column::Ratings;
+    bool ascending = false;
+
+    bool operator==(const CompetitorSort &) const = default;
+
+    // A stable sort. Version orders by name and Languages by rating count (rows carry no key of
+    // their own for them); missing figures sort as -1 or the distant past.
+    QList<AppRow> sorted(QList<AppRow> rows) const;
+    // A click on a column's header: the other direction for the sorted column, else that column
+    // descending (by name ascending).
+    CompetitorSort clicked(Column clicked) const;
+};
+
+} // namespace Orvane

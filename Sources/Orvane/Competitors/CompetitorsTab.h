@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Orvane {
+
+// The tabs of the competitors page, stored under "competitorsTab" by raw value. "Changes" is
+// still a valid stored value (it shows the watch list) but not offered in the tab row.
+class CompetitorsTab final {
+public:
+    enum Value { Watchlist, Compare, Changes, Overlap };
+
+    constexpr CompetitorsTab(Value value) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
+
+    static const QList<CompetitorsTab> &offered();
+    // A text that is no raw value reads as the watch list.
+    static CompetitorsTab fromStored(const std::optional<QString> &raw);
+
+    QString rawValue() const;
+    QString title() const;
+
+private:
+    Value m_value;
+};
+
+} // namespace Orvane

@@ -1,0 +1,365 @@
+#include "Competitors/CompetitorsView.h"
+
+#include "Competitors/AppRowsTable.h"
+#include "Competitors/ClickableRow.h"
+#include "Competitors/CompetitorTimelineSlot.h"
+#include "Competitors/CompetitorWatchStore.h"
+#include "Errors/UserFacingError.h"
+#include "Home/ProductProfileCard.h"
+#include "Kit/AppNameCell.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/EmptyState.h"
+#include "Kit/Fonts.h"
+#include "Kit/HField.h"
+#include "Kit/Panel.h"
+#include "Kit/Skeleton.h"
+#include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "State/AppState.h"
+#include "Support/Format.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+void clear(QWidget *container)
+{
+    QLayout *layout = container->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+QWidget *column(QWidget *parent, int spacing = 0)
+{
+    auto *widget = new QWidget(parent);
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                            .arg(Theme::shared().color(Theme::border).name()));
+    return line;
+}
+
+// The match list's card: the surface in a rounded, outlined box.
+class Card final : public QWidget {
+public:
+    explicit Card(QWidget *parent) : QWidget(parent) { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::shared().color(Theme::border), 1));
+        painter.setBrush(Theme::shared().color(Theme::surface));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+QString matchSubtitle(const AppRow &row)
+{
+    QStringList parts;
+    for (const QString &part : {row.developer, row.category}) {
+        if (part != Format::missing())
+            parts.append(part);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_ptr<Clock> clock)
+    : QScrollArea(parent),
+      m_state(&state),
+      m_store(new CompetitorWatchStore(state, clock ? clock : Clock::system(), this))
+{
+    setObjectName(QStringLiteral("competitorsWatchList"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto *content = column(this, 16);
+    content->setAutoFillBackground(false);
+    auto *layout = static_cast<QVBoxLayout *>(content->layout());
+
+    auto *search = new QWidget(content);
+    auto *searchRow = new QHBoxLayout(search);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->setSpacing(8);
+    m_field = new HField(HFieldStyle{}, search);
+    m_field->setPlaceholderText(QStringLiteral("Search by app name, or paste an App Store link"));
+    m_field->setText(m_store->addText());
+    m_field->lineEdit()->installEventFilter(this);
+    searchRow->addWidget(m_field, 1);
+    m_add = new AsyncButton(
+        QStringLiteral("Add"), [store = QPointer(m_store)]() -> QCoro::Task<> {
+            return store ? store->addFromField() : []() -> QCoro::Task<> { co_return; }();
+        },
+        HButton::Kind::Primary, search);
+    m_add->setObjectName(QStringLiteral("addCompetitor"));
+    searchRow->addWidget(m_add);
+    layout->addWidget(search);
+    connect(m_field, &HField::textChanged, m_store, &CompetitorWatchStore::setAddText);
+    connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (m_store->addTarget())
+            m_add->start();
+    });
+
+    m_matchList = column(content);
+    m_matchList->setObjectName(QStringLiteral("matchList"));
+    layout->addWidget(m_matchList);
+
+    if (m_store->showsProfileCard()) {
+        m_profile = new ProductProfileCard(state, [store = QPointer(m_store)] {
+            if (store)
+                store->reload();
+        }, content);
+        layout->addWidget(m_profile);
+    }
+
+    m_area = column(content, 6);
+    m_area->setObjectName(QStringLiteral("competitorsArea"));
+    layout->addWidget(m_area);
+    m_suggestions = column(content);
+    m_suggestions->setObjectName(QStringLiteral("suggestions"));
+    layout->addWidget(m_suggestions);
+    if ((m_timeline = competitorTimelineSection(state, content)))
+        layout->addWidget(m_timeline);
+    layout->addStretch(1);
+    setWidget(content);
+    // On the page's own background.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+
+    connect(m_store, &CompetitorWatchStore::changed, this, &CompetitorsView::render);
+    render();
+}
+
+void CompetitorsView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    m_store->start();
+}
+
+bool CompetitorsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field->lineEdit() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_field->setText(QString());
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void CompetitorsView::render()
+{
+    if (m_field->text() != m_store->addText())
+        m_field->setText(m_store->addText());
+    m_add->setEnabled(m_store->addTarget().has_value());
+    m_add->setLoading(m_store->loading() || m_add->isRunning());
+    if (const std::optional<QString> error = m_store->error())
+        m_banner.post(*error, [store = QPointer(m_store)] {
+            if (store)
+                store->reload();
+        });
+    if (m_profile)
+        m_profile->setVisible(m_store->showsProfileCard());
+    renderMatches();
+    renderArea();
+    renderSuggestions();
+}
+
+void CompetitorsView::renderMatches()
+{
+    clear(m_matchList);
+    m_matchList->setVisible(m_store->showsMatchList()
+                            && (m_store->searchProblem() || !m_store->matches().isEmpty() || m_store->searching()));
+    if (!m_store->showsMatchList())
+        return;
+    auto *layout = m_matchList->layout();
+    if (const std::optional<QString> &problem = m_store->searchProblem()) {
+        auto *line = new ThemedLabel(UserFacingError::fromRaw(*problem).message(), Fonts::system(12),
+                                     Theme::secondary, m_matchList);
+        line->setObjectName(QStringLiteral("searchProblem"));
+        line->setWordWrap(true);
+        layout->addWidget(line);
+        return;
+    }
+    if (!m_store->matches().isEmpty()) {
+        auto *card = new Card(m_matchList);
+        auto *rows = new QVBoxLayout(card);
+        rows->setContentsMargins(0, 4, 0, 4);
+        rows->setSpacing(0);
+        const QSet<std::int64_t> watched = m_store->watched();
+        const QList<AppRow> &matches = m_store->matches();
+        for (int i = 0; i < matches.size(); ++i) {
+            const AppRow &row = matches[i];
+            const bool tracking = watched.contains(row.id);
+            auto *line = new ClickableRow(card);
+            line->setObjectName(QStringLiteral("match"));
+            line->setEnabled(!tracking);
+            line->setAccessibleName(QStringList{row.name, row.developer,
+                                                tracking ? QStringLiteral("tracking") : QStringLiteral("track")}
+                                        .join(QStringLiteral(", ")));
+            auto *cells = new QHBoxLayout(line);
+            cells->setContentsMargins(12, 7, 12, 7);
+            cells->setSpacing(8);
+            cells->addWidget(new AppNameCell(row.name, matchSubtitle(row), row.icon, 32, line), 1);
+            if (row.rating) {
+                auto *star = new SymbolView(Icon::StarFill, 12, Theme::secondary, line);
+                cells->addWidget(star);
+                cells->addWidget(new ThemedLabel(QString::asprintf("%.1f", *row.rating), Fonts::system(12),
+                                                 Theme::secondary, line));
+            }
+            auto *state = new ThemedLabel(tracking ? QStringLiteral("Tracking") : QStringLiteral("Track"),
+                                          Fonts::system(12, QFont::Medium),
+                                          tracking ? Theme::muted : Theme::accent, line);
+            state->setFixedWidth(60);
+            state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            cells->addWidget(state);
+            const std::int64_t id = row.id;
+            connect(line, &ClickableRow::clicked, this, [this, id] { Async::detach(m_store->choose(id)); });
+            rows->addWidget(line);
+            if (i + 1 < matches.size())
+                rows->addWidget(divider(card));
+        }
+        layout->addWidget(card);
+        return;
+    }
+    if (m_store->searching()) {
+        SkeletonRows::Options options;
+        options.count = 3;
+        options.label = QStringLiteral("Searching the App Store");
+        layout->addWidget(new SkeletonRows(options, m_matchList));
+    }
+}
+
+void CompetitorsView::renderArea()
+{
+    clear(m_area);
+    m_table = nullptr;
+    auto *layout = m_area->layout();
+    const QList<AppRow> rows = m_store->sortedRows();
+    if (rows.isEmpty() && m_store->loading()) {
+        SkeletonRows::Options options;
+        options.count = 5;
+        options.columns = 4;
+        options.label = QStringLiteral("Loading competitors");
+        layout->addWidget(new SkeletonRows(options, m_area));
+        return;
+    }
+    if (rows.isEmpty()) {
+        EmptyState::Content content;
+        content.bot = Bot::Watch;
+        content.botMood = BotMood::Confused;
+        content.symbol = Icon::Person2;
+        content.title = QStringLiteral("No competitors being tracked");
+        content.message = QStringLiteral("Search for an app above, or choose Track on a suggestion below.");
+        auto *empty = new EmptyState(std::move(content), m_area);
+        empty->setObjectName(QStringLiteral("emptyState"));
+        empty->setMaximumHeight(220);
+        layout->addWidget(empty);
+        return;
+    }
+    AppRowsTable::Options options;
+    options.columns = {{QStringLiteral("App"), CompetitorSort::Column::App, 220, true},
+                       {QStringLiteral("Rating"), CompetitorSort::Column::Rating, 56},
+                       {QStringLiteral("Ratings"), CompetitorSort::Column::Ratings, 72},
+                       {QStringLiteral("Price"), CompetitorSort::Column::Price, 64},
+                       {QStringLiteral("Version"), CompetitorSort::Column::Version, 70},
+                       {QStringLiteral("Updated"), CompetitorSort::Column::Updated, 120},
+                       {QStringLiteral("Languages"), CompetitorSort::Column::Languages, 76}};
+    options.rowHeight = 48;
+    options.maxRows = 9;
+    options.iconSize = 32;
+    m_table = new AppRowsTable(std::move(options), m_area);
+    m_table->setObjectName(QStringLiteral("competitorTable"));
+    m_table->setRows(rows, m_store->sortOrder());
+    m_table->selectID(m_store->selection());
+    connect(m_table, &AppRowsTable::sortRequested, this, [this](CompetitorSort::Column column) {
+        m_store->setSortOrder(m_store->sortOrder().clicked(column));
+    });
+    connect(m_table, &AppRowsTable::selected, m_store, &CompetitorWatchStore::setSelection);
+    connect(m_table, &AppRowsTable::activated, m_store, &CompetitorWatchStore::openDetails);
+    connect(m_table, &AppRowsTable::menuRequested, this, &CompetitorsView::showMenu);
+    layout->addWidget(m_table);
+    auto *footer = new ThemedLabel(CompetitorWatchStore::footer(int(rows.size())), Fonts::system(11),
+                                   Theme::muted, m_area);
+    footer->setObjectName(QStringLiteral("footer"));
+    layout->addWidget(footer);
+}
+
+void CompetitorsView::renderSuggestions()
+{
+    clear(m_suggestions);
+    const QList<AppRow> suggestions = m_store->suggestions();
+    if (suggestions.isEmpty())
+        return;
+    const bool inferred = m_store->suggestionsAreInferred();
+    const QMap<std::int64_t, QString> reasons = m_store->reasons();
+    auto *body = column(nullptr);
+    auto *rows = body->layout();
+    auto *explanation = new ThemedLabel(
+        inferred ? QStringLiteral("Suggestions based on shared features and related searches. Review before tracking.")
+                 : QStringLiteral("Related apps may serve a different audience. Review before tracking."),
+        Fonts::system(11), Theme::secondary, body);
+    explanation->setWordWrap(true);
+    rows->addWidget(explanation);
+    rows->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    for (const AppRow &row : suggestions.mid(0, CompetitorWatchStore::shownSuggestions)) {
+        auto *line = new ClickableRow(body);
+        line->setObjectName(QStringLiteral("suggestion"));
+        line->setCursor(Qt::ArrowCursor);
+        auto *cells = new QHBoxLayout(line);
+        cells->setContentsMargins(0, 5, 0, 5);
+        cells->setSpacing(8);
+        cells->addWidget(new AppNameCell(row.name, reasons.value(row.id, row.developer), row.icon, 32, line), 1);
+        cells->addWidget(new ThemedLabel(Format::compact(row.ratingCount), Fonts::system(13), Theme::secondary, line));
+        const std::int64_t id = row.id;
+        auto *track = new AsyncButton(
+            QStringLiteral("Track"), [store = QPointer(m_store), id]() -> QCoro::Task<> {
+                return store ? store->track(id) : []() -> QCoro::Task<> { co_return; }();
+            },
+            HButton::Kind::Secondary, line);
+        track->setControlSize(ControlSize::Small);
+        cells->addWidget(track);
+        connect(line, &ClickableRow::doubleClicked, this, [this, id] { m_store->openDetails(id); });
+        rows->addWidget(line);
+        rows->addWidget(divider(body));
+    }
+    auto *panel = new Orvane::Panel(inferred ? QStringLiteral("Suggested competitors") : QStringLiteral("Related apps"),
+                            nullptr, false, body, m_suggestions);
+    m_suggestions->layout()->addWidget(panel);
+}
+
+void CompetitorsView::showMenu(std::int64_t id, const QPoint &position)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Open Details"), this, [this, id] { m_store->openDetails(id); });
+    menu->addAction(QStringLiteral("View History"), this, [this, id] { m_store->openDetails(id); });
+    menu->addAction(QStringLiteral("Read Reviews"), this, [this, id] { m_store->readReviews(id); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Stop Tracking"), this, [this, id] { Async::detach(m_store->remove(id)); });
+    menu->popup(position);
+}
+
+} // namespace Orvane

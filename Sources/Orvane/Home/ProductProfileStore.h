@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Competitors/ChangeNotifier.h"
+#include "Support/JSONValue.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace Orvane {
+
+class AppState;
+
+// The "What your app does" card: the engine's product profile of the selected app and
+// storefront, read again on request and saved from the editor. A read that ends after the app
+// or storefront changed is dropped, so a profile is never shown under another key.
+class ProductProfileStore final : public QObject {
+    Q_OBJECT
+
+public:
+    // The editor's fields.
+    struct Draft {
+        QString summary;
+        QString mechanic;
+        QString terms;
+        QString notCompetitors;
+        QString notes;
+        bool operator==(const Draft &) const = default;
+    };
+
+    // `onChange` runs after a successful save and after a successful re-read of the listing.
+    ProductProfileStore(AppState &state, std::function<void()> onChange, QObject *parent = nullptr);
+
+    // "<app id or 0>|<storefront>".
+    QString key() const;
+    // The profile applied for the current key, if any.
+    std::optional<JSONValue> current() const;
+    bool confirmed() const { return m_confirmed; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    // Reads for the current key, and again whenever it changes.
+    void start();
+    QCoro::Task<> load(bool refresh);
+    // Saves the draft for the app; throws the engine's failure (the editor shows it).
+    QCoro::Task<> save(Draft draft);
+
+    Draft draft() const;
+    // A text member of a profile; empty when missing.
+    static QString text(const JSONValue &profile, const QString &key);
+    // A text array member; elements that give no text skipped.
+    static QStringList list(const JSONValue &profile, const QString &key);
+    // Non-empty lines, trimmed, cut to `length` characters, at most `max` of them.
+    static QStringList lines(const QString &text, int max, int length);
+    static JSONValue::Object saveArguments(std::int64_t appID, const QString &storefront, const Draft &draft);
+
+signals:
+    void changed();
+
+private:
+    void apply(const JSONValue &answer, const QString &key);
+    void notify() { m_notifier.notify(); }
+    static QCoro::Task<> runLoad(QPointer<ProductProfileStore> self, bool refresh);
+    static QCoro::Task<> runSave(QPointer<ProductProfileStore> self, Draft draft);
+
+    QPointer<AppState> m_state;
+    std::function<void()> m_onChange;
+    ChangeNotifier m_notifier;
+    std::optional<JSONValue> m_profile;
+    bool m_confirmed = false;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    QString m_loadedKey;
+    QString m_watchedKey;
+    bool m_started = false;
+};
+
+} // namespace Orvane

@@ -1,0 +1,57 @@
+// The product profile card's state: reading, saving through the editor's rules, and a read
+// that ends after the storefront changed.
+#include "CompetitorsFixture.h"
+#include "Home/ProductProfileStore.h"
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+TEST(ProductProfileLines, TrimmedCutAndCounted)
+{
+    QString terms;
+    for (int i = 0; i < 10; ++i)
+        terms += QString("term %1\n  \n").arg(i);
+    terms.prepend(QString(75, QChar('x')) + "\r\n\u2028");
+    const QStringList lines = ProductProfileStore::lines(terms, 8, 60);
+    ASSERT_EQ(lines.size(), 8) << "blank lines do not count";
+    EXPECT_EQ(lines.first(), QString(60, QChar('x')));
+    EXPECT_EQ(lines.last(), "term 6");
+
+    ProductProfileStore::Draft draft{QString(700, QChar('s')), "m", "a\nb", QString(130, QChar('n')), " notes "};
+    const JSONValue arguments(ProductProfileStore::saveArguments(7, "GB", draft));
+    EXPECT_EQ(arguments["summary"].string()->size(), 600);
+    EXPECT_EQ(arguments["search_terms"].arrayValue().size(), 2);
+    EXPECT_EQ(arguments["not_competitors"][0].string()->size(), 120);
+    EXPECT_EQ(arguments["owner_notes"].string(), " notes ") << "not trimmed";
+    EXPECT_EQ(arguments["app_id"].intValue(), 7);
+}
+
+class ProductProfile : public CompetitorsTest {};
+
+TEST_F(ProductProfile, SavedAndReadBackForItsKey)
+{
+    AppState *app = ownAppState({});
+    int changes = 0;
+    ProductProfileStore store(*app, [&changes] { ++changes; });
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.key() == QString("%1|US").arg(ownApp.id); }));
+    EXPECT_EQ(store.current(), std::nullopt);
+    EXPECT_EQ(changes, 0) << "the first read never reloads the host";
+
+    await(store.save({"Sleep sounds for kids", "Stories that fade out", "sleep sounds\nbedtime stories", "", ""}));
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(store.current().has_value());
+    EXPECT_TRUE(store.confirmed());
+    EXPECT_EQ(store.draft().terms, "sleep sounds\nbedtime stories");
+
+    // Another storefront: the US profile is not shown under GB until GB's read is applied.
+    app->setStorefront("GB");
+    EXPECT_EQ(store.current(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.current().has_value(); }));
+    EXPECT_EQ(ProductProfileStore::text(*store.current(), "summary"), "Sleep sounds for kids")
+        << "the engine keeps one profile per app";
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// The page and each tab's view, built offscreen in their states (no rivals, one, ten, a failed
+// load) and kept as pictures under the build's screens/ folder.
+#include "CompetitorsFixture.h"
+#include "Competitors/AppRowsTable.h"
+#include "Competitors/CompetitorCompareStore.h"
+#include "Competitors/CompetitorCompareView.h"
+#include "Competitors/CompetitorWatchStore.h"
+#include "Competitors/CompetitorsPageStore.h"
+#include "Competitors/CompetitorsSection.h"
+#include "Competitors/CompetitorsView.h"
+#include "Competitors/HeadToHeadPanel.h"
+#include "Competitors/KeywordOverlapStore.h"
+#include "Competitors/KeywordOverlapView.h"
+#include "Competitors/PriorityRow.h"
+#include "Engine/EngineError.h"
+#include "Home/ProductProfileCard.h"
+#include "Home/ProductProfileStore.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/EmptyState.h"
+#include "Kit/HField.h"
+#include "Kit/HDropdown.h"
+#include "Kit/SectionPage.h"
+#include "Kit/UnderlineTabs.h"
+#include "Shell/AppFeatureContent.h"
+
+#include <QLabel>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+const QSize shotSize(1100, 900);
+
+class Screens : public CompetitorsTest {
+protected:
+    AppState *withRivals(int count)
+    {
+        AppState *app = ownAppState({});
+        for (int i = 0; i < count; ++i)
+            await(app->addCompetitor(rivals()[i].id));
+        return app;
+    }
+
+    // A state whose engine fails every call.
+    AppState *failing()
+    {
+        m_root = makeRoot(false, std::nullopt, [](const QString &, const JSONValue::Object &) -> JSONValue {
+            throw EngineError::toolFailure("RATE_LIMITED", "The App Store is busy. Try again in a minute.");
+        });
+        return m_root.get();
+    }
+
+    // Shows the view, waits for its load (and the profile card's read), then keeps the picture.
+    template <typename View, typename Settled>
+    QImage shoot(AppState &state, View &view, const QString &name, Settled settled)
+    {
+        EXPECT_TRUE(loadEnds(state, [&] { renderToPNG(view, name, shotSize); }, settled)) << name.toStdString();
+        if (auto *card = view.template findChild<ProductProfileCard *>())
+            EXPECT_TRUE(waitUntil([&] { return !card->store()->loading(); }));
+        QApplication::processEvents();
+        return renderToPNG(view, name, shotSize);
+    }
+
+    QImage watchList(AppState &state, const QString &name, std::unique_ptr<CompetitorsView> &view)
+    {
+        view = std::make_unique<CompetitorsView>(state);
+        return shoot(state, *view, name, [&] { return !view->store()->loading(); });
+    }
+};
+
+TEST_F(Screens, WatchListInItsStates)
+{
+    std::unique_ptr<CompetitorsView> view;
+    AppState *none = withRivals(0);
+    watchList(*none, "competitors-watch-empty", view);
+    EXPECT_NE(view->competitorsArea()->findChild<EmptyState *>(), nullptr);
+    EXPECT_EQ(view->table(), nullptr);
+    EXPECT_NE(view->profileCard(), nullptr);
+    EXPECT_NE(view->suggestionsArea()->findChild<QWidget *>("suggestion"), nullptr);
+    EXPECT_FALSE(view->addButton()->isEnabled());
+
+    // Typing a link enables Add at once.
+    view->field()->setText("https://apps.apple.com/us/app/id500000011");
+    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return view->addButton()->isEnabled(); }));
+    view->field()->setText(QString());
+
+    AppState *one = withRivals(1);
+    watchList(*one, "competitors-watch-one", view);
+    ASSERT_NE(view->table(), nullptr);
+    EXPECT_EQ(view->table()->rowCount(), 1);
+    EXPECT_EQ(view->table()->height(), 78);
+    EXPECT_EQ(view->competitorsArea()->findChild<QLabel *>("footer")->text(),
+              "1 competitor · double-click to open · right-click to remove");
+
+    AppState *ten = withRivals(10);
+    watchList(*ten, "competitors-watch-ten", view);
+    ASSERT_NE(view->table(), nullptr);
+    EXPECT_EQ(view->table()->rowCount(), 10);
+    EXPECT_EQ(view->table()->height(), 462) << "nine rows show, then it scrolls";
+    // Double-click opens the detail sheet.
+    emit view->table()->activated(view->table()->idAt(0).value());
+    EXPECT_EQ(ten->detailAppID(), view->table()->idAt(0));
+
+    AppState *broken = failing();
+    watchList(*broken, "competitors-watch-error", view);
+    EXPECT_TRUE(view->store()->error().has_value());
+    // The failure shows as a toast with a retry, not inline.
+    ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
+    EXPECT_TRUE(bool(ErrorToastCenter::shared().toast()->retry));
+    EXPECT_EQ(view->profileCard(), nullptr) << "no card in the tour's stand-in";
+}
+
+TEST_F(Screens, CompareInItsStates)
+{
+    auto shootCompare = [&](AppState &state, const QString &name) {
+        auto view = std::make_unique<CompetitorCompareView>(state);
+        shoot(state, *view, name, [&] { return !view->store()->loading(); });
+        return view;
+    };
+    auto empty = shootCompare(*withRivals(0), "competitors-compare-empty");
+    auto *emptyState = empty->findChild<EmptyState *>();
+    ASSERT_NE(emptyState, nullptr);
+    emptyState->actionButton()->click();
+    EXPECT_EQ(empty->store()->state()->defaults()->value("competitorsTab")->string(), "Watchlist");
+
+    auto one = shootCompare(*withRivals(1), "competitors-compare-one");
+    ASSERT_NE(one->headToHead(), nullptr);
+    EXPECT_EQ(one->table()->height(), 110) << "two rows";
+    // Picking the rival redraws the panel against it.
+    emit one->headToHead()->picker()->activated(QVariant::fromValue<qlonglong>(rivals()[0].id));
+    ASSERT_TRUE(waitUntil([&] { return one->headToHead() && one->headToHead()->model().rival().has_value(); }));
+    renderToPNG(*one, "competitors-compare-one-rival", shotSize);
+    one->store()->setRivalID(0);
+
+    auto ten = shootCompare(*withRivals(10), "competitors-compare-ten");
+    EXPECT_EQ(ten->table()->rowCount(), 11);
+    EXPECT_EQ(ten->table()->height(), 430);
+
+    auto broken = shootCompare(*failing(), "competitors-compare-error");
+    EXPECT_TRUE(broken->store()->error().has_value());
+    EXPECT_NE(broken->findChild<EmptyState *>(), nullptr);
+}
+
+TEST_F(Screens, OverlapInItsStates)
+{
+    auto shootOverlap = [&](AppState &state, const QString &name) {
+        auto view = std::make_unique<KeywordOverlapView>(state);
+        shoot(state, *view, name, [&] { return !view->store()->loading() && !view->store()->analyzing(); });
+        return view;
+    };
+    auto empty = shootOverlap(*rootState({}), "competitors-overlap-empty");
+    EXPECT_NE(empty->findChild<EmptyState *>(), nullptr);
+
+    auto one = shootOverlap(*withRivals(1), "competitors-overlap-one");
+    EXPECT_NE(one->findChild<QWidget *>("explanation"), nullptr) << "fewer than two of the category";
+    EXPECT_FALSE(one->findChildren<PriorityRow *>().isEmpty());
+
+    auto ten = shootOverlap(*withRivals(10), "competitors-overlap-ten");
+    EXPECT_LE(ten->findChildren<PriorityRow *>().size(), 12);
+    // Seven of the ten share the app's category: they and the app are compared.
+    EXPECT_EQ(ten->findChildren<QWidget *>("appTerms").size(), 8);
+
+    auto broken = shootOverlap(*failing(), "competitors-overlap-error");
+    EXPECT_TRUE(broken->store()->error().has_value());
+}
+
+TEST_F(Screens, ThePageFollowsTheStoredTab)
+{
+    AppState *app = withRivals(2);
+    app->defaults()->set("competitorsTab", JSONValue("Changes"));
+    std::unique_ptr<QWidget> page(AppFeatureContent::make(Route::Competitors, *app));
+    auto *section = qobject_cast<CompetitorsSection *>(page.get());
+    ASSERT_NE(section, nullptr);
+    EXPECT_NE(section->findChild<CompetitorsView *>(), nullptr) << "\"Changes\" shows the watch list";
+    renderToPNG(*section, "competitors-page", shotSize);
+    EXPECT_EQ(app->defaults()->value("competitorsTab")->string(), "Watchlist");
+    ASSERT_TRUE(waitUntil([&] { return section->page()->tabs()->selectedIndex() == 0; }));
+    EXPECT_EQ(section->page()->tabs()->buttons().size(), 3);
+    EXPECT_EQ(section->findChild<QLabel *>("title")->text(), "Competitors");
+
+    // Writing the setting from elsewhere switches the tab.
+    app->defaults()->set("competitorsTab", JSONValue("Compare"));
+    ASSERT_TRUE(waitUntil([&] { return section->findChild<CompetitorCompareView *>() != nullptr; }));
+    EXPECT_EQ(section->page()->subtitleLabel()->text(),
+              "Where App 500000001 leads and lags against your tracked apps.");
+    ASSERT_TRUE(loadEnds(*app, [&] { emit section->page()->tabActivated(QVariant("Keyword Overlap")); }, [&] {
+        auto *overlap = section->findChild<KeywordOverlapView *>();
+        return overlap && !overlap->store()->loading() && !overlap->store()->analyzing();
+    }));
+    renderToPNG(*section, "competitors-page-overlap", shotSize);
+
+    app->defaults()->set("competitorsTab", JSONValue("Overlap"));
+    ASSERT_TRUE(waitUntil([&] { return section->findChild<CompetitorsView *>() != nullptr; }));
+}
+
+TEST(CompetitorsPageSubtitles, ByTabAndStorefront)
+{
+    EXPECT_EQ(CompetitorsPageStore::subtitle(CompetitorsTab::Watchlist, "GB", std::nullopt),
+              "Apps you track in United Kingdom. Sync regularly to see changes over time.");
+    EXPECT_EQ(CompetitorsPageStore::subtitle(CompetitorsTab::Watchlist, "zz", std::nullopt),
+              "Apps you track in ZZ. Sync regularly to see changes over time.");
+    EXPECT_EQ(CompetitorsPageStore::subtitle(CompetitorsTab::Compare, "US", std::nullopt),
+              "Where your app leads and lags against your tracked apps.");
+    EXPECT_EQ(CompetitorsTab::fromStored(QString("Overlap")), CompetitorsTab::Watchlist);
+    EXPECT_EQ(CompetitorsTab::fromStored(QString("Keyword Overlap")), CompetitorsTab::Overlap);
+    EXPECT_EQ(CompetitorsTab(CompetitorsTab::Watchlist).title(), "Tracking");
+}
+
+} // namespace
