@@ -100,15 +100,7 @@ protected:
             IntegrationEndpoints::setOverride(service, base);
     }
 
-    // A port nothing listens on.
-    static QUrl refusedBase()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    }
+    static QUrl refusedBase() { return Testing::refusedBase(); }
 
     AppState::Host checkingHost() { return host(); }
 

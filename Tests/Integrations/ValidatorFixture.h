@@ -6,8 +6,6 @@
 #include "Support/LocalHttpServer.h"
 #include "Support/TestSupport.h"
 
-#include <QTcpServer>
-
 #include <openssl/bn.h>
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
@@ -118,15 +116,7 @@ protected:
             IntegrationEndpoints::setOverride(service, base);
     }
 
-    // A port nothing listens on: connecting is refused.
-    static QUrl refusedBase()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    }
+    static QUrl refusedBase() { return Testing::refusedBase(); }
 
     // Runs the check; asserts that no secret of the map shows in a failure's text.
     Outcome check(const IntegrationFieldMap &values, IntegrationProvider provider,

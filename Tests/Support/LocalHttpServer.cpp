@@ -11,6 +11,10 @@
 
 #include <stdexcept>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace Orvane::Testing {
 
 struct LocalHttpServer::Connection {
@@ -245,6 +249,22 @@ void LocalHttpServer::send(const std::shared_ptr<Connection> &connection, Respon
     }
     if (!response.hold)
         QTimer::singleShot(at, this, finish);
+}
+
+QUrl refusedBase()
+{
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return quint16(0);
+        return quint16(ntohs(address.sin_port));
+    }();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
 } // namespace Orvane::Testing

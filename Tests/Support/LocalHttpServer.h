@@ -115,4 +115,8 @@ private:
     int m_connections = 0;
 };
 
+// A local base URL nothing listens on: connecting is refused. The port stays bound (never
+// listening) for the whole run, so no other test's server can take it meanwhile.
+QUrl refusedBase();
+
 } // namespace Orvane::Testing
