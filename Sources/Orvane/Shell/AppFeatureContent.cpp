@@ -8,6 +8,7 @@
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
+#include "Tracking/KeywordsTrackingPage.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -38,22 +39,22 @@ QString comingSoonTitle(Route route)
 
 QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
 {
-    Q_UNUSED(state);
     switch (Route::Value(route)) {
     case Route::Analytics:
     case Route::Ads:
         return emptyState(Icon::Clock, comingSoonTitle(route),
                           QStringLiteral("This feature will be available in a future update."), {},
                           {}, parent);
+    // The Keywords page, with its Tracking tab for now.
+    case Route::Keywords:
+        return new KeywordsTrackingPage(state, parent);
     // The screens of later work, one entry each: the home overview, the chat, the workflows,
-    // research ("researchTab"), keywords ("keywordsTab"), competitors ("competitorsTab"),
-    // reviews (its analysis model kept under "reviewAI"), opportunities ("opportunitiesTab"),
-    // integrations and settings.
+    // research ("researchTab"), competitors ("competitorsTab"), reviews (its analysis model
+    // kept under "reviewAI"), opportunities ("opportunitiesTab"), integrations and settings.
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
     case Route::Research:
-    case Route::Keywords:
     case Route::Competitors:
     case Route::Reviews:
     case Route::Opportunities:
