@@ -318,7 +318,7 @@ TEST_F(TrackingScreens, NoAppAndFailedLoad)
     m_root = makeRoot(false, std::nullopt, demo);
     m_app = m_root->appContext();
     QWidget window;
-    toastHost(&window, m_toasts);
+    ToastHost *host = toastHost(&window, m_toasts);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *view = new TrackedKeywordsView(app(), m_toasts);
@@ -330,7 +330,7 @@ TEST_F(TrackingScreens, NoAppAndFailedLoad)
     EXPECT_TRUE(view->store().suggestionsLoaded());
     EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Error);
     ASSERT_TRUE(m_toasts.toast()->retry);
-    flush();
+    ASSERT_TRUE(waitUntil([&] { return host->card() && !host->isAnimating(); }));
     renderToPNG(window, "tracking-error", QSize(1000, 600));
     const int before = lists;
     m_toasts.retry();

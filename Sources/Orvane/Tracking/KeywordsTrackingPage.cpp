@@ -7,6 +7,7 @@
 #include "Tracking/TrackedKeywordsView.h"
 #include "Tracking/TrackingHeaderActions.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace Orvane {
@@ -32,6 +33,8 @@ KeywordsTrackingPage::KeywordsTrackingPage(AppState &state, ErrorToastCenter &to
     options.trailing = m_header;
     options.content = m_dashboard;
     m_page = new SectionPage(std::move(options), &state, this);
+    // The name the shell's other screens give their title too.
+    m_page->titleLabel()->setObjectName(QStringLiteral("title"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);

@@ -115,7 +115,8 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new Background;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Clear of the scroll indicator, which is always shown.
+    column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(sectionSpacing);
     m_scroll->setWidget(content);
     root->addWidget(m_scroll);

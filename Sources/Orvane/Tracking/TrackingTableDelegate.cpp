@@ -22,7 +22,18 @@ namespace {
 constexpr int tagSpacing = 6;
 const QString addToListingTitle = QStringLiteral("Add to listing");
 
-QFont buttonFont() { return Fonts::system(11); }
+// The cells' fonts, made once: a table paints hundreds of cells per frame.
+const QFont &font(qreal size, QFont::Weight weight = QFont::Normal)
+{
+    static QHash<int, QFont> made;
+    const int key = int(size * 10) * 1000 + int(weight);
+    auto found = made.find(key);
+    if (found == made.end())
+        found = made.insert(key, Fonts::system(size, weight));
+    return *found;
+}
+
+const QFont &buttonFont() { return font(11); }
 
 void drawText(QPainter &painter, const QRect &cell, const QString &text, const QFont &font, const QColor &color,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
@@ -68,23 +79,23 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     if (index.row() >= m_model->rows().size())
         return;
     const TrackedKeyword &keyword = m_model->rows()[index.row()];
-    const TrackingTableModel::Context &context = m_model->context();
+    const TrackingTableModel::Cells &cells = m_model->cells(index.row());
     const Theme &theme = Theme::shared();
     const QRect cell = option.rect.adjusted(cellPadding, 0, -cellPadding, 0);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     switch (TrackingTableModel::Column(index.column())) {
     case TrackingTableModel::Keyword:
-        drawText(*painter, cell, keyword.keyword, Fonts::system(13, QFont::DemiBold), theme.color(Theme::foreground));
+        drawText(*painter, cell, keyword.keyword, font(13, QFont::DemiBold), theme.color(Theme::foreground));
         break;
     case TrackingTableModel::Rank: {
-        const TrackingTableModel::Text text = TrackingTableModel::rankCell(keyword, context);
-        drawText(*painter, cell, text.text, Fonts::system(text.size, text.semibold ? QFont::DemiBold : QFont::Normal),
+        const TrackingTableModel::Text &text = cells.rank;
+        drawText(*painter, cell, text.text, font(text.size, text.semibold ? QFont::DemiBold : QFont::Normal),
                  theme.color(text.color));
         break;
     }
     case TrackingTableModel::Change: {
-        const TrackingTableModel::ChangeLook look = TrackingTableModel::changeCell(keyword);
+        const TrackingTableModel::ChangeLook &look = cells.change;
         const QColor color = theme.color(look.color);
         QRect rest = cell;
         if (look.arrow) {
@@ -92,13 +103,13 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                          Icons::Weight::Semibold);
             rest.setLeft(rest.left() + 14);
         }
-        drawText(*painter, rest, look.text, Fonts::system(12), color);
+        drawText(*painter, rest, look.text, font(12), color);
         break;
     }
     case TrackingTableModel::Trend: {
-        const TrackingTableModel::TrendLook look = TrackingTableModel::trendCell(keyword);
+        const TrackingTableModel::TrendLook &look = cells.trend;
         if (look.note) {
-            painter->setFont(Fonts::system(11));
+            painter->setFont(font(11));
             painter->setPen(theme.color(Theme::muted));
             painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, *look.note);
         } else {
@@ -117,14 +128,13 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             painter->drawEllipse(QRectF(rest.left(), rest.center().y() - 3.0, 7, 7));
             rest.setLeft(rest.left() + 13);
         }
-        drawText(*painter, rest, content.label, Fonts::system(12), theme.color(content.color));
+        drawText(*painter, rest, content.label, font(12), theme.color(content.color));
         break;
     }
     case TrackingTableModel::Difficulty: {
-        const TrackingTableModel::DifficultyLook look =
-            TrackingTableModel::difficultyCell(keyword, context.difficultyLoaded);
+        const TrackingTableModel::DifficultyLook &look = cells.difficulty;
         if (look.placeholder) {
-            drawText(*painter, cell, *look.placeholder, Fonts::system(look.placeholder->size() > 1 ? 11 : 12),
+            drawText(*painter, cell, *look.placeholder, font(look.placeholder->size() > 1 ? 11 : 12),
                      theme.color(Theme::muted));
             break;
         }
@@ -137,9 +147,9 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         break;
     }
     case TrackingTableModel::Listing: {
-        const TrackingTableModel::ListingLook look = TrackingTableModel::listingCell(keyword, context);
+        const TrackingTableModel::ListingLook &look = cells.listing;
         if (look.tags.isEmpty()) {
-            drawText(*painter, cell, look.text, Fonts::system(11), theme.color(Theme::muted));
+            drawText(*painter, cell, look.text, font(11), theme.color(Theme::muted));
             break;
         }
         const qreal tagHeight = TrackingTagView::sizeOf(look.tags.front()).height();
@@ -159,9 +169,9 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         break;
     }
     case TrackingTableModel::TopApp: {
-        const std::optional<QString> name = keyword.topAppName();
+        const std::optional<QString> &name = cells.topApp;
         if (!name) {
-            drawText(*painter, cell, QStringLiteral("\u2014"), Fonts::system(13), theme.color(Theme::muted));
+            drawText(*painter, cell, QStringLiteral("\u2014"), font(13), theme.color(Theme::muted));
             break;
         }
         // The app icon's fallback: its initial on a plain square.
@@ -169,10 +179,10 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setPen(Qt::NoPen);
         painter->setBrush(theme.color(Theme::surfaceSecondary));
         painter->drawPath(Painting::continuousRect(icon, 20 * 0.225));
-        painter->setFont(Fonts::system(20 * 0.42, QFont::DemiBold));
+        painter->setFont(font(20 * 0.42, QFont::DemiBold));
         painter->setPen(theme.color(Theme::muted));
         painter->drawText(icon, Qt::AlignCenter, name->trimmed().left(1).toUpper());
-        drawText(*painter, cell.adjusted(28, 0, 0, 0), *name, Fonts::system(13), theme.color(Theme::foreground));
+        drawText(*painter, cell.adjusted(28, 0, 0, 0), *name, font(13), theme.color(Theme::foreground));
         break;
     }
     case TrackingTableModel::ColumnCount:
@@ -187,8 +197,7 @@ bool TrackingTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model
     if (event->type() == QEvent::MouseButtonRelease && index.column() == TrackingTableModel::Listing &&
         index.row() < m_model->rows().size()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        const TrackingTableModel::ListingLook look =
-            TrackingTableModel::listingCell(m_model->rows()[index.row()], m_model->context());
+        const TrackingTableModel::ListingLook &look = m_model->cells(index.row()).listing;
         if (mouse->button() == Qt::LeftButton && look.kind == TrackingTableModel::ListingLook::Kind::NotFound &&
             addToListingRect(option.rect).contains(mouse->position())) {
             emit addToListing();

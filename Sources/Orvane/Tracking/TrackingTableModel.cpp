@@ -141,6 +141,18 @@ TrackingTableModel::ListingLook TrackingTableModel::listingCell(const TrackedKey
 
 TrackingTableModel::TrackingTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+const TrackingTableModel::Cells &TrackingTableModel::cells(int row) const
+{
+    std::optional<Cells> &slot = m_cells[std::size_t(row)];
+    if (!slot) {
+        const TrackedKeyword &keyword = m_rows[row];
+        slot = Cells{rankCell(keyword, m_context), changeCell(keyword), trendCell(keyword),
+                     difficultyCell(keyword, m_context.difficultyLoaded), listingCell(keyword, m_context),
+                     keyword.topAppName()};
+    }
+    return *slot;
+}
+
 void TrackingTableModel::setRows(QList<TrackedKeyword> rows, Context context)
 {
     const bool sameRows = rows == m_rows;
@@ -148,6 +160,7 @@ void TrackingTableModel::setRows(QList<TrackedKeyword> rows, Context context)
         return;
     if (sameRows) {
         m_context = std::move(context);
+        m_cells.assign(std::size_t(m_rows.size()), std::nullopt);
         if (!m_rows.isEmpty())
             emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
         return;
@@ -155,6 +168,7 @@ void TrackingTableModel::setRows(QList<TrackedKeyword> rows, Context context)
     beginResetModel();
     m_rows = std::move(rows);
     m_context = std::move(context);
+    m_cells.assign(std::size_t(m_rows.size()), std::nullopt);
     m_rowOfId.clear();
     m_rowOfId.reserve(m_rows.size());
     for (int row = 0; row < m_rows.size(); ++row)
@@ -193,20 +207,20 @@ QVariant TrackingTableModel::data(const QModelIndex &index, int role) const
         text = keyword.keyword;
         break;
     case Rank: {
-        const Text cell = rankCell(keyword, m_context);
+        const Text &cell = cells(index.row()).rank;
         text = cell.text;
         tooltip = cell.tooltip;
         break;
     }
     case Change: {
-        const ChangeLook cell = changeCell(keyword);
+        const ChangeLook &cell = cells(index.row()).change;
         text = cell.text;
         if (role == Qt::AccessibleTextRole)
             return cell.accessibleLabel;
         break;
     }
     case Trend: {
-        const TrendLook cell = trendCell(keyword);
+        const TrendLook &cell = cells(index.row()).trend;
         text = cell.note.value_or(QString());
         if (cell.note)
             tooltip = QStringLiteral("Phrases this long, or with dashes or colons, are rarely typed into search. "
@@ -222,7 +236,7 @@ QVariant TrackingTableModel::data(const QModelIndex &index, int role) const
         break;
     }
     case Difficulty: {
-        const DifficultyLook cell = difficultyCell(keyword, m_context.difficultyLoaded);
+        const DifficultyLook &cell = cells(index.row()).difficulty;
         text = cell.placeholder.value_or(QString::number(keyword.difficulty.value_or(0)));
         if (!cell.placeholder) {
             tooltip = QStringLiteral("Difficulty ") + QString::number(*keyword.difficulty) +
@@ -233,13 +247,13 @@ QVariant TrackingTableModel::data(const QModelIndex &index, int role) const
         break;
     }
     case Listing: {
-        const ListingLook cell = listingCell(keyword, m_context);
+        const ListingLook &cell = cells(index.row()).listing;
         text = cell.text;
         tooltip = cell.tooltip;
         break;
     }
     case TopApp:
-        text = keyword.topAppName().value_or(QStringLiteral("\u2014"));
+        text = cells(index.row()).topApp.value_or(QStringLiteral("\u2014"));
         break;
     case ColumnCount:
         break;

@@ -105,6 +105,18 @@ public:
     };
     static ListingLook listingCell(const TrackedKeyword &keyword, const Context &context);
 
+    // Every cell of one row, worked out once per row and content (painting and scrolling
+    // read them again and again).
+    struct Cells {
+        Text rank;
+        ChangeLook change;
+        TrendLook trend;
+        DifficultyLook difficulty;
+        ListingLook listing;
+        std::optional<QString> topApp;
+    };
+    const Cells &cells(int row) const;
+
     explicit TrackingTableModel(QObject *parent = nullptr);
 
     // Resets the model only when the rows really changed; otherwise repaints changed cells.
@@ -123,6 +135,7 @@ private:
     QList<TrackedKeyword> m_rows;
     Context m_context;
     QHash<QString, int> m_rowOfId;
+    mutable std::vector<std::optional<Cells>> m_cells;
 };
 
 } // namespace Orvane

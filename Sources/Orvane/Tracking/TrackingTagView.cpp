@@ -19,13 +19,15 @@ TrackingTagView::TrackingTagView(TrackingTag tag, QWidget *parent) : QWidget(par
 
 QFont TrackingTagView::font()
 {
-    return Fonts::system(fontSize, QFont::Medium);
+    static const QFont made = Fonts::system(fontSize, QFont::Medium);
+    return made;
 }
 
 QSize TrackingTagView::sizeOf(const TrackingTag &tag)
 {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(tag.text) + 2 * horizontalPadding,
+    static const QFontMetrics metrics(font());
+    // One pixel more than the advance, so a rounded width never cuts the text.
+    return {metrics.horizontalAdvance(tag.text) + 1 + 2 * horizontalPadding,
             metrics.height() + 2 * verticalPadding};
 }
 
@@ -44,7 +46,7 @@ int TrackingTagView::paint(QPainter &painter, QPointF origin, const TrackingTag 
     painter.setPen(Theme::shared().color(tag.tint));
     const QRectF text = box.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font()).elidedText(tag.text, Qt::ElideRight, int(text.width())));
+                     QFontMetrics(painter.font()).elidedText(tag.text, Qt::ElideRight, int(text.width())));
     painter.restore();
     return width;
 }
