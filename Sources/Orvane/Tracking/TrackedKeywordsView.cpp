@@ -92,6 +92,7 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
       m_store(std::make_unique<TrackingDashboardStore>(state, QString(), toasts)),
       m_banner(toasts)
 {
+    Theme::repaintOnChange(this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
 
@@ -316,6 +317,11 @@ void TrackedKeywordsView::hideEvent(QHideEvent *event)
     m_store->stop();
 }
 
+void TrackedKeywordsView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
+}
+
 void TrackedKeywordsView::render()
 {
     const TrackingDashboardStore &store = *m_store;
@@ -354,19 +360,26 @@ void TrackedKeywordsView::render()
         return;
 
     const QList<TrackingStatCard> cards = store.statCards();
+    const bool cardsChanged = m_cards.back()->isHidden() != (cards.size() < m_cards.size());
     for (int index = 0; index < m_cards.size(); ++index) {
         m_cards[index]->setVisible(index < cards.size());
         if (index < cards.size())
             m_cards[index]->setCard(cards[index]);
     }
-    static_cast<TwoWay *>(m_cardsRow)->reset();
+    // The arrangement that fits depends on the cards shown and their widths.
+    if (cardsChanged)
+        static_cast<TwoWay *>(m_cardsRow)->reset();
+    else
+        static_cast<TwoWay *>(m_cardsRow)->rearrange();
 
     const QDateTime now = store.now();
     m_chart->setContent(items, store.selection(), store.changes(), now, rangeDays());
     const QList<TrackingInsight> insights = store.insights();
     m_insights->setInsights(insights);
-    m_insights->setVisible(!insights.isEmpty());
-    static_cast<TwoWay *>(m_chartRow)->reset();
+    if (m_insights->isHidden() != insights.isEmpty()) {
+        m_insights->setVisible(!insights.isEmpty());
+        static_cast<TwoWay *>(m_chartRow)->reset();
+    }
 
     const std::array<qsizetype, 5> counts = store.filterCounts();
     for (int index = 0; index < m_chips.size(); ++index) {

@@ -42,7 +42,6 @@ private:
 TrackingChartCard::TrackingChartCard(QWidget *parent) : QWidget(parent)
 {
     m_range = new HSegmented({{7, QStringLiteral("7D")}, {30, QStringLiteral("30D")}, {90, QStringLiteral("90D")}});
-    m_range->setFixedWidth(160);
     m_range->setControlSize(ControlSize::Small);
     m_range->setToolTip(QStringLiteral("Days of history to show"));
     m_range->setAccessibleName(QStringLiteral("Range"));

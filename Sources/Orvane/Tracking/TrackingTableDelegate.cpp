@@ -153,9 +153,14 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             break;
         }
         const qreal tagHeight = TrackingTagView::sizeOf(look.tags.front()).height();
+        // Later tags keep their full width ("Partial"); the first one is cut when space is short.
+        int after = 0;
+        for (qsizetype index = 1; index < look.tags.size(); ++index)
+            after += TrackingTagView::sizeOf(look.tags[index]).width() + tagSpacing;
         qreal x = cell.left();
-        for (const TrackingTag &tag : look.tags) {
-            const int room = int(cell.right() - x);
+        for (qsizetype index = 0; index < look.tags.size(); ++index) {
+            const TrackingTag &tag = look.tags[index];
+            const int room = int(cell.right() - x) - (index == 0 ? after : 0);
             if (room <= 0)
                 break;
             x += TrackingTagView::paint(*painter, QPointF(x, cell.center().y() - tagHeight / 2 + 0.5), tag, room,
