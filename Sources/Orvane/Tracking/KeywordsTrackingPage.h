@@ -15,7 +15,7 @@ class TrackingHeaderActions;
 
 // The Keywords page while only its Tracking tab exists: the page frame with the tracking
 // header actions and the dashboard, and the add-keywords sheet, whose save makes the dashboard
-// reload. A page with all its tabs hosts the same three pieces.
+// reload. A page with all its tabs hosts the same three views.
 class KeywordsTrackingPage final : public QWidget {
     Q_OBJECT
 

@@ -36,7 +36,7 @@ public:
     TrackKeywordsSheet(AppState &state, std::int64_t appID, QString appName, std::function<void()> onAdded,
                        ErrorToastCenter &toasts, QWidget *parent = nullptr);
 
-    // Split at commas only, trimmed, lower-cased, empty pieces dropped; duplicates kept.
+    // Split at commas only, trimmed, lower-cased, empty entries dropped; duplicates kept.
     static QStringList parse(const QString &text);
     QStringList parsed() const;
 
