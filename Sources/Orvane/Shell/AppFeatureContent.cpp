@@ -9,6 +9,7 @@
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
+#include "Tracking/KeywordsTrackingPage.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -45,17 +46,18 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return emptyState(Icon::Clock, comingSoonTitle(route),
                           QStringLiteral("This feature will be available in a future update."), {},
                           {}, parent);
-    // The screens of later work, one entry each: the home overview, the chat, the workflows,
-    // research ("researchTab"), keywords ("keywordsTab"),
-    // reviews (its analysis model kept under "reviewAI"), opportunities ("opportunitiesTab"),
-    // integrations and settings.
+    // The Keywords page, with its Tracking tab for now.
+    case Route::Keywords:
+        return new KeywordsTrackingPage(state, parent);
     case Route::Competitors:
         return new CompetitorsSection(state, parent);
+    // The screens of later work, one entry each: the home overview, the chat, the workflows,
+    // research ("researchTab"), reviews (its analysis model kept under "reviewAI"),
+    // opportunities ("opportunitiesTab"), integrations and settings.
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
     case Route::Research:
-    case Route::Keywords:
     case Route::Reviews:
     case Route::Opportunities:
     case Route::Integrations:

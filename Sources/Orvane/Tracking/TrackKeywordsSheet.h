@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+
+namespace Orvane {
+
+class AppState;
+class AsyncButton;
+class ErrorToastCenter;
+class HButton;
+class HField;
+
+// The add-keywords sheet: comma-separated keywords for one app, saved with their current
+// search position. A success runs `onAdded` and closes; a failure keeps the text and shows the
+// error as a toast. Every presentation starts empty.
+class TrackKeywordsSheet final : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int width = 460;
+    static constexpr int padding = 24;
+    static constexpr int spacing = 12;
+
+    TrackKeywordsSheet(AppState &state, std::int64_t appID, QString appName, std::function<void()> onAdded,
+                       QWidget *parent = nullptr);
+    TrackKeywordsSheet(AppState &state, std::int64_t appID, QString appName, std::function<void()> onAdded,
+                       ErrorToastCenter &toasts, QWidget *parent = nullptr);
+
+    // Split at commas only, trimmed, lower-cased, empty entries dropped; duplicates kept.
+    static QStringList parse(const QString &text);
+    QStringList parsed() const;
+
+    QString text() const;
+    void setText(const QString &text);
+    bool busy() const { return m_busy; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    // Saves the parsed keywords; does nothing with none or while a save runs. Never throws.
+    QCoro::Task<> add();
+
+    HField *field() const { return m_field; }
+    AsyncButton *trackButton() const { return m_track; }
+    HButton *cancelButton() const { return m_cancel; }
+    QProgressBar *progress() const { return m_progress; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    AppState &m_state;
+    ErrorToastCenter &m_toasts;
+    std::int64_t m_appID;
+    std::function<void()> m_onAdded;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    HField *m_field;
+    QWidget *m_saving;
+    QProgressBar *m_progress;
+    HButton *m_cancel;
+    AsyncButton *m_track;
+};
+
+} // namespace Orvane

@@ -1,0 +1,123 @@
+#include "Tracking/TrackingChart.h"
+
+#include "Tracking/TrackingMetrics.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Orvane {
+
+QDateTime TrackingChart::windowStart(const QDateTime &now, int rangeDays)
+{
+    return now.addSecs(-qint64(rangeDays) * 86400);
+}
+
+QList<TrackingChart::Line> TrackingChart::lines(const QList<TrackedKeyword> &items,
+                                                const QSet<QString> &selection,
+                                                const QDateTime &now, int rangeDays)
+{
+    QList<const TrackedKeyword *> chosen;
+    if (!selection.isEmpty()) {
+        for (const TrackedKeyword &keyword : items) {
+            if (selection.contains(keyword.id()))
+                chosen.append(&keyword);
+            if (chosen.size() == maxSelectedLines)
+                break;
+        }
+    } else {
+        for (const TrackedKeyword &keyword : items) {
+            if (!keyword.points.isEmpty() && keyword.points.back().position)
+                chosen.append(&keyword);
+        }
+        std::stable_sort(chosen.begin(), chosen.end(), [](const TrackedKeyword *a, const TrackedKeyword *b) {
+            return *a->points.back().position < *b->points.back().position;
+        });
+        if (chosen.size() > maxDefaultLines)
+            chosen.resize(maxDefaultLines);
+    }
+
+    const QDateTime start = windowStart(now, rangeDays);
+    QList<Line> result;
+    for (const TrackedKeyword *keyword : chosen) {
+        Line line{keyword->keyword, color(result.size()), {}};
+        for (const RankPoint &point : keyword->points) {
+            if (point.date >= start && point.position)
+                line.points.append({QUuid::createUuid(), point.date, *point.position});
+        }
+        result.append(std::move(line));
+    }
+    return result;
+}
+
+QList<TrackingChart::Marker> TrackingChart::markers(const QList<ListingChange> &changes,
+                                                    const QDateTime &now, int rangeDays)
+{
+    const QDateTime start = windowStart(now, rangeDays);
+    QList<Marker> result;
+    for (const ListingChange &change : changes) {
+        if (change.date >= start && change.date <= now)
+            result.append({QUuid::createUuid(), change.date, markerLabel(change)});
+    }
+    return result;
+}
+
+QString TrackingChart::markerLabel(const ListingChange &change)
+{
+    if (!change.fields.isEmpty()) {
+        if (const std::optional<QString> wording = TrackingMetrics::changeLabel(change.fields.front());
+            wording && !wording->isEmpty()) {
+            return wording->left(1).toUpper() + wording->mid(1) + QStringLiteral(" changed");
+        }
+    }
+    return QStringLiteral("Listing changed");
+}
+
+bool TrackingChart::hasEnoughData(const QList<Line> &lines)
+{
+    for (const Line &line : lines) {
+        if (line.points.isEmpty())
+            continue;
+        const QDate first = line.points.front().date.toLocalTime().date();
+        for (const Point &point : line.points) {
+            if (point.date.toLocalTime().date() != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+ColorPair TrackingChart::color(qsizetype index)
+{
+    static const ColorPair palette[] = {Theme::accent, Theme::success, Theme::violet, Theme::warning,
+                                        Theme::cyan};
+    return palette[index % 5];
+}
+
+std::pair<double, double> TrackingChart::rankExtent(const QList<Line> &lines)
+{
+    std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+    std::int64_t hi = 0;
+    for (const Line &line : lines) {
+        for (const Point &point : line.points) {
+            lo = std::min(lo, point.rank);
+            hi = std::max(hi, point.rank);
+        }
+    }
+    if (hi == 0)
+        return {1, 10};
+    // A little room above and below the plotted ranks, never above #1.
+    const double pad = std::max(1.0, double(hi - lo) * 0.08);
+    return {std::max(1.0, double(lo) - pad), double(hi) + pad};
+}
+
+QList<int> TrackingChart::rankTicks(std::pair<double, double> extent)
+{
+    QList<int> ticks;
+    for (int value : {1, 10, 20, 50, 100, 200}) {
+        if (value >= extent.first && value <= extent.second)
+            ticks.append(value);
+    }
+    return ticks;
+}
+
+} // namespace Orvane

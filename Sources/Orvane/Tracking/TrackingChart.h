@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Kit/Theme.h"
+#include "State/Models/TrackedKeyword.h"
+#include "Tracking/ListingText.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <utility>
+
+namespace Orvane {
+
+// What the rank-over-time card draws, worked out from the dashboard's state on every redraw:
+// the window ending at the latest check, the keywords drawn, their points, the listing-change
+// markers and the rank axis.
+struct TrackingChart {
+    struct Point {
+        QUuid id;
+        QDateTime date;
+        std::int64_t rank = 0;
+    };
+    struct Line {
+        QString keyword;
+        ColorPair color;
+        QList<Point> points;
+    };
+    struct Marker {
+        QUuid id;
+        QDateTime date;
+        QString label;
+    };
+
+    static constexpr int defaultRangeDays = 30;
+    static constexpr int maxSelectedLines = 5;
+    static constexpr int maxDefaultLines = 4;
+    static constexpr int height = 200;
+    static constexpr int cardHeight = 290;
+    static constexpr int legendWidth = 130;
+    static constexpr const char *rangeKey = "trackingChartRange";
+    static constexpr const char *emptyText = "The chart starts after checks on two different days.";
+
+    // `now` minus the range in exact seconds.
+    static QDateTime windowStart(const QDateTime &now, int rangeDays);
+    // The selected keywords in `items` order (at most five), else the ranked ones by their last
+    // position (at most four); each with its ranked points inside the window.
+    static QList<Line> lines(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
+                             const QDateTime &now, int rangeDays);
+    // One marker per change inside the window, both ends included, in `changes` order.
+    static QList<Marker> markers(const QList<ListingChange> &changes, const QDateTime &now, int rangeDays);
+    // "Keyword field changed" from the first field's wording; "Listing changed" otherwise.
+    static QString markerLabel(const ListingChange &change);
+    // Some line has points on two different local calendar days.
+    static bool hasEnoughData(const QList<Line> &lines);
+    // The palette of the lines, by index.
+    static ColorPair color(qsizetype index);
+
+    // The rank axis: a range fitted to the plotted ranks (best at the top), and the fixed tick
+    // values 1, 10, 20, 50, 100, 200 that fall inside it.
+    static std::pair<double, double> rankExtent(const QList<Line> &lines);
+    static QList<int> rankTicks(std::pair<double, double> extent);
+};
+
+} // namespace Orvane

@@ -1,0 +1,117 @@
+#include "Tracking/TrackingChartCard.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/HSegmented.h"
+#include "Kit/Panel.h"
+#include "Kit/ThemedLabel.h"
+#include "Tracking/TrackingRankChart.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+// The legend's 8-point swatch, 4 below the row's top.
+class Swatch final : public QWidget {
+public:
+    Swatch(ColorPair color, QWidget *parent) : QWidget(parent), m_color(color)
+    {
+        setFixedSize(8, 12);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(m_color));
+        painter.drawEllipse(QRectF(0, 4, 8, 8));
+    }
+
+private:
+    ColorPair m_color;
+};
+
+} // namespace
+
+TrackingChartCard::TrackingChartCard(QWidget *parent) : QWidget(parent)
+{
+    m_range = new HSegmented({{7, QStringLiteral("7D")}, {30, QStringLiteral("30D")}, {90, QStringLiteral("90D")}});
+    m_range->setControlSize(ControlSize::Small);
+    m_range->setToolTip(QStringLiteral("Days of history to show"));
+    m_range->setAccessibleName(QStringLiteral("Range"));
+    connect(m_range, &HSegmented::activated, this, [this](const QVariant &value) {
+        if (m_onRange)
+            m_onRange(value.toInt());
+    });
+
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    m_plotRow = new QWidget(body);
+    auto *row = new QHBoxLayout(m_plotRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    m_chart = new TrackingRankChart(m_plotRow);
+    row->addWidget(m_chart, 1, Qt::AlignTop);
+    m_legend = new QWidget(m_plotRow);
+    m_legend->setFixedWidth(TrackingChart::legendWidth);
+    m_legendColumn = new QVBoxLayout(m_legend);
+    m_legendColumn->setContentsMargins(0, 0, 0, 0);
+    m_legendColumn->setSpacing(8);
+    row->addWidget(m_legend, 0, Qt::AlignTop);
+    bodyColumn->addWidget(m_plotRow);
+    m_empty = new ThemedLabel(QString::fromUtf8(TrackingChart::emptyText), Fonts::system(13), Theme::secondary, body);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setMinimumHeight(TrackingChart::height);
+    bodyColumn->addWidget(m_empty);
+
+    m_panel = new Panel(QStringLiteral("Rank over time"), m_range, false, body, this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_panel);
+    frame->addStretch(1);
+    setFixedHeight(TrackingChart::cardHeight);
+}
+
+void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
+                                   const QList<ListingChange> &changes, const QDateTime &now,
+                                   int rangeDays)
+{
+    m_range->setSelection(rangeDays);
+    QList<TrackingChart::Line> lines = TrackingChart::lines(items, selection, now, rangeDays);
+    const bool enough = TrackingChart::hasEnoughData(lines);
+    m_plotRow->setVisible(enough);
+    m_empty->setVisible(!enough);
+    if (!enough)
+        return;
+    rebuildLegend(lines);
+    m_chart->setContent(std::move(lines), TrackingChart::markers(changes, now, rangeDays));
+}
+
+void TrackingChartCard::rebuildLegend(const QList<TrackingChart::Line> &lines)
+{
+    while (QLayoutItem *item = m_legendColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const TrackingChart::Line &line : lines) {
+        auto *entry = new QWidget(m_legend);
+        auto *row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(new Swatch(line.color, entry), 0, Qt::AlignTop);
+        auto *name = new ThemedLabel(line.keyword, Fonts::system(12), Theme::foreground, entry);
+        name->setMaximumLines(2);
+        row->addWidget(name, 1, Qt::AlignTop);
+        m_legendColumn->addWidget(entry);
+    }
+    m_legendColumn->addStretch(1);
+}
+
+} // namespace Orvane

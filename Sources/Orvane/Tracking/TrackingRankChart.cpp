@@ -1,0 +1,198 @@
+#include "Tracking/TrackingRankChart.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/Painting.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QFontMetrics>
+#include <QLineSeries>
+#include <QScatterSeries>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvane {
+
+namespace {
+
+constexpr int labelPaddingX = 6;
+constexpr int labelPaddingY = 2;
+
+QFont markerFont() { return Fonts::system(TrackingRankChart::markerFontSize); }
+
+} // namespace
+
+TrackingRankChart::TrackingRankChart(QWidget *parent) : QChartView(new QChart, parent)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setFixedHeight(TrackingChart::height);
+    setFrameShape(QFrame::NoFrame);
+    setAccessibleName(QStringLiteral("Rank over time chart"));
+    setInteractive(false);
+    setStyleSheet(QStringLiteral("background: transparent"));
+    chart()->legend()->hide();
+    chart()->setBackgroundVisible(false);
+    chart()->setAnimationOptions(QChart::NoAnimation);
+    connect(&Theme::shared(), &Theme::changed, this, &TrackingRankChart::rebuild);
+    rebuild();
+}
+
+void TrackingRankChart::setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers)
+{
+    m_lines = std::move(lines);
+    m_markers = std::move(markers);
+    rebuild();
+}
+
+std::pair<double, double> TrackingRankChart::niceExtent(std::pair<double, double> extent)
+{
+    const double span = std::max(1.0, extent.second - extent.first);
+    double step = 1;
+    for (double candidate : {1.0, 2.0, 5.0, 10.0, 20.0, 25.0, 50.0, 100.0, 200.0, 500.0}) {
+        step = candidate;
+        if (span / candidate <= 6)
+            break;
+    }
+    double lo = std::max(0.0, std::floor(extent.first / step) * step);
+    double hi = std::ceil(extent.second / step) * step;
+    if (hi <= lo)
+        hi = lo + step;
+    return {lo, hi};
+}
+
+void TrackingRankChart::rebuild()
+{
+    const Theme &theme = Theme::shared();
+    QChart *plot = chart();
+    plot->removeAllSeries();
+    for (QAbstractAxis *axis : plot->axes())
+        plot->removeAxis(axis), delete axis;
+    plot->setMargins(QMargins(0, QFontMetrics(markerFont()).height() + 2 * labelPaddingY + 4, 8, 0));
+
+    auto *dates = new QDateTimeAxis;
+    dates->setFormat(QStringLiteral("MMM d"));
+    dates->setTickCount(5);
+    dates->setLabelsFont(Fonts::system(11));
+    dates->setLabelsColor(theme.color(Theme::secondary));
+    dates->setGridLineVisible(false);
+    dates->setLinePenColor(theme.color(Theme::border));
+    auto *ranks = new QCategoryAxis;
+    ranks->setReverse(true);
+    ranks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    ranks->setLabelsFont(Fonts::system(11));
+    ranks->setLabelsColor(theme.color(Theme::secondary));
+    ranks->setGridLineColor(theme.color(Theme::border));
+    ranks->setLinePenColor(theme.color(Theme::border));
+    ranks->setTitleText(QStringLiteral("Rank"));
+    ranks->setTitleFont(Fonts::system(11));
+    ranks->setTitleBrush(theme.color(Theme::secondary));
+    plot->addAxis(dates, Qt::AlignBottom);
+    plot->addAxis(ranks, Qt::AlignLeft);
+
+    m_extent = niceExtent(TrackingChart::rankExtent(m_lines));
+    m_ticks = TrackingChart::rankTicks(m_extent);
+    ranks->setStartValue(m_extent.first);
+    for (int tick : m_ticks)
+        ranks->append(QString::number(tick), tick);
+    ranks->setRange(m_extent.first, m_extent.second);
+
+    // The x range follows the points and the markers.
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const TrackingChart::Line &line : m_lines) {
+        for (const TrackingChart::Point &point : line.points) {
+            first = std::min(first, point.date.toMSecsSinceEpoch());
+            last = std::max(last, point.date.toMSecsSinceEpoch());
+        }
+    }
+    for (const TrackingChart::Marker &marker : m_markers) {
+        first = std::min(first, marker.date.toMSecsSinceEpoch());
+        last = std::max(last, marker.date.toMSecsSinceEpoch());
+    }
+    if (first > last) {
+        last = QDateTime::currentMSecsSinceEpoch();
+        first = last - 86400000;
+    } else if (first == last) {
+        first -= 43200000;
+        last += 43200000;
+    }
+    dates->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+
+    for (const TrackingChart::Line &line : m_lines) {
+        const QColor color = theme.color(line.color);
+        auto *series = new QLineSeries;
+        series->setName(line.keyword);
+        series->setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        auto *dots = new QScatterSeries;
+        dots->setMarkerSize(pointSize * 1.5);
+        dots->setColor(color);
+        dots->setBorderColor(color);
+        for (const TrackingChart::Point &point : line.points) {
+            series->append(double(point.date.toMSecsSinceEpoch()), double(point.rank));
+            dots->append(double(point.date.toMSecsSinceEpoch()), double(point.rank));
+        }
+        for (QAbstractSeries *each : {static_cast<QAbstractSeries *>(series), static_cast<QAbstractSeries *>(dots)}) {
+            plot->addSeries(each);
+            each->attachAxis(dates);
+            each->attachAxis(ranks);
+        }
+    }
+    // An axis-only series, so dates map to positions even without lines.
+    if (m_lines.isEmpty()) {
+        auto *anchor = new QLineSeries;
+        plot->addSeries(anchor);
+        anchor->attachAxis(dates);
+        anchor->attachAxis(ranks);
+    }
+    viewport()->update();
+}
+
+qreal TrackingRankChart::markerX(const TrackingChart::Marker &marker) const
+{
+    const QList<QAbstractSeries *> series = chart()->series();
+    if (series.isEmpty())
+        return 0;
+    const QPointF scene = chart()->mapToPosition(
+        QPointF(double(marker.date.toMSecsSinceEpoch()), m_extent.first), series.front());
+    return mapFromScene(chart()->mapToScene(scene)).x();
+}
+
+void TrackingRankChart::drawForeground(QPainter *painter, const QRectF &)
+{
+    if (m_markers.isEmpty())
+        return;
+    const Theme &theme = Theme::shared();
+    const QRectF plot = chart()->plotArea();
+    const QFontMetrics metrics(markerFont());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    for (const TrackingChart::Marker &marker : m_markers) {
+        const QList<QAbstractSeries *> series = chart()->series();
+        if (series.isEmpty())
+            break;
+        const qreal x =
+            chart()->mapToPosition(QPointF(double(marker.date.toMSecsSinceEpoch()), m_extent.first),
+                                   series.front()).x();
+        QPen rule(theme.color(Theme::muted), 1);
+        rule.setDashPattern({3, 3});
+        painter->setPen(rule);
+        painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+
+        const qreal width = metrics.horizontalAdvance(marker.label) + 2 * labelPaddingX;
+        const qreal height = metrics.height() + 2 * labelPaddingY;
+        QRectF label(x - width / 2, plot.top() - height - 2, width, height);
+        // Kept inside the chart at both ends.
+        label.moveLeft(std::clamp(label.left(), 0.0, std::max(0.0, chart()->size().width() - width)));
+        painter->setPen(QPen(theme.color(Theme::border), 1));
+        painter->setBrush(theme.color(Theme::surfaceSecondary));
+        painter->drawPath(Painting::capsule(label.adjusted(0.5, 0.5, -0.5, -0.5)));
+        painter->setFont(markerFont());
+        painter->setPen(theme.color(Theme::secondary));
+        painter->drawText(label, Qt::AlignCenter, marker.label);
+    }
+    painter->restore();
+}
+
+} // namespace Orvane

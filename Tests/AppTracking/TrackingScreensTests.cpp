@@ -1,0 +1,435 @@
+// The tracking screens rendered offscreen in each of their states, against the project's
+// engine with the recorded store answers (or an in-process backend for the failure and the
+// 5,000-keyword list): the dashboard, its table and export, the empty state, the header and the
+// add-keywords sheet end to end. Each state is also kept as a PNG under screens/.
+#include "Kit/AsyncButton.h"
+#include "Kit/EmptyState.h"
+#include "Kit/HButton.h"
+#include "Kit/HField.h"
+#include "Kit/SectionPage.h"
+#include "Kit/ThemedLabel.h"
+#include "Kit/ToastHost.h"
+#include "Engine/EngineError.h"
+#include "Rules/CSV.h"
+#include "Support/Gui/GuiTestSupport.h"
+#include "TrackingEngineFixture.h"
+#include "Tracking/KeywordsTrackingPage.h"
+#include "Tracking/TrackKeywordsSheet.h"
+#include "Tracking/TrackedKeywordsView.h"
+#include "Tracking/TrackingCache.h"
+#include "Tracking/TrackingChartCard.h"
+#include "Tracking/TrackingChipView.h"
+#include "Tracking/TrackingEmptyState.h"
+#include "Tracking/TrackingHeaderActions.h"
+#include "Tracking/TrackingRankChart.h"
+#include "Tracking/TrackingStatCardView.h"
+#include "Tracking/TrackingTableSection.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+// Delivers what is posted now: the coalesced change signals and the renders after them.
+void flush()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+class TrackingScreens : public TrackingEngineTest {
+protected:
+    TrackingScreens() { TrackingCache::difficulty().clear(); }
+    ~TrackingScreens() override { TrackingCache::difficulty().clear(); }
+
+    static bool settled(const TrackingDashboardStore &store)
+    {
+        return !store.loading() && store.listingLoaded() && store.difficultyLoaded();
+    }
+
+    // The table's cell texts as shown, row by row.
+    static std::vector<QStringList> tableTexts(const TrackingTableSection &section)
+    {
+        std::vector<QStringList> rows;
+        const TrackingTableModel &model = *section.model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columnCount(); ++column)
+                cells.append(model.data(model.index(row, column), Qt::DisplayRole).toString());
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+
+    ErrorToastCenter m_toasts;
+};
+
+TEST_F(TrackingScreens, DashboardWithThreeKeywords)
+{
+    connectAppStoreConnect();
+    makeApp();
+    await(app().track({"fitness tracker", "step counter", "heart rate monitor"}, ownApp));
+
+    KeywordsTrackingPage page(app(), m_toasts);
+    TrackedKeywordsView &view = *page.dashboard();
+    page.resize(1200, 1100);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return settled(view.store()); }));
+    flush();
+    EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::Dashboard);
+    EXPECT_EQ(page.page()->titleLabel()->text(), "Keywords & ASO");
+    EXPECT_EQ(page.page()->subtitleLabel()->text(), "Where your app shows up when people search.");
+
+    // Stat cards, chips and the table follow the store.
+    ASSERT_GE(view.statCards().size(), 3);
+    EXPECT_EQ(view.statCards()[0]->card().title, "Tracked");
+    EXPECT_EQ(view.statCards()[0]->card().value, "3");
+    EXPECT_EQ(view.chips()[0]->chip().count, 3);
+    EXPECT_TRUE(view.chips()[0]->chip().selected);
+    const TrackingTableSection &table = *view.tableSection();
+    EXPECT_EQ(table.model()->rowCount(), 3);
+    EXPECT_EQ(table.footerLabel()->text(), "3 of 3 keywords");
+    EXPECT_EQ(table.table()->height(), TrackingTableModel::tableHeight(3));
+    EXPECT_FALSE(table.table()->alternatingRowColors()) << "fewer than 15 keywords: plain rows";
+    const std::vector<QStringList> cells = tableTexts(table);
+    EXPECT_EQ(cells[0][TrackingTableModel::Listing], "Title, Keywords");
+    // The header shows the newest check.
+    EXPECT_FALSE(page.headerActions()->checkedLabel()->isHidden());
+    EXPECT_TRUE(page.headerActions()->checkedText()->text().startsWith("Last checked "));
+    EXPECT_TRUE(page.headerActions()->trackButton()->isEnabled());
+    renderToPNG(page, "tracking-dashboard-3", QSize(1200, 1100));
+
+    // A search that matches nothing leaves the cards and counts and empties the table.
+    view.searchField()->setText("  zzz ");
+    flush();
+    EXPECT_EQ(table.model()->rowCount(), 0);
+    EXPECT_FALSE(table.noMatchLabel()->isHidden());
+    EXPECT_EQ(table.footerLabel()->text(), "0 of 3 keywords");
+    EXPECT_TRUE(table.exportButton()->isEnabled());
+    EXPECT_EQ(view.chips()[0]->chip().count, 3);
+    renderToPNG(page, "tracking-dashboard-no-match", QSize(1200, 1100));
+    view.searchField()->setText({});
+    flush();
+
+    // A chip click filters; a header click sorts by that column first.
+    view.chips()[int(TrackingFilter::NotRanking)]->click();
+    flush();
+    EXPECT_EQ(view.store().filter(), TrackingFilter(TrackingFilter::NotRanking));
+    EXPECT_TRUE(view.chips()[int(TrackingFilter::NotRanking)]->chip().selected);
+    view.chips()[0]->click();
+    table.table()->horizontalHeader()->sectionClicked(TrackingTableModel::Keyword);
+    flush();
+    EXPECT_EQ(view.store().sortOrder().front(),
+              (TrackingDashboardStore::Sort{TrackingDashboardStore::SortKey::Keyword, true}));
+    EXPECT_EQ(table.model()->rows()[0].keyword, "fitness tracker");
+    EXPECT_EQ(table.model()->rows()[2].keyword, "step counter");
+
+    // Selecting rows draws them in the chart; the menu acts on the first selected in list order.
+    table.table()->selectRow(2);
+    flush();
+    EXPECT_EQ(view.store().selection(), (QSet<QString>{table.model()->rows()[2].id()}));
+    const QSet<QString> ids = table.menuIDs(2);
+    const_cast<TrackingTableSection &>(table).runMenuEntry(ids, 0);
+    EXPECT_EQ(app().keywordRequest(), QString("step counter"));
+    EXPECT_TRUE(table.menuIDs(-1).isEmpty());
+}
+
+TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
+{
+    connectAppStoreConnect();
+    makeApp();
+    await(app().track({"fitness tracker", "step counter"}, ownApp));
+    TrackedKeywordsView view(app(), m_toasts);
+    view.resize(1100, 900);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return settled(view.store()); }));
+    flush();
+
+    TempDir folder;
+    QString suggested;
+    view.setExportPanels({[&](QWidget *, const QString &name) -> std::optional<QString> {
+                              suggested = name;
+                              return folder.file("out.csv");
+                          },
+                          [](QWidget *, const UserFacingError &) { ADD_FAILURE() << "the write failed"; }});
+    view.tableSection()->exportButton()->click();
+    EXPECT_EQ(suggested, "orvane-tracking-US.csv");
+    QFile written(folder.file("out.csv"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const std::vector<QStringList> lines = CSV::parse(QString::fromUtf8(written.readAll()));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0][0], "keyword");
+
+    // Each keyword's last line carries the row's own figures as the table shows them.
+    for (const QStringList &row : tableTexts(*view.tableSection())) {
+        const QStringList *last = nullptr;
+        for (const QStringList &line : lines) {
+            if (line[0] == row[TrackingTableModel::Keyword])
+                last = &line;
+        }
+        ASSERT_TRUE(last) << row[0].toStdString();
+        const QString rank = row[TrackingTableModel::Rank];
+        EXPECT_EQ(rank.startsWith('#') ? rank.mid(1) : QString(), (*last)[4]) << rank.toStdString();
+        EXPECT_EQ(row[TrackingTableModel::Listing], (*last)[9]);
+        EXPECT_EQ(row[TrackingTableModel::Difficulty], (*last)[8]);
+        EXPECT_EQ(row[TrackingTableModel::TopApp], (*last)[10].isEmpty() ? "\u2014" : (*last)[10]);
+    }
+}
+
+TEST_F(TrackingScreens, AddKeywordsSheetTracksAndTheTableUpdates)
+{
+    makeApp();
+    KeywordsTrackingPage page(app(), m_toasts);
+    TrackedKeywordsView &view = *page.dashboard();
+    page.resize(1200, 900);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.store().loading() && view.store().suggestionsLoaded(); }));
+    EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::EmptyState);
+
+    page.headerActions()->trackButton()->click();
+    TrackKeywordsSheet *sheet = page.sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->trackButton()->isEnabled()) << "nothing typed";
+    QTest::keyClicks(sheet->field()->lineEdit(), " , ,");
+    EXPECT_FALSE(sheet->trackButton()->isEnabled());
+    QTest::keyClick(sheet->field()->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(sheet->busy()) << "Return with nothing to save does nothing";
+    sheet->field()->lineEdit()->clear();
+    QTest::keyClicks(sheet->field()->lineEdit(), "Fitness Tracker , step counter,");
+    EXPECT_EQ(sheet->parsed(), (QStringList{"fitness tracker", "step counter"}));
+    renderToPNG(*sheet, "tracking-add-keywords-sheet", sheet->sizeHint());
+    QTest::keyClick(sheet->field()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->busy());
+    EXPECT_FALSE(sheet->cancelButton()->isEnabled());
+    EXPECT_FALSE(sheet->progress()->isHidden());
+    sheet->trackButton()->click();
+    renderToPNG(*sheet, "tracking-add-keywords-saving", sheet->sizeHint());
+
+    QPointer<TrackKeywordsSheet> watched(sheet);
+    ASSERT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }));
+    EXPECT_EQ(page.reloadCount(), 1) << "one save, one reload";
+    ASSERT_TRUE(waitUntil([&] { return view.tableSection()->model()->rowCount() == 2 && settled(view.store()); }));
+    EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::Dashboard);
+    QStringList keywords;
+    for (const TrackedKeyword &keyword : view.tableSection()->model()->rows())
+        keywords.append(keyword.keyword);
+    keywords.sort();
+    EXPECT_EQ(keywords, (QStringList{"fitness tracker", "step counter"}));
+    EXPECT_FALSE(m_toasts.toast()) << "a successful save shows no error";
+}
+
+TEST_F(TrackingScreens, AFailedSaveKeepsTheSheetOpenWithOneToast)
+{
+    // No app in the engine's workspace answers: tracking fails.
+    storeApps({ownApp});
+    AppState::Demo demo = [](const QString &tool, const JSONValue::Object &) -> JSONValue {
+        if (tool == "watch_add")
+            throw EngineError::processExited("Engine unavailable");
+        return JSONValue::object({});
+    };
+    m_root = makeRoot(false, std::nullopt, demo);
+    m_app = m_root->appContext();
+    TrackKeywordsSheet sheet(app(), ownApp, "Pulse", [] { ADD_FAILURE() << "nothing was added"; }, m_toasts);
+    sheet.show();
+    sheet.setText("focus timer");
+    await(sheet.add());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(sheet.busy());
+    EXPECT_EQ(sheet.text(), "focus timer");
+    ASSERT_TRUE(sheet.error());
+    ASSERT_TRUE(m_toasts.toast());
+    EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Error);
+    renderToPNG(sheet, "tracking-add-keywords-failed", QSize(460, 330));
+}
+
+TEST_F(TrackingScreens, LoadingPlaceholderThenEmptyStateWithSuggestions)
+{
+    standard()->set("myApps", JSONValue(JSONValue::Array{
+        SavedApp{987654321, "Pulse - Fitness Tracker", "Someone", std::nullopt, std::nullopt}.encode()}));
+    makeApp();
+    TrackedKeywordsView view(app(), m_toasts);
+    view.resize(1100, 800);
+    view.show();
+    EXPECT_TRUE(view.store().loading());
+    QApplication::processEvents();
+    if (view.store().loading()) {
+        EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::Placeholder);
+        renderToPNG(view, "tracking-loading", QSize(1100, 800));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !view.store().loading() && view.store().suggestionsLoaded(); }));
+    flush();
+    EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::EmptyState);
+    TrackingEmptyState &empty = *view.emptyStateSection();
+    EXPECT_EQ(empty.shows(), TrackingEmptyState::Shows::Ideas);
+    ASSERT_EQ(empty.trackButtons().size(), view.store().suggestions().size());
+    ASSERT_TRUE(empty.trackAllButton());
+    renderToPNG(view, "tracking-empty-suggestions", QSize(1100, 800));
+
+    // One "Track": that row reads "Tracking…", every button is disabled until it ends.
+    empty.trackButtons()[0]->click();
+    flush();
+    EXPECT_EQ(empty.trackButtons()[0]->text(), "Tracking\u2026");
+    EXPECT_FALSE(empty.trackAllButton()->isEnabled());
+    EXPECT_FALSE(empty.trackButtons()[1]->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return view.shows() == TrackedKeywordsView::Shows::Dashboard; }));
+    ASSERT_TRUE(m_toasts.toast());
+    EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Success);
+}
+
+TEST_F(TrackingScreens, NoAppAndFailedLoad)
+{
+    // No app at all: only "Add your app first", and its action opens Overview.
+    standard()->set("myApps", JSONValue(JSONValue::Array{}));
+    {
+        auto root = makeRoot(false);
+        TrackedKeywordsView view(*root, m_toasts);
+        renderToPNG(view, "tracking-no-app", QSize(1000, 600));
+        EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::NoApp);
+        view.noAppState()->actionButton()->click();
+        EXPECT_EQ(root->route(), Route(Route::Overview));
+        EXPECT_EQ(root->selectedAppID(), std::nullopt);
+    }
+
+    // The keyword list fails: the empty state (not the placeholder) and one error toast whose
+    // retry loads again.
+    storeApps({ownApp});
+    int lists = 0;
+    AppState::Demo demo = [&lists](const QString &tool, const JSONValue::Object &) -> JSONValue {
+        if (tool == "watch_list") {
+            ++lists;
+            throw EngineError::processExited("The engine stopped");
+        }
+        return JSONValue::object({});
+    };
+    m_root = makeRoot(false, std::nullopt, demo);
+    m_app = m_root->appContext();
+    QWidget window;
+    ToastHost *host = toastHost(&window, m_toasts);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new TrackedKeywordsView(app(), m_toasts);
+    layout->addWidget(view);
+    window.resize(1000, 600);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return m_toasts.toast().has_value(); }));
+    EXPECT_EQ(view->shows(), TrackedKeywordsView::Shows::EmptyState);
+    EXPECT_TRUE(view->store().suggestionsLoaded());
+    EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Error);
+    ASSERT_TRUE(m_toasts.toast()->retry);
+    ASSERT_TRUE(waitUntil([&] { return host->card() && !host->isAnimating(); }));
+    renderToPNG(window, "tracking-error", QSize(1000, 600));
+    const int before = lists;
+    m_toasts.retry();
+    ASSERT_TRUE(waitUntil([&] { return lists > before; }));
+}
+
+// The demo backend's answers for many keywords with two months of daily checks each.
+struct ManyKeywords {
+    static constexpr int count = 5000;
+    static constexpr int days = 60;
+    QByteArray watchList;
+    std::vector<QByteArray> histories;
+
+    static QString text(int index) { return QString("keyword %1").arg(index); }
+
+    ManyKeywords()
+    {
+        QByteArray list = R"({"keywords":[)";
+        for (int k = 0; k < count; ++k)
+            list += (k ? "," : "") + (R"({"app_id":"100000001","country":"US","keyword":")" + text(k).toUtf8() + "\"}");
+        watchList = list + "]}";
+        const QDateTime start = QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC);
+        for (int k = 0; k < count; ++k) {
+            QByteArray history = R"({"series":[{"app_id":100000001,"points":[)";
+            for (int d = 0; d < days; ++d) {
+                const int position = 1 + (k * 7 + d * (k % 5 + 1)) % 80;
+                history += (d ? "," : "") + (R"({"ts":")" + start.addDays(d).toString(Qt::ISODate).toUtf8() +
+                                             R"(","results_checked":100)" +
+                                             (position <= 60 ? R"(,"position":)" + QByteArray::number(position)
+                                                             : QByteArray()) +
+                                             R"(,"top3":["Lumen","Snap"]})");
+            }
+            history += R"(]}],"volume_by_country":{"US":{"band":"medium","score":)" + QByteArray::number(k % 100) +
+                       R"(,"confidence":"low"}}})";
+            histories.push_back(history);
+        }
+    }
+};
+
+TEST_F(TrackingScreens, FiveThousandKeywordsScroll)
+{
+    static const ManyKeywords answers;
+    storeApps({ownApp});
+    AppState::Demo demo = [](const QString &tool, const JSONValue::Object &arguments) -> JSONValue {
+        if (tool == "watch_list")
+            return JSONValue::parse(answers.watchList);
+        if (tool == "get_keyword_history") {
+            const QString keyword = *arguments.at("keyword").string();
+            return JSONValue::parse(answers.histories[std::size_t(keyword.section(' ', 1).toInt())]);
+        }
+        return JSONValue::object({});
+    };
+    for (int k = 0; k < ManyKeywords::count; ++k)
+        TrackingCache::difficulty().insert(TrackingCache::key("US", ManyKeywords::text(k)), k % 101);
+    m_root = makeRoot(false, std::nullopt, demo);
+    m_app = m_root->appContext();
+
+    TrackedKeywordsView view(app(), m_toasts);
+    view.resize(1200, 1200);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return settled(view.store()) && view.store().items().size() == ManyKeywords::count; },
+                          120000));
+    flush();
+    QTableView &table = *view.tableSection()->table();
+    EXPECT_EQ(view.tableSection()->model()->rowCount(), ManyKeywords::count);
+    EXPECT_EQ(table.height(), 440);
+    EXPECT_TRUE(table.alternatingRowColors()) << "15 or more keywords: striped rows";
+    EXPECT_TRUE(table.findChildren<QWidget *>().size() < 50) << "no widget per row";
+    EXPECT_EQ(view.tableSection()->footerLabel()->text(), "5000 of 5000 keywords");
+    EXPECT_EQ(view.statCards()[0]->card().value, "5000");
+    renderToPNG(view, "tracking-dashboard-5000", QSize(1200, 1200));
+
+    table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+    table.viewport()->repaint();
+    EXPECT_EQ(table.rowAt(table.viewport()->height() - 2), ManyKeywords::count - 1);
+    renderToPNG(view, "tracking-dashboard-5000-scrolled", QSize(1200, 1200));
+}
+
+TEST_F(TrackingScreens, HeaderArrangementAndDisabledWithoutApp)
+{
+    standard()->set("myApps", JSONValue(JSONValue::Array{}));
+    auto root = makeRoot(false);
+    int opened = 0;
+    TrackingHeaderActions header(*root, [&] { ++opened; });
+    header.show();
+    EXPECT_TRUE(header.checkedLabel()->isHidden());
+    EXPECT_FALSE(header.trackButton()->isEnabled());
+    header.setLastChecked(QDateTime::currentDateTimeUtc().addSecs(-30));
+    EXPECT_EQ(header.checkedText()->text(), "Last checked just now");
+    header.resize(header.sizeHint());
+    QApplication::processEvents();
+    EXPECT_FALSE(header.isStacked());
+    renderToPNG(header, "tracking-header-row", header.sizeHint());
+    header.resize(header.minimumSizeHint());
+    QApplication::processEvents();
+    EXPECT_TRUE(header.isStacked());
+    EXPECT_LT(header.trackButton()->geometry().top(), header.checkedLabel()->geometry().top());
+    EXPECT_EQ(header.trackButton()->geometry().right(), header.checkedLabel()->geometry().right());
+    renderToPNG(header, "tracking-header-stacked", header.minimumSizeHint());
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// The tracking tab drawn with 5,000 tracked keywords and a year of daily checks each: its first
+// paint (the dashboard built on the kept keyword list, laid out and painted whole), one scroll
+// step of the keyword table (three rows, painted) and the table's rows painted in place.
+#include "Kit/ErrorToastCenter.h"
+#include "State/AppState.h"
+#include "Storage/UserDefaults.h"
+#include "Tracking/TrackedKeywordsView.h"
+#include "Tracking/TrackingCache.h"
+#include "Tracking/TrackingTableModel.h"
+#include "Tracking/TrackingTableSection.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace Orvane;
+
+constexpr int keywordCount = 5000;
+constexpr int dayCount = 365;
+constexpr std::int64_t appID = 100000001;
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "tracking_screens";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+QString keywordText(int index)
+{
+    static const QStringList words{"photo", "editor", "collage", "filter", "camera", "retouch",
+                                   "blur",  "sticker", "frame",  "selfie", "beauty", "art"};
+    return words[index % 12] + u' ' + words[(index / 12) % 12] + u' ' + QString::number(index);
+}
+
+// The engine's answers: the full list until the fixture has loaded it once; then the list call
+// fails at once, so a view that loads on showing keeps drawing the kept list.
+struct Fixture {
+    QTemporaryDir data;
+    QByteArray watchList;
+    std::vector<QByteArray> histories;
+    bool answering = true;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ErrorToastCenter> toasts;
+
+    Fixture()
+    {
+        application();
+        qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
+        QByteArray list = R"({"keywords":[)";
+        for (int k = 0; k < keywordCount; ++k)
+            list += (k ? "," : "") + (R"({"app_id":"100000001","country":"US","keyword":")" + keywordText(k).toUtf8() + "\"}");
+        watchList = list + "]}";
+        const QDateTime start = QDateTime(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
+        for (int k = 0; k < keywordCount; ++k) {
+            QByteArray history = R"({"series":[{"app_id":100000001,"points":[)";
+            for (int d = 0; d < dayCount; ++d) {
+                const int position = 1 + (k * 7 + d * (k % 5 + 1)) % 80;
+                history += (d ? "," : "") + (R"({"ts":")" + start.addDays(d).addSecs(k % 3600).toString(Qt::ISODate).toUtf8() +
+                                             R"(","results_checked":100)" +
+                                             (position <= 60 ? R"(,"position":)" + QByteArray::number(position) : QByteArray()) +
+                                             R"(,"top3":["Lumen","Snap","Pixel"]})");
+            }
+            history += R"(]}],"volume_by_country":{"US":{"band":"medium","score":)" + QByteArray::number(k % 100) +
+                       R"(,"confidence":"low"}}})";
+            histories.push_back(history);
+        }
+        AppState::Demo demo = [this](const QString &tool, const JSONValue::Object &arguments) {
+            if (tool == QLatin1String("watch_list")) {
+                if (!answering)
+                    throw OrvaneError(QStringLiteral("not answering"));
+                return JSONValue::parse(watchList);
+            }
+            if (tool == QLatin1String("get_keyword_history")) {
+                const QString keyword = *arguments.at(QStringLiteral("keyword")).string();
+                return JSONValue::parse(histories[std::size_t(keyword.section(u' ', 2).toInt())]);
+            }
+            return JSONValue::object({});
+        };
+        UserDefaults::standard()->set("myApps", JSONValue(JSONValue::Array{
+            SavedApp{appID, "Lumen", "Lumen Labs", std::nullopt, std::nullopt}.encode()}));
+        UserDefaults::standard()->set("selectedAppID", JSONValue(double(appID)));
+        state = std::make_unique<AppState>(nullptr, std::nullopt, UserDefaults::standard(), data.path(),
+                                           "bench.orvane.workspace", true, demo);
+        toasts = std::make_unique<ErrorToastCenter>();
+        for (int k = 0; k < keywordCount; ++k)
+            TrackingCache::difficulty().insert(TrackingCache::key("US", keywordText(k)), k % 101);
+        AppState &shown = state->appContext() ? *state->appContext() : *state;
+        TrackingDashboardStore store(shown, QString(), *toasts);
+        QCoro::waitFor(store.load(appID));
+        if (store.items().size() != keywordCount)
+            qFatal("the fixture loaded %d keywords", int(store.items().size()));
+        answering = false;
+    }
+
+    AppState &shown() { return state->appContext() ? *state->appContext() : *state; }
+};
+
+Fixture &fixture()
+{
+    static Fixture made;
+    return made;
+}
+
+void BM_FirstPaint(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        TrackedKeywordsView view(f.shown(), *f.toasts);
+        view.resize(1200, 1200);
+        view.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage image = view.grab().toImage();
+        if (view.tableSection()->model()->rowCount() != keywordCount)
+            state.SkipWithError("the dashboard does not show the kept keywords");
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ScrollStep(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    TrackedKeywordsView view(f.shown(), *f.toasts);
+    view.resize(1200, 1200);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTableView &table = *view.tableSection()->table();
+    QScrollBar &bar = *table.verticalScrollBar();
+    for (auto _ : state) {
+        // One wheel notch: three rows.
+        int next = bar.value() + 3 * TrackingTableModel::rowHeight;
+        if (next > bar.maximum())
+            next = 0;
+        bar.setValue(next);
+        table.viewport()->repaint();
+    }
+}
+
+// The table's rows painted again without moving: what a scroll step costs beyond the paint.
+void BM_TableRepaintOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    TrackedKeywordsView view(f.shown(), *f.toasts);
+    view.resize(1200, 1200);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTableView &table = *view.tableSection()->table();
+    for (auto _ : state)
+        table.viewport()->repaint();
+}
+BENCHMARK(BM_TableRepaintOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
