@@ -171,6 +171,20 @@ TEST_F(TrackingDataService, TrackedKeywordsAndTrackingKeepTheStorefrontTheyStart
     EXPECT_FALSE(keywords[1].points.isEmpty());
 }
 
+TEST_F(TrackingDataService, ACompetitorIsWatchedInTheStorefrontItWasAddedIn)
+{
+    makeApp();
+    constexpr std::int64_t rival = 200000002;
+    QCoro::Task<> adding = app().addCompetitor(rival);
+    app().setStorefront("GB");
+    await(std::move(adding));
+    EXPECT_TRUE(await(app().competitorIDs()).isEmpty());
+    app().setStorefront("US");
+    QCoro::Task<QList<std::int64_t>> listing = app().competitorIDs();
+    app().setStorefront("GB");
+    EXPECT_EQ(await(std::move(listing)), QList<std::int64_t>{rival});
+}
+
 TEST_F(TrackingDataService, WithoutAppStoreConnectTheListingFails)
 {
     makeApp();

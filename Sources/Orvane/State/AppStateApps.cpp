@@ -143,8 +143,9 @@ QCoro::Task<> AppState::addCompetitor(std::int64_t id)
     co_await call(detailsTool, details);
     if (!self)
         co_return;
+    // Watched in the storefront it was looked up in, even if the user switched meanwhile.
     const QString tool = QStringLiteral("watch_add");
-    const JSONValue::Object arguments = competitorArguments(id, m_storefront);
+    const JSONValue::Object arguments = competitorArguments(id, country);
     co_await call(tool, arguments);
 }
 
@@ -158,6 +159,7 @@ QCoro::Task<> AppState::removeCompetitor(std::int64_t id)
 QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 {
     QPointer<AppState> self(this);
+    const QString storefront = m_storefront;
     const QString tool = QStringLiteral("watch_list");
     const JSONValue::Object arguments;
     const JSONValue answer = co_await call(tool, arguments);
@@ -168,7 +170,7 @@ QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
         const QString country = entry[countryKey].isString()
                                     ? entry[countryKey].string()->toUpper()
                                     : QStringLiteral("US");
-        if (country != m_storefront)
+        if (country != storefront)
             continue;
         if (std::optional<std::int64_t> id = entry[appIDKey].intValue())
             ids.append(*id);
