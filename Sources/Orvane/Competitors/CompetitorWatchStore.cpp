@@ -1,10 +1,10 @@
 #include "Competitors/CompetitorWatchStore.h"
 
-#include "Competitors/ErrorText.h"
 #include "Engine/EngineError.h"
 #include "Onboarding/OnboardingModel.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
+#include "Support/OrvaneError.h"
 
 #include <set>
 
@@ -218,7 +218,7 @@ QCoro::Task<> CompetitorWatchStore::runLoad(QPointer<CompetitorWatchStore> self,
     if (!self || !self->isCurrent(token, key))
         co_return;
     if (failure)
-        error.set(errorText(failure));
+        error.set(OrvaneError::describe(failure));
     self->m_loading = false;
     state->setMood(Bot::Watch, error.value() ? BotMood::Idle : BotMood::Done);
     self->notify();
@@ -315,7 +315,7 @@ QCoro::Task<> CompetitorWatchStore::runAdd(QPointer<CompetitorWatchStore> self, 
         co_return;
     } catch (...) {
         if (self) {
-            error.set(errorText(std::current_exception()));
+            error.set(OrvaneError::describe(std::current_exception()));
             self->notify();
         }
         co_return;
@@ -338,7 +338,7 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
         co_return;
     } catch (...) {
         if (self) {
-            error.set(errorText(std::current_exception()));
+            error.set(OrvaneError::describe(std::current_exception()));
             self->notify();
         }
         co_return;

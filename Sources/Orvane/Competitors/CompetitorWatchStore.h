@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Competitors/ChangeNotifier.h"
 #include "Competitors/CompetitorSort.h"
 #include "Competitors/ScreenKey.h"
 #include "Kit/Clock.h"
 #include "State/Kept.h"
 #include "State/Models/AppRow.h"
+#include "Support/ChangeNotifier.h"
 #include "Support/KeyedTask.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Competitors/ChangeNotifier.h"
 #include "Competitors/CompetitorsTab.h"
+#include "Support/ChangeNotifier.h"
 
 #include <QObject>
 #include <QPointer>

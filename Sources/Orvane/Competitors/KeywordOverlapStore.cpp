@@ -1,9 +1,9 @@
 #include "Competitors/KeywordOverlapStore.h"
 
-#include "Competitors/ErrorText.h"
 #include "Competitors/KeywordOverlap.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
+#include "Support/OrvaneError.h"
 
 #include <QLocale>
 
@@ -265,7 +265,7 @@ QCoro::Task<> KeywordOverlapStore::runLoad(QPointer<KeywordOverlapStore> self, S
     if (!self || !self->isCurrent(token, key))
         co_return;
     if (failure) {
-        error.set(errorText(failure));
+        error.set(OrvaneError::describe(failure));
         priorities.set({});
     }
     self->m_loading = false;

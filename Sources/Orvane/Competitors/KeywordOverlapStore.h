@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Competitors/AppTerms.h"
-#include "Competitors/ChangeNotifier.h"
 #include "Competitors/PriorityTerm.h"
 #include "Competitors/ScreenKey.h"
 #include "State/ComparisonSet.h"
 #include "State/Kept.h"
+#include "Support/ChangeNotifier.h"
 #include "Support/KeyedTask.h"
 
 #include <QCoroTask>

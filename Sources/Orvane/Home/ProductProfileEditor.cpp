@@ -1,12 +1,12 @@
 #include "Home/ProductProfileEditor.h"
 
-#include "Competitors/ErrorText.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "Support/OrvaneError.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -84,7 +84,7 @@ QCoro::Task<> ProductProfileEditor::runSave(QPointer<ProductProfileEditor> self,
         co_await store->save(draft);
     } catch (...) {
         if (self) {
-            self->m_error->setText(UserFacingError::fromRaw(errorText(std::current_exception())).message());
+            self->m_error->setText(UserFacingError::fromRaw(OrvaneError::describe(std::current_exception())).message());
             self->m_error->show();
         }
         co_return;

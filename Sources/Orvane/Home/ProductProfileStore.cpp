@@ -1,9 +1,9 @@
 #include "Home/ProductProfileStore.h"
 
-#include "Competitors/ErrorText.h"
 #include "Engine/EngineError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
+#include "Support/OrvaneError.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -113,7 +113,7 @@ QCoro::Task<> ProductProfileStore::runLoad(QPointer<ProductProfileStore> self, b
     } catch (...) {
         if (!self || self->key() != started)
             co_return;
-        self->m_error = errorText(std::current_exception());
+        self->m_error = OrvaneError::describe(std::current_exception());
     }
     self->m_loading = false;
     self->notify();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Competitors/ChangeNotifier.h"
+#include "Support/ChangeNotifier.h"
 #include "Support/JSONValue.h"
 
 #include <QCoroTask>

@@ -1,10 +1,10 @@
 #include "Tracking/TrackingDashboardStore.h"
 
 #include "Rules/CSV.h"
+#include "Support/OrvaneError.h"
 #include "Tracking/TrackingCache.h"
 #include "Tracking/TrackingData.h"
 #include "Tracking/TrackingInsights.h"
-#include "Support/OrvaneError.h"
 #include "Tracking/TrackingMetrics.h"
 
 #include <QMetaObject>
@@ -20,7 +20,7 @@ namespace {
 // The thrown error's own description.
 QString describe(const std::exception_ptr &failure)
 {
-    return OrvaneError::describe(failure, QStringLiteral("Something went wrong."));
+    return OrvaneError::describe(failure);
 }
 
 bool isCancellation(const std::exception_ptr &failure)

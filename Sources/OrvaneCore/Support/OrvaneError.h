@@ -17,9 +17,12 @@ public:
     const char *what() const noexcept override { return m_utf8.constData(); }
 
     // The thrown error's own description (any standard exception's text), or `unknown` for
-    // anything else.
-    static QString describe(const std::exception_ptr &failure, const QString &unknown)
+    // anything else or no error at all.
+    static QString describe(const std::exception_ptr &failure,
+                            const QString &unknown = QStringLiteral("Something went wrong."))
     {
+        if (!failure)
+            return unknown;
         try {
             std::rethrow_exception(failure);
         } catch (const OrvaneError &error) {
