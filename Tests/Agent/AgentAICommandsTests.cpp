@@ -127,7 +127,7 @@ TEST(AgentAIComplete, RunsOneCompletionOnTheUsersConnection)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(utf8(result.out), utf8(R"({"json":"{\"colours\":[\"red\"]}","model":"house-model"})"));
     ASSERT_EQ(c.asked().size(), 1u);
-    const LocalHttpServer::Request &first = c.asked()[0];
+    const LocalHttpServer::Request first = c.asked()[0];
     EXPECT_EQ(first.header("authorization"), "Bearer " + compatibleKey.toUtf8());
     const JSONValue body = first.json();
     EXPECT_EQ(body["model"], JSONValue("house-model"));

@@ -3,6 +3,7 @@
 // held back by the test) the order in which answers may replace each other.
 #include "ChangesTestSupport.h"
 
+#include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 
 using namespace Orvane;
@@ -220,6 +221,15 @@ struct HeldEngine {
         Completion<JSONValue> answer;
     };
     std::vector<std::shared_ptr<Call>> calls;
+
+    // Calls the test never answered end as cancelled, so no caller is left waiting for ever.
+    ~HeldEngine()
+    {
+        for (const auto &held : calls) {
+            if (!held->answer.isDone())
+                held->answer.fail(CancellationError());
+        }
+    }
 
     ChangeStore::Call call()
     {

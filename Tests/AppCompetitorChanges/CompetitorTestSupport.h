@@ -6,6 +6,7 @@
 #include "Kit/ApplicationLook.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/SystemAppearance.h"
+#include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 #include "Support/Gui/GuiTestSupport.h"
 
@@ -34,6 +35,15 @@ public:
 
     std::function<std::optional<JSONValue>(const QString &tool, const JSONValue::Object &arguments)> answer;
     std::vector<std::shared_ptr<Pending>> calls;
+
+    // Calls the test never answered end as cancelled, so no caller is left waiting for ever.
+    ~StandInEngine()
+    {
+        for (const auto &pending : calls) {
+            if (!pending->reply.isDone())
+                pending->reply.fail(CancellationError());
+        }
+    }
 
     CompetitorStore::Call call()
     {
