@@ -60,8 +60,8 @@ QList<KeywordSummaryView::Tile> KeywordSummaryView::content(const JSONValue &ana
     const std::optional<JSONValue> difficulty = analysis.find(QStringLiteral("difficulty_estimate"));
     std::optional<JSONValue> demand = analysis.find(QStringLiteral("demand_estimate"));
     if (!demand) {
-        if (const std::optional<JSONValue> signals = analysis.find(QStringLiteral("demand_signals")))
-            demand = signals->find(QStringLiteral("demand_proxy_estimate"));
+        if (const std::optional<JSONValue> demandSignals = analysis.find(QStringLiteral("demand_signals")))
+            demand = demandSignals->find(QStringLiteral("demand_proxy_estimate"));
     }
     const std::optional<KeywordVolume> volume = KeywordVolume::fromJSON(analysis.find(QStringLiteral("volume")));
     std::optional<JSONValue> coverage = analysis.find(QStringLiteral("analysis_summary"));
