@@ -237,7 +237,8 @@ TEST_F(ResearchScreen, ARelatedSearchAnalysesItAndItsRowTracksAndUntracks)
     QTest::mouseClick(panel.rowControl(0), Qt::LeftButton);
     flush();
     EXPECT_EQ(view.store().trackingKeywords(), QStringList{"Habit App"});
-    EXPECT_TRUE(qobject_cast<TrackedToggle *>(panel.rowControl(0)));
+    ASSERT_TRUE(qobject_cast<TrackedToggle *>(panel.rowControl(0)));
+    EXPECT_EQ(qobject_cast<TrackedToggle *>(panel.rowControl(0))->text(), "Tracked") << "it is not being removed";
     EXPECT_FALSE(panel.rowControl(0)->isEnabled());
     EXPECT_FALSE(panel.suggestionButtons()[1]->isEnabled());
     EXPECT_FALSE(view.analyzeButton()->isEnabled());

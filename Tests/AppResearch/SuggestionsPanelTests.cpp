@@ -71,28 +71,32 @@ TEST(SuggestionsPanel, RowControlsAndTrackAllFollowTheTrackedSetAndTheRequestInF
         QStringList suggestions;
         QSet<QString> tracked;
         QStringList inFlight;
+        QSet<QString> untracking;
         std::vector<std::pair<Row::Control, QString>> controls; // Track title, or "Removing" for a busy toggle
         QString trackAllTitle;
         bool trackAllEnabled;
         int untracked;
     } cases[] = {
-        {"tracked in another letter case", {"Habit Tracker", "habit app"}, {"habit tracker"}, {},
+        {"tracked in another letter case", {"Habit Tracker", "habit app"}, {"habit tracker"}, {}, {},
          {{Row::Control::Tracked, ""}, {Row::Control::Track, "Track"}}, "Track all", true, 1},
-        {"the only untracked one tracked on its own", {"a", "b"}, {"b"}, {"a"},
+        {"the only untracked one tracked on its own", {"a", "b"}, {"b"}, {"a"}, {},
          {{Row::Control::Track, "Tracking\u2026"}, {Row::Control::Tracked, ""}}, "Track all", false, 1},
-        {"all tracked", {"a", "b"}, {"a", "b"}, {}, {{Row::Control::Tracked, ""}, {Row::Control::Tracked, ""}},
+        {"all tracked", {"a", "b"}, {"a", "b"}, {}, {}, {{Row::Control::Tracked, ""}, {Row::Control::Tracked, ""}},
          "All tracked", false, 0},
-        {"track all in flight", {"a", "b", "c"}, {"c"}, {"a", "b"},
+        {"track all in flight", {"a", "b", "c"}, {"c"}, {"a", "b"}, {},
          {{Row::Control::Track, "Tracking\u2026"}, {Row::Control::Track, "Tracking\u2026"}, {Row::Control::Tracked, ""}},
          "Tracking all\u2026", false, 2},
-        {"untracking", {"a", "b"}, {"a"}, {"a"}, {{Row::Control::Tracked, "Removing"}, {Row::Control::Track, "Track"}},
+        {"untracking", {"a", "b"}, {"a"}, {"a"}, {"a"}, {{Row::Control::Tracked, "Removing"}, {Row::Control::Track, "Track"}},
          "Track all", false, 1},
-        {"in flight is matched exactly", {"A"}, {}, {"a"}, {{Row::Control::Track, "Track"}}, "Track all", false, 1},
+        {"just tracked, its pause still running", {"a", "b"}, {"a"}, {"a"}, {},
+         {{Row::Control::Tracked, ""}, {Row::Control::Track, "Track"}}, "Track all", false, 1},
+        {"in flight is matched exactly", {"A"}, {}, {"a"}, {}, {{Row::Control::Track, "Track"}}, "Track all", false, 1},
     };
     for (const Case &c : cases) {
         Input input = withApp(c.suggestions);
         input.tracked = c.tracked;
         input.trackingKeywords = c.inFlight;
+        input.untracking = c.untracking;
         const SuggestionsPanel::Content content = SuggestionsPanel::content(input);
         ASSERT_EQ(content.rows.size(), qsizetype(c.controls.size())) << c.name;
         for (int index = 0; index < content.rows.size(); ++index) {
@@ -148,7 +152,7 @@ TEST(SuggestionsPanel, BusyStatesDisableEverythingAndAComparisonShowsItsProgress
          "Comparing 3 keywords\u2026 Results will appear below."},
         {"comparing with progress", false, true, AppState::BatchProgress{4, 12, "Scoring"}, "Comparing\u2026",
          "4/12 \u00B7 Scoring", "Comparing 3 keywords\u2026 Results will appear below."},
-        {"a progress entry of another run is not shown while idle", true, false, AppState::BatchProgress{1, 2, "x"},
+        {"progress shows only while comparing", true, false, AppState::BatchProgress{1, 2, "x"},
          "Compare all", {}, std::nullopt},
     };
     for (const Case &c : cases) {
