@@ -479,19 +479,24 @@ TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
 TEST_F(Research, DiscoveryAsksTheEngineWithTheStorefrontsCompetitors)
 {
     makeEngineApp();
-    await(app().addCompetitor(200000002));
+    for (std::int64_t competitor : {300000015, 300000016, 200000002})
+        await(app().addCompetitor(competitor));
     KeywordResearchStore &research = makeStore();
     Async::detach(research.discoverCompetitorTerms());
     EXPECT_TRUE(research.discovering());
     ASSERT_TRUE(waitUntil([&] { return !research.discovering(); }));
     EXPECT_EQ(research.discoveryError(), std::nullopt);
-    if (research.discoveryRows().isEmpty()) {
-        EXPECT_TRUE(research.discoveryStatus());
-    } else {
-        EXPECT_EQ(research.discoveryStatus(), std::nullopt);
-        for (const DiscoveryRow &row : research.discoveryRows())
-            EXPECT_FALSE(row.keyword.isEmpty());
-    }
+    EXPECT_EQ(research.discoveryStatus(), std::nullopt);
+    const QList<DiscoveryRow> rows = research.discoveryRows();
+    ASSERT_EQ(rows.size(), 12);
+    for (qsizetype index = 1; index < rows.size(); ++index)
+        EXPECT_GE(rows[index - 1].score, rows[index].score) << "the engine's order, best first";
+    const auto steps = std::find_if(rows.begin(), rows.end(), [](const DiscoveryRow &row) { return row.keyword == "step counter"; });
+    ASSERT_NE(steps, rows.end());
+    EXPECT_EQ(steps->mentions, 2);
+    EXPECT_EQ(steps->found, 3);
+    EXPECT_EQ(steps->bestPosition, 2);
+    EXPECT_EQ(steps->ownPosition, std::nullopt);
 
     // In another storefront the competitor is not tracked.
     app().setStorefront("DE");
