@@ -5,6 +5,7 @@
 #include "ResearchFixture.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -235,6 +236,29 @@ TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
     EXPECT_EQ(analyses(), 3u);
 }
 
+TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
+{
+    makeAnsweringApp({"one", "two"});
+    KeywordResearchStore &first = makeStore();
+    QSignalSpy changes(&first, &KeywordResearchStore::changed);
+    first.setQuery("focus");
+    Async::detach(first.analyze());
+    EXPECT_EQ(changes.count(), 0) << "announced from the event loop, not inside the writes";
+    settle();
+    EXPECT_EQ(changes.count(), 1) << "a run's many writes in one turn are one change";
+
+    // The screen is rebuilt while the pause still runs: the new store finds the run's state,
+    // and the run ends into the same slots.
+    KeywordResearchStore &second = makeStore();
+    EXPECT_TRUE(second.loading());
+    EXPECT_EQ((*second.analysis())["keyword"].string(), QString("focus"));
+    EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
+    EXPECT_EQ(second.query(), "focus");
+    EXPECT_FALSE(second.discoveryPresented());
+    ASSERT_TRUE(runUntil([&] { return !second.loading(); }));
+    EXPECT_EQ(tuneMood(), BotMood(BotMood::Done));
+}
+
 TEST_F(Research, ANewAnalysisEmptiesTheComparison)
 {
     makeStandInApp([](const QString &tool, const JSONValue::Object &) {
@@ -437,7 +461,7 @@ TEST_F(Research, AComparisonsResultDecidesItsCountsAndWarning)
 
 TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
 {
-    makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "150"}});
+    makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "300"}});
     KeywordResearchStore &research = makeStore();
     research.setQuery("fitness tracker");
     finish(research.analyze());
