@@ -49,8 +49,8 @@ BulkComparisonPanel::BulkComparisonPanel(KeywordResearchStore &store, QWidget *p
     m_table->setModel(m_model);
     m_delegate = new BulkComparisonDelegate(m_model, m_table);
     m_table->setItemDelegate(m_delegate);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
