@@ -6,7 +6,9 @@
 #include "Kit/SymbolButton.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
+#include "Chat/ChatStore.h"
 #include "Research/DiscoveryTableModel.h"
+#include "Research/KeywordResearchStore.h"
 #include "ResearchSheetsFixture.h"
 #include "Support/Completion.h"
 #include "Support/TestSupport.h"
@@ -321,4 +323,99 @@ TEST_F(DiscoverySheet, TrackAllHoldsTheSheetBusyUntilItsRunEnds)
     EXPECT_FALSE(sheet.trackAllButton()->showsLoading());
     EXPECT_EQ(sheet.trackAllButton()->text(), "All tracked");
     EXPECT_EQ(sheet.rowButton(1)->text(), "Tracking");
+}
+
+namespace {
+
+// The sheet as the research screen shows it: filled from the store, redrawn on its changes.
+class DiscoverySheetOverStore : public ResearchSheetsTest {
+protected:
+    static constexpr std::int64_t rival = 400000001;
+
+    void show(Sheet &sheet, KeywordResearchStore &store)
+    {
+        QObject::connect(&store, &KeywordResearchStore::changed, &sheet,
+                         [&sheet, &store] { sheet.setContent(Content::of(store)); });
+        sheet.resize(1000, 650);
+        sheet.show();
+        flush();
+    }
+
+    QSet<QString> watched() { return await(app().trackedKeywordNames(ownApp)); }
+};
+
+} // namespace
+
+TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
+{
+    makeApp();
+    await(app().call("watch_add", {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
+    KeywordResearchStore store(app(), m_toasts, m_clock);
+    store.setDiscoveryPresented(true);
+    await(store.discoverCompetitorTerms());
+    ASSERT_GE(store.discoveryRows().size(), 2) << store.discoveryStatus().value_or(store.discoveryError().value_or(""))
+                                                      .toStdString();
+
+    Sheet sheet(Content::of(store), Sheet::Actions::of(store), m_toasts);
+    show(sheet, store);
+    const int rows = int(store.discoveryRows().size());
+    ASSERT_EQ(sheet.model()->rowCount(), rows);
+    EXPECT_EQ(sheet.countLabel()->text(), Sheet::countText(rows));
+    const QString first = store.discoveryRows().front().keyword;
+
+    // One Track: that keyword alone is watched, and the toast names it.
+    QTest::mouseClick(sheet.rowButton(0), Qt::LeftButton);
+    flush();
+    EXPECT_FALSE(sheet.rowButton(1)->isEnabled()) << "every button waits while an add runs";
+    ASSERT_TRUE(waitUntil([&] { return store.trackingKeywords().isEmpty(); }));
+    flush();
+    EXPECT_EQ(sheet.rowButton(0)->text(), "Tracking");
+    EXPECT_EQ(sheet.rowButton(1)->text(), "Track");
+    ASSERT_TRUE(m_toasts.toast());
+    EXPECT_EQ(m_toasts.toast()->message,
+              "Tracking “" + first + "”. Its position will appear after the next sync.");
+    EXPECT_EQ(watched(), QSet<QString>{first.toLower()});
+
+    // Track All: the rest, in row order, then every row reads "Tracking".
+    QTest::mouseClick(sheet.trackAllButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet.watchingAll());
+    ASSERT_TRUE(waitUntil([&] { return !sheet.watchingAll(); }));
+    flush();
+    for (int row = 0; row < rows; ++row)
+        EXPECT_EQ(sheet.rowButton(row)->text(), "Tracking") << row;
+    EXPECT_EQ(sheet.trackAllButton()->text(), "All tracked");
+    EXPECT_FALSE(sheet.trackAllButton()->isEnabled());
+    EXPECT_EQ(m_toasts.toast()->message, "Tracking " + QString::number(rows - 1) +
+                                             " keywords. Their positions will appear after the next sync.");
+    QSet<QString> all;
+    for (const DiscoveryRow &row : store.discoveryRows())
+        all.insert(row.keyword.toLower());
+    EXPECT_EQ(watched(), all);
+    renderToPNG(sheet, "discovery-over-engine-tracked", QSize(1000, 650));
+
+    // Closing lowers the store's flag.
+    QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(store.discoveryPresented());
+}
+
+TEST_F(DiscoverySheetOverStore, WithoutCompetitorsTheChatIsAskedToFindThem)
+{
+    makeApp();
+    KeywordResearchStore store(app(), m_toasts, m_clock);
+    store.setDiscoveryPresented(true);
+    await(store.discoverCompetitorTerms());
+    Sheet sheet(Content::of(store), Sheet::Actions::of(store), m_toasts);
+    show(sheet, store);
+    EXPECT_EQ(sheet.showing(), Sheet::Shows::Empty);
+    EXPECT_EQ(sheet.emptyDetail()->text(), "No tracked competitor apps found for this storefront. Add competitors "
+                                           "in the Competitors section, then try again.");
+    ASSERT_TRUE(sheet.findCompetitorsButton()->isVisible());
+
+    QTest::mouseClick(sheet.findCompetitorsButton(), Qt::LeftButton);
+    EXPECT_FALSE(store.discoveryPresented());
+    EXPECT_EQ(app().route(), Route::Chat);
+    ASSERT_TRUE(app().chat());
+    ASSERT_TRUE(app().chat()->pendingContext());
+    EXPECT_EQ(app().chat()->pendingContext()->label, "Competitors · App 100000001");
+    EXPECT_TRUE(app().chat()->composerPrefill().value_or("").startsWith("@Competitors List the best competitors"));
 }
