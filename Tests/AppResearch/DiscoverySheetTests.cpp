@@ -365,7 +365,10 @@ TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 
     // One Track: that keyword alone is watched, and the toast names it.
     QTest::mouseClick(sheet.rowButton(0), Qt::LeftButton);
-    flush();
+    // Drawn at once rather than on the store's next change, which may come after the answer.
+    sheet.setContent(Content::of(store));
+    EXPECT_EQ(store.trackingKeywords(), QStringList{first});
+    EXPECT_TRUE(sheet.rowButton(0)->isLoading());
     EXPECT_FALSE(sheet.rowButton(1)->isEnabled()) << "every button waits while an add runs";
     ASSERT_TRUE(waitUntil([&] { return store.trackingKeywords().isEmpty(); }));
     flush();

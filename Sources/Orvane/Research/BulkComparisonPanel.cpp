@@ -1,6 +1,7 @@
 #include "Research/BulkComparisonPanel.h"
 
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "Research/BulkComparisonDelegate.h"
 #include "Research/BulkComparisonModel.h"
 #include "Research/KeywordResearchStore.h"
@@ -78,6 +79,7 @@ BulkComparisonPanel::BulkComparisonPanel(KeywordResearchStore &store, QWidget *p
     }
     connect(header, &QHeaderView::sectionClicked, m_model, &BulkComparisonModel::sortBy);
     m_table->setFixedHeight(tableHeight);
+    Theme::repaintOnChange(m_table->viewport());
     column->addWidget(m_table);
 
     connect(&store, &KeywordResearchStore::changed, this, &BulkComparisonPanel::refresh);

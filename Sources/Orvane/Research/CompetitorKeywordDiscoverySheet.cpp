@@ -241,6 +241,8 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
             fixedWidths += spec.width;
     }
     m_table->setMinimumWidth(fixedWidths + DiscoveryTableModel::keywordMinimumWidth);
+    // The cells' colours are read from the theme as they are drawn.
+    Theme::repaintOnChange(m_table->viewport());
     rows->addWidget(m_table);
     m_pages->addWidget(m_rowsPage);
 
