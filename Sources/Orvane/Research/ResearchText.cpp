@@ -2,22 +2,21 @@
 
 namespace Orvane::ResearchText {
 
-QString displayLabel(const std::optional<QString> &text)
+QString displayLabel(const std::optional<QString> &label)
 {
-    if (!text)
-        return QStringLiteral("\u2014");
-    QString label = *text;
-    label.replace(u'_', u' ');
+    QString text = label.value_or(QStringLiteral("\u2014"));
+    text.replace(QLatin1Char('_'), QLatin1Char(' '));
+    // A word starts after any character that is not a letter or digit, as in "self-care".
     bool wordStart = true;
-    for (QChar &c : label) {
-        if (c.isSpace()) {
+    for (QChar &character : text) {
+        if (character.isLetterOrNumber()) {
+            character = wordStart ? character.toUpper() : character.toLower();
+            wordStart = false;
+        } else {
             wordStart = true;
-            continue;
         }
-        c = wordStart ? c.toUpper() : c.toLower();
-        wordStart = false;
     }
-    return label;
+    return text;
 }
 
 } // namespace Orvane::ResearchText

@@ -6,9 +6,8 @@
 
 namespace Orvane::ResearchText {
 
-// An engine word as the research screens show it: "—" when missing, every "_" a space, each
-// space-separated word with its first letter upper case and the rest lower case ("very_hard"
-// reads "Very Hard"). An empty text stays empty.
-QString displayLabel(const std::optional<QString> &text);
+// An engine label as a heading: "—" when missing, underscores as spaces, each word
+// capitalised ("very_hard" reads "Very Hard").
+QString displayLabel(const std::optional<QString> &label);
 
 } // namespace Orvane::ResearchText
