@@ -96,7 +96,7 @@ protected:
     {
         extra["keywords"] = JSONValue(std::move(rows));
         const JSONValue answer(std::move(extra));
-        return makeApp([answer](const QString &tool, const JSONValue::Object &) -> JSONValue {
+        return makeStandInApp([answer](const QString &tool, const JSONValue::Object &) -> JSONValue {
             if (tool == "analyze_keywords_bulk")
                 return answer;
             return JSONValue::object({});
@@ -105,10 +105,7 @@ protected:
 
     void compare(KeywordResearchStore &store)
     {
-        QCoro::Task<> comparing = store.compareAll();
-        ASSERT_TRUE(waitUntil([&] { return m_clock->sleepers() > 0 || !store.bulkLoading(); }));
-        m_clock->advance(KeywordResearchStore::minimumBusy);
-        await(std::move(comparing));
+        finish(store.compareAll());
         flush();
     }
 
@@ -132,11 +129,11 @@ TEST_F(BulkComparison, PlaceholderWhileTheFirstRowsAreAwaited)
 
     // Every keyword failed: no rows ever arrive, and the run stays busy for its half second.
     answering({}, {{"errors", JSONValue::Array{"a", "b"}}});
-    KeywordResearchStore store(app(), m_toasts, m_clock);
+    KeywordResearchStore &store = makeStore();
     store.setQuery("Habit Tracker ");
     BulkComparisonPanel panel(store);
     QCoro::Task<> comparing = store.compareAll();
-    ASSERT_TRUE(waitUntil([&] { return m_clock->sleepers() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return clock->sleepers() > 0; }));
     flush();
     EXPECT_EQ(panel.showing(), BulkComparisonPanel::Shows::Skeleton);
     EXPECT_EQ(panel.status()->text(), BulkComparisonPanel::analysingText(store.comparisonKeywords().size()));
@@ -145,7 +142,7 @@ TEST_F(BulkComparison, PlaceholderWhileTheFirstRowsAreAwaited)
     EXPECT_TRUE(panel.skeleton()->isVisible());
     EXPECT_FALSE(panel.table()->isVisible());
 
-    m_clock->advance(KeywordResearchStore::minimumBusy);
+    clock->advance(KeywordResearchStore::minimumBusy);
     await(std::move(comparing));
     flush();
     EXPECT_EQ(panel.showing(), BulkComparisonPanel::Shows::Table);
@@ -161,7 +158,7 @@ TEST_F(BulkComparison, TwentyOneRowsInAFixedHeightTable)
                                  index % 5 == 4 ? std::nullopt : std::optional<double>(80 - index * 3),
                                  index % 3 == 0 ? "high" : index % 3 == 1 ? "medium_high" : "low"));
     answering(std::move(rows));
-    KeywordResearchStore store(app(), m_toasts, m_clock);
+    KeywordResearchStore &store = makeStore();
     BulkComparisonPanel panel(store);
     compare(store);
     renderToPNG(panel, "comparison-21-rows", QSize(700, 300));
@@ -197,7 +194,7 @@ TEST_F(BulkComparison, HeaderClicksSortThroughTheKeptOrder)
     // Engine order: beta and "gamma 10" tie on opportunity; Alpha knows nothing.
     answering({engineRow("beta", 80, 30, 50, "high"), engineRow("Alpha", std::nullopt, std::nullopt, std::nullopt, "low"),
                engineRow("gamma 10", 80, 60, 70, "medium"), engineRow("gamma 9", 20, 30, std::nullopt, "very_high")});
-    KeywordResearchStore store(app(), m_toasts, m_clock);
+    KeywordResearchStore &store = makeStore();
     BulkComparisonPanel panel(store);
     compare(store);
     panel.resize(700, 300);

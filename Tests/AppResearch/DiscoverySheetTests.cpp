@@ -169,7 +169,6 @@ protected:
         return texts;
     }
 
-    ErrorToastCenter m_toasts;
     QStringList tracked;
     int trackAllRuns = 0;
     Completion<> trackAllDone;
@@ -183,7 +182,7 @@ TEST_F(DiscoverySheet, EachStateAsDrawn)
 {
     Content loading;
     loading.isLoading = true;
-    Sheet sheet(loading, recording(), m_toasts);
+    Sheet sheet(loading, recording(), toasts);
     renderToPNG(sheet, "discovery-loading", QSize(1000, 650));
     EXPECT_EQ(sheet.showing(), Sheet::Shows::Loading);
     EXPECT_TRUE(sheet.spinner()->isVisible());
@@ -208,7 +207,7 @@ TEST_F(DiscoverySheet, EachStateAsDrawn)
     EXPECT_TRUE(sheet.trackAllButton()->isEnabled());
     EXPECT_EQ(sheet.trackAllButton()->text(), "Track All");
     EXPECT_EQ(sheet.countLabel()->text(), "3 ideas");
-    EXPECT_FALSE(m_toasts.toast()) << "no error, no banner";
+    EXPECT_FALSE(toasts.toast()) << "no error, no banner";
 
     // Every row tracked.
     sheet.setContent(rowsWith({"habit tracker", "streak app", "daily goals"}));
@@ -248,21 +247,21 @@ TEST_F(DiscoverySheet, EachStateAsDrawn)
         EXPECT_EQ(sheet.model()->rowCount(), 0) << empty.shot;
     }
     flush();
-    EXPECT_FALSE(m_toasts.toast()) << "an empty state's failure is not posted again as a toast";
+    EXPECT_FALSE(toasts.toast()) << "an empty state's failure is not posted again as a toast";
 
     // Rows under an error: the banner posts it once as an error toast on the sheet's centre.
     Content failedOver = rowsWith();
     failedOver.error = "The engine stopped.";
     sheet.setContent(failedOver);
     flush();
-    ASSERT_TRUE(m_toasts.toast());
-    EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Error);
+    ASSERT_TRUE(toasts.toast());
+    EXPECT_EQ(toasts.toast()->kind, ToastKind::Error);
     EXPECT_EQ(sheet.showing(), Sheet::Shows::Rows);
 }
 
 TEST_F(DiscoverySheet, ButtonsRunTheirActions)
 {
-    Sheet sheet(rowsWith(), recording(), m_toasts);
+    Sheet sheet(rowsWith(), recording(), toasts);
     sheet.resize(1000, 650);
     sheet.show();
     flush();
@@ -287,7 +286,7 @@ TEST_F(DiscoverySheet, ButtonsRunTheirActions)
     // Without the hand-over the empty state offers no button.
     Sheet::Actions noChat = recording();
     noChat.onFindCompetitors = nullptr;
-    Sheet plain({}, noChat, m_toasts);
+    Sheet plain({}, noChat, toasts);
     plain.show();
     flush();
     EXPECT_FALSE(plain.findCompetitorsButton()->isVisible());
@@ -295,7 +294,7 @@ TEST_F(DiscoverySheet, ButtonsRunTheirActions)
 
 TEST_F(DiscoverySheet, TrackAllHoldsTheSheetBusyUntilItsRunEnds)
 {
-    Sheet sheet(rowsWith({"daily goals"}), recording(), m_toasts);
+    Sheet sheet(rowsWith({"daily goals"}), recording(), toasts);
     sheet.resize(1000, 650);
     sheet.show();
     flush();
@@ -348,15 +347,15 @@ protected:
 
 TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 {
-    makeApp();
+    makeEngineApp();
     await(app().call("watch_add", {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
-    KeywordResearchStore store(app(), m_toasts, m_clock);
+    KeywordResearchStore &store = makeStore();
     store.setDiscoveryPresented(true);
     await(store.discoverCompetitorTerms());
     ASSERT_GE(store.discoveryRows().size(), 2) << store.discoveryStatus().value_or(store.discoveryError().value_or(""))
                                                       .toStdString();
 
-    Sheet sheet(Content::of(store), Sheet::Actions::of(store), m_toasts);
+    Sheet sheet(Content::of(store), Sheet::Actions::of(store), toasts);
     show(sheet, store);
     const int rows = int(store.discoveryRows().size());
     ASSERT_EQ(sheet.model()->rowCount(), rows);
@@ -374,8 +373,8 @@ TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
     flush();
     EXPECT_EQ(sheet.rowButton(0)->text(), "Tracking");
     EXPECT_EQ(sheet.rowButton(1)->text(), "Track");
-    ASSERT_TRUE(m_toasts.toast());
-    EXPECT_EQ(m_toasts.toast()->message,
+    ASSERT_TRUE(toasts.toast());
+    EXPECT_EQ(toasts.toast()->message,
               "Tracking “" + first + "”. Its position will appear after the next sync.");
     EXPECT_EQ(watched(), QSet<QString>{first.toLower()});
 
@@ -388,7 +387,7 @@ TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
         EXPECT_EQ(sheet.rowButton(row)->text(), "Tracking") << row;
     EXPECT_EQ(sheet.trackAllButton()->text(), "All tracked");
     EXPECT_FALSE(sheet.trackAllButton()->isEnabled());
-    EXPECT_EQ(m_toasts.toast()->message, "Tracking " + QString::number(rows - 1) +
+    EXPECT_EQ(toasts.toast()->message, "Tracking " + QString::number(rows - 1) +
                                              " keywords. Their positions will appear after the next sync.");
     QSet<QString> all;
     for (const DiscoveryRow &row : store.discoveryRows())
@@ -403,11 +402,11 @@ TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 
 TEST_F(DiscoverySheetOverStore, WithoutCompetitorsTheChatIsAskedToFindThem)
 {
-    makeApp();
-    KeywordResearchStore store(app(), m_toasts, m_clock);
+    makeEngineApp();
+    KeywordResearchStore &store = makeStore();
     store.setDiscoveryPresented(true);
     await(store.discoverCompetitorTerms());
-    Sheet sheet(Content::of(store), Sheet::Actions::of(store), m_toasts);
+    Sheet sheet(Content::of(store), Sheet::Actions::of(store), toasts);
     show(sheet, store);
     EXPECT_EQ(sheet.showing(), Sheet::Shows::Empty);
     EXPECT_EQ(sheet.emptyDetail()->text(), "No tracked competitor apps found for this storefront. Add competitors "
