@@ -9,6 +9,9 @@
 #include "Kit/MetricCard.h"
 #include "Kit/Panel.h"
 #include "Kit/ThemedLabel.h"
+#include "Research/BulkComparisonModel.h"
+#include "Research/BulkComparisonPanel.h"
+#include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordResearchView.h"
 #include "Research/KeywordSummaryView.h"
 #include "Research/RankingAppsView.h"
@@ -301,11 +304,48 @@ TEST_F(ResearchScreen, CompareAllShowsTheComparisonPanelUntilTheNextAnalysis)
     EXPECT_EQ(view.store().bulk().size(), 3);
     EXPECT_TRUE(view.comparisonPanel()->isVisible());
     EXPECT_EQ(view.comparisonPanel()->titleLabel()->text(), "Keyword comparison");
+    auto *table = qobject_cast<BulkComparisonPanel *>(view.comparisonPanel()->content());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->showing(), BulkComparisonPanel::Shows::Table);
+    EXPECT_EQ(table->model()->rowCount(), 3);
     renderToPNG(view, "research-compared", QSize(1200, 1100));
 
     analyze(view, "habit app");
     EXPECT_FALSE(view.comparisonPanel()->isVisible()) << "a new analysis empties the comparison";
     ASSERT_TRUE(runUntil([&] { return !view.store().loading(); }));
+}
+
+TEST_F(ResearchScreen, TheIdeasSheetIsOpenWhileTheStoreSaysSoAndClosingItClearsTheFlag)
+{
+    makeWorld({});
+    KeywordResearchView &view = makeView();
+    ASSERT_TRUE(view.discoverButton()->isEnabled());
+    QTest::mouseClick(view.discoverButton(), Qt::LeftButton);
+    flush();
+    EXPECT_TRUE(view.store().discoveryPresented());
+    QPointer<CompetitorKeywordDiscoverySheet> sheet = view.discoverySheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !view.store().discovering(); }));
+    flush();
+    EXPECT_EQ(view.discoverySheet(), sheet) << "the open sheet is updated, not replaced";
+    EXPECT_EQ(sheet->content(), CompetitorKeywordDiscoverySheet::Content::of(view.store()));
+    EXPECT_TRUE(sheet->content().emptyMessage) << "the stand-in knows no competitors";
+    EXPECT_FALSE(view.discoverButton()->showsLoading());
+    renderToPNG(*sheet, "research-ideas-sheet", QSize(1000, 650));
+
+    sheet->reject();
+    EXPECT_FALSE(view.store().discoveryPresented());
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_EQ(view.discoverySheet(), nullptr);
+
+    // The store opening it again brings a new sheet; the store closing it takes it away.
+    view.store().setDiscoveryPresented(true);
+    flush();
+    ASSERT_TRUE(view.discoverySheet());
+    view.store().setDiscoveryPresented(false);
+    flush();
+    EXPECT_EQ(view.discoverySheet(), nullptr);
 }
 
 TEST_F(ResearchScreen, ADoubleClickOpensOnlyARowWithAnAppID)
