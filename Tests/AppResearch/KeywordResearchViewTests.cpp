@@ -348,6 +348,25 @@ TEST_F(ResearchScreen, TheIdeasSheetIsOpenWhileTheStoreSaysSoAndClosingItClearsT
     EXPECT_EQ(view.discoverySheet(), nullptr);
 }
 
+TEST_F(ResearchScreen, AHandedOverKeywordFillsTheFieldAndIsAnalysedOnce)
+{
+    makeWorld({"habit app"});
+    app().setKeywordRequest(QStringLiteral("Sleep Sounds"));
+    KeywordResearchView &view = makeView();
+    EXPECT_EQ(view.field()->text(), "Sleep Sounds");
+    EXPECT_EQ(app().keywordRequest(), std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
+    ASSERT_EQ(callsOf("analyze_keyword").size(), 1u);
+    EXPECT_EQ(callsOf("analyze_keyword").front().arguments.at("keyword").stringOr(""), "sleep sounds");
+
+    // A request arriving while the screen is shown is taken at once.
+    app().setKeywordRequest(QStringLiteral("white noise"));
+    flush();
+    EXPECT_EQ(view.field()->text(), "white noise");
+    ASSERT_TRUE(runUntil([&] { return !view.store().loading(); }));
+    EXPECT_EQ(callsOf("analyze_keyword").size(), 2u);
+}
+
 TEST_F(ResearchScreen, ADoubleClickOpensOnlyARowWithAnAppID)
 {
     makeWorld({});
