@@ -53,8 +53,8 @@ class ResearchScreen : public ResearchTest {
 protected:
     KeywordResearchView &makeView(AppState *state = nullptr)
     {
-        m_view = std::make_unique<KeywordResearchView>(state ? *state : app(), [this] { ++trackingShown; }, toasts,
-                                                       clock);
+        m_view = std::make_unique<KeywordResearchView>(
+            state ? *state : app(), [this] { ++trackingShown; }, toasts, clock);
         m_view->resize(1200, 800);
         m_view->show();
         flush();
@@ -65,23 +65,28 @@ protected:
     // list the tracking calls change, and a comparison of whatever it is sent.
     AppState &makeWorld(QStringList related)
     {
-        return makeStandInApp([this, related](const QString &tool, const JSONValue::Object &arguments) {
+        return makeStandInApp([this, related](const QString &tool,
+                                              const JSONValue::Object &arguments) {
             if (tool == "analyze_keyword") {
                 if (failAnalysis)
                     throw EngineError::tool("The store is busy.");
                 return JSONValue::object(
                     {{"keyword", arguments.at("keyword")},
                      {"difficulty_estimate", JSONValue::object({{"score", 64}, {"label", "hard"}})},
-                     {"apps", JSONValue::array({JSONValue::object({{"position", 1}, {"name", "Streaks"},
-                                                                   {"app_id", 963034692}, {"rating", 4.8}}),
-                                                JSONValue::object({{"position", 2}, {"name", "No id"}})})}});
+                     {"apps", JSONValue::array(
+                                  {JSONValue::object({{"position", 1},
+                                                      {"name", "Streaks"},
+                                                      {"app_id", 963034692},
+                                                      {"rating", 4.8}}),
+                                   JSONValue::object({{"position", 2}, {"name", "No id"}})})}});
             }
             if (tool == "get_keyword_suggestions")
                 return suggestionsOf(related);
             if (tool == "watch_list") {
                 JSONValue::Array keywords;
                 for (const QString &keyword : watched)
-                    keywords.push_back(JSONValue::object({{"keyword", keyword}, {"app_id", ownApp}, {"country", "US"}}));
+                    keywords.push_back(JSONValue::object(
+                        {{"keyword", keyword}, {"app_id", ownApp}, {"country", "US"}}));
                 return JSONValue::object({{"keywords", JSONValue(std::move(keywords))}});
             }
             if (tool == "watch_add")
@@ -91,7 +96,8 @@ protected:
             if (tool == "analyze_keywords_bulk") {
                 JSONValue::Array rows;
                 for (const JSONValue &keyword : arguments.at("keywords").arrayValue())
-                    rows.push_back(JSONValue::object({{"keyword", keyword}, {"difficulty", 30}, {"opportunity_heuristic", 70}}));
+                    rows.push_back(JSONValue::object(
+                        {{"keyword", keyword}, {"difficulty", 30}, {"opportunity_heuristic", 70}}));
                 return JSONValue::object({{"keywords", JSONValue(std::move(rows))}});
             }
             return JSONValue(JSONValue::Object{});
@@ -168,7 +174,8 @@ TEST_F(ResearchScreen, FromTheEmptyStateThroughAFirstAnalysisToARenewedOne)
     EXPECT_TRUE(view.field()->isEnabled());
     EXPECT_FALSE(view.comparisonPanel()->isVisible());
     QStringList recorded;
-    for (const KeywordSummaryView::Tile &tile : KeywordSummaryView::content(*view.store().analysis()))
+    for (const KeywordSummaryView::Tile &tile :
+         KeywordSummaryView::content(*view.store().analysis()))
         recorded.append(tile.value);
     EXPECT_EQ(tileValues(view), recorded);
     EXPECT_NE(recorded.front(), "\u2014") << "the recorded analysis has a difficulty";
@@ -216,7 +223,8 @@ TEST_F(ResearchScreen, AFailedAnalysisIsAToastWhoseRetryAnalysesAgain)
     failAnalysis = false;
     retry();
     flush();
-    ASSERT_TRUE(runUntil([&] { return view.store().analysis().has_value() && !view.store().loading(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return view.store().analysis().has_value() && !view.store().loading(); }));
     flush();
     EXPECT_EQ(callsOf("analyze_keyword").size(), 2u);
     EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Analysis);
@@ -241,7 +249,8 @@ TEST_F(ResearchScreen, ARelatedSearchAnalysesItAndItsRowTracksAndUntracks)
     flush();
     EXPECT_EQ(view.store().trackingKeywords(), QStringList{"Habit App"});
     ASSERT_TRUE(qobject_cast<TrackedToggle *>(panel.rowControl(0)));
-    EXPECT_EQ(qobject_cast<TrackedToggle *>(panel.rowControl(0))->text(), "Tracked") << "it is not being removed";
+    EXPECT_EQ(qobject_cast<TrackedToggle *>(panel.rowControl(0))->text(), "Tracked")
+        << "it is not being removed";
     EXPECT_FALSE(panel.rowControl(0)->isEnabled());
     EXPECT_FALSE(panel.suggestionButtons()[1]->isEnabled());
     EXPECT_FALSE(view.analyzeButton()->isEnabled());
@@ -251,8 +260,8 @@ TEST_F(ResearchScreen, ARelatedSearchAnalysesItAndItsRowTracksAndUntracks)
     ASSERT_TRUE(runUntil([&] { return view.store().trackingKeywords().isEmpty(); }));
     flush();
     EXPECT_EQ(toastKind(), ToastKind::Success);
-    EXPECT_EQ(toastText(), "Tracking \u201CHabit App\u201D for " + ownName
-                               + ". View its position and history in Tracking.");
+    EXPECT_EQ(toastText(), "Tracking \u201CHabit App\u201D for " + ownName +
+                               ". View its position and history in Tracking.");
     EXPECT_EQ(watched, QStringList{"Habit App"});
     auto *toggle = qobject_cast<TrackedToggle *>(panel.rowControl(0));
     ASSERT_TRUE(toggle);
@@ -357,7 +366,8 @@ TEST_F(ResearchScreen, AHandedOverKeywordFillsTheFieldAndIsAnalysedOnce)
     EXPECT_EQ(app().keywordRequest(), std::nullopt);
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
     ASSERT_EQ(callsOf("analyze_keyword").size(), 1u);
-    EXPECT_EQ(callsOf("analyze_keyword").front().arguments.at("keyword").stringOr(""), "sleep sounds");
+    EXPECT_EQ(callsOf("analyze_keyword").front().arguments.at("keyword").stringOr(""),
+              "sleep sounds");
 
     // A request arriving while the screen is shown is taken at once.
     app().setKeywordRequest(QStringLiteral("white noise"));

@@ -46,19 +46,22 @@ TEST(SuggestionsPanel, TwentyOfThirtyAreShownTrackedAndCompared)
     const SuggestionsPanel::Content content = SuggestionsPanel::content(withApp(numbered(30)));
     ASSERT_EQ(content.rows.size(), 20);
     EXPECT_EQ(content.rows.back().keyword, "keyword 20");
-    EXPECT_EQ(content.intro, "Track keywords to follow your rank over time. Compare to find the best ones.");
-    EXPECT_EQ(content.rows.front(),
-              (Row{"keyword 1", Row::Control::Track, "Track", false,
-                   "Save Habitude\u2019s position for \u2018keyword 1\u2019 in United Kingdom now, then check "
-                   "again on each sync. View its history in Tracking."}));
+    EXPECT_EQ(content.intro,
+              "Track keywords to follow your rank over time. Compare to find the best ones.");
+    EXPECT_EQ(content.rows.front(), (Row{"keyword 1", Row::Control::Track, "Track", false,
+                                         "Save Habitude\u2019s position for \u2018keyword 1\u2019 "
+                                         "in United Kingdom now, then check "
+                                         "again on each sync. View its history in Tracking."}));
     ASSERT_TRUE(content.trackAll);
     EXPECT_EQ(*content.trackAll,
-              (SuggestionsPanel::Button{"Track all", true,
-                                        "Start tracking the 20 suggestions here you don\u2019t track yet."}));
+              (SuggestionsPanel::Button{
+                  "Track all", true,
+                  "Start tracking the 20 suggestions here you don\u2019t track yet."}));
     EXPECT_EQ(content.compare,
-              (SuggestionsPanel::Button{"Compare all", true,
-                                        "Compare your search term and all 20 suggestions shown here by estimated "
-                                        "difficulty, demand and opportunity. Results appear below."}));
+              (SuggestionsPanel::Button{
+                  "Compare all", true,
+                  "Compare your search term and all 20 suggestions shown here by estimated "
+                  "difficulty, demand and opportunity. Results appear below."}));
     EXPECT_TRUE(content.enabled);
     EXPECT_FALSE(content.statusLine);
     EXPECT_TRUE(content.showsViewTracked);
@@ -72,25 +75,77 @@ TEST(SuggestionsPanel, RowControlsAndTrackAllFollowTheTrackedSetAndTheRequestInF
         QSet<QString> tracked;
         QStringList inFlight;
         QSet<QString> untracking;
-        std::vector<std::pair<Row::Control, QString>> controls; // Track title, or "Removing" for a busy toggle
+        std::vector<std::pair<Row::Control, QString>>
+            controls; // Track title, or "Removing" for a busy toggle
         QString trackAllTitle;
         bool trackAllEnabled;
         int untracked;
     } cases[] = {
-        {"tracked in another letter case", {"Habit Tracker", "habit app"}, {"habit tracker"}, {}, {},
-         {{Row::Control::Tracked, ""}, {Row::Control::Track, "Track"}}, "Track all", true, 1},
-        {"the only untracked one tracked on its own", {"a", "b"}, {"b"}, {"a"}, {},
-         {{Row::Control::Track, "Tracking\u2026"}, {Row::Control::Tracked, ""}}, "Track all", false, 1},
-        {"all tracked", {"a", "b"}, {"a", "b"}, {}, {}, {{Row::Control::Tracked, ""}, {Row::Control::Tracked, ""}},
-         "All tracked", false, 0},
-        {"track all in flight", {"a", "b", "c"}, {"c"}, {"a", "b"}, {},
-         {{Row::Control::Track, "Tracking\u2026"}, {Row::Control::Track, "Tracking\u2026"}, {Row::Control::Tracked, ""}},
-         "Tracking all\u2026", false, 2},
-        {"untracking", {"a", "b"}, {"a"}, {"a"}, {"a"}, {{Row::Control::Tracked, "Removing"}, {Row::Control::Track, "Track"}},
-         "Track all", false, 1},
-        {"just tracked, its pause still running", {"a", "b"}, {"a"}, {"a"}, {},
-         {{Row::Control::Tracked, ""}, {Row::Control::Track, "Track"}}, "Track all", false, 1},
-        {"in flight is matched exactly", {"A"}, {}, {"a"}, {}, {{Row::Control::Track, "Track"}}, "Track all", false, 1},
+        {"tracked in another letter case",
+         {"Habit Tracker", "habit app"},
+         {"habit tracker"},
+         {},
+         {},
+         {{Row::Control::Tracked, ""}, {Row::Control::Track, "Track"}},
+         "Track all",
+         true,
+         1},
+        {"the only untracked one tracked on its own",
+         {"a", "b"},
+         {"b"},
+         {"a"},
+         {},
+         {{Row::Control::Track, "Tracking\u2026"}, {Row::Control::Tracked, ""}},
+         "Track all",
+         false,
+         1},
+        {"all tracked",
+         {"a", "b"},
+         {"a", "b"},
+         {},
+         {},
+         {{Row::Control::Tracked, ""}, {Row::Control::Tracked, ""}},
+         "All tracked",
+         false,
+         0},
+        {"track all in flight",
+         {"a", "b", "c"},
+         {"c"},
+         {"a", "b"},
+         {},
+         {{Row::Control::Track, "Tracking\u2026"},
+          {Row::Control::Track, "Tracking\u2026"},
+          {Row::Control::Tracked, ""}},
+         "Tracking all\u2026",
+         false,
+         2},
+        {"untracking",
+         {"a", "b"},
+         {"a"},
+         {"a"},
+         {"a"},
+         {{Row::Control::Tracked, "Removing"}, {Row::Control::Track, "Track"}},
+         "Track all",
+         false,
+         1},
+        {"just tracked, its pause still running",
+         {"a", "b"},
+         {"a"},
+         {"a"},
+         {},
+         {{Row::Control::Tracked, ""}, {Row::Control::Track, "Track"}},
+         "Track all",
+         false,
+         1},
+        {"in flight is matched exactly",
+         {"A"},
+         {},
+         {"a"},
+         {},
+         {{Row::Control::Track, "Track"}},
+         "Track all",
+         false,
+         1},
     };
     for (const Case &c : cases) {
         Input input = withApp(c.suggestions);
@@ -105,19 +160,24 @@ TEST(SuggestionsPanel, RowControlsAndTrackAllFollowTheTrackedSetAndTheRequestInF
             if (row.control == Row::Control::Track)
                 EXPECT_EQ(row.trackTitle, c.controls[index].second) << c.name << " row " << index;
             else
-                EXPECT_EQ(row.removing, c.controls[index].second == "Removing") << c.name << " row " << index;
+                EXPECT_EQ(row.removing, c.controls[index].second == "Removing")
+                    << c.name << " row " << index;
             if (row.control == Row::Control::Tracked)
-                EXPECT_EQ(row.help, "Already tracking \u2018" + row.keyword + "\u2019. Click to stop.") << c.name;
+                EXPECT_EQ(row.help,
+                          "Already tracking \u2018" + row.keyword + "\u2019. Click to stop.")
+                    << c.name;
         }
         ASSERT_TRUE(content.trackAll) << c.name;
         EXPECT_EQ(content.trackAll->title, c.trackAllTitle) << c.name;
         EXPECT_EQ(content.trackAll->enabled, c.trackAllEnabled) << c.name;
-        EXPECT_EQ(content.trackAll->help, QString("Start tracking the %1 suggestions here you don\u2019t track yet.")
-                                              .arg(c.untracked))
+        EXPECT_EQ(content.trackAll->help,
+                  QString("Start tracking the %1 suggestions here you don\u2019t track yet.")
+                      .arg(c.untracked))
             << c.name;
         EXPECT_EQ(content.enabled, c.inFlight.isEmpty()) << c.name;
-        EXPECT_EQ(content.statusLine, c.inFlight.isEmpty() ? std::nullopt
-                                                           : std::optional<QString>("Saving search positions\u2026"))
+        EXPECT_EQ(content.statusLine, c.inFlight.isEmpty()
+                                          ? std::nullopt
+                                          : std::optional<QString>("Saving search positions\u2026"))
             << c.name;
     }
 }
@@ -148,12 +208,23 @@ TEST(SuggestionsPanel, BusyStatesDisableEverythingAndAComparisonShowsItsProgress
         std::optional<QString> statusLine;
     } cases[] = {
         {"analysing", true, false, std::nullopt, "Compare all", {}, std::nullopt},
-        {"comparing before any progress", false, true, std::nullopt, "Comparing\u2026", {},
+        {"comparing before any progress",
+         false,
+         true,
+         std::nullopt,
+         "Comparing\u2026",
+         {},
          "Comparing 3 keywords\u2026 Results will appear below."},
-        {"comparing with progress", false, true, AppState::BatchProgress{4, 12, "Scoring"}, "Comparing\u2026",
-         "4/12 \u00B7 Scoring", "Comparing 3 keywords\u2026 Results will appear below."},
-        {"progress shows only while comparing", true, false, AppState::BatchProgress{1, 2, "x"},
-         "Compare all", {}, std::nullopt},
+        {"comparing with progress", false, true, AppState::BatchProgress{4, 12, "Scoring"},
+         "Comparing\u2026", "4/12 \u00B7 Scoring",
+         "Comparing 3 keywords\u2026 Results will appear below."},
+        {"progress shows only while comparing",
+         true,
+         false,
+         AppState::BatchProgress{1, 2, "x"},
+         "Compare all",
+         {},
+         std::nullopt},
     };
     for (const Case &c : cases) {
         Input input = withApp({"a", "b"});

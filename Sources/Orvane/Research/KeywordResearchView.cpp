@@ -1,8 +1,6 @@
 #include "Research/KeywordResearchView.h"
 
 #include "Kit/AsyncButton.h"
-#include "Research/BulkComparisonPanel.h"
-#include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
@@ -10,6 +8,8 @@
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
 #include "Kit/ThemedLabel.h"
+#include "Research/BulkComparisonPanel.h"
+#include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordSummaryView.h"
 #include "Research/RankingAppsView.h"
 #include "Research/SuggestionsPanel.h"
@@ -29,7 +29,10 @@ namespace {
 
 class Background final : public QWidget {
 public:
-    explicit Background(QWidget *parent = nullptr) : QWidget(parent) { Theme::repaintOnChange(this); }
+    explicit Background(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        Theme::repaintOnChange(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -38,7 +41,8 @@ protected:
     }
 };
 
-QWidget *row(QWidget *parent, std::initializer_list<QWidget *> children, Qt::Alignment alignment, int spacing)
+QWidget *row(QWidget *parent, std::initializer_list<QWidget *> children, Qt::Alignment alignment,
+             int spacing)
 {
     auto *holder = new QWidget(parent);
     auto *layout = new QHBoxLayout(holder);
@@ -52,14 +56,11 @@ QWidget *row(QWidget *parent, std::initializer_list<QWidget *> children, Qt::Ali
 } // namespace
 
 KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> onShowTracking,
-                                         ErrorToastCenter &toasts, std::shared_ptr<Clock> clock, QWidget *parent)
-    : QWidget(parent),
-      m_state(state),
-      m_onShowTracking(std::move(onShowTracking)),
-      m_toasts(toasts),
-      m_store(std::make_unique<KeywordResearchStore>(state, toasts, clock)),
-      m_banner(toasts),
-      m_notice(toasts)
+                                         ErrorToastCenter &toasts, std::shared_ptr<Clock> clock,
+                                         QWidget *parent)
+    : QWidget(parent), m_state(state), m_onShowTracking(std::move(onShowTracking)),
+      m_toasts(toasts), m_store(std::make_unique<KeywordResearchStore>(state, toasts, clock)),
+      m_banner(toasts), m_notice(toasts)
 {
     Theme::repaintOnChange(this);
     auto *root = new QVBoxLayout(this);
@@ -87,9 +88,11 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
         if (text != m_store->query())
             m_store->setQuery(text);
     });
-    connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, [this] { Async::detach(m_store->analyze()); });
-    m_analyze = new AsyncButton(QStringLiteral("Analyze"), [this] { return m_store->analyze(); },
-                                HButton::Kind::Primary, content);
+    connect(m_field->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { Async::detach(m_store->analyze()); });
+    m_analyze = new AsyncButton(
+        QStringLiteral("Analyze"), [this] { return m_store->analyze(); }, HButton::Kind::Primary,
+        content);
     auto *search = new QWidget(content);
     auto *searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(0, 0, 0, 0);
@@ -99,13 +102,17 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     column->addWidget(search);
 
     // Discovery row.
-    m_discover = new AsyncButton(QStringLiteral("Find competitor keywords"), [this]() -> QCoro::Task<> {
-        m_store->setDiscoveryPresented(true);
-        return m_store->discoverCompetitorTerms();
-    }, HButton::Kind::Secondary, content);
+    m_discover = new AsyncButton(
+        QStringLiteral("Find competitor keywords"),
+        [this]() -> QCoro::Task<> {
+            m_store->setDiscoveryPresented(true);
+            return m_store->discoverCompetitorTerms();
+        },
+        HButton::Kind::Secondary, content);
     m_discover->setSymbol(Icon::SparkleMagnifyingglass);
     auto *discoverNote = new ThemedLabel(
-        QStringLiteral("Find keyword opportunities from competitor listings and tracked search positions."),
+        QStringLiteral(
+            "Find keyword opportunities from competitor listings and tracked search positions."),
         Fonts::system(11), Theme::secondary, content);
     discoverNote->setWordWrap(true);
     auto *discovery = row(content, {m_discover, discoverNote}, Qt::AlignVCenter, 12);
@@ -117,8 +124,8 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *progress = new QVBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(6);
-    progress->addWidget(new ThemedLabel(QStringLiteral("Analysing keyword\u2026"), Fonts::system(12),
-                                        Theme::secondary, m_progress));
+    progress->addWidget(new ThemedLabel(QStringLiteral("Analysing keyword\u2026"),
+                                        Fonts::system(12), Theme::secondary, m_progress));
     auto *bar = new QProgressBar(m_progress);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
@@ -135,9 +142,11 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     m_summary = new KeywordSummaryView(m_body);
     body->addWidget(m_summary);
     m_ranking = new RankingAppsView(state, m_body);
-    auto *rankingPanel = new Panel(QStringLiteral("Estimated search order"), nullptr, false, m_ranking, m_body);
+    auto *rankingPanel =
+        new Panel(QStringLiteral("Estimated search order"), nullptr, false, m_ranking, m_body);
     m_suggestions = new SuggestionsPanel(*m_store, m_onShowTracking, m_body);
-    auto *suggestionsPanel = new Panel(QStringLiteral("People also search for"), nullptr, false, m_suggestions, m_body);
+    auto *suggestionsPanel =
+        new Panel(QStringLiteral("People also search for"), nullptr, false, m_suggestions, m_body);
     suggestionsPanel->setFixedWidth(sideWidth);
     auto *panels = row(m_body, {rankingPanel, suggestionsPanel}, Qt::AlignTop, spacing);
     static_cast<QHBoxLayout *>(panels->layout())->setStretch(0, 1);
@@ -153,7 +162,9 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *skeletonRow = new QHBoxLayout(m_skeleton);
     skeletonRow->setContentsMargins(0, 0, 0, 0);
     skeletonRow->setSpacing(spacing);
-    skeletonRow->addWidget(new SkeletonRows({.count = 6, .icon = true, .columns = 2,
+    skeletonRow->addWidget(new SkeletonRows({.count = 6,
+                                             .icon = true,
+                                             .columns = 2,
                                              .label = QStringLiteral("Analyzing keyword"),
                                              .widths = {180, 140, 210, 160, 120, 190}},
                                             m_skeleton),
@@ -167,8 +178,8 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     empty.bot = Bot::Tune;
     empty.symbol = Icon::TextformatAbc;
     empty.title = QStringLiteral("Research a keyword");
-    empty.message = QStringLiteral(
-        "See how hard it is to rank, an estimate of demand, who ranks today, and related searches.");
+    empty.message = QStringLiteral("See how hard it is to rank, an estimate of demand, who ranks "
+                                   "today, and related searches.");
     m_empty = new EmptyState(std::move(empty), content, clock);
     column->addWidget(m_empty, 1);
     m_bottomSpace = new QWidget(content);
@@ -176,7 +187,8 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
 
     connect(m_store.get(), &KeywordResearchStore::changed, this, &KeywordResearchView::render);
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Apps | AppState::Change::Storefront | AppState::Change::Batches))
+        if (what &
+            (AppState::Change::Apps | AppState::Change::Storefront | AppState::Change::Batches))
             render();
     });
     render();
@@ -261,14 +273,14 @@ void KeywordResearchView::renderSheet()
         }
         return;
     }
-    CompetitorKeywordDiscoverySheet::Content content = CompetitorKeywordDiscoverySheet::Content::of(*m_store);
+    CompetitorKeywordDiscoverySheet::Content content =
+        CompetitorKeywordDiscoverySheet::Content::of(*m_store);
     if (m_sheet) {
         m_sheet->setContent(std::move(content));
         return;
     }
-    m_sheet = new CompetitorKeywordDiscoverySheet(std::move(content),
-                                                  CompetitorKeywordDiscoverySheet::Actions::of(*m_store), m_toasts,
-                                                  this);
+    m_sheet = new CompetitorKeywordDiscoverySheet(
+        std::move(content), CompetitorKeywordDiscoverySheet::Actions::of(*m_store), m_toasts, this);
     m_sheet->open();
 }
 

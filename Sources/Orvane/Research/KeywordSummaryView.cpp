@@ -58,39 +58,51 @@ QString KeywordSummaryView::explanationTail(const QString &explanation)
 
 QList<KeywordSummaryView::Tile> KeywordSummaryView::content(const JSONValue &analysis)
 {
-    const std::optional<JSONValue> difficulty = analysis.find(QStringLiteral("difficulty_estimate"));
+    const std::optional<JSONValue> difficulty =
+        analysis.find(QStringLiteral("difficulty_estimate"));
     std::optional<JSONValue> demand = analysis.find(QStringLiteral("demand_estimate"));
     if (!demand) {
-        if (const std::optional<JSONValue> demandSignals = analysis.find(QStringLiteral("demand_signals")))
+        if (const std::optional<JSONValue> demandSignals =
+                analysis.find(QStringLiteral("demand_signals")))
             demand = demandSignals->find(QStringLiteral("demand_proxy_estimate"));
     }
-    const std::optional<KeywordVolume> volume = KeywordVolume::fromJSON(analysis.find(QStringLiteral("volume")));
+    const std::optional<KeywordVolume> volume =
+        KeywordVolume::fromJSON(analysis.find(QStringLiteral("volume")));
     std::optional<JSONValue> coverage = analysis.find(QStringLiteral("analysis_summary"));
     if (!coverage)
         coverage = analysis.find(QStringLiteral("data_coverage"));
 
     QList<Tile> tiles;
-    tiles.append({QStringLiteral("Difficulty"), scoreText(difficulty),
-                  ResearchText::displayLabel(labelOf(difficulty)) + QStringLiteral(" \u00B7 heuristic estimate"), {}});
-    tiles.append({QStringLiteral("Demand"), scoreText(demand),
-                  ResearchText::displayLabel(labelOf(demand)) + QStringLiteral(" \u00B7 proxy, not search volume"), {}});
+    tiles.append({QStringLiteral("Difficulty"),
+                  scoreText(difficulty),
+                  ResearchText::displayLabel(labelOf(difficulty)) +
+                      QStringLiteral(" \u00B7 heuristic estimate"),
+                  {}});
+    tiles.append({QStringLiteral("Demand"),
+                  scoreText(demand),
+                  ResearchText::displayLabel(labelOf(demand)) +
+                      QStringLiteral(" \u00B7 proxy, not search volume"),
+                  {}});
 
     Tile volumeTile{QStringLiteral("Volume"), dash, QStringLiteral("No volume signals"), {}};
     if (volume) {
         if (volume->band != QLatin1String("unknown"))
             volumeTile.value = bandLabel(volume->band);
-        volumeTile.detail = explanationTail(volume->explanation) + QStringLiteral(" \u00B7 ") + volume->confidence
-                            + QStringLiteral(" confidence");
-        volumeTile.tooltip = volume->explanation + QStringLiteral(". Relative estimate (")
-                             + QString::number(volume->score.value_or(0))
-                             + QStringLiteral("/100), not a search count.");
+        volumeTile.detail = explanationTail(volume->explanation) + QStringLiteral(" \u00B7 ") +
+                            volume->confidence + QStringLiteral(" confidence");
+        volumeTile.tooltip = volume->explanation + QStringLiteral(". Relative estimate (") +
+                             QString::number(volume->score.value_or(0)) +
+                             QStringLiteral("/100), not a search count.");
     }
     tiles.append(volumeTile);
 
-    const std::optional<QString> confidence = coverage ? (*coverage)["confidence"].string() : std::nullopt;
+    const std::optional<QString> confidence =
+        coverage ? (*coverage)["confidence"].string() : std::nullopt;
     const std::int64_t analysed = coverage ? (*coverage)["results_analyzed"].intOr(0) : 0;
-    tiles.append({QStringLiteral("Confidence"), ResearchText::displayLabel(confidence),
-                  QString::number(analysed) + QStringLiteral(" results analysed"), {}});
+    tiles.append({QStringLiteral("Confidence"),
+                  ResearchText::displayLabel(confidence),
+                  QString::number(analysed) + QStringLiteral(" results analysed"),
+                  {}});
     return tiles;
 }
 

@@ -72,17 +72,20 @@ const QList<RankingAppsView::Column> &RankingAppsView::columns()
          QStringLiteral("Estimated search position. Actual shopper results may vary.")},
         {QStringLiteral("App name"), std::nullopt, Qt::AlignLeft, {}},
         {QStringLiteral("Keyword in title"), 104, Qt::AlignLeft, {}},
-        {QStringLiteral("Rating / 5"), 64, Qt::AlignRight, QStringLiteral("Average star rating out of 5.")},
+        {QStringLiteral("Rating / 5"), 64, Qt::AlignRight,
+         QStringLiteral("Average star rating out of 5.")},
         {QStringLiteral("Rating count"), 76, Qt::AlignRight,
-         QStringLiteral("Number of user ratings, not downloads or written reviews. K = thousand; M = million.")},
+         QStringLiteral("Number of user ratings, not downloads or written reviews. K = thousand; M "
+                        "= million.")},
     };
     return all;
 }
 
 QString RankingAppsView::note()
 {
-    return QStringLiteral("Keyword in title: Exact = keyword words together, in order; Partial = words match, "
-                          "but not the full phrase; None = no words match.");
+    return QStringLiteral(
+        "Keyword in title: Exact = keyword words together, in order; Partial = words match, "
+        "but not the full phrase; None = no words match.");
 }
 
 RankingAppsView::Row RankingAppsView::row(const JSONValue &app)
@@ -111,7 +114,8 @@ QList<RankingAppsView::Row> RankingAppsView::rows(const JSONValue &analysis)
     return rows;
 }
 
-RankingAppsView::RankingAppsView(AppState &state, QWidget *parent) : QWidget(parent), m_state(&state)
+RankingAppsView::RankingAppsView(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(&state)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +123,8 @@ RankingAppsView::RankingAppsView(AppState &state, QWidget *parent) : QWidget(par
 
     auto *header = new TableRow(8, {}, this);
     for (const Column &entry : columns()) {
-        ThemedLabel *title = cellText(entry.title, 11, Theme::secondary, entry.alignment, QFont::DemiBold);
+        ThemedLabel *title =
+            cellText(entry.title, 11, Theme::secondary, entry.alignment, QFont::DemiBold);
         title->setToolTip(entry.tooltip);
         header->add(title, entry);
     }
@@ -154,10 +159,13 @@ void RankingAppsView::setAnalysis(const JSONValue &analysis)
     const QList<Column> &table = columns();
     for (const Row &entry : m_shown) {
         const std::optional<std::int64_t> appID = entry.appID;
-        auto *line = new TableRow(6, [state = m_state, appID] {
-            if (state && appID)
-                state->setDetailAppID(*appID);
-        }, m_rows->parentWidget());
+        auto *line = new TableRow(
+            6,
+            [state = m_state, appID] {
+                if (state && appID)
+                    state->setDetailAppID(*appID);
+            },
+            m_rows->parentWidget());
         line->add(cellText(entry.position, 13, Theme::muted, table[0].alignment), table[0]);
         line->add(new AppNameCell(entry.name, entry.developer, entry.icon, iconSize), table[1]);
         line->add(cellText(entry.titleMatch, 11, Theme::secondary, table[2].alignment), table[2]);

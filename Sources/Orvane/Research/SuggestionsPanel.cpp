@@ -38,7 +38,8 @@ SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordResearchStore &
             input.appName = app->name;
         input.storefront = state->storefront();
         const auto &progress = state->batchProgress();
-        if (const auto found = progress.find(QString::fromUtf8(KeywordResearchStore::comparisonOperation));
+        if (const auto found =
+                progress.find(QString::fromUtf8(KeywordResearchStore::comparisonOperation));
             found != progress.end())
             input.batch = found->second;
     }
@@ -53,15 +54,20 @@ SuggestionsPanel::Content SuggestionsPanel::content(const Input &input)
         content.none = true;
         return content;
     }
-    const QStringList visible = input.suggestions.mid(0, KeywordResearchStore::visibleSuggestionLimit);
+    const QStringList visible =
+        input.suggestions.mid(0, KeywordResearchStore::visibleSuggestionLimit);
     const bool busy = input.loading || input.bulkLoading || !input.trackingKeywords.isEmpty();
     const QString appName = input.appName.value_or(QStringLiteral("your app"));
-    auto isTracked = [&](const QString &keyword) { return input.tracked.contains(keyword.toLower()); };
+    auto isTracked = [&](const QString &keyword) {
+        return input.tracked.contains(keyword.toLower());
+    };
 
     content.enabled = !busy;
-    content.intro = input.appName
-                        ? QStringLiteral("Track keywords to follow your rank over time. Compare to find the best ones.")
-                        : QStringLiteral("Compare to find the best keywords.");
+    content.intro =
+        input.appName
+            ? QStringLiteral(
+                  "Track keywords to follow your rank over time. Compare to find the best ones.")
+            : QStringLiteral("Compare to find the best keywords.");
     for (const QString &keyword : visible) {
         Row row;
         row.keyword = keyword;
@@ -70,13 +76,18 @@ SuggestionsPanel::Content SuggestionsPanel::content(const Input &input)
             if (isTracked(keyword)) {
                 row.control = Row::Control::Tracked;
                 row.removing = inFlight && input.untracking.contains(keyword);
-                row.help = QStringLiteral("Already tracking \u2018") + keyword + QStringLiteral("\u2019. Click to stop.");
+                row.help = QStringLiteral("Already tracking \u2018") + keyword +
+                           QStringLiteral("\u2019. Click to stop.");
             } else {
                 row.control = Row::Control::Track;
-                row.trackTitle = inFlight ? QStringLiteral("Tracking\u2026") : QStringLiteral("Track");
-                row.help = QStringLiteral("Save ") + appName + QStringLiteral("\u2019s position for \u2018") + keyword
-                           + QStringLiteral("\u2019 in ") + Storefronts::name(input.storefront)
-                           + QStringLiteral(" now, then check again on each sync. View its history in Tracking.");
+                row.trackTitle =
+                    inFlight ? QStringLiteral("Tracking\u2026") : QStringLiteral("Track");
+                row.help =
+                    QStringLiteral("Save ") + appName +
+                    QStringLiteral("\u2019s position for \u2018") + keyword +
+                    QStringLiteral("\u2019 in ") + Storefronts::name(input.storefront) +
+                    QStringLiteral(
+                        " now, then check again on each sync. View its history in Tracking.");
             }
         }
         content.rows.append(row);
@@ -91,41 +102,45 @@ SuggestionsPanel::Content SuggestionsPanel::content(const Input &input)
                          : untracked > 0                    ? QStringLiteral("Track all")
                                                             : QStringLiteral("All tracked");
         trackAll.enabled = !busy && untracked > 0;
-        trackAll.help = QStringLiteral("Start tracking the ") + QString::number(untracked)
-                        + QStringLiteral(" suggestions here you don\u2019t track yet.");
+        trackAll.help = QStringLiteral("Start tracking the ") + QString::number(untracked) +
+                        QStringLiteral(" suggestions here you don\u2019t track yet.");
         content.trackAll = trackAll;
     }
-    content.compare.title = input.bulkLoading ? QStringLiteral("Comparing\u2026") : QStringLiteral("Compare all");
+    content.compare.title =
+        input.bulkLoading ? QStringLiteral("Comparing\u2026") : QStringLiteral("Compare all");
     content.compare.enabled = !busy;
-    content.compare.help = QStringLiteral("Compare your search term and all ") + QString::number(visible.size())
-                           + QStringLiteral(" suggestions shown here by estimated difficulty, demand and "
-                                            "opportunity. Results appear below.");
+    content.compare.help =
+        QStringLiteral("Compare your search term and all ") + QString::number(visible.size()) +
+        QStringLiteral(" suggestions shown here by estimated difficulty, demand and "
+                       "opportunity. Results appear below.");
 
     if (input.bulkLoading || !input.trackingKeywords.isEmpty()) {
         if (input.bulkLoading && input.batch) {
             content.batch = input.batch;
-            content.batchText = QString::number(input.batch->done) + QStringLiteral("/")
-                                + QString::number(input.batch->total) + QStringLiteral(" \u00B7 ")
-                                + input.batch->message;
+            content.batchText = QString::number(input.batch->done) + QStringLiteral("/") +
+                                QString::number(input.batch->total) + QStringLiteral(" \u00B7 ") +
+                                input.batch->message;
         }
         content.statusLine = input.bulkLoading
-                                 ? QStringLiteral("Comparing ") + QString::number(input.comparisonCount)
-                                       + QStringLiteral(" keywords\u2026 Results will appear below.")
+                                 ? QStringLiteral("Comparing ") +
+                                       QString::number(input.comparisonCount) +
+                                       QStringLiteral(" keywords\u2026 Results will appear below.")
                                  : QStringLiteral("Saving search positions\u2026");
     }
     content.showsViewTracked = input.appName.has_value();
     return content;
 }
 
-SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store, std::function<void()> onShowTracking,
-                                   QWidget *parent)
+SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store,
+                                   std::function<void()> onShowTracking, QWidget *parent)
     : QWidget(parent), m_store(&store), m_onShowTracking(std::move(onShowTracking))
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_none = new ThemedLabel(QStringLiteral("No suggestions found."), Fonts::system(13), Theme::secondary, this);
+    m_none = new ThemedLabel(QStringLiteral("No suggestions found."), Fonts::system(13),
+                             Theme::secondary, this);
     root->addWidget(m_none);
 
     m_list = new QWidget(this);
@@ -144,20 +159,24 @@ SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store, std::function<vo
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(blockSpacing);
-    m_trackAll = new AsyncButton(QStringLiteral("Track all"), [this]() -> QCoro::Task<> {
-        if (!m_store)
-            return nothing();
-        QStringList untracked;
-        const QSet<QString> tracked = m_store->trackedSet();
-        for (const QString &keyword : m_store->visibleSuggestions()) {
-            if (!tracked.contains(keyword.toLower()))
-                untracked.append(keyword);
-        }
-        return m_store->track(std::move(untracked));
-    }, HButton::Kind::Secondary, m_list);
-    m_compare = new AsyncButton(QStringLiteral("Compare all"), [this]() -> QCoro::Task<> {
-        return m_store ? m_store->compareAll() : nothing();
-    }, HButton::Kind::Secondary, m_list);
+    m_trackAll = new AsyncButton(
+        QStringLiteral("Track all"),
+        [this]() -> QCoro::Task<> {
+            if (!m_store)
+                return nothing();
+            QStringList untracked;
+            const QSet<QString> tracked = m_store->trackedSet();
+            for (const QString &keyword : m_store->visibleSuggestions()) {
+                if (!tracked.contains(keyword.toLower()))
+                    untracked.append(keyword);
+            }
+            return m_store->track(std::move(untracked));
+        },
+        HButton::Kind::Secondary, m_list);
+    m_compare = new AsyncButton(
+        QStringLiteral("Compare all"),
+        [this]() -> QCoro::Task<> { return m_store ? m_store->compareAll() : nothing(); },
+        HButton::Kind::Secondary, m_list);
     buttons->addWidget(m_trackAll);
     buttons->addWidget(m_compare);
     buttons->addStretch(1);
@@ -192,7 +211,8 @@ SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store, std::function<vo
     block->addWidget(m_statusLine);
     column->addWidget(m_block);
 
-    m_viewTracked = new HButton(QStringLiteral("View tracked keywords"), HButton::Kind::Ghost, m_list);
+    m_viewTracked =
+        new HButton(QStringLiteral("View tracked keywords"), HButton::Kind::Ghost, m_list);
     connect(m_viewTracked, &QAbstractButton::clicked, this, [this] {
         if (m_onShowTracking)
             m_onShowTracking();
@@ -221,7 +241,8 @@ void SuggestionsPanel::render()
     if (!m_store)
         return;
     Input input = Input::of(*m_store);
-    m_untracking.intersect(QSet<QString>(input.trackingKeywords.begin(), input.trackingKeywords.end()));
+    m_untracking.intersect(
+        QSet<QString>(input.trackingKeywords.begin(), input.trackingKeywords.end()));
     input.untracking = m_untracking;
     Content content = SuggestionsPanel::content(input);
     if (m_drawn && content == m_shown)
@@ -257,7 +278,8 @@ void SuggestionsPanel::render()
         m_batchRow->setVisible(content.batch.has_value());
         if (content.batch) {
             m_progress->setRange(0, int(std::max<std::int64_t>(content.batch->total, 1)));
-            m_progress->setValue(int(std::clamp<std::int64_t>(content.batch->done, 0, m_progress->maximum())));
+            m_progress->setValue(
+                int(std::clamp<std::int64_t>(content.batch->done, 0, m_progress->maximum())));
             m_batchText->setText(content.batchText);
         }
         m_statusLine->setText(content.statusLine.value_or(QString()));
@@ -280,12 +302,15 @@ void SuggestionsPanel::rebuildRows(const Content &content)
         line->setContentsMargins(0, 4, 0, 4);
         line->setSpacing(8);
         const QString keyword = row.keyword;
-        widgets.keyword = new AsyncButton(keyword, [store = m_store, keyword]() -> QCoro::Task<> {
-            if (!store)
-                return nothing();
-            store->setQuery(keyword);
-            return store->analyze();
-        }, HButton::Kind::Ghost, widgets.line);
+        widgets.keyword = new AsyncButton(
+            keyword,
+            [store = m_store, keyword]() -> QCoro::Task<> {
+                if (!store)
+                    return nothing();
+                store->setQuery(keyword);
+                return store->analyze();
+            },
+            HButton::Kind::Ghost, widgets.line);
         // Long searches are cut at the panel's edge rather than widening it.
         widgets.keyword->setMinimumWidth(1);
         widgets.keyword->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -322,14 +347,20 @@ void SuggestionsPanel::updateRow(RowWidgets &widgets, const Row &row, bool enabl
         auto *line = static_cast<QHBoxLayout *>(widgets.line->layout());
         const QString keyword = row.keyword;
         if (row.control == Row::Control::Tracked) {
-            widgets.control = new TrackedToggle(row.removing, [panel = QPointer<SuggestionsPanel>(this), keyword] {
-                if (panel)
-                    panel->startUntrack(keyword);
-            }, widgets.line);
+            widgets.control = new TrackedToggle(
+                row.removing,
+                [panel = QPointer<SuggestionsPanel>(this), keyword] {
+                    if (panel)
+                        panel->startUntrack(keyword);
+                },
+                widgets.line);
         } else if (row.control == Row::Control::Track) {
-            auto *button = new AsyncButton(row.trackTitle, [store = m_store, keyword]() -> QCoro::Task<> {
-                return store ? store->track(QStringList{keyword}) : nothing();
-            }, HButton::Kind::Secondary, widgets.line);
+            auto *button = new AsyncButton(
+                row.trackTitle,
+                [store = m_store, keyword]() -> QCoro::Task<> {
+                    return store ? store->track(QStringList{keyword}) : nothing();
+                },
+                HButton::Kind::Secondary, widgets.line);
             button->setControlSize(ControlSize::Small);
             widgets.control = button;
         }

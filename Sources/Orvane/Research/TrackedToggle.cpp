@@ -20,7 +20,8 @@ TrackedToggle::TrackedToggle(bool busy, std::function<void()> action, QWidget *p
     setControlSize(ControlSize::Small);
     // As wide as its widest label, so the row does not shift under the pointer.
     int widest = 0;
-    for (const Look &each : {look(false, false, true), look(false, true, true), look(true, false, true)}) {
+    for (const Look &each :
+         {look(false, false, true), look(false, true, true), look(true, false, true)}) {
         setText(each.title);
         setSymbol(each.symbol);
         widest = std::max(widest, sizeHint().width());
