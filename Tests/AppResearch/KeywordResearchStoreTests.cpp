@@ -346,6 +346,36 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), (QSet<QString>{"step counter", "sleep sounds"}));
 }
 
+TEST_F(Research, TheTrackedSetFollowsTheStorefrontWhileShown)
+{
+    makeStandInApp([](const QString &tool, const JSONValue::Object &) {
+        if (tool != "watch_list")
+            return JSONValue::object({});
+        return JSONValue::parse(QByteArray(R"({"keywords": [
+            {"app_id": "100000001", "country": "US", "keyword": "Habit Tracker"},
+            {"app_id": 100000001, "keyword": "focus"},
+            {"app_id": "100000001", "country": "gb", "keyword": "revision"},
+            {"app_id": "5", "country": "US", "keyword": "someone else's"}]})"));
+    });
+    KeywordResearchStore &research = makeStore();
+    research.start();
+    ASSERT_TRUE(waitUntil([&] { return !research.trackedSet().isEmpty(); }));
+    EXPECT_EQ(research.trackedSet(), (QSet<QString>{"habit tracker", "focus"}));
+
+    app().setStorefront("GB");
+    ASSERT_TRUE(waitUntil([&] { return !research.trackedSet().isEmpty(); }));
+    EXPECT_EQ(research.trackedSet(), QSet<QString>{"revision"});
+    EXPECT_EQ(callsOf("watch_list").size(), 2u);
+
+    // Hidden, it reads nothing; shown again, it reads afresh.
+    research.stop();
+    app().setStorefront("US");
+    settle();
+    EXPECT_EQ(callsOf("watch_list").size(), 2u);
+    research.start();
+    EXPECT_EQ(callsOf("watch_list").size(), 3u);
+}
+
 TEST_F(Research, WithoutASelectedAppNothingIsTrackedAndTheSetIsEmpty)
 {
     standard()->set("myApps", JSONValue(JSONValue::Array{}));
