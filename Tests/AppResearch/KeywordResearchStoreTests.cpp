@@ -250,6 +250,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     // The screen is rebuilt while the pause still runs: the new store finds the run's state,
     // and the run ends into the same slots.
     KeywordResearchStore &second = makeStore();
+    QSignalSpy secondChanges(&second, &KeywordResearchStore::changed);
     EXPECT_TRUE(second.loading());
     EXPECT_EQ((*second.analysis())["keyword"].string(), QString("focus"));
     EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
@@ -258,6 +259,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     EXPECT_FALSE(second.discoveryPresented());
     ASSERT_TRUE(runUntil([&] { return !second.loading(); }));
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Done));
+    ASSERT_TRUE(waitUntil([&] { return secondChanges.count() >= 1; })) << "the screen redraws when the run ends";
 
     // The table's order is the app's, whatever the storefront.
     const QList<BulkSort> byKeyword{{BulkSort::Key::Keyword, true}};
@@ -342,6 +344,36 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     }
     EXPECT_EQ(research.trackedSet(), (QSet<QString>{"step counter", "sleep sounds"}));
     EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), (QSet<QString>{"step counter", "sleep sounds"}));
+}
+
+TEST_F(Research, TheTrackedSetFollowsTheStorefrontWhileShown)
+{
+    makeStandInApp([](const QString &tool, const JSONValue::Object &) {
+        if (tool != "watch_list")
+            return JSONValue::object({});
+        return JSONValue::parse(QByteArray(R"({"keywords": [
+            {"app_id": "100000001", "country": "US", "keyword": "Habit Tracker"},
+            {"app_id": 100000001, "keyword": "focus"},
+            {"app_id": "100000001", "country": "gb", "keyword": "revision"},
+            {"app_id": "5", "country": "US", "keyword": "someone else's"}]})"));
+    });
+    KeywordResearchStore &research = makeStore();
+    research.start();
+    ASSERT_TRUE(waitUntil([&] { return !research.trackedSet().isEmpty(); }));
+    EXPECT_EQ(research.trackedSet(), (QSet<QString>{"habit tracker", "focus"}));
+
+    app().setStorefront("GB");
+    ASSERT_TRUE(waitUntil([&] { return !research.trackedSet().isEmpty(); }));
+    EXPECT_EQ(research.trackedSet(), QSet<QString>{"revision"});
+    EXPECT_EQ(callsOf("watch_list").size(), 2u);
+
+    // Hidden, it reads nothing; shown again, it reads afresh.
+    research.stop();
+    app().setStorefront("US");
+    settle();
+    EXPECT_EQ(callsOf("watch_list").size(), 2u);
+    research.start();
+    EXPECT_EQ(callsOf("watch_list").size(), 3u);
 }
 
 TEST_F(Research, WithoutASelectedAppNothingIsTrackedAndTheSetIsEmpty)
