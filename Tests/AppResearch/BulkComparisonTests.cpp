@@ -32,7 +32,8 @@ TEST(ResearchText, DisplayLabel)
         {QString("_high"), " High"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ResearchText::displayLabel(c.text), c.label) << c.text.value_or("(none)").toStdString();
+        EXPECT_EQ(ResearchText::displayLabel(c.text), c.label)
+            << c.text.value_or("(none)").toStdString();
 }
 
 TEST(BulkComparisonCells, ScoresVolumeAndConfidence)
@@ -50,14 +51,38 @@ TEST(BulkComparisonCells, ScoresVolumeAndConfidence)
     };
     const Case cases[] = {
         // High opportunity is green, high difficulty red.
-        {"strong", {"habit tracker", 82.6, 40, volume, 85.2, "very_high"}, "85", Theme::success, "82",
-         Theme::danger, "High", "Very High"},
-        {"middling", {"streaks", 45, std::nullopt, volume, 45, "medium"}, "45", Theme::warning, "45", Theme::warning,
-         "High", "Medium"},
-        {"weak", {"goals", 12, std::nullopt, std::nullopt, 8, "low"}, "8", Theme::danger, "12", Theme::success, "—",
+        {"strong",
+         {"habit tracker", 82.6, 40, volume, 85.2, "very_high"},
+         "85",
+         Theme::success,
+         "82",
+         Theme::danger,
+         "High",
+         "Very High"},
+        {"middling",
+         {"streaks", 45, std::nullopt, volume, 45, "medium"},
+         "45",
+         Theme::warning,
+         "45",
+         Theme::warning,
+         "High",
+         "Medium"},
+        {"weak",
+         {"goals", 12, std::nullopt, std::nullopt, 8, "low"},
+         "8",
+         Theme::danger,
+         "12",
+         Theme::success,
+         "—",
          "Low"},
-        {"nothing known", {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""}, "—", Theme::border, "—",
-         Theme::border, "—", ""},
+        {"nothing known",
+         {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
+         "—",
+         Theme::border,
+         "—",
+         Theme::border,
+         "—",
+         ""},
     };
     for (const Case &c : cases) {
         const BulkComparisonModel::Cells cells = BulkComparisonModel::cells(c.row);
@@ -74,15 +99,18 @@ TEST(BulkComparisonCells, ScoresVolumeAndConfidence)
 
 namespace {
 
-JSONValue engineRow(const QString &keyword, std::optional<double> opportunity, std::optional<double> difficulty,
-                    std::optional<double> volume, const QString &confidence)
+JSONValue engineRow(const QString &keyword, std::optional<double> opportunity,
+                    std::optional<double> difficulty, std::optional<double> volume,
+                    const QString &confidence)
 {
-    JSONValue::Object row{{"keyword", keyword}, {"confidence", confidence}, {"demand_proxy_estimate", 12}};
+    JSONValue::Object row{
+        {"keyword", keyword}, {"confidence", confidence}, {"demand_proxy_estimate", 12}};
     if (opportunity)
         row["opportunity_heuristic"] = *opportunity;
     if (difficulty)
         row["estimated_difficulty"] = *difficulty;
-    JSONValue::Object band{{"band", "medium"}, {"confidence", "high"}, {"explanation", "Suggested often."}};
+    JSONValue::Object band{
+        {"band", "medium"}, {"confidence", "high"}, {"explanation", "Suggested often."}};
     if (volume)
         band["score"] = *volume;
     row["volume"] = JSONValue(std::move(band));
@@ -96,11 +124,12 @@ protected:
     {
         extra["keywords"] = JSONValue(std::move(rows));
         const JSONValue answer(std::move(extra));
-        return makeStandInApp([answer](const QString &tool, const JSONValue::Object &) -> JSONValue {
-            if (tool == "analyze_keywords_bulk")
-                return answer;
-            return JSONValue::object({});
-        });
+        return makeStandInApp(
+            [answer](const QString &tool, const JSONValue::Object &) -> JSONValue {
+                if (tool == "analyze_keywords_bulk")
+                    return answer;
+                return JSONValue::object({});
+            });
     }
 
     void compare(KeywordResearchStore &store)
@@ -113,7 +142,8 @@ protected:
     {
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
-            shown.append(model.data(model.index(row, BulkComparisonModel::Keyword), Qt::DisplayRole).toString());
+            shown.append(model.data(model.index(row, BulkComparisonModel::Keyword), Qt::DisplayRole)
+                             .toString());
         return shown;
     }
 };
@@ -136,7 +166,8 @@ TEST_F(BulkComparison, PlaceholderWhileTheFirstRowsAreAwaited)
     ASSERT_TRUE(waitUntil([&] { return clock->sleepers() > 0; }));
     flush();
     EXPECT_EQ(panel.showing(), BulkComparisonPanel::Shows::Skeleton);
-    EXPECT_EQ(panel.status()->text(), BulkComparisonPanel::analysingText(store.comparisonKeywords().size()));
+    EXPECT_EQ(panel.status()->text(),
+              BulkComparisonPanel::analysingText(store.comparisonKeywords().size()));
     EXPECT_EQ(panel.status()->text(), "Analysing 1 keywords…");
     renderToPNG(panel, "comparison-analysing", QSize(700, 260));
     EXPECT_TRUE(panel.skeleton()->isVisible());
@@ -154,9 +185,12 @@ TEST_F(BulkComparison, TwentyOneRowsInAFixedHeightTable)
 {
     JSONValue::Array rows;
     for (int index = 0; index < 21; ++index)
-        rows.push_back(engineRow(QString("keyword %1").arg(index + 1), 90 - index * 4, 10 + index * 4,
-                                 index % 5 == 4 ? std::nullopt : std::optional<double>(80 - index * 3),
-                                 index % 3 == 0 ? "high" : index % 3 == 1 ? "medium_high" : "low"));
+        rows.push_back(
+            engineRow(QString("keyword %1").arg(index + 1), 90 - index * 4, 10 + index * 4,
+                      index % 5 == 4 ? std::nullopt : std::optional<double>(80 - index * 3),
+                      index % 3 == 0   ? "high"
+                      : index % 3 == 1 ? "medium_high"
+                                       : "low"));
     answering(std::move(rows));
     KeywordResearchStore &store = makeStore();
     BulkComparisonPanel panel(store);
@@ -174,7 +208,9 @@ TEST_F(BulkComparison, TwentyOneRowsInAFixedHeightTable)
         << "the keyword takes the rest";
 
     const BulkComparisonModel &model = *panel.model();
-    const auto cell = [&](int row, int column) { return model.data(model.index(row, column), Qt::DisplayRole).toString(); };
+    const auto cell = [&](int row, int column) {
+        return model.data(model.index(row, column), Qt::DisplayRole).toString();
+    };
     EXPECT_EQ(cell(0, BulkComparisonModel::Keyword), "keyword 1");
     EXPECT_EQ(cell(0, BulkComparisonModel::Opportunity), "90");
     EXPECT_EQ(cell(1, BulkComparisonModel::Confidence), "Medium High");
@@ -192,8 +228,10 @@ TEST_F(BulkComparison, HeaderClicksSortThroughTheKeptOrder)
     const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
 
     // Engine order: beta and "gamma 10" tie on opportunity; Alpha knows nothing.
-    answering({engineRow("beta", 80, 30, 50, "high"), engineRow("Alpha", std::nullopt, std::nullopt, std::nullopt, "low"),
-               engineRow("gamma 10", 80, 60, 70, "medium"), engineRow("gamma 9", 20, 30, std::nullopt, "very_high")});
+    answering({engineRow("beta", 80, 30, 50, "high"),
+               engineRow("Alpha", std::nullopt, std::nullopt, std::nullopt, "low"),
+               engineRow("gamma 10", 80, 60, 70, "medium"),
+               engineRow("gamma 9", 20, 30, std::nullopt, "very_high")});
     KeywordResearchStore &store = makeStore();
     BulkComparisonPanel panel(store);
     compare(store);
@@ -223,12 +261,14 @@ TEST_F(BulkComparison, HeaderClicksSortThroughTheKeptOrder)
         {BulkComparisonModel::Confidence, {"beta", "Alpha", "gamma 10", "gamma 9"}, true},
     };
     for (const Click &click : clicks) {
-        const int x = header.sectionViewportPosition(click.column) + header.sectionSize(click.column) / 2;
+        const int x =
+            header.sectionViewportPosition(click.column) + header.sectionSize(click.column) / 2;
         QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(x, header.height() / 2));
         flush();
         EXPECT_EQ(keywords(*panel.model()), click.order) << click.column;
         ASSERT_FALSE(store.bulkSort().isEmpty());
-        EXPECT_EQ(store.bulkSort().front(), (BulkSort{BulkComparisonModel::column(click.column).key, click.ascending}))
+        EXPECT_EQ(store.bulkSort().front(),
+                  (BulkSort{BulkComparisonModel::column(click.column).key, click.ascending}))
             << click.column;
         EXPECT_EQ(header.sortIndicatorSection(), int(click.column));
     }

@@ -1,12 +1,12 @@
 // The competitor keyword sheet: its rules as tables, the sheet in each of its states (kept as
 // PNGs under screens/) with its buttons, and its actions wired to the research store.
+#include "Chat/ChatStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Spinner.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
-#include "Chat/ChatStore.h"
 #include "Research/DiscoveryTableModel.h"
 #include "Research/KeywordResearchStore.h"
 #include "ResearchSheetsFixture.h"
@@ -25,15 +25,16 @@ using Sheet = CompetitorKeywordDiscoverySheet;
 using Content = Sheet::Content;
 using Kind = HButtonStyle::Kind;
 
-DiscoveryRow idea(const QString &keyword, std::int64_t score = 0, std::int64_t found = 0, std::int64_t mentions = 0,
-                  std::optional<std::int64_t> best = std::nullopt, std::optional<std::int64_t> own = std::nullopt)
+DiscoveryRow idea(const QString &keyword, std::int64_t score = 0, std::int64_t found = 0,
+                  std::int64_t mentions = 0, std::optional<std::int64_t> best = std::nullopt,
+                  std::optional<std::int64_t> own = std::nullopt)
 {
     return {keyword, score, mentions, found, best, own};
 }
 
 // Three ideas, the first typed with capitals.
-const QList<DiscoveryRow> ideas{idea("Habit Tracker", 82, 2, 5, 3, 14), idea("streak app", 64, 1, 1, 7),
-                                idea("daily goals", 0, 3, 4)};
+const QList<DiscoveryRow> ideas{idea("Habit Tracker", 82, 2, 5, 3, 14),
+                                idea("streak app", 64, 1, 1, 7), idea("daily goals", 0, 3, 4)};
 
 Content rowsWith(QSet<QString> tracked = {}, QSet<QString> busy = {})
 {
@@ -72,13 +73,27 @@ TEST(DiscoverySheetRules, TrackAllButton)
     const Case cases[] = {
         {"no rows: no button", {}, false, 0, {false, "All tracked", Icon::Checkmark, false, false}},
         {"nothing tracked", rowsWith(), false, 3, {true, "Track All", Icon::Plus, true, false}},
-        {"a capitalised keyword matches in lower case", rowsWith({"habit tracker"}), false, 2,
+        {"a capitalised keyword matches in lower case",
+         rowsWith({"habit tracker"}),
+         false,
+         2,
          {true, "Track All", Icon::Plus, true, false}},
-        {"every row tracked", rowsWith({"habit tracker", "streak app", "daily goals"}), false, 0,
+        {"every row tracked",
+         rowsWith({"habit tracker", "streak app", "daily goals"}),
+         false,
+         0,
          {true, "All tracked", Icon::Checkmark, false, false}},
         {"a discovery run", loading, false, 3, {true, "Track All", Icon::Plus, false, false}},
-        {"an add runs", rowsWith({}, {"streak app"}), false, 3, {true, "Track All", Icon::Plus, false, false}},
-        {"its own run", rowsWith({}, {"habit tracker"}), true, 3, {true, "Track All", Icon::Plus, false, true}},
+        {"an add runs",
+         rowsWith({}, {"streak app"}),
+         false,
+         3,
+         {true, "Track All", Icon::Plus, false, false}},
+        {"its own run",
+         rowsWith({}, {"habit tracker"}),
+         true,
+         3,
+         {true, "Track All", Icon::Plus, false, true}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Sheet::trackableCount(c.content), c.trackable) << c.name;
@@ -97,12 +112,26 @@ TEST(DiscoverySheetRules, RowTrackButtons)
     // A batch of the first two rows runs; the first is already added.
     const Content batch = rowsWith({"habit tracker"}, {"habit tracker", "streak app"});
     const Case cases[] = {
-        {"untracked", "streak app", rowsWith(), {Kind::Secondary, false, "Track", Icon::Plus, true}},
-        {"tracked, matched in lower case", "Habit Tracker", rowsWith({"habit tracker"}),
+        {"untracked",
+         "streak app",
+         rowsWith(),
+         {Kind::Secondary, false, "Track", Icon::Plus, true}},
+        {"tracked, matched in lower case",
+         "Habit Tracker",
+         rowsWith({"habit tracker"}),
          {Kind::Ghost, false, "Tracking", Icon::Checkmark, false}},
-        {"in the batch, added", "Habit Tracker", batch, {Kind::Ghost, true, "Tracking", Icon::Checkmark, false}},
-        {"in the batch, waiting", "streak app", batch, {Kind::Secondary, true, "Track", Icon::Plus, false}},
-        {"outside the batch", "daily goals", batch, {Kind::Secondary, false, "Track", Icon::Plus, false}},
+        {"in the batch, added",
+         "Habit Tracker",
+         batch,
+         {Kind::Ghost, true, "Tracking", Icon::Checkmark, false}},
+        {"in the batch, waiting",
+         "streak app",
+         batch,
+         {Kind::Secondary, true, "Track", Icon::Plus, false}},
+        {"outside the batch",
+         "daily goals",
+         batch,
+         {Kind::Secondary, false, "Track", Icon::Plus, false}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Sheet::trackButton(c.keyword, c.content), c.button) << c.name;
@@ -119,19 +148,25 @@ TEST(DiscoverySheetRules, StatesAndEmptyTexts)
     };
     Content loading = rowsWith();
     loading.isLoading = true;
-    const QString noCompetitors = "No tracked competitor apps found for this storefront. Add competitors in the "
-                                  "Competitors section, then try again.";
+    const QString noCompetitors =
+        "No tracked competitor apps found for this storefront. Add competitors in the "
+        "Competitors section, then try again.";
     const Sheet::EmptyTexts standard{Icon::TextMagnifyingglass, "No keyword ideas found",
                                      "Add competitor apps and try again."};
     const Case cases[] = {
         {"a run shows the spinner over any rows", loading, Sheet::Shows::Loading, standard, true},
         {"rows", rowsWith(), Sheet::Shows::Rows, standard, true},
         {"nothing yet", {}, Sheet::Shows::Empty, standard, true},
-        {"why nothing was found", {{}, {}, {}, false, std::nullopt, noCompetitors}, Sheet::Shows::Empty,
-         {Icon::TextMagnifyingglass, "No keyword ideas found", noCompetitors}, true},
-        {"a failure wins over the message", {{}, {}, {}, false, QString("Engine unavailable"), noCompetitors},
+        {"why nothing was found",
+         {{}, {}, {}, false, std::nullopt, noCompetitors},
          Sheet::Shows::Empty,
-         {Icon::ExclamationmarkTriangle, "Couldn’t find keyword ideas", "Engine unavailable"}, false},
+         {Icon::TextMagnifyingglass, "No keyword ideas found", noCompetitors},
+         true},
+        {"a failure wins over the message",
+         {{}, {}, {}, false, QString("Engine unavailable"), noCompetitors},
+         Sheet::Shows::Empty,
+         {Icon::ExclamationmarkTriangle, "Couldn’t find keyword ideas", "Engine unavailable"},
+         false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Sheet::shows(c.content), c.shows) << c.name;
@@ -224,17 +259,30 @@ TEST_F(DiscoverySheet, EachStateAsDrawn)
         bool chat;
     };
     const Empty empties[] = {
-        {"discovery-empty", {}, "No keyword ideas found", "Add competitor apps and try again.", true},
+        {"discovery-empty",
+         {},
+         "No keyword ideas found",
+         "Add competitor apps and try again.",
+         true},
         {"discovery-no-competitors",
-         {{}, {}, {}, false, std::nullopt,
-          QString("No tracked competitor apps found for this storefront. Add competitors in the Competitors "
+         {{},
+          {},
+          {},
+          false,
+          std::nullopt,
+          QString("No tracked competitor apps found for this storefront. Add competitors in the "
+                  "Competitors "
                   "section, then try again.")},
          "No keyword ideas found",
-         "No tracked competitor apps found for this storefront. Add competitors in the Competitors section, then "
+         "No tracked competitor apps found for this storefront. Add competitors in the Competitors "
+         "section, then "
          "try again.",
          true},
-        {"discovery-failed", {{}, {}, {}, false, QString("Engine unavailable"), std::nullopt},
-         "Couldn’t find keyword ideas", "Engine unavailable", false},
+        {"discovery-failed",
+         {{}, {}, {}, false, QString("Engine unavailable"), std::nullopt},
+         "Couldn’t find keyword ideas",
+         "Engine unavailable",
+         false},
     };
     for (const Empty &empty : empties) {
         sheet.setContent(empty.content);
@@ -348,12 +396,13 @@ protected:
 TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 {
     makeEngineApp();
-    await(app().call("watch_add", {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
+    await(app().call("watch_add",
+                     {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
     KeywordResearchStore &store = makeStore();
     store.setDiscoveryPresented(true);
     await(store.discoverCompetitorTerms());
-    ASSERT_GE(store.discoveryRows().size(), 2) << store.discoveryStatus().value_or(store.discoveryError().value_or(""))
-                                                      .toStdString();
+    ASSERT_GE(store.discoveryRows().size(), 2)
+        << store.discoveryStatus().value_or(store.discoveryError().value_or("")).toStdString();
 
     Sheet sheet(Content::of(store), Sheet::Actions::of(store), toasts);
     show(sheet, store);
@@ -387,8 +436,9 @@ TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
         EXPECT_EQ(sheet.rowButton(row)->text(), "Tracking") << row;
     EXPECT_EQ(sheet.trackAllButton()->text(), "All tracked");
     EXPECT_FALSE(sheet.trackAllButton()->isEnabled());
-    EXPECT_EQ(toasts.toast()->message, "Tracking " + QString::number(rows - 1) +
-                                             " keywords. Their positions will appear after the next sync.");
+    EXPECT_EQ(toasts.toast()->message,
+              "Tracking " + QString::number(rows - 1) +
+                  " keywords. Their positions will appear after the next sync.");
     QSet<QString> all;
     for (const DiscoveryRow &row : store.discoveryRows())
         all.insert(row.keyword.toLower());
@@ -409,8 +459,9 @@ TEST_F(DiscoverySheetOverStore, WithoutCompetitorsTheChatIsAskedToFindThem)
     Sheet sheet(Content::of(store), Sheet::Actions::of(store), toasts);
     show(sheet, store);
     EXPECT_EQ(sheet.showing(), Sheet::Shows::Empty);
-    EXPECT_EQ(sheet.emptyDetail()->text(), "No tracked competitor apps found for this storefront. Add competitors "
-                                           "in the Competitors section, then try again.");
+    EXPECT_EQ(sheet.emptyDetail()->text(),
+              "No tracked competitor apps found for this storefront. Add competitors "
+              "in the Competitors section, then try again.");
     ASSERT_TRUE(sheet.findCompetitorsButton()->isVisible());
 
     QTest::mouseClick(sheet.findCompetitorsButton(), Qt::LeftButton);
@@ -419,5 +470,6 @@ TEST_F(DiscoverySheetOverStore, WithoutCompetitorsTheChatIsAskedToFindThem)
     ASSERT_TRUE(app().chat());
     ASSERT_TRUE(app().chat()->pendingContext());
     EXPECT_EQ(app().chat()->pendingContext()->label, "Competitors · App 100000001");
-    EXPECT_TRUE(app().chat()->composerPrefill().value_or("").startsWith("@Competitors List the best competitors"));
+    EXPECT_TRUE(app().chat()->composerPrefill().value_or("").startsWith(
+        "@Competitors List the best competitors"));
 }

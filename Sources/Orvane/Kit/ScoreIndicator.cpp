@@ -44,17 +44,20 @@ QSize ScoreIndicator::sizeHint() const
                  int(std::ceil(metrics.height())));
 }
 
-void ScoreIndicator::paint(QPainter &painter, const QRectF &rect, const Content &content, const QFont &font)
+void ScoreIndicator::paint(QPainter &painter, const QRectF &rect, const Content &content,
+                           const QFont &font)
 {
     const Theme &theme = Theme::shared();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.color(content.color));
-    painter.drawEllipse(QRectF(rect.left(), rect.top() + (rect.height() - dotEdge) / 2.0, dotEdge, dotEdge));
+    const qreal top = rect.top() + (rect.height() - dotEdge) / 2.0;
+    painter.drawEllipse(QRectF(rect.left(), top, dotEdge, dotEdge));
     painter.setFont(font);
     painter.setPen(theme.color(Theme::foreground));
-    painter.drawText(QRectF(rect.left() + dotEdge + spacing, rect.top(), rect.width() - dotEdge - spacing, rect.height()),
+    const qreal indent = dotEdge + spacing;
+    painter.drawText(QRectF(rect.left() + indent, rect.top(), rect.width() - indent, rect.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, content.text);
     painter.restore();
 }

@@ -27,7 +27,8 @@ public:
     static Content content(std::optional<double> score, bool invert);
     // The dot and the number, vertically centred at the left of `rect`, for views that paint
     // their cells themselves.
-    static void paint(QPainter &painter, const QRectF &rect, const Content &content, const QFont &font);
+    static void paint(QPainter &painter, const QRectF &rect, const Content &content,
+                      const QFont &font);
 
     static constexpr int dotEdge = 7;
     static constexpr int spacing = 6;

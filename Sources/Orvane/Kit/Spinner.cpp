@@ -49,8 +49,8 @@ void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Painting::spinner(painter, QRectF(rect()).center(), m_extent, Theme::shared().color(Theme::secondary),
-                      m_turn->currentValue().toReal());
+    Painting::spinner(painter, QRectF(rect()).center(), m_extent,
+                      Theme::shared().color(Theme::secondary), m_turn->currentValue().toReal());
 }
 
 } // namespace Orvane

@@ -34,7 +34,8 @@ BulkComparisonDelegate::BulkComparisonDelegate(BulkComparisonModel *model, QObje
 
 QSize BulkComparisonDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return {BulkComparisonModel::column(index.column()).width.value_or(200), BulkComparisonModel::rowHeight};
+    return {BulkComparisonModel::column(index.column()).width.value_or(200),
+            BulkComparisonModel::rowHeight};
 }
 
 void BulkComparisonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -70,10 +71,12 @@ void BulkComparisonDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         // The volume cell's row: its confidence dot, 6 apart from the band.
         const qreal edge = ConfidenceDot::edge;
         const QRectF dot(cell.left(), cell.center().y() - edge / 2, edge, edge);
-        ConfidenceDot::paint(*painter, dot,
-                             ConfidenceDot::level(row.volume ? std::optional<QString>(row.volume->confidence)
-                                                             : std::nullopt));
-        drawText(*painter, cell.adjusted(edge + 6, 0, 0, 0), cells.volume.label, theme.color(cells.volume.color));
+        ConfidenceDot::paint(
+            *painter, dot,
+            ConfidenceDot::level(row.volume ? std::optional<QString>(row.volume->confidence)
+                                            : std::nullopt));
+        drawText(*painter, cell.adjusted(edge + 6, 0, 0, 0), cells.volume.label,
+                 theme.color(cells.volume.color));
         break;
     }
     case BulkComparisonModel::Confidence:

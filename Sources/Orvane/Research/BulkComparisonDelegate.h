@@ -14,7 +14,8 @@ class BulkComparisonDelegate final : public QStyledItemDelegate {
 public:
     explicit BulkComparisonDelegate(BulkComparisonModel *model, QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     static constexpr int cellPadding = 10;

@@ -24,8 +24,9 @@ const BulkComparisonModel::ColumnSpec &BulkComparisonModel::column(int index)
 BulkComparisonModel::Cells BulkComparisonModel::cells(const BulkRow &row)
 {
     // High opportunity is good, so it is judged inverted; low difficulty is good as it stands.
-    return {ScoreIndicator::content(row.opportunity, true), ScoreIndicator::content(row.difficulty, false),
-            VolumeCell::content(row.volume), ResearchText::displayLabel(row.confidence)};
+    return {ScoreIndicator::content(row.opportunity, true),
+            ScoreIndicator::content(row.difficulty, false), VolumeCell::content(row.volume),
+            ResearchText::displayLabel(row.confidence)};
 }
 
 BulkComparisonModel::BulkComparisonModel(KeywordResearchStore &store, QObject *parent)
@@ -78,7 +79,8 @@ QVariant BulkComparisonModel::data(const QModelIndex &index, int role) const
         break;
     case Opportunity:
     case Difficulty: {
-        const ScoreIndicator::Content &score = index.column() == Opportunity ? shown.opportunity : shown.difficulty;
+        const ScoreIndicator::Content &score =
+            index.column() == Opportunity ? shown.opportunity : shown.difficulty;
         if (role == Qt::DisplayRole)
             return score.text;
         if (role == Qt::AccessibleTextRole)

@@ -19,7 +19,8 @@ BulkComparisonPanel::Shows BulkComparisonPanel::shows(bool bulkLoading, bool bul
 
 QString BulkComparisonPanel::analysingText(qsizetype count)
 {
-    return QStringLiteral("Analysing ") + QString::number(count) + QStringLiteral(" keywords\u2026");
+    return QStringLiteral("Analysing ") + QString::number(count) +
+           QStringLiteral(" keywords\u2026");
 }
 
 BulkComparisonPanel::BulkComparisonPanel(KeywordResearchStore &store, QWidget *parent)
@@ -104,8 +105,8 @@ void BulkComparisonPanel::refresh()
     }
     for (int index = 0; index < BulkComparisonModel::ColumnCount; ++index) {
         if (BulkComparisonModel::column(index).key == order.front().key)
-            m_table->horizontalHeader()->setSortIndicator(index, order.front().ascending ? Qt::AscendingOrder
-                                                                                           : Qt::DescendingOrder);
+            m_table->horizontalHeader()->setSortIndicator(
+                index, order.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
 }
 

@@ -48,11 +48,12 @@ CompetitorKeywordDiscoverySheet::Content::of(const KeywordResearchStore &store)
     QSet<QString> busy;
     for (const QString &keyword : store.trackingKeywords())
         busy.insert(keyword.toLower());
-    return {store.discoveryRows(), store.trackedSet(), std::move(busy), store.discovering(),
-            store.discoveryError(),  store.discoveryStatus()};
+    return {store.discoveryRows(), store.trackedSet(),     std::move(busy),
+            store.discovering(),   store.discoveryError(), store.discoveryStatus()};
 }
 
-CompetitorKeywordDiscoverySheet::Actions CompetitorKeywordDiscoverySheet::Actions::of(KeywordResearchStore &store)
+CompetitorKeywordDiscoverySheet::Actions
+CompetitorKeywordDiscoverySheet::Actions::of(KeywordResearchStore &store)
 {
     QPointer<KeywordResearchStore> owner(&store);
     Actions actions;
@@ -81,7 +82,8 @@ CompetitorKeywordDiscoverySheet::Actions CompetitorKeywordDiscoverySheet::Action
 
 // MARK: Rules
 
-CompetitorKeywordDiscoverySheet::Shows CompetitorKeywordDiscoverySheet::shows(const Content &content)
+CompetitorKeywordDiscoverySheet::Shows
+CompetitorKeywordDiscoverySheet::shows(const Content &content)
 {
     if (content.isLoading)
         return Shows::Loading;
@@ -95,21 +97,22 @@ qsizetype CompetitorKeywordDiscoverySheet::trackableCount(const Content &content
     });
 }
 
-CompetitorKeywordDiscoverySheet::HeaderButton CompetitorKeywordDiscoverySheet::headerButton(const Content &content,
-                                                                                            bool watchingAll)
+CompetitorKeywordDiscoverySheet::HeaderButton
+CompetitorKeywordDiscoverySheet::headerButton(const Content &content, bool watchingAll)
 {
     const qsizetype trackable = trackableCount(content);
     HeaderButton button;
     button.shown = !content.rows.isEmpty();
     button.title = trackable > 0 ? QStringLiteral("Track All") : QStringLiteral("All tracked");
     button.symbol = trackable > 0 ? Icon::Plus : Icon::Checkmark;
-    button.enabled = !content.isLoading && trackable > 0 && !watchingAll && content.busyKeywords.isEmpty();
+    button.enabled =
+        !content.isLoading && trackable > 0 && !watchingAll && content.busyKeywords.isEmpty();
     button.loading = watchingAll;
     return button;
 }
 
-CompetitorKeywordDiscoverySheet::TrackButton CompetitorKeywordDiscoverySheet::trackButton(const QString &keyword,
-                                                                                          const Content &content)
+CompetitorKeywordDiscoverySheet::TrackButton
+CompetitorKeywordDiscoverySheet::trackButton(const QString &keyword, const Content &content)
 {
     const QString key = keyword.toLower();
     const bool tracked = content.tracked.contains(key);
@@ -122,10 +125,12 @@ CompetitorKeywordDiscoverySheet::TrackButton CompetitorKeywordDiscoverySheet::tr
     return button;
 }
 
-CompetitorKeywordDiscoverySheet::EmptyTexts CompetitorKeywordDiscoverySheet::emptyTexts(const Content &content)
+CompetitorKeywordDiscoverySheet::EmptyTexts
+CompetitorKeywordDiscoverySheet::emptyTexts(const Content &content)
 {
     if (content.error)
-        return {Icon::ExclamationmarkTriangle, QStringLiteral("Couldn\u2019t find keyword ideas"), *content.error};
+        return {Icon::ExclamationmarkTriangle, QStringLiteral("Couldn\u2019t find keyword ideas"),
+                *content.error};
     return {Icon::TextMagnifyingglass, QStringLiteral("No keyword ideas found"),
             content.emptyMessage.value_or(QStringLiteral("Add competitor apps and try again."))};
 }
@@ -135,7 +140,8 @@ bool CompetitorKeywordDiscoverySheet::offersFindCompetitors(const Content &conte
     return !content.error && hasAction;
 }
 
-CompetitorKeywordDiscoverySheet::RowTexts CompetitorKeywordDiscoverySheet::rowTexts(const DiscoveryRow &row)
+CompetitorKeywordDiscoverySheet::RowTexts
+CompetitorKeywordDiscoverySheet::rowTexts(const DiscoveryRow &row)
 {
     return {decimal(row.score), decimal(row.found) + QStringLiteral(" of ") + decimal(row.mentions),
             rankText(row.bestPosition), rankText(row.ownPosition)};
@@ -149,8 +155,10 @@ QString CompetitorKeywordDiscoverySheet::countText(qsizetype rows)
 // MARK: The sheet
 
 CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content, Actions actions,
-                                                                 ErrorToastCenter &toasts, QWidget *parent)
-    : QDialog(parent), m_content(std::move(content)), m_actions(std::move(actions)), m_banner(toasts)
+                                                                 ErrorToastCenter &toasts,
+                                                                 QWidget *parent)
+    : QDialog(parent), m_content(std::move(content)), m_actions(std::move(actions)),
+      m_banner(toasts)
 {
     setWindowTitle(QStringLiteral("Competitor keyword ideas"));
     setWindowModality(Qt::WindowModal);
@@ -167,20 +175,25 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     header->setContentsMargins(24, 16, 24, 16);
     header->setSpacing(12);
     header->addWidget(new SymbolTile(Icon::SparkleMagnifyingglass, Theme::accent,
-                                     {.edge = 38, .radius = 11, .extent = 18, .weight = Icons::Weight::Medium,
+                                     {.edge = 38,
+                                      .radius = 11,
+                                      .extent = 18,
+                                      .weight = Icons::Weight::Medium,
                                       .fillOpacity = 0.12},
                                      this),
                       0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(3);
-    titles->addWidget(new ThemedLabel(QStringLiteral("Competitor keyword ideas"), Fonts::system(17, QFont::DemiBold),
-                                      Theme::foreground, this));
-    titles->addWidget(new ThemedLabel(QStringLiteral("Listing phrase opportunities ranked by search signals"),
-                                      Fonts::system(12), Theme::secondary, this));
+    titles->addWidget(new ThemedLabel(QStringLiteral("Competitor keyword ideas"),
+                                      Fonts::system(17, QFont::DemiBold), Theme::foreground, this));
+    titles->addWidget(
+        new ThemedLabel(QStringLiteral("Listing phrase opportunities ranked by search signals"),
+                        Fonts::system(12), Theme::secondary, this));
     header->addLayout(titles);
     header->addStretch(1);
-    m_trackAll = new AsyncButton(QStringLiteral("Track All"), [this] { return trackAll(); }, HButton::Kind::Primary, this);
+    m_trackAll = new AsyncButton(
+        QStringLiteral("Track All"), [this] { return trackAll(); }, HButton::Kind::Primary, this);
     header->addWidget(m_trackAll, 0, Qt::AlignVCenter);
     m_close = new HButton(Icon::Xmark, HButton::Kind::Icon, this);
     m_close->setAccessibleName(QStringLiteral("Close"));
@@ -201,8 +214,9 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     m_spinner = new Spinner(m_loadingPage);
     m_spinner->setExtent(Spinner::regularExtent);
     loading->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    loading->addWidget(new ThemedLabel(QStringLiteral("Finding keyword ideas\u2026"), Fonts::system(13, QFont::Medium),
-                                       Theme::secondary, m_loadingPage),
+    loading->addWidget(new ThemedLabel(QStringLiteral("Finding keyword ideas\u2026"),
+                                       Fonts::system(13, QFont::Medium), Theme::secondary,
+                                       m_loadingPage),
                        0, Qt::AlignHCenter);
     loading->addStretch(1);
     m_pages->addWidget(m_loadingPage);
@@ -235,7 +249,8 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     int fixedWidths = 0;
     for (int index = 0; index < DiscoveryTableModel::ColumnCount; ++index) {
         const DiscoveryTableModel::ColumnSpec &spec = DiscoveryTableModel::column(index);
-        columns->setSectionResizeMode(index, spec.flexible ? QHeaderView::Stretch : QHeaderView::Fixed);
+        columns->setSectionResizeMode(index,
+                                      spec.flexible ? QHeaderView::Stretch : QHeaderView::Fixed);
         m_table->setColumnWidth(index, spec.width);
         if (!spec.flexible)
             fixedWidths += spec.width;
@@ -255,7 +270,8 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     emptyState->setSpacing(8);
     m_emptySymbol = new SymbolView(Icon::TextMagnifyingglass, 25, Theme::muted, m_emptyPage);
     emptyState->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    m_emptyTitle = new ThemedLabel(QString(), Fonts::system(15, QFont::DemiBold), Theme::foreground, m_emptyPage);
+    m_emptyTitle = new ThemedLabel(QString(), Fonts::system(15, QFont::DemiBold), Theme::foreground,
+                                   m_emptyPage);
     m_emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyState->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     m_emptyDetail = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary, m_emptyPage);
@@ -266,7 +282,8 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     m_emptyDetail->setFixedWidth(emptyDetailWidth);
     emptyState->addWidget(m_emptyDetail, 0, Qt::AlignHCenter);
     empty->addLayout(emptyState);
-    m_findCompetitors = new HButton(QStringLiteral("Find competitors with AI"), HButton::Kind::Primary, m_emptyPage);
+    m_findCompetitors = new HButton(QStringLiteral("Find competitors with AI"),
+                                    HButton::Kind::Primary, m_emptyPage);
     m_findCompetitors->setSymbol(Icon::Sparkles);
     m_findCompetitors->setControlSize(ControlSize::Large);
     connect(m_findCompetitors, &QAbstractButton::clicked, this, [this] {
@@ -285,9 +302,10 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     column->addWidget(new SettingDivider(this));
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 12, 24, 12);
-    footer->addWidget(new ThemedLabel(QStringLiteral("Keyword ideas are ranked estimates. Search volume and position "
-                                                     "may vary by shopper and storefront."),
-                                      Fonts::system(11), Theme::muted, this));
+    footer->addWidget(new ThemedLabel(
+        QStringLiteral("Keyword ideas are ranked estimates. Search volume and position "
+                       "may vary by shopper and storefront."),
+        Fonts::system(11), Theme::muted, this));
     footer->addStretch(1);
     m_count = new ThemedLabel(QString(), Fonts::system(11, QFont::Medium), Theme::secondary, this);
     footer->addWidget(m_count);
@@ -315,8 +333,9 @@ QCoro::Task<> CompetitorKeywordDiscoverySheet::trackAll()
     return runTrackAll(this, m_actions.onTrackAll);
 }
 
-QCoro::Task<> CompetitorKeywordDiscoverySheet::runTrackAll(QPointer<CompetitorKeywordDiscoverySheet> sheet,
-                                                           std::function<QCoro::Task<>()> action)
+QCoro::Task<>
+CompetitorKeywordDiscoverySheet::runTrackAll(QPointer<CompetitorKeywordDiscoverySheet> sheet,
+                                             std::function<QCoro::Task<>()> action)
 {
     if (!sheet || !action || sheet->m_watchingAll)
         co_return;
@@ -366,7 +385,8 @@ void CompetitorKeywordDiscoverySheet::render()
         // A centred item of a box layout is given its hinted height, not the one its wrapped
         // lines need.
         m_emptyDetail->setFixedHeight(m_emptyDetail->heightForWidth(emptyDetailWidth));
-        m_findCompetitors->setVisible(offersFindCompetitors(m_content, bool(m_actions.onFindCompetitors)));
+        m_findCompetitors->setVisible(
+            offersFindCompetitors(m_content, bool(m_actions.onFindCompetitors)));
         break;
     }
     }

@@ -13,12 +13,9 @@ namespace Orvane {
 const DiscoveryTableModel::ColumnSpec &DiscoveryTableModel::column(int index)
 {
     static const ColumnSpec columns[ColumnCount] = {
-        {QStringLiteral("Keyword"), 300, true},
-        {QStringLiteral("Score"), 70},
-        {QStringLiteral("Competitors"), 110},
-        {QStringLiteral("Best rank"), 85},
-        {QStringLiteral("Your rank"), 80},
-        {QString(), 110},
+        {QStringLiteral("Keyword"), 300, true}, {QStringLiteral("Score"), 70},
+        {QStringLiteral("Competitors"), 110},   {QStringLiteral("Best rank"), 85},
+        {QStringLiteral("Your rank"), 80},      {QString(), 110},
     };
     return columns[std::clamp(index, 0, int(ColumnCount) - 1)];
 }
@@ -53,7 +50,8 @@ QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
     const Column column = Column(index.column());
     switch (role) {
     case Qt::DisplayRole: {
-        const CompetitorKeywordDiscoverySheet::RowTexts texts = CompetitorKeywordDiscoverySheet::rowTexts(row);
+        const CompetitorKeywordDiscoverySheet::RowTexts texts =
+            CompetitorKeywordDiscoverySheet::rowTexts(row);
         switch (column) {
         case Keyword:
             return row.keyword;
@@ -78,8 +76,8 @@ QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
             return Fonts::system(13, QFont::DemiBold);
         return Fonts::system(12);
     case Qt::ForegroundRole:
-        return QBrush(Theme::shared().color(column == Keyword || column == Score ? Theme::foreground
-                                                                                 : Theme::secondary));
+        return QBrush(Theme::shared().color(
+            column == Keyword || column == Score ? Theme::foreground : Theme::secondary));
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:
