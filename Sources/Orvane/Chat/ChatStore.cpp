@@ -191,6 +191,19 @@ void ChatStore::stop()
     markChanged();
 }
 
+void ChatStore::newChat()
+{
+    stop();
+    setCurrentID(std::nullopt);
+    setChoice(m_prefs.selection().choice);
+    if (m_error || m_errorOpensSettings) {
+        m_error.reset();
+        m_errorOpensSettings = false;
+        markChanged();
+    }
+    setPendingContext(std::nullopt);
+}
+
 void ChatStore::persist()
 {
     if (m_loading || m_discarded || !m_workspace)

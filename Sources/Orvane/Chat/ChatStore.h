@@ -76,6 +76,9 @@ public:
     void setDiscarded(bool discarded) { m_discarded = discarded; }
     // Stops the running turn, if any.
     void stop();
+    // Starts over: the next message sent opens a new conversation, with the chosen AI
+    // connection and no pending context. The draft, the prefill and the conversations stay.
+    void newChat();
 
 signals:
     void changed();

@@ -53,10 +53,8 @@ void ListingLintLoader::fixWithAI(AppState &state, const SavedApp &app, const Li
     if (chat) {
         const QString context = ListingLint::chatContext(finding, app.id, app.name, result.locale,
                                                          std::nullopt);
-        // A new chat: no running turn and no current conversation, so the next message starts
-        // one (each setter persists the store).
-        chat->stop();
-        chat->setCurrentID(std::nullopt);
+        // A new chat, so the next message starts a conversation (each step saves the store).
+        chat->newChat();
         chat->setPendingContext(ChatStore::PendingContext{
             context, contextLabel(app.name, result.locale, finding.field)});
         chat->setComposerPrefill(ListingLint::chatPrompt(finding));

@@ -6,6 +6,8 @@
 #include "Research/DiscoveryRow.h"
 #include "State/AppState.h"
 #include "State/Kept.h"
+#include "Support/CancellationToken.h"
+#include "Support/ChangeNotifier.h"
 #include "Support/JSONValue.h"
 
 #include <QCoroTask>
@@ -133,7 +135,71 @@ signals:
     void changed();
 
 private:
-    // ... private members are the implementer's.
+    // The per-storefront slots of one storefront, taken when a run starts, so every write of
+    // the run lands there. Writing needs no store: a run outlives a store that goes meanwhile.
+    struct Places {
+        QPointer<KeywordResearchStore> owner;
+        Kept<std::optional<JSONValue>>::Binding analysis;
+        Kept<QStringList>::Binding suggestions;
+        Kept<QList<BulkRow>>::Binding bulk;
+        Kept<bool>::Binding loading;
+        Kept<bool>::Binding bulkLoading;
+        Kept<bool>::Binding bulkCancelled;
+        Kept<std::int64_t>::Binding bulkRequested;
+        Kept<std::int64_t>::Binding bulkErrors;
+        Kept<QStringList>::Binding trackingKeywords;
+        Kept<QSet<QString>>::Binding trackedSet;
+        Kept<std::optional<QString>>::Binding error;
+        Kept<std::optional<QString>>::Binding notice;
+        Kept<bool>::Binding discovering;
+        Kept<QList<DiscoveryRow>>::Binding discoveryRows;
+        Kept<std::optional<QString>>::Binding discoveryError;
+        Kept<std::optional<QString>>::Binding discoveryStatus;
+
+        bool busy() const;
+        template <typename T> void write(const typename Kept<T>::Binding &slot, T value) const
+        {
+            slot.set(std::move(value));
+            if (owner)
+                owner->markChanged();
+        }
+    };
+    Places currentPlaces() const;
+
+    QCoro::Task<> loadTrackedInto(Places target, CancellationToken token);
+    void stateChanged(AppState::Changes what);
+    void reloadTrackedIfKeyChanged();
+    QString trackedKey() const;
+    void markChanged();
+
+    QPointer<AppState> m_state;
+    QPointer<ErrorToastCenter> m_toasts;
+    std::shared_ptr<Clock> m_clock;
+
+    Kept<std::optional<JSONValue>> m_analysis;
+    Kept<QStringList> m_suggestions;
+    Kept<QList<BulkRow>> m_bulk;
+    Kept<bool> m_loading;
+    Kept<bool> m_bulkLoading;
+    Kept<bool> m_bulkCancelled;
+    Kept<std::int64_t> m_bulkRequested;
+    Kept<std::int64_t> m_bulkErrors;
+    Kept<QStringList> m_trackingKeywords;
+    Kept<QSet<QString>> m_trackedSet;
+    Kept<std::optional<QString>> m_error;
+    Kept<std::optional<QString>> m_notice;
+    Kept<bool> m_discovering;
+    Kept<QList<DiscoveryRow>> m_discoveryRows;
+    Kept<std::optional<QString>> m_discoveryError;
+    Kept<std::optional<QString>> m_discoveryStatus;
+    Kept<QList<BulkSort>> m_bulkSort;
+
+    bool m_discoveryPresented = false;
+    bool m_started = false;
+    // The app and storefront the tracked set was last loaded for while started.
+    std::optional<QString> m_trackedKey;
+    CancellationToken m_trackedLoad;
+    ChangeNotifier m_notifier;
 };
 
 } // namespace Orvane

@@ -750,6 +750,22 @@ QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments)
     co_return co_await client->call(tool, arguments);
 }
 
+QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments,
+                                      CancellationToken cancellation)
+{
+    cancellation.throwIfCancelled();
+    if (m_demo)
+        co_return m_demo(tool, arguments);
+    EngineClient *client = engine();
+    if (!client)
+        throw EngineError::processExited(
+            m_unavailable.value_or(QStringLiteral("Engine unavailable")));
+    const EngineUse use(*this);
+    EngineClient::CallOptions options;
+    options.cancellation = cancellation;
+    co_return co_await client->call(tool, arguments, options);
+}
+
 QCoro::Task<JSONValue> AppState::callBatch(QString tool, JSONValue::Object arguments, QString id)
 {
     EngineClient *client = engine();

@@ -338,6 +338,10 @@ public:
     // EngineError::processExited carrying why there is none (so its description reads as
     // `engineProblem`, or for an engine not found as that text after the error's own words).
     QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
+    // The same call, abandoned once `cancellation` is cancelled: it then fails with
+    // CancellationError and the engine is told to stop.
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
+                                CancellationToken cancellation);
     // A long tool as a batch under a progress key: 3600 s, progress in `batchProgress`,
     // cancellable with cancelBatch.
     QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);

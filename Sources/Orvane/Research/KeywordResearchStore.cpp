@@ -1,0 +1,704 @@
+#include "Research/KeywordResearchStore.h"
+
+#include "Chat/ChatStore.h"
+#include "Engine/EngineError.h"
+#include "Support/Completion.h"
+#include "Support/OrvaneError.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace Orvane {
+
+namespace {
+
+const QString suggestionsTool = QStringLiteral("get_keyword_suggestions");
+const QString analysisTool = QStringLiteral("analyze_keyword");
+const QString bulkTool = QStringLiteral("analyze_keywords_bulk");
+const QString discoveryTool = QStringLiteral("discover_competitor_keywords");
+const QString watchAddTool = QStringLiteral("watch_add");
+
+// A keyword the engine would not add; its text is the engine's reason.
+class KeywordTrackError final : public OrvaneError {
+public:
+    using OrvaneError::OrvaneError;
+};
+
+QString describe(const std::exception_ptr &failure)
+{
+    return OrvaneError::describe(failure);
+}
+
+bool isCancellation(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QSet<QString> lowerCased(const QStringList &keywords)
+{
+    QSet<QString> lowered;
+    for (const QString &keyword : keywords)
+        lowered.insert(keyword.toLower());
+    return lowered;
+}
+
+// The pause that keeps a busy state up for its minimum; it never fails, and a failure would
+// only shorten the wait.
+QCoro::Task<> pauseFor(std::shared_ptr<Clock> clock)
+{
+    if (!clock)
+        co_return;
+    const CancellationToken never;
+    try {
+        QCoro::Task<> sleeping = clock->sleep(KeywordResearchStore::minimumBusy, never);
+        co_await sleeping;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+KeywordResearchStore::KeywordResearchStore(AppState &state, ErrorToastCenter &toasts,
+                                           std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent),
+      m_state(&state),
+      m_toasts(&toasts),
+      m_clock(std::move(clock)),
+      m_analysis(state, std::nullopt, {.perCountry = true}),
+      m_suggestions(state, {}, {.perCountry = true}),
+      m_bulk(state, {}, {.perCountry = true}),
+      m_loading(state, false, {.perCountry = true}),
+      m_bulkLoading(state, false, {.perCountry = true}),
+      m_bulkCancelled(state, false, {.perCountry = true}),
+      m_bulkRequested(state, 0, {.perCountry = true}),
+      m_bulkErrors(state, 0, {.perCountry = true}),
+      m_trackingKeywords(state, {}, {.perCountry = true}),
+      m_trackedSet(state, {}, {.perCountry = true}),
+      m_error(state, std::nullopt, {.perCountry = true}),
+      m_notice(state, std::nullopt, {.perCountry = true}),
+      m_discovering(state, false, {.perCountry = true}),
+      m_discoveryRows(state, {}, {.perCountry = true}),
+      m_discoveryError(state, std::nullopt, {.perCountry = true}),
+      m_discoveryStatus(state, std::nullopt, {.perCountry = true}),
+      m_bulkSort(state, {BulkSort{BulkSort::Key::Opportunity, false}}),
+      m_notifier(this, [this] { emit changed(); })
+{
+    connect(&state, &AppState::changed, this, &KeywordResearchStore::stateChanged);
+}
+
+KeywordResearchStore::~KeywordResearchStore() = default;
+
+// MARK: Fields
+
+QString KeywordResearchStore::query() const
+{
+    if (!m_state || !m_state->defaults())
+        return {};
+    const std::optional<JSONValue> stored = m_state->defaults()->value(QString::fromUtf8(queryKey));
+    return stored ? stored->stringOr(QString()) : QString();
+}
+
+void KeywordResearchStore::setQuery(QString query)
+{
+    if (!m_state || !m_state->defaults() || query == this->query())
+        return;
+    m_state->defaults()->set(QString::fromUtf8(queryKey), JSONValue(query));
+    markChanged();
+}
+
+void KeywordResearchStore::setBulkSort(QList<BulkSort> order)
+{
+    if (order == m_bulkSort.value())
+        return;
+    m_bulkSort = std::move(order);
+    markChanged();
+}
+
+void KeywordResearchStore::setDiscoveryPresented(bool presented)
+{
+    if (presented == m_discoveryPresented)
+        return;
+    m_discoveryPresented = presented;
+    markChanged();
+}
+
+KeywordResearchStore::Places KeywordResearchStore::currentPlaces() const
+{
+    return Places{QPointer<KeywordResearchStore>(const_cast<KeywordResearchStore *>(this)),
+                  m_analysis.binding(),
+                  m_suggestions.binding(),
+                  m_bulk.binding(),
+                  m_loading.binding(),
+                  m_bulkLoading.binding(),
+                  m_bulkCancelled.binding(),
+                  m_bulkRequested.binding(),
+                  m_bulkErrors.binding(),
+                  m_trackingKeywords.binding(),
+                  m_trackedSet.binding(),
+                  m_error.binding(),
+                  m_notice.binding(),
+                  m_discovering.binding(),
+                  m_discoveryRows.binding(),
+                  m_discoveryError.binding(),
+                  m_discoveryStatus.binding()};
+}
+
+bool KeywordResearchStore::Places::busy() const
+{
+    return loading.value() || bulkLoading.value() || !trackingKeywords.value().isEmpty();
+}
+
+// MARK: Derived
+
+QStringList KeywordResearchStore::visibleSuggestions() const
+{
+    return m_suggestions.value().mid(0, visibleSuggestionLimit);
+}
+
+QStringList KeywordResearchStore::comparisonKeywords() const
+{
+    QStringList keywords{normalized(query())};
+    keywords.append(visibleSuggestions());
+    return keywords;
+}
+
+QList<BulkRow> KeywordResearchStore::sortedBulk() const
+{
+    return BulkSort::sorted(m_bulk.value(), m_bulkSort.value());
+}
+
+bool KeywordResearchStore::busy() const
+{
+    return currentPlaces().busy();
+}
+
+bool KeywordResearchStore::showsComparison() const
+{
+    return !m_bulk.value().isEmpty() || m_bulkLoading.value() || m_bulkCancelled.value() ||
+           m_bulkErrors.value() >= 1;
+}
+
+QString KeywordResearchStore::normalized(const QString &query)
+{
+    // Line breaks are not trimmed: only the blanks of a single line.
+    qsizetype begin = 0;
+    qsizetype end = query.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(query[begin]))
+        ++begin;
+    while (end > begin && blank(query[end - 1]))
+        --end;
+    return query.mid(begin, end - begin).toLower();
+}
+
+QStringList KeywordResearchStore::untrackedDiscoveryKeywords() const
+{
+    const QSet<QString> tracked = m_trackedSet.value();
+    QStringList keywords;
+    for (const DiscoveryRow &row : m_discoveryRows.value()) {
+        if (!tracked.contains(row.keyword.toLower()))
+            keywords.append(row.keyword);
+    }
+    return keywords;
+}
+
+// MARK: Screen triggers
+
+void KeywordResearchStore::start()
+{
+    m_started = true;
+    consumeRequest();
+    analyzeIfEmpty();
+    // Shown again: the tracked set loads even for the key of the last load.
+    m_trackedKey.reset();
+    reloadTrackedIfKeyChanged();
+}
+
+void KeywordResearchStore::stop()
+{
+    m_started = false;
+    m_trackedKey.reset();
+}
+
+void KeywordResearchStore::analyzeIfEmpty()
+{
+    if (m_analysis.value() || query().isEmpty() || m_loading.value() || m_error.value())
+        return;
+    Async::detach(analyze());
+}
+
+void KeywordResearchStore::consumeRequest()
+{
+    if (!m_state)
+        return;
+    const std::optional<QString> request = m_state->keywordRequest();
+    if (!request)
+        return;
+    m_state->setKeywordRequest(std::nullopt);
+    setQuery(*request);
+    Async::detach(analyze());
+}
+
+void KeywordResearchStore::stateChanged(AppState::Changes what)
+{
+    // The per-storefront values now read another storefront's slots.
+    if (what & AppState::Change::Storefront)
+        markChanged();
+    if (what & AppState::Change::Apps)
+        markChanged();
+    if (!m_started)
+        return;
+    if (what & AppState::Change::Requests)
+        consumeRequest();
+    if (what & AppState::Change::Storefront)
+        analyzeIfEmpty();
+    if (what & (AppState::Change::Storefront | AppState::Change::Apps))
+        reloadTrackedIfKeyChanged();
+}
+
+QString KeywordResearchStore::trackedKey() const
+{
+    if (!m_state)
+        return {};
+    return QString::number(m_state->selectedAppID().value_or(0)) + u'|' + m_state->storefront();
+}
+
+void KeywordResearchStore::reloadTrackedIfKeyChanged()
+{
+    if (!m_started || !m_state)
+        return;
+    const QString key = trackedKey();
+    if (m_trackedKey == key)
+        return;
+    m_trackedKey = key;
+    // The load for the key before is no longer wanted.
+    m_trackedLoad.cancel();
+    m_trackedLoad = CancellationToken();
+    Async::detach(loadTrackedInto(currentPlaces(), m_trackedLoad));
+}
+
+// MARK: Analysis
+
+QCoro::Task<> KeywordResearchStore::analyze()
+{
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const QString keyword = normalized(query());
+    const Places target = currentPlaces();
+    if (keyword.isEmpty() || target.busy())
+        co_return;
+    const std::shared_ptr<Clock> clock = m_clock;
+
+    target.write(target.loading, true);
+    state->setMood(Bot::Tune, BotMood::Thinking);
+    target.write(target.error, std::optional<QString>());
+    target.write(target.notice, std::optional<QString>());
+    target.write(target.bulk, QList<BulkRow>());
+    target.write(target.bulkCancelled, false);
+    target.write(target.bulkErrors, std::int64_t(0));
+
+    const JSONValue::Object analysisArguments{{QStringLiteral("keyword"), JSONValue(keyword)},
+                                              {QStringLiteral("country"), JSONValue(state->storefront())},
+                                              {QStringLiteral("top_n"), JSONValue(15)}};
+    const JSONValue::Object suggestionArguments{
+        {QStringLiteral("seeds"), JSONValue(JSONValue::Array{JSONValue(keyword)})},
+        {QStringLiteral("country"), JSONValue(state->storefront())},
+        {QStringLiteral("limit"), JSONValue(30)}};
+    // The three run side by side from here; a failed analysis abandons the suggestions.
+    const CancellationToken never;
+    CancellationToken suggestionsWanted;
+    QCoro::Task<> pause = pauseFor(clock);
+    QCoro::Task<JSONValue> analysisCall = state->call(analysisTool, analysisArguments, never);
+    QCoro::Task<JSONValue> suggestionsCall =
+        state->call(suggestionsTool, suggestionArguments, suggestionsWanted);
+
+    std::optional<JSONValue> analysis;
+    std::exception_ptr failure;
+    try {
+        analysis = co_await analysisCall;
+    } catch (...) {
+        failure = std::current_exception();
+        suggestionsWanted.cancel();
+    }
+    std::optional<JSONValue> suggestions;
+    if (!failure) {
+        try {
+            suggestions = co_await suggestionsCall;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    if (failure) {
+        target.write(target.error, std::optional<QString>(describe(failure)));
+    } else {
+        QStringList related;
+        for (const JSONValue &entry : (*suggestions)["suggestions"].arrayValue()) {
+            const JSONValue text = entry["keyword"];
+            if (text.isString() && *text.string() != keyword)
+                related.append(*text.string());
+        }
+        target.write(target.analysis, analysis);
+        target.write(target.suggestions, related);
+    }
+
+    co_await pause;
+    target.write(target.loading, false);
+    if (state)
+        state->setMood(Bot::Tune, target.error.value() ? BotMood::Idle : BotMood::Done);
+}
+
+// MARK: Tracking
+
+QCoro::Task<> KeywordResearchStore::loadTracked()
+{
+    const CancellationToken never;
+    QCoro::Task<> loading = loadTrackedInto(currentPlaces(), never);
+    co_await loading;
+}
+
+QCoro::Task<> KeywordResearchStore::loadTrackedInto(Places target, CancellationToken token)
+{
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const std::optional<std::int64_t> appID = state->selectedAppID();
+    if (!appID) {
+        target.write(target.trackedSet, QSet<QString>());
+        co_return;
+    }
+    try {
+        QCoro::Task<QSet<QString>> reading = state->trackedKeywordNames(*appID);
+        const QSet<QString> names = co_await reading;
+        if (!token.isCancelled())
+            target.write(target.trackedSet, names);
+    } catch (...) {
+        // The set shown stays; the next load tries again.
+    }
+}
+
+QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
+{
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const std::optional<std::int64_t> appID = state->selectedAppID();
+    const Places target = currentPlaces();
+    if (!appID || target.busy() || keywords.isEmpty())
+        co_return;
+    const std::optional<SavedApp> app = state->selectedApp();
+    const QString name = app ? app->name : QStringLiteral("your app");
+    const std::shared_ptr<Clock> clock = m_clock;
+
+    target.write(target.trackingKeywords, keywords);
+    target.write(target.error, std::optional<QString>());
+    target.write(target.notice, std::optional<QString>());
+
+    QCoro::Task<> pause = pauseFor(clock);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> tracking = state->track(keywords, *appID);
+        co_await tracking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        target.write(target.error, std::optional<QString>(describe(failure)));
+    } else {
+        target.write(target.trackedSet, target.trackedSet.value() | lowerCased(keywords));
+        const QString notice =
+            keywords.size() == 1
+                ? QStringLiteral("Tracking \u201C") + keywords.front() + QStringLiteral("\u201D for ") +
+                      name + QStringLiteral(". View its position and history in Tracking.")
+                : QStringLiteral("Tracking ") + QString::number(keywords.size()) +
+                      QStringLiteral(" keywords for ") + name +
+                      QStringLiteral(". View their positions and history in Tracking.");
+        target.write(target.notice, std::optional<QString>(notice));
+    }
+    co_await pause;
+    target.write(target.trackingKeywords, QStringList());
+}
+
+QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
+{
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const std::optional<std::int64_t> appID = state->selectedAppID();
+    const Places target = currentPlaces();
+    if (!appID || target.busy())
+        co_return;
+
+    target.write(target.trackingKeywords, QStringList{keyword});
+    target.write(target.error, std::optional<QString>());
+    target.write(target.notice, std::optional<QString>());
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> removing = state->untrack(keyword, *appID);
+        co_await removing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        target.write(target.error, std::optional<QString>(describe(failure)));
+    } else {
+        QSet<QString> tracked = target.trackedSet.value();
+        tracked.remove(keyword.toLower());
+        target.write(target.trackedSet, tracked);
+    }
+    target.write(target.trackingKeywords, QStringList());
+}
+
+// MARK: Comparison
+
+QCoro::Task<> KeywordResearchStore::compareAll()
+{
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const Places target = currentPlaces();
+    if (target.busy())
+        co_return;
+    const QStringList keywords = comparisonKeywords();
+    const auto requested = std::int64_t(keywords.size());
+    const std::shared_ptr<Clock> clock = m_clock;
+    const QPointer<ErrorToastCenter> toasts = m_toasts;
+
+    target.write(target.bulkLoading, true);
+    target.write(target.bulk, QList<BulkRow>());
+    target.write(target.bulkCancelled, false);
+    target.write(target.bulkRequested, requested);
+    target.write(target.bulkErrors, std::int64_t(0));
+    target.write(target.error, std::optional<QString>());
+    target.write(target.notice, std::optional<QString>());
+
+    JSONValue::Array sent;
+    for (const QString &keyword : keywords)
+        sent.push_back(JSONValue(keyword));
+    const JSONValue::Object arguments{{QStringLiteral("keywords"), JSONValue(std::move(sent))},
+                                      {QStringLiteral("country"), JSONValue(state->storefront())},
+                                      {QStringLiteral("top_n"), JSONValue(10)}};
+    const QString operation = QString::fromUtf8(comparisonOperation);
+    QCoro::Task<> pause = pauseFor(clock);
+    std::optional<JSONValue> result;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<JSONValue> comparing = state->callBatch(bulkTool, arguments, operation);
+        result = co_await comparing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        target.write(target.error, std::optional<QString>(describe(failure)));
+    } else {
+        const JSONValue::Array rows = (*result)["keywords"].arrayValue();
+        const bool cancelled = (*result)["cancelled"].boolOr(false);
+        std::int64_t errors = 0;
+        if (const std::optional<JSONValue> listed = result->find(QStringLiteral("errors")))
+            errors = listed->isArray() ? std::int64_t(listed->count()) : 0;
+        else
+            errors = std::max<std::int64_t>(0, requested - std::int64_t(rows.size()));
+        QList<BulkRow> decoded;
+        decoded.reserve(qsizetype(rows.size()));
+        for (const JSONValue &row : rows)
+            decoded.append(BulkRow::decode(row));
+        target.write(target.bulkCancelled, cancelled);
+        target.write(target.bulkErrors, errors);
+        target.write(target.bulk, decoded);
+        if ((cancelled || errors >= 1) && toasts) {
+            const QString message =
+                QStringLiteral("Comparison ") +
+                (cancelled ? QStringLiteral("cancelled") : QStringLiteral("incomplete")) +
+                QStringLiteral(". Showing ") + QString::number(decoded.size()) +
+                QStringLiteral(" of ") + QString::number(requested) + QStringLiteral("; ") +
+                QString::number(errors) +
+                QStringLiteral(" failed or unfinished. Run Compare all to retry.");
+            toasts->show(message, {}, ToastKind::Warning);
+        }
+    }
+    co_await pause;
+    target.write(target.bulkLoading, false);
+}
+
+void KeywordResearchStore::cancelComparison()
+{
+    if (m_state)
+        m_state->cancelBatch(QString::fromUtf8(comparisonOperation));
+}
+
+// MARK: Competitor keyword ideas
+
+QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
+{
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const std::optional<std::int64_t> appID = state->selectedAppID();
+    if (!appID)
+        co_return;
+    const Places target = currentPlaces();
+    // The ideas land in this storefront's slots, so they are asked for in it too.
+    const QString storefront = state->storefront();
+
+    target.write(target.discovering, true);
+    target.write(target.discoveryError, std::optional<QString>());
+    target.write(target.discoveryStatus, std::optional<QString>());
+    target.write(target.discoveryRows, QList<DiscoveryRow>());
+
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
+        const QList<std::int64_t> competitors = co_await listing;
+        if (competitors.isEmpty()) {
+            target.write(target.discoveryStatus,
+                         std::optional<QString>(QStringLiteral(
+                             "No tracked competitor apps found for this storefront. Add "
+                             "competitors in the Competitors section, then try again.")));
+            target.write(target.discovering, false);
+            co_return;
+        }
+        if (!state)
+            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+        JSONValue::Array ids;
+        for (std::int64_t id : competitors)
+            ids.push_back(JSONValue(double(id)));
+        const JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(double(*appID))},
+                                          {QStringLiteral("competitor_ids"), JSONValue(std::move(ids))},
+                                          {QStringLiteral("country"), JSONValue(storefront)},
+                                          {QStringLiteral("limit"), JSONValue(25)}};
+        QCoro::Task<JSONValue> discovering = state->call(discoveryTool, arguments);
+        const JSONValue answer = co_await discovering;
+
+        const QList<DiscoveryRow> rows = DiscoveryRow::decodeAll(answer);
+        target.write(target.discoveryRows, rows);
+        if (rows.isEmpty()) {
+            const std::int64_t used = answer["competitors_used"].intOr(0);
+            const std::int64_t checked = answer["candidates_checked"].intOr(0);
+            const QString status =
+                used == 0 ? QStringLiteral("No competitor listings were available for this "
+                                           "storefront. Check the competitor app IDs and storefront.")
+                : checked == 0
+                    ? QStringLiteral("Couldn\u2019t check keyword ideas against App Store search "
+                                     "right now. Try again shortly.")
+                    : QStringLiteral("No keyword ideas were found. Try adding more competitors or "
+                                     "another storefront.");
+            target.write(target.discoveryStatus, std::optional<QString>(status));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        target.write(target.discoveryError, std::optional<QString>(describe(failure)));
+    target.write(target.discovering, false);
+}
+
+QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords)
+{
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const std::optional<std::int64_t> appID = state->selectedAppID();
+    const Places target = currentPlaces();
+    if (!appID || keywords.isEmpty() || target.bulkLoading.value() ||
+        !target.trackingKeywords.value().isEmpty())
+        co_return;
+    const QString storefront = state->storefront();
+    const QPointer<ErrorToastCenter> toasts = m_toasts;
+
+    target.write(target.trackingKeywords, keywords);
+    target.write(target.error, std::optional<QString>());
+    target.write(target.notice, std::optional<QString>());
+    target.write(target.discoveryError, std::optional<QString>());
+
+    bool allWatched = true;
+    for (const QString &keyword : keywords) {
+        std::optional<JSONValue> answer;
+        std::exception_ptr failure;
+        try {
+            if (!state)
+                throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+            const JSONValue::Object arguments{{QStringLiteral("kind"), JSONValue(QStringLiteral("keyword"))},
+                                              {QStringLiteral("keyword"), JSONValue(keyword)},
+                                              {QStringLiteral("app_id"), JSONValue(double(*appID))},
+                                              {QStringLiteral("country"), JSONValue(storefront)}};
+            QCoro::Task<JSONValue> adding = state->call(watchAddTool, arguments);
+            answer = co_await adding;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (toasts && !isCancellation(failure))
+                toasts->showError(failure);
+            allWatched = false;
+            break;
+        }
+        const JSONValue added = (*answer)["added"];
+        const std::optional<QString> reason = (*answer)["reason"].string();
+        const bool watched = !added.isBool() || *added.boolValue() ||
+                             reason == QStringLiteral("already watched");
+        if (!watched) {
+            const QString message =
+                reason.value_or(QStringLiteral("Couldn\u2019t add \u2018") + keyword +
+                                QStringLiteral("\u2019 to tracking."));
+            if (toasts)
+                toasts->showError(std::make_exception_ptr(KeywordTrackError(message)));
+            allWatched = false;
+            break;
+        }
+        QSet<QString> tracked = target.trackedSet.value();
+        tracked.insert(keyword.toLower());
+        target.write(target.trackedSet, tracked);
+    }
+
+    if (allWatched && toasts) {
+        const QString message =
+            keywords.size() == 1
+                ? QStringLiteral("Tracking \u201C") + keywords.front() +
+                      QStringLiteral("\u201D. Its position will appear after the next sync.")
+                : QStringLiteral("Tracking ") + QString::number(keywords.size()) +
+                      QStringLiteral(" keywords. Their positions will appear after the next sync.");
+        toasts->show(message, {}, ToastKind::Success);
+    }
+    target.write(target.trackingKeywords, QStringList());
+}
+
+void KeywordResearchStore::findCompetitorsInChat()
+{
+    if (!m_state)
+        return;
+    const std::optional<SavedApp> app = m_state->selectedApp();
+    const QString name = app ? app->name : QStringLiteral("my app");
+    setDiscoveryPresented(false);
+
+    const QString storefront = m_state->storefront();
+    const QString context = QStringLiteral("The user has no tracked competitors for ") + storefront +
+                            QStringLiteral(". Find real competitors for ") + name +
+                            QStringLiteral(" and offer to track them.");
+    const QString label = QStringLiteral("Competitors \u00B7 ") + name;
+    const QString request = QStringLiteral("@Competitors List the best competitors of ") + name +
+                            QStringLiteral(" in the ") + storefront.toUpper() +
+                            QStringLiteral(" App Store, say why each one competes with me, and "
+                                           "track the strongest ones.");
+    // Each step saves the chat.
+    if (ChatStore *chat = m_state->chat()) {
+        chat->newChat();
+        chat->setPendingContext(ChatStore::PendingContext{context, label});
+        chat->setComposerPrefill(request);
+    }
+    m_state->setRoute(Route::Chat);
+}
+
+void KeywordResearchStore::markChanged()
+{
+    m_notifier.notify();
+}
+
+} // namespace Orvane
