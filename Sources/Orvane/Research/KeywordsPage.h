@@ -32,7 +32,6 @@ class KeywordsPage final : public QWidget {
 
 public:
     static constexpr const char *title = "Keywords & ASO";
-    static constexpr int contentSpacing = 12;
     static constexpr QSize optimizeMinimumSize{900, 620};
     static constexpr QSize optimizeIdealSize{1100, 740};
 
