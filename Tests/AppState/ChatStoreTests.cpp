@@ -205,4 +205,44 @@ TEST_F(Chats, KeySourcesAndTheConnectionFollowThePreferences)
     ASSERT_TRUE(waitUntil([&] { return spy.count() >= 1; }));
 }
 
+TEST_F(Chats, ANewChatForgetsTheSelectionAndContextButKeepsTheRest)
+{
+    auto chat = store(workspace());
+    Conversation talked;
+    talked.id = QUuid::fromString(QString(firstID));
+    talked.title = "Keywords";
+    talked.updated = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    talked.messages = {message("hello")};
+    chat->setConversations({talked});
+    chat->setCurrentID(talked.id);
+    chat->setDraft("typing");
+    chat->setComposerPrefill("Draft a subtitle");
+    chat->setPendingContext(ChatStore::PendingContext{"finding", "Listing check"});
+    AIPreferences(standard()).setDefaultChoice(AIChoice::api(AIProviderID::OpenRouter));
+
+    chat->newChat();
+    EXPECT_EQ(chat->currentID(), std::nullopt);
+    EXPECT_EQ(chat->pendingContext(), std::nullopt);
+    EXPECT_EQ(chat->choice(), AIChoice::api(AIProviderID::OpenRouter)) << "taken at once, not later";
+    EXPECT_EQ(chat->draft(), "typing");
+    EXPECT_EQ(chat->composerPrefill(), QString("Draft a subtitle"));
+    EXPECT_EQ(chat->conversations().size(), 1);
+    const JSONValue saved = file();
+    EXPECT_FALSE(saved.contains("selectedChat"));
+    EXPECT_FALSE(saved.contains("context"));
+    EXPECT_EQ(saved["prefill"].string(), QString("Draft a subtitle"));
+    EXPECT_EQ(saved["conversations"].count(), 1u);
+
+    // The error of a failed move goes with it.
+    m_data.write("chats.json", QString(R"([{"appID": 8, "id": "%1", "messages": [1]}])")
+                                   .arg(secondID)
+                                   .toUtf8());
+    m_data.write("apps/8", "a file where the folder belongs");
+    auto failed = store(workspace(8));
+    ASSERT_TRUE(failed->error());
+    failed->newChat();
+    EXPECT_EQ(failed->error(), std::nullopt);
+    EXPECT_FALSE(failed->errorOpensSettings());
+}
+
 } // namespace

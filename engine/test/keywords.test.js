@@ -124,7 +124,9 @@ test('cancel_batch halfway: a normal answer with "cancelled" and the finished ro
   assert.ok(value.keywords.length >= 2 && value.keywords.length < 30, `finished ${value.keywords.length}`);
   assert.deepEqual(value.keywords.map((r) => r.keyword), keywords.slice(0, value.keywords.length), 'the rows finished, in order');
   assert.ok(value.keywords.every((r) => Number.isInteger(r.estimated_difficulty)));
-  assert.deepEqual(value.errors, [], 'the keywords not reached are no errors');
+  const unreached = keywords.slice(value.keywords.length);
+  assert.deepEqual(value.errors.map((e) => [e.keyword, e.code]), unreached.map((k) => [k, 'ACTION_CANCELLED']),
+    'each keyword not reached is reported unfinished, so rows and errors add up to the keywords sent');
   assert.equal((await bulk(engine, { keywords: ['pulse'], batch_id: batchId })).isError, false, 'the id is free again');
 });
 

@@ -104,6 +104,14 @@ void HButton::setSymbol(std::optional<Icon> symbol)
     update();
 }
 
+void HButton::setLabelColor(std::optional<ColorPair> color)
+{
+    if (m_labelColor == color)
+        return;
+    m_labelColor = color;
+    update();
+}
+
 void HButton::setLoading(bool loading)
 {
     if (m_loading == loading)
@@ -275,7 +283,7 @@ void HButton::paintEvent(QPaintEvent *)
         painter.strokePath(Painting::continuousRect(frame.adjusted(1, 1, -1, -1), s.cornerRadius - 1),
                            QPen(theme.color(Theme::accent), 2));
 
-    const QColor labelColor = theme.color(s.label);
+    const QColor labelColor = theme.color(m_labelColor.value_or(s.label));
     if (loading) {
         Painting::spinner(painter, frame.center(), HButtonStyle::spinnerExtent, labelColor,
                           m_spinner->currentValue().toReal());

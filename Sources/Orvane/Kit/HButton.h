@@ -89,6 +89,10 @@ public:
     std::optional<Icon> symbol() const { return m_symbol; }
     void setSymbol(std::optional<Icon> symbol);
 
+    // A label colour in place of the kind's own (none: the kind's).
+    std::optional<ColorPair> labelColor() const { return m_labelColor; }
+    void setLabelColor(std::optional<ColorPair> color);
+
     // The loading look asked for from outside (AsyncButton adds its own run to it).
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);
@@ -121,6 +125,7 @@ private:
     Kind m_kind;
     ControlSize m_size = ControlSize::Regular;
     std::optional<Icon> m_symbol;
+    std::optional<ColorPair> m_labelColor;
     bool m_loading = false;
     bool m_busy = false;
     bool m_keyboardFocus = false;

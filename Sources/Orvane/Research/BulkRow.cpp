@@ -1,7 +1,5 @@
 #include "Research/BulkRow.h"
 
-#include <QCollator>
-
 #include <algorithm>
 #include <vector>
 
@@ -37,16 +35,67 @@ template <typename T> int compareValues(const T &a, const T &b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+int sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// The order a person expects of names: letter case ignored and runs of digits compared as the
+// numbers they write ("app 9" before "app 10"). Done here rather than by the collator, which
+// has no numeric mode without ICU.
+int compareNaturally(const QString &a, const QString &b)
+{
+    const QString left = a.toCaseFolded();
+    const QString right = b.toCaseFolded();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() && j < right.size()) {
+        const bool leftDigit = left[i].isDigit();
+        const bool rightDigit = right[j].isDigit();
+        qsizetype endI = i;
+        qsizetype endJ = j;
+        while (endI < left.size() && left[endI].isDigit() == leftDigit)
+            ++endI;
+        while (endJ < right.size() && right[endJ].isDigit() == rightDigit)
+            ++endJ;
+        const QStringView leftRun = QStringView(left).mid(i, endI - i);
+        const QStringView rightRun = QStringView(right).mid(j, endJ - j);
+        int result = 0;
+        if (leftDigit && rightDigit) {
+            // Leading zeros aside, the longer run is the larger number.
+            qsizetype zerosI = 0;
+            qsizetype zerosJ = 0;
+            while (zerosI + 1 < leftRun.size() && leftRun[zerosI] == u'0')
+                ++zerosI;
+            while (zerosJ + 1 < rightRun.size() && rightRun[zerosJ] == u'0')
+                ++zerosJ;
+            const QStringView leftNumber = leftRun.mid(zerosI);
+            const QStringView rightNumber = rightRun.mid(zerosJ);
+            result = leftNumber.size() != rightNumber.size()
+                         ? compareValues(leftNumber.size(), rightNumber.size())
+                         : sign(leftNumber.compare(rightNumber));
+        } else if (leftDigit != rightDigit) {
+            // Digits come before letters, as in a plain comparison.
+            result = leftDigit ? -1 : 1;
+        } else {
+            result = sign(QString::localeAwareCompare(leftRun, rightRun));
+        }
+        if (result != 0)
+            return result;
+        i = endI;
+        j = endJ;
+    }
+    if (i < left.size() || j < right.size())
+        return i < left.size() ? 1 : -1;
+    return 0;
+}
+
 } // namespace
 
 QList<BulkRow> BulkSort::sorted(QList<BulkRow> rows, const QList<BulkSort> &order)
 {
     if (order.isEmpty() || rows.size() < 2)
         return rows;
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-
     // Sorted by index, so the rows themselves are moved once.
     std::vector<qsizetype> indices(std::size_t(rows.size()));
     for (std::size_t index = 0; index < indices.size(); ++index)
@@ -54,7 +103,7 @@ QList<BulkRow> BulkSort::sorted(QList<BulkRow> rows, const QList<BulkSort> &orde
     const auto compare = [&](const BulkRow &a, const BulkRow &b, Key key) {
         switch (key) {
         case Key::Keyword:
-            return collator.compare(a.keyword, b.keyword);
+            return compareNaturally(a.keyword, b.keyword);
         case Key::Opportunity:
             return compareValues(a.sortOpportunity(), b.sortOpportunity());
         case Key::Difficulty:

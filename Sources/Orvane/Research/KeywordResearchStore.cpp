@@ -636,7 +636,7 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
         }
         if (failure) {
             if (toasts && !isCancellation(failure))
-                toasts->showError(failure);
+                toasts->show(describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
             allWatched = false;
             break;
         }
@@ -648,8 +648,10 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
             const QString message =
                 reason.value_or(QStringLiteral("Couldn\u2019t add \u2018") + keyword +
                                 QStringLiteral("\u2019 to tracking."));
-            if (toasts)
-                toasts->showError(std::make_exception_ptr(KeywordTrackError(message)));
+            if (toasts) {
+                const KeywordTrackError refusal(message);
+                toasts->show(message, {}, ToastKind::Error, UserFacingError::from(refusal));
+            }
             allWatched = false;
             break;
         }

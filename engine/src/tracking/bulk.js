@@ -47,6 +47,13 @@ async function analyzeAll(ctx, { keywords, country, topN, signal, cancelSignal, 
   }
 
   if (signal?.aborted && !cancelSignal?.aborted) throw signal.reason ?? ToolError.cancelled('The analysis');
+  // A keyword the cancel kept from being analysed is reported as unfinished, so the caller
+  // can tell how many of its keywords it is missing from "errors" alone.
+  if (cancelSignal?.aborted) {
+    for (const keyword of keywords.slice(done)) {
+      errors.push({ keyword, code: 'ACTION_CANCELLED', message: 'Not analysed: the batch was cancelled.' });
+    }
+  }
   const result = { country, keywords: rows, errors, requested: total };
   if (cancelSignal?.aborted) result.cancelled = true;
   progress(done, cancelSignal?.aborted ? 'Analysis stopped' : 'Analysis finished', true);

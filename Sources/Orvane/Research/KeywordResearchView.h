@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Kit/Clock.h"
+#include "Kit/ErrorToastCenter.h"
+#include "Research/KeywordResearchStore.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+
+namespace Orvane {
+
+class AppState;
+class AsyncButton;
+class EmptyState;
+class HField;
+class KeywordSummaryView;
+class Panel;
+class RankingAppsView;
+class SuggestionsPanel;
+
+// The Discover tab: one keyword's analysis (summary, ranking apps, related searches), the
+// comparison of many keywords and the competitor keyword ideas, over the research store it
+// owns. The store runs its triggers while the screen is shown.
+class KeywordResearchView final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Shows { Analysis, FirstAnalysis, Empty };
+
+    static constexpr int spacing = 16;
+    static constexpr int sideWidth = 320;
+
+    KeywordResearchView(AppState &state, std::function<void()> onShowTracking,
+                        ErrorToastCenter &toasts = ErrorToastCenter::shared(),
+                        std::shared_ptr<Clock> clock = Clock::system(), QWidget *parent = nullptr);
+    ~KeywordResearchView() override;
+
+    KeywordResearchStore &store() { return *m_store; }
+    const KeywordResearchStore &store() const { return *m_store; }
+
+    Shows shows() const { return m_shows; }
+    HField *field() const { return m_field; }
+    AsyncButton *analyzeButton() const { return m_analyze; }
+    AsyncButton *discoverButton() const { return m_discover; }
+    // "Analysing keyword…" and its bar, shown while an analysis runs.
+    QWidget *progress() const { return m_progress; }
+    KeywordSummaryView *summary() const { return m_summary; }
+    RankingAppsView *rankingApps() const { return m_ranking; }
+    SuggestionsPanel *suggestions() const { return m_suggestions; }
+    Panel *comparisonPanel() const { return m_comparison; }
+    QWidget *skeleton() const { return m_skeleton; }
+    EmptyState *emptyState() const { return m_empty; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void render();
+
+    AppState &m_state;
+    std::function<void()> m_onShowTracking;
+    ErrorToastCenter &m_toasts;
+    std::unique_ptr<KeywordResearchStore> m_store;
+    ErrorBanner m_banner;
+    NoticeToast m_notice;
+    Shows m_shows = Shows::Empty;
+
+    QScrollArea *m_scroll;
+    HField *m_field;
+    AsyncButton *m_analyze;
+    AsyncButton *m_discover;
+    QWidget *m_progress;
+    QWidget *m_body;
+    KeywordSummaryView *m_summary;
+    RankingAppsView *m_ranking;
+    SuggestionsPanel *m_suggestions;
+    Panel *m_comparison;
+    QWidget *m_skeleton;
+    EmptyState *m_empty;
+    QWidget *m_bottomSpace;
+};
+
+} // namespace Orvane

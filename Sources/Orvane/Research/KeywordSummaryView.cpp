@@ -1,0 +1,126 @@
+#include "Research/KeywordSummaryView.h"
+
+#include "Kit/MetricCard.h"
+#include "Research/ResearchText.h"
+#include "State/Models/TrackedKeyword.h"
+
+#include <QHBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+const QString dash = QStringLiteral("\u2014");
+
+QString scoreText(const std::optional<JSONValue> &estimate)
+{
+    if (!estimate)
+        return dash;
+    const std::optional<std::int64_t> score = (*estimate)["score"].intValue();
+    return score ? QString::number(*score) : dash;
+}
+
+std::optional<QString> labelOf(const std::optional<JSONValue> &estimate)
+{
+    return estimate ? (*estimate)["label"].string() : std::nullopt;
+}
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    auto blank = [](QChar character) { return character == u' ' || character == u'\t'; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The volume band as written, underscores as spaces and only the first letter raised.
+QString bandLabel(const QString &band)
+{
+    QString text = band;
+    text.replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+} // namespace
+
+QString KeywordSummaryView::explanationTail(const QString &explanation)
+{
+    const qsizetype colon = explanation.indexOf(QLatin1Char(':'));
+    return trimSpacesAndTabs(colon < 0 ? explanation : explanation.mid(colon + 1));
+}
+
+QList<KeywordSummaryView::Tile> KeywordSummaryView::content(const JSONValue &analysis)
+{
+    const std::optional<JSONValue> difficulty = analysis.find(QStringLiteral("difficulty_estimate"));
+    std::optional<JSONValue> demand = analysis.find(QStringLiteral("demand_estimate"));
+    if (!demand) {
+        if (const std::optional<JSONValue> demandSignals = analysis.find(QStringLiteral("demand_signals")))
+            demand = demandSignals->find(QStringLiteral("demand_proxy_estimate"));
+    }
+    const std::optional<KeywordVolume> volume = KeywordVolume::fromJSON(analysis.find(QStringLiteral("volume")));
+    std::optional<JSONValue> coverage = analysis.find(QStringLiteral("analysis_summary"));
+    if (!coverage)
+        coverage = analysis.find(QStringLiteral("data_coverage"));
+
+    QList<Tile> tiles;
+    tiles.append({QStringLiteral("Difficulty"), scoreText(difficulty),
+                  ResearchText::displayLabel(labelOf(difficulty)) + QStringLiteral(" \u00B7 heuristic estimate"), {}});
+    tiles.append({QStringLiteral("Demand"), scoreText(demand),
+                  ResearchText::displayLabel(labelOf(demand)) + QStringLiteral(" \u00B7 proxy, not search volume"), {}});
+
+    Tile volumeTile{QStringLiteral("Volume"), dash, QStringLiteral("No volume signals"), {}};
+    if (volume) {
+        if (volume->band != QLatin1String("unknown"))
+            volumeTile.value = bandLabel(volume->band);
+        volumeTile.detail = explanationTail(volume->explanation) + QStringLiteral(" \u00B7 ") + volume->confidence
+                            + QStringLiteral(" confidence");
+        volumeTile.tooltip = volume->explanation + QStringLiteral(". Relative estimate (")
+                             + QString::number(volume->score.value_or(0))
+                             + QStringLiteral("/100), not a search count.");
+    }
+    tiles.append(volumeTile);
+
+    const std::optional<QString> confidence = coverage ? (*coverage)["confidence"].string() : std::nullopt;
+    const std::int64_t analysed = coverage ? (*coverage)["results_analyzed"].intOr(0) : 0;
+    tiles.append({QStringLiteral("Confidence"), ResearchText::displayLabel(confidence),
+                  QString::number(analysed) + QStringLiteral(" results analysed"), {}});
+    return tiles;
+}
+
+KeywordSummaryView::KeywordSummaryView(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    for (int index = 0; index < 4; ++index) {
+        auto *card = new MetricCard({}, this);
+        m_cards.append(card);
+        row->addWidget(card, 1, Qt::AlignVCenter);
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void KeywordSummaryView::setAnalysis(const JSONValue &analysis)
+{
+    QList<Tile> tiles = content(analysis);
+    if (tiles == m_shown)
+        return;
+    m_shown = tiles;
+    for (int index = 0; index < m_cards.size(); ++index) {
+        const Tile &tile = m_shown[index];
+        MetricCard::Content card;
+        card.title = tile.title;
+        card.value = tile.value;
+        card.detail = tile.detail;
+        m_cards[index]->setContent(std::move(card));
+        m_cards[index]->setToolTip(tile.tooltip);
+    }
+}
+
+} // namespace Orvane

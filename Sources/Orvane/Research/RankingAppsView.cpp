@@ -1,0 +1,172 @@
+#include "Research/RankingAppsView.h"
+
+#include "Kit/AppNameCell.h"
+#include "Kit/Fonts.h"
+#include "Kit/SettingDivider.h"
+#include "Kit/ThemedLabel.h"
+#include "Research/ResearchText.h"
+#include "State/AppState.h"
+#include "Support/Format.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+const QString dash = QStringLiteral("\u2014");
+
+// One line of the table: the cells at the columns' widths. Its whole rectangle takes the
+// double-click.
+class TableRow final : public QWidget {
+public:
+    TableRow(int verticalPadding, std::function<void()> doubleClicked, QWidget *parent)
+        : QWidget(parent), m_doubleClicked(std::move(doubleClicked))
+    {
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+        m_layout->setSpacing(RankingAppsView::columnSpacing);
+    }
+
+    void add(QWidget *cell, const RankingAppsView::Column &column)
+    {
+        if (column.width) {
+            cell->setFixedWidth(*column.width);
+            m_layout->addWidget(cell, 0, Qt::AlignVCenter);
+        } else {
+            cell->setMinimumWidth(0);
+            m_layout->addWidget(cell, 1, Qt::AlignVCenter);
+        }
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_doubleClicked)
+            m_doubleClicked();
+        event->accept();
+    }
+
+private:
+    QHBoxLayout *m_layout;
+    std::function<void()> m_doubleClicked;
+};
+
+ThemedLabel *cellText(const QString &text, qreal size, ColorPair color, Qt::Alignment alignment,
+                      QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new ThemedLabel(text, Fonts::system(size, weight), color);
+    label->setMaximumLines(1);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+const QList<RankingAppsView::Column> &RankingAppsView::columns()
+{
+    static const QList<Column> all{
+        {QStringLiteral("Position"), 46, Qt::AlignRight,
+         QStringLiteral("Estimated search position. Actual shopper results may vary.")},
+        {QStringLiteral("App name"), std::nullopt, Qt::AlignLeft, {}},
+        {QStringLiteral("Keyword in title"), 104, Qt::AlignLeft, {}},
+        {QStringLiteral("Rating / 5"), 64, Qt::AlignRight, QStringLiteral("Average star rating out of 5.")},
+        {QStringLiteral("Rating count"), 76, Qt::AlignRight,
+         QStringLiteral("Number of user ratings, not downloads or written reviews. K = thousand; M = million.")},
+    };
+    return all;
+}
+
+QString RankingAppsView::note()
+{
+    return QStringLiteral("Keyword in title: Exact = keyword words together, in order; Partial = words match, "
+                          "but not the full phrase; None = no words match.");
+}
+
+RankingAppsView::Row RankingAppsView::row(const JSONValue &app)
+{
+    Row row;
+    row.position = app["position"].string().value_or(dash);
+    row.name = app["name"].string().value_or(dash);
+    row.developer = app["developer"].string();
+    row.icon = app["icon"].string();
+    row.titleMatch = ResearchText::displayLabel(app["title_match"].string());
+    const std::optional<double> rating = app["rating"].doubleValue();
+    row.rating = (rating ? QString::asprintf("%.1f", *rating) : dash) + QStringLiteral(" \u2605");
+    row.ratingCount = Format::compact(app["rating_count"].doubleValue());
+    row.appID = app["app_id"].intValue();
+    return row;
+}
+
+QList<RankingAppsView::Row> RankingAppsView::rows(const JSONValue &analysis)
+{
+    QList<Row> rows;
+    for (const JSONValue &app : analysis["apps"].arrayValue()) {
+        if (rows.size() == rowLimit)
+            break;
+        rows.append(row(app));
+    }
+    return rows;
+}
+
+RankingAppsView::RankingAppsView(AppState &state, QWidget *parent) : QWidget(parent), m_state(&state)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new TableRow(8, {}, this);
+    for (const Column &entry : columns()) {
+        ThemedLabel *title = cellText(entry.title, 11, Theme::secondary, entry.alignment, QFont::DemiBold);
+        title->setToolTip(entry.tooltip);
+        header->add(title, entry);
+    }
+    column->addWidget(header);
+    column->addWidget(new SettingDivider(this));
+
+    auto *rowsHolder = new QWidget(this);
+    m_rows = new QVBoxLayout(rowsHolder);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    column->addWidget(rowsHolder);
+
+    column->addSpacing(8);
+    auto *noteLabel = new ThemedLabel(note(), Fonts::system(11), Theme::muted, this);
+    noteLabel->setWordWrap(true);
+    column->addWidget(noteLabel);
+}
+
+void RankingAppsView::setAnalysis(const JSONValue &analysis)
+{
+    QList<Row> rows = RankingAppsView::rows(analysis);
+    if (m_built && rows == m_shown)
+        return;
+    m_built = true;
+    m_shown = std::move(rows);
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_rowWidgets.clear();
+    const QList<Column> &table = columns();
+    for (const Row &entry : m_shown) {
+        const std::optional<std::int64_t> appID = entry.appID;
+        auto *line = new TableRow(6, [state = m_state, appID] {
+            if (state && appID)
+                state->setDetailAppID(*appID);
+        }, m_rows->parentWidget());
+        line->add(cellText(entry.position, 13, Theme::muted, table[0].alignment), table[0]);
+        line->add(new AppNameCell(entry.name, entry.developer, entry.icon, iconSize), table[1]);
+        line->add(cellText(entry.titleMatch, 11, Theme::secondary, table[2].alignment), table[2]);
+        line->add(cellText(entry.rating, 13, Theme::foreground, table[3].alignment), table[3]);
+        line->add(cellText(entry.ratingCount, 13, Theme::secondary, table[4].alignment), table[4]);
+        m_rows->addWidget(line);
+        m_rows->addWidget(new SettingDivider(m_rows->parentWidget()));
+        m_rowWidgets.append(line);
+    }
+}
+
+} // namespace Orvane

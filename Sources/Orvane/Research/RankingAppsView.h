@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Support/JSONValue.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AppState;
+
+// The apps the store returns for an analysed keyword, in the engine's order: position, app,
+// how the keyword meets the title, rating and rating count. A double-click on a row opens the
+// app's detail sheet.
+class RankingAppsView final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Row {
+        QString position;
+        QString name;
+        std::optional<QString> developer;
+        std::optional<QString> icon;
+        QString titleMatch;
+        QString rating;
+        QString ratingCount;
+        std::optional<std::int64_t> appID;
+        bool operator==(const Row &) const = default;
+    };
+
+    struct Column {
+        QString title;
+        // None: all the width left.
+        std::optional<int> width;
+        Qt::Alignment alignment;
+        QString tooltip;
+    };
+
+    static constexpr int rowLimit = 15;
+    static constexpr int columnSpacing = 12;
+    static constexpr int iconSize = 32;
+
+    static const QList<Column> &columns();
+    static Row row(const JSONValue &app);
+    // The first 15 apps of the analysis's "apps" (none when it has no array).
+    static QList<Row> rows(const JSONValue &analysis);
+    static QString note();
+
+    explicit RankingAppsView(AppState &state, QWidget *parent = nullptr);
+
+    void setAnalysis(const JSONValue &analysis);
+    const QList<Row> &shownRows() const { return m_shown; }
+    // The row widgets, in order; a double-click on one opens its app.
+    const QList<QWidget *> &rowWidgets() const { return m_rowWidgets; }
+
+private:
+    QPointer<AppState> m_state;
+    QVBoxLayout *m_rows;
+    QList<Row> m_shown;
+    QList<QWidget *> m_rowWidgets;
+    bool m_built = false;
+};
+
+} // namespace Orvane

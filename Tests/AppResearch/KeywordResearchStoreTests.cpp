@@ -1,0 +1,687 @@
+// The keyword research store: one keyword's analysis, the comparison batch, tracking from
+// research and the competitor keyword ideas, against the project's engine with the recorded
+// store answers, and against a stand-in where the engine cannot give a case.
+#include "Chat/ChatStore.h"
+#include "ResearchFixture.h"
+
+#include <QFile>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString ownName = QStringLiteral("App 100000001");
+
+JSONValue suggestionsOf(const QStringList &keywords)
+{
+    JSONValue::Array entries;
+    for (const QString &keyword : keywords)
+        entries.push_back(JSONValue::object({{"keyword", keyword}}));
+    return JSONValue::object({{"suggestions", JSONValue(std::move(entries))}});
+}
+
+JSONValue rowsOf(int count)
+{
+    JSONValue::Array rows;
+    for (int index = 0; index < count; ++index)
+        rows.push_back(JSONValue::object({{"keyword", QString("k%1").arg(index)}, {"opportunity_heuristic", index}}));
+    return JSONValue(std::move(rows));
+}
+
+QStringList textsOf(const JSONValue &array)
+{
+    QStringList texts;
+    for (const JSONValue &element : array.arrayValue())
+        texts.append(element.stringOr("?"));
+    return texts;
+}
+
+class Research : public ResearchTest {
+protected:
+    BotMood tuneMood() { return app().botMoods().at(Bot::Tune).mood; }
+
+    // A stand-in whose analysis and related searches succeed, the latter with `related`.
+    AppState &makeAnsweringApp(QStringList related = {})
+    {
+        return makeStandInApp([related](const QString &tool, const JSONValue::Object &arguments) {
+            if (tool == "analyze_keyword")
+                return JSONValue::object({{"keyword", arguments.at("keyword")},
+                                          {"country", arguments.at("country")},
+                                          {"apps", JSONValue::array({})}});
+            if (tool == "get_keyword_suggestions")
+                return suggestionsOf(related);
+            return JSONValue(JSONValue::Object{});
+        });
+    }
+};
+
+// MARK: Analysis
+
+TEST_F(Research, AnalysesTheTrimmedLowerCasedQueryAndStaysBusyHalfASecond)
+{
+    makeEngineApp();
+    KeywordResearchStore &research = makeStore();
+    research.setQuery("  Fitness Tracker\t");
+    Async::detach(research.analyze());
+    EXPECT_TRUE(research.loading());
+    EXPECT_TRUE(research.busy());
+    EXPECT_EQ(tuneMood(), BotMood(BotMood::Thinking));
+
+    ASSERT_TRUE(waitUntil([&] { return research.analysis().has_value(); }));
+    const JSONValue analysis = *research.analysis();
+    EXPECT_EQ(analysis["keyword"].string(), QString("fitness tracker"));
+    EXPECT_EQ(analysis["country"].string(), QString("US"));
+    EXPECT_FALSE(analysis["apps"].arrayValue().empty());
+    EXPECT_EQ(research.suggestions(), (QStringList{"fitness tracker app", "fitness tracker free",
+                                                   "fitness tracker watch", "fitness tracker for women"}));
+    EXPECT_TRUE(research.loading()) << "the engine has answered, but half a second has not passed";
+    clock->advance(499ms);
+    EXPECT_TRUE(research.loading());
+    clock->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return !research.loading(); }));
+    EXPECT_EQ(tuneMood(), BotMood(BotMood::Done));
+    EXPECT_EQ(research.error(), std::nullopt);
+    EXPECT_EQ(research.query(), "  Fitness Tracker\t") << "the field keeps the text as typed";
+
+    // The engine refuses a keyword this long: the error shows over the analysis before it.
+    research.setQuery(QString(101, u'a'));
+    finish(research.analyze());
+    ASSERT_TRUE(research.error());
+    EXPECT_TRUE(research.error()->contains("100")) << research.error()->toStdString();
+    EXPECT_EQ(research.analysis(), analysis);
+    EXPECT_EQ(research.suggestions().size(), 4);
+    EXPECT_EQ(tuneMood(), BotMood(BotMood::Idle));
+}
+
+TEST_F(Research, RelatedSearchesLeaveOutOnlyTheAnalysedKeywordItself)
+{
+    makeAnsweringApp({"habit tracker", "Habit Tracker", "habit app"});
+    KeywordResearchStore &research = makeStore();
+    research.setQuery(" Habit Tracker ");
+    finish(research.analyze());
+
+    EXPECT_EQ(research.suggestions(), (QStringList{"Habit Tracker", "habit app"}));
+    ASSERT_EQ(callsOf("analyze_keyword").size(), 1u);
+    EXPECT_EQ(JSONValue(callsOf("analyze_keyword")[0].arguments),
+              JSONValue::object({{"keyword", "habit tracker"}, {"country", "US"}, {"top_n", 15}}));
+    ASSERT_EQ(callsOf("get_keyword_suggestions").size(), 1u);
+    EXPECT_EQ(JSONValue(callsOf("get_keyword_suggestions")[0].arguments),
+              JSONValue::object({{"seeds", JSONValue::array({"habit tracker"})}, {"country", "US"}, {"limit", 30}}));
+
+    // Elements without a text keyword are skipped; an answer without a list gives none.
+    makeStandInApp([](const QString &tool, const JSONValue::Object &) {
+        if (tool == "get_keyword_suggestions")
+            return JSONValue::object({{"suggestions", JSONValue::array({JSONValue::object({{"keyword", 7}}), JSONValue::object({}),
+                                                                        "plain", JSONValue::object({{"keyword", "kept"}})})}});
+        return JSONValue::object({});
+    });
+    KeywordResearchStore &again = makeStore();
+    again.setQuery("x");
+    finish(again.analyze());
+    EXPECT_EQ(again.suggestions(), QStringList{"kept"});
+}
+
+TEST_F(Research, EitherFailedCallKeepsThePreviousAnalysis)
+{
+    for (const QString failing : {"analyze_keyword", "get_keyword_suggestions"}) {
+        SCOPED_TRACE(failing.toStdString());
+        bool fail = false;
+        makeStandInApp([&fail, failing](const QString &tool, const JSONValue::Object &arguments) {
+            if (fail && tool == failing)
+                throw EngineError::tool("The store is busy.");
+            if (tool == "get_keyword_suggestions")
+                return suggestionsOf({"one"});
+            return JSONValue::object({{"keyword", arguments.at("keyword")}});
+        });
+        KeywordResearchStore &research = makeStore();
+        research.setQuery("first");
+        finish(research.analyze());
+        const std::optional<JSONValue> first = research.analysis();
+        ASSERT_TRUE(first);
+
+        fail = true;
+        research.setQuery("second");
+        finish(research.analyze());
+        EXPECT_EQ(research.error(), QString("The store is busy."));
+        EXPECT_EQ(research.analysis(), first) << "an analysis without its related searches is dropped";
+        EXPECT_EQ(research.suggestions(), QStringList{"one"});
+        EXPECT_EQ(tuneMood(), BotMood(BotMood::Idle));
+        EXPECT_FALSE(research.loading());
+    }
+}
+
+TEST_F(Research, EachStorefrontKeepsItsOwnAnalysisAndARunLandsWhereItStarted)
+{
+    // Slow enough that the storefront changes while the first analysis runs.
+    makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "100"}});
+    KeywordResearchStore &research = makeStore();
+    research.setQuery("fitness tracker");
+    research.start();
+    EXPECT_TRUE(research.loading());
+
+    app().setStorefront("DE");
+    EXPECT_FALSE(research.loading()) << "DE has its own, idle slots";
+    EXPECT_EQ(research.analysis(), std::nullopt);
+    // DE has no analysis, so the change starts one there.
+    ASSERT_TRUE(waitUntil([&] { return research.loading(); }));
+    ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
+    EXPECT_EQ((*research.analysis())["country"].string(), QString("DE"));
+
+    app().setStorefront("US");
+    ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
+    EXPECT_EQ((*research.analysis())["country"].string(), QString("US"));
+
+    // Back in DE: its kept analysis shows, and nothing runs again.
+    app().setStorefront("DE");
+    settle();
+    EXPECT_FALSE(research.loading());
+    EXPECT_EQ((*research.analysis())["country"].string(), QString("DE"));
+}
+
+TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
+{
+    bool fail = false;
+    makeStandInApp([&fail](const QString &tool, const JSONValue::Object &arguments) {
+        if (fail && tool == "analyze_keyword")
+            throw EngineError::tool("No connection.");
+        return JSONValue::object({{"keyword", arguments.contains("keyword") ? arguments.at("keyword") : JSONValue()}});
+    });
+    app().setKeywordRequest("Step Counter");
+    ASSERT_TRUE(app().defaults()->contains("request.keywordRequest"));
+    const auto analyses = [&] { return callsOf("analyze_keyword").size(); };
+
+    KeywordResearchStore &research = makeStore();
+    research.start();
+    EXPECT_EQ(research.query(), "Step Counter");
+    EXPECT_EQ(app().keywordRequest(), std::nullopt);
+    EXPECT_FALSE(app().defaults()->contains("request.keywordRequest"));
+    EXPECT_EQ(analyses(), 1u) << "the request's analysis, and no second one on appearing";
+    EXPECT_EQ(JSONValue(callsOf("analyze_keyword")[0].arguments)["keyword"].string(), QString("step counter"));
+    ASSERT_TRUE(runUntil([&] { return !research.loading(); }));
+
+    // Shown again with an analysis: nothing runs.
+    research.stop();
+    research.start();
+    EXPECT_EQ(analyses(), 1u);
+
+    // A request while shown is taken at once.
+    app().setKeywordRequest("pulse");
+    ASSERT_TRUE(waitUntil([&] { return analyses() == 2; }));
+    EXPECT_EQ(research.query(), "pulse");
+    ASSERT_TRUE(runUntil([&] { return !research.loading(); }));
+
+    // A storefront without an analysis analyses the query by itself; once it failed, neither
+    // appearing nor coming back to it runs again.
+    fail = true;
+    app().setStorefront("GB");
+    ASSERT_TRUE(waitUntil([&] { return analyses() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return !research.loading(); }));
+    EXPECT_EQ(research.error(), QString("No connection."));
+    research.stop();
+    research.start();
+    app().setStorefront("US");
+    settle();
+    app().setStorefront("GB");
+    settle();
+    EXPECT_EQ(analyses(), 3u);
+
+    // An empty query never analyses by itself.
+    research.setQuery("");
+    app().setStorefront("FR");
+    settle();
+    research.analyzeIfEmpty();
+    EXPECT_EQ(analyses(), 3u);
+}
+
+TEST_F(Research, ANewAnalysisEmptiesTheComparison)
+{
+    makeStandInApp([](const QString &tool, const JSONValue::Object &) {
+        if (tool == "analyze_keywords_bulk")
+            return JSONValue::object({{"keywords", rowsOf(1)}, {"cancelled", true}});
+        return JSONValue::object({});
+    });
+    KeywordResearchStore &research = makeStore();
+    research.setQuery("x");
+    finish(research.compareAll());
+    ASSERT_TRUE(research.showsComparison());
+    EXPECT_EQ(research.bulkErrors(), 0) << "one keyword sent, one row back";
+
+    finish(research.analyze());
+    EXPECT_TRUE(research.bulk().isEmpty());
+    EXPECT_FALSE(research.bulkCancelled());
+    EXPECT_FALSE(research.showsComparison());
+    EXPECT_EQ(research.bulkRequested(), 1) << "kept until the next comparison";
+}
+
+// MARK: Tracking from research
+
+TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
+{
+    makeEngineApp();
+    KeywordResearchStore &research = makeStore();
+    Async::detach(research.track({"Fitness Tracker"}));
+    EXPECT_EQ(research.trackingKeywords(), QStringList{"Fitness Tracker"});
+    EXPECT_TRUE(research.busy());
+
+    // The notice comes with the engine's answer; the busy state lasts half a second.
+    ASSERT_TRUE(waitUntil([&] { return research.notice().has_value(); }));
+    EXPECT_EQ(research.notice(), "Tracking \u201CFitness Tracker\u201D for " + ownName +
+                                     ". View its position and history in Tracking.");
+    EXPECT_EQ(research.trackedSet(), QSet<QString>{"fitness tracker"});
+    EXPECT_FALSE(research.trackingKeywords().isEmpty());
+    clock->advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return research.trackingKeywords().isEmpty(); }));
+
+    finish(research.track({"fitness tracker", "step counter"}));
+    EXPECT_EQ(research.notice(), "Tracking 2 keywords for " + ownName +
+                                     ". View their positions and history in Tracking.");
+    const JSONValue watched = await(app().call("watch_list", {}));
+    EXPECT_EQ(watched["keywords"].count(), 2u) << watched.serialize().toStdString();
+
+    research.setQuery("x");
+    finish(research.loadTracked());
+    EXPECT_EQ(research.trackedSet(), (QSet<QString>{"fitness tracker", "step counter"}));
+
+    // Untracking matches without regard to case, posts no notice and has no minimum.
+    Async::detach(research.untrack("FITNESS TRACKER"));
+    EXPECT_EQ(research.trackingKeywords(), QStringList{"FITNESS TRACKER"});
+    ASSERT_TRUE(waitUntil([&] { return research.trackingKeywords().isEmpty(); }));
+    EXPECT_EQ(research.trackedSet(), QSet<QString>{"step counter"});
+    EXPECT_EQ(research.notice(), std::nullopt);
+    EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), QSet<QString>{"step counter"});
+
+    // A refused keyword is the error, and the set stays.
+    finish(research.track({" "}));
+    EXPECT_TRUE(research.error());
+    EXPECT_EQ(research.trackedSet(), QSet<QString>{"step counter"});
+
+    // An idea goes to the engine as shown, with the app id as a number; added twice, it is
+    // already watched the second time and still counts.
+    for (int round = 0; round < 2; ++round) {
+        Async::detach(research.trackDiscoveredKeywords({"Sleep Sounds"}));
+        EXPECT_EQ(research.trackingKeywords(), QStringList{"Sleep Sounds"});
+        ASSERT_TRUE(waitUntil([&] { return research.trackingKeywords().isEmpty(); }));
+        EXPECT_EQ(toastKind(), ToastKind::Success);
+        EXPECT_EQ(toastText(), "Tracking “Sleep Sounds”. Its position will appear after the next sync.");
+        toasts.dismiss();
+    }
+    EXPECT_EQ(research.trackedSet(), (QSet<QString>{"step counter", "sleep sounds"}));
+    EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), (QSet<QString>{"step counter", "sleep sounds"}));
+}
+
+TEST_F(Research, WithoutASelectedAppNothingIsTrackedAndTheSetIsEmpty)
+{
+    standard()->set("myApps", JSONValue(JSONValue::Array{}));
+    makeAnsweringApp();
+    AppState &root = *m_root;
+    ASSERT_EQ(root.selectedAppID(), std::nullopt);
+    KeywordResearchStore &research = makeStore(&root);
+    finish(research.track({"a"}));
+    finish(research.untrack("a"));
+    finish(research.trackDiscoveredKeywords({"a"}));
+    finish(research.discoverCompetitorTerms());
+    finish(research.loadTracked());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(research.trackedSet().isEmpty());
+    EXPECT_TRUE(research.trackingKeywords().isEmpty());
+    EXPECT_FALSE(research.discovering());
+    EXPECT_EQ(research.discoveryStatus(), std::nullopt);
+
+    // The chat hand-over still works, for "my app".
+    research.findCompetitorsInChat();
+    ASSERT_TRUE(root.chat()->pendingContext());
+    EXPECT_EQ(root.chat()->pendingContext()->label, "Competitors \u00B7 my app");
+}
+
+// MARK: Comparison
+
+TEST_F(Research, AComparisonSendsTheQueryAndTwentyRelatedSearches)
+{
+    QStringList related{"Habit Tracker"};
+    for (int index = 1; index < 25; ++index)
+        related.append(QString("idea %1").arg(index));
+    std::optional<JSONValue> comparison;
+    makeStandInApp([&](const QString &tool, const JSONValue::Object &arguments) {
+        if (tool == "get_keyword_suggestions")
+            return suggestionsOf(related);
+        if (tool == "analyze_keywords_bulk")
+            return comparison.value_or(JSONValue::object({{"keywords", rowsOf(15)}}));
+        return JSONValue::object({{"keyword", arguments.contains("keyword") ? arguments.at("keyword") : JSONValue()}});
+    });
+    KeywordResearchStore &research = makeStore();
+    research.setQuery("Habit Tracker ");
+    finish(research.analyze());
+    ASSERT_EQ(research.suggestions().size(), 25);
+    EXPECT_EQ(research.visibleSuggestions(), related.mid(0, 20));
+    QStringList expected{"habit tracker"};
+    expected.append(related.mid(0, 20));
+    EXPECT_EQ(research.comparisonKeywords(), expected) << "no duplicate in other case is dropped";
+
+    Async::detach(research.compareAll());
+    EXPECT_TRUE(research.bulkLoading());
+    EXPECT_EQ(research.bulkRequested(), 21);
+    ASSERT_TRUE(waitUntil([&] { return !research.bulk().isEmpty(); }));
+    EXPECT_TRUE(research.bulkLoading()) << "half a second at least";
+    clock->advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return !research.bulkLoading(); }));
+
+    ASSERT_EQ(callsOf("analyze_keywords_bulk").size(), 1u);
+    const JSONValue sent(callsOf("analyze_keywords_bulk")[0].arguments);
+    EXPECT_EQ(textsOf(sent["keywords"]), expected);
+    EXPECT_EQ(sent["country"].string(), QString("US"));
+    EXPECT_EQ(sent["top_n"].intValue(), 10);
+    EXPECT_TRUE(sent["batch_id"].stringOr("").startsWith("keywords-"));
+    EXPECT_EQ(research.bulk().size(), 15);
+    EXPECT_EQ(research.bulkErrors(), 6);
+    EXPECT_EQ(toastKind(), ToastKind::Warning);
+    EXPECT_EQ(toastText(), "Comparison incomplete. Showing 15 of 21; 6 failed or unfinished. Run Compare all to retry.");
+
+    // The field emptied after the analysis: the first keyword sent is empty.
+    research.setQuery("");
+    finish(research.compareAll());
+    EXPECT_EQ(textsOf(JSONValue(callsOf("analyze_keywords_bulk")[1].arguments)["keywords"]).value(0, "?"), "");
+}
+
+TEST_F(Research, AComparisonsResultDecidesItsCountsAndWarning)
+{
+    struct Case {
+        const char *name;
+        std::optional<JSONValue> result; // none: the call fails
+        qsizetype rows;
+        bool cancelled;
+        std::int64_t errors;
+        QString toast;
+    };
+    const QString retry = " Run Compare all to retry.";
+    const std::vector<Case> cases{
+        {"all rows, an empty error list", JSONValue::object({{"keywords", rowsOf(3)}, {"errors", JSONValue::array({})}}), 3, false, 0, ""},
+        {"fewer rows, an empty error list", JSONValue::object({{"keywords", rowsOf(2)}, {"errors", JSONValue::array({})}}), 2, false, 0, ""},
+        {"cancelled without errors", JSONValue::object({{"keywords", rowsOf(1)}, {"cancelled", true}}), 1, true, 2,
+         "Comparison cancelled. Showing 1 of 3; 2 failed or unfinished." + retry},
+        {"cancelled with errors", JSONValue::object({{"keywords", rowsOf(1)}, {"cancelled", true}, {"errors", JSONValue::array({1})}}), 1, true, 1,
+         "Comparison cancelled. Showing 1 of 3; 1 failed or unfinished." + retry},
+        {"a cancelled flag that is no Boolean", JSONValue::object({{"keywords", rowsOf(3)}, {"cancelled", "true"}}), 3, false, 0, ""},
+        {"errors that are no list", JSONValue::object({{"keywords", "x"}, {"errors", "y"}}), 0, false, 0, ""},
+        {"nothing at all", JSONValue::object({}), 0, false, 3, "Comparison incomplete. Showing 0 of 3; 3 failed or unfinished." + retry},
+        {"more rows than keywords", JSONValue::object({{"keywords", rowsOf(5)}}), 5, false, 0, ""},
+        {"a failed call", std::nullopt, 0, false, 0, ""},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        makeStandInApp([&testCase](const QString &tool, const JSONValue::Object &) {
+            if (tool == "get_keyword_suggestions")
+                return suggestionsOf({"b", "c"});
+            if (tool != "analyze_keywords_bulk")
+                return JSONValue::object({});
+            if (!testCase.result)
+                throw EngineError::tool("The batch broke.");
+            return *testCase.result;
+        });
+        toasts.dismiss();
+        KeywordResearchStore &research = makeStore();
+        research.setQuery("a");
+        finish(research.analyze());
+        finish(research.compareAll());
+        EXPECT_EQ(research.bulk().size(), testCase.rows);
+        EXPECT_EQ(research.bulkCancelled(), testCase.cancelled);
+        EXPECT_EQ(research.bulkErrors(), testCase.errors);
+        EXPECT_EQ(research.bulkRequested(), 3);
+        EXPECT_EQ(toastText(), testCase.toast);
+        EXPECT_EQ(research.error(), testCase.result ? std::nullopt : std::optional<QString>("The batch broke."));
+        EXPECT_EQ(research.showsComparison(), testCase.rows > 0 || testCase.cancelled || testCase.errors > 0);
+        EXPECT_FALSE(research.bulkLoading());
+    }
+}
+
+TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
+{
+    makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "150"}});
+    KeywordResearchStore &research = makeStore();
+    research.setQuery("fitness tracker");
+    finish(research.analyze());
+    ASSERT_EQ(research.comparisonKeywords().size(), 5);
+
+    Async::detach(research.compareAll());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &progress = app().batchProgress();
+        const auto found = progress.find("keywords");
+        return found != progress.end() && found->second.total == 5 && found->second.done >= 1;
+    }));
+    research.cancelComparison();
+    ASSERT_TRUE(runUntil([&] { return !research.bulkLoading(); }));
+
+    EXPECT_TRUE(research.bulkCancelled());
+    const qsizetype rows = research.bulk().size();
+    EXPECT_GE(rows, 1);
+    EXPECT_LT(rows, 5);
+    EXPECT_EQ(research.bulk().front().keyword, "fitness tracker");
+    EXPECT_TRUE(research.bulk().front().difficulty);
+    EXPECT_EQ(research.bulkErrors(), 5 - rows) << "the keywords not reached count as unfinished";
+    EXPECT_EQ(toastKind(), ToastKind::Warning);
+    EXPECT_EQ(toastText(), QString("Comparison cancelled. Showing %1 of 5; %2 failed or unfinished. Run Compare all to retry.")
+                               .arg(rows)
+                               .arg(5 - rows));
+    EXPECT_TRUE(app().batchProgress().empty());
+
+    // The empty keyword fails on its own; the others arrive.
+    research.setQuery("");
+    finish(research.compareAll());
+    EXPECT_FALSE(research.bulkCancelled());
+    EXPECT_EQ(research.bulk().size(), 4);
+    EXPECT_EQ(research.bulkErrors(), 1);
+    EXPECT_EQ(toastText(), "Comparison incomplete. Showing 4 of 5; 1 failed or unfinished. Run Compare all to retry.");
+}
+
+// MARK: Competitor keyword ideas
+
+TEST_F(Research, DiscoveryAsksTheEngineWithTheStorefrontsCompetitors)
+{
+    makeEngineApp();
+    await(app().addCompetitor(200000002));
+    KeywordResearchStore &research = makeStore();
+    Async::detach(research.discoverCompetitorTerms());
+    EXPECT_TRUE(research.discovering());
+    ASSERT_TRUE(waitUntil([&] { return !research.discovering(); }));
+    EXPECT_EQ(research.discoveryError(), std::nullopt);
+    if (research.discoveryRows().isEmpty()) {
+        EXPECT_TRUE(research.discoveryStatus());
+    } else {
+        EXPECT_EQ(research.discoveryStatus(), std::nullopt);
+        for (const DiscoveryRow &row : research.discoveryRows())
+            EXPECT_FALSE(row.keyword.isEmpty());
+    }
+
+    // In another storefront the competitor is not tracked.
+    app().setStorefront("DE");
+    finish(research.discoverCompetitorTerms());
+    EXPECT_EQ(research.discoveryStatus(), QString("No tracked competitor apps found for this storefront. Add "
+                                                  "competitors in the Competitors section, then try again."));
+    EXPECT_TRUE(research.discoveryRows().isEmpty());
+}
+
+TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
+{
+    const QString noListings = "No competitor listings were available for this storefront. Check the competitor app IDs and storefront.";
+    const QString noCheck = "Couldn\u2019t check keyword ideas against App Store search right now. Try again shortly.";
+    const QString noIdeas = "No keyword ideas were found. Try adding more competitors or another storefront.";
+    const QString noCompetitor = "No tracked competitor apps found for this storefront. Add competitors in the Competitors section, then try again.";
+    const JSONValue usCompetitor = JSONValue::object({{"apps", JSONValue::array({JSONValue::object({{"app_id", 200000002}, {"country", "US"}})})}});
+    const JSONValue deCompetitor = JSONValue::object({{"apps", JSONValue::array({JSONValue::object({{"app_id", 200000002}, {"country", "DE"}})})}});
+    struct Case {
+        const char *name;
+        JSONValue watchList;
+        JSONValue answer;
+        std::optional<QString> status;
+        qsizetype rows = 0;
+    };
+    const std::vector<Case> cases{
+        {"competitors only elsewhere", deCompetitor, JSONValue::object({}), noCompetitor},
+        {"no counts", usCompetitor, JSONValue::object({}), noListings},
+        {"no competitor used", usCompetitor, JSONValue::object({{"competitors_used", 0}, {"candidates_checked", 40}}), noListings},
+        {"nothing checked", usCompetitor, JSONValue::object({{"competitors_used", 3}, {"candidates_checked", 0}}), noCheck},
+        {"no checked count", usCompetitor, JSONValue::object({{"competitors_used", 3}}), noCheck},
+        {"checked, none found", usCompetitor,
+         JSONValue::object({{"results", JSONValue::array({})}, {"competitors_used", 2}, {"candidates_checked", 40}}), noIdeas},
+        {"only unreadable ideas", usCompetitor,
+         JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"keyword", 5}})})}, {"competitors_used", 2}, {"candidates_checked", 40}}), noIdeas},
+        {"ideas", usCompetitor,
+         JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"keyword", "b"}}), JSONValue::object({{"keyword", "a"}})})}}),
+         std::nullopt, 2},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        calls.clear();
+        makeStandInApp([&testCase](const QString &tool, const JSONValue::Object &) {
+            return tool == "watch_list" ? testCase.watchList : testCase.answer;
+        });
+        KeywordResearchStore &research = makeStore();
+        finish(research.discoverCompetitorTerms());
+        EXPECT_EQ(research.discoveryStatus(), testCase.status);
+        EXPECT_EQ(research.discoveryRows().size(), testCase.rows);
+        EXPECT_EQ(research.discoveryError(), std::nullopt);
+        EXPECT_FALSE(research.discovering());
+        const std::vector<Call> asked = callsOf("discover_competitor_keywords");
+        if (testCase.status == noCompetitor) {
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        const JSONValue sent(asked[0].arguments);
+        EXPECT_TRUE(sent["app_id"].isNumber());
+        EXPECT_EQ(sent["app_id"].intValue(), 100000001);
+        EXPECT_EQ(sent["competitor_ids"], JSONValue::array({200000002}));
+        EXPECT_EQ(sent["country"].string(), QString("US"));
+        EXPECT_EQ(sent["limit"].intValue(), 25);
+    }
+}
+
+TEST_F(Research, AFailedDiscoveryIsItsError)
+{
+    for (const QString failing : {"watch_list", "discover_competitor_keywords"}) {
+        SCOPED_TRACE(failing.toStdString());
+        makeStandInApp([failing](const QString &tool, const JSONValue::Object &) {
+            if (tool == failing)
+                throw EngineError::tool("Could not read the store.");
+            return JSONValue::object({{"apps", JSONValue::array({JSONValue::object({{"app_id", 5}})})}});
+        });
+        KeywordResearchStore &research = makeStore();
+        finish(research.discoverCompetitorTerms());
+        EXPECT_EQ(research.discoveryError(), QString("Could not read the store."));
+        EXPECT_EQ(research.discoveryStatus(), std::nullopt);
+        EXPECT_TRUE(research.discoveryRows().isEmpty());
+        EXPECT_FALSE(research.discovering());
+    }
+}
+
+TEST_F(Research, AddingIdeasCountsWhatTheEngineWatchesAndStopsAtTheFirstRefusal)
+{
+    struct Case {
+        const char *name;
+        QStringList keywords;
+        // The answer to each keyword's "watch_add"; none: the call fails.
+        std::map<QString, std::optional<JSONValue>> answers;
+        QSet<QString> tracked;
+        qsizetype sent;
+        ToastKind kind;
+        QString toast;
+    };
+    const JSONValue added = JSONValue::object({{"added", true}});
+    const std::vector<Case> cases{
+        {"one, added", {"Habit Tracker"}, {{"Habit Tracker", added}}, {"habit tracker"}, 1, ToastKind::Success,
+         "Tracking \u201CHabit Tracker\u201D. Its position will appear after the next sync."},
+        {"one, already watched", {"a"}, {{"a", JSONValue::object({{"added", false}, {"reason", "already watched"}})}}, {"a"}, 1,
+         ToastKind::Success, "Tracking \u201Ca\u201D. Its position will appear after the next sync."},
+        {"answers without a Boolean count", {"a", "b", "c"},
+         {{"a", added}, {"b", JSONValue::object({})}, {"c", JSONValue::object({{"added", "no"}})}}, {"a", "b", "c"}, 3,
+         ToastKind::Success, "Tracking 3 keywords. Their positions will appear after the next sync."},
+        {"the second refused with a reason", {"one", "two", "three"},
+         {{"one", added}, {"two", JSONValue::object({{"added", false}, {"reason", "Limit reached."}})}, {"three", added}}, {"one"}, 2,
+         ToastKind::Error, "Limit reached."},
+        {"refused without a reason", {"one", "Two"}, {{"one", added}, {"Two", JSONValue::object({{"added", false}})}}, {"one"}, 2,
+         ToastKind::Error, "Couldn\u2019t add \u2018Two\u2019 to tracking."},
+        {"a failed call", {"one", "two"}, {{"one", added}, {"two", std::nullopt}}, {"one"}, 2, ToastKind::Error,
+         "The watch list is locked."},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        calls.clear();
+        makeStandInApp([&testCase](const QString &tool, const JSONValue::Object &arguments) {
+            if (tool != "watch_add")
+                return JSONValue::object({});
+            const std::optional<JSONValue> answer = testCase.answers.at(arguments.at("keyword").stringOr(""));
+            if (!answer)
+                throw EngineError::tool("The watch list is locked.");
+            return *answer;
+        });
+        toasts.dismiss();
+        KeywordResearchStore &research = makeStore();
+        finish(research.trackDiscoveredKeywords(testCase.keywords));
+        EXPECT_TRUE(research.trackingKeywords().isEmpty());
+
+        EXPECT_EQ(research.trackedSet(), testCase.tracked);
+        const std::vector<Call> sent = callsOf("watch_add");
+        ASSERT_EQ(qsizetype(sent.size()), testCase.sent);
+        EXPECT_EQ(JSONValue(sent[0].arguments),
+                  JSONValue::object({{"kind", "keyword"}, {"keyword", testCase.keywords[0]}, {"app_id", 100000001}, {"country", "US"}}))
+            << "as shown, with the app id as a number";
+        EXPECT_TRUE(callsOf("track_keyword").empty());
+        EXPECT_EQ(toastKind(), testCase.kind);
+        EXPECT_EQ(toastSource(), testCase.toast);
+        EXPECT_EQ(toastText(), testCase.kind == ToastKind::Error ? UserFacingError::fromRaw(testCase.toast).message()
+                                                                 : testCase.toast)
+            << "an error in its plain-language form";
+    }
+}
+
+TEST_F(Research, TheUntrackedIdeasAreThoseNotInTheTrackedSet)
+{
+    makeStandInApp([](const QString &tool, const JSONValue::Object &) {
+        if (tool == "watch_list")
+            return JSONValue::object({{"apps", JSONValue::array({JSONValue::object({{"app_id", 5}})})},
+                                      {"keywords", JSONValue::array({JSONValue::object({{"app_id", "100000001"}, {"keyword", "Beta"}})})}});
+        return JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"keyword", "alpha"}}),
+                                                                JSONValue::object({{"keyword", "BETA"}}),
+                                                                JSONValue::object({{"keyword", "Gamma"}})})}});
+    });
+    KeywordResearchStore &research = makeStore();
+    finish(research.loadTracked());
+    finish(research.discoverCompetitorTerms());
+    EXPECT_EQ(research.untrackedDiscoveryKeywords(), (QStringList{"alpha", "Gamma"}));
+}
+
+TEST_F(Research, AskingTheChatHandsTheSearchToANewConversation)
+{
+    makeAnsweringApp();
+    app().setStorefront("GB");
+    KeywordResearchStore &research = makeStore();
+    research.setDiscoveryPresented(true);
+    ChatStore &chat = *app().chat();
+    chat.setCurrentID(QUuid::createUuid());
+    chat.setDraft("half typed");
+
+    research.findCompetitorsInChat();
+    EXPECT_FALSE(research.discoveryPresented());
+    EXPECT_EQ(app().route(), Route::Chat);
+    EXPECT_EQ(chat.currentID(), std::nullopt);
+    EXPECT_EQ(chat.draft(), "half typed");
+    const ChatStore::PendingContext context{
+        "The user has no tracked competitors for GB. Find real competitors for " + ownName + " and offer to track them.",
+        "Competitors \u00B7 " + ownName};
+    EXPECT_EQ(chat.pendingContext(), context);
+    const QString request = "@Competitors List the best competitors of " + ownName +
+                            " in the GB App Store, say why each one competes with me, and track the strongest ones.";
+    EXPECT_EQ(chat.composerPrefill(), request);
+    EXPECT_TRUE(calls.empty()) << "nothing is sent";
+
+    ASSERT_TRUE(chat.file());
+    QFile saved(*chat.file());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const JSONValue file = JSONValue::parse(saved.readAll());
+    EXPECT_EQ(file["prefill"].string(), request);
+    EXPECT_EQ(file["context"]["label"].string(), context.label);
+    EXPECT_FALSE(file.contains("selectedChat"));
+}
+
+} // namespace
