@@ -5,6 +5,7 @@
 #include "ResearchFixture.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -235,6 +236,29 @@ TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
     EXPECT_EQ(analyses(), 3u);
 }
 
+TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
+{
+    makeAnsweringApp({"one", "two"});
+    KeywordResearchStore &first = makeStore();
+    QSignalSpy changes(&first, &KeywordResearchStore::changed);
+    first.setQuery("focus");
+    Async::detach(first.analyze());
+    EXPECT_EQ(changes.count(), 0) << "announced from the event loop, not inside the writes";
+    settle();
+    EXPECT_EQ(changes.count(), 1) << "a run's many writes in one turn are one change";
+
+    // The screen is rebuilt while the pause still runs: the new store finds the run's state,
+    // and the run ends into the same slots.
+    KeywordResearchStore &second = makeStore();
+    EXPECT_TRUE(second.loading());
+    EXPECT_EQ((*second.analysis())["keyword"].string(), QString("focus"));
+    EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
+    EXPECT_EQ(second.query(), "focus");
+    EXPECT_FALSE(second.discoveryPresented());
+    ASSERT_TRUE(runUntil([&] { return !second.loading(); }));
+    EXPECT_EQ(tuneMood(), BotMood(BotMood::Done));
+}
+
 TEST_F(Research, ANewAnalysisEmptiesTheComparison)
 {
     makeStandInApp([](const QString &tool, const JSONValue::Object &) {
@@ -437,7 +461,7 @@ TEST_F(Research, AComparisonsResultDecidesItsCountsAndWarning)
 
 TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
 {
-    makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "150"}});
+    makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "300"}});
     KeywordResearchStore &research = makeStore();
     research.setQuery("fitness tracker");
     finish(research.analyze());
@@ -479,19 +503,24 @@ TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
 TEST_F(Research, DiscoveryAsksTheEngineWithTheStorefrontsCompetitors)
 {
     makeEngineApp();
-    await(app().addCompetitor(200000002));
+    for (std::int64_t competitor : {300000015, 300000016, 200000002})
+        await(app().addCompetitor(competitor));
     KeywordResearchStore &research = makeStore();
     Async::detach(research.discoverCompetitorTerms());
     EXPECT_TRUE(research.discovering());
     ASSERT_TRUE(waitUntil([&] { return !research.discovering(); }));
     EXPECT_EQ(research.discoveryError(), std::nullopt);
-    if (research.discoveryRows().isEmpty()) {
-        EXPECT_TRUE(research.discoveryStatus());
-    } else {
-        EXPECT_EQ(research.discoveryStatus(), std::nullopt);
-        for (const DiscoveryRow &row : research.discoveryRows())
-            EXPECT_FALSE(row.keyword.isEmpty());
-    }
+    EXPECT_EQ(research.discoveryStatus(), std::nullopt);
+    const QList<DiscoveryRow> rows = research.discoveryRows();
+    ASSERT_EQ(rows.size(), 12);
+    for (qsizetype index = 1; index < rows.size(); ++index)
+        EXPECT_GE(rows[index - 1].score, rows[index].score) << "the engine's order, best first";
+    const auto steps = std::find_if(rows.begin(), rows.end(), [](const DiscoveryRow &row) { return row.keyword == "step counter"; });
+    ASSERT_NE(steps, rows.end());
+    EXPECT_EQ(steps->mentions, 2);
+    EXPECT_EQ(steps->found, 3);
+    EXPECT_EQ(steps->bestPosition, 2);
+    EXPECT_EQ(steps->ownPosition, std::nullopt);
 
     // In another storefront the competitor is not tracked.
     app().setStorefront("DE");

@@ -175,7 +175,7 @@ QList<BulkRow> KeywordResearchStore::sortedBulk() const
 
 bool KeywordResearchStore::busy() const
 {
-    return currentPlaces().busy();
+    return m_loading.value() || m_bulkLoading.value() || !m_trackingKeywords.value().isEmpty();
 }
 
 bool KeywordResearchStore::showsComparison() const
