@@ -9,7 +9,9 @@
 #include "Kit/SectionPage.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
+#include "Research/KeywordResearchView.h"
 #include "Research/KeywordsPage.h"
+#include "Research/SuggestionsPanel.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Tracking/TrackKeywordsSheet.h"
 #include "Tracking/TrackedKeywordsView.h"
@@ -66,13 +68,15 @@ protected:
         return value ? value->string().value_or("(not text)") : QString("(none)");
     }
 
-    // What the content area holds: "dashboard", or the title of a screen that stands for one
-    // not built yet.
+    // What the content area holds: "research", "dashboard", or the title of a screen that
+    // stands for one not built yet.
     static QString shows(const KeywordsPage &page)
     {
         QWidget *content = page.tabContent();
         if (!content)
             return "(nothing)";
+        if (qobject_cast<KeywordResearchView *>(content))
+            return "research";
         if (qobject_cast<TrackedKeywordsView *>(content))
             return "dashboard";
         if (auto *title = content->findChild<QLabel *>("title"))
@@ -114,7 +118,7 @@ TEST_F(KeywordsPageTest, EachTabAndWhatItsPickStores)
     EXPECT_EQ(page.page()->tabs()->selection(), QVariant("Discover"));
     EXPECT_NE(page.page()->mascot(), nullptr);
     EXPECT_EQ(page.page()->betaTag(), nullptr);
-    EXPECT_EQ(shows(page), "Discover");
+    EXPECT_EQ(shows(page), "research");
 
     struct Step {
         const char *tab;
@@ -124,7 +128,7 @@ TEST_F(KeywordsPageTest, EachTabAndWhatItsPickStores)
     };
     const Step steps[] = {
         {"Listing", "Bulk Edit", "Listing editor", "Check App 100000001's listing and review careful AI fixes."},
-        {"Discover", "Discover", "Discover", nullptr},
+        {"Discover", "Discover", "research", nullptr},
         {"Listing", "Bulk Edit", "Listing editor", nullptr},
         {"Localize", "Localize", "Localize",
          "Translate App 100000001's listing, review the wording, and copy it when ready."},
@@ -238,8 +242,13 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
         KeywordsPage page(app(), m_toasts);
         page.show();
         EXPECT_EQ(stored(app()), "Discover");
-        EXPECT_NE(shows(page), "dashboard");
+        EXPECT_EQ(shows(page), "research");
         EXPECT_TRUE(page.headerActions()->isHidden());
+        // Research takes the keyword over; the page never clears it itself.
+        auto *research = qobject_cast<KeywordResearchView *>(page.tabContent());
+        ASSERT_TRUE(research);
+        ASSERT_TRUE(waitUntil([&] { return !app().keywordRequest(); }));
+        EXPECT_EQ(research->store().query(), "sleep tracker");
     }
 
     // Made while the Tracking tab is shown: the page switches.
@@ -250,10 +259,17 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
     app().setKeywordRequest(QString("white noise"));
     flush();
     EXPECT_EQ(stored(app()), "Discover");
-    EXPECT_NE(shows(page), "dashboard");
+    EXPECT_EQ(shows(page), "research");
 
-    // Clearing it switches nothing.
-    pick(page, "Tracking");
+    // Research's "View tracked keywords" goes back; the view that asked is gone only afterwards.
+    auto *research = qobject_cast<KeywordResearchView *>(page.tabContent());
+    ASSERT_TRUE(research);
+    research->suggestions()->viewTrackedButton()->click();
+    flush();
+    EXPECT_EQ(stored(app()), "Tracking");
+    EXPECT_EQ(shows(page), "dashboard");
+
+    // Clearing a request switches nothing.
     app().setKeywordRequest(std::nullopt);
     flush();
     EXPECT_EQ(stored(app()), "Tracking");
@@ -439,7 +455,7 @@ TEST_F(KeywordsPageTest, DashboardWithThreeKeywords)
     EXPECT_TRUE(table.menuIDs(-1).isEmpty());
     flush();
     EXPECT_EQ(stored(app()), "Discover");
-    EXPECT_EQ(page.dashboard(), nullptr);
+    EXPECT_EQ(shows(page), "research");
 }
 
 TEST_F(KeywordsPageTest, EachAddKeywordsSaveReloadsTheDashboard)

@@ -8,6 +8,7 @@
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
+#include "Research/KeywordResearchView.h"
 #include "Shell/AppFeatureContent.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -67,12 +68,6 @@ protected:
         QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
     }
 };
-
-// Stands for the research screen until it is built.
-QWidget *researchPlaceholder()
-{
-    return AppFeatureContent::notBuiltYet(QStringLiteral("Discover"));
-}
 
 } // namespace
 
@@ -235,7 +230,7 @@ QWidget *KeywordsPage::makeContent(KeywordsTab::Main kind)
 {
     switch (kind) {
     case KeywordsTab::Main::Discover:
-        return researchPlaceholder();
+        return new KeywordResearchView(*m_state, [this] { setTab(KeywordsTab::Tracking); }, m_toasts);
     case KeywordsTab::Main::Tracking: {
         auto *dashboard = new TrackedKeywordsView(*m_state, m_toasts);
         m_dashboard = dashboard;
