@@ -254,9 +254,18 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     EXPECT_EQ((*second.analysis())["keyword"].string(), QString("focus"));
     EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
     EXPECT_EQ(second.query(), "focus");
+    EXPECT_EQ(app().defaults()->value("lastKeywordQuery"), JSONValue("focus")) << "the app's own setting";
     EXPECT_FALSE(second.discoveryPresented());
     ASSERT_TRUE(runUntil([&] { return !second.loading(); }));
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Done));
+
+    // The table's order is the app's, whatever the storefront.
+    const QList<BulkSort> byKeyword{{BulkSort::Key::Keyword, true}};
+    EXPECT_EQ(second.bulkSort(), (QList<BulkSort>{{BulkSort::Key::Opportunity, false}}));
+    second.setBulkSort(byKeyword);
+    app().setStorefront("GB");
+    EXPECT_EQ(second.bulkSort(), byKeyword);
+    EXPECT_EQ(second.analysis(), std::nullopt);
 }
 
 TEST_F(Research, ANewAnalysisEmptiesTheComparison)

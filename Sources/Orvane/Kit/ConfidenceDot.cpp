@@ -43,23 +43,29 @@ void ConfidenceDot::setConfidence(const std::optional<QString> &confidence)
     update();
 }
 
-void ConfidenceDot::paintEvent(QPaintEvent *)
+void ConfidenceDot::paint(QPainter &painter, const QRectF &circle, Level level)
 {
-    const QColor tint = Theme::shared().color(color(m_level));
-    QPainter painter(this);
+    const QColor tint = Theme::shared().color(color(level));
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(0, 0, edge, edge);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
-    if (m_level == Level::High)
+    if (level == Level::High)
         painter.drawEllipse(circle);
-    else if (m_level == Level::Medium)
+    else if (level == Level::Medium)
         painter.drawPie(circle, 90 * 16, 180 * 16); // the left half
     // The ring lies inside the circle's edge.
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(tint, ringWidth));
     const qreal inset = ringWidth / 2;
     painter.drawEllipse(circle.adjusted(inset, inset, -inset, -inset));
+    painter.restore();
+}
+
+void ConfidenceDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, QRectF(0, 0, edge, edge), m_level);
 }
 
 } // namespace Orvane

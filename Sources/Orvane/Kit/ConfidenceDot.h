@@ -2,10 +2,13 @@
 
 #include "Kit/Theme.h"
 
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+
+class QPainter;
 
 namespace Orvane {
 
@@ -19,6 +22,8 @@ public:
     enum class Level { High, Medium, Low, Unrecognised };
     static Level level(const std::optional<QString> &confidence);
     static ColorPair color(Level level);
+    // The dot of `level` in `circle`, for views that paint their cells themselves.
+    static void paint(QPainter &painter, const QRectF &circle, Level level);
 
     static constexpr int edge = 8;
     static constexpr qreal ringWidth = 1.2;

@@ -44,18 +44,25 @@ QSize ScoreIndicator::sizeHint() const
                  int(std::ceil(metrics.height())));
 }
 
-void ScoreIndicator::paintEvent(QPaintEvent *)
+void ScoreIndicator::paint(QPainter &painter, const QRectF &rect, const Content &content, const QFont &font)
 {
-    const Content shown = content(m_score, m_invert);
     const Theme &theme = Theme::shared();
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(theme.color(shown.color));
-    painter.drawEllipse(QRectF(0, (height() - dotEdge) / 2.0, dotEdge, dotEdge));
+    painter.setBrush(theme.color(content.color));
+    painter.drawEllipse(QRectF(rect.left(), rect.top() + (rect.height() - dotEdge) / 2.0, dotEdge, dotEdge));
+    painter.setFont(font);
     painter.setPen(theme.color(Theme::foreground));
-    painter.drawText(QRectF(dotEdge + spacing, 0, width() - dotEdge - spacing, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, shown.text);
+    painter.drawText(QRectF(rect.left() + dotEdge + spacing, rect.top(), rect.width() - dotEdge - spacing, rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, content.text);
+    painter.restore();
+}
+
+void ScoreIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, QRectF(rect()), content(m_score, m_invert), font());
 }
 
 } // namespace Orvane

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace Orvane {
 
 // A 0-100 score as a coloured dot and its whole number: green below 40, orange below 70, red
@@ -23,6 +25,9 @@ public:
     // A score that is not a finite number, or whose whole part is beyond a 64-bit integer,
     // shows as no score.
     static Content content(std::optional<double> score, bool invert);
+    // The dot and the number, vertically centred at the left of `rect`, for views that paint
+    // their cells themselves.
+    static void paint(QPainter &painter, const QRectF &rect, const Content &content, const QFont &font);
 
     static constexpr int dotEdge = 7;
     static constexpr int spacing = 6;

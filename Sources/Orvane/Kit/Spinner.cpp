@@ -21,6 +21,13 @@ Spinner::Spinner(QWidget *parent) : QWidget(parent), m_turn(new QVariantAnimatio
     setAccessibleName(QStringLiteral("Loading"));
 }
 
+void Spinner::setExtent(int extent)
+{
+    m_extent = extent;
+    setFixedSize(extent, extent);
+    update();
+}
+
 bool Spinner::isSpinning() const
 {
     return m_turn->state() == QAbstractAnimation::Running;
@@ -42,7 +49,7 @@ void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Painting::spinner(painter, QRectF(rect()).center(), extent, Theme::shared().color(Theme::secondary),
+    Painting::spinner(painter, QRectF(rect()).center(), m_extent, Theme::shared().color(Theme::secondary),
                       m_turn->currentValue().toReal());
 }
 

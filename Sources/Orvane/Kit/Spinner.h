@@ -6,18 +6,21 @@ class QVariantAnimation;
 
 namespace Orvane {
 
-// An indeterminate circular progress indicator at the small control size. It turns only while
-// shown.
+// An indeterminate circular progress indicator, at the small control size unless given another
+// extent (the regular size, for a screen's own loading state). It turns only while shown.
 class Spinner final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int extent = 16;
+    static constexpr int regularExtent = 32;
 
     explicit Spinner(QWidget *parent = nullptr);
 
+    void setExtent(int extent);
+
     bool isSpinning() const;
-    QSize sizeHint() const override { return QSize(extent, extent); }
+    QSize sizeHint() const override { return QSize(m_extent, m_extent); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +29,7 @@ protected:
 
 private:
     QVariantAnimation *m_turn;
+    int m_extent = extent;
 };
 
 } // namespace Orvane

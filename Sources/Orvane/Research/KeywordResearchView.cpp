@@ -1,6 +1,8 @@
 #include "Research/KeywordResearchView.h"
 
 #include "Kit/AsyncButton.h"
+#include "Research/BulkComparisonPanel.h"
+#include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
@@ -140,11 +142,9 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *panels = row(m_body, {rankingPanel, suggestionsPanel}, Qt::AlignTop, spacing);
     static_cast<QHBoxLayout *>(panels->layout())->setStretch(0, 1);
     body->addWidget(panels);
-    // Temporary stand-in until the comparison table is placed here.
-    auto *comparison = new ThemedLabel(QStringLiteral("Comparing keywords\u2026"), Fonts::system(13),
-                                       Theme::secondary, m_body);
     m_comparison = new Panel(QStringLiteral("Keyword comparison"),
-                             new SourceTag(QStringLiteral("Heuristic estimates")), false, comparison, m_body);
+                             new SourceTag(QStringLiteral("Heuristic estimates")), false,
+                             new BulkComparisonPanel(*m_store), m_body);
     body->addWidget(m_comparison);
     column->addWidget(m_body);
 
@@ -182,7 +182,10 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     render();
 }
 
-KeywordResearchView::~KeywordResearchView() = default;
+KeywordResearchView::~KeywordResearchView()
+{
+    delete m_sheet.data();
+}
 
 void KeywordResearchView::showEvent(QShowEvent *event)
 {
@@ -229,6 +232,8 @@ void KeywordResearchView::render()
     else
         m_notice = NoticeToast(m_toasts);
 
+    renderSheet();
+
     const std::optional<JSONValue> analysis = store.analysis();
     m_shows = analysis ? Shows::Analysis : loading ? Shows::FirstAnalysis : Shows::Empty;
     m_body->setVisible(m_shows == Shows::Analysis);
@@ -241,6 +246,30 @@ void KeywordResearchView::render()
         m_suggestions->render();
         m_comparison->setVisible(store.showsComparison());
     }
+}
+
+// The sheet is open exactly while the store says so; the user's close goes through its close
+// action, which clears the flag, and the next render lets the sheet go.
+void KeywordResearchView::renderSheet()
+{
+    if (!m_store->discoveryPresented()) {
+        if (m_sheet) {
+            QPointer<CompetitorKeywordDiscoverySheet> sheet = m_sheet;
+            m_sheet = nullptr;
+            sheet->hide();
+            sheet->deleteLater();
+        }
+        return;
+    }
+    CompetitorKeywordDiscoverySheet::Content content = CompetitorKeywordDiscoverySheet::Content::of(*m_store);
+    if (m_sheet) {
+        m_sheet->setContent(std::move(content));
+        return;
+    }
+    m_sheet = new CompetitorKeywordDiscoverySheet(std::move(content),
+                                                  CompetitorKeywordDiscoverySheet::Actions::of(*m_store), m_toasts,
+                                                  this);
+    m_sheet->open();
 }
 
 } // namespace Orvane

@@ -4,6 +4,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Research/KeywordResearchStore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,7 @@ namespace Orvane {
 
 class AppState;
 class AsyncButton;
+class CompetitorKeywordDiscoverySheet;
 class EmptyState;
 class HField;
 class KeywordSummaryView;
@@ -55,6 +57,8 @@ public:
     Panel *comparisonPanel() const { return m_comparison; }
     QWidget *skeleton() const { return m_skeleton; }
     EmptyState *emptyState() const { return m_empty; }
+    // Open while the store's discovery flag is set.
+    CompetitorKeywordDiscoverySheet *discoverySheet() const { return m_sheet; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,6 +67,7 @@ protected:
 
 private:
     void render();
+    void renderSheet();
 
     AppState &m_state;
     std::function<void()> m_onShowTracking;
@@ -85,6 +90,7 @@ private:
     QWidget *m_skeleton;
     EmptyState *m_empty;
     QWidget *m_bottomSpace;
+    QPointer<CompetitorKeywordDiscoverySheet> m_sheet;
 };
 
 } // namespace Orvane

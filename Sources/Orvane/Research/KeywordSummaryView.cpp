@@ -1,6 +1,7 @@
 #include "Research/KeywordSummaryView.h"
 
 #include "Kit/MetricCard.h"
+#include "Kit/ThemedLabel.h"
 #include "Research/ResearchText.h"
 #include "State/Models/TrackedKeyword.h"
 
@@ -100,6 +101,9 @@ KeywordSummaryView::KeywordSummaryView(QWidget *parent) : QWidget(parent)
     row->setSpacing(spacing);
     for (int index = 0; index < 4; ++index) {
         auto *card = new MetricCard({}, this);
+        // Equal tiles whatever their texts; a long detail wraps onto a second line.
+        card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
+        card->detailLabel()->setMaximumLines(2);
         m_cards.append(card);
         row->addWidget(card, 1, Qt::AlignVCenter);
     }

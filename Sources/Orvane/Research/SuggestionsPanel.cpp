@@ -69,7 +69,7 @@ SuggestionsPanel::Content SuggestionsPanel::content(const Input &input)
             const bool inFlight = input.trackingKeywords.contains(keyword);
             if (isTracked(keyword)) {
                 row.control = Row::Control::Tracked;
-                row.removing = inFlight;
+                row.removing = inFlight && input.untracking.contains(keyword);
                 row.help = QStringLiteral("Already tracking \u2018") + keyword + QStringLiteral("\u2019. Click to stop.");
             } else {
                 row.control = Row::Control::Track;
@@ -220,7 +220,10 @@ void SuggestionsPanel::render()
 {
     if (!m_store)
         return;
-    Content content = SuggestionsPanel::content(Input::of(*m_store));
+    Input input = Input::of(*m_store);
+    m_untracking.intersect(QSet<QString>(input.trackingKeywords.begin(), input.trackingKeywords.end()));
+    input.untracking = m_untracking;
+    Content content = SuggestionsPanel::content(input);
     if (m_drawn && content == m_shown)
         return;
     m_drawn = true;
@@ -294,6 +297,18 @@ void SuggestionsPanel::rebuildRows(const Content &content)
     }
 }
 
+void SuggestionsPanel::startUntrack(const QString &keyword)
+{
+    if (!m_store)
+        return;
+    m_untracking.insert(keyword);
+    Async::detach(m_store->untrack(keyword));
+    // A refused start leaves nothing in flight.
+    if (!m_store->trackingKeywords().contains(keyword))
+        m_untracking.remove(keyword);
+    render();
+}
+
 void SuggestionsPanel::updateRow(RowWidgets &widgets, const Row &row, bool enabled)
 {
     widgets.keyword->setEnabled(enabled);
@@ -307,9 +322,9 @@ void SuggestionsPanel::updateRow(RowWidgets &widgets, const Row &row, bool enabl
         auto *line = static_cast<QHBoxLayout *>(widgets.line->layout());
         const QString keyword = row.keyword;
         if (row.control == Row::Control::Tracked) {
-            widgets.control = new TrackedToggle(row.removing, [store = m_store, keyword] {
-                if (store)
-                    Async::detach(store->untrack(keyword));
+            widgets.control = new TrackedToggle(row.removing, [panel = QPointer<SuggestionsPanel>(this), keyword] {
+                if (panel)
+                    panel->startUntrack(keyword);
             }, widgets.line);
         } else if (row.control == Row::Control::Track) {
             auto *button = new AsyncButton(row.trackTitle, [store = m_store, keyword]() -> QCoro::Task<> {

@@ -43,6 +43,9 @@ public:
         // The comparison batch's progress, when it reports one.
         std::optional<AppState::BatchProgress> batch;
         qsizetype comparisonCount = 0;
+        // The keywords whose untrack this panel started: only those read "Removing…", since a
+        // keyword just tracked is in flight and tracked too until the request's pause ends.
+        QSet<QString> untracking;
 
         static Input of(const KeywordResearchStore &store);
     };
@@ -112,8 +115,11 @@ private:
     void rebuildRows(const Content &content);
     void updateRow(RowWidgets &widgets, const Row &row, bool enabled);
 
+    void startUntrack(const QString &keyword);
+
     QPointer<KeywordResearchStore> m_store;
     std::function<void()> m_onShowTracking;
+    QSet<QString> m_untracking;
     Content m_shown;
     bool m_drawn = false;
 

@@ -1,0 +1,103 @@
+#include "Research/DiscoveryTableModel.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/Theme.h"
+#include "Research/CompetitorKeywordDiscoverySheet.h"
+
+#include <QBrush>
+
+#include <algorithm>
+
+namespace Orvane {
+
+const DiscoveryTableModel::ColumnSpec &DiscoveryTableModel::column(int index)
+{
+    static const ColumnSpec columns[ColumnCount] = {
+        {QStringLiteral("Keyword"), 300, true},
+        {QStringLiteral("Score"), 70},
+        {QStringLiteral("Competitors"), 110},
+        {QStringLiteral("Best rank"), 85},
+        {QStringLiteral("Your rank"), 80},
+        {QString(), 110},
+    };
+    return columns[std::clamp(index, 0, int(ColumnCount) - 1)];
+}
+
+DiscoveryTableModel::DiscoveryTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+bool DiscoveryTableModel::setRows(QList<DiscoveryRow> rows)
+{
+    if (rows == m_rows)
+        return false;
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    return true;
+}
+
+int DiscoveryTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int DiscoveryTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(ColumnCount);
+}
+
+QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const DiscoveryRow &row = m_rows[index.row()];
+    const Column column = Column(index.column());
+    switch (role) {
+    case Qt::DisplayRole: {
+        const CompetitorKeywordDiscoverySheet::RowTexts texts = CompetitorKeywordDiscoverySheet::rowTexts(row);
+        switch (column) {
+        case Keyword:
+            return row.keyword;
+        case Score:
+            return texts.score;
+        case Competitors:
+            return texts.competitors;
+        case BestRank:
+            return texts.bestRank;
+        case YourRank:
+            return texts.yourRank;
+        case Track:
+        case ColumnCount:
+            break;
+        }
+        return {};
+    }
+    case Qt::FontRole:
+        if (column == Keyword)
+            return Fonts::system(13, QFont::Medium);
+        if (column == Score)
+            return Fonts::system(13, QFont::DemiBold);
+        return Fonts::system(12);
+    case Qt::ForegroundRole:
+        return QBrush(Theme::shared().color(column == Keyword || column == Score ? Theme::foreground
+                                                                                 : Theme::secondary));
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant DiscoveryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return column(section).title;
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::FontRole)
+        return Fonts::system(12, QFont::DemiBold);
+    return {};
+}
+
+} // namespace Orvane

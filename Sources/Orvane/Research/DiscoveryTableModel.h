@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Research/DiscoveryRow.h"
+
+#include <QAbstractTableModel>
+
+namespace Orvane {
+
+// The keyword ideas' table in the engine's order (it has no sort of its own): the texts, fonts
+// and colours of the cells; the last column is left for the sheet's Track buttons.
+class DiscoveryTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { Keyword, Score, Competitors, BestRank, YourRank, Track, ColumnCount };
+    static constexpr int rowHeight = 36;
+    static constexpr int headerHeight = 28;
+
+    struct ColumnSpec {
+        QString title;
+        int width;
+        // Takes the room the others leave, from `width` up.
+        bool flexible = false;
+    };
+    static const ColumnSpec &column(int index);
+    // The keyword column's narrowest and ideal width.
+    static constexpr int keywordMinimumWidth = 210;
+
+    explicit DiscoveryTableModel(QObject *parent = nullptr);
+
+    // Resets only when the rows differ; returns whether it did.
+    bool setRows(QList<DiscoveryRow> rows);
+    const QList<DiscoveryRow> &rows() const { return m_rows; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<DiscoveryRow> m_rows;
+};
+
+} // namespace Orvane
