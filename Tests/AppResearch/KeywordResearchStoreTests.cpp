@@ -250,6 +250,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     // The screen is rebuilt while the pause still runs: the new store finds the run's state,
     // and the run ends into the same slots.
     KeywordResearchStore &second = makeStore();
+    QSignalSpy secondChanges(&second, &KeywordResearchStore::changed);
     EXPECT_TRUE(second.loading());
     EXPECT_EQ((*second.analysis())["keyword"].string(), QString("focus"));
     EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
@@ -258,6 +259,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     EXPECT_FALSE(second.discoveryPresented());
     ASSERT_TRUE(runUntil([&] { return !second.loading(); }));
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Done));
+    ASSERT_TRUE(waitUntil([&] { return secondChanges.count() >= 1; })) << "the screen redraws when the run ends";
 
     // The table's order is the app's, whatever the storefront.
     const QList<BulkSort> byKeyword{{BulkSort::Key::Keyword, true}};

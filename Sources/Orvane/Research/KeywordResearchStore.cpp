@@ -89,6 +89,10 @@ KeywordResearchStore::KeywordResearchStore(AppState &state, ErrorToastCenter &to
       m_bulkSort(state, {BulkSort{BulkSort::Key::Opportunity, false}}),
       m_notifier(this, [this] { emit changed(); })
 {
+    m_stores = state.keptObject<Stores>(QStringLiteral("KeywordResearchStore"),
+                                        [] { return std::make_shared<Stores>(); });
+    m_stores->live.removeIf([](const QPointer<KeywordResearchStore> &store) { return !store; });
+    m_stores->live.append(this);
     connect(&state, &AppState::changed, this, &KeywordResearchStore::stateChanged);
 }
 
@@ -130,7 +134,7 @@ void KeywordResearchStore::setDiscoveryPresented(bool presented)
 
 KeywordResearchStore::Places KeywordResearchStore::currentPlaces() const
 {
-    return Places{QPointer<KeywordResearchStore>(const_cast<KeywordResearchStore *>(this)),
+    return Places{m_stores,
                   m_analysis.binding(),
                   m_suggestions.binding(),
                   m_bulk.binding(),
@@ -147,6 +151,14 @@ KeywordResearchStore::Places KeywordResearchStore::currentPlaces() const
                   m_discoveryRows.binding(),
                   m_discoveryError.binding(),
                   m_discoveryStatus.binding()};
+}
+
+void KeywordResearchStore::Stores::announce() const
+{
+    for (const QPointer<KeywordResearchStore> &store : live) {
+        if (store)
+            store->markChanged();
+    }
 }
 
 bool KeywordResearchStore::Places::busy() const
@@ -248,9 +260,7 @@ void KeywordResearchStore::consumeRequest()
 void KeywordResearchStore::stateChanged(AppState::Changes what)
 {
     // The per-storefront values now read another storefront's slots.
-    if (what & AppState::Change::Storefront)
-        markChanged();
-    if (what & AppState::Change::Apps)
+    if (what & (AppState::Change::Storefront | AppState::Change::Apps))
         markChanged();
     if (!m_started)
         return;

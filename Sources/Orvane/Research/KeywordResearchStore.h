@@ -135,10 +135,17 @@ signals:
     void changed();
 
 private:
+    // The stores of this screen alive in the state, told of every write of a run: a run
+    // outlives the store that began it, and the screen rebuilt meanwhile must redraw.
+    struct Stores {
+        QList<QPointer<KeywordResearchStore>> live;
+        void announce() const;
+    };
+
     // The per-storefront slots of one storefront, taken when a run starts, so every write of
-    // the run lands there. Writing needs no store: a run outlives a store that goes meanwhile.
+    // the run lands there.
     struct Places {
-        QPointer<KeywordResearchStore> owner;
+        std::shared_ptr<Stores> stores;
         Kept<std::optional<JSONValue>>::Binding analysis;
         Kept<QStringList>::Binding suggestions;
         Kept<QList<BulkRow>>::Binding bulk;
@@ -160,8 +167,8 @@ private:
         template <typename T> void write(const typename Kept<T>::Binding &slot, T value) const
         {
             slot.set(std::move(value));
-            if (owner)
-                owner->markChanged();
+            if (stores)
+                stores->announce();
         }
     };
     Places currentPlaces() const;
@@ -175,6 +182,7 @@ private:
     QPointer<AppState> m_state;
     QPointer<ErrorToastCenter> m_toasts;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<Stores> m_stores;
 
     Kept<std::optional<JSONValue>> m_analysis;
     Kept<QStringList> m_suggestions;
