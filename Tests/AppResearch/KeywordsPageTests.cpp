@@ -9,6 +9,7 @@
 #include "Kit/SectionPage.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
+#include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordResearchView.h"
 #include "Research/KeywordsPage.h"
 #include "Research/SuggestionsPanel.h"

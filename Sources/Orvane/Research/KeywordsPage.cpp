@@ -8,6 +8,7 @@
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
+#include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordResearchView.h"
 #include "Shell/AppFeatureContent.h"
 #include "State/AppState.h"
