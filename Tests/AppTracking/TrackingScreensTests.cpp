@@ -1,19 +1,18 @@
 // The tracking screens rendered offscreen in each of their states, against the project's
 // engine with the recorded store answers (or an in-process backend for the failure and the
-// 5,000-keyword list): the dashboard, its table and export, the empty state, the header and the
-// add-keywords sheet end to end. Each state is also kept as a PNG under screens/.
+// 5,000-keyword list): the dashboard's table and export, the empty state, the header and the
+// add-keywords sheet; the Keywords page's tests drive them inside the page. Each state is also
+// kept as a PNG under screens/.
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
-#include "Kit/SectionPage.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Engine/EngineError.h"
 #include "Rules/CSV.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "TrackingEngineFixture.h"
-#include "Tracking/KeywordsTrackingPage.h"
 #include "Tracking/TrackKeywordsSheet.h"
 #include "Tracking/TrackedKeywordsView.h"
 #include "Tracking/TrackingCache.h"
@@ -77,76 +76,6 @@ protected:
     ErrorToastCenter m_toasts;
 };
 
-TEST_F(TrackingScreens, DashboardWithThreeKeywords)
-{
-    connectAppStoreConnect();
-    makeApp();
-    await(app().track({"fitness tracker", "step counter", "heart rate monitor"}, ownApp));
-
-    KeywordsTrackingPage page(app(), m_toasts);
-    TrackedKeywordsView &view = *page.dashboard();
-    page.resize(1200, 1100);
-    page.show();
-    ASSERT_TRUE(waitUntil([&] { return settled(view.store()); }));
-    flush();
-    EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::Dashboard);
-    EXPECT_EQ(page.page()->titleLabel()->text(), "Keywords & ASO");
-    EXPECT_EQ(page.page()->subtitleLabel()->text(), "Where your app shows up when people search.");
-
-    // Stat cards, chips and the table follow the store.
-    ASSERT_GE(view.statCards().size(), 3);
-    EXPECT_EQ(view.statCards()[0]->card().title, "Tracked");
-    EXPECT_EQ(view.statCards()[0]->card().value, "3");
-    EXPECT_EQ(view.chips()[0]->chip().count, 3);
-    EXPECT_TRUE(view.chips()[0]->chip().selected);
-    const TrackingTableSection &table = *view.tableSection();
-    EXPECT_EQ(table.model()->rowCount(), 3);
-    EXPECT_EQ(table.footerLabel()->text(), "3 of 3 keywords");
-    EXPECT_EQ(table.table()->height(), TrackingTableModel::tableHeight(3));
-    EXPECT_FALSE(table.table()->alternatingRowColors()) << "fewer than 15 keywords: plain rows";
-    const std::vector<QStringList> cells = tableTexts(table);
-    EXPECT_EQ(cells[0][TrackingTableModel::Listing], "Title, Keywords");
-    // The header shows the newest check.
-    EXPECT_FALSE(page.headerActions()->checkedLabel()->isHidden());
-    EXPECT_TRUE(page.headerActions()->checkedText()->text().startsWith("Last checked "));
-    EXPECT_TRUE(page.headerActions()->trackButton()->isEnabled());
-    renderToPNG(page, "tracking-dashboard-3", QSize(1200, 1100));
-
-    // A search that matches nothing leaves the cards and counts and empties the table.
-    view.searchField()->setText("  zzz ");
-    flush();
-    EXPECT_EQ(table.model()->rowCount(), 0);
-    EXPECT_FALSE(table.noMatchLabel()->isHidden());
-    EXPECT_EQ(table.footerLabel()->text(), "0 of 3 keywords");
-    EXPECT_TRUE(table.exportButton()->isEnabled());
-    EXPECT_EQ(view.chips()[0]->chip().count, 3);
-    renderToPNG(page, "tracking-dashboard-no-match", QSize(1200, 1100));
-    view.searchField()->setText({});
-    flush();
-
-    // A chip click filters; a header click sorts by that column first.
-    view.chips()[int(TrackingFilter::NotRanking)]->click();
-    flush();
-    EXPECT_EQ(view.store().filter(), TrackingFilter(TrackingFilter::NotRanking));
-    EXPECT_TRUE(view.chips()[int(TrackingFilter::NotRanking)]->chip().selected);
-    view.chips()[0]->click();
-    table.table()->horizontalHeader()->sectionClicked(TrackingTableModel::Keyword);
-    flush();
-    EXPECT_EQ(view.store().sortOrder().front(),
-              (TrackingDashboardStore::Sort{TrackingDashboardStore::SortKey::Keyword, true}));
-    EXPECT_EQ(table.model()->rows()[0].keyword, "fitness tracker");
-    EXPECT_EQ(table.model()->rows()[2].keyword, "step counter");
-
-    // Selecting rows draws them in the chart; the menu acts on the first selected in list order.
-    table.table()->selectRow(2);
-    flush();
-    EXPECT_EQ(view.store().selection(), (QSet<QString>{table.model()->rows()[2].id()}));
-    const QSet<QString> ids = table.menuIDs(2);
-    const_cast<TrackingTableSection &>(table).runMenuEntry(ids, 0);
-    EXPECT_EQ(app().keywordRequest(), QString("step counter"));
-    EXPECT_TRUE(table.menuIDs(-1).isEmpty());
-}
-
 TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
 {
     connectAppStoreConnect();
@@ -187,49 +116,6 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
         EXPECT_EQ(row[TrackingTableModel::Difficulty], (*last)[8]);
         EXPECT_EQ(row[TrackingTableModel::TopApp], (*last)[10].isEmpty() ? "\u2014" : (*last)[10]);
     }
-}
-
-TEST_F(TrackingScreens, AddKeywordsSheetTracksAndTheTableUpdates)
-{
-    makeApp();
-    KeywordsTrackingPage page(app(), m_toasts);
-    TrackedKeywordsView &view = *page.dashboard();
-    page.resize(1200, 900);
-    page.show();
-    ASSERT_TRUE(waitUntil([&] { return !view.store().loading() && view.store().suggestionsLoaded(); }));
-    EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::EmptyState);
-
-    page.headerActions()->trackButton()->click();
-    TrackKeywordsSheet *sheet = page.sheet();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(sheet->trackButton()->isEnabled()) << "nothing typed";
-    QTest::keyClicks(sheet->field()->lineEdit(), " , ,");
-    EXPECT_FALSE(sheet->trackButton()->isEnabled());
-    QTest::keyClick(sheet->field()->lineEdit(), Qt::Key_Return);
-    EXPECT_FALSE(sheet->busy()) << "Return with nothing to save does nothing";
-    sheet->field()->lineEdit()->clear();
-    QTest::keyClicks(sheet->field()->lineEdit(), "Fitness Tracker , step counter,");
-    EXPECT_EQ(sheet->parsed(), (QStringList{"fitness tracker", "step counter"}));
-    renderToPNG(*sheet, "tracking-add-keywords-sheet", sheet->sizeHint());
-    QTest::keyClick(sheet->field()->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(sheet->busy());
-    EXPECT_FALSE(sheet->cancelButton()->isEnabled());
-    EXPECT_FALSE(sheet->progress()->isHidden());
-    sheet->trackButton()->click();
-    renderToPNG(*sheet, "tracking-add-keywords-saving", sheet->sizeHint());
-
-    QPointer<TrackKeywordsSheet> watched(sheet);
-    ASSERT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }));
-    EXPECT_EQ(page.reloadCount(), 1) << "one save, one reload";
-    ASSERT_TRUE(waitUntil([&] { return view.tableSection()->model()->rowCount() == 2 && settled(view.store()); }));
-    EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::Dashboard);
-    QStringList keywords;
-    for (const TrackedKeyword &keyword : view.tableSection()->model()->rows())
-        keywords.append(keyword.keyword);
-    keywords.sort();
-    EXPECT_EQ(keywords, (QStringList{"fitness tracker", "step counter"}));
-    EXPECT_FALSE(m_toasts.toast()) << "a successful save shows no error";
 }
 
 TEST_F(TrackingScreens, AFailedSaveKeepsTheSheetOpenWithOneToast)

@@ -8,8 +8,8 @@
 #include "Kit/Theme.h"
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
+#include "Research/KeywordsPage.h"
 #include "State/AppState.h"
-#include "Tracking/KeywordsTrackingPage.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -46,9 +46,8 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return emptyState(Icon::Clock, comingSoonTitle(route),
                           QStringLiteral("This feature will be available in a future update."), {},
                           {}, parent);
-    // The Keywords page, with its Tracking tab for now.
     case Route::Keywords:
-        return new KeywordsTrackingPage(state, parent);
+        return new KeywordsPage(state, parent);
     case Route::Competitors:
         return new CompetitorsSection(state, parent);
     // The screens of later work, one entry each: the home overview, the chat, the workflows,
