@@ -2,6 +2,7 @@
 
 #include "Kit/Clock.h"
 #include "Kit/ErrorToastCenter.h"
+#include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordResearchStore.h"
 
 #include <QPointer>
@@ -17,7 +18,6 @@ namespace Orvane {
 
 class AppState;
 class AsyncButton;
-class CompetitorKeywordDiscoverySheet;
 class EmptyState;
 class HField;
 class KeywordSummaryView;
