@@ -246,14 +246,17 @@ TEST(ChildProcess, DestroyingARunningChildReturnsAtOnceAndTheChildIsReaped)
     const pid_t grandchild = readPid(dir.file("grandchild"));
     ASSERT_GT(child, 0);
 
+    const int reaping = ChildProcess::childrenBeingReaped();
     QElapsedTimer clock;
     clock.start();
     process.reset();
     EXPECT_LT(clock.elapsed(), 1000); // the grace period is not waited for
     EXPECT_TRUE(processExists(child));
-    // Killed after the grace period and collected: no zombie is left.
+    EXPECT_EQ(ChildProcess::childrenBeingReaped(), reaping + 1) << "a child left running is counted";
+    // Killed after the grace period and collected: no zombie is left, nor its process object.
     EXPECT_TRUE(waitUntil([&] { return !processExists(child); }));
     EXPECT_TRUE(waitUntil([&] { return !processRunning(grandchild); }));
+    EXPECT_TRUE(waitUntil([&] { return ChildProcess::childrenBeingReaped() == reaping; }));
 }
 
 TEST(ChildProcess, WaitersOfADestroyedChildAreAnsweredNotLeftWaiting)

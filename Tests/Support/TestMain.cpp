@@ -1,7 +1,10 @@
 // The main of every test program but the widget ones (Gui/GuiTestMain.cpp): the application
 // exists before the first test, since a coroutine task starts at once and its timers, sockets
 // and child processes need the application's event dispatcher.
+#include "Support/SharedNetworkManager.h"
 #include "Support/TestSupport.h"
+
+#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -9,5 +12,9 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     Orvane::Testing::coreApplication();
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // The application is never destroyed here, so the main thread's network manager would not
+    // be either, and its own thread would still run while the program's statics are destroyed.
+    delete Orvane::sharedNetworkManager();
+    return status;
 }

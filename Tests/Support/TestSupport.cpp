@@ -1,5 +1,7 @@
 #include "Support/TestSupport.h"
 
+#include "Support/ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,10 +26,8 @@ namespace {
 // Work a test leaves posted (a coroutine's resumption, a deferred delete) runs before the next
 // test and before the program ends, so no frame or object a test started is left behind.
 class PostedWorkDrain final : public testing::EmptyTestEventListener {
-    void OnTestEnd(const testing::TestInfo &) override
+    static void drainPostedWork()
     {
-        if (!QCoreApplication::instance())
-            return;
         for (int round = 0; round < 10; ++round) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -35,11 +35,38 @@ class PostedWorkDrain final : public testing::EmptyTestEventListener {
         }
     }
 
+    // A child whose owner went with the test (an engine of a destroyed state) is stopped and
+    // collected from the event loop: it is given the loop until it is gone, its kill after the
+    // grace period included, so it never outlives the test nor runs on under the program's
+    // teardown with its process object still alive.
+    static void collectReapedChildren()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (ChildProcess::childrenBeingReaped() > 0 && clock.elapsed() < 15000) {
+            spinEventLoop(5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (const int left = ChildProcess::childrenBeingReaped(); left > 0)
+            std::fprintf(stderr, "%d child processes were still being stopped after 15 s\n", left);
+    }
+
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        if (!QCoreApplication::instance())
+            return;
+        drainPostedWork();
+        collectReapedChildren();
+        drainPostedWork();
+    }
+
     // Pooled work (the Claude Code lookup, the updater's lock wait) ends before the program's
     // statics are destroyed under it; each has its own time limit.
     void OnTestProgramEnd(const testing::UnitTest &) override
     {
         QThreadPool::globalInstance()->waitForDone(30000);
+        if (QCoreApplication::instance())
+            collectReapedChildren();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -32,10 +33,15 @@ void signalGroup(qint64 pid, int signal, bool childUnreaped)
         ::kill(pid_t(pid), signal);
 }
 
+// Process objects handed to reap() and not deleted yet.
+std::atomic<int> reaping{0};
+
 // Takes over a child whose owner is gone: stops it, kills its group after the grace period,
 // and deletes the process object once the child has exited and been reaped.
 void reap(QProcess *process, qint64 pid, int graceMs)
 {
+    ++reaping;
+    QObject::connect(process, &QObject::destroyed, [] { --reaping; });
     process->setParent(nullptr);
     // Nobody reads any more: a child that keeps writing gets a broken pipe.
     process->closeReadChannel(QProcess::StandardOutput);
@@ -138,6 +144,8 @@ QString ChildProcess::errorString() const
 {
     return m_process ? m_process->errorString() : QString();
 }
+
+int ChildProcess::childrenBeingReaped() { return reaping.load(); }
 
 bool ChildProcess::isExecutableFile(const QString &path)
 {

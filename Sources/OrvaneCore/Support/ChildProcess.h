@@ -111,6 +111,10 @@ public:
 
     // Whether the path names an executable regular file.
     static bool isExecutableFile(const QString &path);
+    // Children whose owner is gone and that are still being stopped and collected in the
+    // background (any thread). A program that ends while this is not 0 leaves them running,
+    // and their process objects alive, behind it.
+    static int childrenBeingReaped();
 
 signals:
     void outputLine(const QByteArray &line);

@@ -1,5 +1,9 @@
 // The main of the widget test programs: their QApplication exists before the first test.
+#include "Kit/ArtworkCache.h"
 #include "Support/Gui/GuiTestSupport.h"
+#include "Support/SharedNetworkManager.h"
+
+#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -7,5 +11,12 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     Orvane::Testing::testApplication();
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // The application is never destroyed here, and the shared artwork cache lives for the
+    // process: their network managers' own threads would still run while the program's statics
+    // are destroyed. Both go first, taking those threads with them; loads still waiting are
+    // answered without an image.
+    delete &Orvane::ArtworkCache::shared();
+    delete Orvane::sharedNetworkManager();
+    return status;
 }

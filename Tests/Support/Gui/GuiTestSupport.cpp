@@ -1,7 +1,11 @@
 #include "Support/Gui/GuiTestSupport.h"
 
+#include "Kit/ArtworkCache.h"
+
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace Orvane::Testing {
 
@@ -13,7 +17,16 @@ QApplication &testApplication()
     static QApplication *app = [] {
         qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                        : qgetenv("QT_QPA_PLATFORM"));
-        return new QApplication(argc, argv);
+        auto *application = new QApplication(argc, argv);
+        // The views load the store's artwork addresses through the shared cache. A test program
+        // keeps it off the network and out of the user's cache folder: its disk cache is the
+        // program's own, and every download goes to a closed port on this machine and fails at
+        // once, so no name lookup or TLS connection is still under way on the network thread
+        // when the program ends.
+        static QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        ArtworkCache::shared().setEndpointForTesting(QUrl(QStringLiteral("http://127.0.0.1:1")));
+        return application;
     }();
     return *app;
 }
