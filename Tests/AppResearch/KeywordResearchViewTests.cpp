@@ -41,6 +41,14 @@ void flush()
     }
 }
 
+// The coalesced change signals and the renders after them, without reading the engine's pipe,
+// so an answer cannot overtake what the screen shows while a call is in flight.
+void renderPending()
+{
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
+}
+
 JSONValue suggestionsOf(const QStringList &keywords)
 {
     JSONValue::Array entries;
@@ -151,7 +159,9 @@ TEST_F(ResearchScreen, FromTheEmptyStateThroughAFirstAnalysisToARenewedOne)
     EXPECT_FALSE(view.store().loading());
 
     // The first analysis: placeholders under the progress bar until the answer comes.
-    analyze(view, "  Fitness Tracker ");
+    view.field()->lineEdit()->setText("  Fitness Tracker ");
+    QTest::keyClick(view.field()->lineEdit(), Qt::Key_Return);
+    renderPending();
     EXPECT_EQ(view.store().query(), "  Fitness Tracker ");
     ASSERT_TRUE(view.store().loading());
     EXPECT_EQ(view.shows(), KeywordResearchView::Shows::FirstAnalysis);

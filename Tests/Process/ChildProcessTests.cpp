@@ -268,13 +268,15 @@ TEST(ChildProcess, WaitersOfADestroyedChildAreAnsweredNotLeftWaiting)
         process->setStopGrace(100);
         Lines lines(*process);
         process->start();
-        if (waitForStart)
+        if (waitForStart) {
             ASSERT_TRUE(waitUntil([&] { return lines.has("ready"); }));
+        }
         QCoro::Task<> started = process->started();
         QCoro::Task<ChildProcess::Exit> finished = process->finished();
         process.reset();
-        if (!waitForStart)
+        if (!waitForStart) {
             EXPECT_THROW(await(std::move(started)), CancellationError);
+        }
         EXPECT_EQ(await(std::move(finished)).outcome, Outcome::Cancelled) << waitForStart;
     }
 }

@@ -42,7 +42,9 @@ async function watchKeywords(engine, appId, count) {
 const batch = (name) => `sync-${name}-0000-4000-8000-000000000000`;
 
 test('three engines syncing at once stay within the one limit, and a fourth one\'s call goes first', async (t) => {
-  const windowMs = 120;
+  // Wide enough that a call's way from the test to the shared limit, on a busy machine, stays
+  // well inside one window, so what is counted is the order the limit chose.
+  const windowMs = 250;
   const store = await limitedStore(t, { limit: 1, windowMs });
   const home = tempHome(t);
   const env = (workspace) => liveEnv(store, 1, windowMs, workspace ? { ASO_WORKSPACE_APP_ID: workspace } : {});
