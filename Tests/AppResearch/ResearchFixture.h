@@ -35,7 +35,8 @@ protected:
             chosen.engineExtras[name] = value;
         m_root = makeRoot(true, chosen);
         m_app = m_root->appContext();
-        return app();
+        // Without a selected app there is no app state: the root stands in.
+        return m_app ? *m_app : *m_root;
     }
 
     // `answer` stands in for the engine: it sees every call (recorded in `calls`) and returns
@@ -50,7 +51,8 @@ protected:
         };
         m_root = makeRoot(false, host(), std::move(demo));
         m_app = m_root->appContext();
-        return app();
+        // Without a selected app there is no app state: the root stands in.
+        return m_app ? *m_app : *m_root;
     }
 
     // A store of the selected app's state, or of `state`.
