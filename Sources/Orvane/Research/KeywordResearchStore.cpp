@@ -29,17 +29,6 @@ QString describe(const std::exception_ptr &failure)
     return OrvaneError::describe(failure);
 }
 
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 QSet<QString> lowerCased(const QStringList &keywords)
 {
     QSet<QString> lowered;
@@ -645,7 +634,7 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
             failure = std::current_exception();
         }
         if (failure) {
-            if (toasts && !isCancellation(failure))
+            if (toasts && !CancellationError::matches(failure))
                 toasts->show(describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
             allWatched = false;
             break;

@@ -740,14 +740,8 @@ void AppState::engineUseEnded()
 
 QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments)
 {
-    if (m_demo)
-        co_return m_demo(tool, arguments);
-    EngineClient *client = engine();
-    if (!client)
-        throw EngineError::processExited(
-            m_unavailable.value_or(QStringLiteral("Engine unavailable")));
-    const EngineUse use(*this);
-    co_return co_await client->call(tool, arguments);
+    CancellationToken never;
+    co_return co_await call(std::move(tool), std::move(arguments), std::move(never));
 }
 
 QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments,

@@ -23,17 +23,6 @@ QString describe(const std::exception_ptr &failure)
     return OrvaneError::describe(failure);
 }
 
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 std::optional<QDateTime> latestMeasurement(const QList<TrackedKeyword> &items)
 {
     std::optional<QDateTime> latest;
@@ -390,7 +379,7 @@ QCoro::Task<> TrackingDashboardStore::loadInto(std::int64_t appID, Places target
         failure = std::current_exception();
     }
     // A load cancelled (or outlived) meanwhile changes nothing more.
-    if (!self || !state || token.isCancelled() || (failure && isCancellation(failure)))
+    if (!self || !state || token.isCancelled() || (failure && CancellationError::matches(failure)))
         co_return;
 
     if (!failure) {
@@ -536,7 +525,7 @@ QCoro::Task<> TrackingDashboardStore::loadSuggestionsInto(std::optional<SavedApp
         co_return;
     if (failure) {
         write(target.suggestions, QList<TrackingSuggestion>());
-        if (!isCancellation(failure))
+        if (!CancellationError::matches(failure))
             write(target.error, std::optional<QString>(describe(failure)));
     } else {
         write(target.suggestions, suggestions);
@@ -576,7 +565,7 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
     if (!self)
         co_return;
     if (failure) {
-        if (!isCancellation(failure))
+        if (!CancellationError::matches(failure))
             write(target.error, std::optional<QString>(describe(failure)));
         write(target.busyKeywords, QSet<QString>());
         co_return;
@@ -611,7 +600,7 @@ QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_
     if (!self)
         co_return;
     if (failure) {
-        if (!isCancellation(failure))
+        if (!CancellationError::matches(failure))
             write(target.error, std::optional<QString>(describe(failure)));
         co_return;
     }

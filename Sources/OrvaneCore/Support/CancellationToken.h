@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,18 @@ namespace Orvane {
 class CancellationError final : public OrvaneError {
 public:
     CancellationError() : OrvaneError(QStringLiteral("The operation was cancelled.")) {}
+
+    // Whether the failure is a cancellation, which callers end quietly.
+    static bool matches(const std::exception_ptr &failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CancellationError &) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
 };
 
 // Cancellation of asynchronous work, shared by copy: cancelling any copy cancels them all. A
