@@ -3,6 +3,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/NotBuiltYet.h"
 #include "Kit/SectionPage.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
@@ -10,7 +11,6 @@
 #include "Kit/ToastHost.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordResearchView.h"
-#include "Shell/AppFeatureContent.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Storefronts.h"
@@ -58,7 +58,7 @@ public:
         auto *body = new QVBoxLayout;
         body->setContentsMargins(16, 16, 16, 16);
         // The optimisation screen is later work.
-        body->addWidget(AppFeatureContent::notBuiltYet(QStringLiteral("Optimize"), this), 1);
+        body->addWidget(new NotBuiltYet(QStringLiteral("Optimize"), this), 1);
         column->addLayout(body, 1);
         toastHost(this, toasts);
     }
@@ -243,9 +243,9 @@ QWidget *KeywordsPage::makeContent(KeywordsTab::Main kind)
     }
     // The listing editor and the localisation screen are later work.
     case KeywordsTab::Main::Listing:
-        return AppFeatureContent::notBuiltYet(QStringLiteral("Listing editor"));
+        return new NotBuiltYet(QStringLiteral("Listing editor"));
     case KeywordsTab::Main::Localize:
-        return AppFeatureContent::notBuiltYet(QStringLiteral("Localize"));
+        return new NotBuiltYet(QStringLiteral("Localize"));
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/NotBuiltYet.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ToastHost.h"
@@ -68,18 +69,7 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
 
 QWidget *AppFeatureContent::notBuiltYet(const QString &title, QWidget *parent)
 {
-    auto *page = new Page(parent);
-    page->setObjectName(QStringLiteral("notBuiltYet"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(6);
-    auto *heading = new ThemedLabel(title, Fonts::system(24, QFont::DemiBold), Theme::foreground, page);
-    heading->setObjectName(QStringLiteral("title"));
-    layout->addWidget(heading);
-    layout->addWidget(new ThemedLabel(QStringLiteral("This screen is not built yet."),
-                                      Fonts::system(13), Theme::secondary, page));
-    layout->addStretch(1);
-    return page;
+    return new NotBuiltYet(title, parent);
 }
 
 QWidget *AppFeatureContent::emptyState(Icon symbol, const QString &title, const QString &message,

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace Orvane {
+
+// The page a screen of later work shows meanwhile: its title and one line saying so, on the
+// theme's background.
+class NotBuiltYet final : public QWidget {
+public:
+    explicit NotBuiltYet(const QString &title, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace Orvane
