@@ -2,6 +2,7 @@
 
 #include "Storage/Paths.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -43,7 +44,9 @@ signals:
 
 ArtworkCache &ArtworkCache::shared()
 {
-    static ArtworkCache *instance = new ArtworkCache(); // lives until the process ends
+    // Goes with the application object, so its network thread never outlives it into the
+    // program's exit.
+    static ArtworkCache *instance = new ArtworkCache(std::nullopt, QCoreApplication::instance());
     return *instance;
 }
 
