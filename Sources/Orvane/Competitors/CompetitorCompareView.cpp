@@ -5,6 +5,7 @@
 #include "Competitors/HeadToHeadPanel.h"
 #include "Kit/BotView.h"
 #include "Kit/EmptyState.h"
+#include "Kit/LayoutEmptying.h"
 #include "Kit/Skeleton.h"
 #include "State/AppState.h"
 
@@ -39,11 +40,7 @@ void CompetitorCompareView::showEvent(QShowEvent *event)
 void CompetitorCompareView::render()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_body->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    emptyLayout(layout);
     m_table = nullptr;
     m_panel = nullptr;
     if (const std::optional<QString> error = m_store->error())

@@ -11,6 +11,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
+#include "Kit/LayoutEmptying.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
@@ -33,12 +34,7 @@ namespace {
 
 void clear(QWidget *container)
 {
-    QLayout *layout = container->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    emptyLayout(container->layout());
 }
 
 QWidget *column(QWidget *parent, int spacing = 0)

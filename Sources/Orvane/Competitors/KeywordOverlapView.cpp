@@ -10,6 +10,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/IconStrip.h"
+#include "Kit/LayoutEmptying.h"
 #include "Kit/LoadingLine.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/Panel.h"
@@ -75,11 +76,7 @@ void KeywordOverlapView::showEvent(QShowEvent *event)
 void KeywordOverlapView::render()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_body->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    emptyLayout(layout);
     if (const std::optional<QString> error = m_store->error())
         m_banner.post(*error, [store = QPointer(m_store)] {
             if (store)

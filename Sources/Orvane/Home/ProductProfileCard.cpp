@@ -5,6 +5,7 @@
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/LayoutEmptying.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
@@ -65,11 +66,7 @@ void ProductProfileCard::edit()
 void ProductProfileCard::render()
 {
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    emptyLayout(column);
     if (const std::optional<QString> &error = m_store->error())
         m_banner.post(*error, [store = QPointer(m_store)] {
             if (store)

@@ -1,5 +1,6 @@
 #include "Listing/ListingViews.h"
 
+#include "Kit/LayoutEmptying.h"
 #include "Kit/Theme.h"
 
 #include <QFrame>
@@ -12,13 +13,8 @@ namespace ListingViews {
 
 void clear(QWidget *body)
 {
-    QLayout *layout = body->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        // A nested layout is its own item; its widgets are the body's children, below.
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    // A nested layout is its own item; its widgets are the body's children, below.
+    emptyLayout(body->layout());
     for (QWidget *child : body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         child->hide();
         child->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "Kit/AppNameCell.h"
 #include "Kit/Fonts.h"
+#include "Kit/LayoutEmptying.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/ResearchText.h"
@@ -150,11 +151,7 @@ void RankingAppsView::setAnalysis(const JSONValue &analysis)
         return;
     m_built = true;
     m_shown = std::move(rows);
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    emptyLayout(m_rows);
     m_rowWidgets.clear();
     const QList<Column> &table = columns();
     for (const Row &entry : m_shown) {
