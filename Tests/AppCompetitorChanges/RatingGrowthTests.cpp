@@ -7,7 +7,7 @@
 #include "Competitors/RatingGrowthStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Skeleton.h"
-#include "State/Models/AppRow.h"
+#include "EngineAPI/AppRow.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // Screen state kept in the application state across navigation, by declaration site, scope and
 // (when asked) storefront.
 #include "State/Kept.h"
-#include "State/Models/AppRow.h"
+#include "EngineAPI/AppRow.h"
 #include "StateTestSupport.h"
 
 #include <QRegularExpression>

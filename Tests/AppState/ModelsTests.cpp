@@ -1,12 +1,12 @@
 // The records the state keeps in the user defaults (exact JSON form both ways) and the ones it
 // reads from engine answers.
-#include "State/Models/AppRow.h"
-#include "State/Models/ProviderStatus.h"
+#include "EngineAPI/AppRow.h"
+#include "EngineAPI/ProviderStatus.h"
 #include "State/Models/SavedApp.h"
 #include "State/Models/SavedIdea.h"
-#include "State/Models/StoredForm.h"
-#include "State/Models/SyncSummary.h"
-#include "State/Models/TrackedKeyword.h"
+#include "Storage/StoredForm.h"
+#include "EngineAPI/SyncSummary.h"
+#include "EngineAPI/TrackedKeyword.h"
 #include "StateTestSupport.h"
 
 #include <limits>

@@ -1,7 +1,7 @@
 // Own apps by id and competitors, through the project's engine with the recorded store answers,
 // and through scripted answers where the engine cannot give them (an account that owns the app).
 #include "Engine/EngineError.h"
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 #include "StateTestSupport.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Tracked keywords, Sync Now and saved ideas on a real app state with the project's engine and
 // the recorded store answers.
 #include "Engine/EngineError.h"
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 #include "StateTestSupport.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "Chat/ChatStore.h"
 
 #include "Secrets/IntegrationSecrets.h"
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 #include "Support/Completion.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Chat/Conversation.h"
 
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 
 #include <cmath>
 

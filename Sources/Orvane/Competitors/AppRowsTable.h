@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Competitors/CompetitorSort.h"
-#include "State/Models/AppRow.h"
+#include "EngineAPI/AppRow.h"
 
 #include <QList>
 #include <QString>

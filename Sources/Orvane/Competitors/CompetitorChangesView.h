@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State/Models/SyncSummary.h"
+#include "EngineAPI/SyncSummary.h"
 
 #include <QDateTime>
 #include <QPointer>

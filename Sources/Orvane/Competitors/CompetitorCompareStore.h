@@ -4,7 +4,7 @@
 #include "Competitors/HeadToHead.h"
 #include "Competitors/ScreenKey.h"
 #include "State/Kept.h"
-#include "State/Models/AppRow.h"
+#include "EngineAPI/AppRow.h"
 #include "Support/ChangeNotifier.h"
 #include "Support/KeyedTask.h"
 

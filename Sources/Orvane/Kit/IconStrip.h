@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State/Models/AppRow.h"
+#include "EngineAPI/AppRow.h"
 
 #include <QList>
 #include <QWidget>

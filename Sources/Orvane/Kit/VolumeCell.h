@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kit/Theme.h"
-#include "State/Models/TrackedKeyword.h"
+#include "EngineAPI/TrackedKeyword.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "Kit/MetricCard.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/ResearchText.h"
-#include "State/Models/TrackedKeyword.h"
+#include "EngineAPI/TrackedKeyword.h"
 
 #include <QHBoxLayout>
 

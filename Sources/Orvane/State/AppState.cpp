@@ -7,7 +7,7 @@
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Shell/AppUpdater.h"
 #include "State/BackgroundSync.h"
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 #include "Storage/Paths.h"
 #include "Support/Completion.h"
 #include "Upgrade/AppUpgrade.h"
@@ -802,6 +802,23 @@ QCoro::Task<JSONValue> AppState::callBatch(QString tool, JSONValue::Object argum
     if (failure)
         std::rethrow_exception(failure);
     co_return std::move(*result);
+}
+
+EngineCaller AppState::engineCaller()
+{
+    QPointer<AppState> self(this);
+    return [self](EngineCall call) { return dispatch(self, std::move(call)); };
+}
+
+QCoro::Task<JSONValue> AppState::dispatch(QPointer<AppState> state, EngineCall call)
+{
+    if (!state)
+        throw CancellationError();
+    if (call.batchKey)
+        co_return co_await state->callBatch(std::move(call.tool), std::move(call.arguments),
+                                            std::move(*call.batchKey));
+    co_return co_await state->call(std::move(call.tool), std::move(call.arguments),
+                                   std::move(call.cancellation));
 }
 
 void AppState::reportProgress(const QString &id, const QString &batchID, BatchProgress progress)

@@ -4,16 +4,17 @@
 #include "Engine/EngineClient.h"
 #include "Engine/EngineLocator.h"
 #include "Engine/WorkflowNotifications.h"
+#include "EngineAPI/EngineCall.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/Bot.h"
 #include "Kit/BotMood.h"
-#include "State/Models/AppRow.h"
+#include "EngineAPI/AppRow.h"
 #include "State/Models/IntegrationCheckStatus.h"
-#include "State/Models/ProviderStatus.h"
+#include "EngineAPI/ProviderStatus.h"
 #include "State/Models/SavedApp.h"
 #include "State/Models/SavedIdea.h"
-#include "State/Models/SyncSummary.h"
-#include "State/Models/TrackedKeyword.h"
+#include "EngineAPI/SyncSummary.h"
+#include "EngineAPI/TrackedKeyword.h"
 #include "State/Route.h"
 #include "Storage/AppVersion.h"
 #include "Storage/AppWorkspace.h"
@@ -346,6 +347,10 @@ public:
     // cancellable with cancelBatch.
     QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);
     void cancelBatch(const QString &id);
+    // What the typed engine calls go through: `call`, or `callBatch` for a call with a batch
+    // key. It holds the state weakly; once the state is gone a call fails with
+    // CancellationError, since nobody is left to want its answer.
+    EngineCaller engineCaller();
 
     // Restarts the engine of the root and of every child, so each process picks up changed
     // credentials; an engine with calls in flight restarts once they have ended. Callable on
@@ -402,6 +407,7 @@ private:
     void finishBatch(const QString &id, const QString &batchID);
     void reportProgress(const QString &id, const QString &batchID, BatchProgress progress);
     void erase(const AppWorkspace &workspace);
+    static QCoro::Task<JSONValue> dispatch(QPointer<AppState> state, EngineCall call);
     static QCoro::Task<> stopEnginesOf(QPointer<AppState> state);
     static QCoro::Task<> cancelQuietly(QPointer<AppState> state, QString batchID);
     static QCoro::Task<> refreshMissingIcons(QPointer<AppState> state);

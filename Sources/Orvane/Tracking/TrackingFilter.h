@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State/Models/TrackedKeyword.h"
+#include "EngineAPI/TrackedKeyword.h"
 
 #include <QList>
 #include <QString>

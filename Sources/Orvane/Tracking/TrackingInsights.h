@@ -1,6 +1,6 @@
 #pragma once
 
-#include "State/Models/TrackedKeyword.h"
+#include "EngineAPI/TrackedKeyword.h"
 #include "Tracking/ListingText.h"
 #include "Tracking/TrackingInsight.h"
 #include "Tracking/TrackingMetrics.h"

@@ -1,6 +1,6 @@
 #include "State/Models/SavedApp.h"
 
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 
 namespace Orvane {
 

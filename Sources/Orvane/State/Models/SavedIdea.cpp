@@ -1,6 +1,6 @@
 #include "State/Models/SavedIdea.h"
 
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 
 namespace Orvane {
 

@@ -1,4 +1,4 @@
-#include "State/Models/AppRow.h"
+#include "EngineAPI/AppRow.h"
 
 #include "Support/Format.h"
 

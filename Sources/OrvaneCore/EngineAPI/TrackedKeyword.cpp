@@ -1,4 +1,4 @@
-#include "State/Models/TrackedKeyword.h"
+#include "EngineAPI/TrackedKeyword.h"
 
 #include "Tracking/LocalDays.h"
 #include "Tracking/TrackingMetrics.h"

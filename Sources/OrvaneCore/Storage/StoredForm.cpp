@@ -1,4 +1,4 @@
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 
 #include <QRegularExpression>
 

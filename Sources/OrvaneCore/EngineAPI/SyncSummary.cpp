@@ -1,6 +1,6 @@
-#include "State/Models/SyncSummary.h"
+#include "EngineAPI/SyncSummary.h"
 
-#include "State/Models/StoredForm.h"
+#include "Storage/StoredForm.h"
 
 namespace Orvane {
 

@@ -1,4 +1,4 @@
-#include "State/Models/ProviderStatus.h"
+#include "EngineAPI/ProviderStatus.h"
 
 namespace Orvane {
 

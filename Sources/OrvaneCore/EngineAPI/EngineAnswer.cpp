@@ -1,0 +1,70 @@
+#include "EngineAPI/EngineAnswer.h"
+
+#include "Engine/EngineError.h"
+
+namespace Orvane::EngineAnswer {
+
+const JSONValue &object(const JSONValue &answer, const QString &tool)
+{
+    if (!answer.isObject())
+        throw EngineError::protocolError(
+            QStringLiteral("The engine's answer to %1 could not be read.").arg(tool));
+    return answer;
+}
+
+std::vector<JSONValue> objects(const JSONValue &value, const QString &key)
+{
+    std::vector<JSONValue> out;
+    for (JSONValue &element : value[key].arrayValue()) {
+        if (element.isObject())
+            out.push_back(std::move(element));
+    }
+    return out;
+}
+
+std::optional<std::int64_t> appID(const JSONValue &value)
+{
+    if (value.isNumber())
+        return value.intValue();
+    if (const std::optional<QString> text = value.string(); text && value.isString()) {
+        bool ok = false;
+        const qlonglong id = text->trimmed().toLongLong(&ok);
+        if (ok)
+            return std::int64_t(id);
+    }
+    return std::nullopt;
+}
+
+QStringList texts(const JSONValue &value)
+{
+    QStringList out;
+    for (const JSONValue &element : value.arrayValue()) {
+        if (element.isString())
+            out.append(*element.string());
+        else if (element.isNumber())
+            out.append(JSONValue::numberText(*element.doubleValue()));
+    }
+    return out;
+}
+
+std::optional<QString> text(const JSONValue &value, const QString &key)
+{
+    const JSONValue member = value[key];
+    return member.isString() ? member.string() : std::nullopt;
+}
+
+JSONValue array(const QStringList &texts)
+{
+    JSONValue::Array out;
+    out.reserve(std::size_t(texts.size()));
+    for (const QString &text : texts)
+        out.emplace_back(text);
+    return JSONValue(std::move(out));
+}
+
+JSONValue idText(std::int64_t id)
+{
+    return JSONValue(QString::number(id));
+}
+
+} // namespace Orvane::EngineAnswer

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Support/JSONValue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace Orvane {
+
+// The one way the typed calls read an engine answer:
+// - an answer that is not a JSON object fails the call (EngineError::protocolError naming the
+//   tool), as does a missing member the caller cannot do without;
+// - a member that is missing or of another type than the one expected reads as absent, and
+//   takes the fallback its record names;
+// - an element of a list without the members that make it what it is (a keyword without its
+//   text, an app without its id) is skipped, the rest are kept;
+// - members the app does not know are ignored, so a newer engine answers an older app.
+namespace EngineAnswer {
+
+// The answer itself, checked to be an object.
+const JSONValue &object(const JSONValue &answer, const QString &tool);
+// The object elements of an array member; other elements are skipped.
+std::vector<JSONValue> objects(const JSONValue &value, const QString &key);
+// An app id, as the engine gives it: an integer or decimal text.
+std::optional<std::int64_t> appID(const JSONValue &value);
+// The text elements of an array; numbers become their text, other elements are skipped.
+QStringList texts(const JSONValue &value);
+// A text member, or none when missing or not a text.
+std::optional<QString> text(const JSONValue &value, const QString &key);
+
+// Arguments: a list of texts as a JSON array.
+JSONValue array(const QStringList &texts);
+// Arguments: app ids in the encoding the tool takes.
+JSONValue idText(std::int64_t id);
+
+} // namespace EngineAnswer
+
+} // namespace Orvane

@@ -1,0 +1,40 @@
+#include "EngineAPI/ToolLimits.h"
+
+#include <QtGlobal>
+
+namespace Orvane {
+
+const std::vector<ToolLimits::Limit> &ToolLimits::all()
+{
+    static const std::vector<Limit> limits{
+        {QStringLiteral("analyze_keywords_bulk"), QStringLiteral("keywords"), 200},
+        {QStringLiteral("discover_competitor_keywords"), QStringLiteral("competitor_ids"), 20},
+        {QStringLiteral("get_keyword_suggestions"), QStringLiteral("seeds"), 10},
+        {QStringLiteral("compare_apps"), QStringLiteral("app_ids"), 10},
+        {QStringLiteral("get_keyword_history"), QStringLiteral("keywords"), 1000},
+        {QStringLiteral("update_product_profile"), QStringLiteral("summary"), 600},
+        {QStringLiteral("update_product_profile"), QStringLiteral("core_mechanic"), 600},
+        {QStringLiteral("update_product_profile"), QStringLiteral("owner_notes"), 2000},
+        {QStringLiteral("update_product_profile"), QStringLiteral("search_terms"), 8},
+        {QStringLiteral("update_product_profile"), QStringLiteral("not_competitors"), 8},
+    };
+    return limits;
+}
+
+std::optional<int> ToolLimits::most(const QString &tool, const QString &argument)
+{
+    for (const Limit &limit : all()) {
+        if (limit.tool == tool && limit.argument == argument)
+            return limit.most;
+    }
+    return std::nullopt;
+}
+
+int ToolLimits::required(const QString &tool, const QString &argument)
+{
+    const std::optional<int> found = most(tool, argument);
+    Q_ASSERT_X(found, "ToolLimits::required", qPrintable(tool + u'.' + argument));
+    return found.value_or(1);
+}
+
+} // namespace Orvane
