@@ -1,6 +1,7 @@
 // The tracking tab drawn with 5,000 tracked keywords and a year of daily checks each: its first
 // paint (the dashboard built on the kept keyword list, laid out and painted whole), one scroll
 // step of the keyword table (three rows, painted) and the table's rows painted in place.
+#include "EngineAPI/TrackingAPI.h"
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -85,10 +86,10 @@ struct Fixture {
                     throw OrvaneError(QStringLiteral("not answering"));
                 return JSONValue::parse(watchList);
             }
-            if (tool == QLatin1String("get_keyword_history")) {
-                const QString keyword = *arguments.at(QStringLiteral("keyword")).string();
-                return JSONValue::parse(histories[std::size_t(keyword.section(u' ', 2).toInt())]);
-            }
+            if (tool == QLatin1String("get_keyword_history"))
+                return TrackingAPI::historyAnswer(arguments, [this](const QString &keyword) {
+                    return JSONValue::parse(histories[std::size_t(keyword.section(u' ', 2).toInt())]);
+                });
             return JSONValue::object({});
         };
         UserDefaults::standard()->set("myApps", JSONValue(JSONValue::Array{

@@ -1,6 +1,7 @@
 // The tracking tab with 5,000 tracked keywords and a year of daily checks each: the load
 // (answers parsed and decoded into rank histories, difficulties from the cache), the figures
 // drawn from them (statistics, sparklines, insights), and a filter or sort change.
+#include "EngineAPI/TrackingAPI.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 #include "Tracking/TrackingCache.h"
@@ -93,10 +94,10 @@ struct Fixture {
         AppState::Demo demo = [&texts](const QString &tool, const JSONValue::Object &arguments) {
             if (tool == QLatin1String("watch_list"))
                 return JSONValue::parse(texts.watchList);
-            if (tool == QLatin1String("get_keyword_history")) {
-                const QString keyword = *arguments.at(QStringLiteral("keyword")).string();
-                return JSONValue::parse(texts.histories[std::size_t(keyword.section(u' ', 2).toInt())]);
-            }
+            if (tool == QLatin1String("get_keyword_history"))
+                return TrackingAPI::historyAnswer(arguments, [&texts](const QString &keyword) {
+                    return JSONValue::parse(texts.histories[std::size_t(keyword.section(u' ', 2).toInt())]);
+                });
             return JSONValue::object({});
         };
         state = std::make_unique<AppState>(nullptr, std::nullopt, UserDefaults::standard(),

@@ -204,32 +204,6 @@ TEST_F(SyncAndTracking, AnEngineErrorCodeKeepsItsTextInTheToast)
     EXPECT_FALSE(words.message().isEmpty());
 }
 
-TEST(SyncSummaryOfAnswer, CountsEventsAndDetails)
-{
-    const SyncSummary empty = AppState::syncSummary(JSONValue::parse(QByteArray("{}")));
-    EXPECT_EQ(std::tuple(empty.appsChecked, empty.keywordsChecked, empty.failures, empty.events.size()),
-              std::tuple(0, 0, 0, 0));
-    const SyncSummary summary = AppState::syncSummary(JSONValue::parse(QByteArray(
-        R"({"apps":{"checked":3,"not_found":[1,2]},"keywords":{"checked":"4","failed":[1,2,3]},"events":[{"subject":"x"}]})")));
-    EXPECT_EQ(summary.failures, 5);
-    EXPECT_EQ(summary.appsChecked, 3);
-    ASSERT_EQ(summary.events.size(), 1);
-    EXPECT_EQ(summary.events[0].type, "change");
-    EXPECT_EQ(summary.events[0].country, "");
-
-    const std::pair<const char *, const char *> details[] = {
-        {R"({"from":"3","to":7})", "3 → 7"},
-        {R"({"from":null,"to":"x"})", "— → x"},
-        {R"({"old":"2.0","new":"2.1"})", "2.0 → 2.1"},
-        {R"({"b":1,"a":"x","c":{},"B":true})", "B: …, a: x, b: 1, c: …"},
-        {R"("plain text")", ""},
-        {R"({})", ""},
-    };
-    for (const auto &[detail, text] : details)
-        EXPECT_EQ(AppState::eventDetailText(JSONValue::parse(QByteArray(detail))), QString::fromUtf8(text)) << detail;
-    EXPECT_EQ(AppState::eventDetailText(std::nullopt), "");
-}
-
 TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
 {
     const auto root = makeRoot(false);

@@ -1,6 +1,7 @@
 // The tracking tab's store: its loads and actions against the project's engine with the
 // recorded store answers and the App Store Connect stand-in, its kept state per storefront,
 // and its failures.
+#include "EngineAPI/TrackingAPI.h"
 #include "Engine/EngineError.h"
 #include "Rules/CSV.h"
 #include "TrackingEngineFixture.h"
@@ -234,7 +235,12 @@ TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
     EXPECT_TRUE(reloads([&] { app().setPendingRankChecks(2); }));
     EXPECT_FALSE(reloads([&] { app().setPendingRankChecks(1); })) << "still pending";
     EXPECT_TRUE(reloads([&] { app().setPendingRankChecks(0); }));
-    EXPECT_TRUE(reloads([&] { app().setLastSync(AppState::syncSummary(JSONValue::object({}))); }));
+    SyncSummary synced;
+    synced.date = QDateTime::currentDateTimeUtc();
+    EXPECT_FALSE(reloads([&] { app().setLastSync(synced); })) << "a sync that checked no keyword";
+    synced.keywordsChecked = 1;
+    synced.date = synced.date.addSecs(1);
+    EXPECT_TRUE(reloads([&] { app().setLastSync(synced); }));
     EXPECT_TRUE(reloads([&] { app().setStorefront("DE"); }));
     EXPECT_FALSE(reloads([&] { app().setMyApps(app().myApps()); })) << "the same app";
     store.stop();
@@ -246,13 +252,15 @@ class TrackingDashboardFailures : public TrackingDashboard {
 protected:
     std::unique_ptr<AppState> makeScripted()
     {
-        auto root = makeRoot(true, host(), [this](const QString &tool, const JSONValue::Object &) {
+        auto root = makeRoot(true, host(), [this](const QString &tool, const JSONValue::Object &arguments) {
             if (m_failing.contains(tool))
                 throw EngineError::toolFailure("STORE_UNAVAILABLE", tool + " failed");
             if (tool == "watch_list")
                 return json(R"({"keywords": [{"app_id": "100000001", "keyword": "focus timer"}]})");
             if (tool == "get_keyword_history")
-                return json(R"({"series": [{"app_id": 100000001, "points": [{"ts": "2026-06-05T10:00:00Z", "position": 4}]}]})");
+                return TrackingAPI::historyAnswer(arguments, [](const QString &) {
+                    return json(R"({"series": [{"app_id": 100000001, "points": [{"ts": "2026-06-05T10:00:00Z", "position": 4}]}]})");
+                });
             if (tool == "get_my_listing")
                 return json(R"({"public_fields": {"name": "Focus", "subtitle": "Timer"}, "app_infos": [], "versions": []})");
             if (tool == "list_listing_versions")
@@ -364,23 +372,26 @@ protected:
                 return JSONValue::object({{"keywords", JSONValue(entries)}});
             }
             if (tool == "get_keyword_history") {
-                for (const TrackedKeyword &keyword : keywords) {
-                    if (keyword.keyword != *arguments.at("keyword").string())
-                        continue;
-                    JSONValue::Array points;
-                    for (const RankPoint &point : keyword.points) {
-                        JSONValue::Object member{{"ts", point.date.toString(Qt::ISODateWithMs)}};
-                        if (point.position)
-                            member["position"] = JSONValue(*point.position);
-                        points.push_back(JSONValue(member));
+                return TrackingAPI::historyAnswer(arguments, [&keywords](const QString &text) {
+                    for (const TrackedKeyword &keyword : keywords) {
+                        if (keyword.keyword != text)
+                            continue;
+                        JSONValue::Array points;
+                        for (const RankPoint &point : keyword.points) {
+                            JSONValue::Object member{{"ts", point.date.toString(Qt::ISODateWithMs)}};
+                            if (point.position)
+                                member["position"] = JSONValue(*point.position);
+                            points.push_back(JSONValue(member));
+                        }
+                        JSONValue::Object answer{{"series", JSONValue::array({JSONValue::object(
+                                                      {{"app_id", 100000001}, {"points", JSONValue(points)}})})}};
+                        if (keyword.volume)
+                            answer["volume_by_country"] = JSONValue::object({{"US", JSONValue::object(
+                                {{"band", "low"}, {"score", JSONValue(*keyword.volume->score)}})}});
+                        return JSONValue(answer);
                     }
-                    JSONValue::Object answer{{"series", JSONValue::array({JSONValue::object(
-                                                  {{"app_id", 100000001}, {"points", JSONValue(points)}})})}};
-                    if (keyword.volume)
-                        answer["volume_by_country"] = JSONValue::object({{"US", JSONValue::object(
-                            {{"band", "low"}, {"score", JSONValue(*keyword.volume->score)}})}});
-                    return JSONValue(answer);
-                }
+                    return JSONValue(JSONValue::Object{});
+                });
             }
             if (tool == "analyze_keywords_bulk")
                 return json(R"({"keywords": [{"keyword": "collage", "estimated_difficulty": 64}]})");
@@ -473,6 +484,33 @@ TEST_F(TrackingTable, ListingLabels)
     await(store.load(ownApp));
     EXPECT_TRUE(store.listingLoaded());
     EXPECT_EQ(store.listingLabel(photo), std::nullopt) << "the listing could not be read";
+}
+
+
+// The number of engine calls of a load does not grow with the keywords tracked.
+TEST_F(TrackingTable, ALoadMakesTheSameCallsForTenOrAThousandKeywords)
+{
+    const auto callsToLoad = [&](int count) {
+        QList<TrackedKeyword> held;
+        for (int k = 0; k < count; ++k) {
+            held.append(keyword(QString("keyword %1").arg(k), {{0, k % 50 + 1}}));
+            // Known difficulties: their analysis runs in batches of the engine's limit.
+            TrackingCache::difficulty().insert(TrackingCache::key("US", held.back().keyword), 10);
+        }
+        const auto root = makeHolding(held);
+        TrackingDashboardStore store(app(), {}, m_toasts);
+        const std::int64_t before = app().engineCalls();
+        await(store.load(ownApp));
+        EXPECT_EQ(store.items().size(), count);
+        EXPECT_TRUE(store.difficultyLoaded());
+        return app().engineCalls() - before;
+    };
+    const std::int64_t few = callsToLoad(10);
+    const std::int64_t many = callsToLoad(1000);
+    EXPECT_EQ(many, few);
+    // The watch list, every history, and the listing (which this stand-in cannot give, so its
+    // changes are not asked for).
+    EXPECT_EQ(many, 3);
 }
 
 } // namespace

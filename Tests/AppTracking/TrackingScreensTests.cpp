@@ -3,6 +3,7 @@
 // 5,000-keyword list): the dashboard's table and export, the empty state, the header and the
 // add-keywords sheet; the Keywords page's tests drive them inside the page. Each state is also
 // kept as a PNG under screens/.
+#include "EngineAPI/TrackingAPI.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
 #include "Kit/HButton.h"
@@ -263,10 +264,10 @@ TEST_F(TrackingScreens, FiveThousandKeywordsScroll)
     AppState::Demo demo = [](const QString &tool, const JSONValue::Object &arguments) -> JSONValue {
         if (tool == "watch_list")
             return JSONValue::parse(answers.watchList);
-        if (tool == "get_keyword_history") {
-            const QString keyword = *arguments.at("keyword").string();
-            return JSONValue::parse(answers.histories[std::size_t(keyword.section(' ', 1).toInt())]);
-        }
+        if (tool == "get_keyword_history")
+            return TrackingAPI::historyAnswer(arguments, [](const QString &keyword) {
+                return JSONValue::parse(answers.histories[std::size_t(keyword.section(' ', 1).toInt())]);
+            });
         return JSONValue::object({});
     };
     for (int k = 0; k < ManyKeywords::count; ++k)

@@ -84,6 +84,31 @@ test('track_keyword records a point each check, and ranks move between checks', 
   assert.deepEqual(never.volume_by_country, {});
 });
 
+test('get_keyword_history reads many keywords in one call, each as the single form answers it', async (t) => {
+  const { engine } = await startEngine(t);
+  await engine.call('track_keyword', { keyword: 'fitness tracker', app_id: OWN, country: 'US' });
+  await engine.call('track_keyword', { keyword: 'step counter', app_id: OWN, country: 'US' });
+  const keywords = ['Fitness Tracker', 'step counter', 'unknown words'];
+  const many = (await engine.call('get_keyword_history', { keywords, app_id: OWN, country: 'US', limit: 60 })).value;
+  assert.deepEqual(many.histories.map((h) => h.keyword), keywords, 'one entry per keyword, in the order asked');
+  for (const keyword of keywords) {
+    const single = (await engine.call('get_keyword_history', { keyword, app_id: OWN, country: 'US', limit: 60 })).value;
+    assert.deepEqual(many.histories.find((h) => h.keyword === keyword), single);
+  }
+  const none = (await engine.call('get_keyword_history', { keywords: [], app_id: OWN, country: 'US' })).value;
+  assert.deepEqual(none.histories, []);
+
+  for (const [args, message] of [
+    [{ keywords: ['a', '  '], app_id: OWN }, /empty/],
+    [{ keyword: 'a', keywords: ['b'], app_id: OWN }, /not both/],
+    [{ app_id: OWN }, /"keyword" is missing/],
+  ]) {
+    const refused = await engine.call('get_keyword_history', args);
+    assert.equal(refused.isError, true);
+    assert.match(refused.value.error.message, message);
+  }
+});
+
 test('watch_sync checks the watch list with progress and reports the changes', async (t) => {
   const { engine } = await startEngine(t);
   await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: OWN, country: 'US' });

@@ -1,5 +1,7 @@
 #include "State/AppState.h"
 
+#include "EngineAPI/TrackingAPI.h"
+
 #include "AI/AIKeyStore.h"
 #include "AI/AIPreferences.h"
 #include "Chat/ChatStore.h"
@@ -748,6 +750,7 @@ QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments,
                                       CancellationToken cancellation)
 {
     cancellation.throwIfCancelled();
+    ++m_engineCalls;
     if (m_demo)
         co_return m_demo(tool, arguments);
     EngineClient *client = engine();
@@ -762,6 +765,7 @@ QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments,
 
 QCoro::Task<JSONValue> AppState::callBatch(QString tool, JSONValue::Object arguments, QString id)
 {
+    ++m_engineCalls;
     EngineClient *client = engine();
     if (!client)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
@@ -814,11 +818,13 @@ QCoro::Task<JSONValue> AppState::dispatch(QPointer<AppState> state, EngineCall c
 {
     if (!state)
         throw CancellationError();
-    if (call.batchKey)
-        co_return co_await state->callBatch(std::move(call.tool), std::move(call.arguments),
-                                            std::move(*call.batchKey));
-    co_return co_await state->call(std::move(call.tool), std::move(call.arguments),
-                                   std::move(call.cancellation));
+    // Named tasks: a temporary inside a co_await is destroyed twice by the compiler we build with.
+    if (call.batchKey) {
+        QCoro::Task<JSONValue> batch = state->callBatch(call.tool, call.arguments, *call.batchKey);
+        co_return co_await batch;
+    }
+    QCoro::Task<JSONValue> calling = state->call(call.tool, call.arguments, call.cancellation);
+    co_return co_await calling;
 }
 
 void AppState::reportProgress(const QString &id, const QString &batchID, BatchProgress progress)
@@ -855,10 +861,9 @@ QCoro::Task<> AppState::cancelQuietly(QPointer<AppState> state, QString batchID)
 {
     if (!state)
         co_return;
-    const QString tool = QStringLiteral("cancel_batch");
-    const JSONValue::Object arguments{{QStringLiteral("batch_id"), JSONValue(batchID)}};
     try {
-        co_await state->call(tool, arguments);
+        QCoro::Task<> cancelling = TrackingAPI::cancelBatch(state->engineCaller(), batchID);
+        co_await cancelling;
     } catch (...) {
         // The batch's own answer tells the user how it ended.
     }

@@ -245,10 +245,21 @@ public:
     QCoro::Task<QList<TrackedKeyword>> trackedKeywords(std::int64_t appID);
     // Lower case.
     QCoro::Task<QSet<QString>> trackedKeywordNames(std::int64_t appID);
-    // Adds and rank-checks each keyword in turn; the first failure ends it.
-    QCoro::Task<> track(QStringList keywords, std::int64_t appID);
-    // Adds the competitors and keywords, then checks the keywords' ranks in the background,
-    // counted in `pendingRankChecks` until each has ended.
+    // When a keyword's rank is first checked: before `track` ends, or afterwards in the
+    // background, counted in `pendingRankChecks` until each check has ended (a failed
+    // background check is left to the next sync).
+    enum class RankCheck { Now, InBackground };
+    // A keyword the engine would not add; its text is the engine's reason.
+    class KeywordRefused final : public OrvaneError {
+    public:
+        using OrvaneError::OrvaneError;
+    };
+    // The one way a keyword becomes tracked: adds each keyword in turn (one already tracked
+    // counts as added) and checks its rank. The first failure or refusal (KeywordRefused) ends
+    // it.
+    QCoro::Task<> track(QStringList keywords, std::int64_t appID, RankCheck check = RankCheck::Now);
+    // Adds the competitors, then tracks the keywords with their ranks checked in the
+    // background.
     QCoro::Task<> startTracking(QStringList keywords, QList<std::int64_t> competitors,
                                 std::int64_t appID);
     QCoro::Task<> untrack(QString keyword, std::int64_t appID);
@@ -259,10 +270,6 @@ public:
     // batch "sync", then its summary, moods and finished-workflow notifications. Never throws:
     // a failure ends as `syncError` and a toast with a retry.
     QCoro::Task<> syncNow();
-    // The summary of a "watch_sync" answer, dated now.
-    static SyncSummary syncSummary(const JSONValue &answer);
-    // An event's detail as one line: "from → to", "old → new", or its members sorted.
-    static QString eventDetailText(const std::optional<JSONValue> &detail);
 
     const std::optional<SyncSummary> &lastSync() const { return m_lastSync; }
     // Saved under "lastSync".
@@ -351,6 +358,9 @@ public:
     // key. It holds the state weakly; once the state is gone a call fails with
     // CancellationError, since nobody is left to want its answer.
     EngineCaller engineCaller();
+    // Tool calls this state has sent (the demo's answered ones too), for tests and benchmarks
+    // that count round trips.
+    std::int64_t engineCalls() const { return m_engineCalls; }
 
     // Restarts the engine of the root and of every child, so each process picks up changed
     // credentials; an engine with calls in flight restarts once they have ended. Callable on
@@ -477,6 +487,7 @@ private:
     // The selection observer runs only once creation has read the stored value.
     bool m_observingSelection = false;
     int m_engineUses = 0;
+    std::int64_t m_engineCalls = 0;
     bool m_restartWhenIdle = false;
     Changes m_pendingChanges;
 };

@@ -2,6 +2,7 @@
 #include "State/AppState.h"
 
 #include "Engine/WorkflowNotifications.h"
+#include "EngineAPI/TrackingAPI.h"
 #include "Support/Completion.h"
 
 #include <QDateTime>
@@ -9,62 +10,6 @@
 #include <algorithm>
 
 namespace Orvane {
-
-namespace {
-
-QString memberText(const JSONValue &object, const QString &key, const QString &missing)
-{
-    return object[key].string().value_or(missing);
-}
-
-std::int64_t failedCount(const JSONValue &answer, const char *section, const char *list)
-{
-    return std::int64_t(answer[section][list].arrayValue().size());
-}
-
-} // namespace
-
-QString AppState::eventDetailText(const std::optional<JSONValue> &detail)
-{
-    if (!detail || !detail->isObject())
-        return {};
-    const JSONValue::Object members = detail->objectValue();
-    const QString dash = QStringLiteral("—");
-    for (const auto &[from, to] : {std::pair{QStringLiteral("from"), QStringLiteral("to")},
-                                   std::pair{QStringLiteral("old"), QStringLiteral("new")}}) {
-        if (members.count(from) && members.count(to))
-            return memberText(*detail, from, dash) + QStringLiteral(" → ")
-                   + memberText(*detail, to, dash);
-    }
-    QStringList parts;
-    for (const auto &[key, value] : members)
-        parts.append(key + QStringLiteral(": ") + value.string().value_or(QStringLiteral("…")));
-    // Code-point order, whatever the locale.
-    std::sort(parts.begin(), parts.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
-    return parts.join(QStringLiteral(", "));
-}
-
-SyncSummary AppState::syncSummary(const JSONValue &answer)
-{
-    SyncSummary summary;
-    for (const JSONValue &element : answer["events"].arrayValue()) {
-        SyncEventItem event;
-        event.type = element["type"].string().value_or(QStringLiteral("change"));
-        event.country = element["country"].string().value_or(QString());
-        event.subject = element["subject"].string().value_or(QString());
-        event.detail = eventDetailText(element.find(QStringLiteral("detail")));
-        summary.events.append(std::move(event));
-    }
-    summary.appsChecked = answer["apps"]["checked"].intOr(0);
-    summary.keywordsChecked = answer["keywords"]["checked"].intOr(0);
-    summary.failures = failedCount(answer, "apps", "not_found")
-                       + failedCount(answer, "keywords", "failed")
-                       + failedCount(answer, "charts", "failed");
-    summary.date = QDateTime::currentDateTimeUtc();
-    return summary;
-}
 
 QCoro::Task<> AppState::syncNow()
 {
@@ -82,18 +27,16 @@ QCoro::Task<> AppState::syncNow()
     setMood(Bot::Watch, BotMood::Working);
     setMood(Bot::Tune, BotMood::Working);
 
-    JSONValue::Array own;
+    TrackingAPI::SyncRequest request;
     if (m_selectedAppID)
-        own.push_back(JSONValue(*m_selectedAppID));
-    const JSONValue::Object arguments{{QStringLiteral("own_app_ids"), JSONValue(std::move(own))},
-                                      {QStringLiteral("own_country"), JSONValue(m_storefront)}};
-    const QString tool = QStringLiteral("watch_sync");
-    const QString key = QStringLiteral("sync");
+        request.ownAppIDs.append(*m_selectedAppID);
+    request.ownCountry = m_storefront;
 
-    std::optional<JSONValue> answer;
+    std::optional<SyncSummary> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await callBatch(tool, arguments, key);
+        QCoro::Task<SyncSummary> syncing = TrackingAPI::watchSync(engineCaller(), request);
+        answer = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -124,7 +67,7 @@ QCoro::Task<> AppState::syncNow()
         co_return;
     }
 
-    const SyncSummary summary = syncSummary(*answer);
+    const SyncSummary summary = *answer;
     setLastSync(summary);
     const bool surprising = std::any_of(summary.events.cbegin(), summary.events.cend(),
                                         [](const SyncEventItem &event) {

@@ -338,13 +338,39 @@ void TrackingDashboardStore::reloadIfKeyChanged()
     const std::optional<QString> key = loadKey();
     if (m_loadedKey && *m_loadedKey == key)
         return;
+    const std::optional<QString> before = m_loadedKey ? *m_loadedKey : std::nullopt;
     m_loadedKey = key;
     if (!key) {
         m_loads.cancel();
         return;
     }
+    const std::int64_t appID = m_state->selectedApp()->id;
+    const Places places = currentPlaces();
+    // A sync names what it checked: the ranks are read again only when it checked keywords,
+    // and the listing stays as it was loaded.
+    Reload what = Reload::Everything;
+    if (before && onlySyncDiffers(*before, *key) && !m_loading
+        && places.loadedAppID.value() == appID && !places.error.value()) {
+        const std::optional<SyncSummary> &sync = m_state->lastSync();
+        if (sync && sync->keywordsChecked == 0)
+            return;
+        if (places.listingLoaded.value())
+            what = Reload::Ranks;
+    }
     const CancellationToken token = m_loads.begin(*key);
-    Async::detach(loadInto(m_state->selectedApp()->id, currentPlaces(), token));
+    Async::detach(loadInto(appID, places, token, what));
+}
+
+bool TrackingDashboardStore::onlySyncDiffers(const QString &before, const QString &after)
+{
+    QStringList a = before.split(u'|');
+    QStringList b = after.split(u'|');
+    // The key's third part is the time of the last sync.
+    if (a.size() != b.size() || a.size() < 3)
+        return false;
+    a.removeAt(2);
+    b.removeAt(2);
+    return a == b;
 }
 
 QCoro::Task<> TrackingDashboardStore::load(std::int64_t appID)
@@ -353,7 +379,8 @@ QCoro::Task<> TrackingDashboardStore::load(std::int64_t appID)
     co_await loadInto(appID, currentPlaces(), never);
 }
 
-QCoro::Task<> TrackingDashboardStore::loadInto(std::int64_t appID, Places target, CancellationToken token)
+QCoro::Task<> TrackingDashboardStore::loadInto(std::int64_t appID, Places target, CancellationToken token,
+                                               Reload what)
 {
     QPointer<TrackingDashboardStore> self(this);
     QPointer<AppState> state = m_state;
@@ -398,7 +425,9 @@ QCoro::Task<> TrackingDashboardStore::loadInto(std::int64_t appID, Places target
         write(target.suggestionsLoaded, true);
         co_return;
     }
-    if (!target.items.value().isEmpty()) {
+    if (!target.items.value().isEmpty() && what == Reload::Ranks) {
+        co_await loadDifficultyInto(target, token);
+    } else if (!target.items.value().isEmpty()) {
         // Side by side: each writes its own values and ends whatever happens.
         QCoro::Task<> listing = loadListingInto(appID, target, token);
         QCoro::Task<> difficulty = loadDifficultyInto(target, token);

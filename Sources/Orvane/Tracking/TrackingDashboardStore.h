@@ -150,13 +150,19 @@ private:
     };
     Places currentPlaces() const;
 
-    QCoro::Task<> loadInto(std::int64_t appID, Places target, CancellationToken token);
+    // Everything, or after a sync only what a sync changes: the ranks (the listing and its
+    // changes come from App Store Connect, which a sync does not touch).
+    enum class Reload { Everything, Ranks };
+    QCoro::Task<> loadInto(std::int64_t appID, Places target, CancellationToken token,
+                           Reload what = Reload::Everything);
     QCoro::Task<> loadListingInto(std::int64_t appID, Places target, CancellationToken token);
     QCoro::Task<> loadDifficultyInto(Places target, CancellationToken token);
     QCoro::Task<> loadSuggestionsInto(std::optional<SavedApp> app, Places target);
 
     void stateChanged(AppState::Changes what);
     void reloadIfKeyChanged();
+    // Whether two load keys differ only in the time of the last sync.
+    static bool onlySyncDiffers(const QString &before, const QString &after);
     void setLastChecked(const QList<TrackedKeyword> &items);
     void markChanged();
 

@@ -16,6 +16,7 @@ public:
     struct Limit {
         QString tool;
         QString argument;
+        // "name[]" for the elements of the array argument "name".
         // For an array argument: its most elements. For a text argument: its most characters,
         // counted as the engine counts them (code points).
         int most = 0;

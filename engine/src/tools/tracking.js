@@ -104,26 +104,41 @@ export function register(registry) {
 
   registry.define({
     name: 'get_keyword_history',
-    description: "Your app's recorded search ranks for a keyword, oldest first, with the keyword's volume estimate per storefront.",
+    description: "Your app's recorded search ranks for a keyword, oldest first, with the keyword's volume estimate per storefront. Give \"keywords\" instead of \"keyword\" to read many histories in one call.",
     inputSchema: {
       properties: {
         keyword: keywordSchema,
+        keywords: { type: 'array', items: keywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords at once; the answer has one entry per keyword in "histories", in this order.' },
         app_id: appIdSchema,
         country: countrySchema,
-        limit: { type: 'integer', minimum: 1, maximum: 1000, description: 'Most recent points to return (default 60).' },
+        limit: { type: 'integer', minimum: 1, maximum: 1000, description: 'Most recent points to return per keyword (default 60).' },
       },
-      required: ['keyword', 'app_id'],
+      required: ['app_id'],
     },
     nonBlank: CHECKED_KEYWORD,
     async handler(args, { ctx, signal }) {
-      const { keyword, appId, country } = keywordArgs(args);
-      const norm = normalizeKeyword(keyword);
-      return ctx.read(({ ranks }) => ({
-        keyword,
-        country,
-        series: [{ app_id: appId, points: ranks.history(appId, country, norm, args.limit ?? 60) }],
-        volume_by_country: ranks.volumes(norm),
-      }), { signal });
+      const appId = parseAppId(args.app_id);
+      const country = parseCountry(args.country);
+      const limit = args.limit ?? 60;
+      const one = (ranks, keyword) => {
+        const norm = normalizeKeyword(keyword);
+        return {
+          keyword,
+          country,
+          series: [{ app_id: appId, points: ranks.history(appId, country, norm, limit) }],
+          volume_by_country: ranks.volumes(norm),
+        };
+      };
+      if (args.keywords !== undefined) {
+        if (args.keyword !== undefined) throw ToolError.validation('Give "keyword" or "keywords", not both.');
+        const keywords = args.keywords.map((k) => k.trim());
+        if (keywords.some((k) => k === '')) throw ToolError.validation(CHECKED_KEYWORD.keyword);
+        // One read for every history: the dashboard loads all of its keywords in one round trip.
+        return ctx.read(({ ranks }) => ({ country, histories: keywords.map((k) => one(ranks, k)) }), { signal });
+      }
+      if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
+      const keyword = args.keyword.trim();
+      return ctx.read(({ ranks }) => one(ranks, keyword), { signal });
     },
   });
 

@@ -1,0 +1,355 @@
+#include "EngineAPI/TrackingAPI.h"
+
+#include "EngineAPI/EngineAnswer.h"
+#include "EngineAPI/ToolLimits.h"
+#include "Support/Format.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace Orvane::TrackingAPI {
+
+namespace {
+
+const QString appIDKey = QStringLiteral("app_id");
+const QString countryKey = QStringLiteral("country");
+const QString keywordKey = QStringLiteral("keyword");
+const QString keywordsKey = QStringLiteral("keywords");
+const QString historyTool = QStringLiteral("get_keyword_history");
+
+QString storefrontOf(const JSONValue &entry)
+{
+    return EngineAnswer::text(entry, countryKey).value_or(QStringLiteral("US")).toUpper();
+}
+
+QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID)
+{
+    QList<RankPoint> points;
+    for (const JSONValue &series : EngineAnswer::objects(answer, QStringLiteral("series"))) {
+        if (EngineAnswer::appID(series[appIDKey]) != appID)
+            continue;
+        for (const JSONValue &point : EngineAnswer::objects(series, QStringLiteral("points"))) {
+            const std::optional<QDateTime> date = Format::date(point[QStringLiteral("ts")].string());
+            if (!date)
+                continue;
+            RankPoint rank;
+            // Plain UTC: the tracking figures compare these instants by the million, and a
+            // date carrying a time zone object looks its offset up every time.
+            rank.date = date->toUTC();
+            rank.position = point[QStringLiteral("position")].intValue();
+            rank.resultsChecked = point[QStringLiteral("results_checked")].intValue();
+            rank.topNames = EngineAnswer::texts(point[QStringLiteral("top3")]);
+            points.append(std::move(rank));
+        }
+        break;
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const RankPoint &a, const RankPoint &b) { return a.date < b.date; });
+    return points;
+}
+
+std::int64_t listLength(const JSONValue &answer, const char *section, const char *list)
+{
+    return std::int64_t(answer[section][list].arrayValue().size());
+}
+
+QString memberText(const JSONValue &object, const QString &key, const QString &missing)
+{
+    return object[key].string().value_or(missing);
+}
+
+QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                            CancellationToken cancellation)
+{
+    // The call and its task are named: a temporary inside a co_await is destroyed twice by
+    // the compiler we build with.
+    EngineCall call{tool, std::move(arguments), std::move(cancellation), std::nullopt};
+    QCoro::Task<JSONValue> sending = engine(std::move(call));
+    const JSONValue answer = co_await sending;
+    co_return EngineAnswer::object(answer, tool);
+}
+
+} // namespace
+
+QList<WatchedKeyword> WatchList::keywordsOf(std::int64_t appID, const QString &country) const
+{
+    QList<WatchedKeyword> out;
+    for (const WatchedKeyword &keyword : keywords) {
+        if (keyword.appID == appID && keyword.country == country.toUpper())
+            out.append(keyword);
+    }
+    return out;
+}
+
+QList<std::int64_t> WatchList::appsIn(const QString &country) const
+{
+    QList<std::int64_t> out;
+    for (const WatchedApp &app : apps) {
+        if (app.country == country.toUpper())
+            out.append(app.appID);
+    }
+    return out;
+}
+
+// MARK: Arguments
+
+JSONValue::Object arguments(const WatchTarget &target)
+{
+    JSONValue::Object out{{appIDKey, EngineAnswer::idText(target.appID)},
+                          {countryKey, JSONValue(target.country)}};
+    if (target.kind == WatchTarget::Kind::Keyword) {
+        out.insert_or_assign(QStringLiteral("kind"), JSONValue(QStringLiteral("keyword")));
+        out.insert_or_assign(keywordKey, JSONValue(target.keyword));
+    } else {
+        out.insert_or_assign(QStringLiteral("kind"), JSONValue(QStringLiteral("app")));
+    }
+    return out;
+}
+
+JSONValue::Object arguments(const KeywordCheck &check)
+{
+    return {{keywordKey, JSONValue(check.keyword)},
+            {appIDKey, EngineAnswer::idText(check.appID)},
+            {countryKey, JSONValue(check.country)}};
+}
+
+JSONValue::Object arguments(const HistoryRequest &request)
+{
+    return {{keywordKey, JSONValue(request.keyword)},
+            {appIDKey, EngineAnswer::idText(request.appID)},
+            {countryKey, JSONValue(request.country)},
+            {QStringLiteral("limit"), JSONValue(request.limit)}};
+}
+
+JSONValue::Object arguments(const HistoriesRequest &request)
+{
+    return {{keywordsKey, EngineAnswer::array(request.keywords)},
+            {appIDKey, EngineAnswer::idText(request.appID)},
+            {countryKey, JSONValue(request.country)},
+            {QStringLiteral("limit"), JSONValue(request.limit)}};
+}
+
+JSONValue::Object arguments(const SyncRequest &request)
+{
+    // The sync takes the user's apps as numbers.
+    JSONValue::Array own;
+    for (std::int64_t id : request.ownAppIDs)
+        own.push_back(JSONValue(id));
+    return {{QStringLiteral("own_app_ids"), JSONValue(std::move(own))},
+            {QStringLiteral("own_country"), JSONValue(request.ownCountry)}};
+}
+
+// MARK: Answers
+
+WatchList decodeWatchList(const JSONValue &answer)
+{
+    WatchList list;
+    for (const JSONValue &entry : EngineAnswer::objects(answer, keywordsKey)) {
+        const std::optional<QString> keyword = EngineAnswer::text(entry, keywordKey);
+        const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[appIDKey]);
+        if (keyword && appID)
+            list.keywords.append({*keyword, *appID, storefrontOf(entry)});
+    }
+    for (const JSONValue &entry : EngineAnswer::objects(answer, QStringLiteral("apps"))) {
+        if (const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[appIDKey]))
+            list.apps.append({*appID, storefrontOf(entry)});
+    }
+    return list;
+}
+
+WatchAdded decodeWatchAdded(const JSONValue &answer)
+{
+    const JSONValue added = answer[QStringLiteral("added")];
+    const std::optional<QString> reason = EngineAnswer::text(answer, QStringLiteral("reason"));
+    const bool watched = !added.isBool() || *added.boolValue() || reason == QStringLiteral("already watched");
+    return {watched, watched ? std::nullopt : reason};
+}
+
+TrackedKeyword decodeHistory(const JSONValue &answer, const QString &keyword, std::int64_t appID,
+                             const QString &country)
+{
+    TrackedKeyword tracked;
+    tracked.keyword = keyword;
+    tracked.country = country;
+    tracked.appID = appID;
+    tracked.points = rankPoints(answer, appID);
+    tracked.volume = KeywordVolume::fromJSON(answer[QStringLiteral("volume_by_country")].find(country));
+    return tracked;
+}
+
+QList<TrackedKeyword> decodeHistories(const JSONValue &answer, const HistoriesRequest &request)
+{
+    // Matched by position first (the engine answers in the order asked), by text otherwise.
+    const std::vector<JSONValue> entries = EngineAnswer::objects(answer, QStringLiteral("histories"));
+    QList<TrackedKeyword> out;
+    out.reserve(request.keywords.size());
+    for (qsizetype i = 0; i < request.keywords.size(); ++i) {
+        const QString &keyword = request.keywords[i];
+        const JSONValue *entry = nullptr;
+        const auto matches = [&](const JSONValue &candidate) {
+            return EngineAnswer::text(candidate, keywordKey).value_or(QString()).trimmed()
+                       .compare(keyword.trimmed(), Qt::CaseInsensitive)
+                   == 0;
+        };
+        if (std::size_t(i) < entries.size() && matches(entries[std::size_t(i)]))
+            entry = &entries[std::size_t(i)];
+        else if (const auto found = std::find_if(entries.begin(), entries.end(), matches);
+                 found != entries.end())
+            entry = &*found;
+        out.append(entry ? decodeHistory(*entry, keyword, request.appID, request.country)
+                         : decodeHistory(JSONValue(JSONValue::Object{}), keyword, request.appID,
+                                         request.country));
+    }
+    return out;
+}
+
+JSONValue historyAnswer(const JSONValue::Object &arguments,
+                        const std::function<JSONValue(const QString &keyword)> &single)
+{
+    const auto many = arguments.find(keywordsKey);
+    if (many == arguments.end()) {
+        const auto one = arguments.find(keywordKey);
+        return single(one == arguments.end() ? QString() : one->second.stringOr(QString()));
+    }
+    JSONValue::Array histories;
+    for (const QString &keyword : EngineAnswer::texts(many->second)) {
+        JSONValue::Object entry = single(keyword).objectValue();
+        entry.insert_or_assign(keywordKey, JSONValue(keyword));
+        histories.emplace_back(std::move(entry));
+    }
+    return JSONValue(JSONValue::Object{{QStringLiteral("histories"), JSONValue(std::move(histories))}});
+}
+
+bool truncated(const JSONValue &answer)
+{
+    return answer[QStringLiteral("meta")][QStringLiteral("truncated")].boolValue().value_or(false);
+}
+
+QString eventDetailText(const std::optional<JSONValue> &detail)
+{
+    if (!detail || !detail->isObject())
+        return {};
+    const JSONValue::Object members = detail->objectValue();
+    const QString dash = QStringLiteral("—");
+    for (const auto &[from, to] : {std::pair{QStringLiteral("from"), QStringLiteral("to")},
+                                   std::pair{QStringLiteral("old"), QStringLiteral("new")}}) {
+        if (members.count(from) && members.count(to))
+            return memberText(*detail, from, dash) + QStringLiteral(" → ")
+                   + memberText(*detail, to, dash);
+    }
+    QStringList parts;
+    for (const auto &[key, value] : members)
+        parts.append(key + QStringLiteral(": ") + value.string().value_or(QStringLiteral("…")));
+    // Code-point order, whatever the locale.
+    std::sort(parts.begin(), parts.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+    return parts.join(QStringLiteral(", "));
+}
+
+SyncSummary decodeSync(const JSONValue &answer)
+{
+    SyncSummary summary;
+    for (const JSONValue &element : answer["events"].arrayValue()) {
+        SyncEventItem event;
+        event.type = element["type"].string().value_or(QStringLiteral("change"));
+        event.country = element["country"].string().value_or(QString());
+        event.subject = element["subject"].string().value_or(QString());
+        event.detail = eventDetailText(element.find(QStringLiteral("detail")));
+        summary.events.append(std::move(event));
+    }
+    summary.appsChecked = answer["apps"]["checked"].intOr(0);
+    summary.keywordsChecked = answer["keywords"]["checked"].intOr(0);
+    summary.failures = listLength(answer, "apps", "not_found") + listLength(answer, "keywords", "failed")
+                       + listLength(answer, "charts", "failed");
+    summary.date = QDateTime::currentDateTimeUtc();
+    return summary;
+}
+
+// MARK: Calls
+
+QCoro::Task<WatchList> watchList(EngineCaller engine, CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("watch_list"),
+                                          JSONValue::Object(), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeWatchList(answer);
+}
+
+QCoro::Task<WatchAdded> watchAdd(EngineCaller engine, WatchTarget target,
+                                 CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("watch_add"),
+                                          arguments(target), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeWatchAdded(answer);
+}
+
+QCoro::Task<> watchRemove(EngineCaller engine, WatchTarget target, CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("watch_remove"),
+                                          arguments(target), std::move(cancellation));
+    co_await sending;
+}
+
+QCoro::Task<> trackKeyword(EngineCaller engine, KeywordCheck check, CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("track_keyword"),
+                                          arguments(check), std::move(cancellation));
+    co_await sending;
+}
+
+QCoro::Task<TrackedKeyword> keywordHistory(EngineCaller engine, HistoryRequest request,
+                                           CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending =
+        send(std::move(engine), historyTool, arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeHistory(answer, request.keyword, request.appID, request.country);
+}
+
+QCoro::Task<QList<TrackedKeyword>> keywordHistories(EngineCaller engine, HistoriesRequest request,
+                                                    CancellationToken cancellation)
+{
+    QList<TrackedKeyword> out;
+    if (request.keywords.isEmpty())
+        co_return out;
+    const int most = ToolLimits::required(historyTool, keywordsKey);
+    // Runs still to read, first first; a run whose answer was cut is read again in halves.
+    QList<QStringList> runs = ToolLimits::chunks(request.keywords, most);
+    while (!runs.isEmpty()) {
+        HistoriesRequest run = request;
+        run.keywords = runs.takeFirst();
+        QCoro::Task<JSONValue> sending = send(engine, historyTool, arguments(run), cancellation);
+        const JSONValue answer = co_await sending;
+        if (truncated(answer) && run.keywords.size() > 1) {
+            const qsizetype half = run.keywords.size() / 2;
+            runs.prepend(run.keywords.mid(half));
+            runs.prepend(run.keywords.first(half));
+            continue;
+        }
+        out.append(decodeHistories(answer, run));
+    }
+    co_return out;
+}
+
+QCoro::Task<SyncSummary> watchSync(EngineCaller engine, SyncRequest request)
+{
+    const QString tool = QStringLiteral("watch_sync");
+    EngineCall call{tool, arguments(request), CancellationToken(), QStringLiteral("sync")};
+    QCoro::Task<JSONValue> sending = engine(std::move(call));
+    const JSONValue answer = co_await sending;
+    co_return decodeSync(EngineAnswer::object(answer, tool));
+}
+
+QCoro::Task<> cancelBatch(EngineCaller engine, QString batchID)
+{
+    JSONValue::Object arguments;
+    arguments.insert_or_assign(QStringLiteral("batch_id"), JSONValue(batchID));
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("cancel_batch"),
+                                          std::move(arguments), CancellationToken());
+    co_await sending;
+}
+
+} // namespace Orvane::TrackingAPI
