@@ -1,4 +1,5 @@
 #include "AI/AIKeyStore.h"
+#include "Secrets/Redactor.h"
 #include "Secrets/SecretStore.h"
 #include "Support/TestSupport.h"
 
@@ -91,6 +92,31 @@ TEST(AIKeyStore, SharedStoreUsesTheSecretFileAndTheProcessEnvironment)
     data.write("secrets.json", "not json");
     EXPECT_EQ(store.key(AIProviderID::OpenRouter), "env-openrouter");
     store.save(QString("ignored"), AIProviderID::OpenRouter); // fails silently
+}
+
+TEST(AIKeyStore, EveryKeyItHoldsIsRegisteredWithTheRedactor)
+{
+    FakeKeys fake;
+    fake.accounts["geminiAPIKey"] = "stored-gemini-3f9a";
+    fake.variables = {{"GOOGLE_API_KEY", " env-google-77c1 "}, // behind the stored Gemini key
+                      {"CODEX_API_KEY", "env-codex-52d0"},     // the tools' own
+                      {"ASO_COMPATIBLE_API_KEY", "ollama"},    // a placeholder, too short
+                      {"SOMEONE_ELSES_TOKEN", "unrelated-value-1"}};
+    fake.store().registerKeys();
+    for (const char *key : {"stored-gemini-3f9a", "env-google-77c1", "env-codex-52d0"})
+        EXPECT_TRUE(Redactor::isRegisteredKey(key)) << key;
+    EXPECT_FALSE(Redactor::isRegisteredKey("ollama"));
+    EXPECT_FALSE(Redactor::isRegisteredKey("unrelated-value-1"));
+
+    const QString text = "keys stored-gemini-3f9a, env-google-77c1; model ollama";
+    EXPECT_EQ(Redactor::redact(text), "keys [key], [key]; model ollama");
+    EXPECT_EQ(Redactor::redactCredentials(text), "keys [REDACTED], [REDACTED]; model ollama");
+
+    // A key saved, or found later in the secret file, is registered as it passes.
+    fake.store().save(QString(" saved-openrouter-90be "), AIProviderID::OpenRouter);
+    fake.accounts["openaiAPIKey"] = "written-by-the-app-4c";
+    EXPECT_EQ(fake.store().key(AIProviderID::OpenAI), "written-by-the-app-4c");
+    EXPECT_EQ(Redactor::redact("saved-openrouter-90be written-by-the-app-4c"), "[key] [key]");
 }
 
 } // namespace

@@ -202,7 +202,7 @@ TEST(ClaudeCLI, FullTurnDeliversEveryJSONLineInOrder)
     Testing::ScopedEnv openai("OPENAI_API_KEY", "sk-openai-secret");
     Testing::ScopedEnv asc("ASO_ASC_KEY_ID", "ABC123");
     Testing::ScopedEnv approval("ASO_APPROVAL_CAPABILITY", "cap");
-    Testing::ScopedEnv kept("ORVANE_TEST_MARKER", "kept");
+    Testing::ScopedEnv dropped("ORVANE_TEST_MARKER", "dropped");
     tools.setSteps(Testing::json(R"([
         {"out": "{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"S1\"}\n"},
         {"out": "warming up\n\n"},
@@ -237,7 +237,7 @@ TEST(ClaudeCLI, FullTurnDeliversEveryJSONLineInOrder)
     for (const char *gone :
          {"ANTHROPIC_API_KEY", "OPENAI_API_KEY", "ASO_ASC_KEY_ID", "ASO_APPROVAL_CAPABILITY"})
         EXPECT_FALSE(env.contains(gone)) << gone;
-    EXPECT_EQ(env["ORVANE_TEST_MARKER"].string(), "kept");
+    EXPECT_FALSE(env.contains("ORVANE_TEST_MARKER")) << "only what the tool needs passes";
     EXPECT_EQ(env["HOME"].string(), tools.home());
     EXPECT_EQ(env["PATH"].string(), ClaudeCLI::searchPath(tools.claude(), tools.home()));
 }

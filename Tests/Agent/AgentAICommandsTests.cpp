@@ -213,8 +213,6 @@ TEST(AgentAIComplete, ThroughTheClaudeCodeTool)
     AgentLayout layout;
     layout.setEnvironment("HOME", tools.home());
     layout.setEnvironment("SHELL", "/bin/true");
-    layout.setEnvironment("FAKE_CLI_SCENARIO", tools.file("scenario.json"));
-    layout.setEnvironment("FAKE_CLI_LOG", tools.file("log.jsonl"));
     const AISelection claude{AIChoice::claudeCode(), "sonnet", std::nullopt};
     ASSERT_TRUE(layout.settings()->set("ai.activeSelection", claude.encode()));
 

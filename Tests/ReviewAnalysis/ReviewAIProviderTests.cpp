@@ -163,7 +163,7 @@ TEST(ClaudeCodeReviewProvider, RunsTheToolOnceAndReadsItsResult)
 {
     FakeTools tools;
     Testing::ScopedEnv anthropic("ANTHROPIC_API_KEY", "sk-ant-x");
-    Testing::ScopedEnv openai("OPENAI_API_KEY", "sk-o-kept");
+    Testing::ScopedEnv openai("OPENAI_API_KEY", "sk-o-other");
     Testing::ScopedEnv asc("ASO_ASC_PRIVATE_KEY", "pem");
     const ClaudeCodeReviewProvider provider(tools.claude(), "sonnet");
     EXPECT_EQ(provider.label(), QString::fromUtf8("Claude Code · sonnet"));
@@ -186,7 +186,7 @@ TEST(ClaudeCodeReviewProvider, RunsTheToolOnceAndReadsItsResult)
               QDir(tools.file("data/chat/workspace")).canonicalPath());
     EXPECT_FALSE(start["env"].contains("ANTHROPIC_API_KEY"));
     EXPECT_FALSE(start["env"].contains("ASO_ASC_PRIVATE_KEY"));
-    EXPECT_EQ(start["env"]["OPENAI_API_KEY"].string(), "sk-o-kept");
+    EXPECT_FALSE(start["env"].contains("OPENAI_API_KEY")) << "no other provider's key either";
 
     struct Case {
         const char *steps;

@@ -13,15 +13,13 @@
 namespace Orvane::Testing {
 
 // A home folder holding the fake "claude" and "codex" (fixtures/fake-cli.js) in .local/bin,
-// steered by a scenario file, with a log of every start (arguments, working folder,
-// environment, input) and its own data directory.
+// steered by its scenario.json, with a log of every start (arguments, working folder,
+// environment, input) in its log.jsonl and its own data directory.
 class FakeTools {
 public:
     FakeTools()
         : m_home("HOME", m_dir.path().toUtf8()),
-          m_data("ORVANE_DATA_DIR", m_dir.file("data").toUtf8()),
-          m_scenario("FAKE_CLI_SCENARIO", m_dir.file("scenario.json").toUtf8()),
-          m_log("FAKE_CLI_LOG", m_dir.file("log.jsonl").toUtf8())
+          m_data("ORVANE_DATA_DIR", m_dir.file("data").toUtf8())
     {
         const QString source = sourceRoot() + "/Tests/Support/fixtures/fake-cli.js";
         QDir().mkpath(m_dir.file(".local/bin"));
@@ -62,8 +60,6 @@ private:
     TempDir m_dir;
     ScopedEnv m_home;
     ScopedEnv m_data;
-    ScopedEnv m_scenario;
-    ScopedEnv m_log;
 };
 
 } // namespace Orvane::Testing

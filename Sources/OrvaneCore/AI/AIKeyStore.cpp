@@ -1,9 +1,12 @@
 #include "AI/AIKeyStore.h"
 
+#include "Secrets/Redactor.h"
 #include "Secrets/SecretStore.h"
 
 #include <QProcessEnvironment>
 #include <QStringDecoder>
+
+#include <mutex>
 
 namespace Orvane {
 
@@ -43,7 +46,43 @@ AIKeyStore AIKeyStore::shared()
         }
     };
     store.environment = &AIKeyStore::processEnvironment;
+    static std::once_flag registered;
+    std::call_once(registered, [&store] { store.registerKeys(); });
     return store;
+}
+
+const QStringList &AIKeyStore::keyVariables()
+{
+    static const QStringList names = [] {
+        QStringList all;
+        for (AIProviderID provider : AIProviderID::allCases())
+            all += provider.environmentVariables();
+        all << QStringLiteral("CODEX_API_KEY") << QStringLiteral("ANTHROPIC_AUTH_TOKEN")
+            << QStringLiteral("CLAUDE_CODE_OAUTH_TOKEN");
+        return all;
+    }();
+    return names;
+}
+
+void AIKeyStore::registerKeys() const
+{
+    QStringList keys;
+    if (read) {
+        for (AIProviderID provider : AIProviderID::allCases()) {
+            if (const std::optional<QByteArray> bytes = read(provider.keychainAccount())) {
+                if (const std::optional<QString> text = strictUTF8(*bytes))
+                    keys.append(*text);
+            }
+        }
+    }
+    if (environment) {
+        const std::map<QString, QString> variables = environment();
+        for (const QString &name : keyVariables()) {
+            if (const auto found = variables.find(name); found != variables.end())
+                keys.append(found->second);
+        }
+    }
+    Redactor::registerKeys(keys);
 }
 
 std::map<QString, QString> AIKeyStore::processEnvironment()
@@ -60,8 +99,11 @@ std::optional<std::pair<QString, AIKeySource>> AIKeyStore::lookup(AIProviderID p
     if (read) {
         if (const std::optional<QByteArray> bytes = read(provider.keychainAccount())) {
             const std::optional<QString> text = strictUTF8(*bytes);
-            if (text && !text->isEmpty())
+            if (text && !text->isEmpty()) {
+                // Another program may have stored it since this one started.
+                Redactor::registerKeys({*text});
                 return std::pair(*text, AIKeySource::Keychain);
+            }
         }
     }
     if (!environment)
@@ -72,8 +114,10 @@ std::optional<std::pair<QString, AIKeySource>> AIKeyStore::lookup(AIProviderID p
         if (found == variables.end())
             continue;
         const QString value = found->second.trimmed();
-        if (!value.isEmpty())
+        if (!value.isEmpty()) {
+            Redactor::registerKeys({value});
             return std::pair(value, AIKeySource::Environment);
+        }
     }
     return std::nullopt;
 }
@@ -99,6 +143,7 @@ void AIKeyStore::save(const std::optional<QString> &key, AIProviderID provider) 
         if (remove)
             remove(provider.keychainAccount());
     } else if (write) {
+        Redactor::registerKeys({trimmed});
         write(trimmed.toUtf8(), provider.keychainAccount());
     }
 }

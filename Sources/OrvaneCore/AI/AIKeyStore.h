@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -28,7 +29,8 @@ struct AIKeyStore {
     Remove remove;
     Environment environment;
 
-    // Read failures count as nothing stored; failed writes are silent.
+    // Read failures count as nothing stored; failed writes are silent. The first call of the
+    // process registers every key it holds with the redactor (`registerKeys`).
     static AIKeyStore shared();
 
     std::optional<QString> key(AIProviderID provider) const;
@@ -40,6 +42,14 @@ struct AIKeyStore {
     std::map<QString, QString> connectionEnvironment() const;
 
     static std::map<QString, QString> processEnvironment();
+
+    // Every variable that may hold an AI key or token: the providers' and the command-line
+    // tools' own.
+    static const QStringList &keyVariables();
+    // Hands every key this store holds, each provider's stored one and every key variable of
+    // its environment, to the redactor, so no text shown, logged or sent carries one. A key
+    // found, saved or read later is registered then too.
+    void registerKeys() const;
 
 private:
     std::optional<std::pair<QString, AIKeySource>> lookup(AIProviderID provider) const;

@@ -262,12 +262,8 @@ std::vector<Model> codexModels(const QByteArray &output)
 
 QCoro::Task<QByteArray> run(QString executable, QStringList arguments, CancellationToken cancel)
 {
-    QProcessEnvironment env;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : system.keys()) {
-        if (!ClaudeCLI::isCredentialVariable(name))
-            env.insert(name, system.value(name));
-    }
+    QProcessEnvironment env = ClaudeCLI::allowedEnvironment(
+        QProcessEnvironment::systemEnvironment(), ClaudeCLI::Tool::Codex);
     env.insert(QStringLiteral("PATH"),
                QStringList{QFileInfo(executable).absolutePath(),
                            QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),

@@ -70,11 +70,9 @@ bool startLookup()
     state.state = Lookup::State::Running;
     lock.unlock();
 
-    QProcessEnvironment env;
-    for (const QString &name : system.keys()) {
-        if (!ClaudeCLI::isCredentialVariable(name))
-            env.insert(name, system.value(name));
-    }
+    // The user's own PATH: the login shell's profile builds on it.
+    const QProcessEnvironment env =
+        ClaudeCLI::allowedEnvironment(system, ClaudeCLI::Tool::ClaudeCode);
     const QString shell = ClaudeCLI::userShell();
     QThreadPool::globalInstance()->start([shell, env] {
         std::optional<QString> found =
@@ -263,18 +261,18 @@ QCoro::Task<> ClaudeCLI::run(const QString &binary, const QString &prompt,
                              const QString &systemPrompt, const QString &model, LineHandler onLine,
                              ExitHandler onExit)
 {
-    return runProcess(binary, arguments(prompt, resume, mcpConfig, systemPrompt, model), true,
-                      std::move(onLine), std::move(onExit));
+    return runProcess(binary, arguments(prompt, resume, mcpConfig, systemPrompt, model),
+                      Tool::ClaudeCode, std::move(onLine), std::move(onExit));
 }
 
-QCoro::Task<> ClaudeCLI::runProcess(const QString &binary, const QStringList &arguments,
-                                    bool accountOnly, LineHandler onLine, ExitHandler onExit)
+QCoro::Task<> ClaudeCLI::runProcess(const QString &binary, const QStringList &arguments, Tool tool,
+                                    LineHandler onLine, ExitHandler onExit)
 {
     // Owns itself: it goes once onExit has run, whether or not the runner is still there.
     auto *process = new ChildProcess;
     process->setProgram(binary, arguments);
     process->setWorkingDirectory(workspace());
-    process->setEnvironment(toolEnvironment(binary, accountOnly));
+    process->setEnvironment(toolEnvironment(tool, binary));
     process->setInput(ChildProcess::Input::Closed);
 
     QObject::connect(process, &ChildProcess::outputLine, process,
@@ -320,28 +318,48 @@ void ClaudeCLI::stop()
     m_process.clear();
 }
 
-const QStringList &ClaudeCLI::accountVariables()
+QProcessEnvironment ClaudeCLI::allowedEnvironment(const QProcessEnvironment &base, Tool tool)
 {
+    // Built from scratch, like every engine's environment: a variable passes only by name.
     static const QStringList names = {
-        "ANTHROPIC_API_KEY",       "ANTHROPIC_AUTH_TOKEN",   "ANTHROPIC_BASE_URL",
-        "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY",
-        "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY",         "CODEX_API_KEY",
-        "OPENAI_BASE_URL",
+        "PATH",
+        "HOME",
+        "SHELL",
+        "USER",
+        "LOGNAME",
+        "LANG",
+        "LANGUAGE",
+        "TERM",
+        "TMPDIR",
+        "http_proxy",
+        "HTTP_PROXY",
+        "https_proxy",
+        "HTTPS_PROXY",
+        "no_proxy",
+        "NO_PROXY",
+        "all_proxy",
+        "ALL_PROXY",
+        "SSL_CERT_FILE",
+        "SSL_CERT_DIR",
+        "NODE_EXTRA_CA_CERTS",
+        // Where the agent, started by the tool as its MCP server, finds the same data and engine.
+        "ORVANE_DATA_DIR",
+        "ORVANE_REPO",
+        "ORVANE_NODE",
+        "ASO_STORE_FIXTURES",
     };
-    return names;
-}
-
-bool ClaudeCLI::isCredentialVariable(const QString &name)
-{
-    static const QStringList prefixes = {"ASO_ASC_", "ASO_APPLE_ADS_", "ASO_REVENUECAT_",
-                                         "ASO_SUPERWALL_"};
-    if (name == QLatin1String("ASO_APPROVAL_CAPABILITY"))
-        return true;
-    for (const QString &prefix : prefixes) {
-        if (name.startsWith(prefix))
-            return true;
+    static const QStringList prefixes = {"LC_", "XDG_"};
+    const QString own = tool == Tool::ClaudeCode ? QStringLiteral("CLAUDE_CONFIG_DIR")
+                                                 : QStringLiteral("CODEX_HOME");
+    QProcessEnvironment env;
+    for (const QString &name : base.keys()) {
+        bool allowed = name == own || names.contains(name);
+        for (const QString &prefix : prefixes)
+            allowed = allowed || name.startsWith(prefix);
+        if (allowed)
+            env.insert(name, base.value(name));
     }
-    return false;
+    return env;
 }
 
 QString ClaudeCLI::searchPath(const QString &executable, const QString &home)
@@ -353,24 +371,18 @@ QString ClaudeCLI::searchPath(const QString &executable, const QString &home)
         .join(QLatin1Char(':'));
 }
 
-QProcessEnvironment ClaudeCLI::toolEnvironment(const QProcessEnvironment &base,
-                                               const QString &executable, bool accountOnly,
-                                               const QString &home)
+QProcessEnvironment ClaudeCLI::toolEnvironment(const QProcessEnvironment &base, Tool tool,
+                                               const QString &executable, const QString &home)
 {
-    QProcessEnvironment env;
-    for (const QString &name : base.keys()) {
-        if (isCredentialVariable(name) || (accountOnly && accountVariables().contains(name)))
-            continue;
-        env.insert(name, base.value(name));
-    }
+    QProcessEnvironment env = allowedEnvironment(base, tool);
     env.insert(QStringLiteral("PATH"), searchPath(executable, home));
     env.insert(QStringLiteral("HOME"), home);
     return env;
 }
 
-QProcessEnvironment ClaudeCLI::toolEnvironment(const QString &executable, bool accountOnly)
+QProcessEnvironment ClaudeCLI::toolEnvironment(Tool tool, const QString &executable)
 {
-    return toolEnvironment(QProcessEnvironment::systemEnvironment(), executable, accountOnly,
+    return toolEnvironment(QProcessEnvironment::systemEnvironment(), tool, executable,
                            QDir::homePath());
 }
 

@@ -71,20 +71,22 @@ public:
                                  const QString &mcpConfig, const QString &systemPrompt,
                                  const QString &model);
 
-    // The variables that would point a tool at keys, tokens or endpoints other than the user's
-    // own signed-in account.
-    static const QStringList &accountVariables();
-    // Variables no tool ever receives: the approval capability and the integrations' credentials.
-    static bool isCredentialVariable(const QString &name);
+    // The tool a child process is started for: each gets its own configuration variable only.
+    enum class Tool { ClaudeCode, Codex };
+
+    // Of `base`, only what a tool needs to run and sign in to the user's own account: PATH,
+    // HOME, SHELL, the account name, locale, terminal, temporary and XDG folders, proxies and
+    // certificate files, the agent's own data and engine location (the tool starts the agent
+    // as its MCP server), and `tool`'s configuration folder. No provider's key, token or
+    // endpoint and no integration credential ever passes.
+    static QProcessEnvironment allowedEnvironment(const QProcessEnvironment &base, Tool tool);
     // A tool's PATH: the folder of the executable, then the usual install folders.
     static QString searchPath(const QString &executable, const QString &home);
-    // `base` without the credential variables (and, with `accountOnly`, the account variables),
-    // with PATH set to `searchPath` and HOME to `home`.
-    static QProcessEnvironment toolEnvironment(const QProcessEnvironment &base,
-                                               const QString &executable, bool accountOnly,
-                                               const QString &home);
+    // `allowedEnvironment` with PATH set to `searchPath` and HOME to `home`.
+    static QProcessEnvironment toolEnvironment(const QProcessEnvironment &base, Tool tool,
+                                               const QString &executable, const QString &home);
     // The same over this program's own environment and home folder.
-    static QProcessEnvironment toolEnvironment(const QString &executable, bool accountOnly);
+    static QProcessEnvironment toolEnvironment(Tool tool, const QString &executable);
     // The data directory's "chat/workspace", the working folder of every tool run; created when
     // missing (a failure is left for the launch to report).
     static QString workspace();
@@ -94,10 +96,10 @@ public:
                       const std::optional<QString> &resume, const QString &mcpConfig,
                       const QString &systemPrompt, const QString &model, LineHandler onLine,
                       ExitHandler onExit);
-    // Starts the tool in the shared working folder with the tools' environment (`accountOnly`
-    // also removes the account variables); the task ends as run()'s does.
-    QCoro::Task<> runProcess(const QString &binary, const QStringList &arguments,
-                             bool accountOnly, LineHandler onLine, ExitHandler onExit);
+    // Starts the tool in the shared working folder with `tool`'s environment; the task ends as
+    // run()'s does.
+    QCoro::Task<> runProcess(const QString &binary, const QStringList &arguments, Tool tool,
+                             LineHandler onLine, ExitHandler onExit);
     // Stops the running process and its process group and forgets it. Harmless when idle.
     void stop();
 

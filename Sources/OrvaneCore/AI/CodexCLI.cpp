@@ -112,8 +112,9 @@ QCoro::Task<> CodexCLI::run(const QString &binary, const QString &prompt,
                             const std::optional<QString> &model, ClaudeCLI::LineHandler onLine,
                             ClaudeCLI::ExitHandler onExit)
 {
-    return m_transport.runProcess(binary, arguments(prompt, resume, helper, system, workspaceAppID, model),
-                           true, std::move(onLine), std::move(onExit));
+    return m_transport.runProcess(binary,
+                                  arguments(prompt, resume, helper, system, workspaceAppID, model),
+                                  ClaudeCLI::Tool::Codex, std::move(onLine), std::move(onExit));
 }
 
 bool CodexCLI::isMissingSession(const QString &text)

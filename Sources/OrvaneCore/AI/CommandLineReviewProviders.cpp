@@ -26,12 +26,7 @@ QString ClaudeCodeReviewProvider::workspace()
 
 QProcessEnvironment ClaudeCodeReviewProvider::environment(const QString &binary)
 {
-    QProcessEnvironment env = ClaudeCLI::toolEnvironment(binary, false);
-    for (const char *name : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_BASE_URL",
-                             "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX",
-                             "CLAUDE_CODE_USE_FOUNDRY", "CLAUDE_CODE_OAUTH_TOKEN"})
-        env.remove(QString::fromLatin1(name));
-    return env;
+    return ClaudeCLI::toolEnvironment(ClaudeCLI::Tool::ClaudeCode, binary);
 }
 
 QStringList ClaudeCodeReviewProvider::arguments(const QString &model, const QString &system,
@@ -119,10 +114,7 @@ ClaudeCodeReviewProvider::completeJSON(QString system, QString user, JSONValue s
 
 QProcessEnvironment CodexCompletionProvider::environment(const QString &binary)
 {
-    QProcessEnvironment env = ClaudeCodeReviewProvider::environment(binary);
-    for (const char *name : {"OPENAI_API_KEY", "CODEX_API_KEY", "OPENAI_BASE_URL"})
-        env.remove(QString::fromLatin1(name));
-    return env;
+    return ClaudeCLI::toolEnvironment(ClaudeCLI::Tool::Codex, binary);
 }
 
 QStringList CodexCompletionProvider::arguments(const QString &model)

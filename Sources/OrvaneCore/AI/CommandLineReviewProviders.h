@@ -25,8 +25,8 @@ public:
 
     // The shared working folder of the tools, created when missing.
     static QString workspace();
-    // The tools' environment for `binary`, without the variables that would take Claude Code
-    // off the user's account.
+    // Claude Code's environment for `binary` (ClaudeCLI::toolEnvironment): nothing that would
+    // take it off the user's account, no other provider's key.
     static QProcessEnvironment environment(const QString &binary);
     static QStringList arguments(const QString &model, const QString &system,
                                  const QString &schemaText);
@@ -59,7 +59,7 @@ public:
     const QString &binary() const { return m_binary; }
     const QString &model() const { return m_model; }
 
-    // ClaudeCodeReviewProvider's environment, also without the OpenAI and Codex variables.
+    // Codex's environment for `binary` (ClaudeCLI::toolEnvironment).
     static QProcessEnvironment environment(const QString &binary);
     static QStringList arguments(const QString &model);
     static QByteArray input(const QString &system, const QString &user, const QString &schemaText);

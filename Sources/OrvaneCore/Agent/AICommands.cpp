@@ -26,6 +26,8 @@ const char *const invalidCompletion = "Invalid AI completion request.";
 const char *const completionUnavailable =
     "Selected AI connection unavailable. Open Orvane → Settings → AI to fix its credentials or "
     "CLI installation.";
+const char *const emptyCompletion = "Selected AI connection gave an empty answer.";
+const char *const completionNotJSON = "Selected AI connection answered with text that is not JSON.";
 const char *const badReviewsInput = "Expected {app_id, country, reviews} on stdin.";
 const char *const noReviews = "No reviews to analyse.";
 const char *const reviewsNotConnected = "No AI provider is connected. Open Orvane → Settings → "
@@ -140,6 +142,27 @@ QString withoutFences(const QString &answer)
     return cleaned;
 }
 
+// Why an answer is no JSON completion (fences allowed, the caller removes them); none when it is.
+std::optional<QString> unusableAnswer(const QString &answer)
+{
+    const QString cleaned = withoutFences(answer).trimmed();
+    if (cleaned.isEmpty())
+        return QString::fromUtf8(emptyCompletion);
+    try {
+        JSONValue::parse(cleaned);
+    } catch (const JSONParseError &) {
+        return QString::fromUtf8(completionNotJSON);
+    }
+    return std::nullopt;
+}
+
+// Every AI key the command may meet is known to the redactor before any text is written: an
+// endpoint or a tool can echo one back.
+void registerKeys(const Connection &connection)
+{
+    connection.keys.registerKeys();
+}
+
 } // namespace
 
 QString workflowSystemPrompt()
@@ -175,7 +198,9 @@ JSONValue workflowSchema()
     });
 }
 
-QString redacted(const QString &text)
+namespace {
+
+void registerCredentials()
 {
     // The agent reads no credential on these paths, so none is registered yet: reading them
     // registers every stored value with the redactor (a failed read is left out quietly).
@@ -185,6 +210,19 @@ QString redacted(const QString &text)
         return true;
     }();
     Q_UNUSED(registered);
+}
+
+JSONValue redacted(const JSONValue &value)
+{
+    registerCredentials();
+    return IntegrationSecrets::redact(value);
+}
+
+} // namespace
+
+QString redacted(const QString &text)
+{
+    registerCredentials();
     return IntegrationSecrets::redact(text);
 }
 
@@ -212,6 +250,7 @@ Answer selection(const Connection &connection)
 
 QCoro::Task<Answer> complete(QByteArray input, Connection connection)
 {
+    registerKeys(connection);
     const std::optional<JSONValue> request = parsedObject(input);
     const std::optional<QString> system = request ? text(*request, "system") : std::nullopt;
     const std::optional<QString> prompt = request ? text(*request, "prompt") : std::nullopt;
@@ -251,9 +290,11 @@ QCoro::Task<Answer> complete(QByteArray input, Connection connection)
     }
     if (failure)
         co_return uncoded(redacted(description(failure)));
+    if (const std::optional<QString> unusable = unusableAnswer(completion.json))
+        co_return uncoded(redacted(*unusable));
 
     const JSONValue answer = JSONValue::object({
-        {QStringLiteral("json"), completion.json},
+        {QStringLiteral("json"), redacted(completion.json)},
         {QStringLiteral("model"), completion.model.value_or(asked.model)},
     });
     co_return Answer{answer.serialize(), 0};
@@ -261,6 +302,7 @@ QCoro::Task<Answer> complete(QByteArray input, Connection connection)
 
 QCoro::Task<Answer> workflow(QByteArray input, Connection connection)
 {
+    registerKeys(connection);
     const std::optional<JSONValue> research = parsedObject(input);
     if (!research)
         co_return coded(QStringLiteral("BAD_INPUT"), QString::fromUtf8(badWorkflowInput));
@@ -291,7 +333,7 @@ QCoro::Task<Answer> workflow(QByteArray input, Connection connection)
         if (!answer.isObject())
             co_return coded(QStringLiteral("AI_FAILED"),
                             redacted(QString::fromUtf8(workflowNotAnObject)));
-        members = answer.objectValue();
+        members = redacted(answer).objectValue();
     } catch (const JSONParseError &error) {
         co_return coded(QStringLiteral("AI_FAILED"), redacted(error.description()));
     }
@@ -304,6 +346,7 @@ QCoro::Task<Answer> workflow(QByteArray input, Connection connection)
 QCoro::Task<Answer> analyzeReviews(QByteArray input, Connection connection,
                                    QString dataDirectory, AgentLog log)
 {
+    registerKeys(connection);
     const std::optional<JSONValue> request = parsedObject(input);
     const std::optional<std::int64_t> appID =
         request ? integer((*request)["app_id"]) : std::nullopt;

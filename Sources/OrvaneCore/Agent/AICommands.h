@@ -44,7 +44,8 @@ Answer selection(const Connection &connection);
 
 // One completion on the connection named by the input; a connection other than the user's
 // own (another provider or compatible endpoint) is refused, so the user's key never goes to a
-// host the caller picked.
+// host the caller picked. An answer that is empty or no JSON (code fences aside) is an error,
+// not a completion; the answer passed on has its secrets hidden and is otherwise untouched.
 QCoro::Task<Answer> complete(QByteArray input, Connection connection);
 
 // The workflow's research turned into listing suggestions by the user's connection.
@@ -58,8 +59,9 @@ QCoro::Task<Answer> analyzeReviews(QByteArray input, Connection connection,
 // The error object of `word` for a failure outside its own contract.
 Answer unexpected(const QString &word, const std::exception_ptr &failure);
 
-// A failure text as the commands write it: every stored integration credential and every key-
-// or token-shaped text hidden.
+// A failure text as the commands write it: every stored integration credential, every
+// registered AI key and every key- or token-shaped text hidden. Each command registers the AI
+// keys of its connection when it starts.
 QString redacted(const QString &text);
 
 } // namespace AICommands

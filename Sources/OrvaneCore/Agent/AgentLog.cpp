@@ -1,5 +1,6 @@
 #include "Agent/AgentLog.h"
 
+#include "Secrets/Redactor.h"
 #include "Storage/Paths.h"
 #include "Support/FileLock.h"
 #include "Support/UnicodeText.h"
@@ -61,7 +62,8 @@ void AgentLog::record(const QString &text) const
 {
     try {
         const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
-        const QByteArray bytes = line(now, text);
+        // Whatever a caller passes, no registered secret or key shape reaches the file.
+        const QByteArray bytes = line(now, Redactor::redact(text));
         const QString file = path();
         std::optional<FileLock> lock;
         try {

@@ -24,7 +24,7 @@ public:
     QString path() const;
     QString lockPath() const { return path() + QStringLiteral(".lock"); }
 
-    // Appends one record; never fails towards its caller.
+    // Appends one record, redacted (Redactor::redact); never fails towards its caller.
     void record(const QString &text) const;
 
     // "2026-12-17T00:03:38Z <text>\n".

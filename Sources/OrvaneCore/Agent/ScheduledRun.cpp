@@ -90,6 +90,7 @@ ScheduledRun::Options ScheduledRun::standard(bool workflowsOnly)
     options.deliver = [](QPointer<EngineClient> engine) {
         return WorkflowNotifications::deliver(engine);
     };
+    options.keys = AIKeyStore::shared();
     return options;
 }
 
@@ -146,6 +147,7 @@ QString ScheduledRun::syncLogText(const QByteArray &output)
 
 QCoro::Task<int> ScheduledRun::run(Options options)
 {
+    options.keys.registerKeys();
     const AgentLog &log = options.log;
     const auto seconds = [clock = options.now] {
         const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AI/AIKeyStore.h"
 #include "Agent/AgentLog.h"
 #include "Engine/EngineLocator.h"
 #include "Storage/AppVersion.h"
@@ -47,6 +48,9 @@ public:
         std::function<QDateTime()> now;
         Deliver deliver;
         AgentLog log;
+        // Registered with the redactor before anything runs: the engines get these keys, and
+        // what they print is logged.
+        AIKeyStore keys;
     };
 
     // What the running agent uses.

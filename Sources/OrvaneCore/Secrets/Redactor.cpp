@@ -14,6 +14,7 @@ const QString keyReplacement = QStringLiteral("[key]");
 struct Registry {
     std::mutex lock;
     std::set<QString> values;
+    std::set<QString> keys;
 };
 
 Registry &registry()
@@ -50,13 +51,19 @@ const Patterns &compiled()
     return instance;
 }
 
-std::vector<QString> valuesLongestFirst()
+enum class Registered { Values, Keys, Both };
+
+// Copied under the lock, sorted after it, so a longer value is never cut by a shorter one.
+std::vector<QString> longestFirst(Registered which)
 {
     std::vector<QString> sorted;
     {
         Registry &shared = registry();
         const std::lock_guard guard(shared.lock);
-        sorted.assign(shared.values.begin(), shared.values.end());
+        if (which != Registered::Keys)
+            sorted.assign(shared.values.begin(), shared.values.end());
+        if (which != Registered::Values)
+            sorted.insert(sorted.end(), shared.keys.begin(), shared.keys.end());
     }
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -128,14 +135,32 @@ std::size_t registeredCount()
     return shared.values.size();
 }
 
+void registerKeys(const QStringList &keys)
+{
+    Registry &shared = registry();
+    const std::lock_guard guard(shared.lock);
+    for (const QString &key : keys) {
+        const QString trimmed = key.trimmed();
+        if (trimmed.size() >= minimumKeyLength)
+            shared.keys.insert(trimmed);
+    }
+}
+
+bool isRegisteredKey(const QString &key)
+{
+    Registry &shared = registry();
+    const std::lock_guard guard(shared.lock);
+    return shared.keys.count(key.trimmed()) > 0;
+}
+
 QString redactCredentials(const QString &text)
 {
-    return credentialsHidden(text, valuesLongestFirst());
+    return credentialsHidden(text, longestFirst(Registered::Both));
 }
 
 JSONValue redactCredentials(const JSONValue &value)
 {
-    return credentialsHidden(value, valuesLongestFirst());
+    return credentialsHidden(value, longestFirst(Registered::Both));
 }
 
 const std::vector<QRegularExpression> &patterns()
@@ -145,9 +170,11 @@ const std::vector<QRegularExpression> &patterns()
 
 QString redact(const QString &text, const std::optional<QString> &key)
 {
-    QString result = redactCredentials(text);
+    QString result = credentialsHidden(text, longestFirst(Registered::Values));
     if (key && key->size() > 3)
         result.replace(*key, keyReplacement);
+    for (const QString &registered : longestFirst(Registered::Keys))
+        result.replace(registered, keyReplacement, Qt::CaseSensitive);
     const Patterns &rules = compiled();
     for (const QRegularExpression &pattern : rules.aiKeys)
         result.replace(pattern, keyReplacement);
