@@ -17,6 +17,9 @@ const std::vector<ToolLimits::Limit> &ToolLimits::all()
         {QStringLiteral("update_product_profile"), QStringLiteral("owner_notes"), 2000},
         {QStringLiteral("update_product_profile"), QStringLiteral("search_terms"), 8},
         {QStringLiteral("update_product_profile"), QStringLiteral("not_competitors"), 8},
+        {QStringLiteral("update_product_profile"), QStringLiteral("search_terms[]"), 60},
+        {QStringLiteral("update_product_profile"), QStringLiteral("not_competitors[]"), 120},
+        {QStringLiteral("compare_keyword_overlap"), QStringLiteral("app_ids"), 10},
     };
     return limits;
 }
