@@ -20,7 +20,7 @@ TEST(ProductProfileLines, TrimmedCutAndCounted)
     EXPECT_EQ(lines.last(), "term 6");
 
     ProductProfileStore::Draft draft{QString(700, QChar('s')), "m", "a\nb", QString(130, QChar('n')), " notes "};
-    const JSONValue arguments(ProductProfileStore::saveArguments(7, "GB", draft));
+    const JSONValue arguments(CompetitorsAPI::arguments(ProductProfileStore::saveRequest(7, "GB", draft)));
     EXPECT_EQ(arguments["summary"].string()->size(), 600);
     EXPECT_EQ(arguments["search_terms"].arrayValue().size(), 2);
     EXPECT_EQ(arguments["not_competitors"][0].string()->size(), 120);
@@ -50,7 +50,7 @@ TEST_F(ProductProfile, SavedAndReadBackForItsKey)
     app->setStorefront("GB");
     EXPECT_EQ(store.current(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.current().has_value(); }));
-    EXPECT_EQ(ProductProfileStore::text(*store.current(), "summary"), "Sleep sounds for kids")
+    EXPECT_EQ(store.current()->summary, "Sleep sounds for kids")
         << "the engine keeps one profile per app";
 }
 
