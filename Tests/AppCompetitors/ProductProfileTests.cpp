@@ -1,6 +1,7 @@
 // The product profile card's state: reading, saving through the editor's rules, and a read
 // that ends after the storefront changed.
 #include "CompetitorsFixture.h"
+#include "EngineAPI/TextLimit.h"
 #include "Home/ProductProfileStore.h"
 
 using namespace Orvane;
@@ -52,6 +53,23 @@ TEST_F(ProductProfile, SavedAndReadBackForItsKey)
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.current().has_value(); }));
     EXPECT_EQ(store.current()->summary, "Sleep sounds for kids")
         << "the engine keeps one profile per app";
+}
+
+// The engine counts code points, the editor what the user sees: 400 emoji of two and three
+// code points each are cut to what the engine takes, whole, and saved.
+TEST_F(ProductProfile, AnEmojiSummaryIsCutToTheEnginesCountAndSaved)
+{
+    AppState *app = ownAppState({});
+    ProductProfileStore store(*app, {});
+    QString summary;
+    for (int i = 0; i < 400; ++i)
+        summary += i % 2 ? QStringLiteral("\U0001F44D\U0001F3FD") : QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    await(store.save({summary, "", "sleep \U0001F319", "", ""}));
+    ASSERT_TRUE(store.current().has_value());
+    const QString saved = store.current()->summary;
+    EXPECT_TRUE(summary.startsWith(saved));
+    EXPECT_EQ(TextLimit::codePoints(saved), 600) << "240 emoji of 2.5 code points on average";
+    EXPECT_EQ(store.current()->searchTerms, QStringList{"sleep \U0001F319"});
 }
 
 } // namespace
