@@ -4,6 +4,7 @@
 
 #include "Changes/ChangeCard.h"
 #include "Changes/ChangeRowView.h"
+#include "EngineAPI/RecordingEngine.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
 #include "Listing/DraftLintStrip.h"
@@ -445,6 +446,82 @@ TEST_F(ChangeCardScreen, ChoicesLastInTheAppsWorkspaceAndOnlyThere)
     auto after = card(change, {}, &child);
     EXPECT_TRUE(after->edits().empty());
     EXPECT_EQ(after->selected(), QSet<QString>{"keywords"});
+}
+
+// A staged change as the engine answers it, in `status`, with one row.
+JSONValue stagedJSON(const QString &status)
+{
+    const JSONValue row = JSONValue::object({{"field", "subtitle"}, {"label", "Subtitle"}, {"before", "old"},
+                                             {"after", "new"}, {"goes_live", "after_review"},
+                                             {"where", "App Information"}});
+    return JSONValue::object({{"id", "chg_1"}, {"revision", "r1"}, {"kind", "listing"}, {"status", status},
+                              {"app_id", "100000001"}, {"rows", JSONValue::array({row})},
+                              {"warnings", JSONValue::array({})}, {"next_step", "Next."}});
+}
+
+TEST_F(ChangeCardScreen, EachButtonAsksTheStoreForItsActionByName)
+{
+    const struct {
+        const char *status;
+        const char *title;
+        const char *tool;
+    } cases[] = {
+        {"pending", "Discard", "discard_change"},      {"failed", "Retry Failed", "retry_change"},
+        {"failed", "Refresh Values", "refresh_change"}, {"conflict", "Refresh Values", "refresh_change"},
+        {"conflict", "Discard", "discard_change"},      {"partial", "Check / Retry Failed", "retry_change"},
+        {"partial", "Undo", "undo_change"},             {"applied", "Undo", "undo_change"},
+        {"applying", "Check Recovery", "recover_change"}, {"reverting", "Check Recovery", "recover_change"},
+    };
+    for (const auto &c : cases) {
+        const JSONValue held = stagedJSON(c.status);
+        RecordingEngine engine([held](const QString &tool, const JSONValue::Object &) {
+            return tool == "list_changes" ? JSONValue::object({{"changes", JSONValue::array({held})}})
+                                          : JSONValue::object({{"change", held}});
+        });
+        ChangeStore store(m_toasts);
+        store.setEngine(engine.caller());
+        ChangeCard card(*StagedChange::decode(held), {}, m_root.get(), &store, nullptr, m_lintClock);
+        card.show();
+        settle();
+        ASSERT_TRUE(card.footerButtons().contains(c.title)) << c.status << " " << c.title;
+        engine.clear();
+        card.footerButtons().at(c.title)->click();
+        ASSERT_TRUE(waitUntil([&] { return !engine.sent().empty() && !store.isWorking("chg_1"); })) << c.title;
+        EXPECT_EQ(engine.tools().value(0), c.tool) << c.status << " " << c.title;
+        EXPECT_EQ(engine.sent()[0].arguments["id"], JSONValue("chg_1")) << c.title;
+    }
+}
+
+TEST_F(ChangeCardScreen, TheStoreKeepsTheCardsChoicesInTheAppsWorkspace)
+{
+    RecordingEngine engine;
+    ChangeStore store(m_toasts);
+    store.setEngine(engine.caller());
+    AppWorkspace workspace(100000001, m_data.path(), "test.orvane.workspace");
+    AppState child(m_root.get(), workspace, workspace.defaults(), m_data.path(), "test.orvane.workspace", false);
+    const StagedChange change = listing({row("subtitle"), row("keywords")});
+    {
+        ChangeCard first(change, {}, &child, &store, nullptr, m_lintClock);
+        first.show();
+        settle();
+        first.toggle("subtitle");
+        first.startEdit("keywords");
+        first.setEditText("keywords", "a,b");
+        first.endEdit();
+    }
+    // What the card chose is what the store reads back from the workspace.
+    EXPECT_EQ(store.choices(&child, "chg_1"),
+              (ChangeStore::Choices{QSet<QString>{"keywords"}, ChangeCard::Texts{{"keywords", "a,b"}}}));
+    EXPECT_EQ(store.choices(m_root.get(), "chg_1"), ChangeStore::Choices{}) << "the root has no workspace";
+
+    // What the store writes, the next card shows.
+    store.saveSelection(&child, "chg_1", {"subtitle"});
+    store.saveEdits(&child, "chg_1", {});
+    ChangeCard again(change, {}, &child, &store, nullptr, m_lintClock);
+    again.show();
+    settle();
+    EXPECT_EQ(again.selected(), QSet<QString>{"subtitle"});
+    EXPECT_TRUE(again.edits().empty());
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(ChangeStoreEngine, AConflictNeedsARefreshAgainstTheCurrentValues)
                      ToastKind::Warning}));
     EXPECT_EQ(m_asc->editable("keywords"), "edited,by,hand");
 
-    await(m_store->act(change.id, "refresh_change", {{"id", change.id}}));
+    await(m_store->act(change.id, ChangeStore::Action::Refresh));
     const StagedChange refreshed = held(change.id);
     EXPECT_EQ(refreshed.status, "pending");
     EXPECT_EQ(refreshed.rows[0].before, QString("edited,by,hand"));
@@ -144,7 +144,7 @@ TEST_F(ChangeStoreEngine, UndoPutsTheEarlierValuesBack)
 {
     const StagedChange change = seeded(fields({{"keywords", "fitness,pedometer"}}));
     await(m_store->apply(change.id, std::nullopt, {}));
-    await(m_store->act(change.id, "undo_change", {{"id", change.id}}));
+    await(m_store->act(change.id, ChangeStore::Action::Undo));
     const StagedChange undone = held(change.id);
     EXPECT_EQ(undone.status, "reverted");
     EXPECT_TRUE(undone.result && undone.result->revertedAt);
@@ -161,7 +161,7 @@ TEST_F(ChangeStoreEngine, ARefusedUndoIsAnErrorAndNeverReadsAsApplied)
                                       {"fields", JSONValue::object({{"keywords", "someone,else"}})},
                                       {"target", "editable"}}));
     const size_t before = m_shown.size();
-    await(m_store->act(change.id, "undo_change", {{"id", change.id}}));
+    await(m_store->act(change.id, ChangeStore::Action::Undo));
 
     // The engine's refusal, then the change as the engine holds it after the attempt.
     ASSERT_GT(m_shown.size(), before);
@@ -204,7 +204,7 @@ TEST_F(ChangeStoreHungWrite, RecoveryReadsBackAWriteWhoseAnswerNeverCame)
     EXPECT_EQ(m_shown.back().kind, ToastKind::Error);
     EXPECT_EQ(held(change.id).status, "applying");
 
-    await(m_store->act(change.id, "recover_change", {{"id", change.id}}));
+    await(m_store->act(change.id, ChangeStore::Action::Recover));
     EXPECT_EQ(held(change.id).status, "applied");
     EXPECT_EQ(m_shown.back(), (Shown{"Change recovered.", ToastKind::Success}));
     EXPECT_EQ(writesOf("keywords"), 1);
@@ -231,10 +231,10 @@ struct HeldEngine {
         }
     }
 
-    ChangeStore::Call call()
+    EngineCaller call()
     {
-        return [this](QString tool, JSONValue::Object arguments) -> QCoro::Task<JSONValue> {
-            auto held = std::make_shared<Call>(Call{std::move(tool), std::move(arguments), {}});
+        return [this](EngineCall sent) -> QCoro::Task<JSONValue> {
+            auto held = std::make_shared<Call>(Call{std::move(sent.tool), std::move(sent.arguments), {}});
             calls.push_back(held);
             Completion<JSONValue> answer = held->answer;
             co_return co_await answer;
@@ -341,7 +341,7 @@ TEST(ChangeStoreOrder, SeedKeepsTheFirstCopyAndRefreshesOnce)
     EXPECT_EQ(store.change("chg_1")->revision, QString("r1"));
 
     // A change an action answer stored is kept over a later seed.
-    auto discard = store.act("chg_2", "discard_change", {{"id", "chg_2"}});
+    auto discard = store.act("chg_2", ChangeStore::Action::Discard);
     engine.calls[1]->answer.resolve(JSONValue::object({{"change", changeJSON("chg_2", "discarded", "r2")}}));
     await(std::move(discard));
     store.seed(changeOf("chg_2", "pending", "r1"));
@@ -403,7 +403,7 @@ TEST(ChangeStoreOrder, AFailedCallStaysWorkingUntilItsRefreshEnds)
     ChangeStore store(toasts);
     HeldEngine engine;
     store.setEngine(engine.call());
-    auto undo = store.act("chg_1", "undo_change", {{"id", "chg_1"}});
+    auto undo = store.act("chg_1", ChangeStore::Action::Undo);
     engine.calls[0]->answer.fail(EngineError::protocolError("lost"));
     settle();
     ASSERT_EQ(engine.tools(), (std::vector<QString>{"undo_change", "list_changes"}));
@@ -420,14 +420,14 @@ TEST(ChangeStoreOrder, WithoutAnEngineActionsSayItIsNotRunning)
     ChangeStore store(toasts);
     await(store.refreshStatus("chg_1"));
     EXPECT_FALSE(toasts.toast());
-    await(store.act("chg_1", "discard_change", {{"id", "chg_1"}}));
+    await(store.act("chg_1", ChangeStore::Action::Discard));
     ASSERT_TRUE(toasts.toast());
     EXPECT_EQ(toasts.toast()->source, "The Orvane engine isn't running.");
     EXPECT_TRUE(store.working().isEmpty());
 }
 
 struct ToastCase {
-    const char *tool;
+    ChangeStore::Action action;
     const char *status;
     JSONValue result;
     std::optional<ChangeStore::OutcomeToast> toast;
@@ -436,24 +436,25 @@ struct ToastCase {
 TEST(ChangeStoreOutcome, TheToastFollowsTheStatusHeldAfterTheTool)
 {
     using Toast = ChangeStore::OutcomeToast;
+    using Action = ChangeStore::Action;
     const JSONValue undoError = JSONValue::object({{"undo_error", "Keywords now reads x."}});
     const ToastCase cases[] = {
-        {"recover_change", "applied", {}, Toast{"Change recovered.", ToastKind::Success}},
-        {"apply_change", "applied", {}, Toast{"Change applied.", ToastKind::Success}},
-        {"retry_change", "partial", {}, Toast{"Change partly applied. Check the card for the fields that failed.", ToastKind::Warning}},
-        {"apply_change", "failed", JSONValue::object({{"error", "Refused."}}), Toast{"Refused.", ToastKind::Error}},
-        {"apply_change", "failed", {}, Toast{"Change not applied. Nothing was changed.", ToastKind::Error}},
-        {"apply_change", "conflict", {}, Toast{"App Store Connect changed since this was proposed. Refresh to compare.", ToastKind::Warning}},
-        {"undo_change", "reverted", {}, Toast{"Change undone.", ToastKind::Success}},
-        {"discard_change", "discarded", {}, Toast{"Change discarded.", ToastKind::Info}},
-        {"refresh_change", "pending", {}, Toast{"Change refreshed against App Store Connect.", ToastKind::Success}},
-        {"apply_change", "pending", {}, std::nullopt},
-        {"apply_change", "expired", {}, std::nullopt},
-        {"apply_change", "applying", undoError, Toast{"Keywords now reads x.", ToastKind::Error}},
+        {Action::Recover, "applied", {}, Toast{"Change recovered.", ToastKind::Success}},
+        {Action::Apply, "applied", {}, Toast{"Change applied.", ToastKind::Success}},
+        {Action::Retry, "partial", {}, Toast{"Change partly applied. Check the card for the fields that failed.", ToastKind::Warning}},
+        {Action::Apply, "failed", JSONValue::object({{"error", "Refused."}}), Toast{"Refused.", ToastKind::Error}},
+        {Action::Apply, "failed", {}, Toast{"Change not applied. Nothing was changed.", ToastKind::Error}},
+        {Action::Apply, "conflict", {}, Toast{"App Store Connect changed since this was proposed. Refresh to compare.", ToastKind::Warning}},
+        {Action::Undo, "reverted", {}, Toast{"Change undone.", ToastKind::Success}},
+        {Action::Discard, "discarded", {}, Toast{"Change discarded.", ToastKind::Info}},
+        {Action::Refresh, "pending", {}, Toast{"Change refreshed against App Store Connect.", ToastKind::Success}},
+        {Action::Apply, "pending", {}, std::nullopt},
+        {Action::Apply, "expired", {}, std::nullopt},
+        {Action::Apply, "applying", undoError, Toast{"Keywords now reads x.", ToastKind::Error}},
         // An undo answered without undoing is its failure, never "Change applied.".
-        {"undo_change", "applied", undoError, Toast{"Keywords now reads x.", ToastKind::Error}},
-        {"undo_change", "partial", {}, Toast{"Change not undone.", ToastKind::Error}},
-        {"undo_change", "reverting", {}, std::nullopt},
+        {Action::Undo, "applied", undoError, Toast{"Keywords now reads x.", ToastKind::Error}},
+        {Action::Undo, "partial", {}, Toast{"Change not undone.", ToastKind::Error}},
+        {Action::Undo, "reverting", {}, std::nullopt},
     };
     for (const ToastCase &c : cases) {
         JSONValue::Object json = changeJSON("chg_1", c.status, "r2").objectValue();
@@ -461,9 +462,9 @@ TEST(ChangeStoreOutcome, TheToastFollowsTheStatusHeldAfterTheTool)
             json.insert_or_assign("result", c.result);
         const auto change = StagedChange::decode(JSONValue(json));
         ASSERT_TRUE(change);
-        EXPECT_EQ(ChangeStore::outcomeToast(c.tool, change), c.toast) << c.tool << " " << c.status;
+        EXPECT_EQ(ChangeStore::outcomeToast(c.action, change), c.toast) << int(c.action) << " " << c.status;
     }
-    EXPECT_FALSE(ChangeStore::outcomeToast("apply_change", std::nullopt));
+    EXPECT_FALSE(ChangeStore::outcomeToast(Action::Apply, std::nullopt));
 }
 
 } // namespace

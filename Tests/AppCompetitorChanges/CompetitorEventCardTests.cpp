@@ -16,9 +16,9 @@ namespace {
 
 using Section = CompetitorEventCard::Section;
 
-JSONValue event(const QString &json)
+CompetitorEventCard::Event event(const QString &json)
 {
-    return JSONValue::parse(json.toUtf8());
+    return CompetitorsAPI::decodeCompetitorChange(JSONValue::parse(json.toUtf8()));
 }
 
 QStringList labelTexts(const QWidget &widget)
@@ -82,7 +82,7 @@ TEST_F(ChangeCard, OnlyTextsLongerThan300CharactersOfferTheFullText)
         const QString after = QString("word ").repeated(length / 5) + QString("x").repeated(length % 5);
         ASSERT_EQ(after.size(), length);
         JSONValue::Object members{{"field", "description"}, {"before", "short"}, {"after", after}};
-        CompetitorEventCard card{JSONValue(members)};
+        CompetitorEventCard card{CompetitorsAPI::decodeCompetitorChange(JSONValue(members))};
         if (length == 300) {
             EXPECT_EQ(card.expandButton(), nullptr);
             continue;

@@ -47,7 +47,7 @@ public:
 
     CompetitorStore::Call call()
     {
-        return [this](QString tool, JSONValue::Object arguments) { return run(this, tool, arguments); };
+        return [this](EngineCall call) { return run(this, call.tool, call.arguments); };
     }
 
     std::vector<std::shared_ptr<Pending>> callsOf(const QString &tool) const

@@ -52,7 +52,7 @@ TEST_F(Timeline, ShowsTheRecordedChangesOfTheAppAsCardsAndFiltersByField)
     const QList<CompetitorEventCard *> cards = timeline.cards();
     QStringList fields;
     for (const CompetitorEventCard *card : cards)
-        fields.append(card->event()["field"].stringOr({}));
+        fields.append(card->event().field.value_or(QString()));
     EXPECT_EQ(fields, (QStringList{"screenshots", "price", "subtitle"})) << "the engine's order, newest first";
     EXPECT_EQ(cards[0]->section(), CompetitorEventCard::Section::Media);
     EXPECT_EQ(cards[1]->lineText()->text(), "0.99 → 1.99");
@@ -66,7 +66,7 @@ TEST_F(Timeline, ShowsTheRecordedChangesOfTheAppAsCardsAndFiltersByField)
     timeline.fieldFilter()->activated(QVariant(QStringLiteral("price")));
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && timeline.cards().size() == 1; }));
     EXPECT_EQ(store.loadsBegun(), loads + 1);
-    EXPECT_EQ(timeline.cards()[0]->event()["field"].stringOr({}), "price");
+    EXPECT_EQ(timeline.cards()[0]->event().field.value_or(QString()), "price");
     EXPECT_EQ(timeline.fieldFilter()->shownTitle(), "Price");
 
     // Another storefront reloads by itself; it has no recorded changes.
@@ -94,7 +94,7 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     EXPECT_EQ(timeline.appFilter()->options()[0].title, "All tracked apps");
     EXPECT_EQ(timeline.appFilter()->shownTitle(), "All tracked apps");
     ASSERT_EQ(store.events().size(), 1);
-    EXPECT_EQ(store.events()[0]["field"].stringOr({}), "subtitle");
+    EXPECT_EQ(store.events()[0].field, QString("subtitle"));
 
     // One more sync records the price: the timeline follows the new last sync on its own.
     await(app->syncNow());
@@ -125,7 +125,7 @@ TEST_F(Timeline, WeeklyRowsOpenTheAppOrTheWatchList)
     EXPECT_EQ(app->detailAppID(), rival);
 
     app->setDetailAppID(std::nullopt);
-    store.viewApp(JSONValue::object({{"field", "price"}}));
+    store.viewApp(CompetitorsAPI::decodeCompetitorChange(JSONValue::object({{"field", "price"}})));
     EXPECT_EQ(app->defaults()->value("competitorsTab"), JSONValue("Watchlist"));
     EXPECT_EQ(app->route(), Route(Route::Competitors));
 }
@@ -134,11 +134,15 @@ TEST_F(Timeline, ArgumentsFollowTheModeTheAppAndTheField)
 {
     const QDateTime now = QDateTime::fromString("2025-06-10T09:30:00.500Z", Qt::ISODateWithMs);
     using Args = JSONValue::Object;
-    EXPECT_EQ(CompetitorTimelineStore::arguments("US", 0, "", true, now),
+    const auto arguments = [](const QString &storefront, std::int64_t app, const QString &field, bool weekly,
+                              const QDateTime &now) {
+        return CompetitorsAPI::arguments(CompetitorTimelineStore::request(storefront, app, field, weekly, now));
+    };
+    EXPECT_EQ(arguments("US", 0, "", true, now),
               (Args{{"country", "US"}, {"limit", 5}, {"since", "2025-06-03T09:30:00Z"}}));
-    EXPECT_EQ(CompetitorTimelineStore::arguments("GB", 123, "ipad_screenshots", false, now),
+    EXPECT_EQ(arguments("GB", 123, "ipad_screenshots", false, now),
               (Args{{"country", "GB"}, {"limit", 500}, {"app", 123}, {"fields", JSONValue::array({"ipad_screenshots"})}}));
-    EXPECT_EQ(CompetitorTimelineStore::arguments("US", 0, "", false, now), (Args{{"country", "US"}, {"limit", 500}}));
+    EXPECT_EQ(arguments("US", 0, "", false, now), (Args{{"country", "US"}, {"limit", 500}}));
 
     const JSONValue watched = JSONValue::parse(QByteArray(R"({"apps": [
         {"app_id": 123, "country": "US"}, {"app_id": 5, "country": "GB", "label": "Other"},
@@ -225,7 +229,7 @@ TEST_F(Timeline, AnOlderLoadFinishingLateNeverReplacesANewerOne)
     engine.calls[0]->reply.fail(EngineError::tool("late"));
     spinEventLoop(50);
     ASSERT_EQ(store->events().size(), 1);
-    EXPECT_EQ(store->events()[0]["id"].intOr(0), 300);
+    EXPECT_EQ(store->events()[0].id.value_or(0), 300);
     EXPECT_EQ(store->error(), std::nullopt);
 }
 

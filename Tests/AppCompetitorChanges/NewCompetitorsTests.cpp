@@ -78,9 +78,9 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     shoot(card, "new-competitors", QSize(560, 720));
 
     const auto find = [&](std::int64_t id) -> QWidget * {
-        const QList<JSONValue> shown = store.visibleCandidates();
+        const QList<NewCompetitorsStore::Candidate> shown = store.visibleCandidates();
         for (int i = 0; i < shown.size(); ++i) {
-            if (shown[i]["app_id"].intOr(0) == id)
+            if (shown[i].appID.value_or(0) == id)
                 return card.rows().value(i);
         }
         return nullptr;
@@ -93,12 +93,12 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     NewCompetitorsCard::button(similar, "Dismiss")->click();
     ASSERT_TRUE(waitUntil([&] { return !store.busy() && find(300000015) == nullptr; }));
 
-    const std::int64_t other = store.visibleCandidates().value(0)["app_id"].intOr(0);
+    const std::int64_t other = store.visibleCandidates().value(0).appID.value_or(0);
     ASSERT_NE(other, 0);
     // The card has drawn the list without the dismissed app.
     ASSERT_TRUE(waitUntil([&] {
         return !card.rows().isEmpty()
-               && texts(card.rows()[0]).value(0) == store.visibleCandidates()[0]["name"].stringOr({});
+               && texts(card.rows()[0]).value(0) == store.visibleCandidates()[0].name.value_or(QString());
     }));
     NewCompetitorsCard::button(card.rows().value(0), "Track")->click();
     EXPECT_EQ(store.busy(), other);
@@ -186,8 +186,9 @@ TEST_F(NewCompetitors, AnswersWithoutIDsOrThresholdTakeTheirDefaults)
     EXPECT_EQ(card.rows()[1]->findChild<ThreatScorePill *>()->color(), Theme::secondary);
 
     const size_t before = engine.calls.size();
-    await(store.act(list[0], "dismiss"));
-    await(store.act(list[0], "watch"));
+    const NewCompetitorsStore::Candidate anonymousCandidate = CompetitorsAPI::decodeNewCompetitorCandidate(list[0]);
+    await(store.act(anonymousCandidate, NewCompetitorsStore::Action::Dismiss));
+    await(store.act(anonymousCandidate, NewCompetitorsStore::Action::Watch));
     EXPECT_EQ(engine.calls.size(), before) << "no action without an app id";
     NewCompetitorsCard::button(anonymous, "View App")->click();
     EXPECT_EQ(root->detailAppID(), 0);
@@ -230,7 +231,9 @@ TEST_F(NewCompetitors, FailuresKeepWhatIsShown)
 TEST_F(NewCompetitors, APreviewNeverCallsTheEngine)
 {
     const auto root = makeRoot(false);
-    NewCompetitorsCard card(*root, NewCompetitorsStore::Preview{{candidate(5, 88), candidate(6, 40)}, 70});
+    NewCompetitorsCard card(*root, NewCompetitorsStore::Preview{{CompetitorsAPI::decodeNewCompetitorCandidate(candidate(5, 88)),
+                                                                 CompetitorsAPI::decodeNewCompetitorCandidate(candidate(6, 40))},
+                                                                70});
     card.show();
     spinEventLoop(20);
     NewCompetitorsStore &store = *card.store();
@@ -238,7 +241,7 @@ TEST_F(NewCompetitors, APreviewNeverCallsTheEngine)
     EXPECT_EQ(store.error(), std::nullopt) << "no engine was asked, so none failed";
     ASSERT_EQ(card.rows().size(), 2);
     EXPECT_EQ(card.thresholdTag()->text(), "Alerts at score 70+");
-    await(store.act(store.candidates()[0], "dismiss"));
+    await(store.act(store.candidates()[0], NewCompetitorsStore::Action::Dismiss));
     EXPECT_EQ(store.candidates().size(), 2);
     NewCompetitorsCard::button(card.rows()[1], "View App")->click();
     EXPECT_EQ(root->detailAppID(), 6);

@@ -27,9 +27,9 @@ class RatingGrowth : public CompetitorTest {};
 
 TEST_F(RatingGrowth, SignalsDecodeWithTheirFallbacks)
 {
-    const Signal ok = Signal::decode(7, json(R"({"name": "Reply name", "rating_growth": {"status": "ok",
+    const Signal ok = Signal::decode(7, CompetitorsAPI::decodeWatchSignals(json(R"({"name": "Reply name", "rating_growth": {"status": "ok",
         "daily_rating_growth_recent": 3.25, "daily_rating_growth_prior": 1, "accelerating": true, "note": "n"},
-        "chart_appearances_30d": [{}, {}, {}, {}]})"), std::nullopt);
+        "chart_appearances_30d": [{}, {}, {}, {}]})")), std::nullopt);
     EXPECT_EQ(ok, (Signal{7, "Reply name", std::nullopt, "ok", 3.25, 1.0, true, 4, QString("n")}));
     EXPECT_TRUE(ok.hasGrowth());
     EXPECT_EQ(ok.growthText(), "3.2 ratings/day");
@@ -38,12 +38,12 @@ TEST_F(RatingGrowth, SignalsDecodeWithTheirFallbacks)
     row.id = 7;
     row.name = "Row name";
     row.icon = "https://example.invalid/icon.png";
-    const Signal weak = Signal::decode(7, json(R"({"name": "Reply name", "rating_growth": {"status": "ok",
-        "accelerating": "true"}, "chart_appearances_30d": {}})"), row);
+    const Signal weak = Signal::decode(7, CompetitorsAPI::decodeWatchSignals(json(R"({"name": "Reply name", "rating_growth": {"status": "ok",
+        "accelerating": "true"}, "chart_appearances_30d": {}})")), row);
     EXPECT_EQ(weak, (Signal{7, "Row name", row.icon, "ok", std::nullopt, std::nullopt, false, 0, std::nullopt}));
     EXPECT_EQ(weak.growthText(), "0.0 ratings/day");
 
-    const Signal bare = Signal::decode(9, json("{}"), std::nullopt);
+    const Signal bare = Signal::decode(9, CompetitorsAPI::decodeWatchSignals(json("{}")), std::nullopt);
     EXPECT_EQ(bare.name, "App 9");
     EXPECT_EQ(bare.icon, std::nullopt);
     EXPECT_FALSE(bare.hasGrowth());

@@ -1,6 +1,7 @@
 // The product profile card's state: reading, saving through the editor's rules, and a read
 // that ends after the storefront changed.
 #include "CompetitorsFixture.h"
+#include "EngineAPI/TextLimit.h"
 #include "Home/ProductProfileStore.h"
 
 using namespace Orvane;
@@ -20,7 +21,7 @@ TEST(ProductProfileLines, TrimmedCutAndCounted)
     EXPECT_EQ(lines.last(), "term 6");
 
     ProductProfileStore::Draft draft{QString(700, QChar('s')), "m", "a\nb", QString(130, QChar('n')), " notes "};
-    const JSONValue arguments(ProductProfileStore::saveArguments(7, "GB", draft));
+    const JSONValue arguments(CompetitorsAPI::arguments(ProductProfileStore::saveRequest(7, "GB", draft)));
     EXPECT_EQ(arguments["summary"].string()->size(), 600);
     EXPECT_EQ(arguments["search_terms"].arrayValue().size(), 2);
     EXPECT_EQ(arguments["not_competitors"][0].string()->size(), 120);
@@ -50,8 +51,25 @@ TEST_F(ProductProfile, SavedAndReadBackForItsKey)
     app->setStorefront("GB");
     EXPECT_EQ(store.current(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.current().has_value(); }));
-    EXPECT_EQ(ProductProfileStore::text(*store.current(), "summary"), "Sleep sounds for kids")
+    EXPECT_EQ(store.current()->summary, "Sleep sounds for kids")
         << "the engine keeps one profile per app";
+}
+
+// The engine counts code points, the editor what the user sees: 400 emoji of two and three
+// code points each are cut to what the engine takes, whole, and saved.
+TEST_F(ProductProfile, AnEmojiSummaryIsCutToTheEnginesCountAndSaved)
+{
+    AppState *app = ownAppState({});
+    ProductProfileStore store(*app, {});
+    QString summary;
+    for (int i = 0; i < 400; ++i)
+        summary += i % 2 ? QStringLiteral("\U0001F44D\U0001F3FD") : QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    await(store.save({summary, "", "sleep \U0001F319", "", ""}));
+    ASSERT_TRUE(store.current().has_value());
+    const QString saved = store.current()->summary;
+    EXPECT_TRUE(summary.startsWith(saved));
+    EXPECT_EQ(TextLimit::codePoints(saved), 600) << "240 emoji of 2.5 code points on average";
+    EXPECT_EQ(store.current()->searchTerms, QStringList{"sleep \U0001F319"});
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 
 TEST(TrackingDataAnswers, ListingChangesKeepTheEnginesOrderAndSkipWhatCannotBeShown)
 {
-    const QList<ListingChange> changes = TrackingData::decodeListingChanges(json(R"({"versions": [
+    const QList<ListingChange> changes = ListingAPI::decodeListingVersions(json(R"({"versions": [
         {"phase": "after", "ts": "2026-06-03T10:00:00Z", "changed_fields": ["description"]},
         {"phase": "before", "ts": "2026-06-02T10:00:00Z", "changed_fields": ["name"]},
         {"phase": "after", "changed_fields": ["name"]},
@@ -20,13 +20,13 @@ TEST(TrackingDataAnswers, ListingChangesKeepTheEnginesOrderAndSkipWhatCannotBeSh
         {"phase": "after", "ts": "2026-06-01", "changed_fields": []},
         {"phase": "after", "ts": "2026-06-01", "changed_fields": [3, null]},
         {"ts": "2026-05-30T08:00:00.250Z", "changed_fields": ["whats_new", 7, "name", "marketing_url"]},
-        {"phase": "after", "ts": "2026-06-04T10:00:00Z", "changed_fields": ["description"]}]})"));
+        {"phase": "after", "ts": "2026-06-04T10:00:00Z", "changed_fields": ["description"]}]})")).changes;
     EXPECT_EQ(changes, (QList<ListingChange>{
                            {QDateTime(QDate(2026, 6, 3), QTime(10, 0), Qt::UTC), {"description"}},
                            {QDateTime(QDate(2026, 5, 30), QTime(8, 0, 0, 250), Qt::UTC),
                             {"whats_new", "name", "marketing_url"}},
                            {QDateTime(QDate(2026, 6, 4), QTime(10, 0), Qt::UTC), {"description"}}}));
-    EXPECT_TRUE(TrackingData::decodeListingChanges(json(R"({"versions": {}})")).isEmpty());
+    EXPECT_TRUE(ListingAPI::decodeListingVersions(json(R"({"versions": {}})")).changes.isEmpty());
 }
 
 TEST(TrackingDataAnswers, DifficultiesAreKeyedByTheAskedStorefront)
@@ -60,11 +60,11 @@ TEST(TrackingDataAnswers, VolumesListingAndIdeas)
     EXPECT_EQ(TrackingData::decodeVolumes(json(R"({"keywords": [{"keyword": "a", "volume": {"band": "low", "volume_score": 35}}]})")),
               (QHash<QString, KeywordVolume>{{"a", {35, "low", "low", ""}}}));
 
-    const TrackingData::Listing listing = TrackingData::decodeListing(json(R"({
+    const TrackingData::Listing listing = TrackingData::listingOf(ListingAPI::decodeMyListing(json(R"({
         "app_infos": [{"state": "READY_FOR_DISTRIBUTION", "fields": {"name": {"value": "Pulse"}, "subtitle": {"value": "Steps"}}}],
-        "versions": [{"state": "READY_FOR_SALE", "fields": {"keywords": {"value": "steps,run"}}}]})"));
+        "versions": [{"state": "READY_FOR_SALE", "fields": {"keywords": {"value": "steps,run"}}}]})")));
     EXPECT_EQ(listing, (TrackingData::Listing{{"Pulse", "Steps", "steps,run"}, std::nullopt}));
-    EXPECT_EQ(TrackingData::decodeListing(json(R"({"app": {"primary_locale": "en-US"}})")),
+    EXPECT_EQ(TrackingData::listingOf(ListingAPI::decodeMyListing(json(R"({"app": {"primary_locale": "en-US"}})"))),
               (TrackingData::Listing{{}, QString("en-US")}));
 
     EXPECT_EQ(TrackingData::decodeIdeas(json(R"({"suggestions": [{"keyword": "Step Counter"}, {"term": "x"}, {"keyword": 12}, "y"]})")),

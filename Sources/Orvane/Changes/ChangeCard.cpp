@@ -25,9 +25,6 @@ namespace Orvane {
 
 namespace {
 
-const QString editsPrefix = QStringLiteral("changeEdits.");
-const QString selectionPrefix = QStringLiteral("changeSelection.");
-
 bool isReply(const StagedChange &change) { return change.kind == QLatin1String("review_reply"); }
 
 ThemedLabel *smallText(const QString &text, ColorPair color, QWidget *parent, bool wrap = true)
@@ -428,53 +425,25 @@ void ChangeCard::showEvent(QShowEvent *event)
 
 void ChangeCard::loadChoices()
 {
-    if (!m_state || !m_state->workspace())
+    if (!m_store)
         return;
-    const AppWorkspace &workspace = *m_state->workspace();
-    if (const auto stored = workspace.loadDraft<JSONValue>(editsPrefix + m_initial.id);
-        stored && stored->isObject()) {
-        Texts edits;
-        bool valid = true;
-        for (const auto &[field, text] : stored->objectValue()) {
-            valid = valid && text.isString();
-            edits.insert_or_assign(field, text.stringOr(QString()));
-        }
-        if (valid)
-            m_edits = std::move(edits);
-    }
-    if (const auto stored = workspace.loadDraft<JSONValue>(selectionPrefix + m_initial.id);
-        stored && stored->isArray()) {
-        QSet<QString> fields;
-        bool valid = true;
-        for (const JSONValue &field : stored->arrayValue()) {
-            valid = valid && field.isString();
-            fields.insert(field.stringOr(QString()));
-        }
-        if (valid)
-            m_selected = std::move(fields);
-    }
+    ChangeStore::Choices stored = m_store->choices(m_state, m_initial.id);
+    if (stored.edits)
+        m_edits = std::move(*stored.edits);
+    if (stored.selected)
+        m_selected = std::move(stored.selected);
 }
 
 void ChangeCard::persistEdits() const
 {
-    if (!m_state || !m_state->workspace())
-        return;
-    JSONValue::Object object;
-    for (const auto &[field, text] : m_edits)
-        object.insert_or_assign(field, JSONValue(text));
-    m_state->workspace()->saveDraft(JSONValue(std::move(object)), editsPrefix + m_initial.id);
+    if (m_store)
+        m_store->saveEdits(m_state, m_initial.id, m_edits);
 }
 
 void ChangeCard::persistSelection() const
 {
-    if (!m_state || !m_state->workspace() || !m_selected)
-        return;
-    QStringList fields(m_selected->begin(), m_selected->end());
-    fields.sort();
-    JSONValue::Array array;
-    for (const QString &field : fields)
-        array.push_back(JSONValue(field));
-    m_state->workspace()->saveDraft(JSONValue(std::move(array)), selectionPrefix + m_initial.id);
+    if (m_store && m_selected)
+        m_store->saveSelection(m_state, m_initial.id, *m_selected);
 }
 
 // MARK: Drawing
@@ -584,23 +553,16 @@ void ChangeCard::renderRows(const StagedChange &current)
     }
 }
 
-HButton *ChangeCard::actionButton(const QString &title, const QString &tool, bool primary)
+HButton *ChangeCard::actionButton(const QString &title, ChangeStore::Action action, bool primary)
 {
     QPointer<ChangeStore> store = m_store;
     const QString id = m_initial.id;
-    const bool retry = tool == QLatin1String("retry_change");
     auto *button = new AsyncButton(
         title,
-        [store, id, tool, retry]() -> QCoro::Task<> {
+        [store, id, action]() -> QCoro::Task<> {
             if (!store)
                 co_return;
-            if (retry) {
-                QCoro::Task<> retrying = store->retry(id);
-                co_await std::move(retrying);
-                co_return;
-            }
-            JSONValue::Object arguments{{QStringLiteral("id"), JSONValue(id)}};
-            QCoro::Task<> acting = store->act(id, tool, std::move(arguments));
+            QCoro::Task<> acting = store->act(id, action);
             co_await std::move(acting);
         },
         primary ? HButton::Kind::Primary : HButton::Kind::Secondary, m_footerBox);
@@ -667,27 +629,27 @@ void ChangeCard::renderFooter(const StagedChange &current)
         connect(m_apply, &HButton::clicked, this, &ChangeCard::requestApply);
         m_footerButtons.emplace(label, m_apply);
         row->addWidget(m_apply);
-        row->addWidget(actionButton(QStringLiteral("Discard"), QStringLiteral("discard_change"), false));
+        row->addWidget(actionButton(QStringLiteral("Discard"), ChangeStore::Action::Discard, false));
         row->addStretch(1);
         row->addWidget(text(QStringLiteral("Nothing changes until you apply."), Theme::muted, false));
     } else if (status == QLatin1String("failed")) {
-        row->addWidget(actionButton(QStringLiteral("Retry Failed"), QStringLiteral("retry_change"), true));
-        row->addWidget(actionButton(QStringLiteral("Refresh Values"), QStringLiteral("refresh_change"), false));
+        row->addWidget(actionButton(QStringLiteral("Retry Failed"), ChangeStore::Action::Retry, true));
+        row->addWidget(actionButton(QStringLiteral("Refresh Values"), ChangeStore::Action::Refresh, false));
         row->addStretch(1);
     } else if (status == QLatin1String("conflict")) {
-        row->addWidget(actionButton(QStringLiteral("Refresh Values"), QStringLiteral("refresh_change"), true));
-        row->addWidget(actionButton(QStringLiteral("Discard"), QStringLiteral("discard_change"), false));
+        row->addWidget(actionButton(QStringLiteral("Refresh Values"), ChangeStore::Action::Refresh, true));
+        row->addWidget(actionButton(QStringLiteral("Discard"), ChangeStore::Action::Discard, false));
         row->addStretch(1);
     } else if (status == QLatin1String("partial") || status == QLatin1String("applied")) {
         if (status == QLatin1String("partial"))
-            row->addWidget(actionButton(QStringLiteral("Check / Retry Failed"), QStringLiteral("retry_change"), true));
-        row->addWidget(actionButton(QStringLiteral("Undo"), QStringLiteral("undo_change"), false));
+            row->addWidget(actionButton(QStringLiteral("Check / Retry Failed"), ChangeStore::Action::Retry, true));
+        row->addWidget(actionButton(QStringLiteral("Undo"), ChangeStore::Action::Undo, false));
         link();
         row->addStretch(1);
         row->addWidget(text(current.nextStep, Theme::muted, true));
     } else if (status == QLatin1String("applying") || status == QLatin1String("reverting")) {
         row->addWidget(new Spinner(line));
-        row->addWidget(actionButton(QStringLiteral("Check Recovery"), QStringLiteral("recover_change"), false));
+        row->addWidget(actionButton(QStringLiteral("Check Recovery"), ChangeStore::Action::Recover, false));
         row->addWidget(text(status == QLatin1String("applying") ? QStringLiteral("Applying…")
                                                                 : QStringLiteral("Undoing…"),
                             Theme::secondary, false));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Changes/ChangeStore.h"
 #include "Changes/StagedChange.h"
 #include "Kit/Clock.h"
 #include "Kit/Icons.h"
@@ -22,7 +23,6 @@ namespace Orvane {
 class AppState;
 class BotView;
 class ChangeRowView;
-class ChangeStore;
 class DraftLintStrip;
 class HButton;
 class StatusPill;
@@ -30,7 +30,8 @@ class StatusPill;
 // The approval card of one staged change: what would change, row by row, with the user's
 // choice of rows and edits, a live listing check of the edited text, what earlier attempts
 // said, and exactly the actions that fit the change's status. Every action goes through the
-// screen's store; the card never calls the engine.
+// screen's store, asked for by the action's name, and so do the user's choices kept as drafts;
+// the card never calls the engine nor writes the workspace.
 class ChangeCard final : public QWidget {
     Q_OBJECT
 
@@ -103,7 +104,7 @@ private:
     void persistEdits() const;
     void persistSelection() const;
     void loadChoices();
-    HButton *actionButton(const QString &title, const QString &tool, bool primary);
+    HButton *actionButton(const QString &title, ChangeStore::Action action, bool primary);
 
     StagedChange m_initial;
     Texts m_lintContext;

@@ -1,12 +1,19 @@
 #include "Changes/ChangeStore.h"
 
-#include "Engine/EngineError.h"
+#include "EngineAPI/ChangesAPI.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
 #include <QMetaObject>
 
 namespace Orvane {
+
+namespace {
+
+const QString editsPrefix = QStringLiteral("changeEdits.");
+const QString selectionPrefix = QStringLiteral("changeSelection.");
+
+} // namespace
 
 ChangeStore::ChangeStore(ErrorToastCenter &toasts, QObject *parent)
     : QObject(parent), m_toasts(&toasts)
@@ -26,22 +33,17 @@ void ChangeStore::setGateway(AppState *state)
         return;
     }
     QPointer<AppState> gateway(state);
-    m_call = [gateway](QString tool, JSONValue::Object arguments) -> QCoro::Task<JSONValue> {
-        if (!gateway)
-            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        QCoro::Task<JSONValue> call = gateway->call(std::move(tool), std::move(arguments));
-        co_return co_await std::move(call);
-    };
+    m_engine = state->engineCaller();
     m_available = [gateway] { return gateway && gateway->hasEngine(); };
 }
 
-void ChangeStore::setEngine(Call call)
+void ChangeStore::setEngine(EngineCaller engine)
 {
-    m_call = std::move(call);
+    m_engine = std::move(engine);
     m_available = {};
 }
 
-bool ChangeStore::hasEngine() const { return m_call && (!m_available || m_available()); }
+bool ChangeStore::hasEngine() const { return m_engine && (!m_available || m_available()); }
 
 void ChangeStore::seed(StagedChange change)
 {
@@ -61,52 +63,32 @@ QCoro::Task<> ChangeStore::refreshStatus(QString id)
     if (!hasEngine())
         co_return;
     QPointer<ChangeStore> self(this);
-    const Call call = m_call;
+    const EngineCaller engine = m_engine;
     const std::uint64_t started = ++m_clock;
-    // Named before awaiting: GCC 12 destroys temporaries of a co_await expression twice.
-    const QString tool = QStringLiteral("list_changes");
-    JSONValue::Object arguments{{QStringLiteral("ids"), JSONValue::array({JSONValue(id)})}};
-    JSONValue answer;
+    std::vector<StagedChange> list;
     try {
-        QCoro::Task<JSONValue> running = call(tool, std::move(arguments));
-        answer = co_await std::move(running);
+        QCoro::Task<std::vector<StagedChange>> running = ChangesAPI::listChanges(engine, {{id}, std::nullopt, std::nullopt});
+        list = co_await std::move(running);
     } catch (...) {
         co_return;
     }
-    if (!self)
-        co_return;
-    const JSONValue::Array list = answer[QStringLiteral("changes")].arrayValue();
-    if (list.empty())
-        co_return;
-    std::optional<StagedChange> fresh = StagedChange::decode(list.front());
-    if (!fresh)
+    if (!self || list.empty())
         co_return;
     if (const auto stamp = self->m_stamps.find(id);
         stamp != self->m_stamps.end() && stamp->second > started)
         co_return;
-    self->store(id, std::move(*fresh), started);
+    self->store(id, std::move(list.front()), started);
 }
 
 QCoro::Task<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
                                  std::map<QString, QString> overrides)
 {
-    JSONValue::Object arguments{{QStringLiteral("id"), JSONValue(id)}};
+    ChangesAPI::ApplyChangeRequest request{id, std::nullopt, std::move(fields), std::move(overrides)};
     if (const auto held = change(id); held && held->revision)
-        arguments.insert_or_assign(QStringLiteral("expected_revision"), JSONValue(*held->revision));
-    if (fields) {
-        JSONValue::Array names;
-        for (const QString &field : *fields)
-            names.push_back(JSONValue(field));
-        arguments.insert_or_assign(QStringLiteral("fields"), JSONValue(std::move(names)));
-    }
-    if (!overrides.empty()) {
-        JSONValue::Object values;
-        for (const auto &[field, text] : overrides)
-            values.insert_or_assign(field, JSONValue(text));
-        arguments.insert_or_assign(QStringLiteral("overrides"), JSONValue(std::move(values)));
-    }
-    const QString tool = QStringLiteral("apply_change");
-    QCoro::Task<> action = act(std::move(id), tool, std::move(arguments));
+        request.expectedRevision = held->revision;
+    QCoro::Task<> action = perform(std::move(id), Action::Apply, [request](EngineCaller engine) {
+        return ChangesAPI::applyChange(std::move(engine), request);
+    });
     co_await std::move(action);
 }
 
@@ -115,14 +97,46 @@ QCoro::Task<> ChangeStore::retry(QString id)
     const auto held = change(id);
     if (!held || !held->revision)
         co_return;
-    JSONValue::Object arguments{{QStringLiteral("id"), JSONValue(id)},
-                                {QStringLiteral("expected_revision"), JSONValue(*held->revision)}};
-    const QString tool = QStringLiteral("retry_change");
-    QCoro::Task<> action = act(std::move(id), tool, std::move(arguments));
+    const ChangesAPI::RetryChangeRequest request{id, *held->revision};
+    QCoro::Task<> action = perform(std::move(id), Action::Retry, [request](EngineCaller engine) {
+        return ChangesAPI::retryChange(std::move(engine), request);
+    });
     co_await std::move(action);
 }
 
-QCoro::Task<> ChangeStore::act(QString id, QString tool, JSONValue::Object arguments)
+QCoro::Task<> ChangeStore::act(QString id, Action action)
+{
+    if (action == Action::Apply) {
+        QCoro::Task<> applying = apply(std::move(id), std::nullopt, {});
+        co_await std::move(applying);
+        co_return;
+    }
+    if (action == Action::Retry) {
+        QCoro::Task<> retrying = retry(std::move(id));
+        co_await std::move(retrying);
+        co_return;
+    }
+    const ChangesAPI::ChangeRequest request{id};
+    Send send = [request, action](EngineCaller engine) {
+        switch (action) {
+        case Action::Refresh:
+            return ChangesAPI::refreshChange(std::move(engine), request);
+        case Action::Undo:
+            return ChangesAPI::undoChange(std::move(engine), request);
+        case Action::Recover:
+            return ChangesAPI::recoverChange(std::move(engine), request);
+        case Action::Apply:
+        case Action::Retry:
+        case Action::Discard:
+            break;
+        }
+        return ChangesAPI::discardChange(std::move(engine), request);
+    };
+    QCoro::Task<> acting = perform(std::move(id), action, std::move(send));
+    co_await std::move(acting);
+}
+
+QCoro::Task<> ChangeStore::perform(QString id, Action action, Send send)
 {
     if (!hasEngine()) {
         if (m_toasts)
@@ -133,21 +147,21 @@ QCoro::Task<> ChangeStore::act(QString id, QString tool, JSONValue::Object argum
         co_return;
     setWorking(id, true);
     QPointer<ChangeStore> self(this);
-    const Call call = m_call;
+    const EngineCaller engine = m_engine;
     std::exception_ptr failure;
-    JSONValue answer;
+    std::optional<StagedChange> fresh;
     try {
-        QCoro::Task<JSONValue> running = call(tool, std::move(arguments));
-        answer = co_await std::move(running);
+        QCoro::Task<std::optional<StagedChange>> running = send(engine);
+        fresh = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (!failure) {
-        if (const auto fresh = StagedChange::fromAnswer(answer))
+        if (fresh)
             self->store(id, *fresh, ++self->m_clock);
-        self->toastOutcome(tool, self->change(id));
+        self->toastOutcome(action, self->change(id));
         self->setWorking(id, false);
         co_return;
     }
@@ -169,7 +183,7 @@ QCoro::Task<> ChangeStore::act(QString id, QString tool, JSONValue::Object argum
 }
 
 std::optional<ChangeStore::OutcomeToast>
-ChangeStore::outcomeToast(const QString &tool, const std::optional<StagedChange> &change)
+ChangeStore::outcomeToast(Action action, const std::optional<StagedChange> &change)
 {
     if (!change)
         return std::nullopt;
@@ -178,14 +192,14 @@ ChangeStore::outcomeToast(const QString &tool, const std::optional<StagedChange>
                                                             : std::nullopt;
     // An undo that left the change applied or partly applied did not undo anything the user
     // asked for: it is told as the failure it is, never as "Change applied.".
-    if (tool == QLatin1String("undo_change") && status != QLatin1String("reverted")) {
+    if (action == Action::Undo && status != QLatin1String("reverted")) {
         if (status == QLatin1String("reverting"))
             return std::nullopt;
         return OutcomeToast{undoError.value_or(QStringLiteral("Change not undone.")),
                             ToastKind::Error};
     }
     if (status == QLatin1String("applied")) {
-        return OutcomeToast{tool == QLatin1String("recover_change")
+        return OutcomeToast{action == Action::Recover
                                 ? QStringLiteral("Change recovered.")
                                 : QStringLiteral("Change applied."),
                             ToastKind::Success};
@@ -207,7 +221,7 @@ ChangeStore::outcomeToast(const QString &tool, const std::optional<StagedChange>
         return OutcomeToast{QStringLiteral("Change undone."), ToastKind::Success};
     if (status == QLatin1String("discarded"))
         return OutcomeToast{QStringLiteral("Change discarded."), ToastKind::Info};
-    if (status == QLatin1String("pending") && tool == QLatin1String("refresh_change"))
+    if (status == QLatin1String("pending") && action == Action::Refresh)
         return OutcomeToast{QStringLiteral("Change refreshed against App Store Connect."),
                             ToastKind::Success};
     if (undoError)
@@ -215,11 +229,62 @@ ChangeStore::outcomeToast(const QString &tool, const std::optional<StagedChange>
     return std::nullopt;
 }
 
-void ChangeStore::toastOutcome(const QString &tool, const std::optional<StagedChange> &change)
+void ChangeStore::toastOutcome(Action action, const std::optional<StagedChange> &change)
 {
-    const auto toast = outcomeToast(tool, change);
+    const auto toast = outcomeToast(action, change);
     if (toast && m_toasts)
         m_toasts->show(toast->message, {}, toast->kind);
+}
+
+ChangeStore::Choices ChangeStore::choices(const AppState *state, const QString &id) const
+{
+    Choices choices;
+    if (!state || !state->workspace())
+        return choices;
+    const AppWorkspace &workspace = *state->workspace();
+    if (const auto stored = workspace.loadDraft<JSONValue>(editsPrefix + id); stored && stored->isObject()) {
+        Texts edits;
+        bool valid = true;
+        for (const auto &[field, text] : stored->objectValue()) {
+            valid = valid && text.isString();
+            edits.insert_or_assign(field, text.stringOr(QString()));
+        }
+        if (valid)
+            choices.edits = std::move(edits);
+    }
+    if (const auto stored = workspace.loadDraft<JSONValue>(selectionPrefix + id); stored && stored->isArray()) {
+        QSet<QString> fields;
+        bool valid = true;
+        for (const JSONValue &field : stored->arrayValue()) {
+            valid = valid && field.isString();
+            fields.insert(field.stringOr(QString()));
+        }
+        if (valid)
+            choices.selected = std::move(fields);
+    }
+    return choices;
+}
+
+void ChangeStore::saveEdits(AppState *state, const QString &id, const Texts &edits) const
+{
+    if (!state || !state->workspace())
+        return;
+    JSONValue::Object object;
+    for (const auto &[field, text] : edits)
+        object.insert_or_assign(field, JSONValue(text));
+    state->workspace()->saveDraft(JSONValue(std::move(object)), editsPrefix + id);
+}
+
+void ChangeStore::saveSelection(AppState *state, const QString &id, const QSet<QString> &selected) const
+{
+    if (!state || !state->workspace())
+        return;
+    QStringList fields(selected.begin(), selected.end());
+    fields.sort();
+    JSONValue::Array array;
+    for (const QString &field : fields)
+        array.push_back(JSONValue(field));
+    state->workspace()->saveDraft(JSONValue(std::move(array)), selectionPrefix + id);
 }
 
 void ChangeStore::store(const QString &id, StagedChange change, std::uint64_t stamp)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Changes/StagedChange.h"
+#include "EngineAPI/EngineCall.h"
 #include "Kit/ErrorToastCenter.h"
-#include "Support/JSONValue.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -29,8 +29,17 @@ class ChangeStore final : public QObject {
     Q_OBJECT
 
 public:
-    // One engine tool call.
-    using Call = std::function<QCoro::Task<JSONValue>(QString tool, JSONValue::Object arguments)>;
+    // What a card asks of the store for a change.
+    enum class Action { Apply, Retry, Refresh, Undo, Recover, Discard };
+    using Texts = std::map<QString, QString>;
+
+    // The user's choices on a change's card as kept: the rows picked and the edited texts, each
+    // none when nothing readable was kept.
+    struct Choices {
+        std::optional<QSet<QString>> selected;
+        std::optional<Texts> edits;
+        bool operator==(const Choices &) const = default;
+    };
 
     struct OutcomeToast {
         QString message;
@@ -52,8 +61,8 @@ public:
     // write in flight), while the state lives and has an engine. None until the owning screen
     // sets it: then actions report that the engine isn't running.
     void setGateway(AppState *state);
-    // Calls through `call` instead (tests hold answers back with it).
-    void setEngine(Call call);
+    // Calls through `engine` instead (tests hold answers back with it).
+    void setEngine(EngineCaller engine);
     bool hasEngine() const;
 
     // Keeps a held copy (it may be fresher); the first seed of an id starts a status refresh.
@@ -66,25 +75,34 @@ public:
                         std::map<QString, QString> overrides);
     // Nothing without a known revision.
     QCoro::Task<> retry(QString id);
-    // One action tool on a change; dropped while the change has a call in flight.
-    QCoro::Task<> act(QString id, QString tool, JSONValue::Object arguments);
+    // One action on a change; dropped while the change has a call in flight. Apply applies
+    // every row as proposed.
+    QCoro::Task<> act(QString id, Action action);
 
-    // The toast that tells how `tool` ended, from the change held after it.
-    static std::optional<OutcomeToast> outcomeToast(const QString &tool,
-                                                    const std::optional<StagedChange> &change);
-    void toastOutcome(const QString &tool, const std::optional<StagedChange> &change);
+    // The toast that tells how `action` ended, from the change held after it.
+    static std::optional<OutcomeToast> outcomeToast(Action action, const std::optional<StagedChange> &change);
+    void toastOutcome(Action action, const std::optional<StagedChange> &change);
+
+    // The choices of a change's card, kept as drafts in the workspace of the state the card is
+    // shown for; a state without a workspace keeps none. Drafts of another shape read as none.
+    Choices choices(const AppState *state, const QString &id) const;
+    void saveEdits(AppState *state, const QString &id, const Texts &edits) const;
+    void saveSelection(AppState *state, const QString &id, const QSet<QString> &selected) const;
 
 signals:
     void changed();
 
 private:
+    using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineCaller engine)>;
+
+    QCoro::Task<> perform(QString id, Action action, Send send);
     // Stores an answer under the id asked for, stamped with when it may be replaced.
     void store(const QString &id, StagedChange change, std::uint64_t stamp);
     void setWorking(const QString &id, bool working);
     void markChanged();
 
     QPointer<ErrorToastCenter> m_toasts;
-    Call m_call;
+    EngineCaller m_engine;
     std::function<bool()> m_available;
     std::map<QString, StagedChange> m_changes;
     QSet<QString> m_working;

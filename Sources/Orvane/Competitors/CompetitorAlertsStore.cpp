@@ -1,13 +1,12 @@
 #include "Competitors/CompetitorAlertsStore.h"
 
+#include "EngineAPI/CompetitorsAPI.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
 #include <QDateTime>
-
-#include <cmath>
 
 namespace Orvane {
 
@@ -31,17 +30,6 @@ ChoiceOrder &choiceOrder()
 {
     static ChoiceOrder order;
     return order;
-}
-
-std::optional<std::int64_t> integerMember(const JSONValue &answer, const char *key)
-{
-    const JSONValue value = answer[key];
-    if (!value.isNumber())
-        return std::nullopt;
-    const double number = value.doubleOr(0.5);
-    if (std::trunc(number) != number)
-        return std::nullopt;
-    return value.intValue();
 }
 
 } // namespace
@@ -94,11 +82,10 @@ QCoro::Task<> CompetitorAlertsStore::read(QPointer<CompetitorAlertsStore> self)
     // user's last step, is then the one to keep (and to write once more).
     self->m_choseDuringRead = self->m_writesInFlight > 0;
     const Call call = self->call();
-    const QString tool = QStringLiteral("new_competitor_settings");
-    const JSONValue::Object none;
-    std::optional<JSONValue> answer;
+    std::optional<CompetitorsAPI::NewCompetitorSettings> answer;
     try {
-        answer = co_await call(tool, none);
+        QCoro::Task<CompetitorsAPI::NewCompetitorSettings> reading = CompetitorsAPI::newCompetitorSettings(call, {});
+        answer = co_await std::move(reading);
     } catch (...) {
         // A failed read keeps the value shown; later steps are written as usual.
     }
@@ -110,7 +97,7 @@ QCoro::Task<> CompetitorAlertsStore::read(QPointer<CompetitorAlertsStore> self)
         // The user's step is newer than what the engine held when it was asked.
         self->write();
     } else if (answer) {
-        if (const auto threshold = integerMember(*answer, "alert_threshold"); threshold && *threshold != self->m_threshold)
+        if (const auto threshold = answer->alertThreshold; threshold && *threshold != self->m_threshold)
             self->m_threshold = *threshold;
     }
     self->markChanged();
@@ -120,14 +107,12 @@ QCoro::Task<> CompetitorAlertsStore::send(QPointer<CompetitorAlertsStore> self, 
                                           QString chosenAt, std::int64_t seq)
 {
     const Call call = self->call();
-    const QString tool = QStringLiteral("new_competitor_settings");
-    const JSONValue::Object arguments{{QStringLiteral("alert_threshold"), JSONValue(threshold)},
-                                      {QStringLiteral("chosen_at"), JSONValue(chosenAt)},
-                                      {QStringLiteral("seq"), JSONValue(seq)}};
-    std::optional<JSONValue> answer;
+    std::optional<CompetitorsAPI::NewCompetitorSettings> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await call(tool, arguments);
+        QCoro::Task<CompetitorsAPI::NewCompetitorSettings> writing =
+            CompetitorsAPI::newCompetitorSettings(call, {threshold, chosenAt, seq});
+        answer = co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -136,10 +121,10 @@ QCoro::Task<> CompetitorAlertsStore::send(QPointer<CompetitorAlertsStore> self, 
     --self->m_writesInFlight;
     if (failure) {
         ErrorToastCenter::shared().show(failureText(failure), {}, ToastKind::Error, UserFacingError::from(failure));
-    } else if (seq == self->m_latestWrite && (*answer)["applied"].boolValue() == false) {
+    } else if (seq == self->m_latestWrite && answer->applied == false) {
         // The newest write lost to a later choice made elsewhere (another engine of the same
         // data folder): show what the engine keeps. Answers to older writes are never shown.
-        if (const auto kept = integerMember(*answer, "alert_threshold"))
+        if (const auto kept = answer->alertThreshold)
             self->m_threshold = *kept;
     }
     self->markChanged();

@@ -46,12 +46,6 @@ void makeSelectable(QLabel *label)
     label->setCursor(Qt::IBeamCursor);
 }
 
-std::optional<QString> textMember(const JSONValue &event, const char *key)
-{
-    const JSONValue value = event[key];
-    return value.isString() ? value.string() : std::nullopt;
-}
-
 } // namespace
 
 CompetitorEventCard::Section CompetitorEventCard::sectionFor(const QString &field)
@@ -65,8 +59,8 @@ CompetitorEventCard::Section CompetitorEventCard::sectionFor(const QString &fiel
     return Section::Words;
 }
 
-CompetitorEventCard::CompetitorEventCard(JSONValue event, QWidget *parent, ArtworkCache *cache)
-    : QWidget(parent), m_event(std::move(event)), m_field(textMember(m_event, "field").value_or(QString())),
+CompetitorEventCard::CompetitorEventCard(Event event, QWidget *parent, ArtworkCache *cache)
+    : QWidget(parent), m_event(std::move(event)), m_field(m_event.field.value_or(QString())),
       m_section(sectionFor(m_field))
 {
     auto *column = new QVBoxLayout(this);
@@ -74,13 +68,11 @@ CompetitorEventCard::CompetitorEventCard(JSONValue event, QWidget *parent, Artwo
     column->setSpacing(spacing);
     column->addWidget(header(cache));
 
-    const std::optional<JSONValue> before = m_event.find(QStringLiteral("before"));
-    const std::optional<JSONValue> after = m_event.find(QStringLiteral("after"));
     switch (m_section) {
     case Section::Media: {
-        column->addWidget(mediaRow(QStringLiteral("Before"), before.value_or(JSONValue()), cache));
-        column->addWidget(mediaRow(QStringLiteral("After"), after.value_or(JSONValue()), cache));
-        column->addWidget(caption(CompetitorText::screenshotSummary(m_event["diff"]), Theme::secondary));
+        column->addWidget(mediaRow(QStringLiteral("Before"), m_event.beforeImages, cache));
+        column->addWidget(mediaRow(QStringLiteral("After"), m_event.afterImages, cache));
+        column->addWidget(caption(m_event.screenshotSummary, Theme::secondary));
         break;
     }
     case Section::Icon: {
@@ -88,17 +80,15 @@ CompetitorEventCard::CompetitorEventCard(JSONValue event, QWidget *parent, Artwo
         auto *pair = new QHBoxLayout(row);
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(20);
-        const JSONValue beforeList = JSONValue::array({before.value_or(JSONValue())});
-        const JSONValue afterList = JSONValue::array({after.value_or(JSONValue())});
-        pair->addWidget(mediaRow(QStringLiteral("Before"), beforeList, cache));
-        pair->addWidget(mediaRow(QStringLiteral("After"), afterList, cache));
+        // One icon a side, an empty frame where the side has none.
+        pair->addWidget(mediaRow(QStringLiteral("Before"), {m_event.beforeURL.value_or(QString())}, cache));
+        pair->addWidget(mediaRow(QStringLiteral("After"), {m_event.afterURL.value_or(QString())}, cache));
         pair->addStretch();
         column->addWidget(row);
         break;
     }
     case Section::Line: {
-        auto *line = new ThemedLabel(CompetitorText::displayValue(before) + QStringLiteral(" → ")
-                                         + CompetitorText::displayValue(after),
+        auto *line = new ThemedLabel(m_event.beforeText + QStringLiteral(" → ") + m_event.afterText,
                                      Fonts::system(textSize), Theme::foreground);
         line->setWordWrap(true);
         makeSelectable(line);
@@ -120,8 +110,8 @@ QWidget *CompetitorEventCard::header(ArtworkCache *cache)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    const std::optional<QString> name = textMember(m_event, "name");
-    line->addWidget(new AppIcon(textMember(m_event, "icon"), name.value_or(QString()), 28, nullptr, cache),
+    const std::optional<QString> &name = m_event.name;
+    line->addWidget(new AppIcon(m_event.icon, name.value_or(QString()), 28, nullptr, cache),
                     0, Qt::AlignVCenter);
     auto *title = new ThemedLabel(name.value_or(QStringLiteral("App")) + QStringLiteral(" · ")
                                       + CompetitorText::fieldLabel(m_field),
@@ -130,9 +120,8 @@ QWidget *CompetitorEventCard::header(ArtworkCache *cache)
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title = title;
     line->addWidget(title, 1, Qt::AlignVCenter);
-    const std::optional<QString> ts = textMember(m_event, "ts");
-    auto *date = caption(CompetitorText::dayText(ts) + QStringLiteral(" · ")
-                             + textMember(m_event, "country").value_or(QString()),
+    const std::optional<QString> &ts = m_event.ts;
+    auto *date = caption(CompetitorText::dayText(ts) + QStringLiteral(" · ") + m_event.country.value_or(QString()),
                          Theme::muted);
     date->setToolTip(ts.value_or(QString()));
     m_date = date;
@@ -140,15 +129,14 @@ QWidget *CompetitorEventCard::header(ArtworkCache *cache)
     return row;
 }
 
-QWidget *CompetitorEventCard::mediaRow(const QString &title, const JSONValue &value, ArtworkCache *cache)
+QWidget *CompetitorEventCard::mediaRow(const QString &title, const QStringList &images, ArtworkCache *cache)
 {
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
     column->addWidget(caption(title, Theme::muted));
-    const JSONValue::Array images = value.arrayValue();
-    if (images.empty()) {
+    if (images.isEmpty()) {
         column->addWidget(caption(QStringLiteral("No images"), Theme::foreground));
         return block;
     }
@@ -158,12 +146,12 @@ QWidget *CompetitorEventCard::mediaRow(const QString &title, const JSONValue &va
     auto *line = new QHBoxLayout(strip);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    for (size_t i = 0; i < images.size(); ++i) {
+    for (qsizetype i = 0; i < images.size(); ++i) {
         auto *cell = new QWidget;
         auto *stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(3);
-        auto *image = new ArtworkImage(images[i].isString() ? images[i].stringOr({}) : QString(), nullptr, cache);
+        auto *image = new ArtworkImage(images[i], nullptr, cache);
         image->setFixedSize(frame);
         stack->addWidget(image);
         stack->addWidget(caption(QString::number(i + 1), Theme::muted, caption2Size));
@@ -209,8 +197,8 @@ QWidget *CompetitorEventCard::words()
     }
     column->addLayout(sides);
 
-    const QString beforeValue = CompetitorText::displayValue(m_event.find(QStringLiteral("before")));
-    const QString afterValue = CompetitorText::displayValue(m_event.find(QStringLiteral("after")));
+    const QString &beforeValue = m_event.beforeText;
+    const QString &afterValue = m_event.afterText;
     if (std::max(characterCount(beforeValue), characterCount(afterValue)) > expandableLength) {
         m_expand = new HButton(QStringLiteral("Show full text"), HButton::Kind::Ghost);
         m_expand->setControlSize(ControlSize::Small);
@@ -226,8 +214,8 @@ void CompetitorEventCard::renderWords()
 {
     if (!m_beforeText)
         return;
-    const QString beforeValue = CompetitorText::displayValue(m_event.find(QStringLiteral("before")));
-    const QString afterValue = CompetitorText::displayValue(m_event.find(QStringLiteral("after")));
+    const QString &beforeValue = m_event.beforeText;
+    const QString &afterValue = m_event.afterText;
     // Cached by the pair, so redrawing the same change costs nothing.
     const TextDiff::Sides sides = TextDiff::words(beforeValue, afterValue);
     const Theme &theme = Theme::shared();
@@ -261,7 +249,7 @@ QWidget *CompetitorEventCard::context()
     column->setSpacing(4);
     column->addWidget(caption(QStringLiteral("Happened after · before → 7 days after"), Theme::secondary,
                               captionSize, QFont::DemiBold));
-    for (const QString &line : CompetitorText::contextLines(m_event["context"])) {
+    for (const QString &line : m_event.contextLines) {
         auto *label = caption(line, Theme::secondary);
         label->setWordWrap(true);
         column->addWidget(label);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/JSONValue.h"
+#include "EngineAPI/CompetitorsAPI.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,9 +32,11 @@ public:
     enum class Section { Media, Icon, Line, Words };
     static Section sectionFor(const QString &field);
 
-    explicit CompetitorEventCard(JSONValue event, QWidget *parent = nullptr, ArtworkCache *cache = nullptr);
+    using Event = CompetitorsAPI::CompetitorChange;
 
-    const JSONValue &event() const { return m_event; }
+    explicit CompetitorEventCard(Event event, QWidget *parent = nullptr, ArtworkCache *cache = nullptr);
+
+    const Event &event() const { return m_event; }
     Section section() const { return m_section; }
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
@@ -56,12 +58,12 @@ protected:
 
 private:
     QWidget *header(ArtworkCache *cache);
-    QWidget *mediaRow(const QString &title, const JSONValue &value, ArtworkCache *cache);
+    QWidget *mediaRow(const QString &title, const QStringList &images, ArtworkCache *cache);
     QWidget *words();
     QWidget *context();
     void renderWords();
 
-    JSONValue m_event;
+    Event m_event;
     QString m_field;
     Section m_section;
     bool m_expanded = false;

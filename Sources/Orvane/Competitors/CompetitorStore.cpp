@@ -1,32 +1,18 @@
 #include "Competitors/CompetitorStore.h"
 
-#include "Engine/EngineError.h"
+#include "Support/OrvaneError.h"
 #include "State/AppState.h"
 
 namespace Orvane {
 
 CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
-    : QObject(parent), m_state(&state), m_call(call ? std::move(call) : gatewayOf(state))
+    : QObject(parent), m_state(&state), m_call(call ? std::move(call) : state.engineCaller())
 {
 }
 
 AppState *CompetitorStore::state() const
 {
     return m_state.data();
-}
-
-CompetitorStore::Call CompetitorStore::gatewayOf(AppState &state)
-{
-    return [state = QPointer<AppState>(&state)](QString tool, JSONValue::Object arguments) {
-        return through(state, std::move(tool), std::move(arguments));
-    };
-}
-
-QCoro::Task<JSONValue> CompetitorStore::through(QPointer<AppState> state, QString tool, JSONValue::Object arguments)
-{
-    if (!state)
-        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    co_return co_await state->call(std::move(tool), std::move(arguments));
 }
 
 QString CompetitorStore::failureText(const std::exception_ptr &failure)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/JSONValue.h"
+#include "EngineAPI/EngineCall.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -20,11 +20,9 @@ class CompetitorStore : public QObject {
     Q_OBJECT
 
 public:
-    // One engine tool call; it takes its arguments by value.
-    using Call = std::function<QCoro::Task<JSONValue>(QString tool, JSONValue::Object arguments)>;
+    // What carries the typed calls to the engine.
+    using Call = EngineCaller;
 
-    // Calls through the state's gateway while the state lives.
-    static Call gatewayOf(AppState &state);
     // A failure's own description, the text the views show (and word through UserFacingError).
     static QString failureText(const std::exception_ptr &failure);
 
@@ -34,6 +32,7 @@ signals:
     void changed();
 
 protected:
+    // Without a caller of its own the store calls through the state's.
     CompetitorStore(AppState &state, Call call, QObject *parent);
 
     // Schedules `changed()` for the end of this turn, once however often it is called.
@@ -41,8 +40,6 @@ protected:
     const Call &call() const { return m_call; }
 
 private:
-    static QCoro::Task<JSONValue> through(QPointer<AppState> state, QString tool, JSONValue::Object arguments);
-
     QPointer<AppState> m_state;
     Call m_call;
     bool m_changePending = false;

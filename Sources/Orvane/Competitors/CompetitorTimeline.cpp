@@ -155,13 +155,13 @@ void CompetitorTimeline::render()
         break;
     }
     case CompetitorTimelineStore::Body::Events:
-        for (const JSONValue &event : store.events()) {
+        for (const CompetitorTimelineStore::Event &event : store.events()) {
             if (store.weekly()) {
                 blocks.append(weeklyRow(event));
                 blocks.append(new SettingDivider);
                 continue;
             }
-            const QString id = CompetitorText::selfID(event);
+            const QString id = event.identity();
             CompetitorEventCard *card = cards.value(id);
             if (!card) {
                 card = m_cards.value(id);
@@ -192,28 +192,21 @@ void CompetitorTimeline::render()
     m_bodyLayout->activate();
 }
 
-QWidget *CompetitorTimeline::weeklyRow(const JSONValue &event)
+QWidget *CompetitorTimeline::weeklyRow(const CompetitorsAPI::CompetitorChange &event)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    const JSONValue name = event["name"];
-    const JSONValue icon = event["icon"];
-    line->addWidget(new AppIcon(icon.isString() ? icon.string() : std::nullopt,
-                                name.isString() ? name.stringOr({}) : QString(), 32),
-                    0, Qt::AlignTop);
+    line->addWidget(new AppIcon(event.icon, event.name.value_or(QString()), 32), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    const JSONValue field = event["field"];
-    auto *title = new ThemedLabel((name.isString() ? name.stringOr({}) : QStringLiteral("App")) + QStringLiteral(" · ")
-                                      + (field.isString() ? CompetitorText::fieldLabel(field.stringOr({}))
-                                                          : QStringLiteral("—")),
+    auto *title = new ThemedLabel(event.name.value_or(QStringLiteral("App")) + QStringLiteral(" · ")
+                                      + (event.field ? CompetitorText::fieldLabel(*event.field) : QStringLiteral("—")),
                                   Fonts::system(12, QFont::Medium), Theme::foreground);
     title->setMaximumLines(1);
     texts->addWidget(title);
-    const JSONValue ts = event["ts"];
-    texts->addWidget(new ThemedLabel(CompetitorText::dayText(ts.isString() ? ts.string() : std::nullopt),
+    texts->addWidget(new ThemedLabel(CompetitorText::dayText(event.ts),
                                      Fonts::system(12), Theme::muted));
     line->addLayout(texts, 1);
     auto *view = new HButton(QStringLiteral("View app"), HButton::Kind::Ghost);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineAPI/CompetitorsAPI.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +21,6 @@ class CompetitorEventCard;
 class CompetitorTimelineStore;
 class ErrorBanner;
 class HDropdown;
-class JSONValue;
 class Panel;
 
 // The panel of recorded competitor listing changes: the full timeline with its app and field
@@ -54,7 +55,7 @@ protected:
 private:
     void build();
     void render();
-    QWidget *weeklyRow(const JSONValue &event);
+    QWidget *weeklyRow(const CompetitorsAPI::CompetitorChange &event);
 
     QPointer<AppState> m_state;
     CompetitorTimelineStore *m_store;

@@ -1,6 +1,5 @@
 #include "Competitors/CompetitorTimelineStore.h"
 
-#include "Rules/CompetitorText.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
@@ -27,21 +26,15 @@ const QStringList &CompetitorTimelineStore::fields()
     return keys;
 }
 
-JSONValue::Object CompetitorTimelineStore::arguments(const QString &storefront, std::int64_t app,
-                                                     const QString &field, bool weekly, const QDateTime &now)
+CompetitorsAPI::CompetitorChangesRequest CompetitorTimelineStore::request(const QString &storefront, std::int64_t app,
+                                                                         const QString &field, bool weekly,
+                                                                         const QDateTime &now)
 {
-    JSONValue::Object arguments{
-        {QStringLiteral("country"), JSONValue(storefront)},
-        {QStringLiteral("limit"), JSONValue(weekly ? weeklyLimit : fullLimit)},
-    };
-    if (app != 0)
-        arguments.insert_or_assign(QStringLiteral("app"), JSONValue(app));
-    if (!field.isEmpty())
-        arguments.insert_or_assign(QStringLiteral("fields"), JSONValue::array({JSONValue(field)}));
+    CompetitorsAPI::CompetitorChangesRequest request{storefront, weekly ? weeklyLimit : fullLimit, app, field,
+                                                     std::nullopt};
     if (weekly)
-        arguments.insert_or_assign(QStringLiteral("since"),
-                                   JSONValue(now.toUTC().addSecs(-604800).toString(Qt::ISODate)));
-    return arguments;
+        request.since = now.toUTC().addSecs(-604800);
+    return request;
 }
 
 QList<CompetitorTimelineStore::AppOption> CompetitorTimelineStore::appOptions(const JSONValue &watchList,
@@ -134,12 +127,12 @@ void CompetitorTimelineStore::reloadWhenKeyChanged()
         reload();
 }
 
-void CompetitorTimelineStore::viewApp(const JSONValue &event)
+void CompetitorTimelineStore::viewApp(const Event &event)
 {
     AppState *app = state();
     if (!app)
         return;
-    if (const std::optional<std::int64_t> id = event["app_id"].intValue()) {
+    if (const std::optional<std::int64_t> id = event.appID) {
         app->setDetailAppID(*id);
         return;
     }
@@ -162,31 +155,32 @@ QCoro::Task<> CompetitorTimelineStore::load(QPointer<CompetitorTimelineStore> se
 
     const Call call = self->call();
     const QString storefront = self->state()->storefront();
-    const JSONValue::Object arguments =
-        CompetitorTimelineStore::arguments(storefront, self->m_appID.value_or(self->m_selectedApp), self->m_field,
-                                           self->m_weekly, QDateTime::currentDateTimeUtc());
+    const CompetitorsAPI::CompetitorChangesRequest asked =
+        request(storefront, self->m_appID.value_or(self->m_selectedApp), self->m_field, self->m_weekly,
+                QDateTime::currentDateTimeUtc());
     const bool wantsApps = self->offersAppFilter();
-    const QString changesTool = QStringLiteral("list_competitor_changes");
 
-    std::optional<JSONValue> changes;
+    std::optional<CompetitorsAPI::CompetitorChanges> changes;
     std::exception_ptr failure;
     try {
-        changes = co_await call(changesTool, arguments);
+        QCoro::Task<CompetitorsAPI::CompetitorChanges> listing = CompetitorsAPI::listCompetitorChanges(call, asked);
+        changes = co_await std::move(listing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || token.isCancelled())
         co_return;
     if (!failure) {
-        const JSONValue::Array events = (*changes)["events"].arrayValue();
-        self->m_events = QList<JSONValue>(events.cbegin(), events.cend());
+        self->m_events = std::move(changes->events);
         self->markChanged();
         if (wantsApps) {
+            // The watch list's own typed call belongs with the tracking tools; until it comes,
+            // the call goes as before.
             const QString listTool = QStringLiteral("watch_list");
-            const JSONValue::Object none;
             std::optional<JSONValue> watched;
             try {
-                watched = co_await call(listTool, none);
+                QCoro::Task<JSONValue> listing = call(EngineCall{listTool, {}, {}, std::nullopt});
+                watched = co_await std::move(listing);
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Competitors/CompetitorStore.h"
+#include "EngineAPI/CompetitorsAPI.h"
 #include "Support/CancellationToken.h"
 
 #include <QDateTime>
@@ -34,9 +35,11 @@ public:
 
     // The field keys the field filter offers, in order.
     static const QStringList &fields();
-    // The "list_competitor_changes" arguments; `app` is the effective id (0 for all apps).
-    static JSONValue::Object arguments(const QString &storefront, std::int64_t app, const QString &field,
-                                       bool weekly, const QDateTime &now);
+    using Event = CompetitorsAPI::CompetitorChange;
+
+    // What is asked for; `app` is the effective id (0 for all apps).
+    static CompetitorsAPI::CompetitorChangesRequest request(const QString &storefront, std::int64_t app,
+                                                            const QString &field, bool weekly, const QDateTime &now);
     // The watched apps of exactly this storefront, as options of the app filter.
     static QList<AppOption> appOptions(const JSONValue &watchList, const QString &storefront);
 
@@ -45,7 +48,7 @@ public:
 
     std::optional<std::int64_t> appID() const { return m_appID; }
     bool weekly() const { return m_weekly; }
-    const QList<JSONValue> &events() const { return m_events; }
+    const QList<Event> &events() const { return m_events; }
     const QList<AppOption> &apps() const { return m_apps; }
     std::int64_t selectedApp() const { return m_selectedApp; }
     const QString &field() const { return m_field; }
@@ -70,11 +73,11 @@ public:
     // Retry: loads again for the current key, in place of any load still running.
     void reload();
     // The weekly row's "View app": the app's detail sheet, else the competitors page.
-    void viewApp(const JSONValue &event);
+    void viewApp(const Event &event);
 
 private:
     struct Loaded {
-        QList<JSONValue> events;
+        QList<Event> events;
         std::optional<QList<AppOption>> apps;
         std::optional<QString> watchListFailure;
     };
@@ -84,7 +87,7 @@ private:
 
     std::optional<std::int64_t> m_appID;
     bool m_weekly;
-    QList<JSONValue> m_events;
+    QList<Event> m_events;
     QList<AppOption> m_apps;
     std::int64_t m_selectedApp = 0;
     QString m_field;

@@ -1,6 +1,7 @@
 #include "Competitors/KeywordOverlapStore.h"
 
 #include "Competitors/KeywordOverlap.h"
+#include "EngineAPI/CompetitorsAPI.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
 #include "Support/OrvaneError.h"
@@ -178,19 +179,16 @@ QCoro::Task<> KeywordOverlapStore::runLoad(QPointer<KeywordOverlapStore> self, S
             needsMore.set(true);
             apps.set({});
         } else {
-            JSONValue::Array texts;
-            for (std::int64_t id : chosen)
-                texts.push_back(JSONValue(QString::number(id)));
-            JSONValue::Object arguments{{QStringLiteral("app_ids"), JSONValue(std::move(texts))},
-                                        {QStringLiteral("country"), JSONValue(key.storefront)}};
+            CompetitorsAPI::KeywordOverlapRequest request{chosen, key.storefront, std::nullopt};
             if (key.appID != 0)
-                arguments.insert({QStringLiteral("target_app_id"), JSONValue(QString::number(key.appID))});
-            const QString tool = QStringLiteral("compare_keyword_overlap");
-            const JSONValue overlap = co_await state->call(tool, arguments);
+                request.targetAppID = key.appID;
+            QCoro::Task<CompetitorsAPI::KeywordOverlapResult> comparing =
+                CompetitorsAPI::compareKeywordOverlap(state->engineCaller(), request);
+            const CompetitorsAPI::KeywordOverlapResult overlap = co_await std::move(comparing);
             if (!self || !self->isCurrent(token, key))
                 co_return;
 
-            QList<AppTerms> found = KeywordOverlap::apps(overlap);
+            QList<AppTerms> found = overlap.apps;
             QList<AppRow> known = set ? set->apps : QList<AppRow>();
             QList<std::int64_t> missingIcons;
             for (const AppTerms &app : found) {
@@ -218,7 +216,7 @@ QCoro::Task<> KeywordOverlapStore::runLoad(QPointer<KeywordOverlapStore> self, S
             }
             apps.set(found);
 
-            const QList<PriorityTerm> candidates = KeywordOverlap::candidates(overlap);
+            const QList<PriorityTerm> candidates = overlap.candidates;
             priorities.set(candidates);
             self->m_loading = false;
             self->notify();

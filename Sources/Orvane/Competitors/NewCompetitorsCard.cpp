@@ -22,15 +22,13 @@ namespace Orvane {
 
 namespace {
 
-QCoro::Task<> actThrough(QPointer<NewCompetitorsStore> store, JSONValue candidate, QString action)
+using Candidate = NewCompetitorsStore::Candidate;
+using Action = NewCompetitorsStore::Action;
+
+QCoro::Task<> actThrough(QPointer<NewCompetitorsStore> store, Candidate candidate, Action action)
 {
     if (store)
-        co_await store->act(std::move(candidate), std::move(action));
-}
-
-QString memberText(const JSONValue &candidate, const char *key)
-{
-    return candidate[key].string().value_or(QString());
+        co_await store->act(std::move(candidate), action);
 }
 
 } // namespace
@@ -117,8 +115,8 @@ void NewCompetitorsCard::render()
         break;
     case NewCompetitorsStore::Body::Candidates: {
         bool first = true;
-        for (const JSONValue &candidate : store.visibleCandidates()) {
-            const QString id = CompetitorText::selfID(candidate) + u'|' + QString::fromUtf8(candidate.serialize());
+        for (const Candidate &candidate : store.visibleCandidates()) {
+            const QString &id = candidate.identity;
             if (rows.contains(id))
                 continue;
             Row row = m_rows.value(id);
@@ -130,7 +128,7 @@ void NewCompetitorsCard::render()
                 blocks.append(new SettingDivider);
             first = false;
             blocks.append(row.widget);
-            const std::optional<std::int64_t> appID = candidate["app_id"].intValue();
+            const std::optional<std::int64_t> appID = candidate.appID;
             row.track->setLoading(appID && store.busy() == appID);
         }
         break;
@@ -149,7 +147,7 @@ void NewCompetitorsCard::render()
     m_bodyLayout->activate();
 }
 
-NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const JSONValue &candidate)
+NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const Candidate &candidate)
 {
     Row row;
     row.candidate = candidate;
@@ -159,11 +157,11 @@ NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const JSONValue &candidate)
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(6);
 
-    const std::int64_t appID = candidate["app_id"].intOr(0);
-    const QString name = candidate["name"].string().value_or(QStringLiteral("App %1").arg(appID));
+    const std::int64_t appID = candidate.appID.value_or(0);
+    const QString name = candidate.name.value_or(QStringLiteral("App %1").arg(appID));
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(new AppIcon(candidate["icon"].string(), name, 32), 0, Qt::AlignTop);
+    top->addWidget(new AppIcon(candidate.icon, name, 32), 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
     details->setSpacing(4);
     auto *titleLine = new QHBoxLayout;
@@ -171,26 +169,24 @@ NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const JSONValue &candidate)
     title->setMaximumLines(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLine->addWidget(title, 1);
-    titleLine->addWidget(new ThreatScorePill(candidate["score"].intOr(0), m_store->threshold()));
+    titleLine->addWidget(new ThreatScorePill(candidate.score, m_store->threshold()));
     details->addLayout(titleLine);
-    if (const QString summary = CompetitorText::summaryLine(candidate["summary"]); !summary.isEmpty()) {
+    if (const QString &summary = candidate.summaryLine; !summary.isEmpty()) {
         auto *line = new ThemedLabel(summary, Fonts::system(12), Theme::secondary);
         line->setMaximumLines(2);
         line->setObjectName(QStringLiteral("summary"));
         details->addWidget(line);
     }
     QStringList chips;
-    for (const JSONValue &signal : candidate["signals"].arrayValue()) {
-        if (const std::optional<QString> text = signal.string())
-            chips.append(CompetitorText::signalLabel(*text));
-    }
-    const bool generic = candidate["generic"].boolValue() == true;
+    for (const QString &signal : candidate.signalKeys)
+        chips.append(CompetitorText::signalLabel(signal));
+    const bool generic = candidate.generic;
     if (generic)
         chips.append(QStringLiteral("Large general app"));
     if (!chips.isEmpty()) {
         auto *flow = new FlowChips(chips);
         if (generic)
-            flow->chips().constLast()->setToolTip(memberText(candidate, "generic_reason"));
+            flow->chips().constLast()->setToolTip(candidate.genericReason);
         details->addWidget(flow);
     }
     top->addLayout(details, 1);
@@ -198,12 +194,12 @@ NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const JSONValue &candidate)
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(6);
-    bottom->addWidget(new ThemedLabel(QStringLiteral("Since ") + CompetitorText::dayText(candidate["first_seen"].string()),
+    bottom->addWidget(new ThemedLabel(QStringLiteral("Since ") + CompetitorText::dayText(candidate.firstSeen),
                                       Fonts::system(11), Theme::muted));
     bottom->addStretch();
     const QPointer<NewCompetitorsStore> store(m_store);
     auto *dismiss = new AsyncButton(
-        QStringLiteral("Dismiss"), [store, candidate] { return actThrough(store, candidate, QStringLiteral("dismiss")); },
+        QStringLiteral("Dismiss"), [store, candidate] { return actThrough(store, candidate, Action::Dismiss); },
         HButton::Kind::Ghost);
     dismiss->setControlSize(ControlSize::Small);
     dismiss->setToolTip(QStringLiteral("Never alert about this app again"));
@@ -214,7 +210,7 @@ NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const JSONValue &candidate)
             store->viewApp(candidate);
     });
     row.track = new AsyncButton(
-        QStringLiteral("Track"), [store, candidate] { return actThrough(store, candidate, QStringLiteral("watch")); },
+        QStringLiteral("Track"), [store, candidate] { return actThrough(store, candidate, Action::Watch); },
         HButton::Kind::Secondary);
     row.track->setControlSize(ControlSize::Small);
     row.track->setToolTip(QStringLiteral("Add to your tracked competitors"));

@@ -50,13 +50,13 @@ protected:
 private:
     struct Row {
         QWidget *widget = nullptr;
-        JSONValue candidate;
+        NewCompetitorsStore::Candidate candidate;
         AsyncButton *track = nullptr;
     };
 
     void build();
     void render();
-    Row makeRow(const JSONValue &candidate);
+    Row makeRow(const NewCompetitorsStore::Candidate &candidate);
 
     NewCompetitorsStore *m_store;
     Panel *m_panel = nullptr;

@@ -3,8 +3,6 @@
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
-#include <cmath>
-
 namespace Orvane {
 
 NewCompetitorsStore::NewCompetitorsStore(AppState &state, std::optional<Preview> preview, Call call, QObject *parent)
@@ -65,15 +63,15 @@ void NewCompetitorsStore::reload()
         Async::detach(load(QPointer<NewCompetitorsStore>(this)));
 }
 
-QCoro::Task<> NewCompetitorsStore::act(JSONValue candidate, QString action)
+QCoro::Task<> NewCompetitorsStore::act(Candidate candidate, Action action)
 {
     return perform(QPointer<NewCompetitorsStore>(this), std::move(candidate), std::move(action));
 }
 
-void NewCompetitorsStore::viewApp(const JSONValue &candidate)
+void NewCompetitorsStore::viewApp(const Candidate &candidate)
 {
     if (AppState *app = state())
-        app->setDetailAppID(candidate["app_id"].intOr(0));
+        app->setDetailAppID(candidate.appID.value_or(0));
 }
 
 QCoro::Task<> NewCompetitorsStore::load(QPointer<NewCompetitorsStore> self)
@@ -87,13 +85,12 @@ QCoro::Task<> NewCompetitorsStore::load(QPointer<NewCompetitorsStore> self)
     self->markChanged();
 
     const Call call = self->call();
-    const QString tool = QStringLiteral("list_new_competitors");
-    const JSONValue::Object arguments{{QStringLiteral("country"), JSONValue(self->state()->storefront())},
-                                      {QStringLiteral("limit"), JSONValue(shown)}};
-    std::optional<JSONValue> answer;
+    const CompetitorsAPI::NewCompetitorsRequest request{self->state()->storefront(), shown};
+    std::optional<CompetitorsAPI::NewCompetitors> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await call(tool, arguments);
+        QCoro::Task<CompetitorsAPI::NewCompetitors> listing = CompetitorsAPI::listNewCompetitors(call, request);
+        answer = co_await std::move(listing);
     } catch (const CancellationError &) {
         if (self && token == self->m_token)
             self->m_loading = false;
@@ -106,37 +103,30 @@ QCoro::Task<> NewCompetitorsStore::load(QPointer<NewCompetitorsStore> self)
     if (failure) {
         self->m_error = failureText(failure);
     } else {
-        const JSONValue::Array list = (*answer)["candidates"].arrayValue();
-        self->m_candidates = QList<JSONValue>(list.cbegin(), list.cend());
-        const JSONValue threshold = (*answer)["alert_threshold"];
-        const bool integral = threshold.isNumber() && std::trunc(threshold.doubleOr(0.5)) == threshold.doubleOr(0.5);
-        self->m_threshold = integral ? threshold.intOr(defaultThreshold) : defaultThreshold;
+        self->m_candidates = std::move(answer->candidates);
+        self->m_threshold = answer->alertThreshold.value_or(defaultThreshold);
     }
     self->m_loading = false;
     self->markChanged();
 }
 
-QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, JSONValue candidate, QString action)
+QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, Candidate candidate, Action action)
 {
     if (!self || self->m_preview)
         co_return;
-    const std::optional<std::int64_t> id = candidate["app_id"].intValue();
+    const std::optional<std::int64_t> id = candidate.appID;
     if (!id)
         co_return;
     self->m_busy = id;
     self->markChanged();
 
     const Call call = self->call();
-    const JSONValue country = candidate["country"];
-    const QString tool = QStringLiteral("new_competitor_action");
-    const JSONValue::Object arguments{
-        {QStringLiteral("app_id"), JSONValue(*id)},
-        {QStringLiteral("country"), JSONValue(country.string().value_or(self->state()->storefront()))},
-        {QStringLiteral("action"), JSONValue(action)},
-    };
+    const CompetitorsAPI::NewCompetitorActionRequest request{
+        *id, candidate.country.value_or(self->state()->storefront()), action};
     std::exception_ptr failure;
     try {
-        co_await call(tool, arguments);
+        QCoro::Task<> acting = CompetitorsAPI::newCompetitorAction(call, request);
+        co_await std::move(acting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -145,8 +135,8 @@ QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, J
     if (failure) {
         self->m_error = failureText(failure);
     } else {
-        self->m_candidates.removeIf([&](const JSONValue &c) { return c["app_id"].intValue() == id; });
-        if (action == QLatin1String("watch")) {
+        self->m_candidates.removeIf([&](const Candidate &c) { return c.appID == id; });
+        if (action == Action::Watch) {
             self->markChanged();
             co_await load(self);
             if (!self)

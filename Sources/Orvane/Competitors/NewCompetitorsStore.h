@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Competitors/CompetitorStore.h"
+#include "EngineAPI/CompetitorsAPI.h"
 #include "Support/CancellationToken.h"
 
 #include <QList>
@@ -21,8 +22,11 @@ public:
     static constexpr int shown = 5;
     static constexpr std::int64_t defaultThreshold = 60;
 
+    using Candidate = CompetitorsAPI::NewCompetitorCandidate;
+    using Action = CompetitorsAPI::NewCompetitorAction;
+
     struct Preview {
-        QList<JSONValue> candidates;
+        QList<Candidate> candidates;
         std::int64_t threshold = defaultThreshold;
     };
 
@@ -32,9 +36,9 @@ public:
                         QObject *parent = nullptr);
 
     bool isPreview() const { return m_preview; }
-    const QList<JSONValue> &candidates() const { return m_candidates; }
+    const QList<Candidate> &candidates() const { return m_candidates; }
     // The rows on the card: the first five, in the engine's order.
-    QList<JSONValue> visibleCandidates() const { return m_candidates.mid(0, shown); }
+    QList<Candidate> visibleCandidates() const { return m_candidates.mid(0, shown); }
     std::int64_t threshold() const { return m_threshold; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
@@ -46,17 +50,17 @@ public:
     void start();
     void stop();
     void reload();
-    // "dismiss" or "watch"; does nothing in preview or for a candidate without an app id.
-    QCoro::Task<> act(JSONValue candidate, QString action);
+    // Does nothing in preview or for a candidate without an app id.
+    QCoro::Task<> act(Candidate candidate, Action action);
     // Opens the store-app detail sheet of the candidate (0 without an id).
-    void viewApp(const JSONValue &candidate);
+    void viewApp(const Candidate &candidate);
 
 private:
     static QCoro::Task<> load(QPointer<NewCompetitorsStore> self);
-    static QCoro::Task<> perform(QPointer<NewCompetitorsStore> self, JSONValue candidate, QString action);
+    static QCoro::Task<> perform(QPointer<NewCompetitorsStore> self, Candidate candidate, Action action);
 
     bool m_preview = false;
-    QList<JSONValue> m_candidates;
+    QList<Candidate> m_candidates;
     std::int64_t m_threshold = defaultThreshold;
     bool m_loading = false;
     std::optional<QString> m_error;

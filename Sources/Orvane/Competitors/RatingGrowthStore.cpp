@@ -8,26 +8,22 @@
 
 namespace Orvane {
 
-RatingGrowthStore::Signal RatingGrowthStore::Signal::decode(std::int64_t id, const JSONValue &reply,
+RatingGrowthStore::Signal RatingGrowthStore::Signal::decode(std::int64_t id, const CompetitorsAPI::WatchSignals &reply,
                                                             const std::optional<AppRow> &row)
 {
-    const JSONValue growth = reply["rating_growth"];
     Signal signal;
     signal.id = id;
     if (row)
         signal.name = row->name;
-    else if (const JSONValue name = reply["name"]; name.isString())
-        signal.name = name.stringOr({});
     else
-        signal.name = QStringLiteral("App %1").arg(id);
+        signal.name = reply.name.value_or(QStringLiteral("App %1").arg(id));
     signal.icon = row ? row->icon : std::nullopt;
-    signal.status = growth["status"].isString() ? growth["status"].stringOr({}) : QString();
-    signal.recent = growth["daily_rating_growth_recent"].doubleValue();
-    signal.prior = growth["daily_rating_growth_prior"].doubleValue();
-    signal.accelerating = growth["accelerating"].boolValue().value_or(false);
-    signal.chartAppearances = std::int64_t(reply["chart_appearances_30d"].arrayValue().size());
-    if (const JSONValue note = growth["note"]; note.isString())
-        signal.note = note.stringOr({});
+    signal.status = reply.status;
+    signal.recent = reply.recent;
+    signal.prior = reply.prior;
+    signal.accelerating = reply.accelerating;
+    signal.chartAppearances = reply.chartAppearances;
+    signal.note = reply.note;
     return signal;
 }
 
@@ -108,13 +104,11 @@ QCoro::Task<> RatingGrowthStore::load(QPointer<RatingGrowthStore> self)
         co_return;
 
     QList<Signal> found;
-    const QString tool = QStringLiteral("watch_signals");
     for (std::int64_t id : ids) {
-        const JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(QString::number(id))},
-                                          {QStringLiteral("country"), JSONValue(storefront)}};
-        std::optional<JSONValue> reply;
+        std::optional<CompetitorsAPI::WatchSignals> reply;
         try {
-            reply = co_await call(tool, arguments);
+            QCoro::Task<CompetitorsAPI::WatchSignals> reading = CompetitorsAPI::watchSignals(call, {id, storefront});
+            reply = co_await std::move(reading);
         } catch (...) {
             // An app whose signal cannot be read simply has none.
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Competitors/CompetitorStore.h"
+#include "EngineAPI/CompetitorsAPI.h"
 #include "Support/CancellationToken.h"
 
 #include <QList>
@@ -32,8 +33,9 @@ public:
         std::optional<QString> note;
         bool operator==(const Signal &) const = default;
 
-        // From a "watch_signals" reply; the name and icon come from the app's row when there is one.
-        static Signal decode(std::int64_t id, const JSONValue &reply, const std::optional<AppRow> &row);
+        // From the engine's signals; the name and icon come from the app's row when there is one.
+        static Signal decode(std::int64_t id, const CompetitorsAPI::WatchSignals &reply,
+                             const std::optional<AppRow> &row);
         // "Accelerating" and the growth show only for status "ok".
         bool hasGrowth() const { return status == QLatin1String("ok"); }
         // "3.2 ratings/day"; a missing figure reads 0.0.

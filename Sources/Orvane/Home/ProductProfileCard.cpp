@@ -73,22 +73,21 @@ void ProductProfileCard::render()
                 Async::detach(store->load(false));
         });
 
-    const std::optional<JSONValue> profile = m_store->current();
+    const std::optional<ProductProfileStore::Profile> profile = m_store->current();
     if (m_store->loading()) {
         SkeletonRows::Options rows;
         rows.count = 2;
         rows.label = QStringLiteral("Reading your listing");
         column->addWidget(new SkeletonRows(rows, m_body));
     } else if (profile) {
-        auto *summary = new ThemedLabel(ProductProfileStore::text(*profile, QStringLiteral("summary")),
+        auto *summary = new ThemedLabel(profile->summary,
                                         Fonts::system(13), Theme::foreground, m_body);
         summary->setWordWrap(true);
         column->addWidget(summary);
-        const QString mechanic = ProductProfileStore::text(*profile, QStringLiteral("core_mechanic"));
+        const QString &mechanic = profile->coreMechanic;
         if (!mechanic.isEmpty())
             column->addWidget(labelled(QStringLiteral("How it works"), mechanic, m_body));
-        const QString terms = ProductProfileStore::list(*profile, QStringLiteral("search_terms"))
-                                  .join(QStringLiteral(" \u00B7 "));
+        const QString terms = profile->searchTerms.join(QStringLiteral(" \u00B7 "));
         if (!terms.isEmpty())
             column->addWidget(labelled(QStringLiteral("Competitor searches"), terms, m_body));
         column->addWidget(new ThemedLabel(

@@ -1,32 +1,16 @@
 #include "Home/ProductProfileStore.h"
 
 #include "Engine/EngineError.h"
+#include "EngineAPI/TextLimit.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
 #include "Support/OrvaneError.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace Orvane {
 
 namespace {
-
-// The first `count` user-perceived characters.
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
-}
 
 QString trimSpaces(const QString &text)
 {
@@ -66,7 +50,7 @@ QString ProductProfileStore::key() const
     return QString::number(m_state->selectedAppID().value_or(0)) + u'|' + m_state->storefront();
 }
 
-std::optional<JSONValue> ProductProfileStore::current() const
+std::optional<ProductProfileStore::Profile> ProductProfileStore::current() const
 {
     if (m_loadedKey != key())
         return std::nullopt;
@@ -96,13 +80,11 @@ QCoro::Task<> ProductProfileStore::runLoad(QPointer<ProductProfileStore> self, b
     self->m_loading = true;
     self->m_error.reset();
     self->notify();
-    const QString tool = QStringLiteral("get_product_profile");
-    const JSONValue::Object arguments{
-        {QStringLiteral("app_id"), JSONValue(*state->selectedAppID())},
-        {QStringLiteral("country"), JSONValue(state->storefront())},
-        {QStringLiteral("refresh"), JSONValue(refresh)}};
+    const CompetitorsAPI::ProductProfileRequest request{*state->selectedAppID(), state->storefront(), refresh};
     try {
-        const JSONValue answer = co_await state->call(tool, arguments);
+        QCoro::Task<CompetitorsAPI::ProductProfileAnswer> reading =
+            CompetitorsAPI::getProductProfile(state->engineCaller(), request);
+        const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(reading);
         if (!self || self->key() != started)
             co_return;
         self->apply(answer, started);
@@ -119,11 +101,10 @@ QCoro::Task<> ProductProfileStore::runLoad(QPointer<ProductProfileStore> self, b
     self->notify();
 }
 
-void ProductProfileStore::apply(const JSONValue &answer, const QString &key)
+void ProductProfileStore::apply(const CompetitorsAPI::ProductProfileAnswer &answer, const QString &key)
 {
-    const JSONValue profile = answer[QStringLiteral("profile")];
-    m_profile = profile.isObject() ? std::optional(profile) : std::nullopt;
-    m_confirmed = answer[QStringLiteral("confirmed_by_owner")].boolValue().value_or(false);
+    m_profile = answer.profile;
+    m_confirmed = answer.confirmedByOwner;
     m_loadedKey = key;
     notify();
 }
@@ -138,10 +119,9 @@ QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, D
     if (!self || !self->m_state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QPointer<AppState> state = self->m_state;
-    const QString tool = QStringLiteral("update_product_profile");
-    const JSONValue::Object arguments =
-        saveArguments(state->selectedAppID().value_or(0), state->storefront(), draft);
-    const JSONValue answer = co_await state->call(tool, arguments);
+    QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving = CompetitorsAPI::updateProductProfile(
+        state->engineCaller(), saveRequest(state->selectedAppID().value_or(0), state->storefront(), draft));
+    const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(saving);
     if (!self)
         co_return;
     self->apply(answer, self->key());
@@ -151,28 +131,11 @@ QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, D
 
 ProductProfileStore::Draft ProductProfileStore::draft() const
 {
-    const std::optional<JSONValue> profile = current();
+    const std::optional<Profile> profile = current();
     if (!profile)
         return {};
-    return {text(*profile, QStringLiteral("summary")), text(*profile, QStringLiteral("core_mechanic")),
-            list(*profile, QStringLiteral("search_terms")).join(u'\n'),
-            list(*profile, QStringLiteral("not_competitors")).join(u'\n'),
-            text(*profile, QStringLiteral("owner_notes"))};
-}
-
-QString ProductProfileStore::text(const JSONValue &profile, const QString &key)
-{
-    return profile[key].string().value_or(QString());
-}
-
-QStringList ProductProfileStore::list(const JSONValue &profile, const QString &key)
-{
-    QStringList out;
-    for (const JSONValue &element : profile[key].arrayValue()) {
-        if (std::optional<QString> text = element.string())
-            out.append(*text);
-    }
-    return out;
+    return {profile->summary, profile->coreMechanic, profile->searchTerms.join(u'\n'),
+            profile->notCompetitors.join(u'\n'), profile->ownerNotes};
 }
 
 QStringList ProductProfileStore::lines(const QString &text, int max, int length)
@@ -180,7 +143,7 @@ QStringList ProductProfileStore::lines(const QString &text, int max, int length)
     static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\r\v\f\u0085\u2028\u2029]"));
     QStringList out;
     for (const QString &piece : text.split(breaks, Qt::SkipEmptyParts)) {
-        const QString line = firstCharacters(trimSpaces(piece), length);
+        const QString line = TextLimit::cut(trimSpaces(piece), length);
         if (line.isEmpty())
             continue;
         out.append(line);
@@ -190,22 +153,12 @@ QStringList ProductProfileStore::lines(const QString &text, int max, int length)
     return out;
 }
 
-JSONValue::Object ProductProfileStore::saveArguments(std::int64_t appID, const QString &storefront,
-                                                     const Draft &draft)
+CompetitorsAPI::UpdateProductProfileRequest ProductProfileStore::saveRequest(std::int64_t appID,
+                                                                          const QString &storefront,
+                                                                          const Draft &draft)
 {
-    auto array = [](const QStringList &items) {
-        JSONValue::Array out;
-        for (const QString &item : items)
-            out.push_back(JSONValue(item));
-        return JSONValue(std::move(out));
-    };
-    return {{QStringLiteral("app_id"), JSONValue(appID)},
-            {QStringLiteral("country"), JSONValue(storefront)},
-            {QStringLiteral("summary"), JSONValue(firstCharacters(draft.summary, 600))},
-            {QStringLiteral("core_mechanic"), JSONValue(firstCharacters(draft.mechanic, 600))},
-            {QStringLiteral("search_terms"), array(lines(draft.terms, 8, 60))},
-            {QStringLiteral("not_competitors"), array(lines(draft.notCompetitors, 8, 120))},
-            {QStringLiteral("owner_notes"), JSONValue(firstCharacters(draft.notes, 2000))}};
+    return {appID, storefront,
+            {draft.summary, draft.mechanic, lines(draft.terms), lines(draft.notCompetitors), draft.notes}};
 }
 
 } // namespace Orvane

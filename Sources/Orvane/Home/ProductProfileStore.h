@@ -1,7 +1,7 @@
 #pragma once
 
+#include "EngineAPI/CompetitorsAPI.h"
 #include "Support/ChangeNotifier.h"
-#include "Support/JSONValue.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace Orvane {
@@ -38,8 +39,10 @@ public:
 
     // "<app id or 0>|<storefront>".
     QString key() const;
+    using Profile = CompetitorsAPI::ProductProfile;
+
     // The profile applied for the current key, if any.
-    std::optional<JSONValue> current() const;
+    std::optional<Profile> current() const;
     bool confirmed() const { return m_confirmed; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
@@ -51,19 +54,19 @@ public:
     QCoro::Task<> save(Draft draft);
 
     Draft draft() const;
-    // A text member of a profile; empty when missing.
-    static QString text(const JSONValue &profile, const QString &key);
-    // A text array member; elements that give no text skipped.
-    static QStringList list(const JSONValue &profile, const QString &key);
-    // Non-empty lines, trimmed, cut to `length` characters, at most `max` of them.
-    static QStringList lines(const QString &text, int max, int length);
-    static JSONValue::Object saveArguments(std::int64_t appID, const QString &storefront, const Draft &draft);
+    // Non-empty lines, trimmed, cut to `length` code points at a character's end, at most `max`
+    // of them.
+    static QStringList lines(const QString &text, int max = std::numeric_limits<int>::max(),
+                             int length = std::numeric_limits<int>::max());
+    // What a save sends; the call keeps it within the engine's limits.
+    static CompetitorsAPI::UpdateProductProfileRequest saveRequest(std::int64_t appID, const QString &storefront,
+                                                                   const Draft &draft);
 
 signals:
     void changed();
 
 private:
-    void apply(const JSONValue &answer, const QString &key);
+    void apply(const CompetitorsAPI::ProductProfileAnswer &answer, const QString &key);
     void notify() { m_notifier.notify(); }
     static QCoro::Task<> runLoad(QPointer<ProductProfileStore> self, bool refresh);
     static QCoro::Task<> runSave(QPointer<ProductProfileStore> self, Draft draft);
@@ -71,7 +74,7 @@ private:
     QPointer<AppState> m_state;
     std::function<void()> m_onChange;
     ChangeNotifier m_notifier;
-    std::optional<JSONValue> m_profile;
+    std::optional<Profile> m_profile;
     bool m_confirmed = false;
     bool m_loading = false;
     std::optional<QString> m_error;

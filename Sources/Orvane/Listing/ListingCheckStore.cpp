@@ -1,5 +1,6 @@
 #include "Listing/ListingCheckStore.h"
 
+#include "EngineAPI/ListingAPI.h"
 #include "Listing/ListingLintLoader.h"
 #include "State/AppState.h"
 
@@ -138,28 +139,23 @@ void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
         return;
     QPointer<AppState> state = m_state;
     std::shared_ptr<Clock> clock = m_clock;
-    JSONValue::Object arguments{{QStringLiteral("locale"), JSONValue(m_locale)},
-                                {QStringLiteral("fields"), ListingLint::draftFields(m_fields)}};
-    if (m_appID)
-        arguments.insert_or_assign(QStringLiteral("app_id"), JSONValue(*m_appID));
+    const ListingAPI::LintDraftRequest request{m_locale, m_fields, m_appID};
     m_checks.run(
         next,
-        [state, clock, arguments](QString, CancellationToken token)
+        [state, clock, request](QString, CancellationToken token)
             -> QCoro::Task<std::optional<ListingLint>> {
             // A draft that changes during the wait is never sent.
             QCoro::Task<> waiting = clock->sleep(debounce, token);
             co_await std::move(waiting);
             if (token.isCancelled() || !state)
                 co_return std::nullopt;
-            const QString tool = QStringLiteral("lint_draft");
-            JSONValue answer;
+            // A failed check, or one without a score, leaves the strip as it is.
             try {
-                QCoro::Task<JSONValue> checking = state->call(tool, arguments);
-                answer = co_await std::move(checking);
+                QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(state->engineCaller(), request);
+                co_return co_await std::move(checking);
             } catch (...) {
                 co_return std::nullopt;
             }
-            co_return ListingLint::decode(answer);
         },
         [this](std::optional<ListingLint> result) {
             if (!result || result == m_result)

@@ -59,7 +59,7 @@ private:
     KeyedTask<QString> m_loads{this};
 };
 
-// The live check under a draft: the draft is sent to "lint_draft" only once it stayed the same
+// The live check under a draft: the draft is sent to the engine's draft check only once it stayed the same
 // for 400 ms; a failed or unreadable answer keeps the last result.
 class DraftLintCheck final : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "Chat/ChatStore.h"
 #include "Engine/EngineError.h"
+#include "EngineAPI/ListingAPI.h"
 #include "State/AppState.h"
 
 namespace Orvane {
@@ -10,17 +11,16 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
 {
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    const QString app = QString::number(appID);
+    const EngineCaller engine = state->engineCaller();
     // The key of this check, read once at its start.
     const QString locale = ListingLint::localeForStorefront(state->storefront());
-    const QString keywords =
-        state->defaults()->value(QStringLiteral("keywordField.") + app).value_or(JSONValue()).stringOr(QString());
+    const QString keywords = state->defaults()
+                                 ->value(QStringLiteral("keywordField.") + QString::number(appID))
+                                 .value_or(JSONValue())
+                                 .stringOr(QString());
     if (!keywords.isEmpty()) {
-        const QString tool = QStringLiteral("set_keyword_field");
-        JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(app)},
-                                    {QStringLiteral("value"), JSONValue(keywords)}};
         try {
-            QCoro::Task<JSONValue> saving = state->call(tool, std::move(arguments));
+            QCoro::Task<> saving = ListingAPI::setKeywordField(engine, {appID, keywords});
             co_await std::move(saving);
         } catch (...) {
             // The check runs with whatever keyword text the engine already has.
@@ -28,15 +28,8 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
         if (!state)
             throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     }
-    const QString tool = QStringLiteral("lint_listing");
-    JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(app)},
-                                {QStringLiteral("locale"), JSONValue(locale)}};
-    QCoro::Task<JSONValue> checking = state->call(tool, std::move(arguments));
-    const JSONValue answer = co_await std::move(checking);
-    std::optional<ListingLint> lint = ListingLint::decode(answer);
-    if (!lint)
-        throw EngineError::protocolError(QStringLiteral("lint_listing returned no score"));
-    co_return std::move(*lint);
+    QCoro::Task<ListingLint> checking = ListingAPI::lintListing(engine, {appID, locale});
+    co_return co_await std::move(checking);
 }
 
 QString ListingLintLoader::contextLabel(const QString &appName, const QString &locale,

@@ -1,5 +1,6 @@
 #include "Tracking/TrackingData.h"
 
+#include "EngineAPI/ListingAPI.h"
 #include "Onboarding/OnboardingParsers.h"
 #include "Rules/BulkEdit.h"
 #include "Rules/KeywordSeeds.h"
@@ -91,23 +92,21 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
 QCoro::Task<Listing> listing(QPointer<AppState> state, std::int64_t appID)
 {
     requireState(state);
-    const QString tool = QStringLiteral("get_my_listing");
-    const JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(QString::number(appID))}};
-    const JSONValue answer = co_await state->call(tool, arguments);
-    co_return decodeListing(answer);
+    QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(state->engineCaller(), {appID});
+    const ListingAPI::MyListing answer = co_await std::move(reading);
+    co_return listingOf(answer);
 }
 
 QCoro::Task<QList<ListingChange>> listingChanges(QPointer<AppState> state, std::int64_t appID,
                                                  std::optional<QString> locale)
 {
     requireState(state);
-    const QString tool = QStringLiteral("list_listing_versions");
-    JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(QString::number(appID))},
-                                {QStringLiteral("limit"), JSONValue(300)}};
-    if (locale)
-        arguments.insert_or_assign(QStringLiteral("locale"), JSONValue(*locale));
-    const JSONValue answer = co_await state->call(tool, arguments);
-    co_return decodeListingChanges(answer);
+    ListingAPI::ListingVersionsRequest request{appID};
+    request.locale = std::move(locale);
+    QCoro::Task<ListingAPI::ListingVersions> reading =
+        ListingAPI::listListingVersions(state->engineCaller(), std::move(request));
+    const ListingAPI::ListingVersions answer = co_await std::move(reading);
+    co_return answer.changes;
 }
 
 QCoro::Task<QHash<QString, std::int64_t>> difficulty(QPointer<AppState> state, QStringList keywords)
@@ -158,36 +157,13 @@ QCoro::Task<QList<TrackingSuggestion>> suggestions(QPointer<AppState> state, Sav
     co_return result;
 }
 
-Listing decodeListing(const JSONValue &answer)
+Listing listingOf(const ListingAPI::MyListing &answer)
 {
-    const BulkEdit::Values values = BulkEdit::currentValues(answer);
+    const BulkEdit::Values &values = answer.values;
     Listing listing;
     listing.text = {value(values, "name"), value(values, "subtitle"), value(values, "keywords")};
-    listing.locale = answer[QStringLiteral("app")][QStringLiteral("primary_locale")].string();
+    listing.locale = answer.primaryLocale;
     return listing;
-}
-
-QList<ListingChange> decodeListingChanges(const JSONValue &answer)
-{
-    QList<ListingChange> changes;
-    for (const JSONValue &version : answer[QStringLiteral("versions")].arrayValue()) {
-        const JSONValue phase = version[QStringLiteral("phase")];
-        if (phase.isString() && *phase.string() == QLatin1String("before"))
-            continue;
-        const JSONValue ts = version[QStringLiteral("ts")];
-        const std::optional<QDateTime> date = ts.isString() ? Format::date(ts.string()) : std::nullopt;
-        if (!date)
-            continue;
-        QStringList fields;
-        for (const JSONValue &field : version[QStringLiteral("changed_fields")].arrayValue()) {
-            if (field.isString())
-                fields.append(*field.string());
-        }
-        if (fields.isEmpty())
-            continue;
-        changes.append({*date, fields});
-    }
-    return changes;
 }
 
 QHash<QString, std::int64_t> decodeDifficulties(const JSONValue &answer, const QString &storefront)

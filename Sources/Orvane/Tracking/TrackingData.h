@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineAPI/ListingAPI.h"
 #include "State/AppState.h"
 #include "State/Models/SavedApp.h"
 #include "Tracking/ListingText.h"
@@ -42,8 +43,7 @@ QCoro::Task<QList<TrackingSuggestion>> suggestions(QPointer<AppState> state, Sav
                                                    QSet<QString> tracked);
 
 // The answers read; missing parts give fewer values, never a failure.
-Listing decodeListing(const JSONValue &answer);
-QList<ListingChange> decodeListingChanges(const JSONValue &answer);
+Listing listingOf(const ListingAPI::MyListing &answer);
 QHash<QString, std::int64_t> decodeDifficulties(const JSONValue &answer, const QString &storefront);
 // By lower-cased keyword; a later element replaces an earlier one.
 QHash<QString, KeywordVolume> decodeVolumes(const JSONValue &answer);

@@ -19,6 +19,7 @@ const std::vector<ToolLimits::Limit> &ToolLimits::all()
         {QStringLiteral("update_product_profile"), QStringLiteral("not_competitors"), 8},
         {QStringLiteral("update_product_profile"), QStringLiteral("search_terms[]"), 60},
         {QStringLiteral("update_product_profile"), QStringLiteral("not_competitors[]"), 120},
+        {QStringLiteral("compare_keyword_overlap"), QStringLiteral("app_ids"), 10},
     };
     return limits;
 }

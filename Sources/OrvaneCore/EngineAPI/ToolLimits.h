@@ -18,7 +18,8 @@ public:
         QString argument;
         // "name[]" for the elements of the array argument "name".
         // For an array argument: its most elements. For a text argument: its most characters,
-        // counted as the engine counts them (code points).
+        // counted as the engine counts them (code points). An argument named "list[]" is each
+        // element of the array "list".
         int most = 0;
         bool operator==(const Limit &) const = default;
     };

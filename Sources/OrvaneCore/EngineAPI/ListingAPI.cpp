@@ -1,0 +1,158 @@
+#include "EngineAPI/ListingAPI.h"
+
+#include "Engine/EngineError.h"
+#include "EngineAPI/EngineAnswer.h"
+#include "Support/Format.h"
+
+namespace Orvane::ListingAPI {
+
+namespace {
+
+const QString appIDKey = QStringLiteral("app_id");
+const QString localeKey = QStringLiteral("locale");
+
+QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                            CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking =
+        engine(EngineCall{tool, std::move(arguments), cancellation, std::nullopt});
+    const JSONValue answer = co_await std::move(asking);
+    co_return EngineAnswer::object(answer, tool);
+}
+
+QCoro::Task<ListingLint> check(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                               CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking =
+        send(std::move(engine), tool, std::move(arguments), std::move(cancellation));
+    const JSONValue answer = co_await std::move(asking);
+    std::optional<ListingLint> lint = decodeLint(answer);
+    if (!lint)
+        throw EngineError::protocolError(tool + QStringLiteral(" returned no score"));
+    co_return std::move(*lint);
+}
+
+} // namespace
+
+// MARK: get_my_listing
+
+QCoro::Task<MyListing> getMyListing(EngineCaller engine, MyListingRequest request,
+                                    CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("get_my_listing"),
+                                         arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await std::move(asking);
+    co_return decodeMyListing(answer);
+}
+
+JSONValue::Object arguments(const MyListingRequest &request)
+{
+    return {{appIDKey, EngineAnswer::idText(request.appID)}};
+}
+
+MyListing decodeMyListing(const JSONValue &answer)
+{
+    return {BulkEdit::currentValues(answer),
+            answer[QStringLiteral("app")][QStringLiteral("primary_locale")].string()};
+}
+
+// MARK: list_listing_versions
+
+QCoro::Task<ListingVersions> listListingVersions(EngineCaller engine,
+                                                 ListingVersionsRequest request,
+                                                 CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("list_listing_versions"),
+                                         arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await std::move(asking);
+    co_return decodeListingVersions(answer);
+}
+
+JSONValue::Object arguments(const ListingVersionsRequest &request)
+{
+    JSONValue::Object arguments{{appIDKey, EngineAnswer::idText(request.appID)},
+                                {QStringLiteral("limit"), JSONValue(request.limit)}};
+    if (request.locale)
+        arguments.insert_or_assign(localeKey, JSONValue(*request.locale));
+    return arguments;
+}
+
+ListingVersions decodeListingVersions(const JSONValue &answer)
+{
+    ListingVersions versions;
+    for (const JSONValue &version : answer[QStringLiteral("versions")].arrayValue()) {
+        const JSONValue phase = version[QStringLiteral("phase")];
+        if (phase.isString() && *phase.string() == QLatin1String("before"))
+            continue;
+        const JSONValue ts = version[QStringLiteral("ts")];
+        const std::optional<QDateTime> date =
+            ts.isString() ? Format::date(ts.string()) : std::nullopt;
+        if (!date)
+            continue;
+        QStringList fields;
+        for (const JSONValue &field : version[QStringLiteral("changed_fields")].arrayValue()) {
+            if (field.isString())
+                fields.append(*field.string());
+        }
+        if (fields.isEmpty())
+            continue;
+        versions.changes.append({*date, fields});
+    }
+    return versions;
+}
+
+// MARK: lint_listing / lint_draft
+
+QCoro::Task<ListingLint> lintListing(EngineCaller engine, LintListingRequest request,
+                                     CancellationToken cancellation)
+{
+    return check(std::move(engine), QStringLiteral("lint_listing"), arguments(request),
+                 std::move(cancellation));
+}
+
+JSONValue::Object arguments(const LintListingRequest &request)
+{
+    return {{appIDKey, EngineAnswer::idText(request.appID)},
+            {localeKey, JSONValue(request.locale)}};
+}
+
+QCoro::Task<ListingLint> lintDraft(EngineCaller engine, LintDraftRequest request,
+                                   CancellationToken cancellation)
+{
+    return check(std::move(engine), QStringLiteral("lint_draft"), arguments(request),
+                 std::move(cancellation));
+}
+
+JSONValue::Object arguments(const LintDraftRequest &request)
+{
+    JSONValue::Object arguments{
+        {localeKey, JSONValue(request.locale)},
+        {QStringLiteral("fields"), ListingLint::draftFields(request.fields)}};
+    if (request.appID)
+        arguments.insert_or_assign(appIDKey, JSONValue(*request.appID));
+    return arguments;
+}
+
+std::optional<ListingLint> decodeLint(const JSONValue &answer)
+{
+    return ListingLint::decode(answer);
+}
+
+// MARK: set_keyword_field
+
+QCoro::Task<> setKeywordField(EngineCaller engine, KeywordFieldRequest request,
+                              CancellationToken cancellation)
+{
+    const QString tool = QStringLiteral("set_keyword_field");
+    QCoro::Task<JSONValue> asking =
+        engine(EngineCall{tool, arguments(request), std::move(cancellation), std::nullopt});
+    co_await std::move(asking);
+}
+
+JSONValue::Object arguments(const KeywordFieldRequest &request)
+{
+    return {{appIDKey, EngineAnswer::idText(request.appID)},
+            {QStringLiteral("value"), JSONValue(request.value)}};
+}
+
+} // namespace Orvane::ListingAPI

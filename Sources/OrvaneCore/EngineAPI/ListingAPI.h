@@ -1,0 +1,106 @@
+#pragma once
+
+#include "EngineAPI/EngineCall.h"
+#include "Rules/BulkEdit.h"
+#include "Rules/ListingLint.h"
+#include "Tracking/ListingText.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+// The typed calls of the own listing: its live values, its recorded versions and its checks.
+namespace Orvane::ListingAPI {
+
+// MARK: get_my_listing
+
+struct MyListingRequest {
+    std::int64_t appID = 0;
+    bool operator==(const MyListingRequest &) const = default;
+};
+
+struct MyListing {
+    // The current value of each field the account can read.
+    BulkEdit::Values values;
+    std::optional<QString> primaryLocale;
+    bool operator==(const MyListing &) const = default;
+};
+
+// "get_my_listing": the listing as App Store Connect holds it.
+QCoro::Task<MyListing> getMyListing(EngineCaller engine, MyListingRequest request,
+                                    CancellationToken cancellation = {});
+JSONValue::Object arguments(const MyListingRequest &request);
+MyListing decodeMyListing(const JSONValue &answer);
+
+// MARK: list_listing_versions
+
+struct ListingVersionsRequest {
+    std::int64_t appID = 0;
+    int limit = 300;
+    std::optional<QString> locale;
+    bool operator==(const ListingVersionsRequest &) const = default;
+};
+
+struct ListingVersions {
+    // The dated versions that changed fields, in the engine's order; the snapshots taken just
+    // before an applied change are left out.
+    QList<ListingChange> changes;
+    bool operator==(const ListingVersions &) const = default;
+};
+
+// "list_listing_versions": the recorded versions of the listing.
+QCoro::Task<ListingVersions> listListingVersions(EngineCaller engine,
+                                                 ListingVersionsRequest request,
+                                                 CancellationToken cancellation = {});
+JSONValue::Object arguments(const ListingVersionsRequest &request);
+ListingVersions decodeListingVersions(const JSONValue &answer);
+
+// MARK: lint_listing / lint_draft
+
+struct LintListingRequest {
+    std::int64_t appID = 0;
+    QString locale;
+    bool operator==(const LintListingRequest &) const = default;
+};
+
+// "lint_listing": the full check of the live listing. An answer without a score fails.
+QCoro::Task<ListingLint> lintListing(EngineCaller engine, LintListingRequest request,
+                                     CancellationToken cancellation = {});
+JSONValue::Object arguments(const LintListingRequest &request);
+
+struct LintDraftRequest {
+    QString locale;
+    // Field key to text; "name" goes as "title", keys the check does not know are left out.
+    std::map<QString, QString> fields;
+    // Only when known.
+    std::optional<QString> appID;
+    bool operator==(const LintDraftRequest &) const = default;
+};
+
+// "lint_draft": the check of texts not yet saved. An answer without a score fails.
+QCoro::Task<ListingLint> lintDraft(EngineCaller engine, LintDraftRequest request,
+                                   CancellationToken cancellation = {});
+JSONValue::Object arguments(const LintDraftRequest &request);
+
+// The answer of either check; none without a usable score.
+std::optional<ListingLint> decodeLint(const JSONValue &answer);
+
+// MARK: set_keyword_field
+
+struct KeywordFieldRequest {
+    std::int64_t appID = 0;
+    // As typed.
+    QString value;
+    bool operator==(const KeywordFieldRequest &) const = default;
+};
+
+// "set_keyword_field": the user's own keyword field, checked when the account cannot give it.
+// The answer is not read.
+QCoro::Task<> setKeywordField(EngineCaller engine, KeywordFieldRequest request,
+                              CancellationToken cancellation = {});
+JSONValue::Object arguments(const KeywordFieldRequest &request);
+
+} // namespace Orvane::ListingAPI
