@@ -147,7 +147,7 @@ TEST(WatchListSuggestions, TheTwoAnswerShapes)
         {"app_id": 3, "name": "C", "competitor_type": "alternative", "relevance_evidence": {"reason": "r3"}},
         {"app_id": 1, "name": "A", "competitor_type": "alternative", "relevance_evidence": {"reason": "later"}},
         {"app_id": 4, "name": "Tracked"}, {"app_id": 9, "name": "Own"}, {"name": "no id"}]})");
-    const auto read = CompetitorWatchStore::readSuggestions(inferred, {4}, 9);
+    const auto read = CompetitorWatchStore::readSuggestions(StoreDataAPI::decodeSimilarApps(inferred), {4}, 9);
     EXPECT_TRUE(read.inferred);
     EXPECT_EQ(idsOf(read.rows), (QList<std::int64_t>{1, 2, 3, 1})) << "repeats stay in this shape";
     EXPECT_EQ(read.reasons.value(1), "Direct · ranks #1");
@@ -157,11 +157,12 @@ TEST(WatchListSuggestions, TheTwoAnswerShapes)
 
     const JSONValue lists = json(R"({"inferred_competitors": [{"app_id": 5}, {"app_id": 6}],
                                      "direct_recommendations": [{"app_id": 6}, {"app_id": 7}, {"app_id": 9}]})");
-    const auto merged = CompetitorWatchStore::readSuggestions(lists, {}, 9);
+    const auto merged = CompetitorWatchStore::readSuggestions(StoreDataAPI::decodeSimilarApps(lists), {}, 9);
     EXPECT_TRUE(merged.inferred);
     EXPECT_EQ(idsOf(merged.rows), (QList<std::int64_t>{5, 6, 7}));
     EXPECT_TRUE(merged.reasons.isEmpty());
-    const auto related = CompetitorWatchStore::readSuggestions(json(R"({"direct_recommendations": [{"app_id": 7}]})"), {}, std::nullopt);
+    const auto related = CompetitorWatchStore::readSuggestions(
+        StoreDataAPI::decodeSimilarApps(json(R"({"direct_recommendations": [{"app_id": 7}]})")), {}, std::nullopt);
     EXPECT_FALSE(related.inferred) << "\"Related apps\"";
 }
 
