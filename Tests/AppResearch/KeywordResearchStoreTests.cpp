@@ -71,10 +71,10 @@ TEST_F(Research, AnalysesTheTrimmedLowerCasedQueryAndStaysBusyHalfASecond)
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Thinking));
 
     ASSERT_TRUE(waitUntil([&] { return research.analysis().has_value(); }));
-    const JSONValue analysis = *research.analysis();
-    EXPECT_EQ(analysis["keyword"].string(), QString("fitness tracker"));
-    EXPECT_EQ(analysis["country"].string(), QString("US"));
-    EXPECT_FALSE(analysis["apps"].arrayValue().empty());
+    const KeywordsAPI::KeywordAnalysis analysis = *research.analysis();
+    EXPECT_EQ(analysis.keyword, QString("fitness tracker"));
+    EXPECT_EQ(analysis.country, QString("US"));
+    EXPECT_FALSE(analysis.apps.empty());
     EXPECT_EQ(research.suggestions(), (QStringList{"fitness tracker app", "fitness tracker free",
                                                    "fitness tracker watch", "fitness tracker for women"}));
     EXPECT_TRUE(research.loading()) << "the engine has answered, but half a second has not passed";
@@ -139,7 +139,7 @@ TEST_F(Research, EitherFailedCallKeepsThePreviousAnalysis)
         KeywordResearchStore &research = makeStore();
         research.setQuery("first");
         finish(research.analyze());
-        const std::optional<JSONValue> first = research.analysis();
+        const std::optional<KeywordsAPI::KeywordAnalysis> first = research.analysis();
         ASSERT_TRUE(first);
 
         fail = true;
@@ -168,17 +168,17 @@ TEST_F(Research, EachStorefrontKeepsItsOwnAnalysisAndARunLandsWhereItStarted)
     // DE has no analysis, so the change starts one there.
     ASSERT_TRUE(waitUntil([&] { return research.loading(); }));
     ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
-    EXPECT_EQ((*research.analysis())["country"].string(), QString("DE"));
+    EXPECT_EQ(research.analysis()->country, QString("DE"));
 
     app().setStorefront("US");
     ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
-    EXPECT_EQ((*research.analysis())["country"].string(), QString("US"));
+    EXPECT_EQ(research.analysis()->country, QString("US"));
 
     // Back in DE: its kept analysis shows, and nothing runs again.
     app().setStorefront("DE");
     settle();
     EXPECT_FALSE(research.loading());
-    EXPECT_EQ((*research.analysis())["country"].string(), QString("DE"));
+    EXPECT_EQ(research.analysis()->country, QString("DE"));
 }
 
 TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
@@ -252,7 +252,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     KeywordResearchStore &second = makeStore();
     QSignalSpy secondChanges(&second, &KeywordResearchStore::changed);
     EXPECT_TRUE(second.loading());
-    EXPECT_EQ((*second.analysis())["keyword"].string(), QString("focus"));
+    EXPECT_EQ(second.analysis()->keyword, QString("focus"));
     EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
     EXPECT_EQ(second.query(), "focus");
     EXPECT_EQ(app().defaults()->value("lastKeywordQuery"), JSONValue("focus")) << "the app's own setting";

@@ -3,7 +3,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/HButton.h"
 #include "Kit/Icons.h"
-#include "Research/DiscoveryRow.h"
+#include "EngineAPI/DiscoveryRow.h"
 
 #include <QCoroTask>
 #include <QDialog>
