@@ -118,6 +118,29 @@ TEST_F(WatchList, WithoutAnOwnAppTheTableLoadsAndNothingIsSuggested)
     EXPECT_EQ(CompetitorWatchStore::footer(2), "2 competitors · double-click to open · right-click to remove");
 }
 
+// The fault this guards: one delisted competitor failed the whole table, the lone one through
+// the details call and any one in a run of its own after every ten.
+TEST_F(WatchList, ACompetitorTheStoreNoLongerListsIsLeftOutAndTheOthersShow)
+{
+    QList<std::int64_t> ten;
+    for (std::size_t i = 0; i < 10; ++i)
+        ten.append(rivals()[i].id);
+    // Alone; with another in one comparison; eleventh, in a run of its own.
+    const QList<std::int64_t> cases[] = {{}, {500000011}, ten};
+    for (const QList<std::int64_t> &listed : cases) {
+        SCOPED_TRACE(listed.size());
+        AppState *root = rootState({});
+        for (std::int64_t id : listed)
+            await(root->addCompetitor(id));
+        // Watched while it was still listed.
+        await(root->call("watch_add", {{"kind", "app"}, {"app_id", QString::number(delistedApp)}, {"country", "US"}}));
+        auto store = started(*root);
+        EXPECT_EQ(store->error(), std::nullopt);
+        EXPECT_EQ(idsOf(store->rows()), listed);
+        EXPECT_TRUE(store->watched().contains(delistedApp)) << "still watched, so never suggested";
+    }
+}
+
 // The fault this guards: a load still running when the storefront changes used to write its
 // answer into the new storefront's kept table.
 TEST_F(WatchList, ALoadOvertakenByAStorefrontChangeWritesNothing)

@@ -588,6 +588,8 @@ TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
     };
     const std::vector<Case> cases{
         {"competitors only elsewhere", deCompetitor, JSONValue::object({}), noCompetitor},
+        {"only the own app", JSONValue::object({{"apps", JSONValue::array({JSONValue::object({{"app_id", 100000001}, {"country", "US"}})})}}),
+         JSONValue::object({}), noCompetitor},
         {"no counts", usCompetitor, JSONValue::object({}), noListings},
         {"no competitor used", usCompetitor, JSONValue::object({{"competitors_used", 0}, {"candidates_checked", 40}}), noListings},
         {"nothing checked", usCompetitor, JSONValue::object({{"competitors_used", 3}, {"candidates_checked", 0}}), noCheck},
@@ -625,6 +627,28 @@ TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
         EXPECT_EQ(sent["country"].string(), QString("US"));
         EXPECT_EQ(sent["limit"].intValue(), 25);
     }
+}
+
+TEST_F(Research, DiscoverySendsTheFirstTwentyCompetitorsTheEngineTakes)
+{
+    JSONValue::Array watched{JSONValue::object({{"app_id", 100000001}, {"country", "US"}})};
+    JSONValue::Array expected;
+    for (int i = 0; i < 25; ++i) {
+        watched.push_back(JSONValue::object({{"app_id", 200000000 + i}, {"country", "US"}}));
+        if (i < 20)
+            expected.push_back(JSONValue(200000000 + i));
+    }
+    makeStandInApp([&watched](const QString &tool, const JSONValue::Object &) {
+        return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue(watched)}})
+                                    : JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"keyword", "a"}})})}});
+    });
+    KeywordResearchStore &research = makeStore();
+    finish(research.discoverCompetitorTerms());
+    EXPECT_EQ(research.discoveryError(), std::nullopt);
+    EXPECT_EQ(research.discoveryRows().size(), 1);
+    const std::vector<Call> asked = callsOf("discover_competitor_keywords");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(JSONValue(asked[0].arguments)["competitor_ids"], JSONValue(expected)) << "the own app is no competitor";
 }
 
 TEST_F(Research, AFailedDiscoveryIsItsError)

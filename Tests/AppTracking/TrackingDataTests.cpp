@@ -132,6 +132,19 @@ TEST_F(TrackingDataService, DifficultiesAreKeyedByTheStorefrontAskedFor)
     EXPECT_EQ(german.keys(), (QList<QString>{"DE|schrittzähler"}));
 }
 
+// The fault this guards: the engine takes 200 keywords a call, so a longer list loaded no
+// difficulty at all.
+TEST_F(TrackingDataService, MoreKeywordsThanTheEngineTakesAtOnceAllGetADifficulty)
+{
+    makeApp();
+    QStringList keywords;
+    for (int i = 0; i < 201; ++i)
+        keywords.append(QString("keyword %1").arg(i));
+    const QHash<QString, std::int64_t> difficulties = await(TrackingData::difficulty(&app(), keywords));
+    EXPECT_EQ(difficulties.size(), 201);
+    EXPECT_TRUE(difficulties.contains("US|keyword 200"));
+}
+
 TEST_F(TrackingDataService, ListingAndItsChangesThroughAppStoreConnect)
 {
     connectAppStoreConnect();
