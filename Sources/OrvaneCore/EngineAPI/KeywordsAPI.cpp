@@ -152,6 +152,7 @@ BulkKeyword decodeBulkKeyword(const JSONValue &row)
     decoded.difficulty = row[QStringLiteral("estimated_difficulty")].doubleValue();
     decoded.demand = row[QStringLiteral("demand_proxy_estimate")].doubleValue();
     decoded.volume = KeywordVolume::fromJSON(row.find(QStringLiteral("volume")));
+    decoded.volumeScore = row[QStringLiteral("volume")][QStringLiteral("score")].intValue();
     decoded.opportunity = row[QStringLiteral("opportunity_heuristic")].doubleValue();
     decoded.confidence = row[QStringLiteral("confidence")].string();
     return decoded;
@@ -166,6 +167,20 @@ BulkAnalysis decodeBulkAnalysis(const JSONValue &answer)
     if (const std::optional<JSONValue> listed = answer.find(QStringLiteral("errors")))
         analysis.errors = listed->isArray() ? std::int64_t(listed->count()) : 0;
     return analysis;
+}
+
+QList<KeywordOverlap::DemandEstimate> demandEstimates(const BulkAnalysis &analysis)
+{
+    // Whole numbers as the engine's integers read: cut towards zero.
+    const auto whole = [](const std::optional<double> &value) -> std::optional<std::int64_t> {
+        return value ? JSONValue(*value).intValue() : std::nullopt;
+    };
+    QList<KeywordOverlap::DemandEstimate> estimates;
+    for (const BulkKeyword &row : analysis.keywords) {
+        if (row.keywordIsText)
+            estimates.append({*row.keyword, row.volumeScore, whole(row.difficulty), whole(row.opportunity)});
+    }
+    return estimates;
 }
 
 QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisRequest request,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Competitors/KeywordOverlap.h"
 #include "EngineAPI/DiscoveryRow.h"
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/TrackedKeyword.h"
@@ -130,6 +131,8 @@ struct BulkKeyword {
     std::optional<double> difficulty;
     std::optional<double> demand;
     std::optional<KeywordVolume> volume;
+    // "volume"."score" on its own, also without a band.
+    std::optional<std::int64_t> volumeScore;
     std::optional<double> opportunity;
     std::optional<QString> confidence;
     bool operator==(const BulkKeyword &) const = default;
@@ -152,6 +155,8 @@ QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisR
 JSONValue::Object arguments(const BulkAnalysisRequest &request);
 BulkAnalysis decodeBulkAnalysis(const JSONValue &answer);
 BulkKeyword decodeBulkKeyword(const JSONValue &row);
+// The figures of the competitors' demand check: the keywords given as text, whole numbers.
+QList<KeywordOverlap::DemandEstimate> demandEstimates(const BulkAnalysis &analysis);
 
 struct CompetitorKeywordsRequest {
     std::int64_t appID = 0;
