@@ -47,6 +47,10 @@ inline const std::vector<FixtureApp> &rivals()
     return apps;
 }
 
+// On the watch list, but no longer in the store: its lookup answers as the live one does for
+// an id it does not know.
+inline constexpr std::int64_t delistedApp = 500000030;
+
 inline const FixtureApp &rival(std::int64_t id)
 {
     for (const FixtureApp &app : rivals()) {
@@ -94,6 +98,7 @@ inline QString fixtureStore()
         made->write("lookup/" + QString::number(ownApp.id) + ".json", results({ownApp}));
         for (const FixtureApp &app : rivals())
             made->write("lookup/" + QString::number(app.id) + ".json", results({app}));
+        made->write("lookup/" + QString::number(delistedApp) + ".json", R"({"resultCount": 0, "results": []})");
         made->write("search/US/sleep.json",
                     results({ownApp, rival(500000011), rival(500000012), rival(500000013), rival(500000015),
                              rival(500000016), rival(500000017)}));

@@ -119,7 +119,7 @@ TEST_F(Overlap, WithoutTheDemandCheckTheListKeepsItsOrder)
         terms.append(term.term);
     EXPECT_EQ(terms, (QStringList{"rain", "noise", "sleep"}));
     EXPECT_EQ(enriched.priorities().first().demand, 80);
-    EXPECT_EQ(enriched.analysisNote(), KeywordOverlap::analysisNote(json(R"({"errors": [1]})")));
+    EXPECT_EQ(enriched.analysisNote(), KeywordOverlap::analysisNote(1));
 }
 
 TEST_F(Overlap, AFailedOverlapIsReportedAndRetried)

@@ -118,6 +118,29 @@ TEST_F(WatchList, WithoutAnOwnAppTheTableLoadsAndNothingIsSuggested)
     EXPECT_EQ(CompetitorWatchStore::footer(2), "2 competitors · double-click to open · right-click to remove");
 }
 
+// The fault this guards: one delisted competitor failed the whole table, the lone one through
+// the details call and any one in a run of its own after every ten.
+TEST_F(WatchList, ACompetitorTheStoreNoLongerListsIsLeftOutAndTheOthersShow)
+{
+    QList<std::int64_t> ten;
+    for (std::size_t i = 0; i < 10; ++i)
+        ten.append(rivals()[i].id);
+    // Alone; with another in one comparison; eleventh, in a run of its own.
+    const QList<std::int64_t> cases[] = {{}, {500000011}, ten};
+    for (const QList<std::int64_t> &listed : cases) {
+        SCOPED_TRACE(listed.size());
+        AppState *root = rootState({});
+        for (std::int64_t id : listed)
+            await(root->addCompetitor(id));
+        // Watched while it was still listed.
+        await(root->call("watch_add", {{"kind", "app"}, {"app_id", QString::number(delistedApp)}, {"country", "US"}}));
+        auto store = started(*root);
+        EXPECT_EQ(store->error(), std::nullopt);
+        EXPECT_EQ(idsOf(store->rows()), listed);
+        EXPECT_TRUE(store->watched().contains(delistedApp)) << "still watched, so never suggested";
+    }
+}
+
 // The fault this guards: a load still running when the storefront changes used to write its
 // answer into the new storefront's kept table.
 TEST_F(WatchList, ALoadOvertakenByAStorefrontChangeWritesNothing)
@@ -147,7 +170,7 @@ TEST(WatchListSuggestions, TheTwoAnswerShapes)
         {"app_id": 3, "name": "C", "competitor_type": "alternative", "relevance_evidence": {"reason": "r3"}},
         {"app_id": 1, "name": "A", "competitor_type": "alternative", "relevance_evidence": {"reason": "later"}},
         {"app_id": 4, "name": "Tracked"}, {"app_id": 9, "name": "Own"}, {"name": "no id"}]})");
-    const auto read = CompetitorWatchStore::readSuggestions(inferred, {4}, 9);
+    const auto read = CompetitorWatchStore::readSuggestions(StoreDataAPI::decodeSimilarApps(inferred), {4}, 9);
     EXPECT_TRUE(read.inferred);
     EXPECT_EQ(idsOf(read.rows), (QList<std::int64_t>{1, 2, 3, 1})) << "repeats stay in this shape";
     EXPECT_EQ(read.reasons.value(1), "Direct · ranks #1");
@@ -157,11 +180,12 @@ TEST(WatchListSuggestions, TheTwoAnswerShapes)
 
     const JSONValue lists = json(R"({"inferred_competitors": [{"app_id": 5}, {"app_id": 6}],
                                      "direct_recommendations": [{"app_id": 6}, {"app_id": 7}, {"app_id": 9}]})");
-    const auto merged = CompetitorWatchStore::readSuggestions(lists, {}, 9);
+    const auto merged = CompetitorWatchStore::readSuggestions(StoreDataAPI::decodeSimilarApps(lists), {}, 9);
     EXPECT_TRUE(merged.inferred);
     EXPECT_EQ(idsOf(merged.rows), (QList<std::int64_t>{5, 6, 7}));
     EXPECT_TRUE(merged.reasons.isEmpty());
-    const auto related = CompetitorWatchStore::readSuggestions(json(R"({"direct_recommendations": [{"app_id": 7}]})"), {}, std::nullopt);
+    const auto related = CompetitorWatchStore::readSuggestions(
+        StoreDataAPI::decodeSimilarApps(json(R"({"direct_recommendations": [{"app_id": 7}]})")), {}, std::nullopt);
     EXPECT_FALSE(related.inferred) << "\"Related apps\"";
 }
 

@@ -71,10 +71,10 @@ TEST_F(Research, AnalysesTheTrimmedLowerCasedQueryAndStaysBusyHalfASecond)
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Thinking));
 
     ASSERT_TRUE(waitUntil([&] { return research.analysis().has_value(); }));
-    const JSONValue analysis = *research.analysis();
-    EXPECT_EQ(analysis["keyword"].string(), QString("fitness tracker"));
-    EXPECT_EQ(analysis["country"].string(), QString("US"));
-    EXPECT_FALSE(analysis["apps"].arrayValue().empty());
+    const KeywordsAPI::KeywordAnalysis analysis = *research.analysis();
+    EXPECT_EQ(analysis.keyword, QString("fitness tracker"));
+    EXPECT_EQ(analysis.country, QString("US"));
+    EXPECT_FALSE(analysis.apps.empty());
     EXPECT_EQ(research.suggestions(), (QStringList{"fitness tracker app", "fitness tracker free",
                                                    "fitness tracker watch", "fitness tracker for women"}));
     EXPECT_TRUE(research.loading()) << "the engine has answered, but half a second has not passed";
@@ -139,7 +139,7 @@ TEST_F(Research, EitherFailedCallKeepsThePreviousAnalysis)
         KeywordResearchStore &research = makeStore();
         research.setQuery("first");
         finish(research.analyze());
-        const std::optional<JSONValue> first = research.analysis();
+        const std::optional<KeywordsAPI::KeywordAnalysis> first = research.analysis();
         ASSERT_TRUE(first);
 
         fail = true;
@@ -168,17 +168,17 @@ TEST_F(Research, EachStorefrontKeepsItsOwnAnalysisAndARunLandsWhereItStarted)
     // DE has no analysis, so the change starts one there.
     ASSERT_TRUE(waitUntil([&] { return research.loading(); }));
     ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
-    EXPECT_EQ((*research.analysis())["country"].string(), QString("DE"));
+    EXPECT_EQ(research.analysis()->country, QString("DE"));
 
     app().setStorefront("US");
     ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
-    EXPECT_EQ((*research.analysis())["country"].string(), QString("US"));
+    EXPECT_EQ(research.analysis()->country, QString("US"));
 
     // Back in DE: its kept analysis shows, and nothing runs again.
     app().setStorefront("DE");
     settle();
     EXPECT_FALSE(research.loading());
-    EXPECT_EQ((*research.analysis())["country"].string(), QString("DE"));
+    EXPECT_EQ(research.analysis()->country, QString("DE"));
 }
 
 TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
@@ -252,7 +252,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     KeywordResearchStore &second = makeStore();
     QSignalSpy secondChanges(&second, &KeywordResearchStore::changed);
     EXPECT_TRUE(second.loading());
-    EXPECT_EQ((*second.analysis())["keyword"].string(), QString("focus"));
+    EXPECT_EQ(second.analysis()->keyword, QString("focus"));
     EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
     EXPECT_EQ(second.query(), "focus");
     EXPECT_EQ(app().defaults()->value("lastKeywordQuery"), JSONValue("focus")) << "the app's own setting";
@@ -588,6 +588,8 @@ TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
     };
     const std::vector<Case> cases{
         {"competitors only elsewhere", deCompetitor, JSONValue::object({}), noCompetitor},
+        {"only the own app", JSONValue::object({{"apps", JSONValue::array({JSONValue::object({{"app_id", 100000001}, {"country", "US"}})})}}),
+         JSONValue::object({}), noCompetitor},
         {"no counts", usCompetitor, JSONValue::object({}), noListings},
         {"no competitor used", usCompetitor, JSONValue::object({{"competitors_used", 0}, {"candidates_checked", 40}}), noListings},
         {"nothing checked", usCompetitor, JSONValue::object({{"competitors_used", 3}, {"candidates_checked", 0}}), noCheck},
@@ -625,6 +627,28 @@ TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
         EXPECT_EQ(sent["country"].string(), QString("US"));
         EXPECT_EQ(sent["limit"].intValue(), 25);
     }
+}
+
+TEST_F(Research, DiscoverySendsTheFirstTwentyCompetitorsTheEngineTakes)
+{
+    JSONValue::Array watched{JSONValue::object({{"app_id", 100000001}, {"country", "US"}})};
+    JSONValue::Array expected;
+    for (int i = 0; i < 25; ++i) {
+        watched.push_back(JSONValue::object({{"app_id", 200000000 + i}, {"country", "US"}}));
+        if (i < 20)
+            expected.push_back(JSONValue(200000000 + i));
+    }
+    makeStandInApp([&watched](const QString &tool, const JSONValue::Object &) {
+        return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue(watched)}})
+                                    : JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"keyword", "a"}})})}});
+    });
+    KeywordResearchStore &research = makeStore();
+    finish(research.discoverCompetitorTerms());
+    EXPECT_EQ(research.discoveryError(), std::nullopt);
+    EXPECT_EQ(research.discoveryRows().size(), 1);
+    const std::vector<Call> asked = callsOf("discover_competitor_keywords");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(JSONValue(asked[0].arguments)["competitor_ids"], JSONValue(expected)) << "the own app is no competitor";
 }
 
 TEST_F(Research, AFailedDiscoveryIsItsError)

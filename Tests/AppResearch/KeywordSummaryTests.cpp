@@ -130,7 +130,7 @@ TEST(KeywordSummary, TilesFollowTheAnswersKeys)
     };
     for (const SummaryCase &c : cases) {
         const QList<Tile> tiles =
-            KeywordSummaryView::content(JSONValue::parse(QByteArray(c.analysis)));
+            KeywordSummaryView::content(KeywordsAPI::decodeKeywordAnalysis(JSONValue::parse(QByteArray(c.analysis))));
         EXPECT_EQ(std::vector<Tile>(tiles.begin(), tiles.end()), c.tiles) << c.name;
     }
 }
@@ -153,7 +153,7 @@ TEST(RankingApps, RowsShowEachMemberOrItsDash)
          {dash, dash, std::nullopt, std::nullopt, dash, dash + " \u2605", dash, std::nullopt}},
     };
     for (const Case &c : cases) {
-        const Row row = RankingAppsView::row(JSONValue::parse(QByteArray(c.app)));
+        const Row row = RankingAppsView::row(KeywordsAPI::decodeRankedApp(JSONValue::parse(QByteArray(c.app))));
         EXPECT_EQ(row, c.row) << c.app << "\n got " << row.position.toStdString() << " | "
                               << row.name.toStdString() << " | " << row.titleMatch.toStdString()
                               << " | " << row.rating.toStdString() << " | "
@@ -167,14 +167,14 @@ TEST(RankingApps, OnlyTheFirstFifteenAppsInTheEnginesOrder)
     for (int position = 20; position >= 1; --position)
         apps.push_back(JSONValue::object({{"position", position}}));
     const QList<RankingAppsView::Row> rows =
-        RankingAppsView::rows(JSONValue::object({{"apps", JSONValue(std::move(apps))}}));
+        RankingAppsView::rows(KeywordsAPI::decodeKeywordAnalysis(JSONValue::object({{"apps", JSONValue(std::move(apps))}})));
     ASSERT_EQ(rows.size(), 15);
     EXPECT_EQ(rows.front().position, "20");
     EXPECT_EQ(rows.back().position, "6");
 
     EXPECT_TRUE(
-        RankingAppsView::rows(JSONValue::parse(QByteArray(R"({"apps":{"a":1}})"))).isEmpty());
-    EXPECT_TRUE(RankingAppsView::rows(JSONValue::parse(QByteArray("null"))).isEmpty());
+        RankingAppsView::rows(KeywordsAPI::decodeKeywordAnalysis(JSONValue::parse(QByteArray(R"({"apps":{"a":1}})")))).isEmpty());
+    EXPECT_TRUE(RankingAppsView::rows(KeywordsAPI::decodeKeywordAnalysis(JSONValue::parse(QByteArray("null")))).isEmpty());
 }
 
 } // namespace

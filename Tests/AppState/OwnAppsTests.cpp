@@ -149,7 +149,9 @@ TEST_F(OwnApps, RowsComeInTheirOrderTenAtATime)
     for (const AppRow &row : rows)
         ids.append(row.id);
     EXPECT_EQ(ids, (QList<std::int64_t>{200000003, ownApp, competitor}));
-    EXPECT_THROW(await(root->appRows({999999999})), EngineError);
+    // An app the store does not know gives no row, alone as among others.
+    EXPECT_TRUE(await(root->appRows({999999999})).isEmpty());
+    EXPECT_EQ(await(root->appRows({999999999, competitor})).size(), 1);
 
     // Chunks of ten: 21 ids are two comparisons and one lookup.
     const auto counted = makeRoot(false, std::nullopt, scripted({}));

@@ -31,33 +31,33 @@ TEST(TrackingDataAnswers, ListingChangesKeepTheEnginesOrderAndSkipWhatCannotBeSh
 
 TEST(TrackingDataAnswers, DifficultiesAreKeyedByTheAskedStorefront)
 {
-    const QHash<QString, std::int64_t> difficulties = TrackingData::decodeDifficulties(json(R"({"keywords": [
+    const QHash<QString, std::int64_t> difficulties = TrackingData::decodeDifficulties(KeywordsAPI::decodeBulkAnalysis(json(R"({"keywords": [
         {"keyword": "Photo Editor", "estimated_difficulty": 41.5},
         {"keyword": "collage", "estimated_difficulty": 41.49},
         {"keyword": "photo editor", "estimated_difficulty": 12},
         {"keyword": "blur", "estimated_difficulty": "7"},
         {"keyword": "no figure"},
         {"estimated_difficulty": 50},
-        {"keyword": "nan", "estimated_difficulty": null}]})"), "gb");
+        {"keyword": "nan", "estimated_difficulty": null}]})")), "gb");
     EXPECT_EQ(difficulties, (QHash<QString, std::int64_t>{
                                 {"GB|photo editor", 12}, {"GB|collage", 41}, {"GB|blur", 7}}));
-    EXPECT_EQ(TrackingData::decodeDifficulties(json(R"({"keywords": [{"keyword": "a", "estimated_difficulty": 41.5}]})"), "US"),
+    EXPECT_EQ(TrackingData::decodeDifficulties(KeywordsAPI::decodeBulkAnalysis(json(R"({"keywords": [{"keyword": "a", "estimated_difficulty": 41.5}]})")), "US"),
               (QHash<QString, std::int64_t>{{"US|a", 42}}));
 }
 
 TEST(TrackingDataAnswers, VolumesListingAndIdeas)
 {
-    const QHash<QString, KeywordVolume> volumes = TrackingData::decodeVolumes(json(R"({"keywords": [
+    const QHash<QString, KeywordVolume> volumes = TrackingData::decodeVolumes(KeywordsAPI::decodeBulkAnalysis(json(R"({"keywords": [
         {"keyword": "Focus Timer", "volume": {"band": "low", "volume_score": 35}},
         {"keyword": "focus timer", "volume": {"band": "high", "score": 80, "confidence": "medium", "explanation": "E"}},
         {"keyword": "no band", "volume": {"score": 20}},
         {"keyword": "none"},
         {"keyword": 5, "volume": {"band": "low"}},
-        {"keyword": "minimal", "volume": {"band": "minimal", "score": "n/a"}}]})"));
+        {"keyword": "minimal", "volume": {"band": "minimal", "score": "n/a"}}]})")));
     EXPECT_EQ(volumes, (QHash<QString, KeywordVolume>{
                            {"focus timer", {80, "high", "medium", "E"}},
                            {"minimal", {std::nullopt, "minimal", "low", ""}}}));
-    EXPECT_EQ(TrackingData::decodeVolumes(json(R"({"keywords": [{"keyword": "a", "volume": {"band": "low", "volume_score": 35}}]})")),
+    EXPECT_EQ(TrackingData::decodeVolumes(KeywordsAPI::decodeBulkAnalysis(json(R"({"keywords": [{"keyword": "a", "volume": {"band": "low", "volume_score": 35}}]})"))),
               (QHash<QString, KeywordVolume>{{"a", {35, "low", "low", ""}}}));
 
     const TrackingData::Listing listing = TrackingData::listingOf(ListingAPI::decodeMyListing(json(R"({
@@ -67,7 +67,7 @@ TEST(TrackingDataAnswers, VolumesListingAndIdeas)
     EXPECT_EQ(TrackingData::listingOf(ListingAPI::decodeMyListing(json(R"({"app": {"primary_locale": "en-US"}})"))),
               (TrackingData::Listing{{}, QString("en-US")}));
 
-    EXPECT_EQ(TrackingData::decodeIdeas(json(R"({"suggestions": [{"keyword": "Step Counter"}, {"term": "x"}, {"keyword": 12}, "y"]})")),
+    EXPECT_EQ(TrackingData::decodeIdeas(KeywordsAPI::decodeKeywordSuggestions(json(R"({"suggestions": [{"keyword": "Step Counter"}, {"term": "x"}, {"keyword": 12}, "y"]})"))),
               (QStringList{"step counter", "12"}));
 }
 
@@ -130,6 +130,19 @@ TEST_F(TrackingDataService, DifficultiesAreKeyedByTheStorefrontAskedFor)
         EXPECT_TRUE(difficulty >= 0 && difficulty <= 100) << difficulty;
     const QHash<QString, std::int64_t> german = await(TrackingData::difficulty(&app(), {"Schrittzähler"}));
     EXPECT_EQ(german.keys(), (QList<QString>{"DE|schrittzähler"}));
+}
+
+// The fault this guards: the engine takes 200 keywords a call, so a longer list loaded no
+// difficulty at all.
+TEST_F(TrackingDataService, MoreKeywordsThanTheEngineTakesAtOnceAllGetADifficulty)
+{
+    makeApp();
+    QStringList keywords;
+    for (int i = 0; i < 201; ++i)
+        keywords.append(QString("keyword %1").arg(i));
+    const QHash<QString, std::int64_t> difficulties = await(TrackingData::difficulty(&app(), keywords));
+    EXPECT_EQ(difficulties.size(), 201);
+    EXPECT_TRUE(difficulties.contains("US|keyword 200"));
 }
 
 TEST_F(TrackingDataService, ListingAndItsChangesThroughAppStoreConnect)

@@ -25,27 +25,4 @@ TEST(AppLookup, AnIdComesFromALinkOrSixDigits)
         EXPECT_EQ(OnboardingModel::appID(text), id) << text;
 }
 
-TEST(AppLookup, OneCallByIdOrByName)
-{
-    QStringList calls;
-    OnboardingModel::Call call = [&calls](QString tool, JSONValue::Object arguments) -> QCoro::Task<JSONValue> {
-        calls.append(tool + u' ' + JSONValue(arguments).serialize());
-        if (tool == "get_app_details")
-            co_return json(R"({"app": {"app_id": 123456, "name": "A"}})");
-        co_return json(R"({"results": [{"app_id": 1}, 7, {"app_id": 2}]})");
-    };
-    const QList<JSONValue> byID = await(OnboardingModel::matches("123456", "GB", call));
-    ASSERT_EQ(byID.size(), 1);
-    EXPECT_EQ(calls.takeFirst(), R"(get_app_details {"app":"123456","country":"GB","include_page_data":false})");
-    const QList<JSONValue> byName = await(OnboardingModel::matches("sleep", "US", call));
-    EXPECT_EQ(byName.size(), 2) << "only objects";
-    EXPECT_EQ(calls.takeFirst(), R"(search_apps {"country":"US","keyword":"sleep","limit":6})");
-
-    OnboardingModel::Call failing = [](QString, JSONValue::Object) -> QCoro::Task<JSONValue> {
-        throw std::runtime_error("offline");
-        co_return JSONValue();
-    };
-    EXPECT_THROW(await(OnboardingModel::matches("sleep", "US", failing)), std::runtime_error);
-}
-
 } // namespace

@@ -1,6 +1,7 @@
 // The keyword overlap's rules: candidates from the overlap answer, the demand check's
 // enrichment and order, levels, badges and advice.
 #include "Competitors/KeywordOverlap.h"
+#include "EngineAPI/KeywordsAPI.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,8 @@ TEST(KeywordOverlap, TheDemandCheckEnrichesAndOrdersTheList)
         {"keyword": "w03", "volume": {"score": 30}, "estimated_difficulty": 20, "opportunity_heuristic": 80},
         {"keyword": "w05", "volume": {"score": 50}, "opportunity_heuristic": 60},
         {"keyword": 9}], "errors": [{"keyword": "w07"}]})");
-    const QList<PriorityTerm> enriched = KeywordOverlap::enrich(list, bulk);
+    const KeywordsAPI::BulkAnalysis decoded = KeywordsAPI::decodeBulkAnalysis(bulk);
+    const QList<PriorityTerm> enriched = KeywordOverlap::enrich(list, KeywordsAPI::demandEstimates(decoded));
     // Matched in any case; equal opportunity falls back to usage; unscored words sink, by usage.
     EXPECT_EQ(termsOf(enriched).mid(0, 4), (QStringList{"w03", "Budget", "w05", "w01"}));
     EXPECT_EQ(enriched[1].demand, 72);
@@ -64,11 +66,11 @@ TEST(KeywordOverlap, TheDemandCheckEnrichesAndOrdersTheList)
     EXPECT_EQ(enriched[2].competition, std::nullopt);
     EXPECT_EQ(enriched.last().term, "w19");
     EXPECT_EQ(enriched.size(), 20);
-    EXPECT_EQ(KeywordOverlap::analysisNote(bulk),
+    EXPECT_EQ(KeywordOverlap::analysisNote(decoded.errors.value_or(0)),
               "Demand and competition were unavailable for 1 word; those sit at the bottom, ordered by competitor usage.");
-    EXPECT_EQ(KeywordOverlap::analysisNote(json(R"({"errors": [1, 2, 3]})")),
+    EXPECT_EQ(KeywordOverlap::analysisNote(3),
               "Demand and competition were unavailable for 3 words; those sit at the bottom, ordered by competitor usage.");
-    EXPECT_EQ(KeywordOverlap::analysisNote(json(R"({"errors": []})")), std::nullopt);
+    EXPECT_EQ(KeywordOverlap::analysisNote(0), std::nullopt);
 
     // Equal opportunity and usage: plain text order.
     QList<PriorityTerm> tie{{"zeta", 2, true, 1, 1, 50}, {"alpha", 2, true, 1, 1, 50}, {"mid", 3, false}};

@@ -192,3 +192,22 @@ test('app pages are read from the page host as HTML, and their similar apps pars
   await live.page(123456, 'GB');
   assert.equal(store.requests.length, 1, 'a page is cached like the feeds');
 });
+
+test('an app the live store no longer lists is named apart, and the others still come back', async (t) => {
+  // The lookup answers only the ids it knows; a delisted one is simply missing.
+  const store = await fakeStore(t, (url) => {
+    const ids = (url.searchParams.get('id') ?? '').split(',');
+    const results = ids.includes('100000001') ? [APP] : [];
+    return [200, { resultCount: results.length, results }];
+  });
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURES: '', ASO_STORE_BASE_URL: store.base } });
+  const compared = await engine.call('compare_apps', { apps: ['100000001', '777777777'], country: 'US', description_chars: 0 });
+  assert.equal(compared.isError, false);
+  assert.deepEqual(compared.value.apps.map((app) => app.app_id), [100000001]);
+  assert.deepEqual(compared.value.not_found, [777777777]);
+
+  const alone = await engine.call('get_app_details', { app: '777777777', country: 'US', include_page_data: false });
+  assert.equal(alone.isError, true);
+  assert.equal(alone.value.error.code, 'APP_NOT_FOUND');
+  assert.match(alone.value.error.message, /was not found in the US storefront/);
+});

@@ -1,6 +1,7 @@
 #include "Competitors/CompetitorWatchStore.h"
 
 #include "Engine/EngineError.h"
+#include "EngineAPI/StoreDataAPI.h"
 #include "Onboarding/OnboardingModel.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
@@ -12,23 +13,14 @@ namespace Orvane {
 
 namespace {
 
-QCoro::Task<JSONValue> callThrough(QPointer<AppState> state, QString tool, JSONValue::Object arguments)
+QString reasonLine(const StoreDataAPI::Recommendation &recommendation)
 {
-    if (!state)
-        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    co_return co_await state->call(tool, arguments);
-}
-
-QString reasonLine(const JSONValue &recommendation)
-{
-    const QString type = *recommendation[QStringLiteral("competitor_type")].string();
-    const QString reason = *recommendation[QStringLiteral("relevance_evidence")][QStringLiteral("reason")].string();
     QString label = QStringLiteral("Alternative");
-    if (type == QStringLiteral("direct"))
+    if (recommendation.competitorType == QStringLiteral("direct"))
         label = QStringLiteral("Direct");
-    else if (recommendation[QStringLiteral("same_core_mechanic")].boolValue() == true)
+    else if (recommendation.sameCoreMechanic == true)
         label = QStringLiteral("Same idea");
-    return label + QStringLiteral(" · ") + reason;
+    return label + QStringLiteral(" · ") + recommendation.reason.value_or(QString());
 }
 
 } // namespace
@@ -196,13 +188,9 @@ QCoro::Task<> CompetitorWatchStore::runLoad(QPointer<CompetitorWatchStore> self,
         self->notify();
 
         if (key.appID != 0) {
-            const QString tool = QStringLiteral("get_similar_apps");
-            const JSONValue::Object arguments{
-                {QStringLiteral("app"), JSONValue(QString::number(key.appID))},
-                {QStringLiteral("country"), JSONValue(key.storefront)},
-                {QStringLiteral("include_inferred"), JSONValue(true)},
-                {QStringLiteral("max_inferred"), JSONValue(40)}};
-            const JSONValue answer = co_await state->call(tool, arguments);
+            QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
+                state->engineCaller(), {key.appID, key.storefront, true, 40});
+            const StoreDataAPI::SimilarApps answer = co_await asking;
             if (!self || !self->isCurrent(token, key))
                 co_return;
             const Suggestions read = readSuggestions(answer, watched.value(), key.appID);
@@ -244,19 +232,19 @@ QCoro::Task<> CompetitorWatchStore::runSearch(QPointer<CompetitorWatchStore> sel
         co_return;
 
     QPointer<AppState> state = self->m_state;
-    const OnboardingModel::Call call = [state](QString tool, JSONValue::Object arguments) {
-        return callThrough(state, std::move(tool), std::move(arguments));
-    };
     try {
-        const QList<JSONValue> objects = co_await OnboardingModel::matches(trimmed, key.storefront, call);
+        if (!state)
+            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+        QCoro::Task<QList<AppRow>> finding =
+            StoreDataAPI::findApps(state->engineCaller(), {trimmed, key.storefront});
+        const QList<AppRow> rows = co_await finding;
         if (!self || !self->isCurrentSearch(token, key))
             co_return;
         QList<AppRow> found;
-        for (const JSONValue &object : objects) {
-            std::optional<AppRow> row = AppRow::fromJSON(object);
-            if (!row || (key.appID != 0 && row->id == key.appID))
+        for (const AppRow &row : rows) {
+            if (key.appID != 0 && row.id == key.appID)
                 continue;
-            found.append(std::move(*row));
+            found.append(row);
             if (found.size() == shownMatches)
                 break;
         }
@@ -385,44 +373,34 @@ QString CompetitorWatchStore::searchFailedText()
 }
 
 CompetitorWatchStore::Suggestions CompetitorWatchStore::readSuggestions(
-    const JSONValue &answer, const QSet<std::int64_t> &watched, std::optional<std::int64_t> ownApp)
+    const StoreDataAPI::SimilarApps &answer, const QSet<std::int64_t> &watched,
+    std::optional<std::int64_t> ownApp)
 {
     Suggestions out;
-    const std::optional<JSONValue> recommendations = answer.find(QStringLiteral("competitor_recommendations"));
-    for (const JSONValue &element : recommendations ? recommendations->arrayValue() : JSONValue::Array()) {
-        const std::optional<AppRow> row = AppRow::fromJSON(element);
-        if (!row || !element[QStringLiteral("competitor_type")].string()
-            || !element[QStringLiteral("relevance_evidence")][QStringLiteral("reason")].string())
+    const std::optional<QList<StoreDataAPI::Recommendation>> &recommendations =
+        answer.competitorRecommendations;
+    for (const StoreDataAPI::Recommendation &element : recommendations.value_or(QList<StoreDataAPI::Recommendation>())) {
+        if (!element.competitorType || !element.reason)
             continue;
-        if (!out.reasons.contains(row->id))
-            out.reasons.insert(row->id, reasonLine(element));
+        if (!out.reasons.contains(element.row.id))
+            out.reasons.insert(element.row.id, reasonLine(element));
     }
     auto excluded = [&](std::int64_t id) { return watched.contains(id) || (ownApp && *ownApp == id); };
     if (recommendations) {
         out.inferred = true;
-        for (const JSONValue &element : recommendations->arrayValue()) {
-            std::optional<AppRow> row = AppRow::fromJSON(element);
-            if (row && !excluded(row->id))
-                out.rows.append(std::move(*row));
+        for (const StoreDataAPI::Recommendation &element : *recommendations) {
+            if (!excluded(element.row.id))
+                out.rows.append(element.row);
         }
         return out;
     }
-    QList<AppRow> inferred;
-    for (const JSONValue &element : answer[QStringLiteral("inferred_competitors")].arrayValue()) {
-        if (std::optional<AppRow> row = AppRow::fromJSON(element))
-            inferred.append(std::move(*row));
-    }
-    out.inferred = !inferred.isEmpty();
-    QList<AppRow> all = inferred;
-    for (const JSONValue &element : answer[QStringLiteral("direct_recommendations")].arrayValue()) {
-        if (std::optional<AppRow> row = AppRow::fromJSON(element))
-            all.append(std::move(*row));
-    }
+    out.inferred = !answer.inferred.isEmpty();
+    const QList<AppRow> all = answer.inferred + answer.direct;
     std::set<std::int64_t> taken;
-    for (AppRow &row : all) {
+    for (const AppRow &row : all) {
         if (excluded(row.id) || !taken.insert(row.id).second)
             continue;
-        out.rows.append(std::move(row));
+        out.rows.append(row);
     }
     return out;
 }

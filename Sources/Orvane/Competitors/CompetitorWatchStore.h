@@ -5,6 +5,7 @@
 #include "Kit/Clock.h"
 #include "State/Kept.h"
 #include "EngineAPI/AppRow.h"
+#include "EngineAPI/StoreDataAPI.h"
 #include "Support/ChangeNotifier.h"
 #include "Support/KeyedTask.h"
 
@@ -98,7 +99,8 @@ public:
     void readReviews(std::int64_t id);
 
     static QString footer(int count);
-    static Suggestions readSuggestions(const JSONValue &answer, const QSet<std::int64_t> &watched,
+    static Suggestions readSuggestions(const StoreDataAPI::SimilarApps &answer,
+                                       const QSet<std::int64_t> &watched,
                                        std::optional<std::int64_t> ownApp);
     static QString noMatchesText();
     static QString searchFailedText();

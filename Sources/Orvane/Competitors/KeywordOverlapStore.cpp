@@ -2,6 +2,7 @@
 
 #include "Competitors/KeywordOverlap.h"
 #include "EngineAPI/CompetitorsAPI.h"
+#include "EngineAPI/KeywordsAPI.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
 #include "Support/OrvaneError.h"
@@ -225,20 +226,16 @@ QCoro::Task<> KeywordOverlapStore::runLoad(QPointer<KeywordOverlapStore> self, S
                 self->m_analyzing = true;
                 analysisNote.set(std::nullopt);
                 self->notify();
-                JSONValue::Array words;
-                for (const QString &word : KeywordOverlap::analysisWords(candidates))
-                    words.push_back(JSONValue(word));
-                const JSONValue::Object bulkArguments{
-                    {QStringLiteral("keywords"), JSONValue(std::move(words))},
-                    {QStringLiteral("country"), JSONValue(key.storefront)},
-                    {QStringLiteral("top_n"), JSONValue(5)},
-                    {QStringLiteral("sort_by"), JSONValue(QStringLiteral("opportunity"))},
-                    {QStringLiteral("check_autocomplete"), JSONValue(true)},
-                    {QStringLiteral("include_chart_presence"), JSONValue(true)}};
-                const QString bulkTool = QStringLiteral("analyze_keywords_bulk");
-                std::optional<JSONValue> bulk;
+                KeywordsAPI::BulkAnalysisRequest request{KeywordOverlap::analysisWords(candidates),
+                                                         key.storefront, 5};
+                request.sortBy = QStringLiteral("opportunity");
+                request.checkAutocomplete = true;
+                request.includeChartPresence = true;
+                std::optional<KeywordsAPI::BulkAnalysis> bulk;
                 try {
-                    bulk = co_await state->call(bulkTool, bulkArguments);
+                    QCoro::Task<KeywordsAPI::BulkAnalysis> checking =
+                        KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
+                    bulk = co_await checking;
                 } catch (const CancellationError &) {
                     co_return;
                 } catch (...) {
@@ -246,8 +243,8 @@ QCoro::Task<> KeywordOverlapStore::runLoad(QPointer<KeywordOverlapStore> self, S
                 if (!self || !self->isCurrent(token, key))
                     co_return;
                 if (bulk) {
-                    priorities.set(KeywordOverlap::enrich(candidates, *bulk));
-                    analysisNote.set(KeywordOverlap::analysisNote(*bulk));
+                    priorities.set(KeywordOverlap::enrich(candidates, KeywordsAPI::demandEstimates(*bulk)));
+                    analysisNote.set(KeywordOverlap::analysisNote(bulk->errors.value_or(0)));
                 } else {
                     analysisNote.set(KeywordOverlap::analysisFailedNote());
                 }

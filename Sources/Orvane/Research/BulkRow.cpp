@@ -5,16 +5,15 @@
 
 namespace Orvane {
 
+BulkRow BulkRow::from(const KeywordsAPI::BulkKeyword &row)
+{
+    return {row.keyword.value_or(QString()), row.difficulty, row.demand, row.volume, row.opportunity,
+            row.confidence.value_or(QString())};
+}
+
 BulkRow BulkRow::decode(const JSONValue &row)
 {
-    BulkRow decoded;
-    decoded.keyword = row["keyword"].stringOr(QString());
-    decoded.difficulty = row["estimated_difficulty"].doubleValue();
-    decoded.demand = row["demand_proxy_estimate"].doubleValue();
-    decoded.volume = KeywordVolume::fromJSON(row.find(QStringLiteral("volume")));
-    decoded.opportunity = row["opportunity_heuristic"].doubleValue();
-    decoded.confidence = row["confidence"].stringOr(QString());
-    return decoded;
+    return from(KeywordsAPI::decodeBulkKeyword(row));
 }
 
 QList<BulkSort> BulkSort::clicked(QList<BulkSort> order, Key key)

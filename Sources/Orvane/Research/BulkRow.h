@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineAPI/KeywordsAPI.h"
 #include "EngineAPI/TrackedKeyword.h"
 #include "Support/JSONValue.h"
 
@@ -26,6 +27,7 @@ struct BulkRow {
     // Every element becomes a row: an element that is not an object, or lacks members, gives
     // an empty keyword and absent values.
     static BulkRow decode(const JSONValue &row);
+    static BulkRow from(const KeywordsAPI::BulkKeyword &row);
 
     // Rows without a difficulty come after every real one in ascending order.
     double sortDifficulty() const { return difficulty.value_or(101); }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "EngineAPI/DiscoveryRow.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/HButton.h"
 #include "Kit/Icons.h"
-#include "Research/DiscoveryRow.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Research/DiscoveryRow.h"
+#include "EngineAPI/DiscoveryRow.h"
 
 #include <QAbstractTableModel>
 

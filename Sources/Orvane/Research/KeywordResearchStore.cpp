@@ -2,6 +2,7 @@
 
 #include "Chat/ChatStore.h"
 #include "Engine/EngineError.h"
+#include "EngineAPI/KeywordsAPI.h"
 #include "Support/Completion.h"
 #include "Support/OrvaneError.h"
 
@@ -12,10 +13,6 @@ namespace Orvane {
 
 namespace {
 
-const QString suggestionsTool = QStringLiteral("get_keyword_suggestions");
-const QString analysisTool = QStringLiteral("analyze_keyword");
-const QString bulkTool = QStringLiteral("analyze_keywords_bulk");
-const QString discoveryTool = QStringLiteral("discover_competitor_keywords");
 const QString watchAddTool = QStringLiteral("watch_add");
 
 // A keyword the engine would not add; its text is the engine's reason.
@@ -303,22 +300,17 @@ QCoro::Task<> KeywordResearchStore::analyze()
     target.write(target.bulkCancelled, false);
     target.write(target.bulkErrors, std::int64_t(0));
 
-    const JSONValue::Object analysisArguments{{QStringLiteral("keyword"), JSONValue(keyword)},
-                                              {QStringLiteral("country"), JSONValue(state->storefront())},
-                                              {QStringLiteral("top_n"), JSONValue(15)}};
-    const JSONValue::Object suggestionArguments{
-        {QStringLiteral("seeds"), JSONValue(JSONValue::Array{JSONValue(keyword)})},
-        {QStringLiteral("country"), JSONValue(state->storefront())},
-        {QStringLiteral("limit"), JSONValue(30)}};
+    const QString storefront = state->storefront();
     // The three run side by side from here; a failed analysis abandons the suggestions.
     const CancellationToken never;
     CancellationToken suggestionsWanted;
     QCoro::Task<> pause = pauseFor(clock);
-    QCoro::Task<JSONValue> analysisCall = state->call(analysisTool, analysisArguments, never);
-    QCoro::Task<JSONValue> suggestionsCall =
-        state->call(suggestionsTool, suggestionArguments, suggestionsWanted);
+    QCoro::Task<KeywordsAPI::KeywordAnalysis> analysisCall =
+        KeywordsAPI::analyzeKeyword(state->engineCaller(), {keyword, storefront, 15}, never);
+    QCoro::Task<KeywordsAPI::KeywordSuggestions> suggestionsCall = KeywordsAPI::keywordSuggestions(
+        state->engineCaller(), {QStringList{keyword}, storefront, 30}, suggestionsWanted);
 
-    std::optional<JSONValue> analysis;
+    std::optional<KeywordsAPI::KeywordAnalysis> analysis;
     std::exception_ptr failure;
     try {
         analysis = co_await analysisCall;
@@ -326,7 +318,7 @@ QCoro::Task<> KeywordResearchStore::analyze()
         failure = std::current_exception();
         suggestionsWanted.cancel();
     }
-    std::optional<JSONValue> suggestions;
+    std::optional<KeywordsAPI::KeywordSuggestions> suggestions;
     if (!failure) {
         try {
             suggestions = co_await suggestionsCall;
@@ -339,10 +331,9 @@ QCoro::Task<> KeywordResearchStore::analyze()
         target.write(target.error, std::optional<QString>(describe(failure)));
     } else {
         QStringList related;
-        for (const JSONValue &entry : (*suggestions)["suggestions"].arrayValue()) {
-            const JSONValue text = entry["keyword"];
-            if (text.isString() && *text.string() != keyword)
-                related.append(*text.string());
+        for (const KeywordsAPI::Suggestion &entry : suggestions->suggestions) {
+            if (entry.isText && entry.keyword != keyword)
+                related.append(entry.keyword);
         }
         target.write(target.analysis, analysis);
         target.write(target.suggestions, related);
@@ -478,18 +469,15 @@ QCoro::Task<> KeywordResearchStore::compareAll()
     target.write(target.error, std::optional<QString>());
     target.write(target.notice, std::optional<QString>());
 
-    JSONValue::Array sent;
-    for (const QString &keyword : keywords)
-        sent.push_back(JSONValue(keyword));
-    const JSONValue::Object arguments{{QStringLiteral("keywords"), JSONValue(std::move(sent))},
-                                      {QStringLiteral("country"), JSONValue(state->storefront())},
-                                      {QStringLiteral("top_n"), JSONValue(10)}};
     const QString operation = QString::fromUtf8(comparisonOperation);
+    KeywordsAPI::BulkAnalysisRequest request{keywords, state->storefront()};
+    request.batchKey = operation;
     QCoro::Task<> pause = pauseFor(clock);
-    std::optional<JSONValue> result;
+    std::optional<KeywordsAPI::BulkAnalysis> result;
     std::exception_ptr failure;
     try {
-        QCoro::Task<JSONValue> comparing = state->callBatch(bulkTool, arguments, operation);
+        QCoro::Task<KeywordsAPI::BulkAnalysis> comparing =
+            KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
         result = co_await comparing;
     } catch (...) {
         failure = std::current_exception();
@@ -498,17 +486,13 @@ QCoro::Task<> KeywordResearchStore::compareAll()
     if (failure) {
         target.write(target.error, std::optional<QString>(describe(failure)));
     } else {
-        const JSONValue::Array rows = (*result)["keywords"].arrayValue();
-        const bool cancelled = (*result)["cancelled"].boolOr(false);
-        std::int64_t errors = 0;
-        if (const std::optional<JSONValue> listed = result->find(QStringLiteral("errors")))
-            errors = listed->isArray() ? std::int64_t(listed->count()) : 0;
-        else
-            errors = std::max<std::int64_t>(0, requested - std::int64_t(rows.size()));
+        const bool cancelled = result->cancelled;
+        const std::int64_t errors = result->errors.value_or(
+            std::max<std::int64_t>(0, requested - std::int64_t(result->keywords.size())));
         QList<BulkRow> decoded;
-        decoded.reserve(qsizetype(rows.size()));
-        for (const JSONValue &row : rows)
-            decoded.append(BulkRow::decode(row));
+        decoded.reserve(result->keywords.size());
+        for (const KeywordsAPI::BulkKeyword &row : result->keywords)
+            decoded.append(BulkRow::from(row));
         target.write(target.bulkCancelled, cancelled);
         target.write(target.bulkErrors, errors);
         target.write(target.bulk, decoded);
@@ -556,7 +540,9 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
     try {
         QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
         const QList<std::int64_t> competitors = co_await listing;
-        if (competitors.isEmpty()) {
+        const KeywordsAPI::CompetitorKeywordsRequest request{*appID, competitors, storefront, 25};
+        // The own app on its own watch list is no competitor to learn from.
+        if (KeywordsAPI::sentCompetitors(request).isEmpty()) {
             target.write(target.discoveryStatus,
                          std::optional<QString>(QStringLiteral(
                              "No tracked competitor apps found for this storefront. Add "
@@ -566,21 +552,15 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
         }
         if (!state)
             throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        JSONValue::Array ids;
-        for (std::int64_t id : competitors)
-            ids.push_back(JSONValue(double(id)));
-        const JSONValue::Object arguments{{QStringLiteral("app_id"), JSONValue(double(*appID))},
-                                          {QStringLiteral("competitor_ids"), JSONValue(std::move(ids))},
-                                          {QStringLiteral("country"), JSONValue(storefront)},
-                                          {QStringLiteral("limit"), JSONValue(25)}};
-        QCoro::Task<JSONValue> discovering = state->call(discoveryTool, arguments);
-        const JSONValue answer = co_await discovering;
+        QCoro::Task<KeywordsAPI::CompetitorKeywords> discovering =
+            KeywordsAPI::discoverCompetitorKeywords(state->engineCaller(), request);
+        const KeywordsAPI::CompetitorKeywords answer = co_await discovering;
 
-        const QList<DiscoveryRow> rows = DiscoveryRow::decodeAll(answer);
+        const QList<DiscoveryRow> &rows = answer.results;
         target.write(target.discoveryRows, rows);
         if (rows.isEmpty()) {
-            const std::int64_t used = answer["competitors_used"].intOr(0);
-            const std::int64_t checked = answer["candidates_checked"].intOr(0);
+            const std::int64_t used = answer.competitorsUsed.value_or(0);
+            const std::int64_t checked = answer.candidatesChecked.value_or(0);
             const QString status =
                 used == 0 ? QStringLiteral("No competitor listings were available for this "
                                            "storefront. Check the competitor app IDs and storefront.")

@@ -3,7 +3,8 @@
 #include "Kit/Clock.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Research/BulkRow.h"
-#include "Research/DiscoveryRow.h"
+#include "EngineAPI/DiscoveryRow.h"
+#include "EngineAPI/KeywordsAPI.h"
 #include "State/AppState.h"
 #include "State/Kept.h"
 #include "Support/CancellationToken.h"
@@ -58,7 +59,7 @@ public:
     void setQuery(QString query);
 
     // Kept per storefront.
-    std::optional<JSONValue> analysis() const { return m_analysis.value(); }
+    std::optional<KeywordsAPI::KeywordAnalysis> analysis() const { return m_analysis.value(); }
     QStringList suggestions() const { return m_suggestions.value(); }
     QList<BulkRow> bulk() const { return m_bulk.value(); }
     bool loading() const { return m_loading.value(); }
@@ -146,7 +147,7 @@ private:
     // the run lands there.
     struct Places {
         std::shared_ptr<Stores> stores;
-        Kept<std::optional<JSONValue>>::Binding analysis;
+        Kept<std::optional<KeywordsAPI::KeywordAnalysis>>::Binding analysis;
         Kept<QStringList>::Binding suggestions;
         Kept<QList<BulkRow>>::Binding bulk;
         Kept<bool>::Binding loading;
@@ -184,7 +185,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<Stores> m_stores;
 
-    Kept<std::optional<JSONValue>> m_analysis;
+    Kept<std::optional<KeywordsAPI::KeywordAnalysis>> m_analysis;
     Kept<QStringList> m_suggestions;
     Kept<QList<BulkRow>> m_bulk;
     Kept<bool> m_loading;

@@ -246,7 +246,7 @@ void KeywordResearchView::render()
 
     renderSheet();
 
-    const std::optional<JSONValue> analysis = store.analysis();
+    const std::optional<KeywordsAPI::KeywordAnalysis> analysis = store.analysis();
     m_shows = analysis ? Shows::Analysis : loading ? Shows::FirstAnalysis : Shows::Empty;
     m_body->setVisible(m_shows == Shows::Analysis);
     m_skeleton->setVisible(m_shows == Shows::FirstAnalysis);

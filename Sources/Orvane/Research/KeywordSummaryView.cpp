@@ -3,7 +3,6 @@
 #include "Kit/MetricCard.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/ResearchText.h"
-#include "EngineAPI/TrackedKeyword.h"
 
 #include <QHBoxLayout>
 
@@ -13,17 +12,9 @@ namespace {
 
 const QString dash = QStringLiteral("\u2014");
 
-QString scoreText(const std::optional<JSONValue> &estimate)
+QString scoreText(const KeywordsAPI::Estimate &estimate)
 {
-    if (!estimate)
-        return dash;
-    const std::optional<std::int64_t> score = (*estimate)["score"].intValue();
-    return score ? QString::number(*score) : dash;
-}
-
-std::optional<QString> labelOf(const std::optional<JSONValue> &estimate)
-{
-    return estimate ? (*estimate)["label"].string() : std::nullopt;
+    return estimate.score ? QString::number(*estimate.score) : dash;
 }
 
 QString trimSpacesAndTabs(const QString &text)
@@ -56,31 +47,21 @@ QString KeywordSummaryView::explanationTail(const QString &explanation)
     return trimSpacesAndTabs(colon < 0 ? explanation : explanation.mid(colon + 1));
 }
 
-QList<KeywordSummaryView::Tile> KeywordSummaryView::content(const JSONValue &analysis)
+QList<KeywordSummaryView::Tile> KeywordSummaryView::content(const KeywordsAPI::KeywordAnalysis &analysis)
 {
-    const std::optional<JSONValue> difficulty =
-        analysis.find(QStringLiteral("difficulty_estimate"));
-    std::optional<JSONValue> demand = analysis.find(QStringLiteral("demand_estimate"));
-    if (!demand) {
-        if (const std::optional<JSONValue> demandSignals =
-                analysis.find(QStringLiteral("demand_signals")))
-            demand = demandSignals->find(QStringLiteral("demand_proxy_estimate"));
-    }
-    const std::optional<KeywordVolume> volume =
-        KeywordVolume::fromJSON(analysis.find(QStringLiteral("volume")));
-    std::optional<JSONValue> coverage = analysis.find(QStringLiteral("analysis_summary"));
-    if (!coverage)
-        coverage = analysis.find(QStringLiteral("data_coverage"));
+    const KeywordsAPI::Estimate &difficulty = analysis.difficulty;
+    const KeywordsAPI::Estimate &demand = analysis.demand;
+    const std::optional<KeywordVolume> &volume = analysis.volume;
 
     QList<Tile> tiles;
     tiles.append({QStringLiteral("Difficulty"),
                   scoreText(difficulty),
-                  ResearchText::displayLabel(labelOf(difficulty)) +
+                  ResearchText::displayLabel(difficulty.label) +
                       QStringLiteral(" \u00B7 heuristic estimate"),
                   {}});
     tiles.append({QStringLiteral("Demand"),
                   scoreText(demand),
-                  ResearchText::displayLabel(labelOf(demand)) +
+                  ResearchText::displayLabel(demand.label) +
                       QStringLiteral(" \u00B7 proxy, not search volume"),
                   {}});
 
@@ -96,12 +77,9 @@ QList<KeywordSummaryView::Tile> KeywordSummaryView::content(const JSONValue &ana
     }
     tiles.append(volumeTile);
 
-    const std::optional<QString> confidence =
-        coverage ? (*coverage)["confidence"].string() : std::nullopt;
-    const std::int64_t analysed = coverage ? (*coverage)["results_analyzed"].intOr(0) : 0;
     tiles.append({QStringLiteral("Confidence"),
-                  ResearchText::displayLabel(confidence),
-                  QString::number(analysed) + QStringLiteral(" results analysed"),
+                  ResearchText::displayLabel(analysis.coverage.confidence),
+                  QString::number(analysis.coverage.resultsAnalyzed) + QStringLiteral(" results analysed"),
                   {}});
     return tiles;
 }
@@ -122,7 +100,7 @@ KeywordSummaryView::KeywordSummaryView(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void KeywordSummaryView::setAnalysis(const JSONValue &analysis)
+void KeywordSummaryView::setAnalysis(const KeywordsAPI::KeywordAnalysis &analysis)
 {
     QList<Tile> tiles = content(analysis);
     if (tiles == m_shown)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/JSONValue.h"
+#include "EngineAPI/KeywordsAPI.h"
 
 #include <QList>
 #include <QString>
@@ -27,14 +27,13 @@ public:
 
     static constexpr int spacing = 16;
 
-    // A present member counts whatever it holds, null included; only a missing one falls back.
-    static QList<Tile> content(const JSONValue &analysis);
+    static QList<Tile> content(const KeywordsAPI::KeywordAnalysis &analysis);
     // The explanation after its first ":" (all of it without one), spaces and tabs trimmed.
     static QString explanationTail(const QString &explanation);
 
     explicit KeywordSummaryView(QWidget *parent = nullptr);
 
-    void setAnalysis(const JSONValue &analysis);
+    void setAnalysis(const KeywordsAPI::KeywordAnalysis &analysis);
     const QList<MetricCard *> &cards() const { return m_cards; }
 
 private:

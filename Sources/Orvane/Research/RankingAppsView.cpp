@@ -89,25 +89,24 @@ QString RankingAppsView::note()
         "but not the full phrase; None = no words match.");
 }
 
-RankingAppsView::Row RankingAppsView::row(const JSONValue &app)
+RankingAppsView::Row RankingAppsView::row(const KeywordsAPI::RankedApp &app)
 {
     Row row;
-    row.position = app["position"].string().value_or(dash);
-    row.name = app["name"].string().value_or(dash);
-    row.developer = app["developer"].string();
-    row.icon = app["icon"].string();
-    row.titleMatch = ResearchText::displayLabel(app["title_match"].string());
-    const std::optional<double> rating = app["rating"].doubleValue();
-    row.rating = (rating ? QString::asprintf("%.1f", *rating) : dash) + QStringLiteral(" \u2605");
-    row.ratingCount = Format::compact(app["rating_count"].doubleValue());
-    row.appID = app["app_id"].intValue();
+    row.position = app.position.value_or(dash);
+    row.name = app.name.value_or(dash);
+    row.developer = app.developer;
+    row.icon = app.icon;
+    row.titleMatch = ResearchText::displayLabel(app.titleMatch);
+    row.rating = (app.rating ? QString::asprintf("%.1f", *app.rating) : dash) + QStringLiteral(" \u2605");
+    row.ratingCount = Format::compact(app.ratingCount);
+    row.appID = app.appID;
     return row;
 }
 
-QList<RankingAppsView::Row> RankingAppsView::rows(const JSONValue &analysis)
+QList<RankingAppsView::Row> RankingAppsView::rows(const KeywordsAPI::KeywordAnalysis &analysis)
 {
     QList<Row> rows;
-    for (const JSONValue &app : analysis["apps"].arrayValue()) {
+    for (const KeywordsAPI::RankedApp &app : analysis.apps) {
         if (rows.size() == rowLimit)
             break;
         rows.append(row(app));
@@ -144,7 +143,7 @@ RankingAppsView::RankingAppsView(AppState &state, QWidget *parent)
     column->addWidget(noteLabel);
 }
 
-void RankingAppsView::setAnalysis(const JSONValue &analysis)
+void RankingAppsView::setAnalysis(const KeywordsAPI::KeywordAnalysis &analysis)
 {
     QList<Row> rows = RankingAppsView::rows(analysis);
     if (m_built && rows == m_shown)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/JSONValue.h"
+#include "EngineAPI/KeywordsAPI.h"
 
 #include <QList>
 #include <QPointer>
@@ -48,14 +48,14 @@ public:
     static constexpr int iconSize = 32;
 
     static const QList<Column> &columns();
-    static Row row(const JSONValue &app);
-    // The first 15 apps of the analysis's "apps" (none when it has no array).
-    static QList<Row> rows(const JSONValue &analysis);
+    static Row row(const KeywordsAPI::RankedApp &app);
+    // The first 15 apps of the analysis.
+    static QList<Row> rows(const KeywordsAPI::KeywordAnalysis &analysis);
     static QString note();
 
     explicit RankingAppsView(AppState &state, QWidget *parent = nullptr);
 
-    void setAnalysis(const JSONValue &analysis);
+    void setAnalysis(const KeywordsAPI::KeywordAnalysis &analysis);
     const QList<Row> &shownRows() const { return m_shown; }
     // The row widgets, in order; a double-click on one opens its app.
     const QList<QWidget *> &rowWidgets() const { return m_rowWidgets; }

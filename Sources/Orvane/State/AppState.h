@@ -236,7 +236,8 @@ public:
     QCoro::Task<> addCompetitor(std::int64_t id);
     QCoro::Task<> removeCompetitor(std::int64_t id);
     QCoro::Task<QList<std::int64_t>> competitorIDs();
-    // Rows in the order of `ids`, ten apps per engine call; any failed call fails them all.
+    // Rows in the order of `ids`, ten apps per engine call, one for each app the store
+    // describes: an app it no longer lists gives no row; any failed call fails them all.
     QCoro::Task<QList<AppRow>> appRows(QList<std::int64_t> ids);
 
     // MARK: Tracked keywords (of this state's storefront)

@@ -2,26 +2,15 @@
 // the watch list.
 #include "State/AppState.h"
 
-#include "Engine/EngineError.h"
-#include "Rules/Batching.h"
-
-#include <vector>
+#include "EngineAPI/StoreDataAPI.h"
 
 namespace Orvane {
 
 namespace {
 
-const QString appKey = QStringLiteral("app");
 const QString appIDKey = QStringLiteral("app_id");
 const QString countryKey = QStringLiteral("country");
 const QString kindKey = QStringLiteral("kind");
-
-JSONValue::Object detailsArguments(std::int64_t id, const QString &country)
-{
-    return {{appKey, JSONValue(QString::number(id))},
-            {countryKey, JSONValue(country)},
-            {QStringLiteral("include_page_data"), JSONValue(false)}};
-}
 
 JSONValue::Object competitorArguments(std::int64_t id, const QString &country)
 {
@@ -30,36 +19,28 @@ JSONValue::Object competitorArguments(std::int64_t id, const QString &country)
             {countryKey, JSONValue(country)}};
 }
 
-bool isOwned(const JSONValue &answer)
-{
-    // Only a JSON true: a text "true" or a 1 is no confirmation.
-    const JSONValue owned = answer[QStringLiteral("owned")];
-    return owned.isBool() && owned.boolOr(false);
-}
-
 } // namespace
 
 QCoro::Task<> AppState::addMyApp(std::int64_t id)
 {
     QPointer<AppState> self(this);
-    const QString verifyTool = QStringLiteral("verify_app_ownership");
-    const JSONValue::Object verifyArguments{{appIDKey, JSONValue(QString::number(id))}};
-    const JSONValue ownership = co_await call(verifyTool, verifyArguments);
-    if (!isOwned(ownership)) {
-        throw AppOwnershipError(ownership[QStringLiteral("message")].string().value_or(
+    QCoro::Task<StoreDataAPI::Ownership> verifying =
+        StoreDataAPI::verifyOwnership(engineCaller(), {id});
+    const StoreDataAPI::Ownership ownership = co_await verifying;
+    if (!ownership.owned) {
+        throw AppOwnershipError(ownership.message.value_or(
             QStringLiteral("App %1 isn't in your App Store Connect account.").arg(id)));
     }
     if (!self)
         co_return;
 
     const QString country = m_storefront;
-    const QString detailsTool = QStringLiteral("get_app_details");
-    const JSONValue::Object arguments = detailsArguments(id, country);
-    const JSONValue details = co_await call(detailsTool, arguments);
-    const JSONValue app = details[appKey];
+    QCoro::Task<StoreDataAPI::AppDetails> describing =
+        StoreDataAPI::appDetails(engineCaller(), {id, country, false});
+    const StoreDataAPI::AppDetails details = co_await describing;
     // Adding nothing and calling it done would leave the user looking for an app that never
     // arrives.
-    if (!app.isObject()) {
+    if (!details.found) {
         throw OrvaneError(QStringLiteral("The App Store gave no listing for app %1 in the %2 "
                                          "storefront, so it wasn't added. Check the app ID "
                                          "and the storefront, then try again.")
@@ -70,9 +51,9 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
         co_return;
     SavedApp saved;
     saved.id = id;
-    saved.name = app[QStringLiteral("name")].string().value_or(QStringLiteral("App %1").arg(id));
-    saved.developer = app[QStringLiteral("developer")].string().value_or(QString());
-    saved.icon = app[QStringLiteral("icon")].string();
+    saved.name = details.name.value_or(QStringLiteral("App %1").arg(id));
+    saved.developer = details.developer.value_or(QString());
+    saved.icon = details.icon;
     addMyApp(std::move(saved));
 }
 
@@ -93,20 +74,20 @@ QCoro::Task<> AppState::verifyPendingApps()
         co_return;
     QPointer<AppState> self(this);
     const QList<SavedApp> snapshot = m_myApps;
-    const QString tool = QStringLiteral("verify_app_ownership");
     for (const SavedApp &app : snapshot) {
         if (app.unverified != true)
             continue;
-        const JSONValue::Object arguments{{appIDKey, JSONValue(QString::number(app.id))}};
-        std::optional<JSONValue> answer;
+        std::optional<StoreDataAPI::Ownership> answer;
         try {
-            answer = co_await self->call(tool, arguments);
+            QCoro::Task<StoreDataAPI::Ownership> verifying =
+                StoreDataAPI::verifyOwnership(self->engineCaller(), {app.id});
+            answer = co_await verifying;
         } catch (...) {
             // Stays pending; the next check pass asks again.
         }
         if (!self)
             co_return;
-        if (answer && isOwned(*answer))
+        if (answer && answer->owned)
             self->setSavedApp(app.id, [](SavedApp &entry) { entry.unverified.reset(); });
     }
 }
@@ -116,15 +97,15 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
     if (!state)
         co_return;
     const QList<SavedApp> snapshot = state->m_myApps;
-    const QString tool = QStringLiteral("get_app_details");
     for (const SavedApp &app : snapshot) {
         if (app.icon || !state)
             continue;
-        const JSONValue::Object arguments = detailsArguments(app.id, state->m_storefront);
         std::optional<QString> icon;
         try {
-            const JSONValue answer = co_await state->call(tool, arguments);
-            icon = answer[appKey][QStringLiteral("icon")].string();
+            QCoro::Task<StoreDataAPI::AppDetails> describing = StoreDataAPI::appDetails(
+                state->engineCaller(), {app.id, state->m_storefront, false});
+            const StoreDataAPI::AppDetails details = co_await describing;
+            icon = details.icon;
         } catch (...) {
             // Tried again at the next start.
         }
@@ -138,9 +119,9 @@ QCoro::Task<> AppState::addCompetitor(std::int64_t id)
     QPointer<AppState> self(this);
     const QString country = m_storefront;
     // An id the store does not know fails here, before it reaches the watch list.
-    const QString detailsTool = QStringLiteral("get_app_details");
-    const JSONValue::Object details = detailsArguments(id, country);
-    co_await call(detailsTool, details);
+    QCoro::Task<StoreDataAPI::AppDetails> describing =
+        StoreDataAPI::appDetails(engineCaller(), {id, country, false});
+    co_await describing;
     if (!self)
         co_return;
     // Watched in the storefront it was looked up in, even if the user switched meanwhile.
@@ -180,37 +161,10 @@ QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 
 QCoro::Task<QList<AppRow>> AppState::appRows(QList<std::int64_t> ids)
 {
-    QPointer<AppState> self(this);
-    const std::vector<std::int64_t> all(ids.cbegin(), ids.cend());
-    QList<AppRow> rows;
-    for (const std::vector<std::int64_t> &chunk : Batching::chunks(all, 10)) {
-        if (!self)
-            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        const QString country = self->m_storefront;
-        std::vector<JSONValue> objects;
-        if (chunk.size() == 1) {
-            const QString tool = QStringLiteral("get_app_details");
-            const JSONValue::Object arguments = detailsArguments(chunk.front(), country);
-            const JSONValue answer = co_await self->call(tool, arguments);
-            if (std::optional<JSONValue> app = answer.find(appKey))
-                objects.push_back(*app);
-        } else {
-            JSONValue::Array texts;
-            for (std::int64_t id : chunk)
-                texts.push_back(JSONValue(QString::number(id)));
-            const QString tool = QStringLiteral("compare_apps");
-            const JSONValue::Object arguments{{QStringLiteral("apps"), JSONValue(std::move(texts))},
-                                              {countryKey, JSONValue(country)},
-                                              {QStringLiteral("description_chars"), JSONValue(0)}};
-            const JSONValue answer = co_await self->call(tool, arguments);
-            objects = answer[QStringLiteral("apps")].arrayValue();
-        }
-        for (const JSONValue &object : objects) {
-            if (std::optional<AppRow> row = AppRow::fromJSON(object))
-                rows.append(std::move(*row));
-        }
-    }
-    co_return rows;
+    QCoro::Task<StoreDataAPI::ComparedApps> reading =
+        StoreDataAPI::appRows(engineCaller(), {std::move(ids), m_storefront});
+    const StoreDataAPI::ComparedApps found = co_await reading;
+    co_return found.apps;
 }
 
 } // namespace Orvane

@@ -1,6 +1,7 @@
 // The engine's data sources and the live checks of the integration accounts' credentials.
 #include "State/AppState.h"
 
+#include "EngineAPI/StoreDataAPI.h"
 #include "Errors/UserFacingError.h"
 #include "Integrations/IntegrationValidator.h"
 #include "Secrets/IntegrationCredentialStore.h"
@@ -109,12 +110,12 @@ QCoro::Task<> AppState::loadProviders()
 {
     QPointer<AppState> self(this);
     setProvidersLoading(true);
-    const QString tool = QStringLiteral("get_data_capabilities");
-    const JSONValue::Object arguments;
-    std::optional<JSONValue> answer;
+    std::optional<StoreDataAPI::DataCapabilities> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await call(tool, arguments);
+        QCoro::Task<StoreDataAPI::DataCapabilities> asking =
+            StoreDataAPI::dataCapabilities(engineCaller());
+        answer = co_await asking;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -125,12 +126,7 @@ QCoro::Task<> AppState::loadProviders()
         setProvidersLoading(false);
         co_return;
     }
-    QList<ProviderStatus> providers;
-    for (const JSONValue &connection : (*answer)[QStringLiteral("connections")].arrayValue()) {
-        if (std::optional<ProviderStatus> status = ProviderStatus::fromJSON(connection))
-            providers.append(std::move(*status));
-    }
-    setProviders(std::move(providers));
+    setProviders(std::move(answer->connections));
     setProvidersError(std::nullopt);
     setProvidersLoading(false);
 }

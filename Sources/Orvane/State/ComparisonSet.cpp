@@ -1,5 +1,6 @@
 #include "State/ComparisonSet.h"
 
+#include "EngineAPI/StoreDataAPI.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
 
@@ -99,17 +100,11 @@ QCoro::Task<ComparisonSet> ComparisonSet::of(QPointer<AppState> state, std::int6
     }
 
     set.basis = Basis::AppleSimilar;
-    const QString tool = QStringLiteral("get_similar_apps");
-    const JSONValue::Object arguments{{QStringLiteral("app"), JSONValue(QString::number(appID))},
-                                      {QStringLiteral("country"), JSONValue(storefront)},
-                                      {QStringLiteral("include_inferred"), JSONValue(false)}};
-    const JSONValue answer = co_await state->call(tool, arguments);
+    QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
+        state->engineCaller(), {appID, storefront, false, std::nullopt});
+    const StoreDataAPI::SimilarApps answer = co_await asking;
     checkStillFor(state, storefront);
-    QList<std::int64_t> similar;
-    for (const JSONValue &element : answer[QStringLiteral("direct_recommendations")].arrayValue()) {
-        if (std::optional<std::int64_t> id = element[QStringLiteral("app_id")].intValue())
-            similar.append(*id);
-    }
+    const QList<std::int64_t> &similar = answer.directIDs;
     if (similar.isEmpty())
         co_return set;
     const QList<std::int64_t> chosen = similar.mid(0, limit);

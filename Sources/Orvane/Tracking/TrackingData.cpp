@@ -1,7 +1,8 @@
 #include "Tracking/TrackingData.h"
 
+#include "EngineAPI/KeywordsAPI.h"
 #include "EngineAPI/ListingAPI.h"
-#include "Onboarding/OnboardingParsers.h"
+#include "EngineAPI/StoreDataAPI.h"
 #include "Rules/BulkEdit.h"
 #include "Rules/KeywordSeeds.h"
 #include "Support/CancellationToken.h"
@@ -14,30 +15,11 @@ namespace Orvane::TrackingData {
 
 namespace {
 
-const QString keywordsKey = QStringLiteral("keywords");
-const QString countryKey = QStringLiteral("country");
-
 // The operations belong to the state; once it is gone nobody wants their answers.
 void requireState(const QPointer<AppState> &state)
 {
     if (!state)
         throw CancellationError();
-}
-
-JSONValue::Array texts(const QStringList &list)
-{
-    JSONValue::Array array;
-    array.reserve(std::size_t(list.size()));
-    for (const QString &text : list)
-        array.emplace_back(text);
-    return array;
-}
-
-JSONValue::Object bulkArguments(const QStringList &keywords, const QString &storefront)
-{
-    return {{keywordsKey, JSONValue(texts(keywords))},
-            {countryKey, JSONValue(storefront)},
-            {QStringLiteral("top_n"), JSONValue(10)}};
 }
 
 std::optional<QString> value(const BulkEdit::Values &values, const char *key)
@@ -56,12 +38,10 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
     const QString storefront = state->storefront();
     std::optional<AppProfile> profile;
     try {
-        const QString tool = QStringLiteral("get_app_details");
-        const JSONValue::Object arguments{{QStringLiteral("app"), JSONValue(QString::number(app.id))},
-                                          {countryKey, JSONValue(storefront)},
-                                          {QStringLiteral("include_page_data"), JSONValue(true)}};
-        const JSONValue answer = co_await state->call(tool, arguments);
-        profile = OnboardingParsers::profile(answer);
+        QCoro::Task<StoreDataAPI::AppDetails> describing =
+            StoreDataAPI::appDetails(state->engineCaller(), {app.id, storefront, true});
+        const StoreDataAPI::AppDetails details = co_await describing;
+        profile = details.profile;
     } catch (...) {
         // The saved name is seed enough.
     }
@@ -74,11 +54,9 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
     if (seeds.isEmpty())
         co_return QStringList();
 
-    const QString tool = QStringLiteral("get_keyword_suggestions");
-    const JSONValue::Object arguments{{QStringLiteral("seeds"), JSONValue(texts(seeds))},
-                                      {countryKey, JSONValue(storefront)},
-                                      {QStringLiteral("limit"), JSONValue(2 * limit)}};
-    const JSONValue answer = co_await state->call(tool, arguments);
+    QCoro::Task<KeywordsAPI::KeywordSuggestions> suggesting = KeywordsAPI::keywordSuggestions(
+        state->engineCaller(), {seeds, storefront, int(2 * limit)});
+    const KeywordsAPI::KeywordSuggestions answer = co_await suggesting;
 
     const QStringList candidates = seeds + decodeIdeas(answer);
     const QStringList appNames = QStringList{name} + rivals;
@@ -115,10 +93,11 @@ QCoro::Task<QHash<QString, std::int64_t>> difficulty(QPointer<AppState> state, Q
         co_return QHash<QString, std::int64_t>();
     requireState(state);
     const QString storefront = state->storefront();
-    const QString tool = QStringLiteral("analyze_keywords_bulk");
-    const QString id = QStringLiteral("tracking-difficulty");
-    const JSONValue::Object arguments = bulkArguments(keywords, storefront);
-    const JSONValue answer = co_await state->callBatch(tool, arguments, id);
+    KeywordsAPI::BulkAnalysisRequest request{keywords, storefront};
+    request.batchKey = QStringLiteral("tracking-difficulty");
+    QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
+        KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
+    const KeywordsAPI::BulkAnalysis answer = co_await analysing;
     co_return decodeDifficulties(answer, storefront);
 }
 
@@ -141,10 +120,11 @@ QCoro::Task<QList<TrackingSuggestion>> suggestions(QPointer<AppState> state, Sav
         co_return QList<TrackingSuggestion>();
 
     requireState(state);
-    const QString tool = QStringLiteral("analyze_keywords_bulk");
-    const QString id = QStringLiteral("tracking-suggest");
-    const JSONValue::Object arguments = bulkArguments(candidates, state->storefront());
-    const JSONValue answer = co_await state->callBatch(tool, arguments, id);
+    KeywordsAPI::BulkAnalysisRequest request{candidates, state->storefront()};
+    request.batchKey = QStringLiteral("tracking-suggest");
+    QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
+        KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
+    const KeywordsAPI::BulkAnalysis answer = co_await analysing;
     const QHash<QString, KeywordVolume> volumes = decodeVolumes(answer);
 
     QList<TrackingSuggestion> result;
@@ -166,40 +146,35 @@ Listing listingOf(const ListingAPI::MyListing &answer)
     return listing;
 }
 
-QHash<QString, std::int64_t> decodeDifficulties(const JSONValue &answer, const QString &storefront)
+QHash<QString, std::int64_t> decodeDifficulties(const KeywordsAPI::BulkAnalysis &answer,
+                                                const QString &storefront)
 {
     QHash<QString, std::int64_t> difficulties;
-    for (const JSONValue &element : answer[keywordsKey].arrayValue()) {
-        const std::optional<QString> keyword = element[QStringLiteral("keyword")].string();
-        const std::optional<double> estimate = element[QStringLiteral("estimated_difficulty")].doubleValue();
+    for (const KeywordsAPI::BulkKeyword &element : answer.keywords) {
         // A figure that is not finite reads as none rather than as an undefined integer.
-        if (!keyword || !estimate || !std::isfinite(*estimate))
+        if (!element.keyword || !element.difficulty || !std::isfinite(*element.difficulty))
             continue;
-        difficulties.insert(TrackingCache::key(storefront, *keyword), std::int64_t(std::round(*estimate)));
+        difficulties.insert(TrackingCache::key(storefront, *element.keyword),
+                            std::int64_t(std::round(*element.difficulty)));
     }
     return difficulties;
 }
 
-QHash<QString, KeywordVolume> decodeVolumes(const JSONValue &answer)
+QHash<QString, KeywordVolume> decodeVolumes(const KeywordsAPI::BulkAnalysis &answer)
 {
     QHash<QString, KeywordVolume> volumes;
-    for (const JSONValue &element : answer[keywordsKey].arrayValue()) {
-        const JSONValue keyword = element[QStringLiteral("keyword")];
-        if (!keyword.isString())
-            continue;
-        if (std::optional<KeywordVolume> volume = KeywordVolume::fromJSON(element.find(QStringLiteral("volume"))))
-            volumes.insert(keyword.string()->toLower(), *volume);
+    for (const KeywordsAPI::BulkKeyword &element : answer.keywords) {
+        if (element.keywordIsText && element.volume)
+            volumes.insert(element.keyword->toLower(), *element.volume);
     }
     return volumes;
 }
 
-QStringList decodeIdeas(const JSONValue &answer)
+QStringList decodeIdeas(const KeywordsAPI::KeywordSuggestions &answer)
 {
     QStringList ideas;
-    for (const JSONValue &suggestion : answer[QStringLiteral("suggestions")].arrayValue()) {
-        if (std::optional<QString> keyword = suggestion[QStringLiteral("keyword")].string())
-            ideas.append(keyword->toLower());
-    }
+    for (const KeywordsAPI::Suggestion &suggestion : answer.suggestions)
+        ideas.append(suggestion.keyword.toLower());
     return ideas;
 }
 

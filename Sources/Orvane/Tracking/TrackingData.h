@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineAPI/KeywordsAPI.h"
 #include "EngineAPI/ListingAPI.h"
 #include "State/AppState.h"
 #include "State/Models/SavedApp.h"
@@ -44,10 +45,11 @@ QCoro::Task<QList<TrackingSuggestion>> suggestions(QPointer<AppState> state, Sav
 
 // The answers read; missing parts give fewer values, never a failure.
 Listing listingOf(const ListingAPI::MyListing &answer);
-QHash<QString, std::int64_t> decodeDifficulties(const JSONValue &answer, const QString &storefront);
+QHash<QString, std::int64_t> decodeDifficulties(const KeywordsAPI::BulkAnalysis &answer,
+                                                const QString &storefront);
 // By lower-cased keyword; a later element replaces an earlier one.
-QHash<QString, KeywordVolume> decodeVolumes(const JSONValue &answer);
-// "suggestions"[]."keyword", lower-cased, in the engine's order.
-QStringList decodeIdeas(const JSONValue &answer);
+QHash<QString, KeywordVolume> decodeVolumes(const KeywordsAPI::BulkAnalysis &answer);
+// The suggestions lower-cased, in the engine's order.
+QStringList decodeIdeas(const KeywordsAPI::KeywordSuggestions &answer);
 
 } // namespace Orvane::TrackingData

@@ -89,22 +89,19 @@ QStringList KeywordOverlap::analysisWords(const QList<PriorityTerm> &list)
     return words;
 }
 
-QList<PriorityTerm> KeywordOverlap::enrich(QList<PriorityTerm> list, const JSONValue &bulk)
+QList<PriorityTerm> KeywordOverlap::enrich(QList<PriorityTerm> list,
+                                           const QList<DemandEstimate> &estimates)
 {
-    std::map<QString, JSONValue> scored;
-    for (const JSONValue &row : bulk[QStringLiteral("keywords")].arrayValue()) {
-        const JSONValue keyword = row[QStringLiteral("keyword")];
-        if (keyword.isString())
-            scored.insert_or_assign(keyword.string()->toLower(), row);
-    }
+    std::map<QString, DemandEstimate> scored;
+    for (const DemandEstimate &estimate : estimates)
+        scored.insert_or_assign(estimate.keyword.toLower(), estimate);
     for (PriorityTerm &entry : list) {
         const auto found = scored.find(entry.term.toLower());
         if (found == scored.end())
             continue;
-        const JSONValue &row = found->second;
-        entry.demand = row[QStringLiteral("volume")][QStringLiteral("score")].intValue();
-        entry.competition = row[QStringLiteral("estimated_difficulty")].intValue();
-        entry.opportunity = row[QStringLiteral("opportunity_heuristic")].intValue();
+        entry.demand = found->second.demand;
+        entry.competition = found->second.competition;
+        entry.opportunity = found->second.opportunity;
     }
     order(list);
     return list;
@@ -123,11 +120,9 @@ void KeywordOverlap::order(QList<PriorityTerm> &list)
     });
 }
 
-std::optional<QString> KeywordOverlap::analysisNote(const JSONValue &bulk)
+std::optional<QString> KeywordOverlap::analysisNote(std::int64_t count)
 {
-    const JSONValue errors = bulk[QStringLiteral("errors")];
-    const auto count = std::int64_t(errors.arrayValue().size());
-    if (!errors.isArray() || count == 0)
+    if (count <= 0)
         return std::nullopt;
     return QStringLiteral("Demand and competition were unavailable for %1 word%2; those sit at the "
                           "bottom, ordered by competitor usage.")

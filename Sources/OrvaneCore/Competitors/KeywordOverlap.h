@@ -20,6 +20,15 @@ class KeywordOverlap final {
 public:
     KeywordOverlap() = delete;
 
+    // One word's figures from the demand check.
+    struct DemandEstimate {
+        QString keyword;
+        std::optional<std::int64_t> demand;
+        std::optional<std::int64_t> competition;
+        std::optional<std::int64_t> opportunity;
+        bool operator==(const DemandEstimate &) const = default;
+    };
+
     static constexpr int analysedWords = 16;
     static constexpr int shownPriorities = 12;
 
@@ -33,13 +42,13 @@ public:
 
     // The words sent to the demand check: the first 16 terms.
     static QStringList analysisWords(const QList<PriorityTerm> &list);
-    // The estimates of the demand check's answer on every entry whose word (in any case) it
-    // scored, then ordered.
-    static QList<PriorityTerm> enrich(QList<PriorityTerm> list, const JSONValue &bulk);
+    // The demand check's estimates on every entry whose word (in any case) it scored, a later
+    // estimate of a word replacing an earlier one; then ordered.
+    static QList<PriorityTerm> enrich(QList<PriorityTerm> list, const QList<DemandEstimate> &estimates);
     // Opportunity first (none counting as -1), then usage, then the word.
     static void order(QList<PriorityTerm> &list);
     // The note under the list after a demand check: none unless some words went unscored.
-    static std::optional<QString> analysisNote(const JSONValue &bulk);
+    static std::optional<QString> analysisNote(std::int64_t unscored);
     static QString analysisFailedNote();
 
     enum class Level { Low, Medium, High };

@@ -34,29 +34,4 @@ std::optional<std::int64_t> OnboardingModel::appID(const QString &text)
     return AppRef::parseID(trimmed);
 }
 
-QCoro::Task<QList<JSONValue>> OnboardingModel::matches(QString text, QString storefront, Call call)
-{
-    QList<JSONValue> objects;
-    if (const std::optional<std::int64_t> id = appID(text)) {
-        const QString tool = QStringLiteral("get_app_details");
-        const JSONValue::Object arguments{{QStringLiteral("app"), JSONValue(QString::number(*id))},
-                                          {QStringLiteral("country"), JSONValue(storefront)},
-                                          {QStringLiteral("include_page_data"), JSONValue(false)}};
-        const JSONValue answer = co_await call(tool, arguments);
-        if (std::optional<JSONValue> app = answer.find(QStringLiteral("app")); app && app->isObject())
-            objects.append(*app);
-        co_return objects;
-    }
-    const QString tool = QStringLiteral("search_apps");
-    const JSONValue::Object arguments{{QStringLiteral("keyword"), JSONValue(text)},
-                                      {QStringLiteral("country"), JSONValue(storefront)},
-                                      {QStringLiteral("limit"), JSONValue(6)}};
-    const JSONValue answer = co_await call(tool, arguments);
-    for (const JSONValue &element : answer[QStringLiteral("results")].arrayValue()) {
-        if (element.isObject())
-            objects.append(element);
-    }
-    co_return objects;
-}
-
 } // namespace Orvane

@@ -1,4 +1,4 @@
-#include "Research/DiscoveryRow.h"
+#include "EngineAPI/DiscoveryRow.h"
 
 namespace Orvane {
 
