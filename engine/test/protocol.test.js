@@ -97,8 +97,9 @@ test('lines that are not valid requests get a JSON-RPC error, and the session go
     await assertNoReply(engine, line, label);
   }
 
-  // Members JSON-RPC doesn't name are no reason to refuse a request.
+  // Members JSON-RPC doesn't name, or null params, are no reason to refuse a request.
   assert.deepEqual(await exchange(engine, JSON.stringify({ jsonrpc: '2.0', id: 'e1', method: 'ping', trace: 'abc' })), { jsonrpc: '2.0', id: 'e1', result: {} });
+  assert.equal((await exchange(engine, JSON.stringify({ jsonrpc: '2.0', id: 'e2', method: 'tools/list', params: null }))).result.tools.length > 0, true);
   assert.deepEqual((await engine.call('watch_list')).value, { keywords: [], apps: [] });
   assert.match(engine.stderr, /refused an input line that is not JSON/);
 });

@@ -97,8 +97,9 @@ export function classify(value) {
     if (hasId && id === null) {
       return invalid(null, value.id === null ? 'the "id" member must not be null.' : 'the "id" member must be text or a whole number below 2^53.');
     }
-    const hasParams = Object.hasOwn(value, 'params');
-    if (hasParams && (value.params === null || typeof value.params !== 'object')) {
+    // "params": null is read as no params, as sloppy clients send it.
+    const hasParams = Object.hasOwn(value, 'params') && value.params !== null;
+    if (hasParams && typeof value.params !== 'object') {
       return invalid(id, 'the "params" member must be an object.');
     }
     const message = { jsonrpc: '2.0', ...(hasId ? { id } : {}), method: value.method, ...(hasParams ? { params: value.params } : {}) };
