@@ -58,7 +58,7 @@ function expectedTypes(issue) {
   return [];
 }
 
-// "The initialize request's "protocolVersion" is missing." from the first issue.
+// 'Invalid params: the initialize request's "protocolVersion" is missing.', from the first issue.
 function paramsSentence(method, issue, request) {
   const path = issue.path[0] === 'params' ? issue.path.slice(1) : issue.path;
   const where = path.length > 0 ? `"${path.join('.')}"` : 'params';
