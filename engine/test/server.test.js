@@ -4,7 +4,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { ListToolsResultSchema } from '@modelcontextprotocol/sdk/types.js';
 import { EngineProcess, engineEnv, startEngine, tempHome } from './helpers/engine.js';
+import { APPROVAL_TOOLS } from '../src/protocol/gate.js';
 
 const TOOLS = [
   'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities', 'get_app_reviews',
@@ -30,6 +32,32 @@ test('handshake and tool list', async (t) => {
   // Ids are the client's own: after a restart they keep counting, so any id is answered as sent.
   const reply = await engine.requestRaw('tools/list', {}, 41);
   assert.equal(reply.id, 41);
+});
+
+test('every tool shows the AI client a title, its hints and what each argument is', async (t) => {
+  const { engine } = await startEngine(t);
+  const listed = await engine.request('tools/list', {});
+  assert.equal(ListToolsResultSchema.safeParse(listed).success, true, 'the tool list fits the protocol library\'s schema');
+  const undescribed = (schema, where) => Object.entries(schema.properties ?? {}).flatMap(([name, sub]) => [
+    ...(typeof sub.description === 'string' && sub.description.trim() !== '' ? [] : [`${where}.${name} has no description`]),
+    ...undescribed(sub, `${where}.${name}`),
+  ]);
+  const faults = [];
+  for (const tool of listed.tools) {
+    const { annotations } = tool;
+    if (typeof tool.title !== 'string' || tool.title.trim() === '') faults.push(`${tool.name} has no title`);
+    if (annotations?.title !== tool.title) faults.push(`${tool.name}: the annotations carry another title`);
+    for (const hint of ['readOnlyHint', 'destructiveHint', 'idempotentHint', 'openWorldHint']) {
+      if (typeof annotations?.[hint] !== 'boolean') faults.push(`${tool.name} has no ${hint}`);
+    }
+    if (annotations?.readOnlyHint && annotations.destructiveHint) faults.push(`${tool.name} is read-only yet destructive`);
+    faults.push(...undescribed(tool.inputSchema, tool.name));
+    if (APPROVAL_TOOLS.has(tool.name)) {
+      if (!/Only the user can run it, from the Orvane app/.test(tool.description)) faults.push(`${tool.name} does not say only the user can run it`);
+      if (annotations?.readOnlyHint) faults.push(`${tool.name} needs approval yet is read-only`);
+    }
+  }
+  assert.deepEqual(faults, []);
 });
 
 test('bad input gets a tool error with a plain sentence and an operation id', async (t) => {

@@ -6,12 +6,18 @@ import { enforceApproval } from './gate.js';
 import { blankTextFault } from './schema.js';
 import { successResult, errorResult } from './envelope.js';
 
+// MCP wants every progress value above the one before: a report that would
+// repeat or go back is not sent.
 function progressReporter(token, sendNotification) {
   if ((typeof token !== 'string' && typeof token !== 'number') || !sendNotification) return () => {};
+  let last = -Infinity;
   return (progress, total, message = '') => {
+    const value = Math.trunc(progress);
+    if (!(value > last)) return;
+    last = value;
     sendNotification({
       method: 'notifications/progress',
-      params: { progressToken: token, progress: Math.trunc(progress), total: Math.trunc(total), message },
+      params: { progressToken: token, progress: value, total: Math.trunc(total), message },
     }).catch(() => {});
   };
 }

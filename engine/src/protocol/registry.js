@@ -8,12 +8,16 @@ export class ToolRegistry {
 
   // `nonBlank` maps a text member to the sentence that refuses it when it holds
   // only whitespace: our own rule, checked after the schema.
-  define({ name, description, inputSchema, nonBlank = {}, handler }) {
+  // `title` and `annotations` are what the user's AI client shows of the tool
+  // and how it treats it (asks before a destructive one, retries an idempotent one).
+  define({ name, title, description, annotations, inputSchema, nonBlank = {}, handler }) {
     if (this.#tools.has(name)) throw new Error(`tool ${name} defined twice`);
     const schema = { type: 'object', properties: {}, ...inputSchema };
     this.#tools.set(name, {
       name,
+      title,
       description,
+      annotations,
       inputSchema: schema,
       checkArguments: compileArguments(schema),
       nonBlank,
@@ -25,10 +29,23 @@ export class ToolRegistry {
     return this.#tools.get(name);
   }
 
+  // The title goes in the annotations too: clients of the 2025-03-26 revision read it there.
   list() {
-    return [...this.#tools.values()].map(({ name, description, inputSchema }) => ({ name, description, inputSchema }));
+    return [...this.#tools.values()].map(({ name, title, description, annotations, inputSchema }) => ({
+      name,
+      ...(title === undefined ? {} : { title }),
+      description,
+      inputSchema,
+      ...(annotations === undefined ? {} : { annotations: { ...(title === undefined ? {} : { title }), ...annotations } }),
+    }));
   }
 }
+
+// The MCP tool hints for the two commonest kinds of tool: one that only reads
+// the store or App Store Connect, and one that only reads the engine's own
+// records. Keeping notes of what was read (names, ranks, volumes) is no change.
+export const READS_STORE = Object.freeze({ readOnlyHint: true, destructiveHint: false, idempotentHint: true, openWorldHint: true });
+export const READS_RECORDS = Object.freeze({ readOnlyHint: true, destructiveHint: false, idempotentHint: true, openWorldHint: false });
 
 // Lists in calls are short; 1000 leaves every caller room for its largest batch.
 export const MAX_LIST_ITEMS = 1000;

@@ -1,16 +1,27 @@
 // The MCP transport over our own input and output: one JSON message per line.
 // Input lines are bounded, so one oversized message is refused on its own
 // instead of closing the session; output waits for one "drain" at a time.
+// Every line that is not a message gets a JSON-RPC error; batches are taken in
+// the protocol revisions that have them.
 import { JSONRPCMessageSchema } from '@modelcontextprotocol/sdk/types.js';
 import { LineReader, DEFAULT_MAX_LINE_BYTES, sniffRequestId } from './line-reader.js';
+import { classify, errorReply, idKey, isRequestId, INVALID_REQUEST, PARSE_ERROR } from './jsonrpc.js';
 
 // JSON-RPC "Invalid Request": the message never reached a handler.
-export const REQUEST_TOO_LARGE_RPC_CODE = -32600;
+export const REQUEST_TOO_LARGE_RPC_CODE = INVALID_REQUEST;
+
+// 2025-03-26 added JSON-RPC batches and 2025-06-18 took them out again.
+export const BATCH_VERSIONS = new Set(['2025-03-26']);
+
+const isResponse = (message) => message.id !== undefined && message.method === undefined && (message.result !== undefined || message.error !== undefined);
 
 export class LineTransport {
   #queue = [];
   #waitingForDrain = false;
   #started = false;
+  #initializeKey = null;
+  // Request id key -> the batch whose reply waits for its answer.
+  #batchOf = new Map();
 
   constructor({ input = process.stdin, output = process.stdout, maxLineBytes = DEFAULT_MAX_LINE_BYTES, log = () => {} } = {}) {
     this.input = input;
@@ -21,6 +32,8 @@ export class LineTransport {
       onLine: (bytes) => this.#onLine(bytes),
       onOversized: (head, size) => this.#onOversized(head, size),
     });
+    // The protocol revision the initialize answer agreed on.
+    this.protocolVersion = null;
     this.onmessage = undefined;
     this.onclose = undefined;
     this.onerror = undefined;
@@ -38,7 +51,27 @@ export class LineTransport {
   }
 
   // Resolves once the line is handed to the output, or after the drain it waited for.
+  // The answer to a request of a batch waits for the batch's other answers.
   send(message) {
+    if (isResponse(message)) {
+      const key = idKey(message.id);
+      if (key === this.#initializeKey && typeof message.result?.protocolVersion === 'string') {
+        this.protocolVersion = message.result.protocolVersion;
+        this.#initializeKey = null;
+      }
+      const batch = this.#batchOf.get(key);
+      if (batch) {
+        this.#batchOf.delete(key);
+        batch.waiting.delete(key);
+        batch.replies.push(message);
+        this.#finishBatch(batch);
+        return Promise.resolve();
+      }
+    }
+    return this.#write(message);
+  }
+
+  #write(message) {
     return new Promise((resolve) => {
       this.#queue.push({ line: `${JSON.stringify(message)}\n`, resolve });
       this.#flush();
@@ -50,6 +83,7 @@ export class LineTransport {
     this.input.off('end', this.onEnd);
     this.input.off('error', this.onInputError);
     this.reader.end();
+    this.#batchOf.clear();
     this.onclose?.();
   }
 
@@ -70,23 +104,111 @@ export class LineTransport {
   }
 
   #onLine(bytes) {
-    if (bytes.length === 0) return;
-    let message;
+    const text = bytes.toString('utf8');
+    if (text.trim() === '') return;
+    let value;
     try {
-      message = JSONRPCMessageSchema.parse(JSON.parse(bytes.toString('utf8')));
+      value = JSON.parse(text);
     } catch (err) {
-      // Lines that are not protocol messages are dropped.
-      this.onerror?.(err);
+      this.log(`refused an input line that is not JSON: ${err.message}`);
+      this.#write(errorReply(null, PARSE_ERROR, 'Parse error: the line is not valid JSON.'));
       return;
     }
+    if (Array.isArray(value)) this.#onBatch(value);
+    else this.#take(value, null);
+  }
+
+  // Hands one message to the server; a fault is answered here (or, in a
+  // batch, added to the batch's reply).
+  #take(value, batch) {
+    const sorted = classify(value);
+    if (sorted.kind === 'fault') {
+      this.log(`refused an input message: ${sorted.reply.error.message}`);
+      if (batch) batch.replies.push(sorted.reply);
+      else this.#write(sorted.reply);
+      return;
+    }
+    if (sorted.kind === 'ignored') {
+      this.log(`ignored an input message: ${sorted.why}`);
+      return;
+    }
+    const checked = JSONRPCMessageSchema.safeParse(sorted.message);
+    if (!checked.success) {
+      // Only a response or notification gets here, and neither is ever answered.
+      this.log(`ignored an input ${sorted.kind} the protocol library does not read (${sorted.message.method ?? 'no method'})`);
+      return;
+    }
+    const message = checked.data;
+    if (sorted.kind === 'request') {
+      const key = idKey(message.id);
+      if (message.method === 'initialize') this.#initializeKey = key;
+      if (batch) {
+        batch.waiting.add(key);
+        this.#batchOf.set(key, batch);
+      }
+    } else if (sorted.kind === 'notification' && message.method === 'notifications/cancelled') {
+      // A cancelled request gets no answer, so its batch no longer waits for one.
+      this.#forget(message.params?.requestId);
+    }
     this.onmessage?.(message);
+  }
+
+  #onBatch(items) {
+    const refuse = (words) => {
+      this.log(`refused an input batch: ${words}`);
+      this.#write(errorReply(null, INVALID_REQUEST, `Invalid request: ${words}`));
+    };
+    if (!BATCH_VERSIONS.has(this.protocolVersion)) {
+      refuse(this.protocolVersion
+        ? `protocol version ${this.protocolVersion} has no batches; send one message per line.`
+        : 'a batch is taken only after initialize agreed on protocol version 2025-03-26; send one message per line.');
+      return;
+    }
+    if (items.length === 0) {
+      refuse('the batch is empty.');
+      return;
+    }
+    const batch = { waiting: new Set(), replies: [], open: true };
+    const seen = new Set();
+    for (const item of items) {
+      const id = item?.id;
+      const key = typeof item?.method === 'string' && isRequestId(id) ? idKey(id) : null;
+      if (item?.method === 'initialize') {
+        batch.replies.push(errorReply(key ? id : null, INVALID_REQUEST, 'Invalid request: initialize must be sent on its own, not in a batch.'));
+      } else if (key && (seen.has(key) || this.#batchOf.has(key))) {
+        batch.replies.push(errorReply(id, INVALID_REQUEST, 'Invalid request: this id is already waiting for its answer.'));
+      } else {
+        if (key) seen.add(key);
+        this.#take(item, batch);
+      }
+    }
+    batch.open = false;
+    this.#finishBatch(batch);
+  }
+
+  #forget(requestId) {
+    if (requestId === undefined) return;
+    const key = idKey(requestId);
+    const batch = this.#batchOf.get(key);
+    if (!batch) return;
+    this.#batchOf.delete(key);
+    batch.waiting.delete(key);
+    this.#finishBatch(batch);
+  }
+
+  // One line with every answer of the batch once the last is in; a batch of
+  // notifications alone gets none.
+  #finishBatch(batch) {
+    if (batch.open || batch.waiting.size > 0) return;
+    if (batch.replies.length > 0) this.#write(batch.replies);
+    batch.replies = [];
   }
 
   #onOversized(head, size) {
     const id = sniffRequestId(head.toString('utf8'));
     this.log(`dropped an input message of ${size} bytes: over the limit of ${this.reader.maxLineBytes} bytes${id === undefined ? '' : ` (request id ${JSON.stringify(id)})`}`);
     if (id === undefined) return;
-    this.send({
+    this.#write({
       jsonrpc: '2.0',
       id,
       error: {

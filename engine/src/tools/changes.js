@@ -1,7 +1,7 @@
 // Staged listing changes and the listing check. Proposing is open to every
 // caller; the tools that write to App Store Connect or settle a write are in
 // the approval set (protocol/gate.js), so only the user, from the app, runs them.
-import { appIdSchema, MAX_LIST_ITEMS } from '../protocol/registry.js';
+import { appIdSchema, MAX_LIST_ITEMS, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
 import { parseAppId } from '../config.js';
 import { ToolError } from '../errors.js';
 import { readListing } from '../integrations/asc.js';
@@ -22,6 +22,10 @@ const fieldKeys = Object.keys(FIELDS);
 
 const idOnly = { properties: { id: changeIdSchema }, required: ['id'] };
 
+// Writing the live listing overwrites what App Store Connect held; a repeat is
+// refused by the change's status, so it does nothing more.
+const WRITES_LIVE_LISTING = { readOnlyHint: false, destructiveHint: true, idempotentHint: true, openWorldHint: true };
+
 // Listing locales without a region, and the storefront whose store shows them.
 const LOCALE_COUNTRIES = { it: 'IT', ja: 'JP', ko: 'KR', ru: 'RU', sv: 'SE', 'zh-Hans': 'CN', 'zh-Hant': 'TW' };
 
@@ -41,6 +45,15 @@ function changeAction(name, description, run, inputSchema = idOnly) {
     },
   };
 }
+
+const DRAFT_FIELD_WORDS = {
+  name: 'The app name (same as title).',
+  title: 'The app name.',
+  subtitle: 'The subtitle.',
+  keywords: 'The keyword field, comma-separated.',
+  promotional_text: 'The promotional text.',
+  description: 'The description.',
+};
 
 const KEYWORDS_NOT_CHECKED = 'Keyword field not checked: App Store Connect is not connected and no keyword field was saved for this app.';
 
@@ -86,7 +99,9 @@ async function listingTexts(ctx, appId, locale, signal) {
 export function register(registry) {
   registry.define({
     name: 'propose_listing_change',
+    title: 'Propose a listing change',
     description: "Stages new values for fields of your app's App Store listing in one locale, for you to review and apply in Orvane. Nothing is written to App Store Connect until you apply it. Fields: name, subtitle, privacy_policy_url (App Information), keywords, description, whats_new, marketing_url, support_url (the version being prepared) and promotional_text (live at once). A value over its field's limit is kept with a warning.",
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: false, openWorldHint: true },
     inputSchema: {
       properties: {
         app_id: appIdSchema,
@@ -108,10 +123,12 @@ export function register(registry) {
 
   registry.define({
     name: 'list_changes',
+    title: 'Staged changes',
     description: 'Staged listing changes, newest first, or the ones with the given ids, in any status.',
+    annotations: READS_RECORDS,
     inputSchema: {
       properties: {
-        ids: { type: 'array', items: changeIdSchema, maxItems: MAX_LIST_ITEMS },
+        ids: { type: 'array', items: changeIdSchema, maxItems: MAX_LIST_ITEMS, description: 'Only the changes with these ids; app_id and limit are then not used.' },
         app_id: appIdSchema,
         limit: { type: 'integer', minimum: 1, maximum: MAX_LIST_ITEMS, description: 'Most recent changes to return (default 30).' },
       },
@@ -123,30 +140,48 @@ export function register(registry) {
     },
   });
 
-  registry.define(changeAction('apply_change',
-    'Writes a pending change to App Store Connect: all rows, or the ones named in "fields", with "overrides" replacing proposed values. Only the user can run it, from Orvane.',
+  registry.define({ ...changeAction('apply_change',
+    'Writes a pending change to App Store Connect: all rows, or the ones named in "fields", with "overrides" replacing proposed values. Only the user can run it, from the Orvane app: a call from an AI client is refused.',
     applyChange, {
       properties: {
         id: changeIdSchema,
         expected_revision: revisionSchema,
-        fields: { type: 'array', items: { type: 'string', maxLength: 40 }, maxItems: fieldKeys.length },
-        overrides: { type: 'object', additionalProperties: { type: 'string', maxLength: 20_000 }, maxProperties: fieldKeys.length },
+        fields: { type: 'array', items: { type: 'string', maxLength: 40 }, maxItems: fieldKeys.length, description: 'The field keys of the rows to write; all rows when absent.' },
+        overrides: { type: 'object', additionalProperties: { type: 'string', maxLength: 20_000 }, maxProperties: fieldKeys.length, description: 'Values to write in place of the proposed ones, by field key.' },
       },
       required: ['id'],
-    }));
-  registry.define(changeAction('retry_change', 'Writes the fields of a failed or partly applied change that are not in App Store Connect yet.', retryChange, {
+    }), title: 'Apply a change', annotations: WRITES_LIVE_LISTING });
+  registry.define({ ...changeAction('retry_change', 'Writes the fields of a failed or partly applied change that are not in App Store Connect yet. Only the user can run it, from the Orvane app: a call from an AI client is refused.', retryChange, {
     properties: { id: changeIdSchema, expected_revision: revisionSchema },
     required: ['id'],
-  }));
-  registry.define(changeAction('refresh_change', 'Reads the current values of a failed change, or one in conflict, from App Store Connect and makes it pending again.', refreshChange));
-  registry.define(changeAction('undo_change', 'Puts back the earlier values of an applied change, field by field, unless a field changed in App Store Connect since Orvane wrote it.', undoChange));
-  registry.define(changeAction('recover_change', 'Settles a change whose write or undo was interrupted, from what App Store Connect holds now. Writes nothing.', recoverChange));
-  registry.define(changeAction('discard_change', 'Drops a pending change, or one in conflict, without writing anything.', discardChange));
+  }), title: 'Retry a change', annotations: WRITES_LIVE_LISTING });
+  registry.define({
+    ...changeAction('refresh_change', 'Reads the current values of a failed change, or one in conflict, from App Store Connect and makes it pending again. Only the user can run it, from the Orvane app: a call from an AI client is refused.', refreshChange),
+    title: 'Refresh a change',
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: true },
+  });
+  registry.define({
+    ...changeAction('undo_change', 'Puts back the earlier values of an applied change, field by field, unless a field changed in App Store Connect since Orvane wrote it. Only the user can run it, from the Orvane app: a call from an AI client is refused.', undoChange),
+    title: 'Undo a change',
+    annotations: WRITES_LIVE_LISTING,
+  });
+  registry.define({
+    ...changeAction('recover_change', 'Settles a change whose write or undo was interrupted, from what App Store Connect holds now. Writes nothing. Only the user can run it, from the Orvane app: a call from an AI client is refused.', recoverChange),
+    title: 'Recover an interrupted change',
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: true },
+  });
+  registry.define({
+    ...changeAction('discard_change', 'Drops a pending change, or one in conflict, without writing anything. Only the user can run it, from the Orvane app: a call from an AI client is refused.', discardChange),
+    title: 'Discard a change',
+    annotations: { readOnlyHint: false, destructiveHint: true, idempotentHint: true, openWorldHint: false },
+  });
 
   registry.define({
     name: 'set_keyword_field',
+    title: 'Save the keyword field',
     description: "Saves your app's keyword field text for the listing check when App Store Connect can't supply it. An empty text forgets it.",
-    inputSchema: { properties: { app_id: appIdSchema, value: { type: 'string', maxLength: 2000 } }, required: ['app_id', 'value'] },
+    annotations: { readOnlyHint: false, destructiveHint: true, idempotentHint: true, openWorldHint: false },
+    inputSchema: { properties: { app_id: appIdSchema, value: { type: 'string', maxLength: 2000, description: 'The keyword field as it stands in App Store Connect, comma-separated; empty to forget it.' } }, required: ['app_id', 'value'] },
     async handler(args, { ctx, signal }) {
       const appId = parseAppId(args.app_id);
       await ctx.write(({ changes }) => changes.saveKeywordField(appId, args.value, ctx.now().toISOString()), { signal });
@@ -156,7 +191,9 @@ export function register(registry) {
 
   registry.define({
     name: 'lint_listing',
+    title: 'Check a listing',
     description: "Checks your app's listing in one locale against App Store rules and search-metadata habits: a heuristic score out of 100 with findings and fixes. Reads App Store Connect when connected, else the public store page.",
+    annotations: READS_STORE,
     inputSchema: { properties: { app_id: appIdSchema, locale: localeSchema }, required: ['app_id'] },
     async handler(args, { ctx, signal }) {
       const appId = parseAppId(args.app_id);
@@ -167,13 +204,16 @@ export function register(registry) {
 
   registry.define({
     name: 'lint_draft',
+    title: 'Check draft texts',
     description: 'Checks draft listing texts (title, subtitle, keywords, promotional_text, description) as lint_listing checks a listing. Needs no App Store Connect.',
+    annotations: READS_RECORDS,
     inputSchema: {
       properties: {
         locale: localeSchema,
         fields: {
           type: 'object',
-          properties: Object.fromEntries(['name', ...LINT_FIELDS].map((key) => [key, { type: 'string', maxLength: 20_000 }])),
+          properties: Object.fromEntries(['name', ...LINT_FIELDS].map((key) => [key, { type: 'string', maxLength: 20_000, description: DRAFT_FIELD_WORDS[key] }])),
+          description: 'The draft texts by field; name stands for title.',
         },
         app_id: appIdSchema,
       },

@@ -1,7 +1,7 @@
 // Finding competitors: store search by name or link, the store page's similar
 // apps with inferred rivals, the words apps share in their titles, and the
 // product profile that steers the suggestions.
-import { appIdSchema, countrySchema } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { appIdFromText } from '../store/page.js';
@@ -100,7 +100,9 @@ function excluded(profile, row) {
 export function register(registry) {
   registry.define({
     name: 'search_apps',
+    title: 'Search apps',
     description: 'Find App Store apps by name, or by a pasted App Store link or app id, in one storefront. Results in the store\'s order with their place.',
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         keyword: { type: 'string', maxLength: 500, description: 'An app name or search words, an App Store link, or an app id.' },
@@ -125,7 +127,9 @@ export function register(registry) {
 
   registry.define({
     name: 'get_similar_apps',
+    title: 'Similar apps',
     description: 'Apps related to one app: the "You Might Also Like" list of its App Store page, and with include_inferred the apps that also answer its search terms, as suggested competitors.',
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         app: appIdSchema,
@@ -183,10 +187,12 @@ export function register(registry) {
 
   registry.define({
     name: 'compare_keyword_overlap',
+    title: 'Keyword overlap',
     description: 'The words each app uses in its title and subtitle, the words a target app lacks that the others use, and the words most of them share.',
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
-        app_ids: { type: 'array', items: appIdSchema, minItems: 1, maxItems: 10 },
+        app_ids: { type: 'array', items: appIdSchema, minItems: 1, maxItems: 10, description: 'App Store app ids (1-10) to compare.' },
         country: countrySchema,
         target_app_id: appIdSchema,
       },
@@ -213,9 +219,11 @@ export function register(registry) {
 
   registry.define({
     name: 'get_product_profile',
+    title: 'Product profile',
     description: 'What your app does, in your words: summary, core mechanic, search terms and apps that are not competitors. Suggestions use it.',
+    annotations: READS_RECORDS,
     inputSchema: {
-      properties: { app_id: appIdSchema, country: countrySchema, refresh: { type: 'boolean' } },
+      properties: { app_id: appIdSchema, country: countrySchema, refresh: { type: 'boolean', description: 'Ask for a fresh profile; without a stored one the answer says how to write it.' } },
       required: ['app_id'],
     },
     async handler(args, { ctx, signal }) {
@@ -231,16 +239,18 @@ export function register(registry) {
 
   registry.define({
     name: 'update_product_profile',
+    title: 'Update the product profile',
     description: 'Save what your app does, as you describe it. Suggested competitors use it from then on.',
+    annotations: { readOnlyHint: false, destructiveHint: true, idempotentHint: true, openWorldHint: false },
     inputSchema: {
       properties: {
         app_id: appIdSchema,
         country: countrySchema,
-        summary: textSchema(PROFILE_LIMITS.summary),
-        core_mechanic: textSchema(PROFILE_LIMITS.core_mechanic),
-        search_terms: { type: 'array', maxItems: 8, items: { type: ['string', 'number'], maxLength: 60 } },
-        not_competitors: { type: 'array', maxItems: 8, items: textSchema(120) },
-        owner_notes: textSchema(PROFILE_LIMITS.owner_notes),
+        summary: { ...textSchema(PROFILE_LIMITS.summary), description: 'What the app does, in a sentence or two.' },
+        core_mechanic: { ...textSchema(PROFILE_LIMITS.core_mechanic), description: 'The one thing people use the app for.' },
+        search_terms: { type: 'array', maxItems: 8, items: { type: ['string', 'number'], maxLength: 60 }, description: 'Up to 8 terms people search to find apps like this one.' },
+        not_competitors: { type: 'array', maxItems: 8, items: textSchema(120), description: 'Up to 8 apps (names or ids) that look alike but are not competitors.' },
+        owner_notes: { ...textSchema(PROFILE_LIMITS.owner_notes), description: 'Anything else suggestions should know.' },
       },
       required: ['app_id'],
     },

@@ -1,6 +1,6 @@
 // Keyword research tools: the store's search suggestions, and keyword
 // analyses one at a time or as a batch.
-import { appIdSchema, countrySchema, batchIdSchema, keywordSchema } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError, toToolError } from '../errors.js';
 import { normalizeKeyword } from '../db/watchlist.js';
@@ -66,7 +66,9 @@ export function interleave(lists, seeds, limit) {
 export function register(registry) {
   registry.define({
     name: 'get_keyword_suggestions',
+    title: 'Keyword suggestions',
     description: "Keyword ideas for seed terms: the searches the App Store's search field suggests while each seed is typed, lower-case, seeds taken in turn.",
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         seeds: { type: 'array', items: keywordSchema, minItems: 1, maxItems: MAX_SEEDS, description: 'Seed terms, for example words of your app name.' },
@@ -117,7 +119,9 @@ export function register(registry) {
 
   registry.define({
     name: 'analyze_keyword',
+    title: 'Analyse a keyword',
     description: "One keyword in one storefront: difficulty, demand, volume and opportunity estimates with the top apps the search shows, how each matches the keyword, and their ratings.",
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         keyword: keywordSchema,
@@ -136,7 +140,9 @@ export function register(registry) {
 
   registry.define({
     name: 'discover_competitor_keywords',
+    title: 'Competitor keywords',
     description: "Keyword ideas from competitors' listings: terms their names and descriptions share, checked against the store search and scored by how many competitors use and rank for them, their demand and the room left for your app.",
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         app_id: appIdSchema,
@@ -156,7 +162,9 @@ export function register(registry) {
 
   registry.define({
     name: 'analyze_keywords_bulk',
+    title: 'Analyse many keywords',
     description: "Difficulty, demand, volume and opportunity estimates for many keywords in one storefront, from the public search results. Runs as a batch with progress; cancel_batch stops it early with the rows finished.",
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         keywords: { type: 'array', items: keywordSchema, maxItems: MAX_BATCH_KEYWORDS, description: 'Keywords to analyse, in the order the rows come back.' },

@@ -1,5 +1,5 @@
 // The user's own listing from App Store Connect, and the changes the engine saw in it.
-import { appIdSchema, MAX_LIST_ITEMS } from '../protocol/registry.js';
+import { appIdSchema, MAX_LIST_ITEMS, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
 import { parseAppId } from '../config.js';
 import { readListing } from '../integrations/asc.js';
 import { listingView, liveTexts } from '../tracking/listing.js';
@@ -9,7 +9,9 @@ const localeSchema = { type: 'string', maxLength: 20, description: 'A listing lo
 export function register(registry) {
   registry.define({
     name: 'get_my_listing',
+    title: 'My listing',
     description: "Your app's listing texts as App Store Connect holds them: app infos and recent versions, in one locale (the primary one unless asked). Each reading that finds the live texts changed is kept for list_listing_versions.",
+    annotations: READS_STORE,
     inputSchema: { properties: { app_id: appIdSchema, locale: localeSchema }, required: ['app_id'] },
     async handler(args, { ctx, signal }) {
       const appId = parseAppId(args.app_id);
@@ -37,7 +39,9 @@ export function register(registry) {
 
   registry.define({
     name: 'list_listing_versions',
+    title: 'Listing history',
     description: "Changes seen in your app's live listing, newest first: when, in which locale, and which fields. The first reading of a locale is its \"before\" entry.",
+    annotations: READS_RECORDS,
     inputSchema: {
       properties: {
         app_id: appIdSchema,

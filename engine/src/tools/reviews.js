@@ -1,6 +1,6 @@
 // Store reviews: the public review feed of one app in one storefront, page by
 // page, with a rough count of what the reviews talk about.
-import { appIdSchema, countrySchema } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { MAX_REVIEW_PAGES } from '../store/parse.js';
 
@@ -69,7 +69,9 @@ function limitations(country, ratings, { pages, maxPages, limit, found }) {
 export function register(registry) {
   registry.define({
     name: 'get_app_reviews',
+    title: 'App reviews',
     description: 'Public App Store reviews of one app in one storefront, newest (or most helpful) first, with rating counts and a rough count of themes (subscription, pricing, ads, bugs_crashes, missing_features, data_loss_sync, support).',
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         app_id: appIdSchema,

@@ -1,6 +1,6 @@
 // Watched competitors over time: rating growth, the listing changes the syncs
 // recorded, new-competitor candidates and the alert threshold.
-import { appIdSchema, countrySchema } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, READS_RECORDS } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { TIMELINE_FIELDS, ratingGrowth, valueAt, valueFrom, DEFAULT_ALERT_THRESHOLD, THRESHOLD_KEY } from '../tracking/rivals.js';
@@ -62,7 +62,9 @@ function changeContext(rivals, change, series) {
 export function register(registry) {
   registry.define({
     name: 'watch_signals',
+    title: 'Competitor signals',
     description: "An app's rating growth between syncs (ratings a day, recent and prior, and whether it speeds up) and its chart appearances of the last 30 days.",
+    annotations: READS_RECORDS,
     inputSchema: { properties: { app_id: appIdSchema, country: countrySchema }, required: ['app_id'] },
     async handler(args, { ctx, signal }) {
       const id = parseAppId(args.app_id);
@@ -83,13 +85,15 @@ export function register(registry) {
 
   registry.define({
     name: 'list_competitor_changes',
+    title: 'Competitor changes',
     description: "Listing changes of watched competitors recorded by the syncs, newest first, with the rating, chart and keyword places before and seven days after each change.",
+    annotations: READS_RECORDS,
     inputSchema: {
       properties: {
         country: countrySchema,
         limit: { type: 'integer', minimum: 1, maximum: 1000, description: 'Most events to return (default 500).' },
         app: appIdSchema,
-        fields: { type: 'array', maxItems: TIMELINE_FIELDS.length, items: { type: 'string', enum: TIMELINE_FIELDS } },
+        fields: { type: 'array', maxItems: TIMELINE_FIELDS.length, items: { type: 'string', enum: TIMELINE_FIELDS }, description: 'Only changes of these listing fields; all when absent.' },
         since: { type: 'string', maxLength: 40, description: 'ISO-8601 time: only changes from then on.' },
       },
     },
@@ -127,7 +131,9 @@ export function register(registry) {
 
   registry.define({
     name: 'list_new_competitors',
+    title: 'New competitors',
     description: 'Apps the syncs newly found around your keywords, charts and store page, with a threat score 0-100, what they were found by, and the alert threshold.',
+    annotations: READS_RECORDS,
     inputSchema: {
       properties: { country: countrySchema, limit: { type: 'integer', minimum: 1, maximum: 100, description: 'Most candidates (default 10).' } },
     },
@@ -155,9 +161,11 @@ export function register(registry) {
 
   registry.define({
     name: 'new_competitor_action',
+    title: 'Dismiss or watch a new competitor',
     description: 'Act on a new-competitor candidate: "dismiss" (never list it again) or "watch" (track it as a competitor in that storefront).',
+    annotations: { readOnlyHint: false, destructiveHint: true, idempotentHint: true, openWorldHint: false },
     inputSchema: {
-      properties: { app_id: appIdSchema, country: countrySchema, action: { type: 'string', enum: ['dismiss', 'watch'] } },
+      properties: { app_id: appIdSchema, country: countrySchema, action: { type: 'string', enum: ['dismiss', 'watch'], description: '"dismiss" never lists the app again; "watch" adds it to the watched competitors.' } },
       required: ['app_id', 'action'],
     },
     async handler(args, { ctx, signal }) {
@@ -174,10 +182,12 @@ export function register(registry) {
 
   registry.define({
     name: 'new_competitor_settings',
+    title: 'New-competitor alert threshold',
     description: 'Read the new-competitor alert threshold (no arguments), or set it. A set names when the user chose the value (chosen_at) or a sequence number (seq) so that writes arriving out of order keep the latest choice; without them, writes take effect in the order they arrive.',
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: false },
     inputSchema: {
       properties: {
-        alert_threshold: { type: 'integer', minimum: 0, maximum: 100 },
+        alert_threshold: { type: 'integer', minimum: 0, maximum: 100, description: 'The threshold score (0-100) at which a new competitor raises an alert; absent to read it.' },
         chosen_at: { type: 'string', maxLength: 40, description: 'ISO-8601 time of the choice.' },
         seq: { type: 'integer', minimum: 0, maximum: Number.MAX_SAFE_INTEGER, description: 'Sequence number of the choice; a higher one wins at the same chosen_at.' },
       },

@@ -1,5 +1,5 @@
 // Store data tools: app details, side-by-side rows, ownership and data sources.
-import { appIdSchema, countrySchema } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { verifyOwnership } from '../integrations/asc.js';
@@ -39,7 +39,9 @@ async function ownSubtitle(ctx, appId, country, signal) {
 export function register(registry) {
   registry.define({
     name: 'get_app_details',
+    title: 'App details',
     description: 'Public App Store listing of one app in one storefront: name, developer, category, rating, price, version, icon and more.',
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
         app: appIdSchema,
@@ -79,10 +81,12 @@ export function register(registry) {
 
   registry.define({
     name: 'compare_apps',
+    title: 'Compare apps',
     description: 'Listing rows for up to 10 apps in one storefront, in the order asked. Apps the store does not know are listed under not_found.',
+    annotations: READS_STORE,
     inputSchema: {
       properties: {
-        apps: { type: 'array', items: appIdSchema, minItems: 1, maxItems: 10 },
+        apps: { type: 'array', items: appIdSchema, minItems: 1, maxItems: 10, description: 'App Store app ids (1-10), in the order the rows come back.' },
         country: countrySchema,
         description_chars: { type: 'integer', minimum: 0, description: 'Characters of each description to include; 0 for none.' },
       },
@@ -103,7 +107,9 @@ export function register(registry) {
 
   registry.define({
     name: 'verify_app_ownership',
+    title: 'Verify app ownership',
     description: "Whether an app belongs to the connected App Store Connect account.",
+    annotations: READS_STORE,
     inputSchema: { properties: { app_id: appIdSchema }, required: ['app_id'] },
     async handler(args, { ctx, signal }) {
       return verifyOwnership(ctx.config, parseAppId(args.app_id), { signal });
@@ -112,7 +118,9 @@ export function register(registry) {
 
   registry.define({
     name: 'get_data_capabilities',
+    title: 'Data sources',
     description: 'The data sources this engine can use, whether each is configured, and what is missing without it.',
+    annotations: READS_RECORDS,
     inputSchema: { properties: {} },
     async handler(_args, { ctx }) {
       return { connections: dataCapabilities(ctx.config.env) };

@@ -1,5 +1,5 @@
 // Tracking tools: the watch list, rank checks and history, and the watch sync.
-import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, MAX_LIST_ITEMS } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, MAX_LIST_ITEMS, READS_RECORDS } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { normalizeKeyword } from '../db/watchlist.js';
@@ -36,7 +36,9 @@ function keywordArgs(args) {
 export function register(registry) {
   registry.define({
     name: 'watch_add',
+    title: 'Track a keyword or watch an app',
     description: 'Track a keyword for your app, or watch a competitor app, in one storefront. Adding again changes nothing; keywords match without regard to case.',
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: false },
     inputSchema: watchSchema,
     nonBlank: TRACKED_KEYWORD,
     async handler(args, { ctx, signal }) {
@@ -56,7 +58,9 @@ export function register(registry) {
 
   registry.define({
     name: 'watch_remove',
+    title: 'Stop tracking or watching',
     description: 'Stop tracking a keyword or watching a competitor app. Removing something not watched succeeds.',
+    annotations: { readOnlyHint: false, destructiveHint: true, idempotentHint: true, openWorldHint: false },
     inputSchema: watchSchema,
     nonBlank: TRACKED_KEYWORD,
     async handler(args, { ctx, signal }) {
@@ -70,7 +74,9 @@ export function register(registry) {
 
   registry.define({
     name: 'watch_list',
+    title: 'Watch list',
     description: 'Tracked keywords and watched competitor apps, in the order they were added.',
+    annotations: READS_RECORDS,
     inputSchema: { properties: {} },
     async handler(_args, { ctx, signal }) {
       return ctx.read(({ watch }) => ({
@@ -86,7 +92,9 @@ export function register(registry) {
 
   registry.define({
     name: 'track_keyword',
+    title: "Check a keyword's rank",
     description: "Check your app's search rank for a keyword now and record it in the keyword's history.",
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: false, openWorldHint: true },
     inputSchema: {
       properties: { keyword: keywordSchema, app_id: appIdSchema, country: countrySchema },
       required: ['keyword', 'app_id'],
@@ -104,7 +112,9 @@ export function register(registry) {
 
   registry.define({
     name: 'get_keyword_history',
+    title: 'Keyword rank history',
     description: "Your app's recorded search ranks for a keyword, oldest first, with the keyword's volume estimate per storefront. Give \"keywords\" instead of \"keyword\" to read many histories in one call.",
+    annotations: READS_RECORDS,
     inputSchema: {
       properties: {
         keyword: keywordSchema,
@@ -144,7 +154,9 @@ export function register(registry) {
 
   registry.define({
     name: 'watch_sync',
+    title: 'Sync the watch list',
     description: 'Check every tracked keyword and watched competitor of your apps now and report what changed. Runs as a batch with progress; cancel_batch stops it early with the results so far.',
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: false, openWorldHint: true },
     inputSchema: {
       properties: {
         own_app_ids: { type: 'array', items: appIdSchema, maxItems: MAX_LIST_ITEMS, description: 'Your apps to sync; empty or absent for all.' },
@@ -167,7 +179,9 @@ export function register(registry) {
 
   registry.define({
     name: 'cancel_batch',
+    title: 'Cancel a batch',
     description: 'Stop a running batch by its batch_id. The batch still answers its own call, with what it finished.',
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: false },
     inputSchema: { properties: { batch_id: batchIdSchema }, required: ['batch_id'] },
     async handler(args, { ctx }) {
       const cancelled = ctx.batches.cancel(args.batch_id);

@@ -6,7 +6,9 @@ const WEEK_MS = 7 * 86_400_000;
 export function register(registry) {
   registry.define({
     name: 'workflow_notifications',
+    title: 'Workflow notifications',
     description: 'Notifications queued by finished workflows, oldest first. Pass delivered_ids to acknowledge the ones posted; the rest are offered again.',
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: false },
     inputSchema: {
       properties: {
         delivered_ids: { type: 'array', items: recordIdSchema, maxItems: MAX_LIST_ITEMS, description: 'Ids of notifications that were posted.' },

@@ -4,7 +4,7 @@
 import { ToolError, toToolError } from '../errors.js';
 import { inBackground } from '../store/limiter.js';
 import { analyze, analysisRow } from './analysis.js';
-import { progressThrottle } from './sync.js';
+import { progressThrottle, yieldToEventLoop } from './sync.js';
 
 // Once the store refuses or can't be reached, the remaining keywords fail at
 // once instead of each waiting through its own back-off.
@@ -24,8 +24,9 @@ async function analyzeAll(ctx, { keywords, country, topN, signal, cancelSignal, 
   let stopped = null;
   let done = 0;
 
-  progress(0, `Analysing ${total} keyword${total === 1 ? '' : 's'}…`, true);
+  progress.step(0, `Analysing ${total} keyword${total === 1 ? '' : 's'}…`, true);
   for (const keyword of keywords) {
+    await yieldToEventLoop();
     if (cancelled()) break;
     const text = keyword.trim();
     if (text === '') {
@@ -43,7 +44,7 @@ async function analyzeAll(ctx, { keywords, country, topN, signal, cancelSignal, 
       }
     }
     done += 1;
-    progress(done, `Analysed “${text}”`);
+    progress.step(done, `Analysed “${text}”`);
   }
 
   if (signal?.aborted && !cancelSignal?.aborted) throw signal.reason ?? ToolError.cancelled('The analysis');
@@ -56,6 +57,6 @@ async function analyzeAll(ctx, { keywords, country, topN, signal, cancelSignal, 
   }
   const result = { country, keywords: rows, errors, requested: total };
   if (cancelSignal?.aborted) result.cancelled = true;
-  progress(done, cancelSignal?.aborted ? 'Analysis stopped' : 'Analysis finished', true);
+  progress.finish(done, cancelSignal?.aborted ? 'Analysis stopped' : 'Analysis finished');
   return result;
 }

@@ -13,19 +13,35 @@ const LOOKUP_CHUNK = 50;
 // instead of each waiting through its own back-off.
 const STOPPING_CODES = new Set(['RATE_LIMITED', 'CONNECTION_FAILED']);
 
-// Progress at most every 1% or every 250 ms, and always when forced.
+// Progress at most every 1% or every 250 ms, each report above the one before.
+// The last step is left to finish(), so the closing message ("Sync finished")
+// is the one a client is left with, never a repeat of the same count.
 export function progressThrottle(report, total) {
   let lastAt = 0;
   let lastDone = -1;
-  const step = Math.max(1, Math.floor(total / 100));
-  return (done, message, force = false) => {
-    const now = Date.now();
-    if (force || done - lastDone >= step || now - lastAt >= 250) {
-      report(done, total, message);
-      lastAt = now;
-      lastDone = done;
-    }
+  const every = Math.max(1, Math.floor(total / 100));
+  const send = (done, message) => {
+    report(done, total, message);
+    lastAt = Date.now();
+    lastDone = done;
   };
+  return {
+    // `force`: the opening report, whatever the throttle says.
+    step(done, message, force = false) {
+      if (done <= lastDone || done >= total) return;
+      if (force || done - lastDone >= every || Date.now() - lastAt >= 250) send(done, message);
+    },
+    finish(done, message) {
+      if (done > lastDone) send(done, message);
+    },
+  };
+}
+
+// A long loop awaits this between items: work over recorded or cached answers
+// never waits on I/O, and without it a ping or a cancel_batch would queue
+// behind the whole batch.
+export function yieldToEventLoop() {
+  return new Promise((resolve) => setImmediate(resolve));
 }
 
 // ownAppIds / country: null means every app / every storefront of the watch list.
@@ -71,9 +87,10 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
   const tops = new Map();
   const cancelled = () => cancelSignal?.aborted || signal?.aborted;
 
-  progress(0, `Checking ${keywords.length} keyword${keywords.length === 1 ? '' : 's'} and ${watchedApps.length} app${watchedApps.length === 1 ? '' : 's'}…`, true);
+  progress.step(0, `Checking ${keywords.length} keyword${keywords.length === 1 ? '' : 's'} and ${watchedApps.length} app${watchedApps.length === 1 ? '' : 's'}…`, true);
 
   for (const entry of keywords) {
+    await yieldToEventLoop();
     if (cancelled()) break;
     const item = { keyword: entry.keyword, country: entry.country, app_id: entry.app_id };
     if (stopped) {
@@ -97,7 +114,7 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
       }
     }
     done += 1;
-    progress(done, `Checked “${entry.keyword}”`);
+    progress.step(done, `Checked “${entry.keyword}”`);
   }
 
   const byCountry = new Map();
@@ -106,7 +123,9 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
     byCountry.get(app.country).push(app.app_id);
   }
   for (const [cc, ids] of byCountry) {
-    for (let i = 0; i < ids.length && !cancelled(); i += LOOKUP_CHUNK) {
+    for (let i = 0; i < ids.length; i += LOOKUP_CHUNK) {
+      await yieldToEventLoop();
+      if (cancelled()) break;
       const chunk = ids.slice(i, i + LOOKUP_CHUNK);
       let rows = null;
       if (stopped) {
@@ -126,7 +145,9 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
         // fields are left as they were, never taken as removed.
         const pages = new Map();
         for (const id of chunk) {
-          if (!rows.has(id) || stopped || cancelled()) continue;
+          if (!rows.has(id) || stopped) continue;
+          await yieldToEventLoop();
+          if (cancelled()) continue;
           try {
             pages.set(id, await ctx.store.page(id, cc, { signal }));
           } catch (err) {
@@ -167,12 +188,13 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
         }
       }
       done += chunk.length;
-      progress(done, `Checked ${chunk.length} competitor app${chunk.length === 1 ? '' : 's'} in ${cc}`);
+      progress.step(done, `Checked ${chunk.length} competitor app${chunk.length === 1 ? '' : 's'} in ${cc}`);
     }
   }
 
   const watchedIn = new Set(list.apps.map((a) => `${a.app_id}|${a.country}`));
   for (const context of contexts.values()) {
+    await yieldToEventLoop();
     if (cancelled()) break;
     if (!stopped) {
       try {
@@ -187,7 +209,7 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
       }
     }
     done += 1;
-    progress(done, `Looked for new competitors in ${context.country}`);
+    progress.step(done, `Looked for new competitors in ${context.country}`);
   }
 
   if (signal?.aborted && !cancelSignal?.aborted) throw signal.reason ?? ToolError.cancelled('The sync');
@@ -200,7 +222,8 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
   }
   if (cancelSignal?.aborted) result.cancelled = true;
   result.finished_at = finishedAt;
-  progress(done, cancelSignal?.aborted ? 'Sync stopped' : 'Sync finished', true);
+  // A sync that ran to its end is all done, even one with nothing to check.
+  progress.finish(cancelSignal?.aborted ? done : Math.max(total, 1), cancelSignal?.aborted ? 'Sync stopped' : 'Sync finished');
   return result;
 }
 
