@@ -1,5 +1,6 @@
 // The change timeline over the project's engine after syncs of a changing recorded listing, and
 // over a stand-in engine for the cases the recordings cannot give (failures, late answers, 500).
+#include "EngineAPI/TrackingAPI.h"
 #include "CompetitorTestSupport.h"
 
 #include "Competitors/CompetitorEventCard.h"
@@ -144,11 +145,12 @@ TEST_F(Timeline, ArgumentsFollowTheModeTheAppAndTheField)
               (Args{{"country", "GB"}, {"limit", 500}, {"app", 123}, {"fields", JSONValue::array({"ipad_screenshots"})}}));
     EXPECT_EQ(arguments("US", 0, "", false, now), (Args{{"country", "US"}, {"limit", 500}}));
 
-    const JSONValue watched = JSONValue::parse(QByteArray(R"({"apps": [
+    const TrackingAPI::WatchList watched = TrackingAPI::decodeWatchList(JSONValue::parse(QByteArray(R"({"apps": [
         {"app_id": 123, "country": "US"}, {"app_id": 5, "country": "GB", "label": "Other"},
-        {"app_id": 6, "label": "No country"}, {"app_id": 7, "country": "us"}, {"country": "US", "label": "Named"}]})"));
+        {"app_id": 6, "label": "No country"}, {"app_id": 7, "country": "us"}, {"country": "US", "label": "Named"}]})")));
+    // The watch list's one reading: a storefront in any case, "US" when none, no app without its id.
     EXPECT_EQ(CompetitorTimelineStore::appOptions(watched, "US"),
-              (QList<CompetitorTimelineStore::AppOption>{{123, "App 123"}, {0, "Named"}}));
+              (QList<CompetitorTimelineStore::AppOption>{{123, "App 123"}, {6, "No country"}, {7, "App 7"}}));
     EXPECT_EQ(CompetitorTimelineStore::fields().size(), 14);
 }
 

@@ -718,8 +718,8 @@ TEST_F(Research, AddingIdeasCountsWhatTheEngineWatchesAndStopsAtTheFirstRefusal)
         const std::vector<Call> sent = callsOf("watch_add");
         ASSERT_EQ(qsizetype(sent.size()), testCase.sent);
         EXPECT_EQ(JSONValue(sent[0].arguments),
-                  JSONValue::object({{"kind", "keyword"}, {"keyword", testCase.keywords[0]}, {"app_id", 100000001}, {"country", "US"}}))
-            << "as shown, with the app id as a number";
+                  JSONValue::object({{"kind", "keyword"}, {"keyword", testCase.keywords[0]}, {"app_id", "100000001"}, {"country", "US"}}))
+            << "the watch list's one encoding of an app id";
         EXPECT_TRUE(callsOf("track_keyword").empty());
         EXPECT_EQ(toastKind(), testCase.kind);
         EXPECT_EQ(toastSource(), testCase.toast);

@@ -63,7 +63,7 @@ TEST(TrackingAPIAnswers, TheWatchListKeepsWhatItCanRead)
         "unknown": {"member": 1}
     })"));
     EXPECT_EQ(list.keywords, (QList<TrackingAPI::WatchedKeyword>{{"focus", 42, "US"}, {"timer", 42, "US"}}));
-    EXPECT_EQ(list.apps, (QList<TrackingAPI::WatchedApp>{{7, "DE"}}));
+    EXPECT_EQ(list.apps, (QList<TrackingAPI::WatchedApp>{{7, "DE", QString("Rival")}}));
     EXPECT_EQ(list.keywordsOf(42, "us").size(), 2);
     EXPECT_EQ(list.appsIn("de"), (QList<std::int64_t>{7}));
     // Members of another type read as missing.

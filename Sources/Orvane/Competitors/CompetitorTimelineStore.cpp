@@ -37,17 +37,14 @@ CompetitorsAPI::CompetitorChangesRequest CompetitorTimelineStore::request(const 
     return request;
 }
 
-QList<CompetitorTimelineStore::AppOption> CompetitorTimelineStore::appOptions(const JSONValue &watchList,
-                                                                             const QString &storefront)
+QList<CompetitorTimelineStore::AppOption> CompetitorTimelineStore::appOptions(
+    const TrackingAPI::WatchList &watchList, const QString &storefront)
 {
     QList<AppOption> options;
-    for (const JSONValue &entry : watchList["apps"].arrayValue()) {
-        const JSONValue country = entry["country"];
-        if (!country.isString() || country.stringOr({}) != storefront)
+    for (const TrackingAPI::WatchedApp &app : watchList.apps) {
+        if (app.country != storefront.toUpper())
             continue;
-        const std::int64_t id = entry["app_id"].intOr(0);
-        const JSONValue label = entry["label"];
-        options.append({id, label.isString() ? label.stringOr({}) : QStringLiteral("App %1").arg(id)});
+        options.append({app.appID, app.label.value_or(QStringLiteral("App %1").arg(app.appID))});
     }
     return options;
 }
@@ -174,13 +171,10 @@ QCoro::Task<> CompetitorTimelineStore::load(QPointer<CompetitorTimelineStore> se
         self->m_events = std::move(changes->events);
         self->markChanged();
         if (wantsApps) {
-            // The watch list's own typed call belongs with the tracking tools; until it comes,
-            // the call goes as before.
-            const QString listTool = QStringLiteral("watch_list");
-            std::optional<JSONValue> watched;
+            std::optional<TrackingAPI::WatchList> watched;
             try {
-                QCoro::Task<JSONValue> listing = call(EngineCall{listTool, {}, {}, std::nullopt});
-                watched = co_await std::move(listing);
+                QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(call);
+                watched = co_await listing;
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineAPI/TrackingAPI.h"
+
 #include "Competitors/CompetitorStore.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "Support/CancellationToken.h"
@@ -41,7 +43,7 @@ public:
     static CompetitorsAPI::CompetitorChangesRequest request(const QString &storefront, std::int64_t app,
                                                             const QString &field, bool weekly, const QDateTime &now);
     // The watched apps of exactly this storefront, as options of the app filter.
-    static QList<AppOption> appOptions(const JSONValue &watchList, const QString &storefront);
+    static QList<AppOption> appOptions(const TrackingAPI::WatchList &watchList, const QString &storefront);
 
     CompetitorTimelineStore(AppState &state, std::optional<std::int64_t> appID, bool weekly,
                             Call call = {}, QObject *parent = nullptr);

@@ -13,13 +13,7 @@ namespace Orvane {
 
 namespace {
 
-const QString watchAddTool = QStringLiteral("watch_add");
 
-// A keyword the engine would not add; its text is the engine's reason.
-class KeywordTrackError final : public OrvaneError {
-public:
-    using OrvaneError::OrvaneError;
-};
 
 QString describe(const std::exception_ptr &failure)
 {
@@ -599,38 +593,21 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
 
     bool allWatched = true;
     for (const QString &keyword : keywords) {
-        std::optional<JSONValue> answer;
         std::exception_ptr failure;
         try {
             if (!state)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-            const JSONValue::Object arguments{{QStringLiteral("kind"), JSONValue(QStringLiteral("keyword"))},
-                                              {QStringLiteral("keyword"), JSONValue(keyword)},
-                                              {QStringLiteral("app_id"), JSONValue(double(*appID))},
-                                              {QStringLiteral("country"), JSONValue(storefront)}};
-            QCoro::Task<JSONValue> adding = state->call(watchAddTool, arguments);
-            answer = co_await adding;
+            // The one way a keyword becomes tracked; its rank comes with the next sync, as the
+            // toast says.
+            QCoro::Task<> adding = state->track(QStringList{keyword}, *appID,
+                                                AppState::RankCheck::AtNextSync, storefront);
+            co_await adding;
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
             if (toasts && !CancellationError::matches(failure))
                 toasts->show(describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
-            allWatched = false;
-            break;
-        }
-        const JSONValue added = (*answer)["added"];
-        const std::optional<QString> reason = (*answer)["reason"].string();
-        const bool watched = !added.isBool() || *added.boolValue() ||
-                             reason == QStringLiteral("already watched");
-        if (!watched) {
-            const QString message =
-                reason.value_or(QStringLiteral("Couldn\u2019t add \u2018") + keyword +
-                                QStringLiteral("\u2019 to tracking."));
-            if (toasts) {
-                const KeywordTrackError refusal(message);
-                toasts->show(message, {}, ToastKind::Error, UserFacingError::from(refusal));
-            }
             allWatched = false;
             break;
         }

@@ -246,19 +246,20 @@ public:
     QCoro::Task<QList<TrackedKeyword>> trackedKeywords(std::int64_t appID);
     // Lower case.
     QCoro::Task<QSet<QString>> trackedKeywordNames(std::int64_t appID);
-    // When a keyword's rank is first checked: before `track` ends, or afterwards in the
+    // When a keyword's rank is first checked: before `track` ends; afterwards in the
     // background, counted in `pendingRankChecks` until each check has ended (a failed
-    // background check is left to the next sync).
-    enum class RankCheck { Now, InBackground };
+    // background check is left to the next sync); or by the next sync.
+    enum class RankCheck { Now, InBackground, AtNextSync };
     // A keyword the engine would not add; its text is the engine's reason.
     class KeywordRefused final : public OrvaneError {
     public:
         using OrvaneError::OrvaneError;
     };
     // The one way a keyword becomes tracked: adds each keyword in turn (one already tracked
-    // counts as added) and checks its rank. The first failure or refusal (KeywordRefused) ends
-    // it.
-    QCoro::Task<> track(QStringList keywords, std::int64_t appID, RankCheck check = RankCheck::Now);
+    // counts as added) and checks its rank, in the storefront given or else the state's. The
+    // first failure or refusal (KeywordRefused) ends it.
+    QCoro::Task<> track(QStringList keywords, std::int64_t appID, RankCheck check = RankCheck::Now,
+                        std::optional<QString> storefront = std::nullopt);
     // Adds the competitors, then tracks the keywords with their ranks checked in the
     // background.
     QCoro::Task<> startTracking(QStringList keywords, QList<std::int64_t> competitors,

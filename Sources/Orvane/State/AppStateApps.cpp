@@ -3,23 +3,9 @@
 #include "State/AppState.h"
 
 #include "EngineAPI/StoreDataAPI.h"
+#include "EngineAPI/TrackingAPI.h"
 
 namespace Orvane {
-
-namespace {
-
-const QString appIDKey = QStringLiteral("app_id");
-const QString countryKey = QStringLiteral("country");
-const QString kindKey = QStringLiteral("kind");
-
-JSONValue::Object competitorArguments(std::int64_t id, const QString &country)
-{
-    return {{kindKey, JSONValue(QStringLiteral("app"))},
-            {appIDKey, JSONValue(QString::number(id))},
-            {countryKey, JSONValue(country)}};
-}
-
-} // namespace
 
 QCoro::Task<> AppState::addMyApp(std::int64_t id)
 {
@@ -125,38 +111,27 @@ QCoro::Task<> AppState::addCompetitor(std::int64_t id)
     if (!self)
         co_return;
     // Watched in the storefront it was looked up in, even if the user switched meanwhile.
-    const QString tool = QStringLiteral("watch_add");
-    const JSONValue::Object arguments = competitorArguments(id, country);
-    co_await call(tool, arguments);
+    QCoro::Task<TrackingAPI::WatchAdded> adding =
+        TrackingAPI::watchAdd(self->engineCaller(), TrackingAPI::WatchTarget::app(id, country));
+    co_await adding;
 }
 
 QCoro::Task<> AppState::removeCompetitor(std::int64_t id)
 {
-    const QString tool = QStringLiteral("watch_remove");
-    const JSONValue::Object arguments = competitorArguments(id, m_storefront);
-    co_await call(tool, arguments);
+    QCoro::Task<> removing =
+        TrackingAPI::watchRemove(engineCaller(), TrackingAPI::WatchTarget::app(id, m_storefront));
+    co_await removing;
 }
 
 QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 {
     QPointer<AppState> self(this);
     const QString storefront = m_storefront;
-    const QString tool = QStringLiteral("watch_list");
-    const JSONValue::Object arguments;
-    const JSONValue answer = co_await call(tool, arguments);
+    QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(engineCaller());
+    const TrackingAPI::WatchList list = co_await listing;
     if (!self)
         co_return {};
-    QList<std::int64_t> ids;
-    for (const JSONValue &entry : answer[QStringLiteral("apps")].arrayValue()) {
-        const QString country = entry[countryKey].isString()
-                                    ? entry[countryKey].string()->toUpper()
-                                    : QStringLiteral("US");
-        if (country != storefront)
-            continue;
-        if (std::optional<std::int64_t> id = entry[appIDKey].intValue())
-            ids.append(*id);
-    }
-    co_return ids;
+    co_return list.appsIn(storefront);
 }
 
 QCoro::Task<QList<AppRow>> AppState::appRows(QList<std::int64_t> ids)

@@ -49,12 +49,13 @@ QCoro::Task<QSet<QString>> AppState::trackedKeywordNames(std::int64_t appID)
     co_return names;
 }
 
-QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankCheck check)
+QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankCheck check,
+                              std::optional<QString> storefront)
 {
     QPointer<AppState> self(this);
     const EngineCaller engine = engineCaller();
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
-    const QString country = m_storefront;
+    const QString country = storefront.value_or(m_storefront);
     QStringList added;
     for (const QString &keyword : keywords) {
         if (!self)
@@ -68,7 +69,7 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
         if (check == RankCheck::Now) {
             QCoro::Task<> checking = TrackingAPI::trackKeyword(engine, {keyword, appID, country});
             co_await checking;
-        } else {
+        } else if (check == RankCheck::InBackground) {
             added.append(keyword);
         }
     }

@@ -153,7 +153,7 @@ WatchList decodeWatchList(const JSONValue &answer)
     }
     for (const JSONValue &entry : EngineAnswer::objects(answer, QStringLiteral("apps"))) {
         if (const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[appIDKey]))
-            list.apps.append({*appID, storefrontOf(entry)});
+            list.apps.append({*appID, storefrontOf(entry), EngineAnswer::text(entry, QStringLiteral("label"))});
     }
     return list;
 }

@@ -48,6 +48,8 @@ struct WatchedKeyword {
 struct WatchedApp {
     std::int64_t appID = 0;
     QString country;
+    // The name the watch list keeps for the app, when it has one.
+    std::optional<QString> label;
     bool operator==(const WatchedApp &) const = default;
 };
 
