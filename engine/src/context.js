@@ -11,6 +11,7 @@ import { ListingStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
 import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
 import { ChangeStore } from './db/changes.js';
+import { ClaimStore } from './db/claims.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { TtlCache } from './store/limiter.js';
@@ -29,6 +30,7 @@ function tableStores(db) {
     profiles: new ProfileStore(db),
     settings: new SettingsStore(db),
     changes: new ChangeStore(db),
+    claims: new ClaimStore(db),
   };
 }
 

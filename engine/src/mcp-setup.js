@@ -17,6 +17,7 @@ const ABSENT = 'absent';
 const MAX_CONFIG_BYTES = 4 * 1024 * 1024;
 const TOOL_TIMEOUT_MS = 20_000;
 const TEST_TIMEOUT_MS = 40_000;
+const LOCK_WAIT_MS = 10_000;
 
 export class SetupError extends Error {}
 
@@ -78,6 +79,84 @@ function readConfigText(file) {
   return fs.readFileSync(file, 'utf8');
 }
 
+// Only tests set it: "stop-before-rename" kills the script between writing its
+// temporary copy and renaming it over the file, as a crash there would.
+let faultHook = '';
+
+function processRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (err) {
+    return err.code === 'EPERM';
+  }
+}
+
+function sleepSync(ms) {
+  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+}
+
+function lockHolder(lock) {
+  try {
+    const pid = Number(fs.readFileSync(lock, 'utf8').trim());
+    return Number.isSafeInteger(pid) && pid > 0 ? pid : null;
+  } catch {
+    return null;
+  }
+}
+
+// An exclusive lock beside the file, naming the process that holds it; a lock
+// whose process is gone (killed mid-write) is taken over. Returns its release.
+function lockFile(target) {
+  const lock = `${target}.orvane-lock`;
+  const deadline = Date.now() + LOCK_WAIT_MS;
+  for (;;) {
+    try {
+      const fd = fs.openSync(lock, 'wx', 0o600);
+      try {
+        fs.writeSync(fd, `${process.pid}\n`);
+      } finally {
+        fs.closeSync(fd);
+      }
+      return () => {
+        if (lockHolder(lock) === process.pid) fs.rmSync(lock, { force: true });
+      };
+    } catch (err) {
+      if (err.code !== 'EEXIST') throw new SetupError(`Couldn't lock ${target}: ${err.message}`);
+    }
+    const holder = lockHolder(lock);
+    let age = 0;
+    try {
+      age = Date.now() - fs.statSync(lock).mtimeMs;
+    } catch {
+      continue; // released meanwhile
+    }
+    // A lock without a number is one being written, unless it is old.
+    const stale = holder === null ? age > LOCK_WAIT_MS : holder === process.pid || !processRunning(holder);
+    if (stale) {
+      fs.rmSync(lock, { force: true });
+      continue;
+    }
+    if (Date.now() >= deadline) throw new SetupError(`Another Orvane set-up is changing ${target}. Try again in a moment.`);
+    sleepSync(25);
+  }
+}
+
+// Temporaries a writer killed between writing and renaming left behind: each is
+// a full copy of the configuration, other servers' secrets included. Under the
+// lock no writer is using one.
+function removeLeftovers(target) {
+  const dir = path.dirname(target);
+  const pattern = new RegExp(`^${path.basename(target).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\.[1-9][0-9]*\\.orvane-tmp$`);
+  let names = [];
+  try {
+    names = fs.readdirSync(dir);
+  } catch {
+    return;
+  }
+  for (const name of names) if (pattern.test(name)) fs.rmSync(path.join(dir, name), { force: true });
+}
+
 function writeConfigText(file, text) {
   let target = file;
   try {
@@ -86,16 +165,23 @@ function writeConfigText(file, text) {
     // A new file.
   }
   fs.mkdirSync(path.dirname(target), { recursive: true, mode: 0o700 });
-  let mode = 0o600;
+  const release = lockFile(target);
   try {
-    mode = fs.statSync(target).mode & 0o777;
-  } catch {
-    // New files are private.
+    removeLeftovers(target);
+    let mode = 0o600;
+    try {
+      mode = fs.statSync(target).mode & 0o777;
+    } catch {
+      // New files are private.
+    }
+    const temp = `${target}.${process.pid}.orvane-tmp`;
+    fs.writeFileSync(temp, text, { mode });
+    fs.chmodSync(temp, mode);
+    if (faultHook === 'stop-before-rename') process.kill(process.pid, 'SIGKILL');
+    fs.renameSync(temp, target);
+  } finally {
+    release();
   }
-  const temp = `${target}.${process.pid}.orvane-tmp`;
-  fs.writeFileSync(temp, text, { mode });
-  fs.chmodSync(temp, mode);
-  fs.renameSync(temp, target);
 }
 
 export function backupDirectory(home) {
@@ -583,6 +669,7 @@ async function readAll(stream) {
 export async function main({ stdin = process.stdin, stdout = process.stdout, env = process.env } = {}) {
   let answer;
   let code = 0;
+  faultHook = env.ORVANE_SETUP_FAULT ?? '';
   try {
     const home = env.HOME;
     if (!home || !path.isAbsolute(home)) throw new SetupError('HOME is not set.');

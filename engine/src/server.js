@@ -66,8 +66,13 @@ export async function runServer() {
   process.on('unhandledRejection', (err) => fatal(`unexpected failure: ${err?.stack ?? err}`));
   process.on('SIGTERM', () => stop(0));
   process.on('SIGINT', () => stop(0));
-  // The app ends a session by closing our input.
-  process.stdin.on('end', () => whenIdle(() => stop(0)));
+  const transport = new LineTransport({ log: (message) => ctx.log(message) });
+  // The app ends a session by closing our input: every request read by then is
+  // answered, and the answers are out, before the process exits.
+  process.stdin.on('end', () => whenIdle(() => {
+    if (transport.queuedLines > 0) ctx.log(`input closed: waiting for ${transport.queuedLines} answers to be read`);
+    transport.flushed().then(() => stop(0));
+  }));
   process.stdout.on('error', () => stop(0));
-  await server.connect(new LineTransport({ log: (message) => ctx.log(message) }));
+  await server.connect(transport);
 }

@@ -26,6 +26,7 @@ test('approval tools pass the gate only when the process token equals the call t
   const withToken = await stdioClient(t, { ASO_APPROVAL_CAPABILITY: TOKEN });
   const withoutToken = await stdioClient(t, {});
   const emptyToken = await stdioClient(t, { ASO_APPROVAL_CAPABILITY: '' });
+  const blankToken = await stdioClient(t, { ASO_APPROVAL_CAPABILITY: '   ' });
   const cases = [
     ['matching tokens', withToken, { approvalCapability: TOKEN }, true],
     ['a different token', withToken, { approvalCapability: `${TOKEN.slice(0, -1)}0` }, false],
@@ -35,6 +36,8 @@ test('approval tools pass the gate only when the process token equals the call t
     ['both absent', withoutToken, undefined, false],
     ['process without one, call with one', withoutToken, { approvalCapability: TOKEN }, false],
     ['both empty', emptyToken, { approvalCapability: '' }, false],
+    ['both the same spaces', blankToken, { approvalCapability: '   ' }, false],
+    ['process of spaces, call with a token', blankToken, { approvalCapability: TOKEN }, false],
   ];
   for (const [label, client, meta, passes] of cases) {
     // Past the gate apply_change looks for the change; submit_for_review is not built yet.
@@ -98,6 +101,7 @@ test('the approval set holds the fifteen user-only tools and tokens compare stri
   }
   assert.equal(tokensMatch(undefined, undefined), false);
   assert.equal(tokensMatch('', ''), false);
+  assert.equal(tokensMatch(' \t\n', ' \t\n'), false, 'whitespace is no token');
   assert.equal(tokensMatch(TOKEN, TOKEN), true);
   assert.equal(tokensMatch(TOKEN, TOKEN.toLowerCase()), false);
 });

@@ -288,6 +288,9 @@ test('recover settles a write whose answer never came, from the read-back, writi
     assert.match(busy.message, /still writing/, label);
     abort.abort('request timed out');
     assert.equal(await pending, 'cancelled', label);
+    // The write once sent is not given up with the call: it is still on its way.
+    assert.match((await h.failure('recover_change', { id: proposed.id })).message, /still writing/, label);
+    h.asc.releaseHung({ drop: true });
     await waitFor(() => h.ctx.writing.size === 0, 'the cancelled apply to stop');
     assert.equal((await h.stored(proposed.id)).status, 'applying', `${label}: left for recovery`);
     assert.equal((await h.failure('discard_change', { id: proposed.id })).code, 'STATE_CONFLICT', label);
@@ -296,7 +299,6 @@ test('recover settles a write whose answer never came, from the read-back, writi
     assert.equal(recovered.status, status, label);
     assert.equal(h.live('keywords'), value, label);
     assert.equal(patches(h.asc), count + 1, `${label}: recovery writes nothing`);
-    h.asc.releaseHung();
   }
   const pendingOne = await h.change('propose_listing_change', { app_id: OWN, fields: { subtitle: 'Steps and sleep' } });
   assert.equal((await h.failure('recover_change', { id: pendingOne.id })).code, 'STATE_CONFLICT');
@@ -312,12 +314,12 @@ test('recover settles an undo whose answer never came', async (t) => {
   await h.asc.writesReached(2);
   abort.abort();
   await pending;
+  h.asc.releaseHung({ drop: true });
   await waitFor(() => h.ctx.writing.size === 0, 'the cancelled undo to stop');
   assert.equal((await h.stored(proposed.id)).status, 'reverting');
   const recovered = await h.change('recover_change', { id: proposed.id });
   assert.equal(recovered.status, 'reverted');
   assert.ok(recovered.result.reverted_at);
-  h.asc.releaseHung();
 });
 
 test('expired: a version no longer being prepared, or a proposal left for longer than its time', async (t) => {

@@ -54,8 +54,11 @@ test('get_similar_apps reads the store page in both of its forms, and infers riv
   assert.equal(typeof stride.same_core_mechanic, 'boolean');
 });
 
-test('product profile: none at first, saved by the owner, partial updates keep the rest', async (t) => {
-  const { engine } = await startEngine(t);
+test('product profile: none at first, confirmed only when the owner saves it in the app, partial updates keep the rest', async (t) => {
+  const home = tempHome(t);
+  // The app's engine holds the token its calls carry; an AI client's engine has none.
+  const { engine } = await startEngine(t, { home, env: { ASO_APPROVAL_CAPABILITY: 'X'.repeat(72) } });
+  const { engine: ai } = await startEngine(t, { home });
   const empty = (await engine.call('get_product_profile', { app_id: 100000001, country: 'US', refresh: false })).value;
   assert.deepEqual(empty, { confirmed_by_owner: false });
   await engine.call('update_product_profile', { app_id: 100000001, summary: ' Tracks runs ', search_terms: ['run', 42], not_competitors: [] });
@@ -63,6 +66,16 @@ test('product profile: none at first, saved by the owner, partial updates keep t
   assert.deepEqual([saved.confirmed_by_owner, saved.profile], [true, { summary: 'Tracks runs', core_mechanic: 'GPS runs', search_terms: ['run', '42'], not_competitors: [], owner_notes: '' }]);
   const long = await engine.call('update_product_profile', { app_id: 100000001, summary: 'x'.repeat(601) });
   assert.equal(long.value.error.code, 'VALIDATION_FAILED');
+
+  // Text saved without the token is kept but is not the owner's, whatever the call claims.
+  for (const [label, call] of [
+    ['an AI client shown the token', () => ai.call('update_product_profile', { app_id: OWN, summary: 'Written by a model' })],
+    ['a chat call without _meta', () => engine.call('update_product_profile', { app_id: OWN, summary: 'Written by a model' }, null)],
+  ]) {
+    const written = (await call()).value;
+    assert.deepEqual([written.confirmed_by_owner, written.profile.summary], [false, 'Written by a model'], label);
+  }
+  assert.equal((await engine.call('update_product_profile', { app_id: OWN, summary: 'Tracks runs' })).value.confirmed_by_owner, true);
 });
 
 test('compare_keyword_overlap splits titles and subtitles and feeds the demand check', async (t) => {
@@ -222,4 +235,26 @@ test('the alert threshold keeps the last choice, whatever order the writes arriv
   assert.equal((await perApp.call('list_new_competitors', { country: 'US', limit: 5 })).value.alert_threshold, 25);
   const bad = await engine.call('new_competitor_settings', { alert_threshold: 101 });
   assert.equal(bad.value.error.code, 'VALIDATION_FAILED');
+});
+
+test('a choice dated in the future or with a loose date is refused and never locks the threshold', async (t) => {
+  const home = tempHome(t);
+  const { engine } = await startEngine(t, { home });
+  const read = async () => (await engine.call('new_competitor_settings', {})).value.alert_threshold;
+  const future = new Date(Date.now() + 3_600_000).toISOString();
+  for (const chosen_at of [future, 'x 9999', '9999', '2025-06-03', '2025-02-30T10:00:00Z', '2025-06-03T24:00:00Z', '2025-06-03T10:00:00']) {
+    const refused = await engine.call('new_competitor_settings', { alert_threshold: 5, chosen_at });
+    assert.equal(refused.value.error?.code, 'VALIDATION_FAILED', chosen_at);
+  }
+  assert.equal(await read(), 60);
+  const offset = await engine.call('new_competitor_settings', { alert_threshold: 30, chosen_at: '2025-06-03T12:00:00.5+02:00' });
+  assert.equal(offset.value.applied, true, 'an offset time is a strict time too');
+
+  // A future date stored before such dates were refused outranks no later choice.
+  const db = new Database(path.join(home, 'aso.db'));
+  db.prepare("UPDATE engine_settings SET value = '95', chosen_at = '9999-01-01T00:00:00.000Z'").run();
+  db.close();
+  assert.equal(await read(), 95);
+  assert.equal((await engine.call('new_competitor_settings', { alert_threshold: 40 })).value.applied, true);
+  assert.equal(await read(), 40);
 });

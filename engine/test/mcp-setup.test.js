@@ -10,15 +10,15 @@ import { editJson, editToml, entryFor, redact, unifiedDiff } from '../src/mcp-se
 
 const SCRIPT = path.join(ENGINE_ROOT, 'mcp-setup.mjs');
 
-function run(home, request) {
+function run(home, request, env = {}) {
   const child = spawnSync(NODE, [SCRIPT], {
     input: JSON.stringify(request),
-    env: { HOME: home, PATH: `${path.dirname(NODE)}:/usr/bin:/bin` },
+    env: { HOME: home, PATH: `${path.dirname(NODE)}:/usr/bin:/bin`, ...env },
     cwd: home,
     encoding: 'utf8',
     timeout: 60_000,
   });
-  return { status: child.status, answer: JSON.parse(child.stdout) };
+  return { status: child.status, signal: child.signal, answer: child.stdout ? JSON.parse(child.stdout) : null };
 }
 
 function ok(home, request) {
@@ -105,6 +105,26 @@ test('connecting Cursor shows a redacted diff of its entry, backs the file up an
   const again = ok(home, { action: 'plan', client: 'cursor', operation: 'connect', helper });
   assert.equal(again.changed, false, 'connecting twice changes nothing');
   assert.deepEqual(ok(home, { action: 'apply', plan: again, helper }), {});
+});
+
+test('a run killed between writing its copy and renaming it leaves a copy the next write clears under the lock', (t) => {
+  const home = tempHome(t);
+  const file = write(home, '.cursor/mcp.json', CURSOR);
+  const helper = '/opt/orvane/bin/OrvaneAgent';
+  const planned = ok(home, { action: 'plan', client: 'cursor', operation: 'connect', helper });
+  const killed = run(home, { action: 'apply', plan: planned, helper }, { ORVANE_SETUP_FAULT: 'stop-before-rename' });
+  assert.equal(killed.signal, 'SIGKILL');
+  const dir = path.dirname(file);
+  const leftovers = () => fs.readdirSync(dir).filter((name) => name !== 'mcp.json');
+  const [copy, lock] = [leftovers().find((n) => n.endsWith('.orvane-tmp')), leftovers().find((n) => n.endsWith('.orvane-lock'))];
+  assert.ok(copy && lock, `the crash leaves its copy and its lock: ${leftovers()}`);
+  assert.match(fs.readFileSync(path.join(dir, copy), 'utf8'), /sk-live-1234567890abcdef/, 'the copy holds the other servers\' secrets');
+  assert.equal(fs.readFileSync(file, 'utf8'), CURSOR, 'the file itself is untouched');
+
+  // The lock of the killed run is taken over, and its copy goes before the next write.
+  ok(home, { action: 'apply', plan: planned, helper });
+  assert.deepEqual(leftovers(), []);
+  assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).mcpServers.orvane.command, helper);
 });
 
 test('a plan is refused once the file changed, and never writes the path the plan names', (t) => {

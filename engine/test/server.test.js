@@ -4,8 +4,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { spawn } from 'node:child_process';
 import { ListToolsResultSchema } from '@modelcontextprotocol/sdk/types.js';
-import { EngineProcess, engineEnv, startEngine, tempHome } from './helpers/engine.js';
+import { EngineProcess, ENGINE_ROOT, NODE, engineEnv, startEngine, tempHome } from './helpers/engine.js';
 import { APPROVAL_TOOLS } from '../src/protocol/gate.js';
 
 const TOOLS = [
@@ -189,6 +190,40 @@ test('closing the input ends the process after answering calls in flight', async
   const result = await pending;
   assert.equal(result.value.app.name, 'Pulse Fitness Tracker');
   assert.deepEqual(await engine.exited, { code: 0, signal: null });
+});
+
+test('input that closes with 200 calls pending gets 200 answers, even from a reader slow to read them', async (t) => {
+  const child = spawn(NODE, [path.join(ENGINE_ROOT, 'dist/index.js')], { env: engineEnv(tempHome(t)), stdio: ['pipe', 'pipe', 'pipe'] });
+  t.after(() => child.kill('SIGKILL'));
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve({ code })));
+  const closed = new Promise((resolve) => child.on('close', resolve));
+  let stderr = '';
+  const waiting = new Promise((resolve) => {
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk;
+      if (/input closed: waiting for \d+ answers to be read/.test(stderr)) resolve({ waiting: true });
+    });
+  });
+  let output = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => { output += chunk; });
+  // Nothing is read until the engine has either exited or said it waits for the reader.
+  child.stdout.pause();
+  const send = (message) => child.stdin.write(`${JSON.stringify(message)}\n`);
+  send({ jsonrpc: '2.0', id: 0, method: 'initialize', params: { protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'Orvane', version: '0.1.0' } } });
+  send({ jsonrpc: '2.0', method: 'notifications/initialized' });
+  for (let i = 1; i <= 200; i += 1) {
+    send({ jsonrpc: '2.0', id: i, method: 'tools/call', params: { name: 'get_app_details', arguments: { app: '100000001', country: 'US', include_page_data: true } } });
+  }
+  child.stdin.end();
+  const first = await Promise.race([waiting, exited]);
+  assert.deepEqual(first, { waiting: true }, `the engine exited before its answers were read: ${stderr}`);
+  child.stdout.resume();
+  await closed;
+  const answered = new Set(output.split('\n').filter(Boolean).map((line) => JSON.parse(line).id).filter((id) => id >= 1));
+  assert.equal(answered.size, 200);
+  assert.deepEqual(await exited, { code: 0 });
 });
 
 test('a request to an engine that ended fails with its error output instead of waiting', async (t) => {

@@ -4,12 +4,14 @@
 // written: a field whose live value is not the one Orvane expects (the value
 // proposed against, or the value Orvane wrote) is never overwritten.
 import { randomBytes } from 'node:crypto';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { readListing, writeLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parseAppId } from '../config.js';
 import { ToolError } from '../errors.js';
 import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES } from './fields.js';
 import { checkMove } from './machine.js';
+import { claimFields, writeInFlight } from './claims.js';
 
 // A pending proposal nobody decided on lapses after this long.
 export const TTL_DAYS = 14;
@@ -92,20 +94,29 @@ function nextStep(status, record) {
     case 'applied': {
       const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status));
       const later = written.filter((row) => row.goes_live !== 'now');
-      if (later.length === 0) return 'Live on the App Store now.';
+      const unchecked = record.result?.readback_error ? "Saved, but Orvane couldn't read App Store Connect back to check it. " : '';
+      if (later.length === 0) return `${unchecked}Live on the App Store now.`;
       const submit = record.version_string
         ? `Submit version ${record.version_string} for review to make it public.`
         : 'Submit the version being prepared for review to make it public.';
-      return later.length === written.length ? submit : `Promotional text is live now. ${submit}`;
+      return `${unchecked}${later.length === written.length ? submit : `Promotional text is live now. ${submit}`}`;
     }
-    case 'partial':
+    case 'partial': {
+      // Part of an undo is done: undoing again puts back the rest; a retry would write it anew.
+      if (record.rows.some((row) => record.fields[row.field]?.status === 'reverted')) {
+        const left = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status));
+        return `The undo did not finish: undo again to put back the earlier ${labels(left)}.`;
+      }
       return 'Some fields were saved and some were not: retry the ones that failed, or undo the saved ones.';
+    }
     case 'failed':
       return 'Nothing was changed in App Store Connect. Retry, or refresh the values first.';
     case 'conflict':
       return 'App Store Connect changed since this was proposed: refresh to compare before applying.';
     case 'reverted':
-      return 'The earlier values are back in App Store Connect.';
+      return record.result?.readback_error
+        ? "The earlier values were written back, but Orvane couldn't read App Store Connect back to check them."
+        : 'The earlier values are back in App Store Connect.';
     case 'discarded':
       return 'Discarded: nothing was written to App Store Connect.';
     case 'expired':
@@ -282,24 +293,116 @@ export async function applyChange(ctx, args, { signal }) {
   const change = await load(ctx, args.id, signal);
   checkMove('apply', change.status);
   checkRevision(change, args.expected_revision);
-  const { chosen, skipped } = selectRows(change, args.fields, args.overrides);
-  checkValues(chosen);
-  return write(ctx, change, 'apply', chosen, skipped, signal);
+  checkValues(selectRows(change, args.fields, args.overrides).chosen);
+  return claimed(ctx, change, args.expected_revision, signal, (current) => {
+    checkMove('apply', current.status);
+    // The rows again as they stand now: a refresh may have read new values meanwhile.
+    const now = selectRows(current, args.fields, args.overrides);
+    checkValues(now.chosen);
+    return write(ctx, current, 'apply', now.chosen, now.skipped, signal);
+  });
+}
+
+// The rows a retry writes: neither in App Store Connect nor put back by an undo.
+function retryRows(change) {
+  return change.record.rows.filter((row) => {
+    const status = change.record.fields[row.field]?.status;
+    return !WRITTEN.has(status) && status !== 'reverted';
+  });
 }
 
 export async function retryChange(ctx, args, { signal }) {
   const change = await load(ctx, args.id, signal);
   checkMove('retry', change.status);
   checkRevision(change, args.expected_revision);
-  const rows = change.record.rows.filter((row) => !WRITTEN.has(change.record.fields[row.field]?.status));
-  checkValues(rows);
-  return write(ctx, change, 'retry', rows, [], signal);
+  return claimed(ctx, change, args.expected_revision, signal, (current) => {
+    checkMove('retry', current.status);
+    const rows = retryRows(current);
+    if (rows.length === 0) {
+      throw new ToolError('STATE_CONFLICT', 'Nothing is left to retry: every field is either saved in App Store Connect or was put back by an undo. Undo the change to put back the rest.');
+    }
+    checkValues(rows);
+    return write(ctx, current, 'retry', rows, [], signal);
+  });
+}
+
+// Runs `work` on the change as it stands once this operation holds the claim
+// on its fields: another operation may have moved it during the wait.
+async function claimed(ctx, change, expectedRevision, signal, work) {
+  const claim = await claimFields(ctx, {
+    appId: change.app_id, locale: change.record.locale, fields: change.record.rows.map((row) => row.field), changeId: change.id, what: labels(change.record.rows), signal,
+  });
+  try {
+    const current = await load(ctx, change.id, signal);
+    checkRevision(current, expectedRevision);
+    return await work(current);
+  } finally {
+    await claim.release();
+  }
 }
 
 function countStatus(record) {
   const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status)).length;
   if (written === 0) return 'none';
   return written === record.rows.length ? 'all' : 'some';
+}
+
+// A server error may come after App Store Connect saved the value, so it is
+// sent again only once a read-back shows the earlier value still in place.
+const WRITE_ATTEMPTS = 3;
+
+// Writes `value` into the row's field, where `prior` is what it holds now.
+// "written": App Store Connect has it (`seen` when known from a read-back);
+// "refused": it was not saved; "other": App Store Connect holds neither value;
+// "unknown": no answer tells, and only a later read-back can.
+async function sendField(ctx, change, raw, row, value, prior) {
+  const { locale } = change.record;
+  const localizationId = entryOf(raw, row.target).localization_ids[locale];
+  const kind = row.target.level === 'info' ? 'appInfoLocalizations' : 'appStoreVersionLocalizations';
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      // No call's signal: a write once sent runs until it is answered or times out.
+      await writeLocalization(ctx.config, kind, localizationId, { [FIELDS[row.field].attr]: value });
+      return { outcome: 'written' };
+    } catch (err) {
+      if (!(err instanceof ToolError)) return { outcome: 'unknown', error: `The write of ${row.label} broke off (${err?.message ?? err}).` };
+      if (err.code !== 'WRITE_OUTCOME_UNKNOWN') return { outcome: 'refused', error: err.message, code: err.code };
+      if (!err.answered) return { outcome: 'unknown', error: err.message };
+      let back;
+      try {
+        back = await readListing(ctx.config, change.app_id);
+      } catch (readErr) {
+        return { outcome: 'unknown', error: `${err.message} Reading it back failed too: ${readErr?.message ?? readErr}` };
+      }
+      const live = liveValue(back, row, locale);
+      if (same(live, value)) return { outcome: 'written', seen: live };
+      if (!same(live, prior)) return { outcome: 'other', seen: live };
+      if (attempt >= WRITE_ATTEMPTS) {
+        return { outcome: 'refused', code: 'SERVICE_UNAVAILABLE', error: `App Store Connect answered with a server error ${attempt} times and kept the earlier value.` };
+      }
+      await sleep(ctx.config.storeBackoffMs * attempt);
+    }
+  }
+}
+
+function heldOther(row, live) {
+  return `${row.label} now reads ${shorten(live)} in App Store Connect, neither the earlier nor the new value; Orvane left it alone.`;
+}
+
+function recoveryHint(text) {
+  return /Check Recovery/.test(text) ? text : `${text} Use Check Recovery to settle it from what App Store Connect holds.`;
+}
+
+// Moves the change on once its writes have ended; a change that another
+// process settled meanwhile is answered as it now stands.
+async function settle(ctx, change, operation, to, record) {
+  try {
+    return await move(ctx, change, operation, to, record);
+  } catch (err) {
+    if (err?.code !== 'STATE_CONFLICT') throw err;
+    ctx.log(`change ${change.id} moved on while Orvane wrote it: ${err.message}`);
+    return load(ctx, change.id);
+  }
 }
 
 async function write(ctx, change, operation, rows, skipped, signal) {
@@ -351,55 +454,76 @@ async function write(ctx, change, operation, rows, skipped, signal) {
     for (const row of skipped) record.fields[row.field] = { status: 'skipped' };
   }
   delete record.result;
+  // From here on the record follows App Store Connect, whatever the caller does.
   const current = await move(ctx, change, operation, 'applying', record, signal);
   ctx.writing.add(change.id);
   try {
     const failures = [];
+    let unknown = null;
     for (const row of toWrite) {
+      // A caller that gave up stops the writes not yet sent; the change stays
+      // "applying" for recover, which reads back what landed.
+      if (signal?.aborted) break;
       record.fields[row.field] = { status: 'writing', written: row.after };
-      if (!await note(ctx, current, record, signal)) return changeView(await load(ctx, change.id, signal));
-      try {
-        const entry = entryOf(raw, row.target);
-        const kind = row.target.level === 'info' ? 'appInfoLocalizations' : 'appStoreVersionLocalizations';
-        await writeLocalization(ctx.config, kind, entry.localization_ids[locale], { [FIELDS[row.field].attr]: row.after }, { signal });
-        record.fields[row.field] = { status: 'applied', written: row.after };
-      } catch (err) {
-        // The write may have landed: the change stays "applying" for recover.
-        if (signal?.aborted || err?.code === 'WRITE_OUTCOME_UNKNOWN') throw err;
-        record.fields[row.field] = { status: 'failed', error: err?.message ?? String(err) };
+      if (!await note(ctx, current, record)) return changeView(await load(ctx, change.id));
+      const sent = await sendField(ctx, change, raw, row, row.after, row.before);
+      if (sent.outcome === 'written') {
+        record.fields[row.field] = sent.seen === undefined ? { status: 'applied', written: row.after } : { status: 'applied', written: row.after, seen: sent.seen };
+      } else if (sent.outcome === 'refused') {
+        record.fields[row.field] = { status: 'failed', error: sent.error };
         failures.push(row);
+      } else if (sent.outcome === 'other') {
+        record.fields[row.field] = { status: 'conflict', error: heldOther(row, sent.seen) };
+        failures.push(row);
+      } else {
+        record.fields[row.field].error = sent.error;
+        unknown = sent;
       }
-      await note(ctx, current, record, signal);
+      await note(ctx, current, record);
+      if (unknown) break;
     }
+    if (unknown) {
+      record.result = { error: recoveryHint(unknown.error) };
+      await amend(ctx, current, 'settle_apply', record);
+      throw new ToolError('WRITE_OUTCOME_UNKNOWN', record.result.error);
+    }
+    signal?.throwIfAborted();
+
     const result = {};
-    try {
-      const back = await readListing(ctx.config, change.app_id, { signal });
-      let verified = true;
-      for (const row of record.rows) {
-        const state = record.fields[row.field];
-        if (!WRITTEN.has(state.status)) continue;
-        const seen = liveValue(back, row, locale);
-        state.seen = seen;
-        if (!same(seen, state.written)) {
-          state.status = 'unverified';
-          verified = false;
-        } else if (state.status === 'unverified') {
-          state.status = 'applied';
+    if (countStatus(record) !== 'none') {
+      try {
+        const back = await readListing(ctx.config, change.app_id);
+        let verified = true;
+        for (const row of record.rows) {
+          const state = record.fields[row.field];
+          if (!WRITTEN.has(state.status)) continue;
+          const seen = liveValue(back, row, locale);
+          state.seen = seen;
+          if (!same(seen, state.written)) {
+            state.status = 'unverified';
+            verified = false;
+          } else if (state.status === 'unverified') {
+            state.status = 'applied';
+          }
         }
+        result.verified = verified;
+      } catch (err) {
+        ctx.log(`could not read back change ${change.id}: ${err?.message ?? err}`);
+        result.readback_error = `Orvane couldn't read App Store Connect back to check what it wrote: ${err?.message ?? err}`;
       }
-      result.verified = verified;
-    } catch (err) {
-      if (signal?.aborted) throw err;
-      ctx.log(`could not read back change ${change.id}: ${err?.message ?? err}`);
     }
     const outcome = countStatus(record);
     if (failures.length > 0) {
-      result.error = `App Store Connect didn't take ${labels(failures)}: ${failures.map((row) => record.fields[row.field].error).join(' ')}`;
+      const refused = failures.filter((row) => record.fields[row.field].status === 'failed');
+      const other = failures.filter((row) => record.fields[row.field].status === 'conflict');
+      const parts = [];
+      if (refused.length > 0) parts.push(`App Store Connect didn't take ${labels(refused)}: ${refused.map((row) => record.fields[row.field].error).join(' ')}`);
+      for (const row of other) parts.push(record.fields[row.field].error);
+      result.error = parts.join(' ');
     }
     if (outcome !== 'none') record.applied_at ??= ctx.now().toISOString();
-    if (outcome === 'none') delete result.verified;
     record.result = result;
-    return changeView(await move(ctx, current, 'settle_apply', { all: 'applied', some: 'partial', none: 'failed' }[outcome], record, signal));
+    return changeView(await settle(ctx, current, 'settle_apply', { all: 'applied', some: 'partial', none: 'failed' }[outcome], record));
   } finally {
     ctx.writing.delete(change.id);
   }
@@ -407,8 +531,8 @@ async function write(ctx, change, operation, rows, skipped, signal) {
 
 // Saves progress inside the current revision; false when the change moved on
 // without us (another process settled it), so writing must stop.
-function note(ctx, change, record, signal) {
-  return ctx.write(({ changes }) => changes.note(change.id, { revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
+function note(ctx, change, record) {
+  return ctx.write(({ changes }) => changes.note(change.id, { revision: change.revision, record, now: ctx.now().toISOString() }));
 }
 
 // ---- undo --------------------------------------------------------------------
@@ -416,15 +540,26 @@ function note(ctx, change, record, signal) {
 export async function undoChange(ctx, args, { signal }) {
   const change = await load(ctx, args.id, signal);
   checkMove('undo', change.status);
+  return claimed(ctx, change, undefined, signal, (current) => {
+    checkMove('undo', current.status);
+    return undo(ctx, current, signal);
+  });
+}
+
+async function undo(ctx, change, signal) {
   const { locale } = change.record;
   const written = change.record.rows.filter((row) => WRITTEN.has(change.record.fields[row.field]?.status));
   const raw = await readLive(ctx, change.app_id, signal);
 
   const reasons = [];
+  // Fields that already hold the earlier value again need no write.
+  const back = new Set();
   for (const row of written) {
     const state = change.record.fields[row.field];
     const live = liveValue(raw, row, locale);
-    if (!writable(raw, row)) {
+    if (same(live, row.before)) {
+      back.add(row.field);
+    } else if (!writable(raw, row)) {
       reasons.push(`${goneReason([row])}, so it won't take the earlier ${row.label}.`);
     } else if (!same(live, state.written) && !same(live, state.seen)) {
       reasons.push(`${row.label} now reads ${shorten(live)} in App Store Connect, not the value Orvane wrote, so Orvane left it alone.`);
@@ -439,36 +574,78 @@ export async function undoChange(ctx, args, { signal }) {
   }
 
   const record = copyRecord(change.record);
-  if (record.result) delete record.result.undo_error;
+  if (record.result) {
+    delete record.result.undo_error;
+    delete record.result.readback_error;
+  }
   const current = await move(ctx, change, 'undo', 'reverting', record, signal);
   ctx.writing.add(change.id);
   try {
     const failures = [];
+    const sentBack = [];
+    let unknown = null;
     for (const row of written) {
       const previous = record.fields[row.field];
-      record.fields[row.field] = { ...previous, status: 'reverting' };
-      if (!await note(ctx, current, record, signal)) return changeView(await load(ctx, change.id, signal));
-      try {
-        const entry = entryOf(raw, row.target);
-        const kind = row.target.level === 'info' ? 'appInfoLocalizations' : 'appStoreVersionLocalizations';
-        await writeLocalization(ctx.config, kind, entry.localization_ids[locale], { [FIELDS[row.field].attr]: row.before }, { signal });
+      if (back.has(row.field)) {
         record.fields[row.field] = { status: 'reverted' };
-      } catch (err) {
-        if (signal?.aborted || err?.code === 'WRITE_OUTCOME_UNKNOWN') throw err;
-        record.fields[row.field] = { ...previous, error: err?.message ?? String(err) };
-        failures.push({ row, err });
+        continue;
       }
-      await note(ctx, current, record, signal);
+      if (signal?.aborted) break;
+      record.fields[row.field] = { ...previous, status: 'reverting' };
+      if (!await note(ctx, current, record)) return changeView(await load(ctx, change.id));
+      const sent = await sendField(ctx, change, raw, row, row.before, liveValue(raw, row, locale));
+      if (sent.outcome === 'written') {
+        record.fields[row.field] = { status: 'reverted' };
+        sentBack.push({ row, previous });
+      } else if (sent.outcome === 'refused') {
+        record.fields[row.field] = { ...previous, error: sent.error };
+        failures.push({ row, code: sent.code, message: `App Store Connect didn't take the earlier ${row.label}: ${sent.error}` });
+      } else if (sent.outcome === 'other') {
+        record.fields[row.field] = { ...previous, status: 'unverified', seen: sent.seen, error: heldOther(row, sent.seen) };
+        failures.push({ row, code: 'STATE_CONFLICT', message: heldOther(row, sent.seen) });
+      } else {
+        record.fields[row.field].error = sent.error;
+        unknown = sent;
+      }
+      await note(ctx, current, record);
+      if (unknown) break;
+    }
+    if (unknown) {
+      record.result = { ...record.result, undo_error: recoveryHint(unknown.error) };
+      await amend(ctx, current, 'settle_undo', record);
+      throw new ToolError('WRITE_OUTCOME_UNKNOWN', record.result.undo_error);
+    }
+    signal?.throwIfAborted();
+
+    // An undo is read back as an apply is: a value App Store Connect took
+    // differently is no earlier value.
+    let readError = null;
+    if (sentBack.length > 0) {
+      try {
+        const after = await readListing(ctx.config, change.app_id);
+        for (const { row, previous } of sentBack) {
+          const seen = liveValue(after, row, locale);
+          if (same(seen, row.before)) continue;
+          const message = `${row.label} reads ${shorten(seen)} in App Store Connect after the undo, not the earlier value.`;
+          record.fields[row.field] = { ...previous, status: 'unverified', seen, error: message };
+          failures.push({ row, code: 'STATE_CONFLICT', message });
+        }
+      } catch (err) {
+        ctx.log(`could not read back the undo of change ${change.id}: ${err?.message ?? err}`);
+        readError = `Orvane couldn't read App Store Connect back to check the earlier values: ${err?.message ?? err}`;
+      }
     }
     const outcome = countStatus(record);
+    record.result = { ...record.result };
+    if (readError) record.result.readback_error = readError;
     if (outcome === 'none') {
-      record.result = { ...record.result, reverted_at: ctx.now().toISOString() };
+      record.result.reverted_at = ctx.now().toISOString();
     } else {
-      record.result = { ...record.result, undo_error: `App Store Connect didn't take the earlier ${labels(failures.map((f) => f.row))}: ${failures.map((f) => f.err.message).join(' ')}` };
+      record.result.undo_error = failures.map((f) => f.message).join(' ');
     }
-    const settled = await move(ctx, current, 'settle_undo', { none: 'reverted', some: 'partial', all: 'applied' }[outcome], record, signal);
+    const settled = await settle(ctx, current, 'settle_undo', { none: 'reverted', some: 'partial', all: 'applied' }[outcome], record);
     // An undo that left values in place is no success, whatever status remains.
-    if (outcome !== 'none') throw new ToolError(failures[0].err.code ?? 'ACTION_FAILED', record.result.undo_error);
+    if (outcome !== 'none') throw new ToolError(failures[0]?.code ?? 'ACTION_FAILED', record.result.undo_error);
     return changeView(settled);
   } finally {
     ctx.writing.delete(change.id);
@@ -477,11 +654,12 @@ export async function undoChange(ctx, args, { signal }) {
 
 // ---- recover, refresh, discard -------------------------------------------------
 
-// Settles a change left "applying" or "reverting" from a read-back; writes nothing.
+// Settles a change left "applying" or "reverting" from a read-back; writes
+// nothing, and waits for no write: one still on its way may land yet.
 export async function recoverChange(ctx, args, { signal }) {
   const change = await load(ctx, args.id, signal);
   checkMove('recover', change.status);
-  if (ctx.writing.has(change.id)) {
+  if (ctx.writing.has(change.id) || await writeInFlight(ctx, change.id, { signal })) {
     throw new ToolError('STATE_CONFLICT', 'Orvane is still writing this change to App Store Connect. Check again when it has finished.');
   }
   const { locale } = change.record;
@@ -491,14 +669,17 @@ export async function recoverChange(ctx, args, { signal }) {
   if (change.status === 'applying') {
     for (const row of record.rows) {
       const state = record.fields[row.field];
-      if (WRITTEN.has(state.status) || state.status === 'failed' || state.status === 'skipped') continue;
+      if (WRITTEN.has(state.status) || ['failed', 'skipped', 'conflict', 'reverted'].includes(state.status)) continue;
       const live = liveValue(raw, row, locale);
       if (same(live, row.after)) {
         record.fields[row.field] = { status: 'applied', written: row.after, seen: live };
       } else if (same(live, row.before)) {
-        record.fields[row.field] = { status: 'failed', error: 'App Store Connect still holds the earlier value: the write did not land.' };
+        const error = state.status === 'writing'
+          ? 'App Store Connect still holds the earlier value: the write did not land.'
+          : 'Not written: the apply stopped before this field.';
+        record.fields[row.field] = { status: 'failed', error };
       } else {
-        record.fields[row.field] = { status: 'conflict', error: `App Store Connect now holds ${shorten(live)}, neither the earlier nor the proposed value; Orvane left it alone.` };
+        record.fields[row.field] = { status: 'conflict', error: heldOther(row, live) };
       }
     }
     const outcome = countStatus(record);
@@ -506,8 +687,8 @@ export async function recoverChange(ctx, args, { signal }) {
       record.applied_at ??= ctx.now().toISOString();
       result.verified = record.rows.every((row) => !WRITTEN.has(record.fields[row.field].status) || same(liveValue(raw, row, locale), record.fields[row.field].written));
     }
-    const failed = record.rows.filter((row) => !WRITTEN.has(record.fields[row.field].status) && record.fields[row.field].status !== 'skipped');
-    if (failed.length > 0) result.error = `Not saved in App Store Connect: ${failed.map((row) => `${row.label} (${record.fields[row.field].error})`).join('; ')}`;
+    const failed = record.rows.filter((row) => !WRITTEN.has(record.fields[row.field].status) && !['skipped', 'reverted'].includes(record.fields[row.field].status));
+    if (failed.length > 0) result.error = `Not saved in App Store Connect: ${failed.map((row) => `${row.label} (${record.fields[row.field].error ?? 'not written'})`).join('; ')}`;
     record.result = result;
     return changeView(await move(ctx, change, 'recover', { all: 'applied', some: 'partial', none: 'failed' }[outcome], record, signal));
   }
@@ -521,7 +702,8 @@ export async function recoverChange(ctx, args, { signal }) {
       record.fields[row.field] = { status: 'reverted' };
     } else {
       // Ours still, or someone else's value now: either way it stays as it is.
-      record.fields[row.field] = { ...state, status: same(live, state.written) || same(live, state.seen) ? 'applied' : 'unverified', seen: live };
+      const { error: _settled, ...rest } = state;
+      record.fields[row.field] = { ...rest, status: same(live, state.written) || same(live, state.seen) ? 'applied' : 'unverified', seen: live };
       kept.push(row);
     }
   }
@@ -531,7 +713,7 @@ export async function recoverChange(ctx, args, { signal }) {
     record.result.reverted_at = ctx.now().toISOString();
     delete record.result.undo_error;
   } else {
-    record.result.undo_error = `The undo did not finish: App Store Connect still holds the new ${labels(kept)}.`;
+    record.result.undo_error = `The undo did not finish: App Store Connect still holds the new ${labels(kept)}. Undo again to put back the rest.`;
   }
   return changeView(await move(ctx, change, 'recover', { none: 'reverted', some: 'partial', all: 'applied' }[outcome], record, signal));
 }

@@ -30,6 +30,8 @@ const REFUSALS = {
   recover: 'Only a change that is being applied or undone needs recovering.',
   discard: 'Only a pending change or one in conflict can be discarded; undo an applied change instead.',
   expire: 'Only a pending change can expire.',
+  settle_apply: 'The change was settled elsewhere while Orvane was writing it.',
+  settle_undo: 'The change was settled elsewhere while Orvane was undoing it.',
 };
 
 export function mayStart(operation, status) {
@@ -41,7 +43,8 @@ export function checkMove(operation, status, to) {
   const move = MOVES[operation];
   if (!move) throw new Error(`unknown operation ${operation}`);
   if (!Object.hasOwn(move, status)) {
-    throw new ToolError('STATE_CONFLICT', `${REFUSALS[operation]} This change is ${status}.`, { hint: 'Reload the change to see where it stands.' });
+    const refusal = REFUSALS[operation] ?? 'The change has moved on.';
+    throw new ToolError('STATE_CONFLICT', `${refusal} This change is ${status}.`, { hint: 'Reload the change to see where it stands.' });
   }
   if (to !== undefined && !move[status].includes(to)) throw new Error(`${operation} cannot move a ${status} change to ${to}`);
 }

@@ -216,6 +216,25 @@ export const MIGRATIONS = [
       );
     `,
   },
+  {
+    // Which operation is writing which listing field to App Store Connect now,
+    // kept in the data folder's root database so that every engine sees it.
+    version: 5,
+    up: `
+      CREATE TABLE change_write_claims (
+        app_id INTEGER NOT NULL,
+        locale TEXT NOT NULL,
+        field TEXT NOT NULL,
+        change_id TEXT NOT NULL,
+        holder TEXT NOT NULL,
+        pid INTEGER NOT NULL,
+        expires_at INTEGER NOT NULL,
+        PRIMARY KEY (app_id, locale, field)
+      );
+      CREATE INDEX change_write_claims_change ON change_write_claims (change_id);
+      CREATE INDEX change_write_claims_holder ON change_write_claims (holder);
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

@@ -216,10 +216,12 @@ export class SettingsStore {
     return row ? { value: JSON.parse(row.value), chosen_at: row.chosen_at, seq: row.seq } : null;
   }
 
-  // Returns whether the write took effect.
-  write(key, value, { chosenAt, seq }) {
+  // Returns whether the write took effect. A stored order dated after `latest`
+  // (the future, written before such dates were refused) outranks nothing.
+  write(key, value, { chosenAt, seq, latest }) {
     const stored = this.get.get(key);
-    if (stored && (stored.chosen_at > chosenAt || (stored.chosen_at === chosenAt && stored.seq > seq))) return false;
+    const trusted = stored && !(latest && stored.chosen_at > latest);
+    if (trusted && (stored.chosen_at > chosenAt || (stored.chosen_at === chosenAt && stored.seq > seq))) return false;
     this.put.run(key, JSON.stringify(value), chosenAt, seq);
     return true;
   }

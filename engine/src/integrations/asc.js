@@ -63,8 +63,9 @@ function agreementRequired(errors) {
 }
 
 // One request with a fresh token. A 401 is asked once more with a new token,
-// since App Store Connect now and then refuses a good one; server errors back
-// off. Writes set whole attribute values, so asking again repeats nothing.
+// since App Store Connect now and then refuses a good one; server errors of
+// reads back off and ask again. A write that got a server error may have been
+// saved all the same, so it is never sent again blindly: its caller reads back.
 async function ascRequest(config, pathAndQuery, { signal, fetchImpl, wait, now, method = 'GET', body, timeoutMs = config.storeTimeoutMs }) {
   const env = config.env;
   const credentials = {
@@ -77,7 +78,7 @@ async function ascRequest(config, pathAndQuery, { signal, fetchImpl, wait, now, 
   for (let serverErrors = 0; ;) {
     const token = signToken(credentials, Math.floor(now() / 1000));
     const response = await fetchOnce(fetchImpl, url, token, { method, body, timeoutMs }, signal);
-    const again = (response.status === 401 && !renewed) || (response.status >= 500 && serverErrors + 1 < SERVER_ATTEMPTS);
+    const again = (response.status === 401 && !renewed) || (method === 'GET' && response.status >= 500 && serverErrors + 1 < SERVER_ATTEMPTS);
     if (!again) return response;
     await response.body?.cancel().catch(() => {});
     if (response.status === 401) {
@@ -249,7 +250,9 @@ export async function readListing(config, appId, { signal, fetchImpl = globalThi
 // Sets attributes of one localization: `kind` is "appInfoLocalizations" or
 // "appStoreVersionLocalizations". Returns the attributes App Store Connect
 // answered with. Writes wait `config.ascWriteTimeoutMs` for an answer; past it
-// the outcome is unknown (WRITE_OUTCOME_UNKNOWN), never taken as a failure.
+// the outcome is unknown (WRITE_OUTCOME_UNKNOWN), never taken as a failure. So
+// is a server error, which comes with `answered` set: App Store Connect is done
+// with the request, so a read-back now tells whether it was saved.
 export async function writeLocalization(config, kind, localizationId, attributes, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
   if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
   const response = await ascRequest(config, `/v1/${kind}/${encodeURIComponent(localizationId)}`, {
@@ -265,6 +268,12 @@ export async function writeLocalization(config, kind, localizationId, attributes
   if (response.status === 409 || response.status === 422) {
     const detail = (await errorsOf(response)).map((e) => e.detail ?? e.title).filter((t) => typeof t === 'string').join(' ').slice(0, 300);
     throw new ToolError('VALIDATION_FAILED', `App Store Connect refused the new value${detail ? `: ${detail}` : '.'}`);
+  }
+  if (response.status >= 500) {
+    await response.body?.cancel().catch(() => {});
+    const unknown = new ToolError('WRITE_OUTCOME_UNKNOWN', "App Store Connect answered the write with a server error, so Orvane can't tell yet whether it was saved.");
+    unknown.answered = true;
+    throw unknown;
   }
   throw await failureOf(response, 'App Store Connect no longer has this localization.', 'change the listing');
 }

@@ -2,7 +2,7 @@
 // the handler, then the envelope. Handlers never see a call the gate refused.
 import { randomUUID } from 'node:crypto';
 import { ToolError, toToolError } from '../errors.js';
-import { enforceApproval } from './gate.js';
+import { enforceApproval, tokensMatch } from './gate.js';
 import { blankTextFault } from './schema.js';
 import { successResult, errorResult } from './envelope.js';
 
@@ -45,6 +45,8 @@ export async function dispatchToolCall(registry, ctx, { name, args, meta, signal
       signal: callSignal,
       progress: progressReporter(meta?.progressToken, sendNotification),
       operationId,
+      // The call comes from the user in the app, not from an AI client.
+      approved: tokensMatch(ctx.config.approvalCapability, meta?.approvalCapability),
     });
     return successResult(value ?? {}, ctx.config.maxResponseChars);
   } catch (err) {

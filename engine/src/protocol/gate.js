@@ -21,10 +21,10 @@ export const APPROVAL_TOOLS = new Set([
   'discard_price_change',
 ]);
 
-// Two absent or empty tokens never match.
+// Absent, empty or blank tokens never match, not even each other.
 export function tokensMatch(expected, presented) {
   if (typeof expected !== 'string' || typeof presented !== 'string') return false;
-  if (expected.length === 0 || presented.length === 0) return false;
+  if (expected.trim() === '' || presented.trim() === '') return false;
   const a = Buffer.from(expected, 'utf8');
   const b = Buffer.from(presented, 'utf8');
   return a.length === b.length && timingSafeEqual(a, b);

@@ -22,6 +22,7 @@ export class LineTransport {
   #initializeKey = null;
   // Request id key -> the batch whose reply waits for its answer.
   #batchOf = new Map();
+  #flushWaiters = [];
 
   constructor({ input = process.stdin, output = process.stdout, maxLineBytes = DEFAULT_MAX_LINE_BYTES, log = () => {} } = {}) {
     this.input = input;
@@ -78,6 +79,20 @@ export class LineTransport {
     });
   }
 
+  // Lines handed to send() that the output has not taken yet.
+  get queuedLines() {
+    return this.#queue.length;
+  }
+
+  // Resolves once every line handed to send() so far has been written out, so
+  // a process that exits then loses no answer to a reader that is slow to read.
+  flushed() {
+    return new Promise((resolve) => {
+      this.#flushWaiters.push(() => this.output.write('', () => resolve()));
+      this.#flush();
+    });
+  }
+
   async close() {
     this.input.off('data', this.onData);
     this.input.off('end', this.onEnd);
@@ -100,6 +115,9 @@ export class LineTransport {
         resolve();
         this.#flush();
       });
+    }
+    if (!this.#waitingForDrain && this.#queue.length === 0) {
+      for (const waiter of this.#flushWaiters.splice(0)) waiter();
     }
   }
 

@@ -254,7 +254,7 @@ export function register(registry) {
       },
       required: ['app_id'],
     },
-    async handler(args, { ctx, signal }) {
+    async handler(args, { ctx, signal, approved }) {
       const id = parseAppId(args.app_id);
       const now = ctx.now().toISOString();
       return ctx.write(({ profiles }) => {
@@ -266,7 +266,8 @@ export function register(registry) {
           not_competitors: (args.not_competitors ?? before.not_competitors ?? []).map((t) => t.trim()).filter(Boolean),
           owner_notes: (args.owner_notes ?? before.owner_notes ?? '').trim(),
         };
-        profiles.save(id, profile, true, now);
+        // Only the owner, in the app, confirms a profile; a text an AI client saved is not theirs.
+        profiles.save(id, profile, approved === true, now);
         return profileView(profiles.read(id));
       }, { signal });
     },

@@ -20,6 +20,23 @@ function isoOrNull(value) {
   return Number.isNaN(ms) ? null : new Date(ms).toISOString();
 }
 
+// A full ISO-8601 time with its offset ("2025-06-03T09:30:00.120Z", "...+02:00"), each
+// part in range; Date.parse alone takes texts such as "x 9999".
+const ISO_TIME = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d{1,9})?(?:Z|([+-])(\d{2}):(\d{2}))$/;
+function strictIso(value) {
+  const m = typeof value === 'string' ? ISO_TIME.exec(value) : null;
+  if (!m) return null;
+  const [year, month, day, hour, minute, second] = m.slice(1, 7).map(Number);
+  const daysInMonth = new Date(Date.UTC(year, month, 0)).getUTCDate();
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth || hour > 23 || minute > 59 || second > 59) return null;
+  if (m[7] && (Number(m[8]) > 23 || Number(m[9]) > 59)) return null;
+  return new Date(Date.parse(value)).toISOString();
+}
+
+// How far ahead of the engine's clock a choice may be dated: the app and the
+// engine read one clock, so only a moment's difference is honest.
+const CLOCK_ALLOWANCE_MS = 5_000;
+
 // Rating, rating count, chart and keyword places just before a change and
 // seven days after it, from the snapshots and chart readings.
 function changeContext(rivals, change, series) {
@@ -200,14 +217,17 @@ export function register(registry) {
       // The order is taken on arrival, before anything else can interleave.
       const arrival = nextArrival(ctx);
       let chosenAt = arrival.at;
+      // A choice dated in the future would outrank every real choice after it.
+      const latest = new Date(ctx.now().getTime() + CLOCK_ALLOWANCE_MS).toISOString();
       if (args.chosen_at !== undefined) {
-        chosenAt = isoOrNull(args.chosen_at);
+        chosenAt = strictIso(args.chosen_at);
         if (!chosenAt) throw ToolError.validation('"chosen_at" must be an ISO-8601 time such as 2025-06-03T09:30:00.120Z.');
+        if (chosenAt > latest) throw ToolError.validation('"chosen_at" is in the future: give the time the choice was made.');
       }
       // Without a client sequence the engine's own arrival count orders writes of the same millisecond.
       const seq = args.seq ?? (args.chosen_at === undefined ? arrival.seq : 0);
       return ctx.writeShared(({ settings }) => {
-        const applied = settings.write(THRESHOLD_KEY, args.alert_threshold, { chosenAt, seq });
+        const applied = settings.write(THRESHOLD_KEY, args.alert_threshold, { chosenAt, seq, latest });
         const stored = settings.read(THRESHOLD_KEY);
         return { alert_threshold: stored.value, applied };
       }, { signal });

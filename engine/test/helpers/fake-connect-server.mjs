@@ -32,17 +32,22 @@
 //       answers a 409 and changes nothing; "hang" takes the value but never
 //       answers (with "applied": false it drops the value too) until
 //       /_control/release; "differ" stores "value" (default: the value sent
-//       plus a space) so that a read-back differs. Each fault is used once.
+//       plus a space) so that a read-back differs; "error" takes the value
+//       (with "applied": false drops it) and answers a 500; "ok" takes it as
+//       usual. With "fail_reads": n the app's next n reads after that write
+//       answer a 500 (a listing read asks up to three times). Each fault is
+//       used once.
 //   POST /_control/state     {"app_id": "100000001", "state": "WAITING_FOR_REVIEW", "id": "v-draft"}
 //       puts the entry (version or app info) with that id in that state; without
 //       "id", every editable entry of the app. A version that is not editable
 //       takes only promotionalText; an app info that is not editable takes nothing.
-//   POST /_control/release   {} answers every write held by a "hang" fault
+//   POST /_control/release   {} answers every write held by a "hang" fault;
+//       {"drop": true} closes their connections without an answer
 //   GET  /_control/listing?app_id=100000001   the app's listing as now held
 //   GET  /_control/requests  {"requests": [{"url", "kid"}...]}, every API request so far
 //   GET  /_control/writes    {"writes": [{"path", "app_id", "locale", "attributes", "outcome"}...]},
-//       every write so far; outcome "written", "refused", "failed", "hung" or
-//       "hung after writing"
+//       every write so far; outcome "written", "refused", "failed", "hung",
+//       "hung after writing", "server error" or "server error after writing"
 import fs from 'node:fs';
 import { createPublicKey } from 'node:crypto';
 import { startFakeConnect, defaultListings } from './fake-connect.js';
@@ -108,7 +113,7 @@ async function control(req, res, path) {
     if (req.method !== 'POST') return reply(res, 405, { ok: false, error: 'use POST' });
     const body = await readBody(req);
     if (path === '/_control/release') {
-      fake.releaseHung();
+      fake.releaseHung({ drop: body.drop === true });
       return reply(res, 200, { ok: true });
     }
     const appId = String(body.app_id ?? '');
@@ -120,7 +125,7 @@ async function control(req, res, path) {
       return reply(res, 200, { ok: true, listing: fake.listing(appId) ?? null });
     }
     if (path === '/_control/fault') {
-      fake.setFault(appId, { field: String(body.field ?? ''), kind: String(body.kind ?? ''), value: body.value, applied: body.applied, detail: body.detail });
+      fake.setFault(appId, { field: String(body.field ?? ''), kind: String(body.kind ?? ''), value: body.value, applied: body.applied, detail: body.detail, failReads: body.fail_reads ?? 0 });
       return reply(res, 200, { ok: true });
     }
     if (path === '/_control/state') {

@@ -14,7 +14,8 @@
 // version takes only promotionalText). Localization ids are "{entryId}-{locale}".
 // The listing behind them can be changed between reads with setListing() and
 // setFields(), as a person editing it in App Store Connect would; setFault()
-// makes the next write of one attribute fail, hang or land differently, and
+// makes the next write of one attribute fail, hang, land differently or answer
+// a server error after landing, and can make the reads after it fail;
 // setState() moves entries out of (or into) an editable state.
 import http from 'node:http';
 import { randomUUID, verify } from 'node:crypto';
@@ -84,8 +85,10 @@ const LIVE_STATES = new Set(['READY_FOR_DISTRIBUTION', 'READY_FOR_SALE']);
 const EDITABLE_STATES = new Set(['PREPARE_FOR_SUBMISSION', 'DEVELOPER_REJECTED', 'REJECTED', 'METADATA_REJECTED', 'INVALID_BINARY', 'READY_FOR_REVIEW']);
 // What a fault does to the next write of its attribute: refused with a 409 and
 // nothing changed; taken but never answered ("hang"; `applied: false` drops it
-// too); or taken with another value than was sent ("differ").
-const FAULT_KINDS = new Set(['fail', 'hang', 'differ']);
+// too); taken with another value than was sent ("differ"); taken and answered
+// with a 500 ("error"; `applied: false` drops it too); or taken as usual ("ok",
+// for its `failReads`).
+const FAULT_KINDS = new Set(['fail', 'hang', 'differ', 'error', 'ok']);
 
 function entityError(detail) {
   return { errors: [{ id: randomUUID(), status: '409', code: 'ENTITY_ERROR.ATTRIBUTE.INVALID', title: 'An attribute value is invalid.', detail }] };
@@ -134,6 +137,8 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
   const writes = [];
   const hung = [];
   const writeWaiters = [];
+  // App id -> how many of its next reads answer a server error.
+  const failingReads = new Map();
 
   // The entry and locale of a localization id, over every listing.
   function localizationOwner(kind, localizationId) {
@@ -217,6 +222,7 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     }
     const index = faults.findIndex((f) => f.appId === route.appId && Object.hasOwn(attributes, f.field));
     const fault = index >= 0 ? faults.splice(index, 1)[0] : null;
+    if (fault?.failReads) failingReads.set(route.appId, (failingReads.get(route.appId) ?? 0) + fault.failReads);
     if (fault?.kind === 'fail') {
       record.outcome = 'failed';
       noteWrite(record);
@@ -225,7 +231,14 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     }
     const taken = { ...attributes };
     if (fault?.kind === 'differ') taken[fault.field] = fault.value ?? `${attributes[fault.field] ?? ''} `;
-    if (!(fault?.kind === 'hang' && fault.applied === false)) Object.assign(entry.localizations[locale], taken);
+    if (!((fault?.kind === 'hang' || fault?.kind === 'error') && fault.applied === false)) Object.assign(entry.localizations[locale], taken);
+    if (fault?.kind === 'error') {
+      record.outcome = fault.applied === false ? 'server error' : 'server error after writing';
+      noteWrite(record);
+      const [status, code, title, detail] = ERRORS.serverError;
+      res.writeHead(500).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail }] }));
+      return;
+    }
     const answer = JSON.stringify({
       data: resource(route.type, `${entry.id}-${locale}`, { locale, ...Object.fromEntries(fields.map((f) => [f, entry.localizations[locale][f] ?? null])) }, null, base),
       links: { self: `${base}${req.url}` },
@@ -261,7 +274,11 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     asked.set(id, turn + 1);
     const known = APPS[id] || current.has(id);
     const answers = script[id] ?? [known && !route?.missing ? 'ok' : 'notFound'];
-    const answer = !signed || !timely || claims.aud !== 'appstoreconnect-v1' ? 'unauthorized' : answers[Math.min(turn, answers.length - 1)];
+    let answer = !signed || !timely || claims.aud !== 'appstoreconnect-v1' ? 'unauthorized' : answers[Math.min(turn, answers.length - 1)];
+    if (answer === 'ok' && req.method === 'GET' && (failingReads.get(id) ?? 0) > 0) {
+      failingReads.set(id, failingReads.get(id) - 1);
+      answer = 'serverError';
+    }
 
     res.setHeader('content-type', 'application/json');
     if (req.method !== 'GET' && !(req.method === 'PATCH' && route?.kind === 'write')) {
@@ -324,12 +341,16 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
       asked.delete(String(appId));
     },
     // The next write of `field` (Apple's attribute name) for this app: kind
-    // "fail", "hang" (with `applied: false` the value is dropped too) or
-    // "differ" (`value` is stored instead of what was sent). Each is used once.
-    setFault(appId, { field, kind, value, applied, detail }) {
+    // "fail", "hang" (with `applied: false` the value is dropped too), "differ"
+    // (`value` is stored instead of what was sent), "error" (a 500 after
+    // storing it; with `applied: false` it is dropped) or "ok". With
+    // `failReads` the app's next that many reads after it answer a 500 (a
+    // listing read asks up to three times). Each fault is used once.
+    setFault(appId, { field, kind, value, applied, detail, failReads = 0 }) {
       if (!FAULT_KINDS.has(kind)) throw new Error(`unknown fault ${kind}`);
       if (![...INFO_FIELDS, ...VERSION_FIELDS].includes(field)) throw new Error(`unknown attribute ${field}`);
-      faults.push({ appId: String(appId), field, kind, value, applied, detail });
+      if (!Number.isInteger(failReads) || failReads < 0) throw new Error('failReads must be a whole number');
+      faults.push({ appId: String(appId), field, kind, value, applied, detail, failReads });
     },
     // Puts the app's entries with id `id` (default: every editable one) in `state`.
     setState(appId, state, { id } = {}) {
@@ -355,9 +376,14 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
         writeWaiters.push(check);
       });
     },
-    // Answers the writes held by "hang" faults.
-    releaseHung() {
-      for (const { res, answer } of hung.splice(0)) if (!res.writableEnded) res.end(answer);
+    // Answers the writes held by "hang" faults; with `drop` their connections
+    // close without an answer instead.
+    releaseHung({ drop = false } = {}) {
+      for (const { res, answer } of hung.splice(0)) {
+        if (res.writableEnded) continue;
+        if (drop) res.socket?.destroy();
+        else res.end(answer);
+      }
     },
     listing(appId) {
       return clone(current.get(String(appId)));
