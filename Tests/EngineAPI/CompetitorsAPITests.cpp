@@ -272,8 +272,9 @@ TEST(CompetitorsAPIEngine, AnEmojiSummaryIsSavedNotRefused)
     TempDir data;
     ScopedEnv dataDir{"ORVANE_DATA_DIR", data.path().toUtf8()};
     const QString fixtures = sourceRoot() + "/engine/test/fixtures/store";
+    // The application's own channel: its saves are the owner's.
     auto client = std::make_shared<EngineClient>(*locator, 60, [fixtures] {
-        return EngineLocator::Environment{{"ASO_STORE_FIXTURES", fixtures}};
+        return EngineLocator::Environment{{"ASO_STORE_FIXTURES", fixtures}, {"ASO_APP_CHANNEL", "1"}};
     });
     const EngineCaller engine = [client](EngineCall call) {
         return client->call(call.tool, call.arguments);
