@@ -9,20 +9,11 @@ namespace {
 
 const QString idKey = QStringLiteral("id");
 
-QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object arguments,
-                            CancellationToken cancellation)
-{
-    QCoro::Task<JSONValue> asking =
-        engine(EngineCall{tool, std::move(arguments), cancellation, std::nullopt});
-    const JSONValue answer = co_await std::move(asking);
-    co_return EngineAnswer::object(answer, tool);
-}
-
 QCoro::Task<std::optional<StagedChange>>
 act(EngineCaller engine, QString tool, JSONValue::Object arguments, CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        send(std::move(engine), tool, std::move(arguments), std::move(cancellation));
+        EngineAnswer::ask(std::move(engine), tool, std::move(arguments), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeChange(answer);
 }
@@ -45,7 +36,7 @@ QCoro::Task<StagedChange> proposeListingChange(EngineCaller engine,
 {
     const QString tool = QStringLiteral("propose_listing_change");
     QCoro::Task<JSONValue> asking =
-        send(std::move(engine), tool, arguments(request), std::move(cancellation));
+        EngineAnswer::ask(std::move(engine), tool, arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     std::optional<StagedChange> change = decodeChange(answer);
     if (!change)
@@ -70,7 +61,7 @@ JSONValue::Object arguments(const ProposeListingChangeRequest &request)
 QCoro::Task<std::vector<StagedChange>> listChanges(EngineCaller engine, ListChangesRequest request,
                                                    CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("list_changes"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_changes"),
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeChanges(answer);

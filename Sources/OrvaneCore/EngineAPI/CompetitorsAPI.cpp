@@ -16,15 +16,6 @@ const QString appIDKey = QStringLiteral("app_id");
 const QString countryKey = QStringLiteral("country");
 const QString thresholdKey = QStringLiteral("alert_threshold");
 
-QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object arguments,
-                            CancellationToken cancellation)
-{
-    QCoro::Task<JSONValue> asking =
-        engine(EngineCall{tool, std::move(arguments), cancellation, std::nullopt});
-    const JSONValue answer = co_await std::move(asking);
-    co_return EngineAnswer::object(answer, tool);
-}
-
 // An integral JSON number; a text or a fraction reads as none.
 std::optional<std::int64_t> integer(const JSONValue &value)
 {
@@ -88,7 +79,7 @@ ProductProfile decodeProfile(const JSONValue &profile)
 QCoro::Task<WatchSignals> watchSignals(EngineCaller engine, WatchSignalsRequest request,
                                        CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("watch_signals"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_signals"),
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeWatchSignals(answer);
@@ -131,7 +122,7 @@ QCoro::Task<CompetitorChanges> listCompetitorChanges(EngineCaller engine,
                                                      CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        send(std::move(engine), QStringLiteral("list_competitor_changes"), arguments(request),
+        EngineAnswer::ask(std::move(engine), QStringLiteral("list_competitor_changes"), arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeCompetitorChanges(answer);
@@ -188,7 +179,7 @@ CompetitorChange decodeCompetitorChange(const JSONValue &event)
 QCoro::Task<NewCompetitors> listNewCompetitors(EngineCaller engine, NewCompetitorsRequest request,
                                                CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("list_new_competitors"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_new_competitors"),
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeNewCompetitors(answer);
@@ -254,7 +245,7 @@ QCoro::Task<NewCompetitorSettings> newCompetitorSettings(EngineCaller engine,
                                                          CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        send(std::move(engine), QStringLiteral("new_competitor_settings"), arguments(request),
+        EngineAnswer::ask(std::move(engine), QStringLiteral("new_competitor_settings"), arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeNewCompetitorSettings(answer);
@@ -285,7 +276,7 @@ QCoro::Task<KeywordOverlapResult> compareKeywordOverlap(EngineCaller engine,
                                                         CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        send(std::move(engine), QStringLiteral("compare_keyword_overlap"), arguments(request),
+        EngineAnswer::ask(std::move(engine), QStringLiteral("compare_keyword_overlap"), arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeKeywordOverlap(answer);
@@ -317,7 +308,7 @@ QCoro::Task<ProductProfileAnswer> getProductProfile(EngineCaller engine,
                                                     ProductProfileRequest request,
                                                     CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("get_product_profile"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_product_profile"),
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeProductProfile(answer);
@@ -344,7 +335,7 @@ QCoro::Task<ProductProfileAnswer> updateProductProfile(EngineCaller engine,
                                                        CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        send(std::move(engine), QStringLiteral("update_product_profile"), arguments(request),
+        EngineAnswer::ask(std::move(engine), QStringLiteral("update_product_profile"), arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeProductProfile(answer);

@@ -4,6 +4,17 @@
 
 namespace Orvane::EngineAnswer {
 
+QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                           CancellationToken cancellation, std::optional<QString> batchKey)
+{
+    // The call and its task are named: a temporary inside a co_await is destroyed twice by the
+    // compiler we build with.
+    EngineCall call{tool, std::move(arguments), std::move(cancellation), std::move(batchKey)};
+    QCoro::Task<JSONValue> asking = engine(std::move(call));
+    const JSONValue answer = co_await asking;
+    co_return object(answer, tool);
+}
+
 const JSONValue &object(const JSONValue &answer, const QString &tool)
 {
     if (!answer.isObject())

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "EngineAPI/EngineCall.h"
 #include "Support/JSONValue.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,10 @@ namespace Orvane {
 // - members the app does not know are ignored, so a newer engine answers an older app.
 namespace EngineAnswer {
 
+// Sends one call and gives its answer, checked to be an object: every typed call goes this way.
+QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                           CancellationToken cancellation = {},
+                           std::optional<QString> batchKey = std::nullopt);
 // The answer itself, checked to be an object.
 const JSONValue &object(const JSONValue &answer, const QString &tool);
 // The object elements of an array member; other elements are skipped.

@@ -18,17 +18,6 @@ const QString countryKey = QStringLiteral("country");
 const QString keywordKey = QStringLiteral("keyword");
 const QString keywordsKey = QStringLiteral("keywords");
 
-QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
-                           CancellationToken cancellation, std::optional<QString> batchKey)
-{
-    // Named first: a braced temporary inside the awaited expression is destroyed twice by the
-    // compiler we build with.
-    EngineCall call{tool, std::move(arguments), std::move(cancellation), std::move(batchKey)};
-    QCoro::Task<JSONValue> asked = engine(std::move(call));
-    const JSONValue answer = co_await asked;
-    co_return EngineAnswer::object(answer, tool);
-}
-
 Estimate estimateOf(const std::optional<JSONValue> &member)
 {
     if (!member)
@@ -90,7 +79,7 @@ QCoro::Task<KeywordAnalysis> analyzeKeyword(EngineCaller engine, AnalyzeKeywordR
                                             CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        ask(engine, analysisTool, arguments(request), cancellation, std::nullopt);
+        EngineAnswer::ask(engine, analysisTool, arguments(request), cancellation, std::nullopt);
     const JSONValue answer = co_await asking;
     co_return decodeKeywordAnalysis(answer);
 }
@@ -121,7 +110,7 @@ QCoro::Task<KeywordSuggestions> keywordSuggestions(EngineCaller engine,
                                                    CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        ask(engine, suggestionsTool, arguments(request), cancellation, std::nullopt);
+        EngineAnswer::ask(engine, suggestionsTool, arguments(request), cancellation, std::nullopt);
     const JSONValue answer = co_await asking;
     co_return decodeKeywordSuggestions(answer);
 }
@@ -191,7 +180,7 @@ QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisR
     if (runs.size() <= 1) {
         // One call as the engine answers it, also for no keywords at all.
         QCoro::Task<JSONValue> asking =
-            ask(engine, bulkTool, arguments(request), cancellation, request.batchKey);
+            EngineAnswer::ask(engine, bulkTool, arguments(request), cancellation, request.batchKey);
         const JSONValue answer = co_await asking;
         co_return decodeBulkAnalysis(answer);
     }
@@ -205,7 +194,7 @@ QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisR
         BulkAnalysisRequest part = request;
         part.keywords = run;
         QCoro::Task<JSONValue> asking =
-            ask(engine, bulkTool, arguments(part), cancellation, request.batchKey);
+            EngineAnswer::ask(engine, bulkTool, arguments(part), cancellation, request.batchKey);
         const JSONValue answer = co_await asking;
         const BulkAnalysis read = decodeBulkAnalysis(answer);
         sent += run.size();
@@ -266,7 +255,7 @@ QCoro::Task<CompetitorKeywords> discoverCompetitorKeywords(EngineCaller engine,
     if (sentCompetitors(request).isEmpty())
         co_return CompetitorKeywords{};
     QCoro::Task<JSONValue> asking =
-        ask(engine, discoveryTool, arguments(request), cancellation, std::nullopt);
+        EngineAnswer::ask(engine, discoveryTool, arguments(request), cancellation, std::nullopt);
     const JSONValue answer = co_await asking;
     co_return decodeCompetitorKeywords(answer);
 }

@@ -11,20 +11,11 @@ namespace {
 const QString appIDKey = QStringLiteral("app_id");
 const QString localeKey = QStringLiteral("locale");
 
-QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object arguments,
-                            CancellationToken cancellation)
-{
-    QCoro::Task<JSONValue> asking =
-        engine(EngineCall{tool, std::move(arguments), cancellation, std::nullopt});
-    const JSONValue answer = co_await std::move(asking);
-    co_return EngineAnswer::object(answer, tool);
-}
-
 QCoro::Task<ListingLint> check(EngineCaller engine, QString tool, JSONValue::Object arguments,
                                CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        send(std::move(engine), tool, std::move(arguments), std::move(cancellation));
+        EngineAnswer::ask(std::move(engine), tool, std::move(arguments), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     std::optional<ListingLint> lint = decodeLint(answer);
     if (!lint)
@@ -39,7 +30,7 @@ QCoro::Task<ListingLint> check(EngineCaller engine, QString tool, JSONValue::Obj
 QCoro::Task<MyListing> getMyListing(EngineCaller engine, MyListingRequest request,
                                     CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("get_my_listing"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_my_listing"),
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeMyListing(answer);
@@ -62,7 +53,7 @@ QCoro::Task<ListingVersions> listListingVersions(EngineCaller engine,
                                                  ListingVersionsRequest request,
                                                  CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = send(std::move(engine), QStringLiteral("list_listing_versions"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_listing_versions"),
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeListingVersions(answer);

@@ -42,17 +42,6 @@ bool isNotFound(const std::exception_ptr &failure)
     return false;
 }
 
-QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
-                           CancellationToken cancellation)
-{
-    // Named first: a braced temporary inside the awaited expression is destroyed twice by the
-    // compiler we build with.
-    EngineCall call{tool, std::move(arguments), std::move(cancellation), std::nullopt};
-    QCoro::Task<JSONValue> asked = engine(std::move(call));
-    const JSONValue answer = co_await asked;
-    co_return EngineAnswer::object(answer, tool);
-}
-
 } // namespace
 
 // MARK: get_app_details
@@ -82,7 +71,7 @@ AppDetails decodeAppDetails(const JSONValue &answer)
 QCoro::Task<AppDetails> appDetails(EngineCaller engine, AppDetailsRequest request,
                                    CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = ask(engine, detailsTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, detailsTool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeAppDetails(answer);
 }
@@ -118,7 +107,7 @@ QCoro::Task<ComparedApps> compareApps(EngineCaller engine, CompareAppsRequest re
     for (const QList<std::int64_t> &run : ToolLimits::chunks(request.appIDs, most)) {
         CompareAppsRequest part = request;
         part.appIDs = run;
-        QCoro::Task<JSONValue> asking = ask(engine, compareTool, arguments(part), cancellation);
+        QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, compareTool, arguments(part), cancellation);
         const JSONValue answer = co_await asking;
         const ComparedApps read = decodeComparedApps(answer);
         joined.apps.append(read.apps);
@@ -178,7 +167,7 @@ SearchResults decodeSearchResults(const JSONValue &answer)
 QCoro::Task<SearchResults> searchApps(EngineCaller engine, SearchAppsRequest request,
                                       CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = ask(engine, searchTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, searchTool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeSearchResults(answer);
 }
@@ -241,7 +230,7 @@ SimilarApps decodeSimilarApps(const JSONValue &answer)
 QCoro::Task<SimilarApps> similarApps(EngineCaller engine, SimilarAppsRequest request,
                                      CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = ask(engine, similarTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, similarTool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeSimilarApps(answer);
 }
@@ -262,7 +251,7 @@ Ownership decodeOwnership(const JSONValue &answer)
 QCoro::Task<Ownership> verifyOwnership(EngineCaller engine, OwnershipRequest request,
                                        CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = ask(engine, ownershipTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, ownershipTool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeOwnership(answer);
 }
@@ -287,7 +276,7 @@ DataCapabilities decodeDataCapabilities(const JSONValue &answer)
 QCoro::Task<DataCapabilities> dataCapabilities(EngineCaller engine, DataCapabilitiesRequest request,
                                                CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = ask(engine, capabilitiesTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, capabilitiesTool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeDataCapabilities(answer);
 }

@@ -59,17 +59,6 @@ QString memberText(const JSONValue &object, const QString &key, const QString &m
     return object[key].string().value_or(missing);
 }
 
-QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object arguments,
-                            CancellationToken cancellation)
-{
-    // The call and its task are named: a temporary inside a co_await is destroyed twice by
-    // the compiler we build with.
-    EngineCall call{tool, std::move(arguments), std::move(cancellation), std::nullopt};
-    QCoro::Task<JSONValue> sending = engine(std::move(call));
-    const JSONValue answer = co_await sending;
-    co_return EngineAnswer::object(answer, tool);
-}
-
 } // namespace
 
 QList<WatchedKeyword> WatchList::keywordsOf(std::int64_t appID, const QString &country) const
@@ -271,7 +260,7 @@ SyncSummary decodeSync(const JSONValue &answer)
 
 QCoro::Task<WatchList> watchList(EngineCaller engine, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("watch_list"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_list"),
                                           JSONValue::Object(), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeWatchList(answer);
@@ -280,7 +269,7 @@ QCoro::Task<WatchList> watchList(EngineCaller engine, CancellationToken cancella
 QCoro::Task<WatchAdded> watchAdd(EngineCaller engine, WatchTarget target,
                                  CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("watch_add"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_add"),
                                           arguments(target), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeWatchAdded(answer);
@@ -288,14 +277,14 @@ QCoro::Task<WatchAdded> watchAdd(EngineCaller engine, WatchTarget target,
 
 QCoro::Task<> watchRemove(EngineCaller engine, WatchTarget target, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("watch_remove"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_remove"),
                                           arguments(target), std::move(cancellation));
     co_await sending;
 }
 
 QCoro::Task<> trackKeyword(EngineCaller engine, KeywordCheck check, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("track_keyword"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("track_keyword"),
                                           arguments(check), std::move(cancellation));
     co_await sending;
 }
@@ -304,7 +293,7 @@ QCoro::Task<TrackedKeyword> keywordHistory(EngineCaller engine, HistoryRequest r
                                            CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> sending =
-        send(std::move(engine), historyTool, arguments(request), std::move(cancellation));
+        EngineAnswer::ask(std::move(engine), historyTool, arguments(request), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeHistory(answer, request.keyword, request.appID, request.country);
 }
@@ -321,7 +310,7 @@ QCoro::Task<QList<TrackedKeyword>> keywordHistories(EngineCaller engine, Histori
     while (!runs.isEmpty()) {
         HistoriesRequest run = request;
         run.keywords = runs.takeFirst();
-        QCoro::Task<JSONValue> sending = send(engine, historyTool, arguments(run), cancellation);
+        QCoro::Task<JSONValue> sending = EngineAnswer::ask(engine, historyTool, arguments(run), cancellation);
         const JSONValue answer = co_await sending;
         if (truncated(answer) && run.keywords.size() > 1) {
             const qsizetype half = run.keywords.size() / 2;
@@ -337,17 +326,17 @@ QCoro::Task<QList<TrackedKeyword>> keywordHistories(EngineCaller engine, Histori
 QCoro::Task<SyncSummary> watchSync(EngineCaller engine, SyncRequest request)
 {
     const QString tool = QStringLiteral("watch_sync");
-    EngineCall call{tool, arguments(request), CancellationToken(), QStringLiteral("sync")};
-    QCoro::Task<JSONValue> sending = engine(std::move(call));
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), tool, arguments(request),
+                                                       CancellationToken(), QStringLiteral("sync"));
     const JSONValue answer = co_await sending;
-    co_return decodeSync(EngineAnswer::object(answer, tool));
+    co_return decodeSync(answer);
 }
 
 QCoro::Task<> cancelBatch(EngineCaller engine, QString batchID)
 {
     JSONValue::Object arguments;
     arguments.insert_or_assign(QStringLiteral("batch_id"), JSONValue(batchID));
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("cancel_batch"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("cancel_batch"),
                                           std::move(arguments), CancellationToken());
     co_await sending;
 }
