@@ -172,7 +172,7 @@ TEST_F(StartUp, AFailedReRegistrationAfterTheUpgradeCountsAsAnUpgradeProblem)
     installed.version = AppVersion{"2.0", "20"};
     installed.backgroundSync = &background;
     // Registered by an older build: the stored fingerprint no longer matches.
-    background.setEnabled(true);
+    await(background.setEnabled(true));
     UserDefaults::atPath(m_config.file("background.json"))
         ->set(BackgroundSync::fingerprintKey(), JSONValue("older"));
     systemctl.commands.clear();

@@ -231,8 +231,10 @@ std::optional<QString> AppState::runUpgradeSteps(const EngineLocator &locator)
     } catch (const std::exception &error) {
         return describe(error);
     }
+    // Part of the start-up upgrade, which ends before the state exists: a failure here keeps
+    // the engine off like a failed migration, so it is awaited before going on.
     if (m_host.backgroundSync)
-        return m_host.backgroundSync->reRegisterAfterUpgrade();
+        return QCoro::waitFor(m_host.backgroundSync->reRegisterAfterUpgrade());
     return std::nullopt;
 }
 
