@@ -11,6 +11,7 @@
 #include "Agent/McpEntry.h"
 #include "Agent/ScheduledRun.h"
 #include "Storage/Paths.h"
+#include "Storage/UserDefaults.h"
 #include "Support/BuildInfo.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,8 @@ namespace {
 // The answer in one write, then the exit: nothing left over is closed by hand.
 [[noreturn]] void finish(const QByteArray &output, int status)
 {
+    // Settings changed by the command are saved before the process ends without its cleanup.
+    UserDefaults::flushAll();
     std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
     std::fflush(stdout);
     std::_Exit(status);
@@ -77,6 +80,7 @@ QCoro::Task<> scheduledRun(bool workflowsOnly)
 {
     ScheduledRun::Options options = ScheduledRun::standard(workflowsOnly);
     const int status = co_await ScheduledRun::run(std::move(options));
+    UserDefaults::flushAll();
     std::fflush(stdout);
     std::_Exit(status); // the lock and every descriptor end with the process
 }

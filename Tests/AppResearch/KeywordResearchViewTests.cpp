@@ -18,11 +18,14 @@
 #include "Research/SuggestionsPanel.h"
 #include "Research/TrackedToggle.h"
 #include "ResearchFixture.h"
+#include "Support/CountingFiles.h"
 #include "Support/Gui/GuiTestSupport.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+
+#include <thread>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -385,6 +388,38 @@ TEST_F(ResearchScreen, AHandedOverKeywordFillsTheFieldAndIsAnalysedOnce)
     EXPECT_EQ(view.field()->text(), "white noise");
     ASSERT_TRUE(runUntil([&] { return !view.store().loading(); }));
     EXPECT_EQ(callsOf("analyze_keyword").size(), 2u);
+}
+
+// Typing in the field keeps each keystroke's query in the app's settings at once, while the
+// file is written on the settings' own thread: its lock is held back meanwhile, and the screen
+// keeps taking keys.
+TEST_F(ResearchScreen, TypingAQueryWritesNoFileOnTheScreensThread)
+{
+    makeWorld({});
+    KeywordResearchView &view = makeView();
+    UserDefaults::flushAll();
+    CountingFiles files;
+    files.close();
+
+    QTest::keyClicks(view.field()->lineEdit(), QStringLiteral("sleep sounds"));
+    flush();
+    EXPECT_EQ(view.store().query(), "sleep sounds");
+    EXPECT_EQ(app().defaults()->value("lastKeywordQuery"), JSONValue("sleep sounds"));
+    const auto screen = std::this_thread::get_id();
+    EXPECT_EQ(files.writesOn(screen), 0);
+    EXPECT_EQ(files.locksOn(screen), 0);
+    EXPECT_EQ(files.writes(), 0);
+
+    files.open();
+    const auto onDisk = [&] {
+        QFile stored(app().defaults()->filePath());
+        if (!stored.open(QIODevice::ReadOnly))
+            return JSONValue();
+        return JSONValue::parse(stored.readAll())["lastKeywordQuery"];
+    };
+    ASSERT_TRUE(waitUntil([&] { return onDisk() == JSONValue("sleep sounds"); }));
+    EXPECT_EQ(files.writesOn(screen), 0);
+    EXPECT_EQ(files.locksOn(screen), 0);
 }
 
 TEST_F(ResearchScreen, ADoubleClickOpensOnlyARowWithAnAppID)

@@ -3,6 +3,10 @@
 #include "Shell/AppUpdater.h"
 #include "Storage/AgentRunLock.h"
 #include "StateTestSupport.h"
+#include "Support/LockHolder.h"
+
+#include <QThreadPool>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -53,6 +57,39 @@ TEST_F(Updater, ARelaunchWaitsForTheAgentLockThenStopsEveryEngine)
     EXPECT_FALSE(root->existingEngine()->isRunning());
     EXPECT_FALSE(root->appContext()->existingEngine()->isRunning());
     // The lock stays held for the new version: an agent run cannot start now.
+    EXPECT_FALSE(AgentRunLock::acquire(m_data.file("agent.lock"), 0));
+}
+
+// Another process holds the lock: the relaunch waits on this thread's event loop, which keeps
+// turning, and no worker thread is parked on the lock meanwhile.
+TEST_F(Updater, WaitingForTheAgentLockLeavesTheThreadRunning)
+{
+    auto holder = std::make_unique<LockHolder>(m_data.file("agent.lock"));
+    AppUpdater patient(m_data.file("agent.lock"), 60);
+    bool stopped = false;
+    patient.setStopEngine([&stopped]() -> QCoro::Task<> {
+        stopped = true;
+        co_return;
+    });
+    bool relaunched = false;
+    auto relaunch = [](AppUpdater *updater, bool *done) -> QCoro::Task<> {
+        co_await updater->prepareRelaunch();
+        *done = true;
+    }(&patient, &relaunched);
+
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    ASSERT_TRUE(waitUntil([&] { return turns >= 50; }));
+    EXPECT_FALSE(relaunched);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+    holder.reset();
+    ASSERT_TRUE(waitUntil([&] { return relaunched; }));
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(patient.heldAgentLock());
     EXPECT_FALSE(AgentRunLock::acquire(m_data.file("agent.lock"), 0));
 }
 

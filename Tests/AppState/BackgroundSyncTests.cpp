@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -36,12 +37,12 @@ TEST_F(BackgroundAgent, RegisteringWritesTheUnitsAndEnablesTheTimer)
 {
     auto agent = make();
     EXPECT_TRUE(agent->isAvailable());
-    EXPECT_EQ(agent->status(), BackgroundSync::Status::NotRegistered);
-    EXPECT_EQ(agent->statusText(), "Off.");
+    EXPECT_EQ(await(agent->status()), BackgroundSync::Status::NotRegistered);
+    EXPECT_EQ(await(agent->statusText()), "Off.");
     // Nothing is asked of systemd before the units exist.
     EXPECT_TRUE(m_systemctl.commands.isEmpty());
 
-    agent->setEnabled(true);
+    await(agent->setEnabled(true));
     EXPECT_EQ(m_systemctl.commands, QStringList({"daemon-reload", "enable --now " + timer}));
     EXPECT_EQ(agent->serviceFile(), m_dir.file("units/app.orvane.Orvane.agent.service"));
     EXPECT_EQ(m_dir.read("units/app.orvane.Orvane.agent.service"),
@@ -66,9 +67,9 @@ TEST_F(BackgroundAgent, RegisteringWritesTheUnitsAndEnablesTheTimer)
                     .match(*stored(BackgroundSync::fingerprintKey())->string())
                     .hasMatch());
     EXPECT_EQ(*stored(BackgroundSync::fingerprintKey()), JSONValue(*agent->registrationFingerprint()));
-    EXPECT_EQ(agent->status(), BackgroundSync::Status::Enabled);
-    EXPECT_TRUE(agent->isEnabled());
-    EXPECT_EQ(agent->statusText(),
+    EXPECT_EQ(await(agent->status()), BackgroundSync::Status::Enabled);
+    EXPECT_TRUE(await(agent->isEnabled()));
+    EXPECT_EQ(await(agent->statusText()),
               "On. Scheduled tasks run while your computer is awake; tracked items sync every 6 "
               "hours.");
     // The wish is the callers' to record.
@@ -78,16 +79,16 @@ TEST_F(BackgroundAgent, RegisteringWritesTheUnitsAndEnablesTheTimer)
 TEST_F(BackgroundAgent, UnregisteringRemovesTheUnitsAndTheFingerprint)
 {
     auto agent = make();
-    agent->setEnabled(true);
+    await(agent->setEnabled(true));
     m_systemctl.commands.clear();
-    agent->setEnabled(false);
+    await(agent->setEnabled(false));
     EXPECT_EQ(m_systemctl.commands, QStringList({"disable --now " + timer, "daemon-reload"}));
     EXPECT_FALSE(QFileInfo::exists(agent->serviceFile()));
     EXPECT_FALSE(QFileInfo::exists(agent->timerFile()));
     EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
-    EXPECT_EQ(agent->status(), BackgroundSync::Status::NotRegistered);
+    EXPECT_EQ(await(agent->status()), BackgroundSync::Status::NotRegistered);
 
-    agent->setEnabled(true);
+    await(agent->setEnabled(true));
     EXPECT_TRUE(stored(BackgroundSync::fingerprintKey()));
 }
 
@@ -96,11 +97,63 @@ TEST_F(BackgroundAgent, AFailedCommandThrowsAndStoresNothing)
     auto agent = make();
     m_systemctl.failures["enable"] = "Failed to connect to bus: No medium found";
     try {
-        agent->setEnabled(true);
+        await(agent->setEnabled(true));
         ADD_FAILURE() << "registered";
     } catch (const BackgroundSyncError &error) {
         EXPECT_EQ(error.description(), "systemctl --user enable --now " + timer
                                            + " failed: Failed to connect to bus: No medium found");
+    }
+    EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
+}
+
+// systemctl runs as a child process whose end is awaited: the thread turns while it runs.
+TEST_F(BackgroundAgent, TheThreadKeepsTurningWhileSystemctlRuns)
+{
+    TempDir bin;
+    writeExecutable(bin.file("systemctl"), R"(#!/bin/sh
+here=$(dirname "$0")
+echo "$*" > "$here/ready"
+while [ ! -e "$here/go" ]; do sleep 0.01; done
+echo enabled
+)");
+    ScopedEnv path("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    std::optional<BackgroundSync::CommandResult> result;
+    auto run = [](std::optional<BackgroundSync::CommandResult> *into) -> QCoro::Task<> {
+        const BackgroundSync::Runner systemctl = BackgroundSync::systemctl();
+        QCoro::Task<BackgroundSync::CommandResult> running = systemctl({"is-enabled", "x.timer"});
+        *into = co_await running;
+    }(&result);
+
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(bin.file("ready")); }));
+    const int turnsWhileRunning = turns;
+    ASSERT_TRUE(waitUntil([&] { return turns > turnsWhileRunning + 10; }));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(bin.read("ready"), "--user is-enabled x.timer\n");
+
+    bin.write("go", "");
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->exitCode, 0);
+    EXPECT_EQ(result->output, "enabled");
+}
+
+TEST_F(BackgroundAgent, WithoutSystemctlRegisteringFailsWithTheReason)
+{
+    TempDir empty;
+    ScopedEnv path("PATH", empty.path().toUtf8());
+    auto agent = std::make_unique<BackgroundSync>(layoutOf(makeLayout(m_dir, 0)),
+                                                  m_dir.file("units"), m_defaults,
+                                                  BackgroundSync::systemctl());
+    try {
+        await(agent->setEnabled(true));
+        ADD_FAILURE() << "registered";
+    } catch (const BackgroundSyncError &error) {
+        EXPECT_TRUE(error.description().startsWith("systemctl --user daemon-reload failed: "))
+            << error.description().toStdString();
+        EXPECT_GT(error.description().size(), QString("systemctl --user daemon-reload failed: ").size());
     }
     EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
 }
@@ -120,8 +173,8 @@ TEST_F(BackgroundAgent, TheFingerprintFollowsTheProgramsAndTheirPlace)
     QFile::remove(m_dir.file("moved/bin/Orvane"));
     EXPECT_EQ(moved->registrationFingerprint(), std::nullopt);
     QFile::remove(m_dir.file("moved/bin/OrvaneAgent"));
-    EXPECT_EQ(moved->status(), BackgroundSync::Status::NotFound);
-    EXPECT_EQ(moved->statusText(), "Agent missing from the installed app.");
+    EXPECT_EQ(await(moved->status()), BackgroundSync::Status::NotFound);
+    EXPECT_EQ(await(moved->statusText()), "Agent missing from the installed app.");
 }
 
 struct ReRegistration {
@@ -142,7 +195,7 @@ TEST_P(ReRegistrationAfterUpgrade, RegistersAgainOnlyWhenItIsWantedAndStale)
     const ReRegistration &c = GetParam();
     auto agent = make();
     if (c.registeredBefore)
-        agent->setEnabled(true);
+        await(agent->setEnabled(true));
     if (c.programsChanged)
         m_dir.write("layout/bin/OrvaneAgent", "#!/bin/sh\necho new version\n");
     if (c.lost)
@@ -152,7 +205,7 @@ TEST_P(ReRegistrationAfterUpgrade, RegistersAgainOnlyWhenItIsWantedAndStale)
     const std::optional<JSONValue> before = stored(BackgroundSync::fingerprintKey());
     m_systemctl.commands.clear();
 
-    EXPECT_EQ(agent->reRegisterAfterUpgrade(), std::nullopt);
+    EXPECT_EQ(await(agent->reRegisterAfterUpgrade()), std::nullopt);
     EXPECT_EQ(m_systemctl.commands, c.commands);
     if (c.fingerprintRenewed) {
         EXPECT_EQ(stored(BackgroundSync::fingerprintKey()),
@@ -188,7 +241,7 @@ TEST_F(BackgroundAgent, ReRegistrationFailureIsTheUsersMessage)
     auto agent = make();
     m_defaults->set(BackgroundSync::wishKey(), JSONValue(true));
     m_systemctl.failures["daemon-reload"] = "";
-    EXPECT_EQ(agent->reRegisterAfterUpgrade(),
+    EXPECT_EQ(await(agent->reRegisterAfterUpgrade()),
               "Background sync couldn't restart after the app changed: systemctl --user "
               "daemon-reload failed: exit code 1. Turn it off and on in Settings → Sync.");
 }
@@ -198,9 +251,9 @@ TEST_F(BackgroundAgent, ADevelopmentBuildHasNothingToRegister)
     BackgroundSync agent(std::nullopt, m_dir.file("units"), m_defaults, m_systemctl.runner());
     m_defaults->set(BackgroundSync::wishKey(), JSONValue(true));
     EXPECT_FALSE(agent.isAvailable());
-    EXPECT_FALSE(agent.isEnabled());
-    EXPECT_EQ(agent.reRegisterAfterUpgrade(), std::nullopt);
-    EXPECT_EQ(agent.statusText(), "Available in the installed app (not in development builds).");
+    EXPECT_FALSE(await(agent.isEnabled()));
+    EXPECT_EQ(await(agent.reRegisterAfterUpgrade()), std::nullopt);
+    EXPECT_EQ(await(agent.statusText()), "Available in the installed app (not in development builds).");
     EXPECT_TRUE(m_systemctl.commands.isEmpty());
 }
 
@@ -225,7 +278,7 @@ TEST_F(BackgroundAgent, SystemdAcceptsTheUnitFiles)
                                   QStringLiteral(R"(Orvane "quoted" \ 'done')")}) {
         SCOPED_TRACE(folder.toStdString());
         auto agent = make(folder);
-        agent->setEnabled(true);
+        await(agent->setEnabled(true));
         QProcess verify;
         verify.setProcessChannelMode(QProcess::MergedChannels);
         verify.start(analyze, {"verify", agent->timerFile(), agent->serviceFile()});

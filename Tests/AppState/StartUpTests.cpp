@@ -3,7 +3,9 @@
 #include "Chat/ChatStore.h"
 #include "Engine/EngineError.h"
 #include "Secrets/IntegrationCredentialStore.h"
+#include "Secrets/IntegrationSecrets.h"
 #include "StateTestSupport.h"
+#include "Support/LockHolder.h"
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -127,9 +129,32 @@ TEST_F(StartUp, AFailedCredentialMoveIsTheCredentialWarning)
 {
     m_data.write("credentials.json", "{ not json");
     const auto root = makeRoot(true);
+    bool announced = false;
+    QObject::connect(root.get(), &AppState::changed, [&](AppState::Changes what) {
+        announced = announced || what.testFlag(AppState::Change::Problems);
+    });
+    ASSERT_TRUE(waitUntil([&] { return announced; }));
     EXPECT_EQ(root->credentialWarning(), IntegrationCredentialStore::migrationFailedText());
     EXPECT_TRUE(QFileInfo::exists(m_data.file("credentials.json")));
     EXPECT_EQ(root->engineProblem(), std::nullopt);
+}
+
+// The agent holds the secret file's lock: a state is made at once, and the legacy credentials
+// move once the lock is free, announced as a change of the state.
+TEST_F(StartUp, CreatingAStateNeverWaitsForTheSecretFilesLock)
+{
+    m_data.write("credentials.json",
+                 R"({"revenuecat": {"secret_key": "sk_startup_move", "project_id": "p1"}})");
+    auto holder = std::make_unique<LockHolder>(m_data.file("secrets.json.lock"));
+    const auto root = makeRoot(true);
+    EXPECT_TRUE(QFileInfo::exists(m_data.file("credentials.json")));
+    EXPECT_EQ(root->credentialWarning(), std::nullopt);
+    EXPECT_EQ(root->route(), Route(Route::Overview));
+
+    holder.reset();
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(m_data.file("credentials.json")); }));
+    EXPECT_EQ(root->credentialWarning(), std::nullopt);
+    EXPECT_EQ(IntegrationSecrets::redact("key sk_startup_move"), "key [REDACTED]");
 }
 
 TEST_F(StartUp, AFailedUpgradeLeavesEveryStateWithoutAnEngine)
@@ -172,7 +197,7 @@ TEST_F(StartUp, AFailedReRegistrationAfterTheUpgradeCountsAsAnUpgradeProblem)
     installed.version = AppVersion{"2.0", "20"};
     installed.backgroundSync = &background;
     // Registered by an older build: the stored fingerprint no longer matches.
-    background.setEnabled(true);
+    await(background.setEnabled(true));
     UserDefaults::atPath(m_config.file("background.json"))
         ->set(BackgroundSync::fingerprintKey(), JSONValue("older"));
     systemctl.commands.clear();

@@ -20,33 +20,60 @@
 
 namespace Orvane::Testing {
 
-// systemctl as the registration sees it: remembers every command and whether the timer is
-// enabled; a command can be made to fail.
+// systemctl as the registration sees it: an executable first on PATH, run through the
+// registration's own runner, that records every command it got (after "--user") and whether
+// the timer is enabled; a command can be made to fail.
 struct FakeSystemctl {
     QStringList commands;
     bool enabled = false;
     // A command that starts with this text fails with exit code 1 and this output.
     std::map<QString, QString> failures;
 
+    FakeSystemctl()
+    {
+        writeExecutable(m_dir.file("bin/systemctl"), R"(#!/bin/sh
+here=$(dirname "$0")
+if [ "$1" != --user ]; then echo "not for the user's manager: $*"; exit 2; fi
+shift
+echo "$*" >> "$here/commands"
+while IFS='	' read -r prefix output; do
+  case "$*" in "$prefix"*) [ -n "$output" ] && echo "$output"; exit 1;; esac
+done < "$here/failures"
+case "$1" in
+  is-enabled) if [ -e "$here/enabled" ]; then echo enabled; else echo disabled; exit 1; fi;;
+  enable) touch "$here/enabled";;
+  disable) rm -f "$here/enabled";;
+esac
+)");
+    }
+
     BackgroundSync::Runner runner()
     {
-        return [this](const QStringList &arguments) {
-            const QString command = arguments.join(u' ');
-            commands.append(command);
-            for (const auto &[prefix, output] : failures) {
-                if (command.startsWith(prefix))
-                    return BackgroundSync::CommandResult{1, output};
-            }
-            if (arguments.value(0) == QStringLiteral("is-enabled"))
-                return enabled ? BackgroundSync::CommandResult{0, QStringLiteral("enabled")}
-                               : BackgroundSync::CommandResult{1, QStringLiteral("disabled")};
-            if (arguments.value(0) == QStringLiteral("enable"))
-                enabled = true;
-            if (arguments.value(0) == QStringLiteral("disable"))
-                enabled = false;
-            return BackgroundSync::CommandResult{0, QString()};
+        return [this](QStringList arguments) -> QCoro::Task<BackgroundSync::CommandResult> {
+            QByteArray failing;
+            for (const auto &[prefix, output] : failures)
+                failing += prefix.toUtf8() + '\t' + output.toUtf8() + '\n';
+            m_dir.write("bin/failures", failing);
+            if (enabled)
+                m_dir.write("bin/enabled", "");
+            else
+                QFile::remove(m_dir.file("bin/enabled"));
+            QFile::remove(m_dir.file("bin/commands"));
+
+            const BackgroundSync::Runner systemctl = BackgroundSync::systemctl();
+            QCoro::Task<BackgroundSync::CommandResult> running = systemctl(std::move(arguments));
+            const BackgroundSync::CommandResult result = co_await running;
+            for (const QByteArray &line : m_dir.read("bin/commands").split('\n'))
+                if (!line.isEmpty())
+                    commands.append(QString::fromUtf8(line));
+            enabled = QFileInfo::exists(m_dir.file("bin/enabled"));
+            co_return result;
         };
     }
+
+private:
+    TempDir m_dir;
+    ScopedEnv m_path{"PATH", m_dir.file("bin").toUtf8() + ':' + qgetenv("PATH")};
 };
 
 // An installed layout in a temporary folder: bin/Orvane and bin/OrvaneAgent (small scripts),

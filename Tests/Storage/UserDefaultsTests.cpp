@@ -1,5 +1,6 @@
 #include "Storage/UserDefaults.h"
 
+#include "Support/CountingFiles.h"
 #include "Support/KillLoop.h"
 #include "Support/LockHolder.h"
 #include "Support/TestSupport.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QThread>
 
@@ -23,6 +25,7 @@
 using Orvane::JSONValue;
 using Orvane::UserDefaults;
 using Orvane::UserDefaultsError;
+using Orvane::Testing::CountingFiles;
 using Orvane::Testing::KillLoop;
 using Orvane::Testing::LockHolder;
 using Orvane::Testing::ScopedEnv;
@@ -112,6 +115,7 @@ TEST_F(UserDefaultsTest, KeepsTypedValuesInAPrivateFilePerSuite)
     EXPECT_TRUE(defaults->set(QStringLiteral("flag"), JSONValue(true)));
     EXPECT_TRUE(defaults->set(QStringLiteral("record"), record));
     EXPECT_TRUE(defaults->set(QStringLiteral("gone"), std::optional<JSONValue>()));
+    defaults->flush();
 
     const JSONValue onDisk = JSONValue::parse(readFile(defaults->filePath()));
     EXPECT_EQ(onDisk, JSONValue::object({{"flag", true}, {"record", record}}));
@@ -209,6 +213,7 @@ TEST_F(UserDefaultsTest, WritesMergeWithWhatAnotherWriterStored)
     writeBehindTheBack(defaults->filePath(), R"({"mine":1,"agent":"ran"})");
 
     ASSERT_TRUE(defaults->set(QStringLiteral("mine"), JSONValue(2)));
+    defaults->flush();
     EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())),
               JSONValue::object({{"mine", 2}, {"agent", "ran"}}));
 }
@@ -239,6 +244,7 @@ TEST_F(UserDefaultsTest, KeepsADamagedFileAsideAndStartsEmpty)
 
         // New values go to a fresh file; the damaged copy is never overwritten.
         ASSERT_TRUE(defaults->set(QStringLiteral("storefront"), JSONValue("FR")));
+        defaults->flush();
         EXPECT_EQ(readFile(*kept), c.bytes);
         EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())),
                   JSONValue::object({{"storefront", "FR"}}));
@@ -290,6 +296,7 @@ TEST_F(UserDefaultsTest, RemovingThePersistentDomainDeletesItsFiles)
     ASSERT_TRUE(defaults->set(QStringLiteral("a"), JSONValue(1)));
     const auto sibling = UserDefaults::suite(QStringLiteral("doomed.sibling"));
     ASSERT_TRUE(sibling->set(QStringLiteral("b"), JSONValue(2)));
+    sibling->flush();
 
     int changes = 0;
     QObject::connect(defaults.get(), &UserDefaults::changed, [&] { ++changes; });
@@ -333,6 +340,7 @@ TEST_F(UserDefaultsTest, ConcurrentWritersInOneProcessLoseNothing)
     }
     for (auto &thread : threads)
         thread->wait();
+    defaults->flush();
     EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())).count(), 40u);
 }
 
@@ -365,6 +373,7 @@ TEST_F(UserDefaultsTest, WritesRemoveTemporaryFilesThatKilledWritersLeft)
     plant(unrelated);
 
     ASSERT_TRUE(defaults->set(QStringLiteral("a"), JSONValue(1)));
+    defaults->flush();
     for (const QString &name : leftovers)
         EXPECT_FALSE(folder.exists(name)) << name.toStdString();
     for (const QString &name : unrelated)
@@ -386,6 +395,7 @@ TEST_F(UserDefaultsTest, ALockFileLeftByAKilledWriterDoesNotHoldUpTheNextWrite)
         writeFile(lockFile, left);
         const WarningLog log;
         ASSERT_TRUE(defaults->set(QStringLiteral("n"), JSONValue(left.size())));
+        defaults->flush();
         EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
         EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())),
                   JSONValue::object({{"n", int(left.size())}}));
@@ -401,6 +411,7 @@ TEST_F(UserDefaultsTest, AWriteWaitsForAnotherProcessAndPastTwoSecondsWritesAnyw
         LockHolder holder(lockFile, 0.3);
         const WarningLog log;
         ASSERT_TRUE(defaults->set(QStringLiteral("n"), JSONValue(1)));
+        defaults->flush();
         EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
     }
     {
@@ -410,11 +421,98 @@ TEST_F(UserDefaultsTest, AWriteWaitsForAnotherProcessAndPastTwoSecondsWritesAnyw
         clock.start();
         // Dropping the user's change would be worse than racing a stuck writer.
         ASSERT_TRUE(defaults->set(QStringLiteral("n"), JSONValue(2)));
+        defaults->flush();
         EXPECT_GE(clock.elapsed(), 2000);
         ASSERT_EQ(log.warnings().size(), 1);
         EXPECT_TRUE(log.warnings().first().contains("without its lock"));
     }
     EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())), JSONValue::object({{"n", 2}}));
+}
+
+// A change is there at once for every reader, and what follows it goes into the same save,
+// made on the saver's thread: a writer holding the lock holds up only that thread.
+TEST_F(UserDefaultsTest, ChangesLandAtOnceAndOneBackgroundSaveWritesThem)
+{
+    CountingFiles files;
+    const auto defaults = UserDefaults::suite(QStringLiteral("typed"));
+    ASSERT_TRUE(defaults->set(QStringLiteral("kept"), JSONValue(true)));
+    defaults->flush();
+    int changes = 0;
+    QObject::connect(defaults.get(), &UserDefaults::changed, [&] { ++changes; });
+    writeBehindTheBack(defaults->filePath(), R"({"kept":true,"agent":"ran"})");
+    defaults->synchronize();
+    ASSERT_EQ(changes, 1);
+    const int before = files.writes();
+
+    files.close();
+    const QString typed = QStringLiteral("habit tracker");
+    for (qsizetype length = 1; length <= typed.size(); ++length) {
+        ASSERT_TRUE(defaults->set(QStringLiteral("query"), JSONValue(typed.left(length))));
+        EXPECT_EQ(defaults->value(QStringLiteral("query")), JSONValue(typed.left(length)));
+    }
+    ASSERT_TRUE(defaults->remove(QStringLiteral("kept")));
+    EXPECT_FALSE(defaults->contains(QStringLiteral("kept")));
+    EXPECT_EQ(changes, 1 + int(typed.size()) + 1);
+    EXPECT_EQ(files.writes(), before);
+    files.open();
+
+    ASSERT_TRUE(files.waitForWritesAbove(before));
+    const auto self = std::this_thread::get_id();
+    EXPECT_EQ(files.writesOn(self), 1) << "only the first flush";
+    EXPECT_EQ(files.locksOn(self), 1);
+    spinEventLoop(50); // room for a second save, which must not come
+    EXPECT_EQ(files.writes(), before + 1);
+    // Merged with the other writer's change as the single save found it.
+    EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())),
+              JSONValue::object({{"agent", "ran"}, {"query", typed}}));
+}
+
+// A value the other program wrote after ours, before ours was saved, is the newer one.
+TEST_F(UserDefaultsTest, AnotherWritersLaterChangeOfAPendingKeyWins)
+{
+    UserDefaults::setSaveDelay(std::chrono::hours(1));
+    const auto defaults = UserDefaults::suite(QStringLiteral("later"));
+    ASSERT_TRUE(defaults->set(QStringLiteral("mine"), JSONValue(1)));
+    ASSERT_TRUE(defaults->set(QStringLiteral("shared"), JSONValue("ours")));
+    writeBehindTheBack(defaults->filePath(), R"({"shared":"theirs"})");
+    defaults->flush();
+    UserDefaults::setSaveDelay(std::chrono::milliseconds(300));
+    EXPECT_EQ(defaults->value(QStringLiteral("shared")), JSONValue("theirs"));
+    EXPECT_EQ(JSONValue::parse(readFile(defaults->filePath())),
+              JSONValue::object({{"mine", 1}, {"shared", "theirs"}}));
+}
+
+// The program quits the ordinary way while its change still waits for the save, whose delay
+// never ends: quitting saves it. The handle is never destroyed, so only the quit can.
+TEST(UserDefaultsQuit, APendingChangeIsOnDiskAfterANormalQuit)
+{
+    const QByteArray writerPath = qgetenv("ORVANE_QUIT_WRITER");
+    if (!writerPath.isEmpty()) {
+        UserDefaults::setSaveDelay(std::chrono::hours(1));
+        auto *handle = new std::shared_ptr<UserDefaults>(
+            UserDefaults::atPath(QString::fromUtf8(writerPath)));
+        (*handle)->set(QStringLiteral("lastKeywordQuery"), JSONValue("habit tracker"));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+        QCoreApplication::exec();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("quit.json"));
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_QUIT_WRITER"), path);
+    writer.setProcessEnvironment(environment);
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=UserDefaultsQuit.*")});
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 0);
+    EXPECT_EQ(JSONValue::parse(readFile(path)),
+              JSONValue::object({{"lastKeywordQuery", "habit tracker"}}));
 }
 
 TEST(UserDefaultsCrash, AKilledWriterLeavesTheLastOrNextWriteAndNothingBehind)
@@ -434,6 +532,9 @@ TEST(UserDefaultsCrash, AKilledWriterLeavesTheLastOrNextWriteAndNothingBehind)
         // without the lock, which a warning would tell.
         const WarningLog log;
         if (!defaults->set(QStringLiteral("state"), state(trial, index)))
+            throw std::runtime_error(defaults->lastError().toStdString());
+        defaults->flush();
+        if (!defaults->lastError().isEmpty())
             throw std::runtime_error(defaults->lastError().toStdString());
         if (index < 0) {
             EXPECT_EQ(log.warnings(), QStringList()) << log.warnings().join("; ").toStdString();
@@ -461,6 +562,53 @@ TEST(UserDefaultsCrash, AKilledWriterLeavesTheLastOrNextWriteAndNothingBehind)
                 summary.killedBeforeAnyWrite, summary.leftTemporaries);
     EXPECT_EQ(QDir(loop.directory()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"killed.json", "killed.json.lock"}));
+}
+
+// The same while the writer never waits for its own save: the kill lands in a save made on
+// the saver's thread, and a change counts as written once that save has ended.
+TEST(UserDefaultsCrash, AKillDuringABackgroundSaveLeavesTheOldOrTheNewFile)
+{
+    KillLoop loop;
+    UserDefaults::setSaveDelay(std::chrono::milliseconds(0));
+    CountingFiles files;
+    const QString path = loop.directory() + QStringLiteral("/background.json");
+    const auto defaults = UserDefaults::atPath(path);
+    const QString filler(32768, QLatin1Char('x'));
+    const auto state = [filler](int trial, int index) {
+        return JSONValue::object({{"trial", trial}, {"index", index}, {"filler", filler}});
+    };
+
+    KillLoop::Store store;
+    store.write = [&files, defaults, state](int trial, int index) {
+        const int before = files.writes();
+        if (!defaults->set(QStringLiteral("state"), state(trial, index)))
+            throw std::runtime_error(defaults->lastError().toStdString());
+        if (!files.waitForWritesAbove(before))
+            throw std::runtime_error("the background save never came");
+        if (files.writesOn(std::this_thread::get_id()) != 0)
+            throw std::runtime_error("the writer saved on its own thread");
+    };
+    store.read = [path]() -> QByteArray {
+        const QByteArray bytes = readFile(path);
+        if (bytes.isEmpty())
+            return {};
+        try {
+            return JSONValue::parse(bytes)[QStringLiteral("state")].serialize();
+        } catch (const std::exception &) {
+            return "damaged: " + bytes.left(100);
+        }
+    };
+    store.expected = [state](int trial, int index) { return state(trial, index).serialize(); };
+    store.lockFile = path + QStringLiteral(".lock");
+    store.temporaries = [folder = loop.directory()] { return hiddenFiles(folder); };
+
+    const KillLoop::Summary summary = loop.run(store);
+    UserDefaults::setSaveDelay(std::chrono::milliseconds(300));
+    EXPECT_EQ(summary.trials, 60);
+    std::printf("%d kills, %d before any write, %d left a temporary file\n", summary.trials,
+                summary.killedBeforeAnyWrite, summary.leftTemporaries);
+    EXPECT_EQ(QDir(loop.directory()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"background.json", "background.json.lock"}));
 }
 
 } // namespace

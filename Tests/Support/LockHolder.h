@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@ public:
     {
         const QString wait = holdSeconds < 0 ? QStringLiteral("read line")
                                              : QStringLiteral("sleep %1").arg(holdSeconds);
+        // flock runs $SHELL, which some test programs set to a program that does nothing.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+        m_process.setProcessEnvironment(environment);
         m_process.setProgram(QStringLiteral("flock"));
         m_process.setArguments({QStringLiteral("-o"), QStringLiteral("-x"), path,
                                 QStringLiteral("-c"), QStringLiteral("echo locked; ") + wait});

@@ -1,11 +1,8 @@
 #include "Shell/AppUpdater.h"
 
 #include "Storage/AgentRunLock.h"
-#include "Support/Completion.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -57,31 +54,22 @@ QCoro::Task<> AppUpdater::prepareRelaunch()
 {
     QPointer<AppUpdater> self(this);
     const QString path = m_agentLockPath.isEmpty() ? AgentRunLock::path() : m_agentLockPath;
-    const double timeout = m_lockTimeoutSeconds;
 
-    // Waiting for the lock can take the whole time-out, so it happens on a worker; the answer
-    // comes back to the main thread, where the waiting coroutine checks whether this object is
-    // still there.
-    Completion<std::optional<int>> locked;
-    QThreadPool::globalInstance()->start([locked, path, timeout]() mutable {
-        const std::optional<int> descriptor = AgentRunLock::acquire(path, timeout);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [locked, descriptor]() mutable { locked.resolve(descriptor); }, Qt::QueuedConnection);
-    });
-    const std::optional<int> descriptor = co_await locked;
-    if (!self) {
-        if (descriptor)
-            ::close(*descriptor);
+    // Retried on this thread's event loop: the time-out can last minutes, and nothing waits for
+    // it but this coroutine. Back here, the object may be gone, and the lock goes with the task.
+    QCoro::Task<std::optional<FileLock>> locking = AgentRunLock::lock(path, m_lockTimeoutSeconds);
+    std::optional<FileLock> lock = co_await locking;
+    if (!self)
         co_return;
-    }
-    if (descriptor) {
+    if (lock) {
         if (self->m_heldAgentLock)
             ::close(*self->m_heldAgentLock);
-        self->m_heldAgentLock = descriptor;
+        self->m_heldAgentLock = lock->releaseDescriptor();
     }
-    if (StopEngine hook = self->m_stopEngine)
-        co_await hook();
+    if (StopEngine hook = self->m_stopEngine) {
+        QCoro::Task<> stopping = hook();
+        co_await stopping;
+    }
 }
 
 } // namespace Orvane

@@ -14,8 +14,9 @@ namespace Orvane {
 
 // The application's update integration. There is no software-update framework on this
 // platform, so it always reports itself unconfigured and never checks for updates; what stays
-// real is the hand-over before a relaunch: take the agent run lock (waiting up to 120 s, off
-// the main thread), keep it, and stop the engines through the hook the root state sets.
+// real is the hand-over before a relaunch: take the agent run lock (awaiting it up to 120 s,
+// without blocking the thread), keep it, and stop the engines through the hook the root state
+// sets.
 class AppUpdater final : public QObject, public UpdaterLink {
     Q_OBJECT
 

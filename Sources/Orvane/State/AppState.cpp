@@ -4,12 +4,15 @@
 
 #include "Engine/EngineError.h"
 #include "Secrets/IntegrationCredentialStore.h"
+#include "Secrets/SecretStore.h"
 #include "State/BackgroundSync.h"
 #include "Storage/StoredForm.h"
 #include "Storage/Paths.h"
 #include "Support/Completion.h"
 #include "Upgrade/AppUpgrade.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -107,13 +110,8 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
         }
     }
 
-    if (m_startEngine) {
-        const IntegrationCredentialStore &credentials = IntegrationCredentialStore::shared();
-        m_credentialWarning =
-            credentials.migrate(Paths::dataDirectory() + QStringLiteral("/credentials.json"));
-        // Registers the stored secrets for redaction and checks them; the values are not used.
-        credentials.environment();
-    }
+    if (m_startEngine)
+        Async::detach(openSecretFile(QPointer<AppState>(this)));
 
     const std::optional<QString> storedRoute = storedText(load(routeKey));
     if (storedRoute == QStringLiteral("discover"))
@@ -216,9 +214,39 @@ std::optional<QString> AppState::runUpgradeSteps(const EngineLocator &locator)
     } catch (const std::exception &error) {
         return describe(error);
     }
+    // Part of the start-up upgrade, which ends before the state exists: a failure here keeps
+    // the engine off like a failed migration, so it is awaited before going on.
     if (m_host.backgroundSync)
-        return m_host.backgroundSync->reRegisterAfterUpgrade();
+        return QCoro::waitFor(m_host.backgroundSync->reRegisterAfterUpgrade());
     return std::nullopt;
+}
+
+QCoro::Task<> AppState::openSecretFile(QPointer<AppState> state)
+{
+    // One worker for every state: two opens never move the same legacy file at once.
+    static QThreadPool *const opener = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    Completion<std::optional<QString>> opened;
+    // The folder as it is now, whatever the environment says when the worker gets to it.
+    const QString folder = Paths::dataDirectory();
+    opener->start([opened, folder]() mutable {
+        const IntegrationCredentialStore credentials =
+            IntegrationCredentialStore::onSecretStore(SecretStore(folder));
+        const QString legacy = folder + QStringLiteral("/credentials.json");
+        std::optional<QString> warning = credentials.migrate(legacy);
+        // Registers the stored secrets for redaction and checks them; the values are not used.
+        credentials.environment();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [opened, warning = std::move(warning)]() mutable { opened.resolve(std::move(warning)); },
+            Qt::QueuedConnection);
+    });
+    std::optional<QString> warning = co_await opened;
+    if (state)
+        state->assign(state->m_credentialWarning, std::move(warning), Change::Problems);
 }
 
 // MARK: Notification and persistence

@@ -50,7 +50,7 @@ class BackgroundSync;
 // opened in the run; each child has its app's workspace, defaults suite, engine process and
 // chat store, and mirrors the route and storefront with the root while it is the current one.
 // Creation never throws: whatever goes wrong ends as `engineProblem`, `upgradeProblem` or
-// `credentialWarning`.
+// `credentialWarning`, the last once the secret file has been opened after creation.
 //
 // Main thread only. Setters apply their rules at once (persistence, mirroring, activation);
 // `changed` reports what differs, once per event-loop turn.
@@ -424,6 +424,10 @@ private:
     static QCoro::Task<> stopEnginesOf(QPointer<AppState> state);
     static QCoro::Task<> cancelQuietly(QPointer<AppState> state, QString batchID);
     static QCoro::Task<> refreshMissingIcons(QPointer<AppState> state);
+    // Moves legacy credentials into the secret file and registers its secrets for redaction,
+    // off this thread (the file's lock can be held by the agent); the warning arrives as a
+    // Problems change.
+    static QCoro::Task<> openSecretFile(QPointer<AppState> state);
     static QCoro::Task<> checkRanks(QPointer<AppState> state, QStringList keywords,
                                     std::int64_t appID, QString country);
     void setSavedApp(std::int64_t id, const std::function<void(SavedApp &)> &change);

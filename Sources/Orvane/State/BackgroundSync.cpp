@@ -2,13 +2,14 @@
 
 #include "Engine/EngineLocator.h"
 #include "Storage/Paths.h"
+#include "Support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -106,21 +107,32 @@ QString BackgroundSync::userUnitDirectory()
 
 BackgroundSync::Runner BackgroundSync::systemctl()
 {
-    return [](const QStringList &arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("systemctl"), QStringList{QStringLiteral("--user")} + arguments);
-        if (!process.waitForStarted(5000))
-            return CommandResult{-1, process.errorString()};
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished(1000);
-            return CommandResult{-1, QStringLiteral("systemctl did not answer in time.")};
+    return [](QStringList arguments) -> QCoro::Task<CommandResult> {
+        ChildProcess process;
+        process.setProgram(QStringLiteral("systemctl"),
+                           QStringList{QStringLiteral("--user")} + arguments);
+        // It finds the user's manager through this program's session variables.
+        process.setEnvironment(QProcessEnvironment::systemEnvironment());
+        process.setErrorOutput(ChildProcess::ErrorOutput::Merged);
+        process.setCapture(ChildProcess::Capture::Whole);
+        process.setDeadline(20000);
+        process.start();
+        QCoro::Task<ChildProcess::Exit> finishing = process.finished();
+        const ChildProcess::Exit exit = co_await finishing;
+        const QString output = QString::fromUtf8(exit.standardOutput).trimmed();
+        if (exit.timedOut)
+            co_return CommandResult{-1, QStringLiteral("systemctl did not answer in time.")};
+        switch (exit.outcome) {
+        case ChildProcess::Outcome::Success:
+        case ChildProcess::Outcome::ErrorExit:
+            co_return CommandResult{exit.exitCode, output};
+        case ChildProcess::Outcome::FailedToStart:
+            co_return CommandResult{-1, exit.errorText};
+        case ChildProcess::Outcome::Signalled:
+        case ChildProcess::Outcome::Cancelled:
+            break;
         }
-        const QString output = QString::fromUtf8(process.readAll()).trimmed();
-        if (process.exitStatus() != QProcess::NormalExit)
-            return CommandResult{-1, output};
-        return CommandResult{process.exitCode(), output};
+        co_return CommandResult{-1, output};
     };
 }
 
@@ -186,16 +198,21 @@ QString BackgroundSync::timerUnit() const
         .arg(serviceName());
 }
 
-BackgroundSync::CommandResult BackgroundSync::run(const QStringList &arguments) const
+QCoro::Task<BackgroundSync::CommandResult> BackgroundSync::run(QStringList arguments) const
 {
-    return m_runner ? m_runner(arguments) : CommandResult{-1, QStringLiteral("no systemctl")};
+    if (!m_runner)
+        co_return CommandResult{-1, QStringLiteral("no systemctl")};
+    // Named tasks and lists: a temporary inside a co_await trips the compiler we build with.
+    QCoro::Task<CommandResult> running = m_runner(std::move(arguments));
+    co_return co_await running;
 }
 
-void BackgroundSync::runChecked(const QStringList &arguments) const
+QCoro::Task<> BackgroundSync::runChecked(QStringList arguments) const
 {
-    const CommandResult result = run(arguments);
+    QCoro::Task<CommandResult> running = run(arguments);
+    const CommandResult result = co_await running;
     if (result.exitCode == 0)
-        return;
+        co_return;
     const QString command = QStringLiteral("systemctl --user ") + arguments.join(u' ');
     const QString reason = result.output.isEmpty()
                                ? QStringLiteral("exit code %1").arg(result.exitCode)
@@ -203,75 +220,98 @@ void BackgroundSync::runChecked(const QStringList &arguments) const
     throw BackgroundSyncError(QStringLiteral("%1 failed: %2").arg(command, reason));
 }
 
-BackgroundSync::Status BackgroundSync::status() const
+QCoro::Task<BackgroundSync::Status> BackgroundSync::status() const
 {
     if (!m_layout || !QFileInfo(m_layout->agent).isExecutable())
-        return Status::NotFound;
+        co_return Status::NotFound;
     if (!QFileInfo::exists(timerFile()))
-        return Status::NotRegistered;
-    const CommandResult result = run({QStringLiteral("is-enabled"), timerName()});
+        co_return Status::NotRegistered;
+    QCoro::Task<CommandResult> running = run({QStringLiteral("is-enabled"), timerName()});
+    const CommandResult result = co_await running;
     if (result.exitCode == 0 && result.output.trimmed() == QStringLiteral("enabled"))
-        return Status::Enabled;
-    return Status::NotRegistered;
+        co_return Status::Enabled;
+    co_return Status::NotRegistered;
 }
 
-void BackgroundSync::registerAgent()
+QCoro::Task<bool> BackgroundSync::isEnabled() const
+{
+    if (!isAvailable())
+        co_return false;
+    // Awaited in a statement of its own: inside && the compiler resumes a broken frame.
+    QCoro::Task<Status> checking = status();
+    const Status current = co_await checking;
+    co_return current == Status::Enabled;
+}
+
+QCoro::Task<> BackgroundSync::registerAgent()
 {
     if (!QDir().mkpath(m_unitDirectory))
         throw BackgroundSyncError(
             QStringLiteral("Couldn't create the folder %1.").arg(m_unitDirectory));
     writeUnit(serviceFile(), serviceUnit());
     writeUnit(timerFile(), timerUnit());
-    runChecked({QStringLiteral("daemon-reload")});
-    runChecked({QStringLiteral("enable"), QStringLiteral("--now"), timerName()});
+    QCoro::Task<> reloading = runChecked({QStringLiteral("daemon-reload")});
+    co_await reloading;
+    QCoro::Task<> enabling = runChecked({QStringLiteral("enable"), QStringLiteral("--now"), timerName()});
+    co_await enabling;
 }
 
-void BackgroundSync::unregisterAgent()
+QCoro::Task<> BackgroundSync::unregisterAgent()
 {
-    if (QFileInfo::exists(timerFile()))
-        runChecked({QStringLiteral("disable"), QStringLiteral("--now"), timerName()});
+    if (QFileInfo::exists(timerFile())) {
+        QCoro::Task<> disabling =
+            runChecked({QStringLiteral("disable"), QStringLiteral("--now"), timerName()});
+        co_await disabling;
+    }
     removeUnit(timerFile());
     removeUnit(serviceFile());
-    runChecked({QStringLiteral("daemon-reload")});
+    QCoro::Task<> reloading = runChecked({QStringLiteral("daemon-reload")});
+    co_await reloading;
 }
 
-void BackgroundSync::setEnabled(bool enabled)
+QCoro::Task<> BackgroundSync::setEnabled(bool enabled)
 {
     if (enabled) {
-        registerAgent();
+        QCoro::Task<> registering = registerAgent();
+        co_await registering;
         std::optional<JSONValue> fingerprint;
         if (std::optional<QString> text = registrationFingerprint())
             fingerprint = JSONValue(*text);
         m_defaults->set(fingerprintKey(), fingerprint);
     } else {
-        unregisterAgent();
+        QCoro::Task<> unregistering = unregisterAgent();
+        co_await unregistering;
         m_defaults->remove(fingerprintKey());
     }
 }
 
-std::optional<QString> BackgroundSync::reRegisterAfterUpgrade()
+QCoro::Task<std::optional<QString>> BackgroundSync::reRegisterAfterUpgrade()
 {
     if (!isAvailable())
-        return std::nullopt;
-    const Status current = status();
+        co_return std::nullopt;
+    QCoro::Task<Status> checking = status();
+    const Status current = co_await checking;
     if (current == Status::Enabled)
         m_defaults->set(wishKey(), JSONValue(true));
     if (m_defaults->value(wishKey()) != JSONValue(true) || current == Status::RequiresApproval)
-        return std::nullopt;
+        co_return std::nullopt;
     const std::optional<QString> fingerprint = registrationFingerprint();
+    std::optional<QString> problem;
     try {
         if (current == Status::Enabled) {
             if (fingerprint && m_defaults->value(fingerprintKey()) == JSONValue(*fingerprint))
-                return std::nullopt;
-            unregisterAgent();
+                co_return std::nullopt;
+            QCoro::Task<> unregistering = unregisterAgent();
+            co_await unregistering;
         }
-        setEnabled(true);
-        return std::nullopt;
+        QCoro::Task<> registering = setEnabled(true);
+        co_await registering;
     } catch (const OrvaneError &error) {
-        return QStringLiteral("Background sync couldn't restart after the app changed: ")
-               + error.description()
-               + QStringLiteral(". Turn it off and on in Settings → Sync.");
+        problem = QStringLiteral("Background sync couldn't restart after the app changed: ")
+                  + error.description()
+                  + QStringLiteral(". Turn it off and on in Settings → Sync.");
     }
+    co_return problem;
 }
 
 std::optional<QString> BackgroundSync::registrationFingerprint() const
@@ -291,22 +331,24 @@ std::optional<QString> BackgroundSync::registrationFingerprint() const
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString BackgroundSync::statusText() const
+QCoro::Task<QString> BackgroundSync::statusText() const
 {
     if (!isAvailable())
-        return QStringLiteral("Available in the installed app (not in development builds).");
-    switch (status()) {
+        co_return QStringLiteral("Available in the installed app (not in development builds).");
+    QCoro::Task<Status> checking = status();
+    const Status current = co_await checking;
+    switch (current) {
     case Status::NotRegistered:
-        return QStringLiteral("Off.");
+        co_return QStringLiteral("Off.");
     case Status::Enabled:
-        return QStringLiteral("On. Scheduled tasks run while your computer is awake; tracked "
-                              "items sync every 6 hours.");
+        co_return QStringLiteral("On. Scheduled tasks run while your computer is awake; tracked "
+                                 "items sync every 6 hours.");
     case Status::RequiresApproval:
-        return QStringLiteral("Needs approval in the desktop's settings.");
+        co_return QStringLiteral("Needs approval in the desktop's settings.");
     case Status::NotFound:
-        return QStringLiteral("Agent missing from the installed app.");
+        co_return QStringLiteral("Agent missing from the installed app.");
     }
-    return QStringLiteral("Unknown.");
+    co_return QStringLiteral("Unknown.");
 }
 
 } // namespace Orvane

@@ -3,6 +3,7 @@
 #include "Storage/UserDefaults.h"
 #include "Support/OrvaneError.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,7 @@ public:
 // tasks, syncs and notifications happen while the application is closed, and registers it
 // again when the installed programs changed (an update, a move, a rebuild). The registration
 // itself is systemd's; this keeps only the user's wish and the fingerprint of what was
-// registered. Synchronous; systemctl is reached through an injected runner.
+// registered. systemctl is reached through an injected runner whose calls are awaited.
 class BackgroundSync final {
 public:
     enum class Status { NotRegistered = 0, Enabled = 1, RequiresApproval = 2, NotFound = 3 };
@@ -34,7 +35,7 @@ public:
         int exitCode = -1;
         QString output;
     };
-    using Runner = std::function<CommandResult(const QStringList &arguments)>;
+    using Runner = std::function<QCoro::Task<CommandResult>(QStringList arguments)>;
 
     // The installed layout the program runs from.
     struct Layout {
@@ -56,7 +57,7 @@ public:
     static std::optional<Layout> installedLayout();
     // $XDG_CONFIG_HOME/systemd/user.
     static QString userUnitDirectory();
-    // Runs systemctl itself, bounded by a time-out.
+    // Runs systemctl (found on PATH) as a child process, bounded by a time-out.
     static Runner systemctl();
 
     static QString unitName();
@@ -73,25 +74,26 @@ public:
 
     // Only the installed programs can be registered; a development build cannot.
     bool isAvailable() const { return m_layout.has_value(); }
-    Status status() const;
-    bool isEnabled() const { return isAvailable() && status() == Status::Enabled; }
+    // The coroutines need this object until they end.
+    QCoro::Task<Status> status() const;
+    QCoro::Task<bool> isEnabled() const;
     // Registers (writes the units, reloads, enables the timer) or unregisters; throws
     // BackgroundSyncError and then stores nothing. Does not touch the user's wish.
-    void setEnabled(bool enabled);
+    QCoro::Task<> setEnabled(bool enabled);
     // At start-up after a successful upgrade: registers again when the agent is wanted and what
     // was registered no longer matches the installed programs. Gives the user's message when
     // that fails, else none.
-    std::optional<QString> reRegisterAfterUpgrade();
+    QCoro::Task<std::optional<QString>> reRegisterAfterUpgrade();
     // SHA-256 of the layout's path, both executables and the unit files; none when an
     // executable cannot be read.
     std::optional<QString> registrationFingerprint() const;
-    QString statusText() const;
+    QCoro::Task<QString> statusText() const;
 
 private:
-    CommandResult run(const QStringList &arguments) const;
-    void runChecked(const QStringList &arguments) const;
-    void registerAgent();
-    void unregisterAgent();
+    QCoro::Task<CommandResult> run(QStringList arguments) const;
+    QCoro::Task<> runChecked(QStringList arguments) const;
+    QCoro::Task<> registerAgent();
+    QCoro::Task<> unregisterAgent();
 
     std::optional<Layout> m_layout;
     QString m_unitDirectory;

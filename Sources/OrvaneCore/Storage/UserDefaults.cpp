@@ -12,12 +12,15 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <vector>
 
 namespace Orvane {
 
@@ -40,10 +43,60 @@ QString canonicalKey(const QString &key)
     return UnicodeText::canonical(key);
 }
 
+std::mutex &layerMutex()
+{
+    static auto *const mutex = new std::mutex;
+    return *mutex;
+}
+
+// Never destroyed: handles held in statics save through it while the program ends.
+UserDefaults::FileLayer &currentLayer()
+{
+    static auto *const layer = new UserDefaults::FileLayer(UserDefaults::systemFiles());
+    return *layer;
+}
+
+// Long enough to gather a burst of keystrokes into one save.
+std::atomic<std::int64_t> &savingDelay()
+{
+    static std::atomic<std::int64_t> delay{300};
+    return delay;
+}
+
+std::optional<JSONValue> valueIn(const JSONValue::Object &values, const QString &key)
+{
+    if (const auto found = values.find(key); found != values.end())
+        return found->second;
+    return std::nullopt;
+}
+
+// A number and its text are different values, and so are an integer and a real.
+bool sameValue(const std::optional<JSONValue> &a, const std::optional<JSONValue> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return *a == *b && a->kind() == b->kind();
+}
+
 bool isValidSuiteName(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
     return pattern.match(name).hasMatch();
+}
+
+// Saves what is pending when the program quits normally: when the event loop ends, and when
+// the application object goes for programs that never ran one.
+void watchForQuit()
+{
+    static bool postRoutine = false;
+    if (!std::exchange(postRoutine, true))
+        qAddPostRoutine([] { UserDefaults::flushAll(); });
+    static QPointer<QCoreApplication> watched;
+    auto *app = QCoreApplication::instance();
+    if (!app || watched == app)
+        return;
+    watched = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { UserDefaults::flushAll(); });
 }
 
 } // namespace
@@ -90,12 +143,79 @@ std::shared_ptr<UserDefaults> UserDefaults::atPath(const QString &filePath)
             object->deleteLater();
     });
     handles[key] = handle;
+    watchForQuit();
     return handle;
 }
 
 UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath)) {}
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    {
+        std::lock_guard guard(m_saverMutex);
+        m_saverStopping = true;
+    }
+    m_saverWake.notify_all();
+    if (m_saver.joinable())
+        m_saver.join();
+    // What was typed last is on disk when the handle goes.
+    saveNow();
+}
+
+UserDefaults::FileLayer UserDefaults::systemFiles()
+{
+    FileLayer files;
+    files.read = [](const QString &path, QString &error) -> std::optional<QByteArray> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = file.errorString();
+            return std::nullopt;
+        }
+        return file.readAll();
+    };
+    files.write = [](const QString &path, const QByteArray &bytes) {
+        PrivateFile::writeAtomically(path, bytes);
+    };
+    files.lock = [](const QString &path, std::chrono::milliseconds timeout) {
+        return FileLock::tryLock(path, timeout);
+    };
+    return files;
+}
+
+void UserDefaults::setFileLayer(FileLayer layer)
+{
+    std::lock_guard guard(layerMutex());
+    currentLayer() = std::move(layer);
+}
+
+UserDefaults::FileLayer UserDefaults::fileLayer()
+{
+    std::lock_guard guard(layerMutex());
+    return currentLayer();
+}
+
+void UserDefaults::setSaveDelay(std::chrono::milliseconds delay)
+{
+    savingDelay().store(delay.count());
+}
+
+std::chrono::milliseconds UserDefaults::saveDelay()
+{
+    return std::chrono::milliseconds(savingDelay().load());
+}
+
+void UserDefaults::flushAll()
+{
+    std::vector<std::shared_ptr<UserDefaults>> handles;
+    {
+        std::lock_guard guard(registryMutex);
+        for (const auto &[path, handle] : registry())
+            if (auto live = handle.lock())
+                handles.push_back(std::move(live));
+    }
+    for (const auto &handle : handles)
+        handle->flush();
+}
 
 UserDefaults::FileStamp UserDefaults::stampOf(const QString &path)
 {
@@ -110,56 +230,39 @@ UserDefaults::FileStamp UserDefaults::stampOf(const QString &path)
             qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
-bool UserDefaults::refreshLocked() const
+UserDefaults::Disk UserDefaults::readDisk(const FileLayer &files) const
 {
-    if (m_loaded && stampOf(m_path) == m_stamp && !m_unreadable)
-        return false;
-    return loadLocked();
-}
-
-bool UserDefaults::loadLocked() const
-{
-    const JSONValue before(m_values);
-    const bool wasLoaded = m_loaded;
-    m_loaded = true;
-    m_stamp = stampOf(m_path);
-    m_unreadable = false;
-    m_lastError.clear();
-
-    JSONValue::Object values;
-    if (m_stamp.exists) {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_unreadable = true;
-            m_lastError = QStringLiteral("Can't read %1: %2").arg(m_path, file.errorString());
-            qWarning("UserDefaults: %s", qPrintable(m_lastError));
-            return false;
-        }
-        const QByteArray bytes = file.readAll();
-        // An empty file holds nothing worth keeping; anything else must be one JSON object.
-        if (!bytes.trimmed().isEmpty()) {
-            QString problem;
-            try {
-                const JSONValue parsed = JSONValue::parse(bytes);
-                if (parsed.isObject())
-                    values = parsed.objectValue();
-                else
-                    problem = QStringLiteral("not a JSON object");
-            } catch (const JSONParseError &error) {
-                problem = error.description();
-            }
-            if (!problem.isEmpty()) {
-                keepDamagedLocked(problem);
-                if (m_unreadable)
-                    return false;
-            }
-        }
+    Disk disk;
+    disk.stamp = stampOf(m_path);
+    if (!disk.stamp.exists)
+        return disk;
+    QString reason;
+    const std::optional<QByteArray> bytes = files.read(m_path, reason);
+    if (!bytes) {
+        disk.unreadable = true;
+        disk.error = QStringLiteral("Can't read %1: %2").arg(m_path, reason);
+        qWarning("UserDefaults: %s", qPrintable(disk.error));
+        return disk;
     }
-    m_values = std::move(values);
-    return wasLoaded && JSONValue(m_values) != before;
+    // An empty file holds nothing worth keeping; anything else must be one JSON object.
+    if (bytes->trimmed().isEmpty())
+        return disk;
+    QString problem;
+    try {
+        const JSONValue parsed = JSONValue::parse(*bytes);
+        if (parsed.isObject())
+            disk.values = parsed.objectValue();
+        else
+            problem = QStringLiteral("not a JSON object");
+    } catch (const JSONParseError &error) {
+        problem = error.description();
+    }
+    if (!problem.isEmpty())
+        keepDamaged(problem, disk);
+    return disk;
 }
 
-void UserDefaults::keepDamagedLocked(const QString &reason) const
+void UserDefaults::keepDamaged(const QString &reason, Disk &disk) const
 {
     const QString base =
         m_path + QStringLiteral(".damaged-") +
@@ -169,48 +272,69 @@ void UserDefaults::keepDamagedLocked(const QString &reason) const
         target = base + QLatin1Char('-') + QString::number(n);
 
     if (QFile::rename(m_path, target)) {
-        m_damagedFile = target;
-        m_stamp = stampOf(m_path);
-        m_lastError =
+        disk.damagedFile = target;
+        disk.stamp = stampOf(m_path);
+        disk.error =
             QStringLiteral("%1 was damaged (%2) and was moved to %3").arg(m_path, reason, target);
     } else {
         // Never write over a file we could neither read nor move aside.
-        m_unreadable = true;
-        m_lastError =
+        disk.unreadable = true;
+        disk.error =
             QStringLiteral("%1 is damaged (%2) and could not be moved aside").arg(m_path, reason);
     }
-    qWarning("UserDefaults: %s", qPrintable(m_lastError));
+    qWarning("UserDefaults: %s", qPrintable(disk.error));
 }
 
-bool UserDefaults::writeLocked(const JSONValue::Object &values, bool holdsFileLock)
+bool UserDefaults::refreshLocked() const
 {
-    Paths::makePrivateDirectory(QFileInfo(m_path).absolutePath());
-    // A link to the file (a settings folder kept elsewhere) stays a link.
-    const QFileInfo info(m_path);
-    const QString target =
-        info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : m_path;
-    // Left by writers killed mid-write; while the lock is held none of them is in use.
-    if (holdsFileLock)
-        PrivateFile::removeTemporaries(target);
-    bool written = true;
-    try {
-        PrivateFile::writeAtomically(target, JSONValue(values).serialize());
-    } catch (const PrivateFileError &error) {
-        written = false;
-        m_lastError = QStringLiteral("Can't write %1: %2").arg(m_path, error.description());
-        qWarning("UserDefaults: %s", qPrintable(m_lastError));
+    // A save under way replaces the file with what memory already holds.
+    if (m_saving)
+        return false;
+    if (m_loaded && stampOf(m_path) == m_stamp && !m_unreadable)
+        return false;
+    return applyDiskLocked(readDisk(fileLayer()));
+}
+
+bool UserDefaults::applyDiskLocked(Disk disk) const
+{
+    const JSONValue before(m_values);
+    const bool wasLoaded = m_loaded;
+    m_loaded = true;
+    m_stamp = disk.stamp;
+    m_unreadable = disk.unreadable;
+    m_lastError = disk.error;
+    if (disk.damagedFile)
+        m_damagedFile = disk.damagedFile;
+    if (disk.unreadable)
+        return false;
+    // A key another writer changed since we last read the file is theirs: its change came
+    // after ours, which it has not seen.
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (!sameValue(valueIn(m_disk, it->first), valueIn(disk.values, it->first)))
+            it = m_pending.erase(it);
+        else
+            ++it;
     }
-    m_stamp = stampOf(m_path);
-    if (written)
-        m_lastError.clear();
-    return written;
+    m_disk = std::move(disk.values);
+    recomputeLocked();
+    return wasLoaded && JSONValue(m_values) != before;
 }
 
-std::optional<FileLock> UserDefaults::lockFileLocked() const
+void UserDefaults::recomputeLocked() const
+{
+    m_values = m_disk;
+    for (const auto &[key, value] : m_pending) {
+        if (value)
+            m_values.insert_or_assign(key, *value);
+        else
+            m_values.erase(key);
+    }
+}
+
+std::optional<FileLock> UserDefaults::lockFile(const FileLayer &files) const
 {
     try {
-        if (std::optional<FileLock> lock =
-                FileLock::tryLock(m_path + QStringLiteral(".lock"), lockWait))
+        if (std::optional<FileLock> lock = files.lock(m_path + QStringLiteral(".lock"), lockWait))
             return lock;
     } catch (const FileLockError &error) {
         qWarning("UserDefaults: %s", qPrintable(error.description()));
@@ -247,33 +371,168 @@ void UserDefaults::refreshForReadingLocked() const
         announceLater();
 }
 
-bool UserDefaults::mutate(const std::function<bool(JSONValue::Object &)> &change)
+bool UserDefaults::stage(const Changes &changes)
 {
     bool ok = true;
     bool changedValues = false;
+    bool save = false;
     {
         QMutexLocker locker(&m_mutex);
-        Paths::makePrivateDirectory(QFileInfo(m_path).absolutePath());
-        const std::optional<FileLock> lock = lockFileLocked();
-        // Always read under the lock: a file's stamp can repeat (a reused inode within one
-        // clock tick), and a missed change of the other program would be written over.
-        changedValues = loadLocked();
+        // Reading only: a change the other program made first is seen before ours goes on top.
+        changedValues = refreshLocked();
         changedValues = std::exchange(m_unannounced, false) || changedValues;
-        JSONValue::Object values = m_values;
-        if (change(values)) {
-            m_values = std::move(values);
+        bool any = false;
+        for (const auto &[rawKey, value] : changes) {
+            const QString key = canonicalKey(rawKey);
+            if (sameValue(valueIn(m_values, key), value))
+                continue;
+            any = true;
+            if (!m_unreadable) {
+                m_pending.insert_or_assign(key, value);
+            } else if (value) {
+                m_disk.insert_or_assign(key, *value);
+            } else {
+                m_disk.erase(key);
+            }
+        }
+        if (any) {
+            recomputeLocked();
             changedValues = true;
             if (m_unreadable) {
                 qWarning("UserDefaults: %s is kept in memory only", qPrintable(m_path));
                 ok = false;
             } else {
-                ok = writeLocked(m_values, lock.has_value());
+                save = true;
             }
         }
     }
+    if (save)
+        scheduleSave();
     if (changedValues)
         emit changed();
     return ok;
+}
+
+void UserDefaults::scheduleSave()
+{
+    std::lock_guard guard(m_saverMutex);
+    if (m_saverStopping)
+        return;
+    m_saveRequested = true;
+    if (!m_saver.joinable())
+        m_saver = std::thread([this] { saverLoop(); });
+    m_saverWake.notify_all();
+}
+
+void UserDefaults::saverLoop()
+{
+    std::unique_lock guard(m_saverMutex);
+    for (;;) {
+        m_saverWake.wait(guard, [this] { return m_saveRequested || m_saverStopping; });
+        // The changes that follow the first within the delay go into the same save.
+        m_saverWake.wait_for(guard, saveDelay(), [this] { return m_saverStopping; });
+        if (m_saverStopping)
+            return; // the destructor saves what is left
+        m_saveRequested = false;
+        guard.unlock();
+        const bool foundOthers = saveNow();
+        guard.lock();
+        if (foundOthers) {
+            QMutexLocker locker(&m_mutex);
+            announceLater();
+        }
+    }
+}
+
+bool UserDefaults::saveNow()
+{
+    QMutexLocker saving(&m_saveMutex);
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_pending.empty())
+            return false;
+    }
+    const FileLayer files = fileLayer();
+    Paths::makePrivateDirectory(QFileInfo(m_path).absolutePath());
+    const std::optional<FileLock> lock = lockFile(files);
+    // Always read under the lock: a file's stamp can repeat (a reused inode within one clock
+    // tick), and a missed change of the other program would be written over.
+    Disk disk = readDisk(files);
+
+    bool foundOthers = false;
+    Changes batch;
+    JSONValue::Object merged;
+    {
+        QMutexLocker locker(&m_mutex);
+        foundOthers = applyDiskLocked(std::move(disk));
+        if (m_unreadable) {
+            qWarning("UserDefaults: %s is kept in memory only", qPrintable(m_path));
+            return foundOthers;
+        }
+        if (m_pending.empty())
+            return foundOthers;
+        batch = m_pending;
+        merged = m_disk;
+        m_saving = true;
+    }
+    bool differs = false;
+    for (const auto &[key, value] : batch) {
+        if (sameValue(valueIn(merged, key), value))
+            continue;
+        differs = true;
+        if (value)
+            merged.insert_or_assign(key, *value);
+        else
+            merged.erase(key);
+    }
+
+    bool written = true;
+    QString failure;
+    if (differs) {
+        // A link to the file (a settings folder kept elsewhere) stays a link.
+        const QFileInfo info(m_path);
+        const QString target = info.isSymLink() && !info.canonicalFilePath().isEmpty()
+                                   ? info.canonicalFilePath()
+                                   : m_path;
+        // Left by writers killed mid-write; while the lock is held none of them is in use.
+        if (lock)
+            PrivateFile::removeTemporaries(target);
+        try {
+            files.write(target, JSONValue(merged).serialize());
+        } catch (const PrivateFileError &error) {
+            written = false;
+            failure = QStringLiteral("Can't write %1: %2").arg(m_path, error.description());
+            qWarning("UserDefaults: %s", qPrintable(failure));
+        }
+    }
+    const FileStamp stamp = stampOf(m_path);
+
+    QMutexLocker locker(&m_mutex);
+    m_saving = false;
+    if (!written) {
+        m_lastError = failure;
+        m_stamp = stamp;
+        return foundOthers;
+    }
+    m_disk = std::move(merged);
+    m_stamp = stamp;
+    m_lastError.clear();
+    // A key changed again while the file was written stays pending for the next save.
+    for (const auto &[key, value] : batch) {
+        const auto found = m_pending.find(key);
+        if (found != m_pending.end() && sameValue(found->second, value))
+            m_pending.erase(found);
+    }
+    recomputeLocked();
+    return foundOthers;
+}
+
+void UserDefaults::flush()
+{
+    if (saveNow()) {
+        QMutexLocker locker(&m_mutex);
+        announceLater();
+    }
 }
 
 std::optional<JSONValue> UserDefaults::value(const QString &key) const
@@ -312,19 +571,10 @@ bool UserDefaults::set(const QString &key, const std::optional<JSONValue> &value
 
 bool UserDefaults::setValues(const JSONValue::Object &newValues)
 {
-    return mutate([&](JSONValue::Object &values) {
-        bool any = false;
-        for (const auto &[rawKey, value] : newValues) {
-            const QString key = canonicalKey(rawKey);
-            auto found = values.find(key);
-            if (found != values.end() && found->second == value &&
-                found->second.kind() == value.kind())
-                continue;
-            values.insert_or_assign(key, value);
-            any = true;
-        }
-        return any;
-    });
+    Changes changes;
+    for (const auto &[key, value] : newValues)
+        changes.insert_or_assign(canonicalKey(key), value);
+    return stage(changes);
 }
 
 bool UserDefaults::remove(const QString &key)
@@ -334,12 +584,10 @@ bool UserDefaults::remove(const QString &key)
 
 bool UserDefaults::remove(const QStringList &keys)
 {
-    return mutate([&](JSONValue::Object &values) {
-        bool any = false;
-        for (const QString &key : keys)
-            any = values.erase(canonicalKey(key)) > 0 || any;
-        return any;
-    });
+    Changes changes;
+    for (const QString &key : keys)
+        changes.insert_or_assign(canonicalKey(key), std::nullopt);
+    return stage(changes);
 }
 
 bool UserDefaults::removePersistentDomain()
@@ -347,11 +595,13 @@ bool UserDefaults::removePersistentDomain()
     bool ok = true;
     bool changedValues = false;
     {
+        // No save may put the file back once it is gone.
+        QMutexLocker saving(&m_saveMutex);
         QMutexLocker locker(&m_mutex);
         const QFileInfo info(m_path);
         const bool folderExists = info.dir().exists();
         const std::optional<FileLock> lock =
-            folderExists ? lockFileLocked() : std::optional<FileLock>();
+            folderExists ? lockFile(fileLayer()) : std::optional<FileLock>();
         if (lock)
             PrivateFile::removeTemporaries(m_path);
 
@@ -367,6 +617,8 @@ bool UserDefaults::removePersistentDomain()
             qWarning("UserDefaults: %s", qPrintable(m_lastError));
         } else {
             changedValues = !m_values.empty() || std::exchange(m_unannounced, false);
+            m_disk.clear();
+            m_pending.clear();
             m_values.clear();
             m_loaded = true;
             m_unreadable = false;

@@ -4,15 +4,21 @@
 #include "Support/JSONValue.h"
 #include "Support/OrvaneError.h"
 
+#include <QByteArray>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
+#include <thread>
 
 class QFileSystemWatcher;
 
@@ -25,12 +31,37 @@ public:
 };
 
 // One user-defaults domain: typed values in one JSON file, <config>/Orvane/<suite>.json, shared
-// by the application and the agent: reads pick up the other's changes, writes re-read, change
-// and replace the file atomically under "<file>.lock". One handle per file; any thread.
+// by the application and the agent: reads pick up the other's changes. A change lands in memory
+// at once and is saved soon after on a thread of its own, many changes in one save: it re-reads
+// the file, merges and replaces it atomically under "<file>.lock". Pending changes are saved
+// when the handle goes and when the program quits. One handle per file; any thread.
 class UserDefaults final : public QObject {
     Q_OBJECT
 
 public:
+    // How the domain reaches its file; replaceable so that tests can count and hold calls.
+    struct FileLayer {
+        // The whole file, or none with the reason when it cannot be read.
+        std::function<std::optional<QByteArray>(const QString &path, QString &error)> read;
+        // Replaces the file in one step (temporary file, flush, rename); throws PrivateFileError.
+        std::function<void(const QString &path, const QByteArray &bytes)> write;
+        // The cross-process lock, waiting up to `timeout`; none when another holder kept it.
+        // Throws FileLockError.
+        std::function<std::optional<FileLock>(const QString &path,
+                                              std::chrono::milliseconds timeout)>
+            lock;
+    };
+    // The real files.
+    static FileLayer systemFiles();
+    // The layer every domain of this process uses from now on.
+    static void setFileLayer(FileLayer layer);
+    static FileLayer fileLayer();
+    // How long a save waits after the first unsaved change for the ones that follow.
+    static void setSaveDelay(std::chrono::milliseconds delay);
+    static std::chrono::milliseconds saveDelay();
+    // Saves the pending changes of every domain now, on the calling thread.
+    static void flushAll();
+
     // The application's reverse-domain identifier, which also names the standard domain.
     static QString applicationIdentifier();
 
@@ -54,16 +85,22 @@ public:
     QStringList keys() const;
     JSONValue::Object dictionary() const;
 
-    // Mutators write through to the file; false (with a warning) when the file could not be
-    // written, in which case the change is kept in memory only.
+    // Mutators change the values at once and leave the file to the background save; false (with
+    // a warning) when the file is known to be unreadable, in which case the change is kept in
+    // memory only. A save that fails later is told by `lastError`.
     bool set(const QString &key, const JSONValue &value);
     // Sets the value, or removes the key when there is none.
     bool set(const QString &key, const std::optional<JSONValue> &value);
     bool setValues(const JSONValue::Object &values);
     bool remove(const QString &key);
     bool remove(const QStringList &keys);
-    // Deletes the domain's file (and any damaged copies kept beside it) and forgets its values.
+    // Deletes the domain's file (and any damaged copies kept beside it) and forgets its values,
+    // pending changes included.
     bool removePersistentDomain();
+
+    // Saves the pending changes now, on the calling thread (waiting for the lock as a save
+    // does), after any save already under way.
+    void flush();
 
     // Reads the file again when it changed on disk; emits `changed` when the values differ.
     void synchronize();
@@ -93,22 +130,44 @@ private:
         bool operator==(const FileStamp &) const = default;
     };
 
+    // A key's new value, or none for a removal.
+    using Changes = std::map<QString, std::optional<JSONValue>>;
+
+    // What reading the file found; reading touches no member.
+    struct Disk {
+        FileStamp stamp;
+        JSONValue::Object values;
+        bool unreadable = false;
+        std::optional<QString> damagedFile;
+        QString error;
+    };
+
     static FileStamp stampOf(const QString &path);
+    Disk readDisk(const FileLayer &files) const;
+    void keepDamaged(const QString &reason, Disk &disk) const;
+    std::optional<FileLock> lockFile(const FileLayer &files) const;
     // Both return true when the values changed; the caller emits outside the lock.
     bool refreshLocked() const;
-    bool loadLocked() const;
-    void keepDamagedLocked(const QString &reason) const;
-    bool writeLocked(const JSONValue::Object &values, bool holdsFileLock);
-    std::optional<FileLock> lockFileLocked() const;
+    bool applyDiskLocked(Disk disk) const;
+    void recomputeLocked() const;
     void refreshForReadingLocked() const;
     void announceLater() const;
     void announce();
-    bool mutate(const std::function<bool(JSONValue::Object &)> &change);
+    bool stage(const Changes &changes);
+    void scheduleSave();
+    void saverLoop();
+    // True when the save found other writers' changes (announce them).
+    bool saveNow();
     void startWatching();
 
     const QString m_path;
     mutable QMutex m_mutex;
+    // The file as last read or written, the changes not yet saved, and the two together.
+    mutable JSONValue::Object m_disk;
+    mutable Changes m_pending;
     mutable JSONValue::Object m_values;
+    // Set while a save replaces the file, whose new stamp only the save may take in.
+    mutable bool m_saving = false;
     mutable FileStamp m_stamp;
     mutable bool m_loaded = false;
     // Set while the file exists but cannot be read: writing then would replace what we never saw.
@@ -119,6 +178,14 @@ private:
     mutable bool m_unannounced = false;
     mutable bool m_announcePosted = false;
     QFileSystemWatcher *m_watcher = nullptr;
+
+    // One save at a time, from the saver thread or a flush.
+    QMutex m_saveMutex;
+    std::mutex m_saverMutex;
+    std::condition_variable m_saverWake;
+    bool m_saveRequested = false;
+    bool m_saverStopping = false;
+    std::thread m_saver;
 };
 
 } // namespace Orvane
