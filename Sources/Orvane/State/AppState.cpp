@@ -920,16 +920,4 @@ ChatStore *AppState::chat()
     return m_chat;
 }
 
-const std::any *AppState::keptValue(const QString &key) const
-{
-    const auto found = m_keptValues.find(key);
-    return found == m_keptValues.end() ? nullptr : &found->second;
-}
-
-void AppState::storeKeptValue(const QString &key, std::any value)
-{
-    markChanged(Change::Kept);
-    m_keptValues.insert_or_assign(key, std::move(value));
-}
-
 } // namespace Orvane
