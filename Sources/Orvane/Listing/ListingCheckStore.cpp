@@ -89,19 +89,11 @@ DraftLintCheck::DraftLintCheck(AppState *state, std::shared_ptr<Clock> clock, QO
 {
 }
 
-QString DraftLintCheck::key(const QString &locale, const std::map<QString, QString> &fields)
-{
-    QStringList parts;
-    for (const auto &[field, value] : fields)
-        parts.append(field + u'=' + value);
-    return locale + u'|' + parts.join(QChar(0x1F));
-}
-
 void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
                               std::optional<QString> appID)
 {
     m_appID = std::move(appID);
-    const QString next = key(locale, fields);
+    DraftKey next{locale, fields};
     m_locale = std::move(locale);
     m_fields = std::move(fields);
     if (m_preset || m_checks.key() == next)
@@ -110,8 +102,8 @@ void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
     std::shared_ptr<Clock> clock = m_clock;
     const ListingAPI::LintDraftRequest request{m_locale, m_fields, m_appID};
     m_checks.run(
-        next,
-        [state, clock, request](QString, CancellationToken token)
+        std::move(next),
+        [state, clock, request](DraftKey, CancellationToken token)
             -> QCoro::Task<std::optional<ListingLint>> {
             // A draft that changes during the wait is never sent.
             QCoro::Task<> waiting = clock->sleep(debounce, token);

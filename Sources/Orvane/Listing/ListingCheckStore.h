@@ -81,9 +81,6 @@ public:
     explicit DraftLintCheck(AppState *state, std::shared_ptr<Clock> clock = Clock::system(),
                             QObject *parent = nullptr);
 
-    // "<locale>|" and the fields sorted by key as "key=value", joined by U+001F.
-    static QString key(const QString &locale, const std::map<QString, QString> &fields);
-
     // A new key restarts the wait; the app id alone changes nothing.
     void setDraft(QString locale, std::map<QString, QString> fields, std::optional<QString> appID);
     // Shown as if checked, without the engine; it starts expanded.
@@ -105,7 +102,13 @@ private:
     std::optional<ListingLint> m_preset;
     std::optional<ListingLint> m_result;
     bool m_expanded = false;
-    KeyedTask<QString> m_checks{this};
+    // What a check is for: the app id alone changes nothing.
+    struct DraftKey {
+        QString locale;
+        std::map<QString, QString> fields;
+        bool operator==(const DraftKey &) const = default;
+    };
+    KeyedTask<DraftKey> m_checks{this};
 };
 
 } // namespace Orvane
