@@ -19,7 +19,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/HField.h"
 #include "Kit/HDropdown.h"
-#include "Kit/SectionPage.h"
+#include "AppWidgets/SectionPage.h"
 #include "Kit/UnderlineTabs.h"
 #include "Shell/AppFeatureContent.h"
 

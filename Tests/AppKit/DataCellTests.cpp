@@ -11,7 +11,7 @@
 #include "Kit/SymbolTile.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/UpdatedDateText.h"
-#include "Kit/VolumeCell.h"
+#include "AppWidgets/VolumeCell.h"
 #include "Storage/UserDefaults.h"
 
 #include <QLocale>

@@ -2,7 +2,7 @@
 
 #include "Kit/FlowChips.h"
 #include "Kit/FlowLayout.h"
-#include "Kit/IconStrip.h"
+#include "AppWidgets/IconStrip.h"
 
 #include <QMap>
 #include <QTest>

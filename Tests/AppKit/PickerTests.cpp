@@ -1,11 +1,11 @@
 #include "PageTestSupport.h"
 
-#include "Kit/AppPicker.h"
+#include "AppWidgets/AppPicker.h"
 #include "Kit/FloatingMenuAnchor.h"
 #include "Kit/HDropdown.h"
 #include "Kit/MenuList.h"
 #include "Kit/StorefrontPicker.h"
-#include "Kit/ToolbarStorefrontPicker.h"
+#include "AppWidgets/ToolbarStorefrontPicker.h"
 #include "Support/Storefronts.h"
 
 #include <QSignalSpy>

@@ -312,7 +312,7 @@ TEST_F(ListingChecks, FixWithAIOpensANewChatWithTheFinding)
     panel.show();
     ASSERT_TRUE(waitUntil([&] { return panel.findingRows().size() == 1; }));
     panel.findingRows()[0]->fixButton()->click();
-    ChatStore *chat = m_state->chat();
+    ChatStore *chat = ChatStore::of(*m_state);
     ASSERT_TRUE(chat->pendingContext());
     EXPECT_EQ(chat->pendingContext()->label, "Listing check · Pulse · en-US · Keywords");
     EXPECT_TRUE(chat->pendingContext()->text.contains("\"app_id\""));

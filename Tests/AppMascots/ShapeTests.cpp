@@ -1,4 +1,4 @@
-#include "Kit/Bot.h"
+#include "Mascots/Bot.h"
 #include "Kit/BotPathCache.h"
 #include "Kit/SVGPath.h"
 

@@ -467,9 +467,9 @@ TEST_F(DiscoverySheetOverStore, WithoutCompetitorsTheChatIsAskedToFindThem)
     QTest::mouseClick(sheet.findCompetitorsButton(), Qt::LeftButton);
     EXPECT_FALSE(store.discoveryPresented());
     EXPECT_EQ(app().route(), Route::Chat);
-    ASSERT_TRUE(app().chat());
-    ASSERT_TRUE(app().chat()->pendingContext());
-    EXPECT_EQ(app().chat()->pendingContext()->label, "Competitors · App 100000001");
-    EXPECT_TRUE(app().chat()->composerPrefill().value_or("").startsWith(
+    ASSERT_TRUE(ChatStore::of(app()));
+    ASSERT_TRUE(ChatStore::of(app())->pendingContext());
+    EXPECT_EQ(ChatStore::of(app())->pendingContext()->label, "Competitors · App 100000001");
+    EXPECT_TRUE(ChatStore::of(app())->composerPrefill().value_or("").startsWith(
         "@Competitors List the best competitors"));
 }

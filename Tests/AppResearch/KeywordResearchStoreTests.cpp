@@ -396,8 +396,8 @@ TEST_F(Research, WithoutASelectedAppNothingIsTrackedAndTheSetIsEmpty)
 
     // The chat hand-over still works, for "my app".
     research.findCompetitorsInChat();
-    ASSERT_TRUE(root.chat()->pendingContext());
-    EXPECT_EQ(root.chat()->pendingContext()->label, "Competitors \u00B7 my app");
+    ASSERT_TRUE(ChatStore::of(root)->pendingContext());
+    EXPECT_EQ(ChatStore::of(root)->pendingContext()->label, "Competitors \u00B7 my app");
 }
 
 // MARK: Comparison
@@ -751,7 +751,7 @@ TEST_F(Research, AskingTheChatHandsTheSearchToANewConversation)
     app().setStorefront("GB");
     KeywordResearchStore &research = makeStore();
     research.setDiscoveryPresented(true);
-    ChatStore &chat = *app().chat();
+    ChatStore &chat = *ChatStore::of(app());
     chat.setCurrentID(QUuid::createUuid());
     chat.setDraft("half typed");
 

@@ -6,7 +6,7 @@
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
-#include "Kit/SectionPage.h"
+#include "AppWidgets/SectionPage.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"

@@ -6,7 +6,7 @@
 #include "Kit/HButton.h"
 #include "Kit/HDropdown.h"
 #include "Kit/StorefrontPicker.h"
-#include "Kit/ToolbarStorefrontPicker.h"
+#include "AppWidgets/ToolbarStorefrontPicker.h"
 #include "Kit/ToastHost.h"
 #include "Shell/AppSwitcher.h"
 #include "Shell/AppWindowContent.h"

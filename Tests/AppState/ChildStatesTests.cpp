@@ -60,9 +60,9 @@ TEST_F(ChildStates, EachOpenedAppHasItsOwnSuiteEngineAndChat)
     EXPECT_NE(pids[1], pids[2]);
     EXPECT_NE(pids[0], pids[2]);
 
-    EXPECT_EQ(seven->chat()->file(), m_data.file("apps/7/chats.json"));
-    EXPECT_EQ(root->chat()->file(), std::nullopt);
-    EXPECT_NE(seven->chat(), eight->chat());
+    EXPECT_EQ(ChatStore::of(*seven)->file(), m_data.file("apps/7/chats.json"));
+    EXPECT_EQ(ChatStore::of(*root)->file(), std::nullopt);
+    EXPECT_NE(ChatStore::of(*seven), ChatStore::of(*eight));
 }
 
 TEST_F(ChildStates, RemovingAnAppDropsItsChildAndErasesItsData)
@@ -73,7 +73,7 @@ TEST_F(ChildStates, RemovingAnAppDropsItsChildAndErasesItsData)
     QPointer<AppState> eight = root->appContext();
     await(eight->call("env", {}));
     QPointer<EngineClient> engine = eight->existingEngine();
-    ChatStore *chat = eight->chat();
+    ChatStore *chat = ChatStore::of(*eight);
     chat->setDraft("half a thought");
     ASSERT_TRUE(QFileInfo::exists(m_data.file("apps/8/chats.json")));
     ASSERT_TRUE(QFileInfo::exists(suite(8)->filePath()));

@@ -1,5 +1,7 @@
 #include "Chat/ChatStore.h"
 
+#include "State/AppState.h"
+
 #include "Secrets/IntegrationSecrets.h"
 #include "Storage/StoredForm.h"
 #include "Support/Completion.h"
@@ -65,6 +67,27 @@ ChatStore::ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs,
 }
 
 ChatStore::~ChatStore() = default;
+
+ChatStore *ChatStore::of(AppState &state)
+{
+    if (auto *kept = dynamic_cast<ChatStore *>(state.chat()))
+        return kept;
+    ChatStore *store = nullptr;
+    if (state.isDemo()) {
+        AIKeyStore none;
+        none.read = [](const QString &) -> std::optional<QByteArray> { return std::nullopt; };
+        none.write = [](const QByteArray &, const QString &) {};
+        none.remove = [](const QString &) {};
+        none.environment = [] { return std::map<QString, QString>(); };
+        store = new ChatStore(state.workspace(), AIPreferences(state.defaults()), std::move(none),
+                              &state);
+    } else {
+        store = new ChatStore(state.workspace(), AIPreferences::standard(), AIKeyStore::shared(),
+                              &state);
+    }
+    state.setChat(store);
+    return store;
+}
 
 std::optional<QString> ChatStore::file() const
 {

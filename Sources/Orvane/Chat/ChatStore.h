@@ -4,6 +4,7 @@
 #include "AI/AIKeyStore.h"
 #include "AI/AIPreferences.h"
 #include "Chat/Conversation.h"
+#include "State/ChatSession.h"
 #include "Storage/AppWorkspace.h"
 
 #include <QCoroTask>
@@ -22,7 +23,9 @@ namespace Orvane {
 // selection, prefill and pending context, kept in the workspace's chats.json (a store without
 // a workspace keeps nothing on disk), and the AI connection the chat uses. Main thread only;
 // `changed` is emitted once per event-loop turn after the state really changed.
-class ChatStore final : public QObject {
+class AppState;
+
+class ChatStore final : public QObject, public ChatSession {
     Q_OBJECT
 
 public:
@@ -36,6 +39,10 @@ public:
     ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs, AIKeyStore keys,
               QObject *parent = nullptr);
     ~ChatStore() override;
+
+    // The state's chat, made on first use and owned by the state: the tour's has no keys and
+    // keeps its preferences in the state's own defaults.
+    static ChatStore *of(AppState &state);
 
     const std::optional<AppWorkspace> &workspace() const { return m_workspace; }
     // <workspace folder>/chats.json; none without a workspace.
@@ -62,20 +69,20 @@ public:
 
     // The providers that have a key, with where it comes from, as of the last refreshKeys().
     const std::map<AIProviderID, AIKeySource> &keySources() const { return m_keySources; }
-    void refreshKeys();
+    void refreshKeys() override;
     // The connection the chat uses and shows.
     const AIChoice &choice() const { return m_choice; }
     // Takes the choice of the resolved AI selection, once the command-line tools' lookup has
     // answered (a lookup still running would resolve without Claude Code). The latest request
     // wins; `evenWhileBusy` lets a preference change through during a turn.
-    void restoreChoice(bool evenWhileBusy = false);
+    void restoreChoice(bool evenWhileBusy = false) override;
 
     // Set when the app is being removed: from then on nothing is written, so the erased folder
     // is not made again.
     bool discarded() const { return m_discarded; }
-    void setDiscarded(bool discarded) { m_discarded = discarded; }
+    void setDiscarded(bool discarded) override { m_discarded = discarded; }
     // Stops the running turn, if any.
-    void stop();
+    void stop() override;
     // Starts over: the next message sent opens a new conversation, with the chosen AI
     // connection and no pending context. The draft, the prefill and the conversations stay.
     void newChat();

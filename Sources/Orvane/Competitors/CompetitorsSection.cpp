@@ -4,7 +4,7 @@
 #include "Competitors/CompetitorsPageStore.h"
 #include "Competitors/CompetitorsView.h"
 #include "Competitors/KeywordOverlapView.h"
-#include "Kit/SectionPage.h"
+#include "AppWidgets/SectionPage.h"
 #include "State/AppState.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "Kit/FlowChips.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
-#include "Kit/IconStrip.h"
+#include "AppWidgets/IconStrip.h"
 #include "Kit/LayoutEmptying.h"
 #include "Kit/LoadingLine.h"
 #include "Kit/NoticeBanner.h"

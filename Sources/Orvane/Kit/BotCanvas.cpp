@@ -1,5 +1,6 @@
 #include "Kit/BotCanvas.h"
 
+#include "Kit/BotArea.h"
 #include "Kit/BotPathCache.h"
 #include "Kit/Painting.h"
 #include "Kit/Theme.h"
@@ -171,7 +172,7 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
     const bool scout = bot == Bot::Scout;
     const bool shadowed = big && !scout;
 
-    const QColor area = color(bot.areaColor());
+    const QColor area = color(botAreaColor(bot));
     const auto fillBody = [&](QPainter &p) { p.fillPath(body, area); };
     if (shadowed) {
         withShadow(painter, toPixels(painter).mapRect(body.boundingRect()),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kit/Bot.h"
+#include "Mascots/Bot.h"
 #include "Kit/BotMotion.h"
 
 #include <QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kit/Bot.h"
-#include "Kit/BotMood.h"
+#include "Mascots/Bot.h"
+#include "Mascots/BotMood.h"
 #include "Kit/Clock.h"
 #include "Kit/Icons.h"
 #include "Support/CancellationToken.h"

@@ -2,6 +2,7 @@
 
 #include "Kit/Clock.h"
 #include "Rules/ListingLint.h"
+#include "State/AppState.h"
 #include "State/Models/SavedApp.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"

@@ -42,7 +42,7 @@ QString ListingLintLoader::contextLabel(const QString &appName, const QString &l
 void ListingLintLoader::fixWithAI(AppState &state, const SavedApp &app, const ListingLint &result,
                                   const ListingLint::Finding &finding)
 {
-    ChatStore *chat = state.chat();
+    ChatStore *chat = ChatStore::of(state);
     if (chat) {
         const QString context = ListingLint::chatContext(finding, app.id, app.name, result.locale,
                                                          std::nullopt);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Kit/ScoreIndicator.h"
-#include "Kit/VolumeCell.h"
+#include "AppWidgets/VolumeCell.h"
 #include "Research/BulkRow.h"
 
 #include <QAbstractTableModel>

@@ -624,7 +624,7 @@ void KeywordResearchStore::findCompetitorsInChat()
                             QStringLiteral(" App Store, say why each one competes with me, and "
                                            "track the strongest ones.");
     // Each step saves the chat.
-    if (ChatStore *chat = m_state->chat()) {
+    if (ChatStore *chat = ChatStore::of(*m_state)) {
         chat->newChat();
         chat->setPendingContext(ChatStore::PendingContext{context, label});
         chat->setComposerPrefill(request);

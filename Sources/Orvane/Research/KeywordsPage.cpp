@@ -4,7 +4,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/NotBuiltYet.h"
-#include "Kit/SectionPage.h"
+#include "AppWidgets/SectionPage.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "State/UpdaterLink.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -14,12 +16,10 @@ namespace Orvane {
 // platform, so it always reports itself unconfigured and never checks for updates; what stays
 // real is the hand-over before a relaunch: take the agent run lock (waiting up to 120 s, off
 // the main thread), keep it, and stop the engines through the hook the root state sets.
-class AppUpdater final : public QObject {
+class AppUpdater final : public QObject, public UpdaterLink {
     Q_OBJECT
 
 public:
-    using StopEngine = std::function<QCoro::Task<>()>;
-
     static AppUpdater &shared();
 
     // An empty lock path means AgentRunLock::path().
@@ -42,7 +42,7 @@ public:
 
     // Set by the root state at start-up when it has an engine.
     const StopEngine &stopEngine() const { return m_stopEngine; }
-    void setStopEngine(StopEngine hook) { m_stopEngine = std::move(hook); }
+    void setStopEngine(StopEngine hook) override { m_stopEngine = std::move(hook); }
 
     // The descriptor of the agent run lock held for a relaunch.
     std::optional<int> heldAgentLock() const { return m_heldAgentLock; }

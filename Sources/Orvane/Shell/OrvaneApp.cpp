@@ -56,7 +56,9 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
         return LaunchMode::unavailableExitStatus;
     }
 
-    const std::unique_ptr<AppState> root = AppState::makeRoot();
+    AppState::Host host = AppState::Host::running();
+    host.updater = &AppUpdater::shared();
+    const std::unique_ptr<AppState> root = AppState::makeRoot(std::move(host));
     MainWindow window(*root, standard);
     window.show();
     window.activateWindow();

@@ -2,7 +2,7 @@
 
 #include "Errors/UserFacingError.h"
 #include "Kit/HButton.h"
-#include "Kit/ToolbarStorefrontPicker.h"
+#include "AppWidgets/ToolbarStorefrontPicker.h"
 #include "Kit/Theme.h"
 #include "Shell/AppFeatureContent.h"
 #include "Shell/CommandPalette.h"

@@ -1,7 +1,7 @@
 #include "Shell/Sidebar.h"
 
 #include "Kit/BotView.h"
-#include "Kit/SectionBot.h"
+#include "AppWidgets/SectionBot.h"
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"

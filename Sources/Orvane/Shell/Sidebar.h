@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kit/Bot.h"
+#include "Mascots/Bot.h"
 #include "Kit/Icons.h"
 #include "State/Route.h"
 

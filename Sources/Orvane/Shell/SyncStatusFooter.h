@@ -1,5 +1,7 @@
 #pragma once
 
+#include "State/AppState.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>

@@ -2,12 +2,8 @@
 
 #include "EngineAPI/TrackingAPI.h"
 
-#include "AI/AIKeyStore.h"
-#include "AI/AIPreferences.h"
-#include "Chat/ChatStore.h"
 #include "Engine/EngineError.h"
 #include "Secrets/IntegrationCredentialStore.h"
-#include "Shell/AppUpdater.h"
 #include "State/BackgroundSync.h"
 #include "Storage/StoredForm.h"
 #include "Storage/Paths.h"
@@ -62,16 +58,6 @@ QString describe(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-AIKeyStore emptyKeyStore()
-{
-    AIKeyStore keys;
-    keys.read = [](const QString &) -> std::optional<QByteArray> { return std::nullopt; };
-    keys.write = [](const QByteArray &, const QString &) {};
-    keys.remove = [](const QString &) {};
-    keys.environment = [] { return std::map<QString, QString>(); };
-    return keys;
-}
-
 } // namespace
 
 // MARK: Values
@@ -92,7 +78,6 @@ AppState::Host AppState::Host::running()
         host.bundleResources = resources;
     host.version = AppVersion::current();
     host.backgroundSync = &BackgroundSync::shared();
-    host.updater = &AppUpdater::shared();
     return host;
 }
 
@@ -536,9 +521,10 @@ void AppState::activateWorkspace()
     }
 
     child->setMyApps(m_myApps);
-    ChatStore *store = child->chat();
-    store->refreshKeys();
-    store->restoreChoice();
+    if (ChatSession *chat = child->chat()) {
+        chat->refreshKeys();
+        chat->restoreChoice();
+    }
     child->setStorefront(m_storefront);
     assign(m_appContext, QPointer<AppState>(child), Change::Apps);
     // Each app reopens on the screen it was last left on; the storefront is the same for all.
@@ -583,9 +569,10 @@ void AppState::removeMyApp(std::int64_t id)
     if (auto found = m_contexts.find(id); found != m_contexts.end()) {
         AppState *child = found->second;
         m_contexts.erase(found);
-        ChatStore *store = child->chat();
-        store->setDiscarded(true);
-        store->stop();
+        if (ChatSession *chat = child->chat()) {
+            chat->setDiscarded(true);
+            chat->stop();
+        }
         // Retired in a task of its own, once the removal below is done; the child goes with it.
         QMetaObject::invokeMethod(
             child,
@@ -905,19 +892,6 @@ QCoro::Task<> AppState::stopEnginesOf(QPointer<AppState> state)
     if (state)
         state->stopAllEngines();
     co_return;
-}
-
-// MARK: Chat and kept screen state
-
-ChatStore *AppState::chat()
-{
-    if (m_chat)
-        return m_chat;
-    if (m_demo)
-        m_chat = new ChatStore(m_workspace, AIPreferences(m_defaults), emptyKeyStore(), this);
-    else
-        m_chat = new ChatStore(m_workspace, AIPreferences::standard(), AIKeyStore::shared(), this);
-    return m_chat;
 }
 
 } // namespace Orvane

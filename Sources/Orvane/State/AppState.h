@@ -6,8 +6,8 @@
 #include "Engine/WorkflowNotifications.h"
 #include "EngineAPI/EngineCall.h"
 #include "Errors/UserFacingError.h"
-#include "Kit/Bot.h"
-#include "Kit/BotMood.h"
+#include "Mascots/Bot.h"
+#include "Mascots/BotMood.h"
 #include "EngineAPI/AppRow.h"
 #include "State/Models/IntegrationCheckStatus.h"
 #include "EngineAPI/ProviderStatus.h"
@@ -15,8 +15,10 @@
 #include "State/Models/SavedIdea.h"
 #include "EngineAPI/SyncSummary.h"
 #include "EngineAPI/TrackedKeyword.h"
+#include "State/ChatSession.h"
 #include "State/Route.h"
 #include "State/ScreenMemory.h"
+#include "State/UpdaterLink.h"
 #include "Storage/AppVersion.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/UserDefaults.h"
@@ -41,9 +43,7 @@
 
 namespace Orvane {
 
-class AppUpdater;
 class BackgroundSync;
-class ChatStore;
 
 // The observable application state every screen reads, and its engine gateway. The root lives
 // for the whole run, keeps the global settings and the user's apps, and owns one child per app
@@ -94,7 +94,8 @@ public:
         // Added to every engine process of the state (tests point the store at fixtures).
         EngineLocator::Environment engineExtras;
         BackgroundSync *backgroundSync = nullptr;
-        AppUpdater *updater = nullptr;
+        // Set by the shell for the running program; none in tests.
+        UpdaterLink *updater = nullptr;
         // Where finished-workflow notifications go after a sync; none means the desktop's,
         // and then only for the installed app.
         std::shared_ptr<WorkflowNotifications::Center> notifications;
@@ -383,9 +384,9 @@ public:
 
     // MARK: Chat and kept screen state
 
-    // Made on first use.
-    ChatStore *chat();
-    ChatStore *existingChat() const { return m_chat; }
+    // The app's chat once its store has attached itself (ChatStore::of); owned by the state.
+    ChatSession *chat() const { return m_chat; }
+    void setChat(ChatSession *chat) { m_chat = chat; }
 
     // The screens' memory of this state, one object per type (State/ScreenMemory.h); writing
     // it announces nothing here.
@@ -475,7 +476,7 @@ private:
     std::optional<QString> m_tourSection;
     QPointer<AppState> m_appContext;
     std::map<std::int64_t, AppState *> m_contexts;
-    ChatStore *m_chat = nullptr;
+    ChatSession *m_chat = nullptr;
     std::optional<QString> m_credentialWarning;
     std::optional<QString> m_upgradeProblem;
     bool m_providersLoading = false;

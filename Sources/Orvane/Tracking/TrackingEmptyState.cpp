@@ -6,7 +6,7 @@
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/ThemedLabel.h"
-#include "Kit/VolumeCell.h"
+#include "AppWidgets/VolumeCell.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Icons.h"
 #include "Kit/Painting.h"
-#include "Kit/VolumeCell.h"
+#include "AppWidgets/VolumeCell.h"
 #include "Tracking/TrackingSparklineView.h"
 #include "Tracking/TrackingTableModel.h"
 #include "Tracking/TrackingTagView.h"

@@ -1,7 +1,7 @@
 #include "Tracking/TrackingTableModel.h"
 
 #include "Kit/Fonts.h"
-#include "Kit/VolumeCell.h"
+#include "AppWidgets/VolumeCell.h"
 
 #include <algorithm>
 

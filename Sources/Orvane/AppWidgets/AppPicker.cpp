@@ -1,4 +1,4 @@
-#include "Kit/AppPicker.h"
+#include "AppWidgets/AppPicker.h"
 
 #include "Kit/HDropdown.h"
 #include "State/AppState.h"

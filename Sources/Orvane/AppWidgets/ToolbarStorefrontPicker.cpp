@@ -1,4 +1,4 @@
-#include "Kit/ToolbarStorefrontPicker.h"
+#include "AppWidgets/ToolbarStorefrontPicker.h"
 
 #include "Kit/StorefrontPicker.h"
 #include "State/AppState.h"

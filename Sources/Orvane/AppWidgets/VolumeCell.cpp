@@ -1,4 +1,4 @@
-#include "Kit/VolumeCell.h"
+#include "AppWidgets/VolumeCell.h"
 
 #include "Kit/ConfidenceDot.h"
 #include "Kit/ThemedLabel.h"

@@ -1,8 +1,8 @@
-#include "Kit/ActionRow.h"
+#include "AppWidgets/ActionRow.h"
 
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
-#include "Kit/SectionBot.h"
+#include "AppWidgets/SectionBot.h"
 #include "Kit/SymbolTile.h"
 #include "Kit/ThemedLabel.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Kit/Theme.h"
-
 #include <QSizeF>
 #include <QString>
 #include <vector>
@@ -45,8 +43,6 @@ public:
     QString pathData() const;
     const std::vector<Eye> &eyes() const;
     QSizeF eyeSize() const;
-    // The colour of the bot's area of the application.
-    ColorPair areaColor() const;
 
 private:
     Value m_value;

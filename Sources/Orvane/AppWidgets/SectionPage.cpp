@@ -1,9 +1,9 @@
-#include "Kit/SectionPage.h"
+#include "AppWidgets/SectionPage.h"
 
 #include "Kit/BetaTag.h"
 #include "Kit/Fonts.h"
 #include "Kit/PageContainer.h"
-#include "Kit/SectionBot.h"
+#include "AppWidgets/SectionBot.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 

@@ -1,4 +1,4 @@
-#include "Kit/IconStrip.h"
+#include "AppWidgets/IconStrip.h"
 
 #include "Kit/AppIcon.h"
 

@@ -1,4 +1,4 @@
-#include "Kit/SectionBot.h"
+#include "AppWidgets/SectionBot.h"
 
 #include "Kit/BotView.h"
 #include "State/AppState.h"

@@ -1,4 +1,4 @@
-#include "Kit/BotMood.h"
+#include "Mascots/BotMood.h"
 
 namespace Orvane {
 

@@ -1,4 +1,4 @@
-#include "Kit/Bot.h"
+#include "Mascots/Bot.h"
 
 #include <QtGlobal>
 
@@ -101,23 +101,6 @@ QSizeF Bot::eyeSize() const
         return {26, 26};
     }
     return {};
-}
-
-ColorPair Bot::areaColor() const
-{
-    switch (m_value) {
-    case Scope:
-        return Theme::Section::scope;
-    case Tune:
-        return Theme::Section::tune;
-    case Watch:
-        return Theme::Section::watch;
-    case Echo:
-        return Theme::Section::echo;
-    case Scout:
-        return Theme::Section::scout;
-    }
-    return Theme::Section::scope;
 }
 
 bool Bot::debug()

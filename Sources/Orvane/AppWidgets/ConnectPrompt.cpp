@@ -1,4 +1,4 @@
-#include "Kit/ConnectPrompt.h"
+#include "AppWidgets/ConnectPrompt.h"
 
 #include "Kit/EmptyState.h"
 #include "State/AppState.h"
