@@ -257,8 +257,8 @@ TEST_F(Timeline, WithoutAnEngineTheFailureReadsAsTheEnginesProblem)
     timeline.show();
     ASSERT_TRUE(waitUntil([&] { return timeline.store()->body() == Body::Failure; }));
     // The state's own reason why there is none.
-    EXPECT_TRUE(timeline.store()->error()->startsWith("The engine stopped unexpectedly."))
-        << timeline.store()->error()->toStdString();
+    EXPECT_TRUE(timeline.store()->error()->text.startsWith("The engine stopped unexpectedly."))
+        << timeline.store()->error()->text.toStdString();
     ASSERT_TRUE(waitUntil([&] { return timeline.body()->findChild<LoadFailed *>() != nullptr; }));
 }
 

@@ -55,6 +55,21 @@ TEST_F(ProductProfile, SavedAndReadBackForItsKey)
         << "the engine keeps one profile per app";
 }
 
+// Clearing the selection while the profile is read drops the read and ends the loading, so the
+// card never stays on its placeholder.
+TEST_F(ProductProfile, ClearingTheSelectionMidReadEndsTheLoading)
+{
+    ownAppState({});
+    AppState &root = *m_root;
+    ProductProfileStore store(root, {});
+    store.start();
+    ASSERT_TRUE(store.loading());
+    root.setSelectedAppID(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    EXPECT_EQ(store.error(), std::nullopt);
+    EXPECT_EQ(store.current(), std::nullopt);
+}
+
 // The engine counts code points, the editor what the user sees: 400 emoji of two and three
 // code points each are cut to what the engine takes, whole, and saved.
 TEST_F(ProductProfile, AnEmojiSummaryIsCutToTheEnginesCountAndSaved)

@@ -338,7 +338,7 @@ TEST_F(ListingChecksEngine, ChecksTheLiveListing)
     ListingLintPanel panel(m_root.get(), pulse, std::nullopt, m_toasts);
     panel.show();
     ASSERT_TRUE(waitUntil([&] { return panel.store().result() || panel.store().error(); }));
-    ASSERT_TRUE(panel.store().result()) << panel.store().error()->toStdString();
+    ASSERT_TRUE(panel.store().result()) << panel.store().error()->text.toStdString();
     const ListingLint &result = *panel.store().result();
     EXPECT_EQ(result.locale, "en-US");
     EXPECT_EQ(result.keywordSource, QString("app_store_connect"));

@@ -168,6 +168,7 @@ TEST_F(TrackingDashboard, ACancelledLoadChangesNothing)
     TrackingDashboardStore store(app(), {}, m_toasts);
     store.start();
     store.stop();
+    EXPECT_FALSE(store.loading()) << "a cancelled load is not loading any more";
     // The engine has answered everything the cancelled load asked, and more.
     EXPECT_EQ(await(app().trackedKeywords(ownApp)).size(), 1);
     spinEventLoop(200);
@@ -175,6 +176,24 @@ TEST_F(TrackingDashboard, ACancelledLoadChangesNothing)
     EXPECT_FALSE(store.listingLoaded());
     EXPECT_FALSE(store.difficultyLoaded());
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Working)) << "no mood after the cancelled load";
+}
+
+// No app is selected any more while the list loads: the load is dropped and the tab stops
+// loading, whatever the engine answers later.
+TEST_F(TrackingDashboard, ClearingTheSelectionMidLoadEndsTheLoading)
+{
+    AppState &root = *makeApp();
+    await(root.track({"fitness tracker"}, ownApp));
+    TrackingDashboardStore store(root, {}, m_toasts);
+    store.start();
+    ASSERT_TRUE(store.loading());
+    root.setSelectedAppID(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    EXPECT_EQ(await(root.trackedKeywords(ownApp)).size(), 1) << "the engine has answered";
+    spinEventLoop(0);
+    EXPECT_FALSE(store.loading());
+    EXPECT_TRUE(store.items().isEmpty());
+    EXPECT_EQ(store.error(), std::nullopt);
 }
 
 TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)

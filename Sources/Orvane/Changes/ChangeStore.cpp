@@ -308,18 +308,5 @@ void ChangeStore::setWorking(const QString &id, bool working)
     markChanged();
 }
 
-void ChangeStore::markChanged()
-{
-    if (m_changePosted)
-        return;
-    m_changePosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_changePosted = false;
-            emit changed();
-        },
-        Qt::QueuedConnection);
-}
 
 } // namespace Orvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "State/ChangeNotifier.h"
 #include "Changes/StagedChange.h"
 #include "EngineAPI/EngineCall.h"
 #include "Kit/ErrorToastCenter.h"
@@ -99,7 +100,7 @@ private:
     // Stores an answer under the id asked for, stamped with when it may be replaced.
     void store(const QString &id, StagedChange change, std::uint64_t stamp);
     void setWorking(const QString &id, bool working);
-    void markChanged();
+    void markChanged() { m_notifier.notify(); }
 
     QPointer<ErrorToastCenter> m_toasts;
     EngineCaller m_engine;
@@ -111,7 +112,7 @@ private:
     // the tick of its start; an answer older than the held one's tick is dropped.
     std::uint64_t m_clock = 0;
     std::map<QString, std::uint64_t> m_stamps;
-    bool m_changePosted = false;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
 };
 
 } // namespace Orvane

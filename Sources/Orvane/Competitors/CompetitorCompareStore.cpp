@@ -10,10 +10,7 @@ CompetitorCompareStore::CompetitorCompareStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
       m_notifier(this, [this] { emit changed(); }),
-      m_rows(state, {}, {.perCountry = true}),
-      m_sortOrder(state, CompetitorSort{}),
-      m_rivalID(state, 0),
-      m_error(state, std::nullopt, {.perCountry = true})
+      m_memory(state.memory<Memory>())
 {
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
         if (what & (AppState::Change::Storefront | AppState::Change::Apps))
@@ -25,7 +22,7 @@ void CompetitorCompareStore::setSortOrder(CompetitorSort order)
 {
     if (sortOrder() == order)
         return;
-    m_sortOrder = order;
+    m_memory->sortOrder = order;
     notify();
 }
 
@@ -33,14 +30,14 @@ void CompetitorCompareStore::setRivalID(std::int64_t id)
 {
     if (rivalID() == id)
         return;
-    m_rivalID = id;
+    m_memory->rivalID = id;
     notify();
 }
 
 CompetitorCompareStore::Content CompetitorCompareStore::content() const
 {
     const QList<AppRow> loaded = rows();
-    if (m_loading && loaded.isEmpty())
+    if (loading() && loaded.isEmpty())
         return Content::Loading;
     return loaded.size() < 2 ? Content::Empty : Content::Table;
 }
@@ -98,60 +95,39 @@ void CompetitorCompareStore::stateChanged()
     if (!m_started || !m_state)
         return;
     notify();
-    if (m_loads.key() != ScreenKey::of(*m_state, false))
+    if (m_loader.key() != ScreenKey::of(*m_state, false))
         beginLoad();
-}
-
-bool CompetitorCompareStore::isCurrent(const CancellationToken &token, const ScreenKey &key) const
-{
-    return m_loads.isCurrent(token) && m_state && ScreenKey::of(*m_state, false) == key;
 }
 
 void CompetitorCompareStore::beginLoad()
 {
     if (!m_state)
         return;
-    const ScreenKey key = ScreenKey::of(*m_state, false);
-    CancellationToken token = m_loads.begin(key);
-    Async::detach(runLoad(QPointer(this), key, std::move(token)));
+    m_state->setMood(Bot::Watch, BotMood::Thinking);
+    m_loader.run(
+        ScreenKey::of(*m_state, false),
+        [state = QPointer(m_state)](ScreenKey key, CancellationToken) { return loadRows(state, key); },
+        [this, storefront = m_state->storefront()](QList<AppRow> rows) {
+            m_memory->rows[storefront] = std::move(rows);
+            if (m_state)
+                m_state->setMood(Bot::Watch, BotMood::Done);
+        },
+        [this](const QString &) {
+            if (m_state)
+                m_state->setMood(Bot::Watch, BotMood::Idle);
+        });
 }
 
-QCoro::Task<> CompetitorCompareStore::runLoad(QPointer<CompetitorCompareStore> self, ScreenKey key,
-                                              CancellationToken token)
+QCoro::Task<QList<AppRow>> CompetitorCompareStore::loadRows(QPointer<AppState> state, ScreenKey key)
 {
-    if (!self || !self->isCurrent(token, key))
-        co_return;
-    QPointer<AppState> state = self->m_state;
-    const auto rows = self->m_rows.binding();
-    const auto error = self->m_error.binding();
-    self->m_loading = true;
-    state->setMood(Bot::Watch, BotMood::Thinking);
-    error.set(std::nullopt);
-    self->notify();
-
-    std::exception_ptr failure;
-    try {
-        QList<std::int64_t> ids = co_await state->competitorIDs();
-        if (!self || !self->isCurrent(token, key))
-            co_return;
-        if (key.appID != 0 && !ids.contains(key.appID))
-            ids.prepend(key.appID);
-        const QList<AppRow> loaded = co_await state->appRows(ids);
-        if (!self || !self->isCurrent(token, key))
-            co_return;
-        rows.set(loaded);
-    } catch (const CancellationError &) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->isCurrent(token, key))
-        co_return;
-    if (failure)
-        error.set(OrvaneError::describe(failure));
-    self->m_loading = false;
-    state->setMood(Bot::Watch, error.value() ? BotMood::Idle : BotMood::Done);
-    self->notify();
+    if (!state)
+        throw CancellationError();
+    QList<std::int64_t> ids = co_await state->competitorIDs();
+    if (!state)
+        throw CancellationError();
+    if (key.appID != 0 && !ids.contains(key.appID))
+        ids.prepend(key.appID);
+    co_return co_await state->appRows(ids);
 }
 
 } // namespace Orvane

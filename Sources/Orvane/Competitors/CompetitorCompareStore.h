@@ -3,10 +3,11 @@
 #include "Competitors/CompetitorSort.h"
 #include "Competitors/HeadToHead.h"
 #include "Competitors/ScreenKey.h"
-#include "State/Kept.h"
+#include "State/AppState.h"
 #include "EngineAPI/AppRow.h"
-#include "Support/ChangeNotifier.h"
-#include "Support/KeyedTask.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
+#include "State/ScreenMemory.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,17 +30,24 @@ class CompetitorCompareStore final : public QObject {
 public:
     enum class Content { Loading, Empty, Table };
 
+    // Kept by the state while the tab is away.
+    struct Memory {
+        MemoryByKey<QString, QList<AppRow>> rows;
+        CompetitorSort sortOrder;
+        std::int64_t rivalID = 0;
+    };
+
     explicit CompetitorCompareStore(AppState &state, QObject *parent = nullptr);
 
     AppState *state() const { return m_state; }
-    QList<AppRow> rows() const { return m_rows.value(); }
+    QList<AppRow> rows() const { return m_state ? m_memory->rows.value(m_state->storefront()) : QList<AppRow>(); }
     QList<AppRow> sortedRows() const { return sortOrder().sorted(rows()); }
-    CompetitorSort sortOrder() const { return m_sortOrder.value(); }
+    CompetitorSort sortOrder() const { return m_memory->sortOrder; }
     void setSortOrder(CompetitorSort order);
-    std::int64_t rivalID() const { return m_rivalID.value(); }
+    std::int64_t rivalID() const { return m_memory->rivalID; }
     void setRivalID(std::int64_t id);
-    bool loading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error.value(); }
+    bool loading() const { return m_loader.loading(); }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
 
     Content content() const;
     // Present when an app is selected and its row loaded.
@@ -58,20 +66,14 @@ signals:
 private:
     void stateChanged();
     void beginLoad();
-    bool isCurrent(const CancellationToken &token, const ScreenKey &key) const;
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<> runLoad(QPointer<CompetitorCompareStore> self, ScreenKey key,
-                                 CancellationToken token);
+    static QCoro::Task<QList<AppRow>> loadRows(QPointer<AppState> state, ScreenKey key);
 
     QPointer<AppState> m_state;
     ChangeNotifier m_notifier;
-    Kept<QList<AppRow>> m_rows;
-    Kept<CompetitorSort> m_sortOrder;
-    Kept<std::int64_t> m_rivalID;
-    Kept<std::optional<QString>> m_error;
-    bool m_loading = false;
+    std::shared_ptr<Memory> m_memory;
+    ScreenLoader<ScreenKey> m_loader{this, m_notifier};
     bool m_started = false;
-    KeyedTask<ScreenKey> m_loads{this};
 };
 
 } // namespace Orvane

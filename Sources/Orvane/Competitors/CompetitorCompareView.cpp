@@ -43,8 +43,8 @@ void CompetitorCompareView::render()
     emptyLayout(layout);
     m_table = nullptr;
     m_panel = nullptr;
-    if (const std::optional<QString> error = m_store->error())
-        m_banner.post(*error, [store = QPointer(m_store)] {
+    if (const std::optional<ScreenError> error = m_store->error())
+        m_banner.post(error->text, error->occurrence, [store = QPointer(m_store)] {
             if (store)
                 store->reload();
         });

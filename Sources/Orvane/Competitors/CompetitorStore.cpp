@@ -28,18 +28,5 @@ QString CompetitorStore::failureText(const std::exception_ptr &failure)
     return QStringLiteral("Something went wrong.");
 }
 
-void CompetitorStore::markChanged()
-{
-    if (m_changePending)
-        return;
-    m_changePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_changePending = false;
-            emit changed();
-        },
-        Qt::QueuedConnection);
-}
 
 } // namespace Orvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineAPI/EngineCall.h"
+#include "State/ChangeNotifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -36,13 +37,14 @@ protected:
     CompetitorStore(AppState &state, Call call, QObject *parent);
 
     // Schedules `changed()` for the end of this turn, once however often it is called.
-    void markChanged();
+    void markChanged() { m_notifier.notify(); }
     const Call &call() const { return m_call; }
+    ChangeNotifier &notifier() { return m_notifier; }
 
 private:
     QPointer<AppState> m_state;
     Call m_call;
-    bool m_changePending = false;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
 };
 
 } // namespace Orvane

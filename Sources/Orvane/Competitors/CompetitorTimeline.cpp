@@ -118,8 +118,8 @@ void CompetitorTimeline::render()
     if (m_sync)
         m_sync->setEnabled(!(m_state && m_state->syncing()));
 
-    if (const std::optional<QString> &error = store.error())
-        m_banner->post(*error, [store = QPointer<CompetitorTimelineStore>(m_store)] {
+    if (const std::optional<ScreenError> &error = store.error())
+        m_banner->post(error->text, error->occurrence, [store = QPointer<CompetitorTimelineStore>(m_store)] {
             if (store)
                 store->reload();
         });
@@ -140,7 +140,7 @@ void CompetitorTimeline::render()
         break;
     }
     case CompetitorTimelineStore::Body::Failure:
-        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load change history"), store.error(),
+        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load change history"), errorText(store.error()),
                                      [store = QPointer<CompetitorTimelineStore>(m_store)] {
                                          if (store)
                                              store->reload();

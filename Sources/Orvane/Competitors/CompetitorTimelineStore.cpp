@@ -65,9 +65,9 @@ CompetitorTimelineStore::Body CompetitorTimelineStore::body() const
 {
     if (!m_events.isEmpty())
         return Body::Events;
-    if (m_loading)
+    if (loading())
         return Body::Placeholder;
-    return m_error ? Body::Failure : Body::Empty;
+    return error() ? Body::Failure : Body::Empty;
 }
 
 QString CompetitorTimelineStore::loadKey() const
@@ -105,22 +105,33 @@ void CompetitorTimelineStore::start()
 void CompetitorTimelineStore::stop()
 {
     m_active = false;
-    m_token.cancel();
-    if (m_loading) {
-        m_loading = false;
-        markChanged();
-    }
+    m_loader.cancel();
 }
 
 void CompetitorTimelineStore::reload()
 {
-    if (state())
-        Async::detach(load(QPointer<CompetitorTimelineStore>(this)));
+    if (!state())
+        return;
+    // A retry and a changed key go the same way: the newest load is the only one that writes,
+    // so an older answer finishing late never replaces a newer one.
+    ++m_loadsBegun;
+    m_loader.run(
+        key(),
+        [call = call(), weekly = m_weekly, wantsApps = offersAppFilter()](Key key, CancellationToken) {
+            return load(call, key, weekly, wantsApps);
+        },
+        [this](Loaded loaded) {
+            m_events = std::move(loaded.events);
+            if (loaded.apps)
+                m_apps = *loaded.apps;
+            if (loaded.watchListFailure)
+                m_loader.report(loaded.watchListFailure);
+        });
 }
 
 void CompetitorTimelineStore::reloadWhenKeyChanged()
 {
-    if (m_active && m_loadedKey != loadKey())
+    if (m_active && m_loader.key() != key())
         reload();
 }
 
@@ -137,65 +148,34 @@ void CompetitorTimelineStore::viewApp(const Event &event)
     app->setRoute(Route(Route::Competitors));
 }
 
-QCoro::Task<> CompetitorTimelineStore::load(QPointer<CompetitorTimelineStore> self)
+CompetitorTimelineStore::Key CompetitorTimelineStore::key() const
 {
-    // A retry and a changed key go the same way: the newest load is the only one that writes,
-    // so an older answer finishing late never replaces a newer one.
-    self->m_token.cancel();
-    const CancellationToken token;
-    self->m_token = token;
-    ++self->m_loadsBegun;
-    self->m_loadedKey = self->loadKey();
-    self->m_loading = true;
-    self->m_error.reset();
-    self->markChanged();
+    const AppState *app = state();
+    return {m_appID.value_or(m_selectedApp), m_field, app ? app->storefront() : QString(),
+            app ? syncKey(*app) : QStringLiteral("0")};
+}
 
-    const Call call = self->call();
-    const QString storefront = self->state()->storefront();
+QCoro::Task<CompetitorTimelineStore::Loaded> CompetitorTimelineStore::load(Call call, Key key, bool weekly,
+                                                                           bool wantsApps)
+{
     const CompetitorsAPI::CompetitorChangesRequest asked =
-        request(storefront, self->m_appID.value_or(self->m_selectedApp), self->m_field, self->m_weekly,
-                QDateTime::currentDateTimeUtc());
-    const bool wantsApps = self->offersAppFilter();
-
-    std::optional<CompetitorsAPI::CompetitorChanges> changes;
-    std::exception_ptr failure;
+        request(key.storefront, key.app, key.field, weekly, QDateTime::currentDateTimeUtc());
+    QCoro::Task<CompetitorsAPI::CompetitorChanges> listing = CompetitorsAPI::listCompetitorChanges(call, asked);
+    CompetitorsAPI::CompetitorChanges changes = co_await std::move(listing);
+    Loaded out;
+    out.events = std::move(changes.events);
+    if (!wantsApps)
+        co_return out;
     try {
-        QCoro::Task<CompetitorsAPI::CompetitorChanges> listing = CompetitorsAPI::listCompetitorChanges(call, asked);
-        changes = co_await std::move(listing);
+        QCoro::Task<TrackingAPI::WatchList> watching = TrackingAPI::watchList(call);
+        const TrackingAPI::WatchList watched = co_await watching;
+        out.apps = appOptions(watched, key.storefront);
+    } catch (const CancellationError &) {
+        throw;
     } catch (...) {
-        failure = std::current_exception();
+        out.watchListFailure = std::current_exception();
     }
-    if (!self || token.isCancelled())
-        co_return;
-    if (!failure) {
-        self->m_events = std::move(changes->events);
-        self->markChanged();
-        if (wantsApps) {
-            std::optional<TrackingAPI::WatchList> watched;
-            try {
-                QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(call);
-                watched = co_await listing;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self || token.isCancelled())
-                co_return;
-            if (watched)
-                self->m_apps = appOptions(*watched, storefront);
-        }
-    }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CancellationError &) {
-            failure = nullptr;
-        } catch (...) {
-        }
-    }
-    if (failure)
-        self->m_error = failureText(failure);
-    self->m_loading = false;
-    self->markChanged();
+    co_return out;
 }
 
 } // namespace Orvane

@@ -3,6 +3,7 @@
 #include "EngineAPI/TrackingAPI.h"
 
 #include "Competitors/CompetitorStore.h"
+#include "State/ScreenLoader.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "Support/CancellationToken.h"
 
@@ -54,8 +55,8 @@ public:
     const QList<AppOption> &apps() const { return m_apps; }
     std::int64_t selectedApp() const { return m_selectedApp; }
     const QString &field() const { return m_field; }
-    const std::optional<QString> &error() const { return m_error; }
-    bool loading() const { return m_loading; }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
+    bool loading() const { return m_loader.loading(); }
     // The app filter exists only without a given app, and neither filter in weekly mode.
     bool offersAppFilter() const { return !m_weekly && !m_appID; }
 
@@ -78,14 +79,23 @@ public:
     void viewApp(const Event &event);
 
 private:
+    struct Key {
+        std::int64_t app = 0;
+        QString field;
+        QString storefront;
+        QString sync;
+        bool operator==(const Key &) const = default;
+    };
+    // The events stand even when the watch list behind the app filter fails.
     struct Loaded {
         QList<Event> events;
         std::optional<QList<AppOption>> apps;
-        std::optional<QString> watchListFailure;
+        std::exception_ptr watchListFailure;
     };
 
+    Key key() const;
     void reloadWhenKeyChanged();
-    static QCoro::Task<> load(QPointer<CompetitorTimelineStore> self);
+    static QCoro::Task<Loaded> load(Call call, Key key, bool weekly, bool wantsApps);
 
     std::optional<std::int64_t> m_appID;
     bool m_weekly;
@@ -93,12 +103,9 @@ private:
     QList<AppOption> m_apps;
     std::int64_t m_selectedApp = 0;
     QString m_field;
-    std::optional<QString> m_error;
-    bool m_loading = false;
     bool m_active = false;
-    std::optional<QString> m_loadedKey;
-    CancellationToken m_token;
     int m_loadsBegun = 0;
+    ScreenLoader<Key> m_loader{this, notifier()};
 };
 
 } // namespace Orvane

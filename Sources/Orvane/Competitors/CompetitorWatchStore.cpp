@@ -30,15 +30,7 @@ CompetitorWatchStore::CompetitorWatchStore(AppState &state, std::shared_ptr<Cloc
       m_state(&state),
       m_clock(std::move(clock)),
       m_notifier(this, [this] { emit changed(); }),
-      m_rows(state, {}, {.perCountry = true}),
-      m_selection(state, std::nullopt, {.perCountry = true}),
-      m_sortOrder(state, CompetitorSort{}),
-      m_suggestions(state, {}, {.perCountry = true}),
-      m_inferred(state, false, {.perCountry = true}),
-      m_reasons(state, {}, {.perCountry = true}),
-      m_addText(state, QString()),
-      m_watched(state, {}, {.perCountry = true}),
-      m_error(state, std::nullopt, {.perCountry = true})
+      m_memory(state.memory<Memory>())
 {
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
         if (what & (AppState::Change::Storefront | AppState::Change::Apps | AppState::Change::Sync))
@@ -50,9 +42,9 @@ CompetitorWatchStore::~CompetitorWatchStore() = default;
 
 void CompetitorWatchStore::setSelection(std::optional<std::int64_t> id)
 {
-    if (selection() == id)
+    if (selection() == id || !m_state)
         return;
-    m_selection = id;
+    screen(m_state->storefront()).selection = id;
     notify();
 }
 
@@ -60,7 +52,7 @@ void CompetitorWatchStore::setSortOrder(CompetitorSort order)
 {
     if (sortOrder() == order)
         return;
-    m_sortOrder = order;
+    m_memory->sortOrder = order;
     notify();
 }
 
@@ -68,7 +60,7 @@ void CompetitorWatchStore::setAddText(const QString &text)
 {
     if (addText() == text)
         return;
-    m_addText = text;
+    m_memory->addText = text;
     notify();
     if (m_started)
         beginSearch();
@@ -119,21 +111,20 @@ void CompetitorWatchStore::stateChanged()
         return;
     // The kept values of another storefront show at once.
     notify();
-    if (m_loads.key() != ScreenKey::of(*m_state, true))
+    if (m_loader.key() != ScreenKey::of(*m_state, true))
         beginLoad();
     const SearchKey search{addText(), m_state->storefront(), m_state->selectedAppID().value_or(0)};
-    if (m_searches.key() != search)
+    if (m_search.key() != search)
         beginSearch();
 }
 
-bool CompetitorWatchStore::isCurrent(const CancellationToken &token, const ScreenKey &key) const
+std::optional<QString> CompetitorWatchStore::searchProblem() const
 {
-    return m_loads.isCurrent(token) && m_state && ScreenKey::of(*m_state, true) == key;
-}
-
-bool CompetitorWatchStore::isCurrentSearch(const CancellationToken &token, const SearchKey &key) const
-{
-    return m_searches.isCurrent(token) && m_state && m_state->storefront() == key.storefront;
+    if (m_search.error())
+        return searchFailedText();
+    if (!m_search.loading() && showsMatchList() && m_matchedQuery == addText().trimmed() && m_matches.isEmpty())
+        return noMatchesText();
+    return std::nullopt;
 }
 
 void CompetitorWatchStore::beginLoad()
@@ -141,8 +132,54 @@ void CompetitorWatchStore::beginLoad()
     if (!m_state)
         return;
     const ScreenKey key = ScreenKey::of(*m_state, true);
-    CancellationToken token = m_loads.begin(key);
-    Async::detach(runLoad(QPointer(this), key, std::move(token)));
+    m_state->setMood(Bot::Watch, BotMood::Working);
+    m_loader.run(
+        key, [state = QPointer(m_state)](ScreenKey key, CancellationToken) { return load(state, key); },
+        [this, key](Loaded loaded) { applyLoad(key, std::move(loaded)); },
+        [this](const QString &) {
+            if (m_state)
+                m_state->setMood(Bot::Watch, BotMood::Idle);
+        });
+}
+
+QCoro::Task<CompetitorWatchStore::Loaded> CompetitorWatchStore::load(QPointer<AppState> state, ScreenKey key)
+{
+    if (!state)
+        throw CancellationError();
+    Loaded out;
+    out.ids = co_await state->competitorIDs();
+    if (!state)
+        throw CancellationError();
+    out.rows = co_await state->appRows(out.ids);
+    if (!state || key.appID == 0)
+        co_return out;
+    try {
+        QCoro::Task<StoreDataAPI::SimilarApps> asking =
+            StoreDataAPI::similarApps(state->engineCaller(), {key.appID, key.storefront, true, 40});
+        const StoreDataAPI::SimilarApps answer = co_await asking;
+        out.suggestions = readSuggestions(answer, QSet<std::int64_t>(out.ids.cbegin(), out.ids.cend()), key.appID);
+    } catch (const CancellationError &) {
+        throw;
+    } catch (...) {
+        out.suggestionsFailure = std::current_exception();
+    }
+    co_return out;
+}
+
+void CompetitorWatchStore::applyLoad(const ScreenKey &key, Loaded loaded)
+{
+    Screen &shown = screen(key.storefront);
+    shown.watched = QSet<std::int64_t>(loaded.ids.cbegin(), loaded.ids.cend());
+    shown.rows = std::move(loaded.rows);
+    if (loaded.suggestions) {
+        shown.suggestions = loaded.suggestions->rows;
+        shown.inferred = loaded.suggestions->inferred;
+        shown.reasons = loaded.suggestions->reasons;
+    }
+    if (loaded.suggestionsFailure)
+        m_loader.report(loaded.suggestionsFailure);
+    if (m_state)
+        m_state->setMood(Bot::Watch, loaded.suggestionsFailure ? BotMood::Idle : BotMood::Done);
 }
 
 void CompetitorWatchStore::beginSearch()
@@ -150,123 +187,50 @@ void CompetitorWatchStore::beginSearch()
     if (!m_state)
         return;
     const SearchKey key{addText(), m_state->storefront(), m_state->selectedAppID().value_or(0)};
-    CancellationToken token = m_searches.begin(key);
-    Async::detach(runSearch(QPointer(this), key, std::move(token), m_clock));
+    if (key.text.trimmed().size() < 2) {
+        m_search.cancel();
+        m_search.clearError();
+        m_matches.clear();
+        notify();
+        return;
+    }
+    m_search.run(
+        key,
+        [state = QPointer(m_state), clock = m_clock](SearchKey key, CancellationToken token) {
+            return search(state, key, token, clock);
+        },
+        [this, query = key.text.trimmed()](QList<AppRow> found) {
+            m_matches = std::move(found);
+            m_matchedQuery = query;
+        },
+        [this](const QString &) { m_matches.clear(); });
 }
 
-QCoro::Task<> CompetitorWatchStore::runLoad(QPointer<CompetitorWatchStore> self, ScreenKey key,
-                                            CancellationToken token)
+QCoro::Task<QList<AppRow>> CompetitorWatchStore::search(QPointer<AppState> state, SearchKey key,
+                                                        CancellationToken token, std::shared_ptr<Clock> clock)
 {
-    if (!self || !self->isCurrent(token, key))
-        co_return;
-    QPointer<AppState> state = self->m_state;
-    // Bound to the storefront the load is for.
-    const auto rows = self->m_rows.binding();
-    const auto watched = self->m_watched.binding();
-    const auto suggestions = self->m_suggestions.binding();
-    const auto inferred = self->m_inferred.binding();
-    const auto reasons = self->m_reasons.binding();
-    const auto error = self->m_error.binding();
-
-    self->m_loading = true;
-    state->setMood(Bot::Watch, BotMood::Working);
-    error.set(std::nullopt);
-    self->notify();
-
-    std::exception_ptr failure;
-    try {
-        const QList<std::int64_t> ids = co_await state->competitorIDs();
-        if (!self || !self->isCurrent(token, key))
-            co_return;
-        watched.set(QSet<std::int64_t>(ids.cbegin(), ids.cend()));
-        self->notify();
-
-        const QList<AppRow> loaded = co_await state->appRows(ids);
-        if (!self || !self->isCurrent(token, key))
-            co_return;
-        rows.set(loaded);
-        self->notify();
-
-        if (key.appID != 0) {
-            QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
-                state->engineCaller(), {key.appID, key.storefront, true, 40});
-            const StoreDataAPI::SimilarApps answer = co_await asking;
-            if (!self || !self->isCurrent(token, key))
-                co_return;
-            const Suggestions read = readSuggestions(answer, watched.value(), key.appID);
-            suggestions.set(read.rows);
-            inferred.set(read.inferred);
-            reasons.set(read.reasons);
-        }
-    } catch (const CancellationError &) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->isCurrent(token, key))
-        co_return;
-    if (failure)
-        error.set(OrvaneError::describe(failure));
-    self->m_loading = false;
-    state->setMood(Bot::Watch, error.value() ? BotMood::Idle : BotMood::Done);
-    self->notify();
-}
-
-QCoro::Task<> CompetitorWatchStore::runSearch(QPointer<CompetitorWatchStore> self, SearchKey key,
-                                              CancellationToken token, std::shared_ptr<Clock> clock)
-{
-    if (!self)
-        co_return;
-    const QString trimmed = key.text.trimmed();
-    self->m_searchProblem.reset();
-    if (trimmed.size() < 2) {
-        self->m_matches.clear();
-        self->m_searching = false;
-        self->notify();
-        co_return;
-    }
-    self->m_searching = true;
-    self->notify();
     co_await clock->sleep(searchDelay, token);
-    if (!self || !self->isCurrentSearch(token, key))
-        co_return;
-
-    QPointer<AppState> state = self->m_state;
-    try {
-        if (!state)
-            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        QCoro::Task<QList<AppRow>> finding =
-            StoreDataAPI::findApps(state->engineCaller(), {trimmed, key.storefront});
-        const QList<AppRow> rows = co_await finding;
-        if (!self || !self->isCurrentSearch(token, key))
-            co_return;
-        QList<AppRow> found;
-        for (const AppRow &row : rows) {
-            if (key.appID != 0 && row.id == key.appID)
-                continue;
-            found.append(row);
-            if (found.size() == shownMatches)
-                break;
-        }
-        self->m_matches = found;
-        self->m_matchedQuery = trimmed;
-        if (found.isEmpty())
-            self->m_searchProblem = noMatchesText();
-    } catch (const CancellationError &) {
-        co_return;
-    } catch (...) {
-        if (!self || !self->isCurrentSearch(token, key))
-            co_return;
-        self->m_matches.clear();
-        self->m_searchProblem = searchFailedText();
+    if (token.isCancelled())
+        throw CancellationError();
+    if (!state)
+        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+    QCoro::Task<QList<AppRow>> finding =
+        StoreDataAPI::findApps(state->engineCaller(), {key.text.trimmed(), key.storefront}, token);
+    const QList<AppRow> rows = co_await finding;
+    QList<AppRow> found;
+    for (const AppRow &row : rows) {
+        if (key.appID != 0 && row.id == key.appID)
+            continue;
+        found.append(row);
+        if (found.size() == shownMatches)
+            break;
     }
-    self->m_searching = false;
-    self->notify();
+    co_return found;
 }
 
 QCoro::Task<> CompetitorWatchStore::choose(std::int64_t id)
 {
-    m_addText = QString();
+    m_memory->addText = QString();
     m_matches.clear();
     notify();
     if (m_started)
@@ -296,16 +260,13 @@ QCoro::Task<> CompetitorWatchStore::runAdd(QPointer<CompetitorWatchStore> self, 
     if (!self || !self->m_state)
         co_return;
     QPointer<AppState> state = self->m_state;
-    const auto error = self->m_error.binding();
     try {
         co_await state->addCompetitor(id);
     } catch (const CancellationError &) {
         co_return;
     } catch (...) {
-        if (self) {
-            error.set(OrvaneError::describe(std::current_exception()));
-            self->notify();
-        }
+        if (self)
+            self->m_loader.report(std::current_exception());
         co_return;
     }
     if (self)
@@ -317,26 +278,21 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
     if (!self || !self->m_state)
         co_return;
     QPointer<AppState> state = self->m_state;
-    const auto rows = self->m_rows.binding();
-    const auto watched = self->m_watched.binding();
-    const auto error = self->m_error.binding();
+    const QString storefront = state->storefront();
+    // The removal lands in the storefront's memory even when the page has gone meanwhile.
+    const std::shared_ptr<Memory> memory = self->m_memory;
     try {
         co_await state->removeCompetitor(id);
     } catch (const CancellationError &) {
         co_return;
     } catch (...) {
-        if (self) {
-            error.set(OrvaneError::describe(std::current_exception()));
-            self->notify();
-        }
+        if (self)
+            self->m_loader.report(std::current_exception());
         co_return;
     }
-    QList<AppRow> kept = rows.value();
-    kept.removeIf([id](const AppRow &row) { return row.id == id; });
-    rows.set(kept);
-    QSet<std::int64_t> ids = watched.value();
-    ids.remove(id);
-    watched.set(ids);
+    Screen &shown = memory->storefronts[storefront];
+    shown.rows.removeIf([id](const AppRow &row) { return row.id == id; });
+    shown.watched.remove(id);
     if (self)
         self->notify();
 }

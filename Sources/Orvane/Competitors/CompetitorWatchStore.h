@@ -3,11 +3,12 @@
 #include "Competitors/CompetitorSort.h"
 #include "Competitors/ScreenKey.h"
 #include "Kit/Clock.h"
-#include "State/Kept.h"
 #include "EngineAPI/AppRow.h"
 #include "EngineAPI/StoreDataAPI.h"
-#include "Support/ChangeNotifier.h"
-#include "Support/KeyedTask.h"
+#include "State/AppState.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
+#include "State/ScreenMemory.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -47,33 +48,49 @@ public:
         bool operator==(const Suggestions &) const = default;
     };
 
+    // What one storefront's list shows.
+    struct Screen {
+        QList<AppRow> rows;
+        std::optional<std::int64_t> selection;
+        QList<AppRow> suggestions;
+        bool inferred = false;
+        QMap<std::int64_t, QString> reasons;
+        QSet<std::int64_t> watched;
+    };
+    // Kept by the state while the page is away: the sort and the search text for all storefronts.
+    struct Memory {
+        MemoryByKey<QString, Screen> storefronts;
+        CompetitorSort sortOrder;
+        QString addText;
+    };
+
     explicit CompetitorWatchStore(AppState &state, std::shared_ptr<Clock> clock = Clock::system(),
                                   QObject *parent = nullptr);
     ~CompetitorWatchStore() override;
 
     AppState *state() const { return m_state; }
 
-    QList<AppRow> rows() const { return m_rows.value(); }
+    QList<AppRow> rows() const { return screen().rows; }
     // The rows in the table's order.
     QList<AppRow> sortedRows() const { return sortOrder().sorted(rows()); }
-    std::optional<std::int64_t> selection() const { return m_selection.value(); }
+    std::optional<std::int64_t> selection() const { return screen().selection; }
     void setSelection(std::optional<std::int64_t> id);
-    CompetitorSort sortOrder() const { return m_sortOrder.value(); }
+    CompetitorSort sortOrder() const { return m_memory->sortOrder; }
     void setSortOrder(CompetitorSort order);
-    QList<AppRow> suggestions() const { return m_suggestions.value(); }
-    bool suggestionsAreInferred() const { return m_inferred.value(); }
-    QMap<std::int64_t, QString> reasons() const { return m_reasons.value(); }
-    QSet<std::int64_t> watched() const { return m_watched.value(); }
-    bool loading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error.value(); }
+    QList<AppRow> suggestions() const { return screen().suggestions; }
+    bool suggestionsAreInferred() const { return screen().inferred; }
+    QMap<std::int64_t, QString> reasons() const { return screen().reasons; }
+    QSet<std::int64_t> watched() const { return screen().watched; }
+    bool loading() const { return m_loader.loading(); }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
 
-    QString addText() const { return m_addText.value(); }
+    QString addText() const { return m_memory->addText; }
     // Every edit restarts the search.
     void setAddText(const QString &text);
     const QList<AppRow> &matches() const { return m_matches; }
     const QString &matchedQuery() const { return m_matchedQuery; }
-    bool searching() const { return m_searching; }
-    const std::optional<QString> &searchProblem() const { return m_searchProblem; }
+    bool searching() const { return m_search.loading(); }
+    std::optional<QString> searchProblem() const;
     // Whether the match list shows at all (two characters or more).
     bool showsMatchList() const;
     // The app Add would add: an id read from the text, else the first untracked match of the
@@ -116,42 +133,39 @@ private:
         bool operator==(const SearchKey &) const = default;
     };
 
+    // What one load found; a failure of the suggestions alone keeps the table.
+    struct Loaded {
+        QList<std::int64_t> ids;
+        QList<AppRow> rows;
+        std::optional<Suggestions> suggestions;
+        std::exception_ptr suggestionsFailure;
+    };
+
     void stateChanged();
     void beginLoad();
     void beginSearch();
-    bool isCurrent(const CancellationToken &token, const ScreenKey &key) const;
-    bool isCurrentSearch(const CancellationToken &token, const SearchKey &key) const;
+    void applyLoad(const ScreenKey &key, Loaded loaded);
+    Screen screen() const { return m_state ? m_memory->storefronts.value(m_state->storefront()) : Screen{}; }
+    Screen &screen(const QString &storefront) { return m_memory->storefronts[storefront]; }
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<> runLoad(QPointer<CompetitorWatchStore> self, ScreenKey key,
-                                 CancellationToken token);
-    static QCoro::Task<> runSearch(QPointer<CompetitorWatchStore> self, SearchKey key,
-                                   CancellationToken token, std::shared_ptr<Clock> clock);
+    static QCoro::Task<Loaded> load(QPointer<AppState> state, ScreenKey key);
+    static QCoro::Task<QList<AppRow>> search(QPointer<AppState> state, SearchKey key, CancellationToken token,
+                                             std::shared_ptr<Clock> clock);
     static QCoro::Task<> runAdd(QPointer<CompetitorWatchStore> self, std::int64_t id);
     static QCoro::Task<> runRemove(QPointer<CompetitorWatchStore> self, std::int64_t id);
 
     QPointer<AppState> m_state;
     std::shared_ptr<Clock> m_clock;
     ChangeNotifier m_notifier;
-
-    Kept<QList<AppRow>> m_rows;
-    Kept<std::optional<std::int64_t>> m_selection;
-    Kept<CompetitorSort> m_sortOrder;
-    Kept<QList<AppRow>> m_suggestions;
-    Kept<bool> m_inferred;
-    Kept<QMap<std::int64_t, QString>> m_reasons;
-    Kept<QString> m_addText;
-    Kept<QSet<std::int64_t>> m_watched;
-    Kept<std::optional<QString>> m_error;
+    std::shared_ptr<Memory> m_memory;
 
     QList<AppRow> m_matches;
     QString m_matchedQuery;
-    bool m_searching = false;
-    std::optional<QString> m_searchProblem;
-    bool m_loading = false;
 
     bool m_started = false;
-    KeyedTask<ScreenKey> m_loads{this};
-    KeyedTask<SearchKey> m_searches{this};
+    ScreenLoader<ScreenKey> m_loader{this, m_notifier};
+    // A failed search is its error; the match list shows its text.
+    ScreenLoader<SearchKey> m_search{this, m_notifier};
 };
 
 } // namespace Orvane

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Competitors/CompetitorsTab.h"
-#include "Support/ChangeNotifier.h"
+#include "State/ChangeNotifier.h"
 
 #include <QObject>
 #include <QPointer>

@@ -171,8 +171,8 @@ void CompetitorsView::render()
         m_field->setText(m_store->addText());
     m_add->setEnabled(m_store->addTarget().has_value());
     m_add->setLoading(m_store->loading() || m_add->isRunning());
-    if (const std::optional<QString> error = m_store->error())
-        m_banner.post(*error, [store = QPointer(m_store)] {
+    if (const std::optional<ScreenError> error = m_store->error())
+        m_banner.post(error->text, error->occurrence, [store = QPointer(m_store)] {
             if (store)
                 store->reload();
         });

@@ -15,13 +15,7 @@ KeywordOverlapStore::KeywordOverlapStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
       m_notifier(this, [this] { emit changed(); }),
-      m_apps(state, {}, {.perCountry = true}),
-      m_priorities(state, {}, {.perCountry = true}),
-      m_loadedKey(state, QString(), {.perCountry = true}),
-      m_analysisNote(state, std::nullopt, {.perCountry = true}),
-      m_error(state, std::nullopt, {.perCountry = true}),
-      m_needsMore(state, false, {.perCountry = true}),
-      m_comparison(state, std::nullopt, {.perCountry = true})
+      m_memory(state.memory<Memory>())
 {
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
         if (what & (AppState::Change::Storefront | AppState::Change::Apps | AppState::Change::Sync))
@@ -32,7 +26,7 @@ KeywordOverlapStore::KeywordOverlapStore(AppState &state, QObject *parent)
 KeywordOverlapStore::Content KeywordOverlapStore::content() const
 {
     const bool empty = apps().isEmpty();
-    if (m_loading && empty)
+    if (loading() && empty)
         return Content::Placeholder;
     if (needsMore())
         return Content::NeedsMore;
@@ -99,176 +93,171 @@ void KeywordOverlapStore::stateChanged()
     if (!m_started || !m_state)
         return;
     notify();
-    if (m_loads.key() != ScreenKey::of(*m_state, true))
+    if (m_loader.key() != ScreenKey::of(*m_state, true))
         beginLoad();
 }
 
-bool KeywordOverlapStore::isCurrent(const CancellationToken &token, const ScreenKey &key) const
+KeywordOverlapStore::Screen KeywordOverlapStore::screen() const
 {
-    return m_loads.isCurrent(token) && m_state && ScreenKey::of(*m_state, true) == key;
+    return m_state ? m_memory->storefronts.value(m_state->storefront()) : Screen{};
 }
 
 void KeywordOverlapStore::beginLoad()
 {
     if (!m_state)
         return;
-    // The busy flags belong to the newest load; a superseded one never clears them.
-    m_loading = false;
-    m_analyzing = false;
+    // The demand check belongs to the load before; this one begins its own.
+    m_analysis.cancel();
     const ScreenKey key = ScreenKey::of(*m_state, true);
-    CancellationToken token = m_loads.begin(key);
-    Async::detach(runLoad(QPointer(this), key, std::move(token)));
+    const Screen kept = screen();
+    m_loader.run(
+        key,
+        [state = QPointer(m_state), hasApps = !kept.apps.isEmpty(), loadedKey = kept.loadedKey](
+            ScreenKey key, CancellationToken) { return findOverlap(state, key, hasApps, loadedKey); },
+        [this, key](Overlap overlap) { applyOverlap(key, std::move(overlap)); },
+        [this, key](const QString &) {
+            Screen &failed = screen(key.storefront);
+            failed.loadedKey.clear();
+            failed.needsMore = false;
+            failed.priorities.clear();
+            failed.analysisNote.reset();
+            if (m_state)
+                m_state->setMood(Bot::Watch, BotMood::Idle);
+        });
 }
 
-QCoro::Task<> KeywordOverlapStore::runLoad(QPointer<KeywordOverlapStore> self, ScreenKey key,
-                                           CancellationToken token)
+QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPointer<AppState> state,
+                                                                           ScreenKey key, bool hasApps,
+                                                                           QString loadedKey)
 {
-    if (!self || !self->isCurrent(token, key))
-        co_return;
-    QPointer<AppState> state = self->m_state;
-    const auto apps = self->m_apps.binding();
-    const auto priorities = self->m_priorities.binding();
-    const auto loadedKey = self->m_loadedKey.binding();
-    const auto analysisNote = self->m_analysisNote.binding();
-    const auto error = self->m_error.binding();
-    const auto needsMore = self->m_needsMore.binding();
-    const auto comparison = self->m_comparison.binding();
-
+    if (!state)
+        throw CancellationError();
+    Overlap out;
     QList<std::int64_t> tracked;
     try {
         tracked = co_await state->competitorIDs();
     } catch (...) {
         // The key then holds no ids, so the load goes on.
     }
-    if (!self || !self->isCurrent(token, key))
-        co_return;
-    const QString thisKey = KeywordOverlap::loadKey(tracked, key.syncSeconds);
-    if (!apps.value().isEmpty() && thisKey == loadedKey.value())
-        co_return;
-
-    loadedKey.set(QString());
-    self->m_loading = true;
+    if (!state)
+        throw CancellationError();
+    out.key = KeywordOverlap::loadKey(tracked, key.syncSeconds);
+    if (hasApps && out.key == loadedKey) {
+        out.skipped = true;
+        co_return out;
+    }
     state->setMood(Bot::Watch, BotMood::Thinking);
-    error.set(std::nullopt);
-    needsMore.set(false);
-    priorities.set({});
-    analysisNote.set(std::nullopt);
-    self->notify();
 
-    std::exception_ptr failure;
+    QList<std::int64_t> ids = co_await state->competitorIDs();
+    if (!state)
+        throw CancellationError();
+    ids.removeAll(key.appID);
+
+    QList<std::int64_t> chosen;
+    if (key.appID == 0) {
+        if (ids.size() >= 2)
+            chosen = ids.mid(0, 10);
+    } else {
+        QCoro::Task<ComparisonSet> choosing = ComparisonSet::of(state, key.appID, 9);
+        out.comparison = co_await choosing;
+        if (!state)
+            throw CancellationError();
+        for (const AppRow &row : out.comparison->apps.mid(0, 9))
+            chosen.append(row.id);
+    }
+    if (chosen.isEmpty()) {
+        out.needsMore = true;
+        co_return out;
+    }
+    CompetitorsAPI::KeywordOverlapRequest request{chosen, key.storefront, std::nullopt};
+    if (key.appID != 0)
+        request.targetAppID = key.appID;
+    QCoro::Task<CompetitorsAPI::KeywordOverlapResult> comparing =
+        CompetitorsAPI::compareKeywordOverlap(state->engineCaller(), request);
+    const CompetitorsAPI::KeywordOverlapResult overlap = co_await std::move(comparing);
+    if (!state)
+        throw CancellationError();
+
+    out.apps = overlap.apps;
+    QList<AppRow> known = out.comparison ? out.comparison->apps : QList<AppRow>();
+    QList<std::int64_t> missingIcons;
+    for (const AppTerms &app : out.apps) {
+        const bool inSet = std::any_of(known.cbegin(), known.cend(),
+                                       [&](const AppRow &row) { return row.id == app.id; });
+        if (!inSet)
+            missingIcons.append(app.id);
+    }
+    QList<AppRow> fetched;
     try {
-        QList<std::int64_t> ids = co_await state->competitorIDs();
-        if (!self || !self->isCurrent(token, key))
-            co_return;
-        ids.removeAll(key.appID);
-        comparison.set(std::nullopt);
-
-        QList<std::int64_t> chosen;
-        std::optional<ComparisonSet> set;
-        if (key.appID == 0) {
-            if (ids.size() >= 2)
-                chosen = ids.mid(0, 10);
-        } else {
-            set = co_await ComparisonSet::of(state, key.appID, 9);
-            if (!self || !self->isCurrent(token, key))
-                co_return;
-            comparison.set(set);
-            for (const AppRow &row : set->apps.mid(0, 9))
-                chosen.append(row.id);
-        }
-        if (chosen.isEmpty()) {
-            needsMore.set(true);
-            apps.set({});
-        } else {
-            CompetitorsAPI::KeywordOverlapRequest request{chosen, key.storefront, std::nullopt};
-            if (key.appID != 0)
-                request.targetAppID = key.appID;
-            QCoro::Task<CompetitorsAPI::KeywordOverlapResult> comparing =
-                CompetitorsAPI::compareKeywordOverlap(state->engineCaller(), request);
-            const CompetitorsAPI::KeywordOverlapResult overlap = co_await std::move(comparing);
-            if (!self || !self->isCurrent(token, key))
-                co_return;
-
-            QList<AppTerms> found = overlap.apps;
-            QList<AppRow> known = set ? set->apps : QList<AppRow>();
-            QList<std::int64_t> missingIcons;
-            for (const AppTerms &app : found) {
-                const bool inSet = std::any_of(known.cbegin(), known.cend(),
-                                               [&](const AppRow &row) { return row.id == app.id; });
-                if (!inSet)
-                    missingIcons.append(app.id);
-            }
-            QList<AppRow> fetched;
-            try {
-                fetched = co_await state->appRows(missingIcons);
-            } catch (...) {
-                // Icons are a nicety: the letters stand in.
-            }
-            if (!self || !self->isCurrent(token, key))
-                co_return;
-            known.append(fetched);
-            for (AppTerms &app : found) {
-                for (const AppRow &row : known) {
-                    if (row.id == app.id) {
-                        app.icon = row.icon;
-                        break;
-                    }
-                }
-            }
-            apps.set(found);
-
-            const QList<PriorityTerm> candidates = overlap.candidates;
-            priorities.set(candidates);
-            self->m_loading = false;
-            self->notify();
-
-            if (!candidates.isEmpty()) {
-                self->m_analyzing = true;
-                analysisNote.set(std::nullopt);
-                self->notify();
-                KeywordsAPI::BulkAnalysisRequest request{KeywordOverlap::analysisWords(candidates),
-                                                         key.storefront, 5};
-                request.sortBy = QStringLiteral("opportunity");
-                request.checkAutocomplete = true;
-                request.includeChartPresence = true;
-                std::optional<KeywordsAPI::BulkAnalysis> bulk;
-                try {
-                    QCoro::Task<KeywordsAPI::BulkAnalysis> checking =
-                        KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
-                    bulk = co_await checking;
-                } catch (const CancellationError &) {
-                    co_return;
-                } catch (...) {
-                }
-                if (!self || !self->isCurrent(token, key))
-                    co_return;
-                if (bulk) {
-                    priorities.set(KeywordOverlap::enrich(candidates, KeywordsAPI::demandEstimates(*bulk)));
-                    analysisNote.set(KeywordOverlap::analysisNote(bulk->errors.value_or(0)));
-                } else {
-                    analysisNote.set(KeywordOverlap::analysisFailedNote());
-                }
-                self->m_analyzing = false;
-            }
-            loadedKey.set(thisKey);
-        }
-    } catch (const CancellationError &) {
-        co_return;
+        fetched = co_await state->appRows(missingIcons);
     } catch (...) {
-        failure = std::current_exception();
+        // Icons are a nicety: the letters stand in.
     }
-    if (!self || !self->isCurrent(token, key))
-        co_return;
-    if (failure) {
-        error.set(OrvaneError::describe(failure));
-        priorities.set({});
+    known.append(fetched);
+    for (AppTerms &app : out.apps) {
+        for (const AppRow &row : known) {
+            if (row.id == app.id) {
+                app.icon = row.icon;
+                break;
+            }
+        }
     }
-    self->m_loading = false;
-    self->m_analyzing = false;
-    state->setMood(Bot::Watch, error.value()   ? BotMood::Idle
-                               : needsMore.value() ? BotMood::Confused
-                                                   : BotMood::Done);
-    self->notify();
+    out.candidates = overlap.candidates;
+    co_return out;
+}
+
+void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
+{
+    if (overlap.skipped || !m_state)
+        return;
+    Screen &shown = screen(key.storefront);
+    shown.comparison = overlap.comparison;
+    shown.needsMore = overlap.needsMore;
+    shown.apps = overlap.apps;
+    shown.priorities = overlap.candidates;
+    shown.analysisNote.reset();
+    shown.loadedKey.clear();
+    if (overlap.needsMore) {
+        m_state->setMood(Bot::Watch, BotMood::Confused);
+        return;
+    }
+    if (overlap.candidates.isEmpty()) {
+        shown.loadedKey = overlap.key;
+        m_state->setMood(Bot::Watch, BotMood::Done);
+        return;
+    }
+    KeywordsAPI::BulkAnalysisRequest request{KeywordOverlap::analysisWords(overlap.candidates), key.storefront, 5};
+    request.sortBy = QStringLiteral("opportunity");
+    request.checkAutocomplete = true;
+    request.includeChartPresence = true;
+    m_analysis.run(
+        key,
+        [engine = m_state->engineCaller(), request](ScreenKey, CancellationToken token)
+            -> QCoro::Task<std::optional<KeywordsAPI::BulkAnalysis>> {
+            try {
+                QCoro::Task<KeywordsAPI::BulkAnalysis> checking =
+                    KeywordsAPI::analyzeKeywordsBulk(engine, request, token);
+                co_return co_await checking;
+            } catch (const CancellationError &) {
+                throw;
+            } catch (...) {
+                // Without the check the words keep the overlap's order.
+            }
+            co_return std::nullopt;
+        },
+        [this, key, candidates = overlap.candidates, loaded = overlap.key](
+            std::optional<KeywordsAPI::BulkAnalysis> bulk) {
+            Screen &checked = screen(key.storefront);
+            if (bulk) {
+                checked.priorities = KeywordOverlap::enrich(candidates, KeywordsAPI::demandEstimates(*bulk));
+                checked.analysisNote = KeywordOverlap::analysisNote(bulk->errors.value_or(0));
+            } else {
+                checked.analysisNote = KeywordOverlap::analysisFailedNote();
+            }
+            checked.loadedKey = loaded;
+            if (m_state)
+                m_state->setMood(Bot::Watch, BotMood::Done);
+        });
 }
 
 } // namespace Orvane

@@ -4,9 +4,9 @@
 #include "Competitors/PriorityTerm.h"
 #include "Competitors/ScreenKey.h"
 #include "State/ComparisonSet.h"
-#include "State/Kept.h"
-#include "Support/ChangeNotifier.h"
-#include "Support/KeyedTask.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
+#include "State/ScreenMemory.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,18 +29,33 @@ class KeywordOverlapStore final : public QObject {
 public:
     enum class Content { Placeholder, NeedsMore, Results, Nothing };
 
+    // What one storefront's tab shows.
+    struct Screen {
+        QList<AppTerms> apps;
+        QList<PriorityTerm> priorities;
+        // The tracked ids and sync of the last complete load.
+        QString loadedKey;
+        std::optional<QString> analysisNote;
+        bool needsMore = false;
+        std::optional<ComparisonSet> comparison;
+    };
+    // Kept by the state while the tab is away.
+    struct Memory {
+        MemoryByKey<QString, Screen> storefronts;
+    };
+
     explicit KeywordOverlapStore(AppState &state, QObject *parent = nullptr);
 
     AppState *state() const { return m_state; }
-    QList<AppTerms> apps() const { return m_apps.value(); }
-    QList<PriorityTerm> priorities() const { return m_priorities.value(); }
-    bool analyzing() const { return m_analyzing; }
-    QString loadedKey() const { return m_loadedKey.value(); }
-    std::optional<QString> analysisNote() const { return m_analysisNote.value(); }
-    bool loading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error.value(); }
-    bool needsMore() const { return m_needsMore.value(); }
-    std::optional<ComparisonSet> comparison() const { return m_comparison.value(); }
+    QList<AppTerms> apps() const { return screen().apps; }
+    QList<PriorityTerm> priorities() const { return screen().priorities; }
+    bool analyzing() const { return m_analysis.loading(); }
+    QString loadedKey() const { return screen().loadedKey; }
+    std::optional<QString> analysisNote() const { return screen().analysisNote; }
+    bool loading() const { return m_loader.loading(); }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
+    bool needsMore() const { return screen().needsMore; }
+    std::optional<ComparisonSet> comparison() const { return screen().comparison; }
 
     Content content() const;
     // "9 apps Apple lists as similar", "3 tracked competitors in Health & Fitness".
@@ -62,26 +77,32 @@ signals:
     void changed();
 
 private:
+    // What the first step of a load found: the apps and their words, before the demand check.
+    struct Overlap {
+        bool skipped = false;
+        QString key;
+        bool needsMore = false;
+        std::optional<ComparisonSet> comparison;
+        QList<AppTerms> apps;
+        QList<PriorityTerm> candidates;
+    };
+
     void stateChanged();
     void beginLoad();
-    bool isCurrent(const CancellationToken &token, const ScreenKey &key) const;
+    void applyOverlap(const ScreenKey &key, Overlap overlap);
+    Screen screen() const;
+    Screen &screen(const QString &storefront) { return m_memory->storefronts[storefront]; }
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<> runLoad(QPointer<KeywordOverlapStore> self, ScreenKey key,
-                                 CancellationToken token);
+    static QCoro::Task<Overlap> findOverlap(QPointer<AppState> state, ScreenKey key, bool hasApps,
+                                            QString loadedKey);
 
     QPointer<AppState> m_state;
     ChangeNotifier m_notifier;
-    Kept<QList<AppTerms>> m_apps;
-    Kept<QList<PriorityTerm>> m_priorities;
-    Kept<QString> m_loadedKey;
-    Kept<std::optional<QString>> m_analysisNote;
-    Kept<std::optional<QString>> m_error;
-    Kept<bool> m_needsMore;
-    Kept<std::optional<ComparisonSet>> m_comparison;
-    bool m_analyzing = false;
-    bool m_loading = false;
+    std::shared_ptr<Memory> m_memory;
+    ScreenLoader<ScreenKey> m_loader{this, m_notifier};
+    // The demand check that follows a load.
+    ScreenLoader<ScreenKey> m_analysis{this, m_notifier};
     bool m_started = false;
-    KeyedTask<ScreenKey> m_loads{this};
 };
 
 } // namespace Orvane

@@ -77,8 +77,8 @@ void KeywordOverlapView::render()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_body->layout());
     emptyLayout(layout);
-    if (const std::optional<QString> error = m_store->error())
-        m_banner.post(*error, [store = QPointer(m_store)] {
+    if (const std::optional<ScreenError> error = m_store->error())
+        m_banner.post(error->text, error->occurrence, [store = QPointer(m_store)] {
             if (store)
                 store->reload();
         });

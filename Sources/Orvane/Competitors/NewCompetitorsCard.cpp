@@ -80,8 +80,8 @@ void NewCompetitorsCard::render()
     }
 
     const QPointer<NewCompetitorsStore> guard(m_store);
-    if (const std::optional<QString> &error = store.error())
-        m_banner->post(*error, [guard] {
+    if (const std::optional<ScreenError> &error = store.error())
+        m_banner->post(error->text, error->occurrence, [guard] {
             if (guard)
                 guard->reload();
         });
@@ -102,7 +102,7 @@ void NewCompetitorsCard::render()
         break;
     }
     case NewCompetitorsStore::Body::Failure:
-        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load new competitors"), store.error(), [guard] {
+        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load new competitors"), errorText(store.error()), [guard] {
             if (guard)
                 guard->reload();
         }));

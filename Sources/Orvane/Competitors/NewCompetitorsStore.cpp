@@ -14,8 +14,7 @@ NewCompetitorsStore::NewCompetitorsStore(AppState &state, std::optional<Preview>
         return;
     }
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (m_active && (what & (AppState::Change::Storefront | AppState::Change::Sync))
-            && m_loadedKey != loadKey())
+        if (m_active && (what & (AppState::Change::Storefront | AppState::Change::Sync)) && m_loader.key() != key())
             reload();
     });
 }
@@ -24,9 +23,9 @@ NewCompetitorsStore::Body NewCompetitorsStore::body() const
 {
     if (!m_candidates.isEmpty())
         return Body::Candidates;
-    if (m_loading)
+    if (loading())
         return Body::Placeholder;
-    return m_error ? Body::Failure : Body::Empty;
+    return error() ? Body::Failure : Body::Empty;
 }
 
 QString NewCompetitorsStore::loadKey() const
@@ -50,17 +49,13 @@ void NewCompetitorsStore::start()
 void NewCompetitorsStore::stop()
 {
     m_active = false;
-    m_token.cancel();
-    if (m_loading) {
-        m_loading = false;
-        markChanged();
-    }
+    m_loader.cancel();
 }
 
 void NewCompetitorsStore::reload()
 {
     if (!m_preview && state())
-        Async::detach(load(QPointer<NewCompetitorsStore>(this)));
+        load();
 }
 
 QCoro::Task<> NewCompetitorsStore::act(Candidate candidate, Action action)
@@ -74,40 +69,28 @@ void NewCompetitorsStore::viewApp(const Candidate &candidate)
         app->setDetailAppID(candidate.appID.value_or(0));
 }
 
-QCoro::Task<> NewCompetitorsStore::load(QPointer<NewCompetitorsStore> self)
+NewCompetitorsStore::Key NewCompetitorsStore::key() const
 {
-    self->m_token.cancel();
-    const CancellationToken token;
-    self->m_token = token;
-    self->m_loadedKey = self->loadKey();
-    self->m_loading = true;
-    self->m_error.reset();
-    self->markChanged();
+    const AppState *app = state();
+    if (!app)
+        return {};
+    const std::optional<SyncSummary> &sync = app->lastSync();
+    return {app->storefront(), sync ? std::optional(sync->date) : std::nullopt};
+}
 
-    const Call call = self->call();
-    const CompetitorsAPI::NewCompetitorsRequest request{self->state()->storefront(), shown};
-    std::optional<CompetitorsAPI::NewCompetitors> answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<CompetitorsAPI::NewCompetitors> listing = CompetitorsAPI::listNewCompetitors(call, request);
-        answer = co_await std::move(listing);
-    } catch (const CancellationError &) {
-        if (self && token == self->m_token)
-            self->m_loading = false;
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || token.isCancelled())
-        co_return;
-    if (failure) {
-        self->m_error = failureText(failure);
-    } else {
-        self->m_candidates = std::move(answer->candidates);
-        self->m_threshold = answer->alertThreshold.value_or(defaultThreshold);
-    }
-    self->m_loading = false;
-    self->markChanged();
+Completion<> NewCompetitorsStore::load()
+{
+    return m_loader.run(
+        key(),
+        [call = call()](Key key, CancellationToken token) -> QCoro::Task<CompetitorsAPI::NewCompetitors> {
+            const CompetitorsAPI::NewCompetitorsRequest request{key.storefront, shown};
+            QCoro::Task<CompetitorsAPI::NewCompetitors> listing = CompetitorsAPI::listNewCompetitors(call, request, token);
+            co_return co_await std::move(listing);
+        },
+        [this](CompetitorsAPI::NewCompetitors answer) {
+            m_candidates = std::move(answer.candidates);
+            m_threshold = answer.alertThreshold.value_or(defaultThreshold);
+        });
 }
 
 QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, Candidate candidate, Action action)
@@ -133,12 +116,13 @@ QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, C
     if (!self)
         co_return;
     if (failure) {
-        self->m_error = failureText(failure);
+        self->m_loader.report(failure);
     } else {
         self->m_candidates.removeIf([&](const Candidate &c) { return c.appID == id; });
         if (action == Action::Watch) {
             self->markChanged();
-            co_await load(self);
+            const Completion<> loaded = self->load();
+            co_await loaded;
             if (!self)
                 co_return;
         }

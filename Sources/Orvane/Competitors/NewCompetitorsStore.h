@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Competitors/CompetitorStore.h"
+#include "State/ScreenLoader.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "Support/CancellationToken.h"
 
@@ -40,8 +41,8 @@ public:
     // The rows on the card: the first five, in the engine's order.
     QList<Candidate> visibleCandidates() const { return m_candidates.mid(0, shown); }
     std::int64_t threshold() const { return m_threshold; }
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_loader.loading(); }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
     // The app whose action started last, while any action runs.
     const std::optional<std::int64_t> &busy() const { return m_busy; }
     Body body() const;
@@ -56,18 +57,23 @@ public:
     void viewApp(const Candidate &candidate);
 
 private:
-    static QCoro::Task<> load(QPointer<NewCompetitorsStore> self);
+    struct Key {
+        QString storefront;
+        std::optional<QDateTime> sync;
+        bool operator==(const Key &) const = default;
+    };
+
+    Key key() const;
+    // Ends once the load has ended, whichever way.
+    Completion<> load();
     static QCoro::Task<> perform(QPointer<NewCompetitorsStore> self, Candidate candidate, Action action);
 
     bool m_preview = false;
     QList<Candidate> m_candidates;
     std::int64_t m_threshold = defaultThreshold;
-    bool m_loading = false;
-    std::optional<QString> m_error;
     std::optional<std::int64_t> m_busy;
     bool m_active = false;
-    std::optional<QString> m_loadedKey;
-    CancellationToken m_token;
+    ScreenLoader<Key> m_loader{this, notifier()};
 };
 
 } // namespace Orvane

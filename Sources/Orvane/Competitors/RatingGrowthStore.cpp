@@ -46,9 +46,8 @@ RatingGrowthStore::RatingGrowthStore(AppState &state, std::int64_t appID, Call c
     : CompetitorStore(state, std::move(call), parent), m_appID(appID)
 {
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (m_active && (what & (AppState::Change::Storefront | AppState::Change::Sync))
-            && m_loadedKey != loadKey())
-            Async::detach(load(QPointer<RatingGrowthStore>(this)));
+        if (m_active && (what & (AppState::Change::Storefront | AppState::Change::Sync)) && m_loader.key() != key())
+            beginLoad();
     });
 }
 
@@ -62,58 +61,61 @@ QString RatingGrowthStore::loadKey() const
            + (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3) : QStringLiteral("0"));
 }
 
+RatingGrowthStore::Key RatingGrowthStore::key() const
+{
+    const AppState *app = state();
+    if (!app)
+        return {m_appID, {}, std::nullopt};
+    const std::optional<SyncSummary> &sync = app->lastSync();
+    return {m_appID, app->storefront(), sync ? std::optional(sync->date) : std::nullopt};
+}
+
 void RatingGrowthStore::start()
 {
     m_active = true;
-    if (state())
-        Async::detach(load(QPointer<RatingGrowthStore>(this)));
+    beginLoad();
 }
 
 void RatingGrowthStore::stop()
 {
     m_active = false;
-    m_token.cancel();
-    if (m_loading) {
-        m_loading = false;
-        markChanged();
-    }
+    m_loader.cancel();
 }
 
-QCoro::Task<> RatingGrowthStore::load(QPointer<RatingGrowthStore> self)
+void RatingGrowthStore::beginLoad()
 {
-    self->m_token.cancel();
-    const CancellationToken token;
-    self->m_token = token;
-    self->m_loadedKey = self->loadKey();
-    self->m_loading = true;
-    self->markChanged();
-    QPointer<AppState> state = self->state();
-    state->setMood(Bot::Watch, BotMood::Working);
+    QPointer<AppState> app = state();
+    if (!app)
+        return;
+    app->setMood(Bot::Watch, BotMood::Working);
+    m_loader.run(
+        key(), [app, call = call()](Key key, CancellationToken) { return load(app, call, key); },
+        [this](QList<Signal> found) {
+            m_signals = std::move(found);
+            if (AppState *app = state())
+                app->setMood(Bot::Watch, BotMood::Done);
+        });
+}
 
-    const Call call = self->call();
-    const QList<std::int64_t> ids{self->m_appID};
-    const QString storefront = state->storefront();
-
+QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<AppState> state, Call call, Key key)
+{
+    const QList<std::int64_t> ids{key.appID};
     QList<AppRow> rows;
     try {
-        rows = co_await state->appRows(ids);
+        if (state)
+            rows = co_await state->appRows(ids);
     } catch (...) {
         // Without rows the names come from the replies.
     }
-    if (!self || token.isCancelled())
-        co_return;
-
     QList<Signal> found;
     for (std::int64_t id : ids) {
         std::optional<CompetitorsAPI::WatchSignals> reply;
         try {
-            QCoro::Task<CompetitorsAPI::WatchSignals> reading = CompetitorsAPI::watchSignals(call, {id, storefront});
+            QCoro::Task<CompetitorsAPI::WatchSignals> reading = CompetitorsAPI::watchSignals(call, {id, key.storefront});
             reply = co_await std::move(reading);
         } catch (...) {
             // An app whose signal cannot be read simply has none.
         }
-        if (!self || token.isCancelled())
-            co_return;
         if (!reply)
             continue;
         std::optional<AppRow> row;
@@ -124,11 +126,7 @@ QCoro::Task<> RatingGrowthStore::load(QPointer<RatingGrowthStore> self)
         found.append(Signal::decode(id, *reply, row));
     }
     sort(found);
-    self->m_signals = std::move(found);
-    self->m_loading = false;
-    self->markChanged();
-    if (state)
-        state->setMood(Bot::Watch, BotMood::Done);
+    co_return found;
 }
 
 } // namespace Orvane

@@ -2,8 +2,9 @@
 
 #include "Competitors/CompetitorStore.h"
 #include "EngineAPI/CompetitorsAPI.h"
-#include "Support/CancellationToken.h"
+#include "State/ScreenLoader.h"
 
+#include <QDateTime>
 #include <QList>
 
 #include <cstdint>
@@ -49,21 +50,28 @@ public:
 
     std::int64_t appID() const { return m_appID; }
     const QList<Signal> &signalList() const { return m_signals; }
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_loader.loading(); }
     QString loadKey() const;
 
     void start();
     void stop();
 
 private:
-    static QCoro::Task<> load(QPointer<RatingGrowthStore> self);
+    struct Key {
+        std::int64_t appID = 0;
+        QString storefront;
+        std::optional<QDateTime> sync;
+        bool operator==(const Key &) const = default;
+    };
+
+    Key key() const;
+    void beginLoad();
+    static QCoro::Task<QList<Signal>> load(QPointer<AppState> state, Call call, Key key);
 
     std::int64_t m_appID;
     QList<Signal> m_signals;
-    bool m_loading = false;
     bool m_active = false;
-    std::optional<QString> m_loadedKey;
-    CancellationToken m_token;
+    ScreenLoader<Key> m_loader{this, notifier()};
 };
 
 } // namespace Orvane

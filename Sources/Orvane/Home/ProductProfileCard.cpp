@@ -67,8 +67,8 @@ void ProductProfileCard::render()
 {
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     emptyLayout(column);
-    if (const std::optional<QString> &error = m_store->error())
-        m_banner.post(*error, [store = QPointer(m_store)] {
+    if (const std::optional<ScreenError> &error = m_store->error())
+        m_banner.post(error->text, error->occurrence, [store = QPointer(m_store)] {
             if (store)
                 Async::detach(store->load(false));
         });

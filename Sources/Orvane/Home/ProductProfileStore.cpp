@@ -36,10 +36,8 @@ ProductProfileStore::ProductProfileStore(AppState &state, std::function<void()> 
         if (!(what & (AppState::Change::Storefront | AppState::Change::Apps)))
             return;
         notify();
-        if (m_started && key() != m_watchedKey) {
-            m_watchedKey = key();
-            Async::detach(load(false));
-        }
+        if (m_started && key() != m_watchedKey)
+            follow();
     });
 }
 
@@ -62,43 +60,41 @@ void ProductProfileStore::start()
     if (m_started)
         return;
     m_started = true;
+    follow();
+}
+
+void ProductProfileStore::follow()
+{
     m_watchedKey = key();
-    Async::detach(load(false));
+    if (m_state && m_state->selectedAppID())
+        Async::detach(load(false));
+    else
+        m_loader.cancel();
 }
 
 QCoro::Task<> ProductProfileStore::load(bool refresh)
 {
-    return runLoad(QPointer(this), refresh);
-}
-
-QCoro::Task<> ProductProfileStore::runLoad(QPointer<ProductProfileStore> self, bool refresh)
-{
-    if (!self || !self->m_state || !self->m_state->selectedAppID())
-        co_return;
-    QPointer<AppState> state = self->m_state;
-    const QString started = self->key();
-    self->m_loading = true;
-    self->m_error.reset();
-    self->notify();
-    const CompetitorsAPI::ProductProfileRequest request{*state->selectedAppID(), state->storefront(), refresh};
-    try {
-        QCoro::Task<CompetitorsAPI::ProductProfileAnswer> reading =
-            CompetitorsAPI::getProductProfile(state->engineCaller(), request);
-        const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(reading);
-        if (!self || self->key() != started)
-            co_return;
-        self->apply(answer, started);
-        if (refresh && self->m_onChange)
-            self->m_onChange();
-        if (!self)
-            co_return;
-    } catch (...) {
-        if (!self || self->key() != started)
-            co_return;
-        self->m_error = OrvaneError::describe(std::current_exception());
+    Completion<> ended;
+    if (m_state && m_state->selectedAppID()) {
+        const LoadKey loadKey{*m_state->selectedAppID(), m_state->storefront(), refresh};
+        ended = m_loader.run(
+            loadKey,
+            [engine = m_state->engineCaller()](LoadKey key, CancellationToken token)
+                -> QCoro::Task<CompetitorsAPI::ProductProfileAnswer> {
+                const CompetitorsAPI::ProductProfileRequest request{key.appID, key.storefront, key.refresh};
+                QCoro::Task<CompetitorsAPI::ProductProfileAnswer> reading =
+                    CompetitorsAPI::getProductProfile(engine, request, token);
+                co_return co_await std::move(reading);
+            },
+            [this, loadKey](CompetitorsAPI::ProductProfileAnswer answer) {
+                apply(answer, QString::number(loadKey.appID) + u'|' + loadKey.storefront);
+                if (loadKey.refresh && m_onChange)
+                    m_onChange();
+            });
+    } else {
+        ended.resolve();
     }
-    self->m_loading = false;
-    self->notify();
+    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
 }
 
 void ProductProfileStore::apply(const CompetitorsAPI::ProductProfileAnswer &answer, const QString &key)

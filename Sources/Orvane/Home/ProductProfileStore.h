@@ -1,7 +1,8 @@
 #pragma once
 
 #include "EngineAPI/CompetitorsAPI.h"
-#include "Support/ChangeNotifier.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -44,11 +45,13 @@ public:
     // The profile applied for the current key, if any.
     std::optional<Profile> current() const;
     bool confirmed() const { return m_confirmed; }
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_loader.loading(); }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
 
-    // Reads for the current key, and again whenever it changes.
+    // Reads for the current key, and again whenever it changes; with no app selected there is
+    // nothing to read and a read under way is dropped.
     void start();
+    // Ends once the read has ended, whichever way.
     QCoro::Task<> load(bool refresh);
     // Saves the draft for the app; throws the engine's failure (the editor shows it).
     QCoro::Task<> save(Draft draft);
@@ -66,18 +69,24 @@ signals:
     void changed();
 
 private:
+    struct LoadKey {
+        std::int64_t appID = 0;
+        QString storefront;
+        bool refresh = false;
+        bool operator==(const LoadKey &) const = default;
+    };
+
     void apply(const CompetitorsAPI::ProductProfileAnswer &answer, const QString &key);
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<> runLoad(QPointer<ProductProfileStore> self, bool refresh);
+    void follow();
     static QCoro::Task<> runSave(QPointer<ProductProfileStore> self, Draft draft);
 
     QPointer<AppState> m_state;
     std::function<void()> m_onChange;
     ChangeNotifier m_notifier;
+    ScreenLoader<LoadKey> m_loader{this, m_notifier};
     std::optional<Profile> m_profile;
     bool m_confirmed = false;
-    bool m_loading = false;
-    std::optional<QString> m_error;
     QString m_loadedKey;
     QString m_watchedKey;
     bool m_started = false;

@@ -137,9 +137,20 @@ bool ErrorToastCenter::isActiveHost(const QUuid &host) const
 
 void ErrorBanner::post(const QString &message, ErrorToastCenter::Retry retry)
 {
-    if (m_posted == message)
+    show(message, std::nullopt, std::move(retry));
+}
+
+void ErrorBanner::post(const QString &message, std::uint64_t occurrence, ErrorToastCenter::Retry retry)
+{
+    show(message, occurrence, std::move(retry));
+}
+
+void ErrorBanner::show(const QString &message, std::optional<std::uint64_t> occurrence,
+                       ErrorToastCenter::Retry retry)
+{
+    if (m_posted && m_posted->first == message && m_posted->second == occurrence)
         return;
-    m_posted = message;
+    m_posted = std::pair(message, occurrence);
     Async::post([center = m_center, message, retry = std::move(retry)] {
         if (center)
             center->show(message, retry, ToastKind::Error);

@@ -13,10 +13,12 @@
 #include <QUuid>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Orvane {
 
@@ -107,10 +109,14 @@ class ErrorBanner final {
 public:
     explicit ErrorBanner(ErrorToastCenter &center = ErrorToastCenter::shared()) : m_center(&center) {}
     void post(const QString &message, ErrorToastCenter::Retry retry = {});
+    // For failures that come numbered: another occurrence posts again, even with the same text.
+    void post(const QString &message, std::uint64_t occurrence, ErrorToastCenter::Retry retry = {});
 
 private:
+    void show(const QString &message, std::optional<std::uint64_t> occurrence, ErrorToastCenter::Retry retry);
+
     QPointer<ErrorToastCenter> m_center;
-    std::optional<QString> m_posted;
+    std::optional<std::pair<QString, std::optional<std::uint64_t>>> m_posted;
 };
 
 // The same for a success notice.

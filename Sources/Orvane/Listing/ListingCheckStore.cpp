@@ -6,9 +6,7 @@
 
 namespace Orvane {
 
-namespace {
-
-QString describe(const std::exception_ptr &error)
+QString ListingCheckStore::describe(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -18,8 +16,6 @@ QString describe(const std::exception_ptr &error)
         return QStringLiteral("Unknown error");
     }
 }
-
-} // namespace
 
 ListingCheckStore::ListingCheckStore(AppState *state, SavedApp app, Reload reload,
                                      std::optional<ListingLint> preset, QObject *parent)
@@ -37,7 +33,7 @@ ListingCheckStore::ListingCheckStore(AppState *state, SavedApp app, Reload reloa
     }
 }
 
-QString ListingCheckStore::key() const
+ListingCheckStore::Key ListingCheckStore::loadKey() const
 {
     QString third;
     if (m_state && m_reload == Reload::OnRevision) {
@@ -47,35 +43,35 @@ QString ListingCheckStore::key() const
         third = sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
                      : QStringLiteral("0.0");
     }
-    return QString::number(m_app.id) + u'|' + (m_state ? m_state->storefront() : QString()) + u'|' +
-           third;
+    return {m_app.id, m_state ? m_state->storefront() : QString(), third};
+}
+
+QString ListingCheckStore::key() const
+{
+    const Key now = loadKey();
+    return QString::number(now.appID) + u'|' + now.storefront + u'|' + now.trigger;
 }
 
 void ListingCheckStore::refresh()
 {
     if (m_preset || !m_state)
         return;
-    if (m_loads.key() == key())
+    if (m_loader.key() == loadKey())
         return;
     beginLoad();
 }
 
-void ListingCheckStore::beginLoad()
+Completion<> ListingCheckStore::beginLoad()
 {
-    if (m_error) {
-        m_error.reset();
-        emit changed();
-    }
     const std::int64_t id = m_app.id;
     QPointer<AppState> state = m_state;
-    m_loads.run(
-        key(),
-        [state, id](QString, CancellationToken) -> QCoro::Task<ListingLint> {
+    return m_loader.run(
+        loadKey(),
+        [state, id](Key, CancellationToken) -> QCoro::Task<ListingLint> {
             QCoro::Task<ListingLint> loading = ListingLintLoader::load(state, id);
             co_return co_await std::move(loading);
         },
-        [this](ListingLint result) { apply(std::move(result)); },
-        [this](std::exception_ptr error) { fail(describe(error)); });
+        [this](ListingLint result) { m_result = std::move(result); });
 }
 
 QCoro::Task<> ListingCheckStore::reload()
@@ -84,35 +80,8 @@ QCoro::Task<> ListingCheckStore::reload()
         m_result = m_preset;
         co_return;
     }
-    QPointer<ListingCheckStore> self(this);
-    if (m_error) {
-        m_error.reset();
-        emit changed();
-    }
-    QPointer<AppState> state = m_state;
-    const std::int64_t id = m_app.id;
-    try {
-        QCoro::Task<ListingLint> loading = ListingLintLoader::load(state, id);
-        ListingLint result = co_await std::move(loading);
-        if (self)
-            self->apply(std::move(result));
-    } catch (...) {
-        if (self)
-            self->fail(describe(std::current_exception()));
-    }
-}
-
-void ListingCheckStore::apply(ListingLint result)
-{
-    m_result = std::move(result);
-    m_error.reset();
-    emit changed();
-}
-
-void ListingCheckStore::fail(const QString &error)
-{
-    m_error = error;
-    emit changed();
+    const Completion<> checked = beginLoad();
+    co_await checked;
 }
 
 DraftLintCheck::DraftLintCheck(AppState *state, std::shared_ptr<Clock> clock, QObject *parent)
@@ -120,19 +89,11 @@ DraftLintCheck::DraftLintCheck(AppState *state, std::shared_ptr<Clock> clock, QO
 {
 }
 
-QString DraftLintCheck::key(const QString &locale, const std::map<QString, QString> &fields)
-{
-    QStringList parts;
-    for (const auto &[field, value] : fields)
-        parts.append(field + u'=' + value);
-    return locale + u'|' + parts.join(QChar(0x1F));
-}
-
 void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
                               std::optional<QString> appID)
 {
     m_appID = std::move(appID);
-    const QString next = key(locale, fields);
+    DraftKey next{locale, fields};
     m_locale = std::move(locale);
     m_fields = std::move(fields);
     if (m_preset || m_checks.key() == next)
@@ -141,8 +102,8 @@ void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
     std::shared_ptr<Clock> clock = m_clock;
     const ListingAPI::LintDraftRequest request{m_locale, m_fields, m_appID};
     m_checks.run(
-        next,
-        [state, clock, request](QString, CancellationToken token)
+        std::move(next),
+        [state, clock, request](DraftKey, CancellationToken token)
             -> QCoro::Task<std::optional<ListingLint>> {
             // A draft that changes during the wait is never sent.
             QCoro::Task<> waiting = clock->sleep(debounce, token);

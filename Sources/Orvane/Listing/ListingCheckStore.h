@@ -4,6 +4,8 @@
 #include "Rules/ListingLint.h"
 #include "State/AppState.h"
 #include "State/Models/SavedApp.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 #include "Support/KeyedTask.h"
 
 #include <QObject>
@@ -33,31 +35,40 @@ public:
     const SavedApp &app() const { return m_app; }
     AppState *state() const { return m_state; }
     const std::optional<ListingLint> &result() const { return m_result; }
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
+    bool loading() const { return m_loader.loading(); }
     // The reload key now: "<app>|<storefront>|<last sync or revision>".
     QString key() const;
 
     // Starts the keyed check when the key differs from the last one begun (the view calls it
     // when shown; the state's changes call it too).
     void refresh();
-    // Checks once more, outside the key ("Check again", "Try again").
+    // Checks once more for the same key ("Check again", "Try again"); ends with the check.
     QCoro::Task<> reload();
 
 signals:
     void changed();
 
 private:
-    void beginLoad();
-    void apply(ListingLint result);
-    void fail(const QString &error);
+    struct Key {
+        std::int64_t appID = 0;
+        QString storefront;
+        // The last sync or the revision, as the key text shows it.
+        QString trigger;
+        bool operator==(const Key &) const = default;
+    };
+
+    Key loadKey() const;
+    Completion<> beginLoad();
+    static QString describe(const std::exception_ptr &error);
 
     QPointer<AppState> m_state;
     SavedApp m_app;
     Reload m_reload;
     std::optional<ListingLint> m_preset;
     std::optional<ListingLint> m_result;
-    std::optional<QString> m_error;
-    KeyedTask<QString> m_loads{this};
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    ScreenLoader<Key> m_loader{this, m_notifier, &ListingCheckStore::describe};
 };
 
 // The live check under a draft: the draft is sent to the engine's draft check only once it stayed the same
@@ -70,9 +81,6 @@ public:
 
     explicit DraftLintCheck(AppState *state, std::shared_ptr<Clock> clock = Clock::system(),
                             QObject *parent = nullptr);
-
-    // "<locale>|" and the fields sorted by key as "key=value", joined by U+001F.
-    static QString key(const QString &locale, const std::map<QString, QString> &fields);
 
     // A new key restarts the wait; the app id alone changes nothing.
     void setDraft(QString locale, std::map<QString, QString> fields, std::optional<QString> appID);
@@ -95,7 +103,13 @@ private:
     std::optional<ListingLint> m_preset;
     std::optional<ListingLint> m_result;
     bool m_expanded = false;
-    KeyedTask<QString> m_checks{this};
+    // What a check is for: the app id alone changes nothing.
+    struct DraftKey {
+        QString locale;
+        std::map<QString, QString> fields;
+        bool operator==(const DraftKey &) const = default;
+    };
+    KeyedTask<DraftKey> m_checks{this};
 };
 
 } // namespace Orvane

@@ -79,7 +79,7 @@ void ListingHealthCard::render()
     }
     case Shown::Error:
         // The banner draws nothing here: the error goes out once as a toast that can retry.
-        m_banner.post(*m_store->error(), [store = QPointer(m_store)] {
+        m_banner.post(m_store->error()->text, m_store->error()->occurrence, [store = QPointer(m_store)] {
             if (store)
                 Async::detach(store->reload());
         });

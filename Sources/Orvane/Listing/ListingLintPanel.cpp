@@ -117,7 +117,7 @@ void ListingLintPanel::render()
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
 
     if (m_store->error()) {
-        m_banner.post(*m_store->error(), [store = QPointer(m_store)] {
+        m_banner.post(m_store->error()->text, m_store->error()->occurrence, [store = QPointer(m_store)] {
             if (store)
                 Async::detach(store->reload());
         });

@@ -50,29 +50,11 @@ KeywordResearchStore::KeywordResearchStore(AppState &state, ErrorToastCenter &to
       m_state(&state),
       m_toasts(&toasts),
       m_clock(std::move(clock)),
-      m_analysis(state, std::nullopt, {.perCountry = true}),
-      m_suggestions(state, {}, {.perCountry = true}),
-      m_bulk(state, {}, {.perCountry = true}),
-      m_loading(state, false, {.perCountry = true}),
-      m_bulkLoading(state, false, {.perCountry = true}),
-      m_bulkCancelled(state, false, {.perCountry = true}),
-      m_bulkRequested(state, 0, {.perCountry = true}),
-      m_bulkErrors(state, 0, {.perCountry = true}),
-      m_trackingKeywords(state, {}, {.perCountry = true}),
-      m_trackedSet(state, {}, {.perCountry = true}),
-      m_error(state, std::nullopt, {.perCountry = true}),
-      m_notice(state, std::nullopt, {.perCountry = true}),
-      m_discovering(state, false, {.perCountry = true}),
-      m_discoveryRows(state, {}, {.perCountry = true}),
-      m_discoveryError(state, std::nullopt, {.perCountry = true}),
-      m_discoveryStatus(state, std::nullopt, {.perCountry = true}),
-      m_bulkSort(state, {BulkSort{BulkSort::Key::Opportunity, false}}),
+      m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
-    m_stores = state.keptObject<Stores>(QStringLiteral("KeywordResearchStore"),
-                                        [] { return std::make_shared<Stores>(); });
-    m_stores->live.removeIf([](const QPointer<KeywordResearchStore> &store) { return !store; });
-    m_stores->live.append(this);
+    m_memory->live.removeIf([](const QPointer<KeywordResearchStore> &store) { return !store; });
+    m_memory->live.append(this);
     connect(&state, &AppState::changed, this, &KeywordResearchStore::stateChanged);
 }
 
@@ -98,9 +80,9 @@ void KeywordResearchStore::setQuery(QString query)
 
 void KeywordResearchStore::setBulkSort(QList<BulkSort> order)
 {
-    if (order == m_bulkSort.value())
+    if (order == m_memory->bulkSort)
         return;
-    m_bulkSort = std::move(order);
+    m_memory->bulkSort = std::move(order);
     markChanged();
 }
 
@@ -114,26 +96,15 @@ void KeywordResearchStore::setDiscoveryPresented(bool presented)
 
 KeywordResearchStore::Places KeywordResearchStore::currentPlaces() const
 {
-    return Places{m_stores,
-                  m_analysis.binding(),
-                  m_suggestions.binding(),
-                  m_bulk.binding(),
-                  m_loading.binding(),
-                  m_bulkLoading.binding(),
-                  m_bulkCancelled.binding(),
-                  m_bulkRequested.binding(),
-                  m_bulkErrors.binding(),
-                  m_trackingKeywords.binding(),
-                  m_trackedSet.binding(),
-                  m_error.binding(),
-                  m_notice.binding(),
-                  m_discovering.binding(),
-                  m_discoveryRows.binding(),
-                  m_discoveryError.binding(),
-                  m_discoveryStatus.binding()};
+    return Places{m_memory, m_state ? m_state->storefront() : QString()};
 }
 
-void KeywordResearchStore::Stores::announce() const
+KeywordResearchStore::Screen KeywordResearchStore::screen() const
+{
+    return m_state ? m_memory->storefronts.value(m_state->storefront()) : Screen{};
+}
+
+void KeywordResearchStore::Memory::announce() const
 {
     for (const QPointer<KeywordResearchStore> &store : live) {
         if (store)
@@ -143,14 +114,15 @@ void KeywordResearchStore::Stores::announce() const
 
 bool KeywordResearchStore::Places::busy() const
 {
-    return loading.value() || bulkLoading.value() || !trackingKeywords.value().isEmpty();
+    const Screen &shown = screen();
+    return shown.loading || shown.bulkLoading || !shown.trackingKeywords.isEmpty();
 }
 
 // MARK: Derived
 
 QStringList KeywordResearchStore::visibleSuggestions() const
 {
-    return m_suggestions.value().mid(0, visibleSuggestionLimit);
+    return screen().suggestions.mid(0, visibleSuggestionLimit);
 }
 
 QStringList KeywordResearchStore::comparisonKeywords() const
@@ -162,18 +134,18 @@ QStringList KeywordResearchStore::comparisonKeywords() const
 
 QList<BulkRow> KeywordResearchStore::sortedBulk() const
 {
-    return BulkSort::sorted(m_bulk.value(), m_bulkSort.value());
+    return BulkSort::sorted(screen().bulk, m_memory->bulkSort);
 }
 
 bool KeywordResearchStore::busy() const
 {
-    return m_loading.value() || m_bulkLoading.value() || !m_trackingKeywords.value().isEmpty();
+    return screen().loading || screen().bulkLoading || !screen().trackingKeywords.isEmpty();
 }
 
 bool KeywordResearchStore::showsComparison() const
 {
-    return !m_bulk.value().isEmpty() || m_bulkLoading.value() || m_bulkCancelled.value() ||
-           m_bulkErrors.value() >= 1;
+    return !screen().bulk.isEmpty() || screen().bulkLoading || screen().bulkCancelled ||
+           screen().bulkErrors >= 1;
 }
 
 QString KeywordResearchStore::normalized(const QString &query)
@@ -191,9 +163,9 @@ QString KeywordResearchStore::normalized(const QString &query)
 
 QStringList KeywordResearchStore::untrackedDiscoveryKeywords() const
 {
-    const QSet<QString> tracked = m_trackedSet.value();
+    const QSet<QString> tracked = screen().trackedSet;
     QStringList keywords;
-    for (const DiscoveryRow &row : m_discoveryRows.value()) {
+    for (const DiscoveryRow &row : screen().discoveryRows) {
         if (!tracked.contains(row.keyword.toLower()))
             keywords.append(row.keyword);
     }
@@ -208,19 +180,19 @@ void KeywordResearchStore::start()
     consumeRequest();
     analyzeIfEmpty();
     // Shown again: the tracked set loads even for the key of the last load.
-    m_trackedKey.reset();
+    m_trackedFresh = false;
     reloadTrackedIfKeyChanged();
 }
 
 void KeywordResearchStore::stop()
 {
     m_started = false;
-    m_trackedKey.reset();
+    m_trackedFresh = false;
 }
 
 void KeywordResearchStore::analyzeIfEmpty()
 {
-    if (m_analysis.value() || query().isEmpty() || m_loading.value() || m_error.value())
+    if (screen().analysis || query().isEmpty() || screen().loading || screen().error)
         return;
     Async::detach(analyze());
 }
@@ -252,25 +224,22 @@ void KeywordResearchStore::stateChanged(AppState::Changes what)
         reloadTrackedIfKeyChanged();
 }
 
-QString KeywordResearchStore::trackedKey() const
+KeywordResearchStore::TrackedKey KeywordResearchStore::trackedKey() const
 {
     if (!m_state)
         return {};
-    return QString::number(m_state->selectedAppID().value_or(0)) + u'|' + m_state->storefront();
+    return {m_state->selectedAppID().value_or(0), m_state->storefront()};
 }
 
 void KeywordResearchStore::reloadTrackedIfKeyChanged()
 {
     if (!m_started || !m_state)
         return;
-    const QString key = trackedKey();
-    if (m_trackedKey == key)
+    if (m_trackedFresh && m_trackedLoads.key() == trackedKey())
         return;
-    m_trackedKey = key;
+    m_trackedFresh = true;
     // The load for the key before is no longer wanted.
-    m_trackedLoad.cancel();
-    m_trackedLoad = CancellationToken();
-    Async::detach(loadTrackedInto(currentPlaces(), m_trackedLoad));
+    loadTrackedInto(currentPlaces());
 }
 
 // MARK: Analysis
@@ -286,13 +255,13 @@ QCoro::Task<> KeywordResearchStore::analyze()
         co_return;
     const std::shared_ptr<Clock> clock = m_clock;
 
-    target.write(target.loading, true);
+    target.write(&Screen::loading, true);
     state->setMood(Bot::Tune, BotMood::Thinking);
-    target.write(target.error, std::optional<QString>());
-    target.write(target.notice, std::optional<QString>());
-    target.write(target.bulk, QList<BulkRow>());
-    target.write(target.bulkCancelled, false);
-    target.write(target.bulkErrors, std::int64_t(0));
+    target.write(&Screen::error, std::optional<QString>());
+    target.write(&Screen::notice, std::optional<QString>());
+    target.write(&Screen::bulk, QList<BulkRow>());
+    target.write(&Screen::bulkCancelled, false);
+    target.write(&Screen::bulkErrors, std::int64_t(0));
 
     const QString storefront = state->storefront();
     // The three run side by side from here; a failed analysis abandons the suggestions.
@@ -322,50 +291,59 @@ QCoro::Task<> KeywordResearchStore::analyze()
     }
 
     if (failure) {
-        target.write(target.error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(describe(failure)));
     } else {
         QStringList related;
         for (const KeywordsAPI::Suggestion &entry : suggestions->suggestions) {
             if (entry.isText && entry.keyword != keyword)
                 related.append(entry.keyword);
         }
-        target.write(target.analysis, analysis);
-        target.write(target.suggestions, related);
+        target.write(&Screen::analysis, analysis);
+        target.write(&Screen::suggestions, related);
     }
 
     co_await pause;
-    target.write(target.loading, false);
+    target.write(&Screen::loading, false);
     if (state)
-        state->setMood(Bot::Tune, target.error.value() ? BotMood::Idle : BotMood::Done);
+        state->setMood(Bot::Tune, target.screen().error ? BotMood::Idle : BotMood::Done);
 }
 
 // MARK: Tracking
 
 QCoro::Task<> KeywordResearchStore::loadTracked()
 {
-    const CancellationToken never;
-    QCoro::Task<> loading = loadTrackedInto(currentPlaces(), never);
-    co_await loading;
+    const Completion<> loaded = loadTrackedInto(currentPlaces());
+    co_await loaded;
 }
 
-QCoro::Task<> KeywordResearchStore::loadTrackedInto(Places target, CancellationToken token)
+Completion<> KeywordResearchStore::loadTrackedInto(Places target)
 {
     const QPointer<AppState> state = m_state;
-    if (!state)
-        co_return;
-    const std::optional<std::int64_t> appID = state->selectedAppID();
-    if (!appID) {
-        target.write(target.trackedSet, QSet<QString>());
-        co_return;
+    if (!state || !state->selectedAppID()) {
+        m_trackedLoads.cancel();
+        if (state)
+            target.write(&Screen::trackedSet, QSet<QString>());
+        Completion<> done;
+        done.resolve();
+        return done;
     }
-    try {
-        QCoro::Task<QSet<QString>> reading = state->trackedKeywordNames(*appID);
-        const QSet<QString> names = co_await reading;
-        if (!token.isCancelled())
-            target.write(target.trackedSet, names);
-    } catch (...) {
-        // The set shown stays; the next load tries again.
-    }
+    return m_trackedLoads.run(
+        trackedKey(),
+        [state](TrackedKey key, CancellationToken) -> QCoro::Task<std::optional<QSet<QString>>> {
+            if (!state)
+                co_return std::nullopt;
+            try {
+                QCoro::Task<QSet<QString>> reading = state->trackedKeywordNames(key.appID);
+                co_return co_await reading;
+            } catch (...) {
+                // The set shown stays; the next load tries again.
+            }
+            co_return std::nullopt;
+        },
+        [target](std::optional<QSet<QString>> names) {
+            if (names)
+                target.write(&Screen::trackedSet, *names);
+        });
 }
 
 QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
@@ -381,9 +359,9 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
     const QString name = app ? app->name : QStringLiteral("your app");
     const std::shared_ptr<Clock> clock = m_clock;
 
-    target.write(target.trackingKeywords, keywords);
-    target.write(target.error, std::optional<QString>());
-    target.write(target.notice, std::optional<QString>());
+    target.write(&Screen::trackingKeywords, keywords);
+    target.write(&Screen::error, std::optional<QString>());
+    target.write(&Screen::notice, std::optional<QString>());
 
     QCoro::Task<> pause = pauseFor(clock);
     std::exception_ptr failure;
@@ -394,9 +372,9 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
         failure = std::current_exception();
     }
     if (failure) {
-        target.write(target.error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(describe(failure)));
     } else {
-        target.write(target.trackedSet, target.trackedSet.value() | lowerCased(keywords));
+        target.write(&Screen::trackedSet, target.screen().trackedSet | lowerCased(keywords));
         const QString notice =
             keywords.size() == 1
                 ? QStringLiteral("Tracking \u201C") + keywords.front() + QStringLiteral("\u201D for ") +
@@ -404,10 +382,10 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
                 : QStringLiteral("Tracking ") + QString::number(keywords.size()) +
                       QStringLiteral(" keywords for ") + name +
                       QStringLiteral(". View their positions and history in Tracking.");
-        target.write(target.notice, std::optional<QString>(notice));
+        target.write(&Screen::notice, std::optional<QString>(notice));
     }
     co_await pause;
-    target.write(target.trackingKeywords, QStringList());
+    target.write(&Screen::trackingKeywords, QStringList());
 }
 
 QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
@@ -420,9 +398,9 @@ QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
     if (!appID || target.busy())
         co_return;
 
-    target.write(target.trackingKeywords, QStringList{keyword});
-    target.write(target.error, std::optional<QString>());
-    target.write(target.notice, std::optional<QString>());
+    target.write(&Screen::trackingKeywords, QStringList{keyword});
+    target.write(&Screen::error, std::optional<QString>());
+    target.write(&Screen::notice, std::optional<QString>());
     std::exception_ptr failure;
     try {
         QCoro::Task<> removing = state->untrack(keyword, *appID);
@@ -431,13 +409,13 @@ QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
         failure = std::current_exception();
     }
     if (failure) {
-        target.write(target.error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(describe(failure)));
     } else {
-        QSet<QString> tracked = target.trackedSet.value();
+        QSet<QString> tracked = target.screen().trackedSet;
         tracked.remove(keyword.toLower());
-        target.write(target.trackedSet, tracked);
+        target.write(&Screen::trackedSet, tracked);
     }
-    target.write(target.trackingKeywords, QStringList());
+    target.write(&Screen::trackingKeywords, QStringList());
 }
 
 // MARK: Comparison
@@ -455,13 +433,13 @@ QCoro::Task<> KeywordResearchStore::compareAll()
     const std::shared_ptr<Clock> clock = m_clock;
     const QPointer<ErrorToastCenter> toasts = m_toasts;
 
-    target.write(target.bulkLoading, true);
-    target.write(target.bulk, QList<BulkRow>());
-    target.write(target.bulkCancelled, false);
-    target.write(target.bulkRequested, requested);
-    target.write(target.bulkErrors, std::int64_t(0));
-    target.write(target.error, std::optional<QString>());
-    target.write(target.notice, std::optional<QString>());
+    target.write(&Screen::bulkLoading, true);
+    target.write(&Screen::bulk, QList<BulkRow>());
+    target.write(&Screen::bulkCancelled, false);
+    target.write(&Screen::bulkRequested, requested);
+    target.write(&Screen::bulkErrors, std::int64_t(0));
+    target.write(&Screen::error, std::optional<QString>());
+    target.write(&Screen::notice, std::optional<QString>());
 
     const QString operation = QString::fromUtf8(comparisonOperation);
     KeywordsAPI::BulkAnalysisRequest request{keywords, state->storefront()};
@@ -478,7 +456,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
     }
 
     if (failure) {
-        target.write(target.error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(describe(failure)));
     } else {
         const bool cancelled = result->cancelled;
         const std::int64_t errors = result->errors.value_or(
@@ -487,9 +465,9 @@ QCoro::Task<> KeywordResearchStore::compareAll()
         decoded.reserve(result->keywords.size());
         for (const KeywordsAPI::BulkKeyword &row : result->keywords)
             decoded.append(BulkRow::from(row));
-        target.write(target.bulkCancelled, cancelled);
-        target.write(target.bulkErrors, errors);
-        target.write(target.bulk, decoded);
+        target.write(&Screen::bulkCancelled, cancelled);
+        target.write(&Screen::bulkErrors, errors);
+        target.write(&Screen::bulk, decoded);
         if ((cancelled || errors >= 1) && toasts) {
             const QString message =
                 QStringLiteral("Comparison ") +
@@ -502,7 +480,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
         }
     }
     co_await pause;
-    target.write(target.bulkLoading, false);
+    target.write(&Screen::bulkLoading, false);
 }
 
 void KeywordResearchStore::cancelComparison()
@@ -525,10 +503,10 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
     // The ideas land in this storefront's slots, so they are asked for in it too.
     const QString storefront = state->storefront();
 
-    target.write(target.discovering, true);
-    target.write(target.discoveryError, std::optional<QString>());
-    target.write(target.discoveryStatus, std::optional<QString>());
-    target.write(target.discoveryRows, QList<DiscoveryRow>());
+    target.write(&Screen::discovering, true);
+    target.write(&Screen::discoveryError, std::optional<QString>());
+    target.write(&Screen::discoveryStatus, std::optional<QString>());
+    target.write(&Screen::discoveryRows, QList<DiscoveryRow>());
 
     std::exception_ptr failure;
     try {
@@ -537,11 +515,11 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
         const KeywordsAPI::CompetitorKeywordsRequest request{*appID, competitors, storefront, 25};
         // The own app on its own watch list is no competitor to learn from.
         if (KeywordsAPI::sentCompetitors(request).isEmpty()) {
-            target.write(target.discoveryStatus,
+            target.write(&Screen::discoveryStatus,
                          std::optional<QString>(QStringLiteral(
                              "No tracked competitor apps found for this storefront. Add "
                              "competitors in the Competitors section, then try again.")));
-            target.write(target.discovering, false);
+            target.write(&Screen::discovering, false);
             co_return;
         }
         if (!state)
@@ -551,7 +529,7 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
         const KeywordsAPI::CompetitorKeywords answer = co_await discovering;
 
         const QList<DiscoveryRow> &rows = answer.results;
-        target.write(target.discoveryRows, rows);
+        target.write(&Screen::discoveryRows, rows);
         if (rows.isEmpty()) {
             const std::int64_t used = answer.competitorsUsed.value_or(0);
             const std::int64_t checked = answer.candidatesChecked.value_or(0);
@@ -563,14 +541,14 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
                                      "right now. Try again shortly.")
                     : QStringLiteral("No keyword ideas were found. Try adding more competitors or "
                                      "another storefront.");
-            target.write(target.discoveryStatus, std::optional<QString>(status));
+            target.write(&Screen::discoveryStatus, std::optional<QString>(status));
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        target.write(target.discoveryError, std::optional<QString>(describe(failure)));
-    target.write(target.discovering, false);
+        target.write(&Screen::discoveryError, std::optional<QString>(describe(failure)));
+    target.write(&Screen::discovering, false);
 }
 
 QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords)
@@ -580,16 +558,16 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
         co_return;
     const std::optional<std::int64_t> appID = state->selectedAppID();
     const Places target = currentPlaces();
-    if (!appID || keywords.isEmpty() || target.bulkLoading.value() ||
-        !target.trackingKeywords.value().isEmpty())
+    if (!appID || keywords.isEmpty() || target.screen().bulkLoading ||
+        !target.screen().trackingKeywords.isEmpty())
         co_return;
     const QString storefront = state->storefront();
     const QPointer<ErrorToastCenter> toasts = m_toasts;
 
-    target.write(target.trackingKeywords, keywords);
-    target.write(target.error, std::optional<QString>());
-    target.write(target.notice, std::optional<QString>());
-    target.write(target.discoveryError, std::optional<QString>());
+    target.write(&Screen::trackingKeywords, keywords);
+    target.write(&Screen::error, std::optional<QString>());
+    target.write(&Screen::notice, std::optional<QString>());
+    target.write(&Screen::discoveryError, std::optional<QString>());
 
     bool allWatched = true;
     for (const QString &keyword : keywords) {
@@ -611,9 +589,9 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
             allWatched = false;
             break;
         }
-        QSet<QString> tracked = target.trackedSet.value();
+        QSet<QString> tracked = target.screen().trackedSet;
         tracked.insert(keyword.toLower());
-        target.write(target.trackedSet, tracked);
+        target.write(&Screen::trackedSet, tracked);
     }
 
     if (allWatched && toasts) {
@@ -625,7 +603,7 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
                       QStringLiteral(" keywords. Their positions will appear after the next sync.");
         toasts->show(message, {}, ToastKind::Success);
     }
-    target.write(target.trackingKeywords, QStringList());
+    target.write(&Screen::trackingKeywords, QStringList());
 }
 
 void KeywordResearchStore::findCompetitorsInChat()

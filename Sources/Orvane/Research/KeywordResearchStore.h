@@ -6,9 +6,10 @@
 #include "EngineAPI/DiscoveryRow.h"
 #include "EngineAPI/KeywordsAPI.h"
 #include "State/AppState.h"
-#include "State/Kept.h"
+#include "State/ScreenLoader.h"
+#include "State/ScreenMemory.h"
 #include "Support/CancellationToken.h"
-#include "Support/ChangeNotifier.h"
+#include "State/ChangeNotifier.h"
 #include "Support/JSONValue.h"
 
 #include <QCoroTask>
@@ -59,24 +60,24 @@ public:
     void setQuery(QString query);
 
     // Kept per storefront.
-    std::optional<KeywordsAPI::KeywordAnalysis> analysis() const { return m_analysis.value(); }
-    QStringList suggestions() const { return m_suggestions.value(); }
-    QList<BulkRow> bulk() const { return m_bulk.value(); }
-    bool loading() const { return m_loading.value(); }
-    bool bulkLoading() const { return m_bulkLoading.value(); }
-    bool bulkCancelled() const { return m_bulkCancelled.value(); }
-    std::int64_t bulkRequested() const { return m_bulkRequested.value(); }
-    std::int64_t bulkErrors() const { return m_bulkErrors.value(); }
-    QStringList trackingKeywords() const { return m_trackingKeywords.value(); }
-    QSet<QString> trackedSet() const { return m_trackedSet.value(); }
-    std::optional<QString> error() const { return m_error.value(); }
-    std::optional<QString> notice() const { return m_notice.value(); }
-    bool discovering() const { return m_discovering.value(); }
-    QList<DiscoveryRow> discoveryRows() const { return m_discoveryRows.value(); }
-    std::optional<QString> discoveryError() const { return m_discoveryError.value(); }
-    std::optional<QString> discoveryStatus() const { return m_discoveryStatus.value(); }
+    std::optional<KeywordsAPI::KeywordAnalysis> analysis() const { return screen().analysis; }
+    QStringList suggestions() const { return screen().suggestions; }
+    QList<BulkRow> bulk() const { return screen().bulk; }
+    bool loading() const { return screen().loading; }
+    bool bulkLoading() const { return screen().bulkLoading; }
+    bool bulkCancelled() const { return screen().bulkCancelled; }
+    std::int64_t bulkRequested() const { return screen().bulkRequested; }
+    std::int64_t bulkErrors() const { return screen().bulkErrors; }
+    QStringList trackingKeywords() const { return screen().trackingKeywords; }
+    QSet<QString> trackedSet() const { return screen().trackedSet; }
+    std::optional<QString> error() const { return screen().error; }
+    std::optional<QString> notice() const { return screen().notice; }
+    bool discovering() const { return screen().discovering; }
+    QList<DiscoveryRow> discoveryRows() const { return screen().discoveryRows; }
+    std::optional<QString> discoveryError() const { return screen().discoveryError; }
+    std::optional<QString> discoveryStatus() const { return screen().discoveryStatus; }
     // Kept per app.
-    QList<BulkSort> bulkSort() const { return m_bulkSort.value(); }
+    QList<BulkSort> bulkSort() const { return m_memory->bulkSort; }
     void setBulkSort(QList<BulkSort> order);
 
     // Plain view state: false whenever the store is made.
@@ -136,79 +137,74 @@ signals:
     void changed();
 
 private:
-    // The stores of this screen alive in the state, told of every write of a run: a run
-    // outlives the store that began it, and the screen rebuilt meanwhile must redraw.
-    struct Stores {
+    // What one storefront's research shows.
+    struct Screen {
+        std::optional<KeywordsAPI::KeywordAnalysis> analysis;
+        QStringList suggestions;
+        QList<BulkRow> bulk;
+        bool loading = false;
+        bool bulkLoading = false;
+        bool bulkCancelled = false;
+        std::int64_t bulkRequested = 0;
+        std::int64_t bulkErrors = 0;
+        QStringList trackingKeywords;
+        QSet<QString> trackedSet;
+        std::optional<QString> error;
+        std::optional<QString> notice;
+        bool discovering = false;
+        QList<DiscoveryRow> discoveryRows;
+        std::optional<QString> discoveryError;
+        std::optional<QString> discoveryStatus;
+    };
+    // Kept by the state for its life. A run outlives the store that began it, so the stores of
+    // this screen alive in the state are told of every write: the screen rebuilt meanwhile
+    // must redraw.
+    struct Memory {
+        MemoryByKey<QString, Screen> storefronts;
+        QList<BulkSort> bulkSort{BulkSort{BulkSort::Key::Opportunity, false}};
         QList<QPointer<KeywordResearchStore>> live;
         void announce() const;
     };
 
-    // The per-storefront slots of one storefront, taken when a run starts, so every write of
-    // the run lands there.
+    // One storefront's values, taken when a run starts, so every write of the run lands there.
     struct Places {
-        std::shared_ptr<Stores> stores;
-        Kept<std::optional<KeywordsAPI::KeywordAnalysis>>::Binding analysis;
-        Kept<QStringList>::Binding suggestions;
-        Kept<QList<BulkRow>>::Binding bulk;
-        Kept<bool>::Binding loading;
-        Kept<bool>::Binding bulkLoading;
-        Kept<bool>::Binding bulkCancelled;
-        Kept<std::int64_t>::Binding bulkRequested;
-        Kept<std::int64_t>::Binding bulkErrors;
-        Kept<QStringList>::Binding trackingKeywords;
-        Kept<QSet<QString>>::Binding trackedSet;
-        Kept<std::optional<QString>>::Binding error;
-        Kept<std::optional<QString>>::Binding notice;
-        Kept<bool>::Binding discovering;
-        Kept<QList<DiscoveryRow>>::Binding discoveryRows;
-        Kept<std::optional<QString>>::Binding discoveryError;
-        Kept<std::optional<QString>>::Binding discoveryStatus;
+        std::shared_ptr<Memory> memory;
+        QString storefront;
 
+        const Screen &screen() const { return memory->storefronts[storefront]; }
         bool busy() const;
-        template <typename T> void write(const typename Kept<T>::Binding &slot, T value) const
+        template <typename T, typename V> void write(T Screen::*field, V value) const
         {
-            slot.set(std::move(value));
-            if (stores)
-                stores->announce();
+            memory->storefronts[storefront].*field = T(std::move(value));
+            memory->announce();
         }
     };
     Places currentPlaces() const;
+    Screen screen() const;
 
-    QCoro::Task<> loadTrackedInto(Places target, CancellationToken token);
+    struct TrackedKey {
+        std::int64_t appID = 0;
+        QString storefront;
+        bool operator==(const TrackedKey &) const = default;
+    };
+
+    Completion<> loadTrackedInto(Places target);
     void stateChanged(AppState::Changes what);
     void reloadTrackedIfKeyChanged();
-    QString trackedKey() const;
+    TrackedKey trackedKey() const;
     void markChanged();
 
     QPointer<AppState> m_state;
     QPointer<ErrorToastCenter> m_toasts;
     std::shared_ptr<Clock> m_clock;
-    std::shared_ptr<Stores> m_stores;
-
-    Kept<std::optional<KeywordsAPI::KeywordAnalysis>> m_analysis;
-    Kept<QStringList> m_suggestions;
-    Kept<QList<BulkRow>> m_bulk;
-    Kept<bool> m_loading;
-    Kept<bool> m_bulkLoading;
-    Kept<bool> m_bulkCancelled;
-    Kept<std::int64_t> m_bulkRequested;
-    Kept<std::int64_t> m_bulkErrors;
-    Kept<QStringList> m_trackingKeywords;
-    Kept<QSet<QString>> m_trackedSet;
-    Kept<std::optional<QString>> m_error;
-    Kept<std::optional<QString>> m_notice;
-    Kept<bool> m_discovering;
-    Kept<QList<DiscoveryRow>> m_discoveryRows;
-    Kept<std::optional<QString>> m_discoveryError;
-    Kept<std::optional<QString>> m_discoveryStatus;
-    Kept<QList<BulkSort>> m_bulkSort;
+    std::shared_ptr<Memory> m_memory;
 
     bool m_discoveryPresented = false;
     bool m_started = false;
-    // The app and storefront the tracked set was last loaded for while started.
-    std::optional<QString> m_trackedKey;
-    CancellationToken m_trackedLoad;
+    // Whether the tracked set was loaded for the current key while started.
+    bool m_trackedFresh = false;
     ChangeNotifier m_notifier;
+    ScreenLoader<TrackedKey> m_trackedLoads{this, m_notifier};
 };
 
 } // namespace Orvane

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Research/KeywordsTab.h"
-#include "Support/ChangeNotifier.h"
+#include "State/ChangeNotifier.h"
 #include "Tracking/TrackKeywordsSheet.h"
 #include "Tracking/TrackedKeywordsView.h"
 

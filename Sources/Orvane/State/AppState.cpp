@@ -922,18 +922,4 @@ QCoro::Task<> AppState::stopEnginesOf(QPointer<AppState> state)
     co_return;
 }
 
-// MARK: Chat and kept screen state
-
-const std::any *AppState::keptValue(const QString &key) const
-{
-    const auto found = m_keptValues.find(key);
-    return found == m_keptValues.end() ? nullptr : &found->second;
-}
-
-void AppState::storeKeptValue(const QString &key, std::any value)
-{
-    markChanged(Change::Kept);
-    m_keptValues.insert_or_assign(key, std::move(value));
-}
-
 } // namespace Orvane

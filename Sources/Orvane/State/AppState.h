@@ -17,6 +17,7 @@
 #include "EngineAPI/TrackedKeyword.h"
 #include "State/ChatSession.h"
 #include "State/Route.h"
+#include "State/ScreenMemory.h"
 #include "State/UpdaterLink.h"
 #include "Storage/AppVersion.h"
 #include "Storage/AppWorkspace.h"
@@ -33,7 +34,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -128,7 +128,6 @@ public:
         Connections = 1 << 7, // App Store Connect, data sources, integration checks
         Ideas = 1 << 8,
         Problems = 1 << 9,    // credentialWarning, upgradeProblem
-        Kept = 1 << 10,
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
@@ -389,13 +388,13 @@ public:
     ChatSession *chat() const { return m_chat; }
     void setChat(ChatSession *chat) { m_chat = chat; }
 
-    // Kept<T> (State/Kept.h) reads and writes these.
-    const std::any *keptValue(const QString &key) const;
-    void storeKeptValue(const QString &key, std::any value);
-    // A long-lived screen model kept by name: the stored one when it has this type, else the
-    // one `make` builds, which is then kept.
-    template <typename T, typename Make>
-    std::shared_ptr<T> keptObject(const QString &name, Make make);
+    // The screens' memory of this state, one object per type (State/ScreenMemory.h); writing
+    // it announces nothing here.
+    template <typename Memory>
+    std::shared_ptr<Memory> memory()
+    {
+        return m_screenMemory.get<Memory>();
+    }
 
 signals:
     void changed(AppState::Changes what);
@@ -470,8 +469,7 @@ private:
     std::optional<bool> m_ascConnected;
     QList<ProviderStatus> m_providers;
     QList<SavedIdea> m_savedIdeas;
-    std::unordered_map<QString, std::any> m_keptValues;
-    std::unordered_map<QString, std::any> m_keptObjects;
+    ScreenMemory m_screenMemory;
     EngineClient *m_engine = nullptr;
     std::optional<EngineLocator> m_engineLocator;
     std::optional<QString> m_engineProblem;
@@ -500,17 +498,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppState::Changes)
-
-template <typename T, typename Make>
-std::shared_ptr<T> AppState::keptObject(const QString &name, Make make)
-{
-    if (auto found = m_keptObjects.find(name); found != m_keptObjects.end()) {
-        if (const auto *kept = std::any_cast<std::shared_ptr<T>>(&found->second))
-            return *kept;
-    }
-    std::shared_ptr<T> made = make();
-    m_keptObjects.insert_or_assign(name, std::any(made));
-    return made;
-}
 
 } // namespace Orvane

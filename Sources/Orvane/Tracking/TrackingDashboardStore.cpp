@@ -58,57 +58,50 @@ TrackingDashboardStore::TrackingDashboardStore(AppState &state, QString scope,
     : QObject(parent),
       m_state(&state),
       m_toasts(&toasts),
-      m_items(state, {}, {.perCountry = true, .scope = scope}),
-      m_selection(state, {}, {.scope = scope}),
-      m_sortOrder(state, {Sort{SortKey::Position, true}}, {.scope = scope}),
-      m_filter(state, TrackingFilter::All, {.scope = scope}),
-      m_search(state, {}, {.scope = scope}),
-      m_error(state, std::nullopt, {.perCountry = true, .scope = scope}),
-      m_listing(state, std::nullopt, {.perCountry = true, .scope = scope}),
-      m_listingLoaded(state, false, {.perCountry = true, .scope = scope}),
-      m_loadedAppID(state, std::nullopt, {.perCountry = true, .scope = scope}),
-      m_changes(state, {}, {.perCountry = true, .scope = scope}),
-      m_difficultyLoaded(state, false, {.perCountry = true, .scope = scope}),
-      m_suggestions(state, {}, {.perCountry = true, .scope = scope}),
-      m_suggestionsLoaded(state, false, {.perCountry = true, .scope = scope}),
-      m_busyKeywords(state, {}, {.perCountry = true, .scope = scope})
+      m_scope(std::move(scope)),
+      m_memory(state.memory<Memory>())
 {
     connect(&state, &AppState::changed, this, &TrackingDashboardStore::stateChanged);
 }
 
-TrackingDashboardStore::~TrackingDashboardStore() = default;
+TrackingDashboardStore::~TrackingDashboardStore()
+{
+    // A caller waiting for the figures of a load stops waiting with the tab.
+    if (m_runningDetails)
+        m_runningDetails->resolve();
+}
 
 // MARK: Kept state
 
 void TrackingDashboardStore::setSelection(QSet<QString> selection)
 {
-    if (selection == m_selection.value())
+    if (selection == scope().selection)
         return;
-    m_selection = std::move(selection);
+    scope().selection = std::move(selection);
     markChanged();
 }
 
 void TrackingDashboardStore::setSortOrder(QList<Sort> order)
 {
-    if (order == m_sortOrder.value())
+    if (order == scope().sortOrder)
         return;
-    m_sortOrder = std::move(order);
+    scope().sortOrder = std::move(order);
     markChanged();
 }
 
 void TrackingDashboardStore::setFilter(TrackingFilter filter)
 {
-    if (filter == m_filter.value())
+    if (filter == scope().filter)
         return;
-    m_filter = filter;
+    scope().filter = filter;
     markChanged();
 }
 
 void TrackingDashboardStore::setSearch(QString search)
 {
-    if (search == m_search.value())
+    if (search == scope().search)
         return;
-    m_search = std::move(search);
+    scope().search = std::move(search);
     markChanged();
 }
 
@@ -123,25 +116,27 @@ void TrackingDashboardStore::setReloadToken(int token)
 
 TrackingDashboardStore::Places TrackingDashboardStore::currentPlaces() const
 {
-    return {m_items.binding(),         m_error.binding(),          m_listing.binding(),
-            m_listingLoaded.binding(), m_loadedAppID.binding(),    m_changes.binding(),
-            m_difficultyLoaded.binding(), m_suggestions.binding(), m_suggestionsLoaded.binding(),
-            m_busyKeywords.binding()};
+    return {m_memory, m_scope, m_state ? m_state->storefront() : QString()};
+}
+
+TrackingDashboardStore::Screen TrackingDashboardStore::screen() const
+{
+    return m_state ? scope().storefronts.value(m_state->storefront()) : Screen{};
 }
 
 // MARK: Derived
 
 QDateTime TrackingDashboardStore::now() const
 {
-    return latestMeasurement(m_items.value()).value_or(QDateTime::currentDateTimeUtc());
+    return latestMeasurement(screen().items).value_or(QDateTime::currentDateTimeUtc());
 }
 
 QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
 {
-    const QList<TrackedKeyword> items = m_items.value();
-    const QString query = trimmedQuery(m_search.value());
-    const TrackingFilter filter = m_filter.value();
-    const QList<Sort> order = m_sortOrder.value();
+    const QList<TrackedKeyword> items = screen().items;
+    const QString query = trimmedQuery(scope().search);
+    const TrackingFilter filter = scope().filter;
+    const QList<Sort> order = scope().sortOrder;
 
     // Each row's sort keys are worked out once, not at every comparison.
     struct Row {
@@ -189,8 +184,8 @@ QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
 
 std::optional<QString> TrackingDashboardStore::listingLabel(const TrackedKeyword &keyword) const
 {
-    const std::optional<ListingText> listing = m_listing.value();
-    if (!m_listingLoaded.value() || !listing)
+    const std::optional<ListingText> listing = screen().listing;
+    if (!screen().listingLoaded || !listing)
         return std::nullopt;
     const std::optional<ListingCoverage> coverage =
         TrackingMetrics::listingCoverage(keyword.keyword, *listing);
@@ -206,12 +201,12 @@ std::optional<QString> TrackingDashboardStore::listingLabel(const TrackedKeyword
 
 TrackingDashboardStore::Figures &TrackingDashboardStore::figures() const
 {
-    const QList<TrackedKeyword> items = m_items.value();
+    const QList<TrackedKeyword> items = screen().items;
     // The cache holds its own copy of the list, so an unchanged buffer means unchanged rows.
     if (items.constData() != m_figures.items.constData() || items.size() != m_figures.items.size())
         m_figures = Figures{items, {}, {}, {}, {}, {}};
-    const std::optional<ListingText> listing = m_listing.value();
-    const QList<ListingChange> changes = m_changes.value();
+    const std::optional<ListingText> listing = screen().listing;
+    const QList<ListingChange> changes = screen().changes;
     if (listing != m_figures.listing || changes != m_figures.changes) {
         m_figures.listing = listing;
         m_figures.changes = changes;
@@ -251,7 +246,7 @@ QList<TrackingInsight> TrackingDashboardStore::insights() const
 
 std::array<qsizetype, 5> TrackingDashboardStore::filterCounts() const
 {
-    return TrackingFilter::counts(m_items.value());
+    return TrackingFilter::counts(screen().items);
 }
 
 TrackingDashboardStore::Export TrackingDashboardStore::exportCSV() const
@@ -260,7 +255,7 @@ TrackingDashboardStore::Export TrackingDashboardStore::exportCSV() const
                              "estimated_rank", "results_checked", "7d_change",  "volume_score",
                              "difficulty",     "in_listing", "top_ranking_app"};
     std::vector<QStringList> rows;
-    for (const TrackedKeyword &keyword : m_items.value()) {
+    for (const TrackedKeyword &keyword : screen().items) {
         if (keyword.points.isEmpty())
             continue;
         const QString change = optionalNumber(keyword.change7d());
@@ -309,7 +304,13 @@ void TrackingDashboardStore::stop()
 {
     m_started = false;
     m_loadedKey.reset();
-    m_loads.cancel();
+    cancelLoad();
+}
+
+void TrackingDashboardStore::cancelLoad()
+{
+    m_loader.cancel();
+    m_details.cancel();
 }
 
 void TrackingDashboardStore::retry()
@@ -341,7 +342,7 @@ void TrackingDashboardStore::reloadIfKeyChanged()
     const std::optional<QString> before = m_loadedKey ? *m_loadedKey : std::nullopt;
     m_loadedKey = key;
     if (!key) {
-        m_loads.cancel();
+        cancelLoad();
         return;
     }
     const std::int64_t appID = m_state->selectedApp()->id;
@@ -349,16 +350,15 @@ void TrackingDashboardStore::reloadIfKeyChanged()
     // A sync names what it checked: the ranks are read again only when it checked keywords,
     // and the listing stays as it was loaded.
     Reload what = Reload::Everything;
-    if (before && onlySyncDiffers(*before, *key) && !m_loading
-        && places.loadedAppID.value() == appID && !places.error.value()) {
+    if (before && onlySyncDiffers(*before, *key) && !m_loader.loading()
+        && places.screen().loadedAppID == appID && !places.screen().error) {
         const std::optional<SyncSummary> &sync = m_state->lastSync();
         if (sync && sync->keywordsChecked == 0)
             return;
-        if (places.listingLoaded.value())
+        if (places.screen().listingLoaded)
             what = Reload::Ranks;
     }
-    const CancellationToken token = m_loads.begin(*key);
-    Async::detach(loadInto(appID, places, token, what));
+    beginLoad(appID, places, what);
 }
 
 bool TrackingDashboardStore::onlySyncDiffers(const QString &before, const QString &after)
@@ -375,68 +375,87 @@ bool TrackingDashboardStore::onlySyncDiffers(const QString &before, const QStrin
 
 QCoro::Task<> TrackingDashboardStore::load(std::int64_t appID)
 {
-    const CancellationToken never;
-    co_await loadInto(appID, currentPlaces(), never);
+    return loadFully(QPointer(this), beginLoad(appID, currentPlaces(), Reload::Everything));
 }
 
-QCoro::Task<> TrackingDashboardStore::loadInto(std::int64_t appID, Places target, CancellationToken token,
-                                               Reload what)
+QCoro::Task<> TrackingDashboardStore::loadFully(QPointer<TrackingDashboardStore> self, Completion<> listed)
 {
-    QPointer<TrackingDashboardStore> self(this);
+    co_await listed;
+    if (!self || !self->m_runningDetails)
+        co_return;
+    const Completion<> detailed = *self->m_runningDetails;
+    co_await detailed;
+}
+
+Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target, Reload what)
+{
     QPointer<AppState> state = m_state;
-    if (!state)
-        co_return;
-
-    if (target.loadedAppID.value() != appID) {
-        write(target.listing, std::optional<ListingText>());
-        write(target.changes, QList<ListingChange>());
-        write(target.listingLoaded, false);
-        write(target.loadedAppID, std::optional<std::int64_t>(appID));
+    if (!state) {
+        Completion<> none;
+        none.resolve();
+        return none;
     }
-    m_loading = true;
-    write(target.error, std::optional<QString>());
-    setLastChecked(target.items.value());
+    if (target.screen().loadedAppID != appID) {
+        write(target, &Screen::listing, std::optional<ListingText>());
+        write(target, &Screen::changes, QList<ListingChange>());
+        write(target, &Screen::listingLoaded, false);
+        write(target, &Screen::loadedAppID, std::optional<std::int64_t>(appID));
+    }
+    // The figures that follow belong to the load before; this one reads its own.
+    m_details.cancel();
+    write(target, &Screen::error, std::optional<QString>());
+    setLastChecked(target.screen().items);
     state->setMood(Bot::Tune, BotMood::Working);
+    return m_loader.run(
+        LoadKey{appID, target.storefront},
+        [state](LoadKey key, CancellationToken) -> QCoro::Task<QList<TrackedKeyword>> {
+            if (!state)
+                throw CancellationError();
+            QCoro::Task<QList<TrackedKeyword>> reading = state->trackedKeywords(key.appID);
+            QList<TrackedKeyword> loaded = co_await reading;
+            for (TrackedKeyword &keyword : loaded)
+                keyword = withCachedDifficulty(std::move(keyword));
+            co_return loaded;
+        },
+        [this, appID, target, what](QList<TrackedKeyword> loaded) {
+            write(target, &Screen::items, loaded);
+            setLastChecked(loaded);
+            if (m_state)
+                m_state->setMood(Bot::Tune, BotMood::Done);
+            const CancellationToken token = m_details.begin(LoadKey{appID, target.storefront});
+            Completion<> detailed;
+            m_runningDetails = detailed;
+            Async::detach(loadDetails(QPointer(this), appID, target, token, what, detailed));
+        },
+        [this, target](const QString &text) {
+            write(target, &Screen::error, std::optional<QString>(text));
+            if (m_state)
+                m_state->setMood(Bot::Tune, BotMood::Idle);
+            write(target, &Screen::suggestionsLoaded, true);
+        });
+}
 
-    std::exception_ptr failure;
-    QList<TrackedKeyword> loaded;
-    try {
-        loaded = co_await state->trackedKeywords(appID);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A load cancelled (or outlived) meanwhile changes nothing more.
-    if (!self || !state || token.isCancelled() || (failure && CancellationError::matches(failure)))
-        co_return;
-
-    if (!failure) {
-        for (TrackedKeyword &keyword : loaded)
-            keyword = withCachedDifficulty(std::move(keyword));
-        write(target.items, loaded);
-        setLastChecked(loaded);
-    } else {
-        write(target.error, std::optional<QString>(describe(failure)));
-    }
-    m_loading = false;
-    markChanged();
-    state->setMood(Bot::Tune, target.error.value() ? BotMood::Idle : BotMood::Done);
-
-    if (target.error.value()) {
-        write(target.suggestionsLoaded, true);
-        co_return;
-    }
-    if (!target.items.value().isEmpty() && what == Reload::Ranks) {
-        co_await loadDifficultyInto(target, token);
-    } else if (!target.items.value().isEmpty()) {
+QCoro::Task<> TrackingDashboardStore::loadDetails(QPointer<TrackingDashboardStore> self, std::int64_t appID,
+                                                  Places target, CancellationToken token, Reload what,
+                                                  Completion<> detailed)
+{
+    if (!target.screen().items.isEmpty() && what == Reload::Ranks) {
+        QCoro::Task<> difficulty = self->loadDifficultyInto(target, token);
+        co_await difficulty;
+    } else if (!target.screen().items.isEmpty()) {
         // Side by side: each writes its own values and ends whatever happens.
-        QCoro::Task<> listing = loadListingInto(appID, target, token);
-        QCoro::Task<> difficulty = loadDifficultyInto(target, token);
+        QCoro::Task<> listing = self->loadListingInto(appID, target, token);
+        QCoro::Task<> difficulty = self->loadDifficultyInto(target, token);
         co_await listing;
         co_await difficulty;
-    } else {
-        const std::optional<SavedApp> app = state->selectedApp();
-        co_await loadSuggestionsInto(app, target);
+    } else if (self->m_state) {
+        const std::optional<SavedApp> app = self->m_state->selectedApp();
+        QCoro::Task<> suggestions = self->loadSuggestionsInto(app, target);
+        co_await suggestions;
     }
+    if (self && self->m_runningDetails == detailed)
+        self->m_runningDetails.reset();
+    detailed.resolve();
 }
 
 QCoro::Task<> TrackingDashboardStore::loadListing(std::int64_t appID)
@@ -459,12 +478,12 @@ QCoro::Task<> TrackingDashboardStore::loadListingInto(std::int64_t appID, Places
     if (!self || token.isCancelled())
         co_return;
     if (!listing) {
-        write(target.listing, std::optional<ListingText>());
-        write(target.changes, QList<ListingChange>());
-        write(target.listingLoaded, true);
+        write(target, &Screen::listing, std::optional<ListingText>());
+        write(target, &Screen::changes, QList<ListingChange>());
+        write(target, &Screen::listingLoaded, true);
         co_return;
     }
-    write(target.listing, std::optional<ListingText>(listing->text));
+    write(target, &Screen::listing, std::optional<ListingText>(listing->text));
 
     QList<ListingChange> changes;
     try {
@@ -474,8 +493,8 @@ QCoro::Task<> TrackingDashboardStore::loadListingInto(std::int64_t appID, Places
     }
     if (!self || token.isCancelled())
         co_return;
-    write(target.changes, changes);
-    write(target.listingLoaded, true);
+    write(target, &Screen::changes, changes);
+    write(target, &Screen::listingLoaded, true);
 }
 
 QCoro::Task<> TrackingDashboardStore::loadDifficulty()
@@ -489,17 +508,17 @@ QCoro::Task<> TrackingDashboardStore::loadDifficultyInto(Places target, Cancella
     QPointer<TrackingDashboardStore> self(this);
     QPointer<AppState> state = m_state;
     const auto rewriteItems = [this, &target] {
-        QList<TrackedKeyword> items = target.items.value();
+        QList<TrackedKeyword> items = target.screen().items;
         for (TrackedKeyword &keyword : items)
             keyword = withCachedDifficulty(std::move(keyword));
-        write(target.items, items);
-        write(target.difficultyLoaded, true);
+        write(target, &Screen::items, items);
+        write(target, &Screen::difficultyLoaded, true);
     };
 
     QStringList missing;
     QSet<QString> asked;
     const QHash<QString, std::int64_t> &cache = TrackingCache::difficulty();
-    for (const TrackedKeyword &keyword : target.items.value()) {
+    for (const TrackedKeyword &keyword : target.screen().items) {
         const QString key = TrackingCache::key(keyword.country, keyword.keyword);
         if (!cache.contains(key) && !asked.contains(key)) {
             asked.insert(key);
@@ -537,9 +556,9 @@ QCoro::Task<> TrackingDashboardStore::loadSuggestions(std::optional<SavedApp> ap
 QCoro::Task<> TrackingDashboardStore::loadSuggestionsInto(std::optional<SavedApp> app, Places target)
 {
     QPointer<TrackingDashboardStore> self(this);
-    write(target.suggestionsLoaded, false);
+    write(target, &Screen::suggestionsLoaded, false);
     if (!app) {
-        write(target.suggestionsLoaded, true);
+        write(target, &Screen::suggestionsLoaded, true);
         co_return;
     }
     std::exception_ptr failure;
@@ -553,13 +572,13 @@ QCoro::Task<> TrackingDashboardStore::loadSuggestionsInto(std::optional<SavedApp
     if (!self)
         co_return;
     if (failure) {
-        write(target.suggestions, QList<TrackingSuggestion>());
+        write(target, &Screen::suggestions, QList<TrackingSuggestion>());
         if (!CancellationError::matches(failure))
-            write(target.error, std::optional<QString>(describe(failure)));
+            write(target, &Screen::error, std::optional<QString>(describe(failure)));
     } else {
-        write(target.suggestions, suggestions);
+        write(target, &Screen::suggestions, suggestions);
     }
-    write(target.suggestionsLoaded, true);
+    write(target, &Screen::suggestionsLoaded, true);
 }
 
 TrackedKeyword TrackingDashboardStore::withCachedDifficulty(TrackedKeyword keyword)
@@ -579,11 +598,11 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
     if (keywords.isEmpty() || !m_state)
         co_return;
     const Places target = currentPlaces();
-    if (!target.busyKeywords.value().isEmpty())
+    if (!target.screen().busyKeywords.isEmpty())
         co_return;
     QPointer<TrackingDashboardStore> self(this);
     QPointer<AppState> state = m_state;
-    write(target.busyKeywords, QSet<QString>(keywords.begin(), keywords.end()));
+    write(target, &Screen::busyKeywords, QSet<QString>(keywords.begin(), keywords.end()));
 
     std::exception_ptr failure;
     try {
@@ -595,8 +614,8 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
         co_return;
     if (failure) {
         if (!CancellationError::matches(failure))
-            write(target.error, std::optional<QString>(describe(failure)));
-        write(target.busyKeywords, QSet<QString>());
+            write(target, &Screen::error, std::optional<QString>(describe(failure)));
+        write(target, &Screen::busyKeywords, QSet<QString>());
         co_return;
     }
     const QString message =
@@ -607,10 +626,10 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
                   .arg(keywords.size());
     if (m_toasts)
         m_toasts->show(message, {}, ToastKind::Success);
-    const CancellationToken never;
-    co_await loadInto(appID, target, never);
+    QCoro::Task<> reloading = loadFully(self, beginLoad(appID, target, Reload::Everything));
+    co_await reloading;
     if (self)
-        write(target.busyKeywords, QSet<QString>());
+        write(target, &Screen::busyKeywords, QSet<QString>());
 }
 
 QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_t appID)
@@ -630,16 +649,16 @@ QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_
         co_return;
     if (failure) {
         if (!CancellationError::matches(failure))
-            write(target.error, std::optional<QString>(describe(failure)));
+            write(target, &Screen::error, std::optional<QString>(describe(failure)));
         co_return;
     }
     const QString id = keyword.id();
-    QList<TrackedKeyword> items = target.items.value();
+    QList<TrackedKeyword> items = target.screen().items;
     items.removeIf([&id](const TrackedKeyword &held) { return held.id() == id; });
-    write(target.items, items);
-    QSet<QString> selection = m_selection.value();
+    write(target, &Screen::items, items);
+    QSet<QString> selection = scope().selection;
     if (selection.remove(id)) {
-        m_selection = selection;
+        scope().selection = selection;
         markChanged();
     }
     setLastChecked(items);
@@ -656,18 +675,5 @@ void TrackingDashboardStore::setLastChecked(const QList<TrackedKeyword> &items)
     markChanged();
 }
 
-void TrackingDashboardStore::markChanged()
-{
-    if (m_changePending)
-        return;
-    m_changePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_changePending = false;
-            emit changed();
-        },
-        Qt::QueuedConnection);
-}
 
 } // namespace Orvane

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "State/ChangeNotifier.h"
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
-#include "State/Kept.h"
+#include "State/ScreenLoader.h"
+#include "State/ScreenMemory.h"
 #include "Support/KeyedTask.h"
 #include "Tracking/ListingText.h"
 #include "Tracking/TrackingCards.h"
@@ -21,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 namespace Orvane {
@@ -58,33 +61,33 @@ public:
 
     // MARK: Kept state (per storefront unless noted)
 
-    QList<TrackedKeyword> items() const { return m_items.value(); }
+    QList<TrackedKeyword> items() const { return screen().items; }
     // Not per storefront: ids carry their storefront, so another storefront's match no row.
-    QSet<QString> selection() const { return m_selection.value(); }
+    QSet<QString> selection() const { return scope().selection; }
     void setSelection(QSet<QString> selection);
     // Not per storefront.
-    QList<Sort> sortOrder() const { return m_sortOrder.value(); }
+    QList<Sort> sortOrder() const { return scope().sortOrder; }
     void setSortOrder(QList<Sort> order);
     // Not per storefront.
-    TrackingFilter filter() const { return m_filter.value(); }
+    TrackingFilter filter() const { return scope().filter; }
     void setFilter(TrackingFilter filter);
     // Not per storefront.
-    QString search() const { return m_search.value(); }
+    QString search() const { return scope().search; }
     void setSearch(QString search);
-    std::optional<QString> error() const { return m_error.value(); }
-    std::optional<ListingText> listing() const { return m_listing.value(); }
-    bool listingLoaded() const { return m_listingLoaded.value(); }
-    std::optional<std::int64_t> loadedAppID() const { return m_loadedAppID.value(); }
-    QList<ListingChange> changes() const { return m_changes.value(); }
-    bool difficultyLoaded() const { return m_difficultyLoaded.value(); }
-    QList<TrackingSuggestion> suggestions() const { return m_suggestions.value(); }
-    bool suggestionsLoaded() const { return m_suggestionsLoaded.value(); }
-    QSet<QString> busyKeywords() const { return m_busyKeywords.value(); }
+    std::optional<QString> error() const { return screen().error; }
+    std::optional<ListingText> listing() const { return screen().listing; }
+    bool listingLoaded() const { return screen().listingLoaded; }
+    std::optional<std::int64_t> loadedAppID() const { return screen().loadedAppID; }
+    QList<ListingChange> changes() const { return screen().changes; }
+    bool difficultyLoaded() const { return screen().difficultyLoaded; }
+    QList<TrackingSuggestion> suggestions() const { return screen().suggestions; }
+    bool suggestionsLoaded() const { return screen().suggestionsLoaded; }
+    QSet<QString> busyKeywords() const { return screen().busyKeywords; }
 
     // MARK: The tab's own state
 
     // True while the keyword list loads; false again whenever the tab is built.
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_loader.loading(); }
     // The newest measurement of the held keywords, for the page header.
     const std::optional<QDateTime> &lastChecked() const { return m_lastChecked; }
     // Raised by the page once the add-keywords sheet has saved keywords.
@@ -135,69 +138,89 @@ signals:
     void changed();
 
 private:
-    // The per-storefront values of one storefront, taken when an operation starts.
+    // What one storefront's tab shows.
+    struct Screen {
+        QList<TrackedKeyword> items;
+        std::optional<QString> error;
+        std::optional<ListingText> listing;
+        bool listingLoaded = false;
+        std::optional<std::int64_t> loadedAppID;
+        QList<ListingChange> changes;
+        bool difficultyLoaded = false;
+        QList<TrackingSuggestion> suggestions;
+        bool suggestionsLoaded = false;
+        QSet<QString> busyKeywords;
+    };
+    // One instance's values: per storefront, and the table's settings for all storefronts.
+    struct Scope {
+        MemoryByKey<QString, Screen> storefronts;
+        QSet<QString> selection;
+        QList<Sort> sortOrder{Sort{SortKey::Position, true}};
+        TrackingFilter filter = TrackingFilter::All;
+        QString search;
+    };
+    // Kept by the state while the tab is away, per scope.
+    struct Memory {
+        std::map<QString, Scope> scopes;
+    };
+    // One storefront's values, taken when an operation starts, so its writes land there.
     struct Places {
-        Kept<QList<TrackedKeyword>>::Binding items;
-        Kept<std::optional<QString>>::Binding error;
-        Kept<std::optional<ListingText>>::Binding listing;
-        Kept<bool>::Binding listingLoaded;
-        Kept<std::optional<std::int64_t>>::Binding loadedAppID;
-        Kept<QList<ListingChange>>::Binding changes;
-        Kept<bool>::Binding difficultyLoaded;
-        Kept<QList<TrackingSuggestion>>::Binding suggestions;
-        Kept<bool>::Binding suggestionsLoaded;
-        Kept<QSet<QString>>::Binding busyKeywords;
+        std::shared_ptr<Memory> memory;
+        QString scope;
+        QString storefront;
+        Screen &screen() const { return memory->scopes[scope].storefronts[storefront]; }
     };
     Places currentPlaces() const;
 
     // Everything, or after a sync only what a sync changes: the ranks (the listing and its
     // changes come from App Store Connect, which a sync does not touch).
     enum class Reload { Everything, Ranks };
-    QCoro::Task<> loadInto(std::int64_t appID, Places target, CancellationToken token,
-                           Reload what = Reload::Everything);
+    struct LoadKey {
+        std::int64_t appID = 0;
+        QString storefront;
+        bool operator==(const LoadKey &) const = default;
+    };
+    // The keyword list first (the loading flag is its own), then the figures that follow it.
+    Completion<> beginLoad(std::int64_t appID, Places target, Reload what);
+    static QCoro::Task<> loadFully(QPointer<TrackingDashboardStore> self, Completion<> listed);
+    static QCoro::Task<> loadDetails(QPointer<TrackingDashboardStore> self, std::int64_t appID, Places target,
+                                     CancellationToken token, Reload what, Completion<> detailed);
     QCoro::Task<> loadListingInto(std::int64_t appID, Places target, CancellationToken token);
     QCoro::Task<> loadDifficultyInto(Places target, CancellationToken token);
     QCoro::Task<> loadSuggestionsInto(std::optional<SavedApp> app, Places target);
 
     void stateChanged(AppState::Changes what);
     void reloadIfKeyChanged();
+    void cancelLoad();
     // Whether two load keys differ only in the time of the last sync.
     static bool onlySyncDiffers(const QString &before, const QString &after);
     void setLastChecked(const QList<TrackedKeyword> &items);
-    void markChanged();
+    void markChanged() { m_notifier.notify(); }
 
-    template <typename T> void write(const typename Kept<T>::Binding &slot, T value)
+    template <typename T, typename V> void write(const Places &target, T Screen::*field, V value)
     {
-        slot.set(std::move(value));
+        target.screen().*field = T(std::move(value));
         markChanged();
     }
+    Scope &scope() const { return m_memory->scopes[m_scope]; }
+    Screen screen() const;
 
     QPointer<AppState> m_state;
     QPointer<ErrorToastCenter> m_toasts;
 
-    Kept<QList<TrackedKeyword>> m_items;
-    Kept<QSet<QString>> m_selection;
-    Kept<QList<Sort>> m_sortOrder;
-    Kept<TrackingFilter> m_filter;
-    Kept<QString> m_search;
-    Kept<std::optional<QString>> m_error;
-    Kept<std::optional<ListingText>> m_listing;
-    Kept<bool> m_listingLoaded;
-    Kept<std::optional<std::int64_t>> m_loadedAppID;
-    Kept<QList<ListingChange>> m_changes;
-    Kept<bool> m_difficultyLoaded;
-    Kept<QList<TrackingSuggestion>> m_suggestions;
-    Kept<bool> m_suggestionsLoaded;
-    Kept<QSet<QString>> m_busyKeywords;
+    QString m_scope;
+    std::shared_ptr<Memory> m_memory;
 
-    bool m_loading = false;
     std::optional<QDateTime> m_lastChecked;
     int m_reloadToken = 0;
     bool m_started = false;
     // The key of the load tied to the tab; none before the first and after stop().
     std::optional<std::optional<QString>> m_loadedKey;
-    KeyedTask<QString> m_loads{this};
-    bool m_changePending = false;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    ScreenLoader<LoadKey> m_loader{this, m_notifier};
+    KeyedTask<LoadKey> m_details{this};
+    // The figures of the newest load while they are read.
+    std::optional<Completion<>> m_runningDetails;
 
     // The figures of the held keywords, worked out again only when they change.
     struct Figures {

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "State/ChangeNotifier.h"
+#include "Support/KeyedTask.h"
+#include "Support/OrvaneError.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace Orvane {
+
+// A screen's failure as its views see it. Each failure has an occurrence of its own, so a retry
+// that fails with the same text is still a new failure (and shows its toast again).
+struct ScreenError {
+    QString text;
+    std::uint64_t occurrence = 0;
+    bool operator==(const ScreenError &) const = default;
+    // For readers that only care what it says.
+    bool operator==(const QString &other) const { return text == other; }
+};
+
+inline std::optional<QString> errorText(const std::optional<ScreenError> &error)
+{
+    return error ? std::optional(error->text) : std::nullopt;
+}
+
+// The one way a store loads its screen: one load at a time for a typed key (a struct with
+// operator==, such as {appID, storefront}), bound to the store. It owns the store's `loading`
+// and `error` fields:
+//  - run() sets loading and clears the error, then applies the answer or records the failure;
+//  - an answer superseded by a newer run() or ended by cancel() is dropped: nothing is written,
+//    no error is shown, and loading is left to the newer load (or cleared by cancel());
+//  - every failure is a new ScreenError.
+//
+//     m_loader.run(Key{appID, storefront},
+//         [engine = m_state->engineCaller()](Key key, CancellationToken token) -> QCoro::Task<Rows> {
+//             ... co_return rows; },           // touches nothing of the store
+//         [this](Rows rows) { m_memory->rows = std::move(rows); });
+//
+// The store calls cancel() when its key goes away (no app selected), run() again when it
+// changes. Confined to the store's thread.
+template <typename Key>
+class ScreenLoader final {
+public:
+    using Describe = QString (*)(const std::exception_ptr &);
+
+    // `describe` words a failure (the store's own wording, if it has one).
+    ScreenLoader(QObject *owner, ChangeNotifier &notifier, Describe describe = &describeFailure)
+        : m_task(owner), m_notifier(&notifier), m_describe(describe)
+    {
+    }
+    ScreenLoader(const ScreenLoader &) = delete;
+    ScreenLoader &operator=(const ScreenLoader &) = delete;
+    ~ScreenLoader() { m_ended.resolve(); }
+
+    bool loading() const { return m_loading; }
+    const std::optional<ScreenError> &error() const { return m_error; }
+    // The key of the newest load begun, running or not.
+    const std::optional<Key> &key() const { return m_task.key(); }
+
+    // Starts a load for `key`, ending the one before it. `load(key, token)` is a coroutine that
+    // takes what it needs by value; `apply(result)` runs on success, `failed(text)` after a
+    // failure was recorded (both optional hooks for moods and the like). The completion resolves
+    // once this load has ended, whichever way (a button spins until then).
+    template <typename Load, typename Apply, typename Failed = std::nullptr_t>
+    Completion<> run(Key key, Load load, Apply apply, Failed failed = nullptr)
+    {
+        m_ended.resolve();
+        Completion<> ended;
+        m_ended = ended;
+        m_loading = true;
+        m_error.reset();
+        m_notifier->notify();
+        m_task.run(
+            std::move(key),
+            [load = std::move(load)](Key key, CancellationToken token) mutable {
+                return guarded(load(std::move(key), token), token);
+            },
+            [this, ended, apply = std::move(apply)](auto &&...result) mutable {
+                m_loading = false;
+                m_notifier->notify();
+                // Nothing of the loader is touched after this: applying may end the store.
+                apply(std::forward<decltype(result)>(result)...);
+                ended.resolve();
+            },
+            [this, ended, failed = std::move(failed)](std::exception_ptr failure) mutable {
+                m_loading = false;
+                if (isGivenUp(failure)) {
+                    m_notifier->notify();
+                    ended.resolve();
+                    return;
+                }
+                report(m_describe(failure));
+                if constexpr (!std::is_null_pointer_v<Failed>)
+                    failed(m_error->text);
+                ended.resolve();
+            });
+        return ended;
+    }
+
+    // Ends the running load, if any: its answer is dropped and loading is cleared.
+    void cancel()
+    {
+        m_task.cancel();
+        m_ended.resolve();
+        if (m_loading) {
+            m_loading = false;
+            m_notifier->notify();
+        }
+    }
+
+    // A failure of another step of the screen (an add, a removal), shown like a load's.
+    void report(QString text)
+    {
+        m_error = ScreenError{std::move(text), ++m_occurrences};
+        m_notifier->notify();
+    }
+    void report(const std::exception_ptr &failure) { report(m_describe(failure)); }
+
+    void clearError()
+    {
+        if (!m_error)
+            return;
+        m_error.reset();
+        m_notifier->notify();
+    }
+
+private:
+    static QString describeFailure(const std::exception_ptr &failure) { return OrvaneError::describe(failure); }
+
+    // A load that gave up by itself (its state went away) while still the newest: it ends
+    // without an answer and without an error.
+    struct GivenUp {};
+
+    static bool isGivenUp(const std::exception_ptr &failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const GivenUp &) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+
+    template <typename Result>
+    static QCoro::Task<Result> guarded(QCoro::Task<Result> task, CancellationToken token)
+    {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                co_await task;
+                co_return;
+            } else {
+                co_return co_await task;
+            }
+        } catch (const CancellationError &) {
+            if (token.isCancelled())
+                throw;
+        }
+        throw GivenUp{};
+    }
+
+    KeyedTask<Key> m_task;
+    ChangeNotifier *m_notifier;
+    Describe m_describe;
+    bool m_loading = false;
+    std::optional<ScreenError> m_error;
+    std::uint64_t m_occurrences = 0;
+    // The newest load's end; resolved early when it is superseded or cancelled.
+    Completion<> m_ended;
+};
+
+} // namespace Orvane
