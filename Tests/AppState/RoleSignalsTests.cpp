@@ -149,3 +149,23 @@ TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
 }
 
 } // namespace
+
+namespace {
+
+// The typed calls hold the state's gateway weakly: a caller kept past its state fails as
+// cancelled instead of reaching a state that is gone.
+TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
+{
+    auto root = makeRoot(false, std::nullopt, [](const QString &tool, const JSONValue::Object &) {
+        return JSONValue(JSONValue::Object{{"tool", JSONValue(tool)}});
+    });
+    EngineCaller caller = root->engineCaller();
+    const JSONValue answer = await(caller(EngineCall{"watch_list", {}, {}, std::nullopt}));
+    EXPECT_EQ(answer, JSONValue(JSONValue::Object{{"tool", JSONValue("watch_list")}}));
+    EXPECT_EQ(root->engineCalls(), 1);
+
+    root.reset();
+    EXPECT_THROW(await(caller(EngineCall{"watch_list", {}, {}, std::nullopt})), CancellationError);
+}
+
+} // namespace

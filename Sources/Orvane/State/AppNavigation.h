@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AI/ChatControlFeature.h"
-#include "Support/ChangeNotifier.h"
 #include "State/Route.h"
 #include "Storage/UserDefaults.h"
+#include "Support/ChangeNotifier.h"
 
 #include <QObject>
 #include <QString>

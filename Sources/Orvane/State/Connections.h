@@ -1,8 +1,8 @@
 #pragma once
 
 #include "EngineAPI/ProviderStatus.h"
-#include "Support/ChangeNotifier.h"
 #include "State/Models/IntegrationCheckStatus.h"
+#include "Support/ChangeNotifier.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Support/ChangeNotifier.h"
 #include "State/Models/SavedIdea.h"
 #include "Storage/UserDefaults.h"
+#include "Support/ChangeNotifier.h"
 
 #include <QList>
 #include <QObject>

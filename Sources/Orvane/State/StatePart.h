@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Support/ChangeNotifier.h"
 #include "Storage/UserDefaults.h"
+#include "Support/ChangeNotifier.h"
 #include "Support/JSONValue.h"
 
 #include <QString>

@@ -32,10 +32,8 @@ void SyncService::touch(Part part)
 
 template <typename T> void SyncService::assign(T &member, T value, Part part)
 {
-    if (member == value)
-        return;
-    member = std::move(value);
-    touch(part);
+    if (StatePart::assign(member, std::move(value), m_notifier) && m_changed)
+        m_changed(part);
 }
 
 void SyncService::setLastSync(std::optional<SyncSummary> summary)

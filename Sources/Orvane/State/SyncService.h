@@ -1,8 +1,8 @@
 #pragma once
 
 #include "EngineAPI/SyncSummary.h"
-#include "Support/ChangeNotifier.h"
 #include "Storage/UserDefaults.h"
+#include "Support/ChangeNotifier.h"
 
 #include <QObject>
 #include <QString>
