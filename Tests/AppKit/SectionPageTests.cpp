@@ -134,10 +134,10 @@ TEST_F(SectionPageTest, MascotFollowsTheStatesMoodEvents)
 {
     auto state = makeState();
     state->setMood(Bot::Scope, BotMood::Happy);
-    SectionBot idle(*state, Bot::Watch, 44, true, false);
+    SectionBot idle(state->moods(), Bot::Watch, 44, true, false);
     EXPECT_EQ(idle.botView()->motion().mood(), BotMood::Idle) << "no event for this bot yet";
 
-    SectionBot bot(*state, Bot::Scope, 44, true, false);
+    SectionBot bot(state->moods(), Bot::Scope, 44, true, false);
     bot.show();
     EXPECT_EQ(bot.botView()->motion().mood(), BotMood::Happy);
     state->setMood(Bot::Scope, BotMood::Working);

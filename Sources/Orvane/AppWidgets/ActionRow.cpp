@@ -5,6 +5,7 @@
 #include "AppWidgets/SectionBot.h"
 #include "Kit/SymbolTile.h"
 #include "Kit/ThemedLabel.h"
+#include "State/AppState.h"
 
 #include <QBoxLayout>
 
@@ -16,7 +17,7 @@ ActionRow::ActionRow(Content content, AppState *state, QWidget *parent) : QWidge
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(12);
     if (content.bot && state) {
-        m_bot = new SectionBot(*state, *content.bot, 30, true, false);
+        m_bot = new SectionBot(state->moods(), *content.bot, 30, true, false);
         row->addWidget(m_bot, 0, Qt::AlignVCenter);
     } else {
         Q_ASSERT_X(!content.bot, "ActionRow", "a row with a mascot needs the application state");

@@ -1,14 +1,14 @@
 #include "AppWidgets/SectionBot.h"
 
 #include "Kit/BotView.h"
-#include "State/AppState.h"
+#include "State/BotMoods.h"
 
 #include <QBoxLayout>
 
 namespace Orvane {
 
-SectionBot::SectionBot(AppState &state, Bot bot, double size, bool pokeable, bool nudge, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_bot(bot), m_view(new BotView(bot, size, this))
+SectionBot::SectionBot(BotMoods &moods, Bot bot, double size, bool pokeable, bool nudge, QWidget *parent)
+    : QWidget(parent), m_moods(&moods), m_bot(bot), m_view(new BotView(bot, size, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -19,17 +19,14 @@ SectionBot::SectionBot(AppState &state, Bot bot, double size, bool pokeable, boo
     m_view->setPokeToken(0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     follow();
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what.testFlag(AppState::Change::Moods))
-            follow();
-    });
+    connect(&moods, &BotMoods::changed, this, &SectionBot::follow);
 }
 
 void SectionBot::follow()
 {
-    if (!m_state)
+    if (!m_moods)
         return;
-    const auto &moods = m_state->botMoods();
+    const auto &moods = m_moods->moods();
     const auto found = moods.find(m_bot);
     if (found == moods.end())
         m_view->setMood(BotMood::Idle, 0);

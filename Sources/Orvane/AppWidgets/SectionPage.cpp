@@ -6,6 +6,7 @@
 #include "AppWidgets/SectionBot.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "State/AppState.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -30,7 +31,7 @@ SectionPage::SectionPage(Options options, AppState *state, QWidget *parent)
     if (options.bot) {
         Q_ASSERT_X(state, "SectionPage", "a page with a mascot needs the application state");
         if (state) {
-            m_bot = new SectionBot(*state, *options.bot, botSize, true, false);
+            m_bot = new SectionBot(state->moods(), *options.bot, botSize, true, false);
             header->addWidget(m_bot, 0, Qt::AlignVCenter);
         }
     }

@@ -18,8 +18,8 @@ void ToolbarStorefrontPicker::bind(AppState &state)
     disconnect(m_writes);
     m_state = &state;
     setSelection(state.storefront());
-    m_follows = connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (m_state && what.testFlag(AppState::Change::Storefront))
+    m_follows = connect(&state.navigation(), &AppNavigation::changed, this, [this] {
+        if (m_state)
             setSelection(m_state->storefront());
     });
     m_writes = connect(this, &ToolbarStorefrontPicker::activated, &state, [this](const QString &code) {

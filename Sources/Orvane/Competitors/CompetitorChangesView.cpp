@@ -74,10 +74,7 @@ CompetitorChangesView::CompetitorChangesView(AppState &state, RatingGrowthStore 
                                 m_growth));
     column->addStretch();
 
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Sync)
-            renderSync();
-    });
+    connect(&state.sync(), &SyncService::changed, this, &CompetitorChangesView::renderSync);
     connect(m_store, &CompetitorStore::changed, this, &CompetitorChangesView::renderGrowth);
     renderSync();
     renderGrowth();

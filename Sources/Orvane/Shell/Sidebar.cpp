@@ -231,7 +231,7 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
         for (const SidebarEntry &entry : group.entries) {
             QWidget *icon = nullptr;
             if (entry.bot) {
-                auto *bot = new SectionBot(root, *entry.bot, 18, false,
+                auto *bot = new SectionBot(root.moods(), *entry.bot, 18, false,
                                            root.route() == entry.route);
                 m_mascots.emplace(entry.route, bot->botView());
                 icon = bot;

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace Orvane {
 
@@ -65,14 +64,6 @@ QString describe(const std::exception &error)
 
 // MARK: Values
 
-void AppState::BatchOperationRegistry::finish(const QString &progressKey,
-                                              const QString &operationID)
-{
-    if (auto found = activeIDs.find(progressKey);
-        found != activeIDs.end() && found->second == operationID)
-        activeIDs.erase(found);
-}
-
 AppState::Host AppState::Host::running()
 {
     Host host;
@@ -109,20 +100,23 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
             // The prefix is this program's own constant, so its suites are always valid names.
         }
     }
+    makeRoles();
 
     if (m_startEngine)
         Async::detach(openSecretFile(QPointer<AppState>(this)));
 
+    AppNavigation &navigation = *m_navigation;
     const std::optional<QString> storedRoute = storedText(load(routeKey));
     if (storedRoute == QStringLiteral("discover"))
-        m_route = Route::Research;
+        navigation.m_route = Route::Research;
     else if (std::optional<Route> known = storedRoute ? Route::fromRawValue(*storedRoute)
                                                       : std::nullopt)
-        m_route = known;
+        navigation.m_route = known;
     else
-        m_route = owner ? owner->m_route.value_or(Route::Overview) : Route(Route::Overview);
+        navigation.m_route = owner ? owner->route().value_or(Route::Overview)
+                                   : Route(Route::Overview);
 
-    m_storefront = storedText(load(storefrontKey)).value_or(QStringLiteral("US"));
+    navigation.m_storefront = storedText(load(storefrontKey)).value_or(QStringLiteral("US"));
 
     if (owner)
         m_myApps = owner->m_myApps;
@@ -133,18 +127,20 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
     if (m_workspace) {
         m_selectedAppID = m_workspace->appID();
         if (std::optional<JSONValue> stored = load(lastSyncKey))
-            m_lastSync = SyncSummary::decode(*stored);
-        m_savedIdeas = StoredForm::decodeList<SavedIdea>(load(savedIdeasKey).value_or(JSONValue()))
-                           .value_or(QList<SavedIdea>());
-        m_discoverRequest = storedText(load(discoverRequestKey));
-        m_keywordRequest = storedText(load(keywordRequestKey));
-        m_developerRequest = storedText(load(developerRequestKey));
-        m_validateRequest = storedText(load(validateRequestKey));
-        m_reviewsAppRequest = storedInteger(load(reviewsAppRequestKey));
+            m_sync->m_lastSync = SyncSummary::decode(*stored);
+        m_ideas->m_ideas =
+            StoredForm::decodeList<SavedIdea>(load(savedIdeasKey).value_or(JSONValue()))
+                .value_or(QList<SavedIdea>());
+        navigation.m_discoverRequest = storedText(load(discoverRequestKey));
+        navigation.m_keywordRequest = storedText(load(keywordRequestKey));
+        navigation.m_developerRequest = storedText(load(developerRequestKey));
+        navigation.m_validateRequest = storedText(load(validateRequestKey));
+        navigation.m_reviewsAppRequest = storedInteger(load(reviewsAppRequestKey));
     } else {
         m_selectedAppID = storedInteger(load(selectedAppIDKey));
     }
 
+    std::optional<EngineLocator> usable;
     if (m_demo) {
         // The stub client is made on first use; nothing is located and nothing upgraded.
     } else if (m_startEngine) {
@@ -162,13 +158,26 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
                 m_unavailable = m_upgradeProblem;
                 m_engineProblem = EngineError::processExited(*m_upgradeProblem).description();
             } else {
-                m_engineLocator = located;
+                usable = located;
             }
         }
     } else {
         m_unavailable = QStringLiteral("Engine disabled for storage tests");
         m_engineProblem = EngineError::processExited(*m_unavailable).description();
     }
+    // Asked when the client is made, so it reads the workspace as it is then.
+    auto environment = [this] {
+        EngineLocator::Environment extras = m_host.engineExtras;
+        if (m_workspace) {
+            for (const auto &[name, value] : m_workspace->environment())
+                extras[name] = value;
+        }
+        // Marks the process as the application's, which gives it a fresh approval token.
+        extras[QStringLiteral("ASO_APP_CHANNEL")] = QStringLiteral("1");
+        return extras;
+    };
+    m_gateway = new EngineGateway(this, m_demo, std::move(usable), m_unavailable,
+                                  std::move(environment), m_sync);
 
     m_observingSelection = true;
     if (!m_workspace) {
@@ -184,11 +193,11 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
     if (owner)
         return;
 
-    if (!m_demo && m_engineLocator && m_host.updater)
+    if (!m_demo && engineLocator() && m_host.updater)
         m_host.updater->setStopEngine(
             [state = QPointer<AppState>(this)] { return stopEnginesOf(state); });
     activateWorkspace();
-    if (m_engineLocator)
+    if (engineLocator())
         Async::detach(refreshMissingIcons(QPointer<AppState>(this)));
 }
 
@@ -200,6 +209,24 @@ std::unique_ptr<AppState> AppState::makeRoot(std::optional<Host> host)
                                       Paths::dataDirectory(),
                                       AppWorkspace::standardDefaultsPrefix(), true, Demo{},
                                       std::move(host));
+}
+
+void AppState::makeRoles()
+{
+    m_navigation = new AppNavigation(this, m_defaults);
+    m_navigation->setWritten([this](AppNavigation::Field field, bool differed) {
+        navigationWritten(field, differed);
+    });
+    m_sync = new SyncService(this, m_defaults);
+    m_sync->setChanged([this](SyncService::Part part) {
+        markChanged(part == SyncService::Part::Batches ? Change::Batches : Change::Sync);
+    });
+    m_moods = new BotMoods(this);
+    m_moods->setChanged([this] { markChanged(Change::Moods); });
+    m_connections = new Connections(this);
+    m_connections->setChanged([this] { markChanged(Change::Connections); });
+    m_ideas = new SavedIdeas(this, m_defaults);
+    m_ideas->setChanged([this] { markChanged(Change::Ideas); });
 }
 
 std::optional<QString> AppState::runUpgradeSteps(const EngineLocator &locator)
@@ -290,11 +317,6 @@ std::optional<JSONValue> AppState::load(const QString &key) const
     return m_defaults ? m_defaults->value(key) : std::nullopt;
 }
 
-void AppState::saveRequest(const QString &key, const std::optional<QString> &value)
-{
-    save(key, value ? std::optional(JSONValue(*value)) : std::nullopt);
-}
-
 AppState *AppState::root()
 {
     AppState *state = this;
@@ -305,72 +327,54 @@ AppState *AppState::root()
 
 // MARK: Navigation
 
-void AppState::setRoute(std::optional<Route> route)
+void AppState::navigationWritten(AppNavigation::Field field, bool differed)
 {
-    assign(m_route, route, Change::Navigation);
-    routeDidChange();
+    using Field = AppNavigation::Field;
+    if (differed) {
+        markChanged(field == Field::Storefront ? Change::Storefront
+                    : field == Field::Request  ? Change::Requests
+                                               : Change::Navigation);
+    }
+    switch (field) {
+    case Field::Route:
+        routeDidChange();
+        break;
+    case Field::Storefront:
+        storefrontDidChange();
+        break;
+    case Field::ChatControls:
+        if (m_hasOwner && m_owner && m_owner->m_appContext == this)
+            m_owner->setChatControls(chatControls());
+        break;
+    case Field::DetailAppID:
+        if (m_hasOwner && m_owner && m_owner->m_appContext == this)
+            m_owner->setDetailAppID(detailAppID());
+        break;
+    case Field::Place:
+    case Field::Request:
+        break;
+    }
 }
 
 void AppState::routeDidChange()
 {
-    if (m_chatControls && m_route) {
-        if (*m_route == Route::Chat) {
-            setChatControls(std::nullopt);
-        } else if (std::optional<ChatControlFeature> feature =
-                       ChatControlFeature::fromRawValue(m_route->rawValue())) {
-            // Navigating while the sheet is open changes what the sheet shows instead.
-            setRoute(Route::Chat);
-            setChatControls(*feature);
-        }
-    }
-    // Everything below reads the route as it is now, not as this assignment set it: after the
-    // redirect above that is the chat, and mirroring a value that no longer holds would send
-    // the two states bouncing a route between them.
-    save(routeKey, m_route ? std::optional(JSONValue(m_route->rawValue())) : std::nullopt);
+    // The route as it is now, which after the chat sheet's redirect is the chat.
     if (m_hasOwner) {
-        if (m_owner && m_owner->m_appContext == this && m_owner->m_route != m_route)
-            m_owner->setRoute(m_route);
-    } else if (m_appContext && m_appContext->m_route != m_route) {
-        m_appContext->setRoute(m_route);
+        if (m_owner && m_owner->m_appContext == this && m_owner->route() != route())
+            m_owner->setRoute(route());
+    } else if (m_appContext && m_appContext->route() != route()) {
+        m_appContext->setRoute(route());
     }
-}
-
-void AppState::setStorefront(QString storefront)
-{
-    assign(m_storefront, std::move(storefront), Change::Storefront);
-    storefrontDidChange();
 }
 
 void AppState::storefrontDidChange()
 {
-    save(storefrontKey, JSONValue(m_storefront));
     if (m_hasOwner) {
-        if (m_owner && m_owner->m_appContext == this && m_owner->m_storefront != m_storefront)
-            m_owner->setStorefront(m_storefront);
-    } else if (m_appContext && m_appContext->m_storefront != m_storefront) {
-        m_appContext->setStorefront(m_storefront);
+        if (m_owner && m_owner->m_appContext == this && m_owner->storefront() != storefront())
+            m_owner->setStorefront(storefront());
+    } else if (m_appContext && m_appContext->storefront() != storefront()) {
+        m_appContext->setStorefront(storefront());
     }
-}
-
-void AppState::setChatControls(std::optional<ChatControlFeature> feature)
-{
-    assign(m_chatControls, feature, Change::Navigation);
-    if (m_hasOwner && m_owner && m_owner->m_appContext == this)
-        m_owner->setChatControls(m_chatControls);
-}
-
-void AppState::setDetailAppID(std::optional<std::int64_t> id)
-{
-    assign(m_detailAppID, id, Change::Navigation);
-    if (m_hasOwner && m_owner && m_owner->m_appContext == this)
-        m_owner->setDetailAppID(m_detailAppID);
-}
-
-void AppState::setAddingApp(bool adding) { assign(m_addingApp, adding, Change::Navigation); }
-
-void AppState::setPaletteVisible(bool visible)
-{
-    assign(m_paletteVisible, visible, Change::Navigation);
 }
 
 void AppState::openChatControls(ChatControlFeature feature)
@@ -418,69 +422,6 @@ void AppState::startAppTour()
     if (m_demo)
         return;
     setAppTourActive(true);
-}
-
-void AppState::setTourRequested(bool requested)
-{
-    assign(m_tourRequested, requested, Change::Navigation);
-}
-
-void AppState::setAppTourActive(bool active)
-{
-    assign(m_appTourActive, active, Change::Navigation);
-}
-
-void AppState::setTourSection(std::optional<QString> section)
-{
-    assign(m_tourSection, std::move(section), Change::Navigation);
-}
-
-void AppState::setSettingsAnchor(std::optional<QString> anchor)
-{
-    assign(m_settingsAnchor, std::move(anchor), Change::Navigation);
-}
-
-// MARK: Requests
-
-void AppState::setDiscoverRequest(std::optional<QString> request)
-{
-    assign(m_discoverRequest, std::move(request), Change::Requests);
-    saveRequest(discoverRequestKey, m_discoverRequest);
-}
-
-void AppState::setKeywordRequest(std::optional<QString> request)
-{
-    assign(m_keywordRequest, std::move(request), Change::Requests);
-    saveRequest(keywordRequestKey, m_keywordRequest);
-}
-
-void AppState::setDeveloperRequest(std::optional<QString> request)
-{
-    assign(m_developerRequest, std::move(request), Change::Requests);
-    saveRequest(developerRequestKey, m_developerRequest);
-}
-
-void AppState::setValidateRequest(std::optional<QString> request)
-{
-    assign(m_validateRequest, std::move(request), Change::Requests);
-    saveRequest(validateRequestKey, m_validateRequest);
-}
-
-void AppState::setReviewsAppRequest(std::optional<std::int64_t> request)
-{
-    assign(m_reviewsAppRequest, request, Change::Requests);
-    save(reviewsAppRequestKey,
-         m_reviewsAppRequest ? std::optional(JSONValue(*m_reviewsAppRequest)) : std::nullopt);
-}
-
-void AppState::setListingImpactRequest(std::optional<ListingImpactRequest> request)
-{
-    assign(m_listingImpactRequest, std::move(request), Change::Requests);
-}
-
-void AppState::setIntegrationRequest(std::optional<QString> request)
-{
-    assign(m_integrationRequest, std::move(request), Change::Requests);
 }
 
 // MARK: Apps and activation
@@ -553,11 +494,11 @@ void AppState::activateWorkspace()
         chat->refreshKeys();
         chat->restoreChoice();
     }
-    child->setStorefront(m_storefront);
+    child->setStorefront(storefront());
     assign(m_appContext, QPointer<AppState>(child), Change::Apps);
     // Each app reopens on the screen it was last left on; the storefront is the same for all.
-    if (m_route != child->m_route)
-        setRoute(child->m_route);
+    if (route() != child->route())
+        setRoute(child->route());
 }
 
 void AppState::addMyApp(SavedApp app)
@@ -634,285 +575,22 @@ void AppState::erase(const AppWorkspace &workspace)
     }
 }
 
-// MARK: Sync, moods, connections
-
-void AppState::setLastSync(std::optional<SyncSummary> summary)
-{
-    assign(m_lastSync, std::move(summary), Change::Sync);
-    save(lastSyncKey, m_lastSync ? std::optional(m_lastSync->encode()) : std::nullopt);
-}
-
-void AppState::setSyncing(bool syncing) { assign(m_syncing, syncing, Change::Sync); }
-
-void AppState::setSyncError(std::optional<QString> error)
-{
-    assign(m_syncError, std::move(error), Change::Sync);
-}
-
-void AppState::setPendingRankChecks(std::int64_t count)
-{
-    assign(m_pendingRankChecks, count, Change::Sync);
-}
-
-void AppState::setMood(Bot bot, BotMood mood)
-{
-    const auto found = m_botMoods.find(bot);
-    const MoodEvent event{mood, found == m_botMoods.end() ? 1 : found->second.seq + 1};
-    m_botMoods.insert_or_assign(bot, event);
-    markChanged(Change::Moods);
-    if (Bot::debug()) {
-        const QByteArray line = QStringLiteral("state mood %1 -> %2 #%3\n")
-                                    .arg(bot.rawValue(), mood.rawValue())
-                                    .arg(event.seq)
-                                    .toUtf8();
-        std::fputs(line.constData(), stderr);
-    }
-}
-
-void AppState::setSavedIdeas(QList<SavedIdea> ideas)
-{
-    assign(m_savedIdeas, std::move(ideas), Change::Ideas);
-    save(savedIdeasKey, StoredForm::encodeList(m_savedIdeas));
-}
-
-void AppState::setAscRevision(std::int64_t revision)
-{
-    assign(m_ascRevision, revision, Change::Connections);
-}
-
-void AppState::setAscConnected(std::optional<bool> connected)
-{
-    assign(m_ascConnected, connected, Change::Connections);
-}
-
-void AppState::setProviders(QList<ProviderStatus> providers)
-{
-    assign(m_providers, std::move(providers), Change::Connections);
-}
-
-void AppState::setProvidersLoading(bool loading)
-{
-    assign(m_providersLoading, loading, Change::Connections);
-}
-
-void AppState::setProvidersError(std::optional<QString> error)
-{
-    assign(m_providersError, std::move(error), Change::Connections);
-}
-
-void AppState::setIntegrationChecks(std::map<QString, IntegrationCheckStatus> checks)
-{
-    assign(m_integrationChecks, std::move(checks), Change::Connections);
-}
-
-void AppState::setIntegrationChecksLoading(bool loading)
-{
-    assign(m_integrationChecksLoading, loading, Change::Connections);
-}
-
-// MARK: Engine gateway
-
-EngineClient *AppState::engine()
-{
-    if (!m_engine)
-        createEngine();
-    return m_engine;
-}
-
-void AppState::createEngine()
-{
-    if (m_demo) {
-        m_engine = new EngineClient(m_demo, this);
-        return;
-    }
-    if (!m_engineLocator)
-        return;
-    // Captured by value: the client asks for it at every launch of its process.
-    EngineLocator::Environment extras = m_host.engineExtras;
-    if (m_workspace) {
-        for (const auto &[name, value] : m_workspace->environment())
-            extras[name] = value;
-    }
-    // Marks the process as the application's, which gives it a fresh approval token.
-    extras[QStringLiteral("ASO_APP_CHANNEL")] = QStringLiteral("1");
-    m_engine = new EngineClient(*m_engineLocator, 240, [extras] { return extras; }, this);
-}
-
-AppState::EngineUse::EngineUse(AppState &state) : m_state(&state) { ++state.m_engineUses; }
-
-AppState::EngineUse::~EngineUse()
-{
-    if (m_state)
-        m_state->engineUseEnded();
-}
-
-void AppState::engineUseEnded()
-{
-    if (--m_engineUses > 0 || !m_restartWhenIdle)
-        return;
-    m_restartWhenIdle = false;
-    if (m_engine)
-        m_engine->stop();
-}
-
-QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments)
-{
-    CancellationToken never;
-    co_return co_await call(std::move(tool), std::move(arguments), std::move(never));
-}
-
-QCoro::Task<JSONValue> AppState::call(QString tool, JSONValue::Object arguments,
-                                      CancellationToken cancellation)
-{
-    cancellation.throwIfCancelled();
-    ++m_engineCalls;
-    if (m_demo)
-        co_return m_demo(tool, arguments);
-    EngineClient *client = engine();
-    if (!client)
-        throw EngineError::processExited(
-            m_unavailable.value_or(QStringLiteral("Engine unavailable")));
-    const EngineUse use(*this);
-    EngineClient::CallOptions options;
-    options.cancellation = cancellation;
-    co_return co_await client->call(tool, arguments, options);
-}
-
-QCoro::Task<JSONValue> AppState::callBatch(QString tool, JSONValue::Object arguments, QString id)
-{
-    ++m_engineCalls;
-    EngineClient *client = engine();
-    if (!client)
-        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-
-    const QString batchID =
-        id + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    m_batchOperations.activeIDs.insert_or_assign(id, batchID);
-    arguments.insert_or_assign(QStringLiteral("batch_id"), JSONValue(batchID));
-    reportProgress(id, batchID, BatchProgress{0, 1, QStringLiteral("Starting…")});
-
-    QPointer<AppState> self(this);
-    EngineClient::CallOptions options;
-    options.timeout = 3600;
-    options.progress = [self, id, batchID](qint64 progress, qint64 total, const QString &text) {
-        if (!self)
-            return;
-        // Each report is applied from the event loop, after a batch that has just ended has
-        // cleaned up, so a late report never shows.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, id, batchID, progress, total, text] {
-                if (self)
-                    self->reportProgress(id, batchID, BatchProgress{progress, total, text});
-            },
-            Qt::QueuedConnection);
-    };
-
-    const EngineUse use(*this);
-    std::optional<JSONValue> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await client->call(tool, arguments, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        self->finishBatch(id, batchID);
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return std::move(*result);
-}
-
-EngineCaller AppState::engineCaller()
-{
-    QPointer<AppState> self(this);
-    return [self](EngineCall call) { return dispatch(self, std::move(call)); };
-}
-
-QCoro::Task<JSONValue> AppState::dispatch(QPointer<AppState> state, EngineCall call)
-{
-    if (!state)
-        throw CancellationError();
-    // Named tasks: a temporary inside a co_await is destroyed twice by the compiler we build with.
-    if (call.batchKey) {
-        QCoro::Task<JSONValue> batch = state->callBatch(call.tool, call.arguments, *call.batchKey);
-        co_return co_await batch;
-    }
-    QCoro::Task<JSONValue> calling = state->call(call.tool, call.arguments, call.cancellation);
-    co_return co_await calling;
-}
-
-void AppState::reportProgress(const QString &id, const QString &batchID, BatchProgress progress)
-{
-    const auto active = m_batchOperations.activeIDs.find(id);
-    if (active == m_batchOperations.activeIDs.end() || active->second != batchID)
-        return;
-    if (auto found = m_batchProgress.find(id);
-        found != m_batchProgress.end() && found->second == progress)
-        return;
-    m_batchProgress.insert_or_assign(id, std::move(progress));
-    markChanged(Change::Batches);
-}
-
-void AppState::finishBatch(const QString &id, const QString &batchID)
-{
-    const auto active = m_batchOperations.activeIDs.find(id);
-    if (active == m_batchOperations.activeIDs.end() || active->second != batchID)
-        return;
-    m_batchOperations.finish(id, batchID);
-    if (m_batchProgress.erase(id) > 0)
-        markChanged(Change::Batches);
-}
-
-void AppState::cancelBatch(const QString &id)
-{
-    const auto active = m_batchOperations.activeIDs.find(id);
-    if (active == m_batchOperations.activeIDs.end())
-        return;
-    Async::detach(cancelQuietly(QPointer<AppState>(this), active->second));
-}
-
-QCoro::Task<> AppState::cancelQuietly(QPointer<AppState> state, QString batchID)
-{
-    if (!state)
-        co_return;
-    try {
-        QCoro::Task<> cancelling = TrackingAPI::cancelBatch(state->engineCaller(), batchID);
-        co_await cancelling;
-    } catch (...) {
-        // The batch's own answer tells the user how it ended.
-    }
-}
+// MARK: Engines
 
 void AppState::restartEngines()
 {
     AppState *top = root();
-    top->restartEngine();
+    top->m_gateway->restart();
     for (const auto &[id, child] : top->m_contexts)
-        child->restartEngine();
-}
-
-void AppState::restartEngine()
-{
-    if (!m_engine || m_engine->isStub())
-        return;
-    if (m_engineUses > 0) {
-        // Cutting the process now would fail the calls in flight (another app's sync, say).
-        m_restartWhenIdle = true;
-        return;
-    }
-    m_engine->stop();
+        child->m_gateway->restart();
 }
 
 void AppState::stopAllEngines()
 {
     AppState *top = root();
-    if (top->m_engine)
-        top->m_engine->stop();
-    for (const auto &[id, child] : top->m_contexts) {
-        if (child->m_engine)
-            child->m_engine->stop();
-    }
+    top->m_gateway->stop();
+    for (const auto &[id, child] : top->m_contexts)
+        child->m_gateway->stop();
 }
 
 QCoro::Task<> AppState::stopEnginesOf(QPointer<AppState> state)

@@ -15,7 +15,13 @@
 #include "State/Models/SavedIdea.h"
 #include "EngineAPI/SyncSummary.h"
 #include "EngineAPI/TrackedKeyword.h"
+#include "State/AppNavigation.h"
+#include "State/BotMoods.h"
 #include "State/ChatSession.h"
+#include "State/Connections.h"
+#include "State/EngineGateway.h"
+#include "State/SavedIdeas.h"
+#include "State/SyncService.h"
 #include "State/Route.h"
 #include "State/ScreenMemory.h"
 #include "State/UpdaterLink.h"
@@ -52,8 +58,13 @@ class BackgroundSync;
 // Creation never throws: whatever goes wrong ends as `engineProblem`, `upgradeProblem` or
 // `credentialWarning`, the last once the secret file has been opened after creation.
 //
+// Its roles are objects of their own, each with its own `changed()`: navigation(), sync(),
+// moods(), connections(), ideas(), gateway(). What a screen needs it can be given alone; the
+// state's own setters below are the same writes. The root and the children, the apps, the
+// selection and the problems found at creation stay here.
+//
 // Main thread only. Setters apply their rules at once (persistence, mirroring, activation);
-// `changed` reports what differs, once per event-loop turn.
+// `changed` reports what differs, once per event-loop turn, for those that follow it all.
 class AppState final : public QObject {
     Q_OBJECT
 
@@ -61,29 +72,10 @@ public:
     using Route = Orvane::Route;
     using RouteGroup = Orvane::RouteGroup;
     // The guided tour's answers to engine calls.
-    using Demo = EngineClient::Stub;
-
-    struct MoodEvent {
-        BotMood mood = BotMood::Idle;
-        // Grows with every event of the bot, so the same mood set twice plays twice.
-        std::int64_t seq = 0;
-        bool operator==(const MoodEvent &) const = default;
-    };
-
-    struct BatchProgress {
-        std::int64_t done = 0;
-        std::int64_t total = 0;
-        QString message;
-        bool operator==(const BatchProgress &) const = default;
-    };
-
-    // The engine batch most recently started under each progress key.
-    struct BatchOperationRegistry {
-        std::map<QString, QString> activeIDs;
-        // Forgets the key only while it still names this batch.
-        void finish(const QString &progressKey, const QString &operationID);
-        bool operator==(const BatchOperationRegistry &) const = default;
-    };
+    using Demo = EngineGateway::Demo;
+    using MoodEvent = BotMoods::MoodEvent;
+    using BatchProgress = SyncService::BatchProgress;
+    using BatchOperationRegistry = SyncService::BatchOperationRegistry;
 
     // What the running program brings to a root state; children take their root's.
     struct Host {
@@ -161,53 +153,116 @@ public:
     // of the selected app and makes it current. Does nothing on a child.
     void activateWorkspace();
 
-    // MARK: Navigation and requests
+    // MARK: Roles
 
-    const std::optional<Route> &route() const { return m_route; }
-    void setRoute(std::optional<Route> route);
-    const std::optional<ChatControlFeature> &chatControls() const { return m_chatControls; }
-    void setChatControls(std::optional<ChatControlFeature> feature);
-    const std::optional<std::int64_t> &detailAppID() const { return m_detailAppID; }
-    void setDetailAppID(std::optional<std::int64_t> id);
-    bool addingApp() const { return m_addingApp; }
-    void setAddingApp(bool adding);
-    bool paletteVisible() const { return m_paletteVisible; }
-    void setPaletteVisible(bool visible);
-    const QString &storefront() const { return m_storefront; }
-    void setStorefront(QString storefront);
+    AppNavigation &navigation() const { return *m_navigation; }
+    SyncService &sync() const { return *m_sync; }
+    BotMoods &moods() const { return *m_moods; }
+    Connections &connections() const { return *m_connections; }
+    SavedIdeas &ideas() const { return *m_ideas; }
+    EngineGateway &gateway() const { return *m_gateway; }
+
+    // MARK: Navigation and requests (kept in navigation())
+
+    const std::optional<Route> &route() const { return m_navigation->route(); }
+    void setRoute(std::optional<Route> route) { m_navigation->setRoute(route); }
+    const std::optional<ChatControlFeature> &chatControls() const
+    {
+        return m_navigation->chatControls();
+    }
+    void setChatControls(std::optional<ChatControlFeature> feature)
+    {
+        m_navigation->setChatControls(feature);
+    }
+    const std::optional<std::int64_t> &detailAppID() const { return m_navigation->detailAppID(); }
+    void setDetailAppID(std::optional<std::int64_t> id) { m_navigation->setDetailAppID(id); }
+    bool addingApp() const { return m_navigation->addingApp(); }
+    void setAddingApp(bool adding) { m_navigation->setAddingApp(adding); }
+    bool paletteVisible() const { return m_navigation->paletteVisible(); }
+    void setPaletteVisible(bool visible) { m_navigation->setPaletteVisible(visible); }
+    const QString &storefront() const { return m_navigation->storefront(); }
+    void setStorefront(QString storefront) { m_navigation->setStorefront(std::move(storefront)); }
 
     void openChatControls(ChatControlFeature feature);
     void beginAddingApp();
     void replayTour();
     void startAppTour();
-    bool tourRequested() const { return m_tourRequested; }
-    void setTourRequested(bool requested);
-    bool appTourActive() const { return m_appTourActive; }
-    void setAppTourActive(bool active);
-    const std::optional<QString> &tourSection() const { return m_tourSection; }
-    void setTourSection(std::optional<QString> section);
-    const std::optional<QString> &settingsAnchor() const { return m_settingsAnchor; }
-    void setSettingsAnchor(std::optional<QString> anchor);
+    bool tourRequested() const { return m_navigation->tourRequested(); }
+    void setTourRequested(bool requested) { m_navigation->setTourRequested(requested); }
+    bool appTourActive() const { return m_navigation->appTourActive(); }
+    void setAppTourActive(bool active) { m_navigation->setAppTourActive(active); }
+    const std::optional<QString> &tourSection() const { return m_navigation->tourSection(); }
+    void setTourSection(std::optional<QString> section)
+    {
+        m_navigation->setTourSection(std::move(section));
+    }
+    const std::optional<QString> &settingsAnchor() const
+    {
+        return m_navigation->settingsAnchor();
+    }
+    void setSettingsAnchor(std::optional<QString> anchor)
+    {
+        m_navigation->setSettingsAnchor(std::move(anchor));
+    }
 
     // Requests a screen takes up when shown: it reads one, clears it and acts on it. The text
     // requests and reviewsAppRequest are kept in the state's suite until cleared.
-    const std::optional<QString> &discoverRequest() const { return m_discoverRequest; }
-    void setDiscoverRequest(std::optional<QString> request);
-    const std::optional<QString> &keywordRequest() const { return m_keywordRequest; }
-    void setKeywordRequest(std::optional<QString> request);
-    const std::optional<QString> &developerRequest() const { return m_developerRequest; }
-    void setDeveloperRequest(std::optional<QString> request);
-    const std::optional<QString> &validateRequest() const { return m_validateRequest; }
-    void setValidateRequest(std::optional<QString> request);
-    const std::optional<std::int64_t> &reviewsAppRequest() const { return m_reviewsAppRequest; }
-    void setReviewsAppRequest(std::optional<std::int64_t> request);
+    const std::optional<QString> &discoverRequest() const
+    {
+        return m_navigation->discoverRequest();
+    }
+    void setDiscoverRequest(std::optional<QString> request)
+    {
+        m_navigation->setDiscoverRequest(std::move(request));
+    }
+    const std::optional<QString> &keywordRequest() const
+    {
+        return m_navigation->keywordRequest();
+    }
+    void setKeywordRequest(std::optional<QString> request)
+    {
+        m_navigation->setKeywordRequest(std::move(request));
+    }
+    const std::optional<QString> &developerRequest() const
+    {
+        return m_navigation->developerRequest();
+    }
+    void setDeveloperRequest(std::optional<QString> request)
+    {
+        m_navigation->setDeveloperRequest(std::move(request));
+    }
+    const std::optional<QString> &validateRequest() const
+    {
+        return m_navigation->validateRequest();
+    }
+    void setValidateRequest(std::optional<QString> request)
+    {
+        m_navigation->setValidateRequest(std::move(request));
+    }
+    const std::optional<std::int64_t> &reviewsAppRequest() const
+    {
+        return m_navigation->reviewsAppRequest();
+    }
+    void setReviewsAppRequest(std::optional<std::int64_t> request)
+    {
+        m_navigation->setReviewsAppRequest(request);
+    }
     const std::optional<ListingImpactRequest> &listingImpactRequest() const
     {
-        return m_listingImpactRequest;
+        return m_navigation->listingImpactRequest();
     }
-    void setListingImpactRequest(std::optional<ListingImpactRequest> request);
-    const std::optional<QString> &integrationRequest() const { return m_integrationRequest; }
-    void setIntegrationRequest(std::optional<QString> request);
+    void setListingImpactRequest(std::optional<ListingImpactRequest> request)
+    {
+        m_navigation->setListingImpactRequest(std::move(request));
+    }
+    const std::optional<QString> &integrationRequest() const
+    {
+        return m_navigation->integrationRequest();
+    }
+    void setIntegrationRequest(std::optional<QString> request)
+    {
+        m_navigation->setIntegrationRequest(std::move(request));
+    }
 
     // MARK: Apps
 
@@ -273,53 +328,83 @@ public:
     // a failure ends as `syncError` and a toast with a retry.
     QCoro::Task<> syncNow();
 
-    const std::optional<SyncSummary> &lastSync() const { return m_lastSync; }
+    const std::optional<SyncSummary> &lastSync() const { return m_sync->lastSync(); }
     // Saved under "lastSync".
-    void setLastSync(std::optional<SyncSummary> summary);
-    bool syncing() const { return m_syncing; }
-    void setSyncing(bool syncing);
-    const std::optional<QString> &syncError() const { return m_syncError; }
-    void setSyncError(std::optional<QString> error);
-    std::int64_t pendingRankChecks() const { return m_pendingRankChecks; }
-    void setPendingRankChecks(std::int64_t count);
-    const std::unordered_map<Bot, MoodEvent> &botMoods() const { return m_botMoods; }
+    void setLastSync(std::optional<SyncSummary> summary) { m_sync->setLastSync(std::move(summary)); }
+    bool syncing() const { return m_sync->syncing(); }
+    void setSyncing(bool syncing) { m_sync->setSyncing(syncing); }
+    const std::optional<QString> &syncError() const { return m_sync->syncError(); }
+    void setSyncError(std::optional<QString> error) { m_sync->setSyncError(std::move(error)); }
+    std::int64_t pendingRankChecks() const { return m_sync->pendingRankChecks(); }
+    void setPendingRankChecks(std::int64_t count) { m_sync->setPendingRankChecks(count); }
+    const std::unordered_map<Bot, MoodEvent> &botMoods() const { return m_moods->moods(); }
     // The one way to set a mascot's mood; every call is a new event.
-    void setMood(Bot bot, BotMood mood);
-    const std::map<QString, BatchProgress> &batchProgress() const { return m_batchProgress; }
-    const BatchOperationRegistry &batchOperations() const { return m_batchOperations; }
-    const QList<SavedIdea> &savedIdeas() const { return m_savedIdeas; }
+    void setMood(Bot bot, BotMood mood) { m_moods->setMood(bot, mood); }
+    const std::map<QString, BatchProgress> &batchProgress() const
+    {
+        return m_sync->batchProgress();
+    }
+    const BatchOperationRegistry &batchOperations() const { return m_sync->batchOperations(); }
+    const QList<SavedIdea> &savedIdeas() const { return m_ideas->ideas(); }
     // Saved under "savedIdeas".
-    void setSavedIdeas(QList<SavedIdea> ideas);
+    void setSavedIdeas(QList<SavedIdea> ideas) { m_ideas->setIdeas(std::move(ideas)); }
     // Puts the idea first, in place of any idea of the same keyword (in any case) and country.
-    void saveIdea(SavedIdea idea);
+    void saveIdea(SavedIdea idea) { m_ideas->save(std::move(idea)); }
     // Whether the keyword (in any case) is kept for the current storefront.
-    bool isIdeaSaved(const QString &keyword) const;
+    bool isIdeaSaved(const QString &keyword) const
+    {
+        return m_ideas->isSaved(keyword, storefront());
+    }
 
-    std::int64_t ascRevision() const { return m_ascRevision; }
-    void setAscRevision(std::int64_t revision);
-    const std::optional<bool> &ascConnected() const { return m_ascConnected; }
-    void setAscConnected(std::optional<bool> connected);
-    const QList<ProviderStatus> &providers() const { return m_providers; }
-    void setProviders(QList<ProviderStatus> providers);
-    bool providersLoading() const { return m_providersLoading; }
-    void setProvidersLoading(bool loading);
-    const std::optional<QString> &providersError() const { return m_providersError; }
-    void setProvidersError(std::optional<QString> error);
+    std::int64_t ascRevision() const { return m_connections->ascRevision(); }
+    void setAscRevision(std::int64_t revision) { m_connections->setAscRevision(revision); }
+    const std::optional<bool> &ascConnected() const { return m_connections->ascConnected(); }
+    void setAscConnected(std::optional<bool> connected)
+    {
+        m_connections->setAscConnected(connected);
+    }
+    const QList<ProviderStatus> &providers() const { return m_connections->providers(); }
+    void setProviders(QList<ProviderStatus> providers)
+    {
+        m_connections->setProviders(std::move(providers));
+    }
+    bool providersLoading() const { return m_connections->providersLoading(); }
+    void setProvidersLoading(bool loading) { m_connections->setProvidersLoading(loading); }
+    const std::optional<QString> &providersError() const
+    {
+        return m_connections->providersError();
+    }
+    void setProvidersError(std::optional<QString> error)
+    {
+        m_connections->setProvidersError(std::move(error));
+    }
     const std::map<QString, IntegrationCheckStatus> &integrationChecks() const
     {
-        return m_integrationChecks;
+        return m_connections->integrationChecks();
     }
-    void setIntegrationChecks(std::map<QString, IntegrationCheckStatus> checks);
-    bool integrationChecksLoading() const { return m_integrationChecksLoading; }
-    void setIntegrationChecksLoading(bool loading);
-    bool integrationVerificationPending() const { return m_integrationVerificationPending; }
+    void setIntegrationChecks(std::map<QString, IntegrationCheckStatus> checks)
+    {
+        m_connections->setIntegrationChecks(std::move(checks));
+    }
+    bool integrationChecksLoading() const { return m_connections->integrationChecksLoading(); }
+    void setIntegrationChecksLoading(bool loading)
+    {
+        m_connections->setIntegrationChecksLoading(loading);
+    }
+    bool integrationVerificationPending() const
+    {
+        return m_connections->integrationVerificationPending();
+    }
     void setIntegrationVerificationPending(bool pending)
     {
-        m_integrationVerificationPending = pending;
+        m_connections->setIntegrationVerificationPending(pending);
     }
 
     // The data source with this id, if the last load reported it.
-    std::optional<ProviderStatus> provider(const QString &id) const;
+    std::optional<ProviderStatus> provider(const QString &id) const
+    {
+        return m_connections->provider(id);
+    }
     // The engine's data sources. Never throws: a failure ends as `providersError`, and the
     // previous list stays.
     QCoro::Task<> loadProviders();
@@ -336,33 +421,42 @@ public:
 
     // MARK: Engine gateway
 
-    const std::optional<EngineLocator> &engineLocator() const { return m_engineLocator; }
+    const std::optional<EngineLocator> &engineLocator() const { return m_gateway->engineLocator(); }
     // Whether calls can reach an engine (a located one, or the tour's stub).
-    bool hasEngine() const { return m_demo || m_engineLocator; }
+    bool hasEngine() const { return m_gateway->hasEngine(); }
     // The state's client, made on first use; none without an engine. Its process starts with
     // the first call.
-    EngineClient *engine();
-    EngineClient *existingEngine() const { return m_engine; }
+    EngineClient *engine() { return m_gateway->engine(); }
+    EngineClient *existingEngine() const { return m_gateway->existingEngine(); }
 
     // The tour's demo answers first, then the engine; without either, fails with
     // EngineError::processExited carrying why there is none (so its description reads as
     // `engineProblem`, or for an engine not found as that text after the error's own words).
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments)
+    {
+        return m_gateway->call(std::move(tool), std::move(arguments));
+    }
     // The same call, abandoned once `cancellation` is cancelled: it then fails with
     // CancellationError and the engine is told to stop.
     QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
-                                CancellationToken cancellation);
+                                CancellationToken cancellation)
+    {
+        return m_gateway->call(std::move(tool), std::move(arguments), std::move(cancellation));
+    }
     // A long tool as a batch under a progress key: 3600 s, progress in `batchProgress`,
     // cancellable with cancelBatch.
-    QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);
-    void cancelBatch(const QString &id);
+    QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id)
+    {
+        return m_gateway->callBatch(std::move(tool), std::move(arguments), std::move(id));
+    }
+    void cancelBatch(const QString &id) { m_gateway->cancelBatch(id); }
     // What the typed engine calls go through: `call`, or `callBatch` for a call with a batch
-    // key. It holds the state weakly; once the state is gone a call fails with
+    // key. It holds the state's gateway weakly; once the state is gone a call fails with
     // CancellationError, since nobody is left to want its answer.
-    EngineCaller engineCaller();
+    EngineCaller engineCaller() { return m_gateway->engineCaller(); }
     // Tool calls this state has sent (the demo's answered ones too), for tests and benchmarks
     // that count round trips.
-    std::int64_t engineCalls() const { return m_engineCalls; }
+    std::int64_t engineCalls() const { return m_gateway->engineCalls(); }
 
     // Restarts the engine of the root and of every child, so each process picks up changed
     // credentials; an engine with calls in flight restarts once they have ended. Callable on
@@ -370,17 +464,8 @@ public:
     void restartEngines();
 
     // Held by code that awaits the engine client directly rather than through the gateway, so
-    // a restart waits for it.
-    class EngineUse final {
-    public:
-        explicit EngineUse(AppState &state);
-        ~EngineUse();
-        EngineUse(const EngineUse &) = delete;
-        EngineUse &operator=(const EngineUse &) = delete;
-
-    private:
-        QPointer<AppState> m_state;
-    };
+    // a restart waits for it: `EngineUse use(state.gateway());`.
+    using EngineUse = EngineGateway::Use;
 
     // MARK: Chat and kept screen state
 
@@ -406,22 +491,16 @@ private:
     void markChanged(Changes what);
     template <typename T> void assign(T &member, T value, Change what);
 
-    void createEngine();
     std::optional<QString> runUpgradeSteps(const EngineLocator &locator);
+    void makeRoles();
+    void navigationWritten(AppNavigation::Field field, bool differed);
     void routeDidChange();
     void storefrontDidChange();
     void save(const QString &key, const std::optional<JSONValue> &value);
     std::optional<JSONValue> load(const QString &key) const;
-    void saveRequest(const QString &key, const std::optional<QString> &value);
-    void restartEngine();
-    void engineUseEnded();
     void stopAllEngines();
-    void finishBatch(const QString &id, const QString &batchID);
-    void reportProgress(const QString &id, const QString &batchID, BatchProgress progress);
     void erase(const AppWorkspace &workspace);
-    static QCoro::Task<JSONValue> dispatch(QPointer<AppState> state, EngineCall call);
     static QCoro::Task<> stopEnginesOf(QPointer<AppState> state);
-    static QCoro::Task<> cancelQuietly(QPointer<AppState> state, QString batchID);
     static QCoro::Task<> refreshMissingIcons(QPointer<AppState> state);
     // Moves legacy credentials into the secret file and registers its secrets for redaction,
     // off this thread (the file's lock can be held by the agent); the warning arrives as a
@@ -441,59 +520,29 @@ private:
     Demo m_demo;
     Host m_host;
 
-    std::optional<Route> m_route;
-    std::optional<ChatControlFeature> m_chatControls;
-    bool m_addingApp = false;
-    bool m_paletteVisible = false;
-    QString m_storefront = QStringLiteral("US");
+    // The roles, children of this object: made in the constructor, gone with it.
+    AppNavigation *m_navigation = nullptr;
+    SyncService *m_sync = nullptr;
+    BotMoods *m_moods = nullptr;
+    Connections *m_connections = nullptr;
+    SavedIdeas *m_ideas = nullptr;
+    EngineGateway *m_gateway = nullptr;
+
     QList<SavedApp> m_myApps;
     std::optional<std::int64_t> m_selectedAppID;
-    std::optional<SyncSummary> m_lastSync;
-    std::map<QString, BatchProgress> m_batchProgress;
-    BatchOperationRegistry m_batchOperations;
-    bool m_syncing = false;
-    std::optional<QString> m_syncError;
-    std::int64_t m_pendingRankChecks = 0;
-    std::optional<QString> m_discoverRequest;
-    std::optional<QString> m_keywordRequest;
-    std::optional<std::int64_t> m_detailAppID;
-    std::optional<ListingImpactRequest> m_listingImpactRequest;
-    std::optional<std::int64_t> m_reviewsAppRequest;
-    std::unordered_map<Bot, MoodEvent> m_botMoods;
-    std::optional<QString> m_developerRequest;
-    std::optional<QString> m_validateRequest;
-    std::optional<QString> m_integrationRequest;
-    bool m_tourRequested = false;
-    std::optional<QString> m_settingsAnchor;
-    std::int64_t m_ascRevision = 0;
-    std::optional<bool> m_ascConnected;
-    QList<ProviderStatus> m_providers;
-    QList<SavedIdea> m_savedIdeas;
     ScreenMemory m_screenMemory;
-    EngineClient *m_engine = nullptr;
-    std::optional<EngineLocator> m_engineLocator;
     std::optional<QString> m_engineProblem;
     // What a call fails with when there is no engine: the reason alone, which the error's
     // description puts after "The engine stopped unexpectedly. ".
     std::optional<QString> m_unavailable;
-    bool m_appTourActive = false;
-    std::optional<QString> m_tourSection;
     QPointer<AppState> m_appContext;
     std::map<std::int64_t, AppState *> m_contexts;
     ChatSession *m_chat = nullptr;
     std::optional<QString> m_credentialWarning;
     std::optional<QString> m_upgradeProblem;
-    bool m_providersLoading = false;
-    std::optional<QString> m_providersError;
-    std::map<QString, IntegrationCheckStatus> m_integrationChecks;
-    bool m_integrationChecksLoading = false;
-    bool m_integrationVerificationPending = false;
 
     // The selection observer runs only once creation has read the stored value.
     bool m_observingSelection = false;
-    int m_engineUses = 0;
-    std::int64_t m_engineCalls = 0;
-    bool m_restartWhenIdle = false;
     Changes m_pendingChanges;
 };
 

@@ -20,7 +20,7 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
     if (!self)
         co_return;
 
-    const QString country = m_storefront;
+    const QString country = storefront();
     QCoro::Task<StoreDataAPI::AppDetails> describing =
         StoreDataAPI::appDetails(engineCaller(), {id, country, false});
     const StoreDataAPI::AppDetails details = co_await describing;
@@ -56,7 +56,7 @@ void AppState::setSavedApp(std::int64_t id, const std::function<void(SavedApp &)
 
 QCoro::Task<> AppState::verifyPendingApps()
 {
-    if (m_ascConnected != true)
+    if (ascConnected() != true)
         co_return;
     QPointer<AppState> self(this);
     const QList<SavedApp> snapshot = m_myApps;
@@ -89,7 +89,7 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
         std::optional<QString> icon;
         try {
             QCoro::Task<StoreDataAPI::AppDetails> describing = StoreDataAPI::appDetails(
-                state->engineCaller(), {app.id, state->m_storefront, false});
+                state->engineCaller(), {app.id, state->storefront(), false});
             const StoreDataAPI::AppDetails details = co_await describing;
             icon = details.icon;
         } catch (...) {
@@ -103,7 +103,7 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
 QCoro::Task<> AppState::addCompetitor(std::int64_t id)
 {
     QPointer<AppState> self(this);
-    const QString country = m_storefront;
+    const QString country = storefront();
     // An id the store does not know fails here, before it reaches the watch list.
     QCoro::Task<StoreDataAPI::AppDetails> describing =
         StoreDataAPI::appDetails(engineCaller(), {id, country, false});
@@ -119,14 +119,14 @@ QCoro::Task<> AppState::addCompetitor(std::int64_t id)
 QCoro::Task<> AppState::removeCompetitor(std::int64_t id)
 {
     QCoro::Task<> removing =
-        TrackingAPI::watchRemove(engineCaller(), TrackingAPI::WatchTarget::app(id, m_storefront));
+        TrackingAPI::watchRemove(engineCaller(), TrackingAPI::WatchTarget::app(id, storefront()));
     co_await removing;
 }
 
 QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 {
     QPointer<AppState> self(this);
-    const QString storefront = m_storefront;
+    const QString storefront = this->storefront();
     QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(engineCaller());
     const TrackingAPI::WatchList list = co_await listing;
     if (!self)
@@ -137,7 +137,7 @@ QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 QCoro::Task<QList<AppRow>> AppState::appRows(QList<std::int64_t> ids)
 {
     QCoro::Task<StoreDataAPI::ComparedApps> reading =
-        StoreDataAPI::appRows(engineCaller(), {std::move(ids), m_storefront});
+        StoreDataAPI::appRows(engineCaller(), {std::move(ids), storefront()});
     const StoreDataAPI::ComparedApps found = co_await reading;
     co_return found.apps;
 }

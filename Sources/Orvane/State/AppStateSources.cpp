@@ -97,15 +97,6 @@ QCoro::Task<> recordCheck(QPointer<AppState> state, IntegrationCredentialStore s
 
 } // namespace
 
-std::optional<ProviderStatus> AppState::provider(const QString &id) const
-{
-    for (const ProviderStatus &status : m_providers) {
-        if (status.id == id)
-            return status;
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<> AppState::loadProviders()
 {
     QPointer<AppState> self(this);
@@ -135,8 +126,8 @@ QCoro::Task<> AppState::verifyIntegrationAccounts()
 {
     if (m_demo)
         co_return;
-    if (m_integrationChecksLoading) {
-        m_integrationVerificationPending = true;
+    if (integrationChecksLoading()) {
+        setIntegrationVerificationPending(true);
         co_return;
     }
     QPointer<AppState> self(this);
@@ -166,8 +157,8 @@ QCoro::Task<> AppState::verifyIntegrationAccounts()
         co_return;
 
     setIntegrationChecksLoading(false);
-    if (m_integrationVerificationPending) {
-        m_integrationVerificationPending = false;
+    if (integrationVerificationPending()) {
+        setIntegrationVerificationPending(false);
         Async::post([self] {
             if (self)
                 Async::detach(self->verifyIntegrationAccounts());

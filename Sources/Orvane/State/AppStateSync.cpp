@@ -1,4 +1,4 @@
-// Sync Now and its summary, and the kept app ideas.
+// Sync Now and its summary.
 #include "State/AppState.h"
 
 #include "Engine/WorkflowNotifications.h"
@@ -19,7 +19,7 @@ QCoro::Task<> AppState::syncNow()
             co_await child->syncNow();
         co_return;
     }
-    if (m_demo || m_syncing)
+    if (m_demo || syncing())
         co_return;
 
     setSyncing(true);
@@ -30,7 +30,7 @@ QCoro::Task<> AppState::syncNow()
     TrackingAPI::SyncRequest request;
     if (m_selectedAppID)
         request.ownAppIDs.append(*m_selectedAppID);
-    request.ownCountry = m_storefront;
+    request.ownCountry = storefront();
 
     std::optional<SyncSummary> answer;
     std::exception_ptr failure;
@@ -76,7 +76,7 @@ QCoro::Task<> AppState::syncNow()
     setMood(Bot::Watch, surprising ? BotMood::Surprised : BotMood::Done);
     setMood(Bot::Tune, BotMood::Done);
 
-    if (EngineClient *client = m_engine) {
+    if (EngineClient *client = existingEngine()) {
         if (m_host.notifications)
             co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client),
                                                     m_host.notifications);
@@ -85,28 +85,6 @@ QCoro::Task<> AppState::syncNow()
     }
     if (self)
         self->setSyncing(false);
-}
-
-// MARK: Saved ideas
-
-void AppState::saveIdea(SavedIdea idea)
-{
-    const QString keyword = idea.keyword.toLower();
-    QList<SavedIdea> ideas = m_savedIdeas;
-    ideas.removeIf([&](const SavedIdea &kept) {
-        return kept.keyword.toLower() == keyword && kept.country == idea.country;
-    });
-    setSavedIdeas(ideas);
-    ideas.prepend(std::move(idea));
-    setSavedIdeas(std::move(ideas));
-}
-
-bool AppState::isIdeaSaved(const QString &keyword) const
-{
-    const QString lower = keyword.toLower();
-    return std::any_of(m_savedIdeas.cbegin(), m_savedIdeas.cend(), [&](const SavedIdea &idea) {
-        return idea.keyword.toLower() == lower && idea.country == m_storefront;
-    });
 }
 
 } // namespace Orvane

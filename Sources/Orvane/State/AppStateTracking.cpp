@@ -25,7 +25,7 @@ QCoro::Task<QList<TrackingAPI::WatchedKeyword>> keywordEntries(EngineCaller engi
 QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 {
     const EngineCaller engine = engineCaller();
-    const QString country = m_storefront;
+    const QString country = storefront();
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing = keywordEntries(engine, appID, country);
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
     TrackingAPI::HistoriesRequest request;
@@ -41,7 +41,7 @@ QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 QCoro::Task<QSet<QString>> AppState::trackedKeywordNames(std::int64_t appID)
 {
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing =
-        keywordEntries(engineCaller(), appID, m_storefront);
+        keywordEntries(engineCaller(), appID, storefront());
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
     QSet<QString> names;
     for (const TrackingAPI::WatchedKeyword &entry : entries)
@@ -55,7 +55,7 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
     QPointer<AppState> self(this);
     const EngineCaller engine = engineCaller();
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
-    const QString country = storefront.value_or(m_storefront);
+    const QString country = storefront.value_or(this->storefront());
     QStringList added;
     for (const QString &keyword : keywords) {
         if (!self)
@@ -75,7 +75,7 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
     }
     if (added.isEmpty() || !self)
         co_return;
-    self->setPendingRankChecks(self->m_pendingRankChecks + added.size());
+    self->setPendingRankChecks(self->pendingRankChecks() + added.size());
     Async::detach(checkRanks(self, added, appID, country));
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<> AppState::startTracking(QStringList keywords, QList<std::int64_t> 
 {
     QPointer<AppState> self(this);
     const EngineCaller engine = engineCaller();
-    const QString country = m_storefront;
+    const QString country = storefront();
     for (std::int64_t competitor : competitors) {
         if (!self)
             co_return;
@@ -113,14 +113,14 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
             // checks it again.
         }
         if (state)
-            state->setPendingRankChecks(state->m_pendingRankChecks - 1);
+            state->setPendingRankChecks(state->pendingRankChecks() - 1);
     }
 }
 
 QCoro::Task<> AppState::untrack(QString keyword, std::int64_t appID)
 {
     QCoro::Task<> removing = TrackingAPI::watchRemove(
-        engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, m_storefront));
+        engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, storefront()));
     co_await removing;
 }
 

@@ -1,0 +1,87 @@
+#include "State/SyncService.h"
+
+#include "State/StatePart.h"
+
+namespace Orvane {
+
+namespace {
+
+const QString lastSyncKey = QStringLiteral("lastSync");
+
+} // namespace
+
+void SyncService::BatchOperationRegistry::finish(const QString &progressKey,
+                                                 const QString &operationID)
+{
+    if (auto found = activeIDs.find(progressKey);
+        found != activeIDs.end() && found->second == operationID)
+        activeIDs.erase(found);
+}
+
+SyncService::SyncService(QObject *parent, std::shared_ptr<UserDefaults> defaults)
+    : QObject(parent), m_defaults(std::move(defaults)), m_notifier(this, [this] { emit changed(); })
+{
+}
+
+void SyncService::touch(Part part)
+{
+    m_notifier.notify();
+    if (m_changed)
+        m_changed(part);
+}
+
+template <typename T> void SyncService::assign(T &member, T value, Part part)
+{
+    if (StatePart::assign(member, std::move(value), m_notifier) && m_changed)
+        m_changed(part);
+}
+
+void SyncService::setLastSync(std::optional<SyncSummary> summary)
+{
+    assign(m_lastSync, std::move(summary), Part::Sync);
+    StatePart::save(m_defaults.get(), lastSyncKey,
+                    m_lastSync ? std::optional(m_lastSync->encode()) : std::nullopt);
+}
+
+void SyncService::setSyncing(bool syncing) { assign(m_syncing, syncing, Part::Sync); }
+
+void SyncService::setSyncError(std::optional<QString> error)
+{
+    assign(m_syncError, std::move(error), Part::Sync);
+}
+
+void SyncService::setPendingRankChecks(std::int64_t count)
+{
+    assign(m_pendingRankChecks, count, Part::Sync);
+}
+
+// MARK: Batches
+
+void SyncService::beginBatch(const QString &id, const QString &batchID)
+{
+    m_batchOperations.activeIDs.insert_or_assign(id, batchID);
+}
+
+void SyncService::reportProgress(const QString &id, const QString &batchID, BatchProgress progress)
+{
+    const auto active = m_batchOperations.activeIDs.find(id);
+    if (active == m_batchOperations.activeIDs.end() || active->second != batchID)
+        return;
+    if (auto found = m_batchProgress.find(id);
+        found != m_batchProgress.end() && found->second == progress)
+        return;
+    m_batchProgress.insert_or_assign(id, std::move(progress));
+    touch(Part::Batches);
+}
+
+void SyncService::finishBatch(const QString &id, const QString &batchID)
+{
+    const auto active = m_batchOperations.activeIDs.find(id);
+    if (active == m_batchOperations.activeIDs.end() || active->second != batchID)
+        return;
+    m_batchOperations.finish(id, batchID);
+    if (m_batchProgress.erase(id) > 0)
+        touch(Part::Batches);
+}
+
+} // namespace Orvane

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "EngineAPI/SyncSummary.h"
+#include "Storage/UserDefaults.h"
+#include "State/ChangeNotifier.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace Orvane {
+
+// What one state knows of its syncs and long engine batches: the last summary (kept in the
+// suite under "lastSync"), whether a sync runs and how the last one failed, the rank checks
+// still running in the background, and each batch's progress under its key. Emits `changed()`
+// once per event-loop turn, only when a value differs.
+//
+// Main thread only.
+class SyncService final : public QObject {
+    Q_OBJECT
+
+public:
+    struct BatchProgress {
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+        QString message;
+        bool operator==(const BatchProgress &) const = default;
+    };
+
+    // The engine batch most recently started under each progress key.
+    struct BatchOperationRegistry {
+        std::map<QString, QString> activeIDs;
+        // Forgets the key only while it still names this batch.
+        void finish(const QString &progressKey, const QString &operationID);
+        bool operator==(const BatchOperationRegistry &) const = default;
+    };
+
+    // What a write touched; the owning state tells its own subscribers by these.
+    enum class Part { Sync, Batches };
+
+    SyncService(QObject *parent, std::shared_ptr<UserDefaults> defaults);
+
+    const std::optional<SyncSummary> &lastSync() const { return m_lastSync; }
+    // Saved under "lastSync".
+    void setLastSync(std::optional<SyncSummary> summary);
+    bool syncing() const { return m_syncing; }
+    void setSyncing(bool syncing);
+    const std::optional<QString> &syncError() const { return m_syncError; }
+    void setSyncError(std::optional<QString> error);
+    std::int64_t pendingRankChecks() const { return m_pendingRankChecks; }
+    void setPendingRankChecks(std::int64_t count);
+
+    const std::map<QString, BatchProgress> &batchProgress() const { return m_batchProgress; }
+    const BatchOperationRegistry &batchOperations() const { return m_batchOperations; }
+    // The batch now current under its key; a report or end of an earlier one is ignored.
+    void beginBatch(const QString &id, const QString &batchID);
+    void reportProgress(const QString &id, const QString &batchID, BatchProgress progress);
+    void finishBatch(const QString &id, const QString &batchID);
+
+    // Called after a write that differed.
+    void setChanged(std::function<void(Part)> changed) { m_changed = std::move(changed); }
+
+signals:
+    void changed();
+
+private:
+    // The owning state reads the stored summary into it at creation, before anyone listens.
+    friend class AppState;
+
+    template <typename T> void assign(T &member, T value, Part part);
+    void touch(Part part);
+
+    std::shared_ptr<UserDefaults> m_defaults;
+    ChangeNotifier m_notifier;
+    std::function<void(Part)> m_changed;
+
+    std::optional<SyncSummary> m_lastSync;
+    bool m_syncing = false;
+    std::optional<QString> m_syncError;
+    std::int64_t m_pendingRankChecks = 0;
+    std::map<QString, BatchProgress> m_batchProgress;
+    BatchOperationRegistry m_batchOperations;
+};
+
+} // namespace Orvane

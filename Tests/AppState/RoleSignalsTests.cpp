@@ -1,0 +1,171 @@
+// Each role of a state announces its own changes: a subscriber of one role hears only what
+// touches that role, once per turn, and nothing when a value is set to what it already is.
+#include "StateTestSupport.h"
+
+#include <QSignalSpy>
+
+#include <functional>
+#include <set>
+#include <string>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+class RoleSignals : public StateTest {
+protected:
+    void SetUp() override
+    {
+        storeApps({7, 8});
+        m_root = makeRoot();
+        m_app = m_root->contexts().at(7);
+        ASSERT_EQ(m_root->appContext(), m_app);
+        spinEventLoop(0);
+    }
+
+    // The roles of the app's state that announced something after `write`, once the turn ends.
+    std::set<std::string> woken(const std::function<void(AppState &)> &write)
+    {
+        AppState &app = *m_app;
+        std::map<std::string, std::unique_ptr<QSignalSpy>> spies;
+        spies["navigation"] = std::make_unique<QSignalSpy>(&app.navigation(), &AppNavigation::changed);
+        spies["sync"] = std::make_unique<QSignalSpy>(&app.sync(), &SyncService::changed);
+        spies["moods"] = std::make_unique<QSignalSpy>(&app.moods(), &BotMoods::changed);
+        spies["connections"] =
+            std::make_unique<QSignalSpy>(&app.connections(), &Connections::changed);
+        spies["ideas"] = std::make_unique<QSignalSpy>(&app.ideas(), &SavedIdeas::changed);
+        write(app);
+        for (const auto &[role, spy] : spies)
+            EXPECT_EQ(spy->count(), 0) << role << " announced before the turn ended";
+        spinEventLoop(0);
+        std::set<std::string> roles;
+        for (const auto &[role, spy] : spies) {
+            EXPECT_LE(spy->count(), 1) << role << " announced more than once in a turn";
+            if (spy->count() > 0)
+                roles.insert(role);
+        }
+        return roles;
+    }
+
+    std::unique_ptr<AppState> m_root;
+    AppState *m_app = nullptr;
+};
+
+TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
+{
+    SavedIdea idea;
+    idea.keyword = "sleep sounds";
+    idea.country = "US";
+    const struct {
+        const char *name;
+        std::function<void(AppState &)> write;
+        std::set<std::string> roles;
+    } cases[] = {
+        {"route", [](AppState &s) { s.setRoute(Route::Keywords); }, {"navigation"}},
+        {"route twice in a turn",
+         [](AppState &s) {
+             s.setRoute(Route::Reviews);
+             s.setRoute(Route::Competitors);
+         },
+         {"navigation"}},
+        {"storefront", [](AppState &s) { s.setStorefront("JP"); }, {"navigation"}},
+        {"request", [](AppState &s) { s.setDiscoverRequest("meditation"); }, {"navigation"}},
+        {"mood", [](AppState &s) { s.setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
+        {"syncing", [](AppState &s) { s.setSyncing(true); }, {"sync"}},
+        {"rank checks", [](AppState &s) { s.setPendingRankChecks(2); }, {"sync"}},
+        {"connection", [](AppState &s) { s.setAscConnected(true); }, {"connections"}},
+        {"idea", [idea](AppState &s) { s.saveIdea(idea); }, {"ideas"}},
+        {"mood and sync",
+         [](AppState &s) {
+             s.setMood(Bot::Tune, BotMood::Done);
+             s.setSyncError("offline");
+         },
+         {"moods", "sync"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(woken(c.write), c.roles) << c.name;
+}
+
+TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
+{
+    m_app->setRoute(Route::Keywords);
+    m_app->setSyncError("offline");
+    m_app->setProviders({});
+    SavedIdea idea;
+    idea.keyword = "sleep sounds";
+    idea.country = "US";
+    m_app->saveIdea(idea);
+    spinEventLoop(0);
+
+    QSignalSpy legacy(m_app, &AppState::changed);
+    EXPECT_EQ(woken([](AppState &s) {
+                  s.setRoute(Route::Keywords);
+                  s.setStorefront("US");
+                  s.setPaletteVisible(false);
+                  s.setDiscoverRequest(std::nullopt);
+                  s.setSyncing(false);
+                  s.setSyncError("offline");
+                  s.setPendingRankChecks(0);
+                  s.setLastSync(std::nullopt);
+                  s.setAscRevision(0);
+                  s.setProvidersError(std::nullopt);
+                  s.setIntegrationChecks({});
+                  s.setSavedIdeas(s.savedIdeas());
+              }),
+              std::set<std::string>());
+    EXPECT_EQ(legacy.count(), 0);
+}
+
+// A screen handed only the navigation keeps every rule the state's own setters have: the
+// route is stored and mirrored to the root, and the whole-state signal still names it.
+TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
+{
+    QSignalSpy legacy(m_root.get(), &AppState::changed);
+    AppNavigation &navigation = m_app->navigation();
+    navigation.setRoute(Route::Keywords);
+    navigation.setStorefront("JP");
+    EXPECT_EQ(m_root->route(), Route(Route::Keywords));
+    EXPECT_EQ(m_root->storefront(), "JP");
+    EXPECT_EQ(suite(7)->value("route"), JSONValue("keywords"));
+    EXPECT_EQ(standard()->value("storefront"), JSONValue("JP"));
+
+    // The chat sheet's redirect is the navigation's own.
+    navigation.setChatControls(ChatControlFeature::Apps);
+    navigation.setRoute(Route::Reviews);
+    EXPECT_EQ(navigation.route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Reviews));
+
+    ASSERT_TRUE(waitUntil([&] { return legacy.count() == 1; }));
+    EXPECT_EQ(legacy.takeFirst().at(0).value<AppState::Changes>(),
+              AppState::Change::Navigation | AppState::Change::Storefront);
+
+    QSignalSpy appLegacy(m_app, &AppState::changed);
+    m_app->sync().setSyncing(true);
+    ASSERT_TRUE(waitUntil([&] { return appLegacy.count() == 1; }));
+    EXPECT_EQ(appLegacy.takeFirst().at(0).value<AppState::Changes>(),
+              AppState::Changes(AppState::Change::Sync));
+}
+
+} // namespace
+
+namespace {
+
+// The typed calls hold the state's gateway weakly: a caller kept past its state fails as
+// cancelled instead of reaching a state that is gone.
+TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
+{
+    auto root = makeRoot(false, std::nullopt, [](const QString &tool, const JSONValue::Object &) {
+        return JSONValue(JSONValue::Object{{"tool", JSONValue(tool)}});
+    });
+    EngineCaller caller = root->engineCaller();
+    const JSONValue answer = await(caller(EngineCall{"watch_list", {}, {}, std::nullopt}));
+    EXPECT_EQ(answer, JSONValue(JSONValue::Object{{"tool", JSONValue("watch_list")}}));
+    EXPECT_EQ(root->engineCalls(), 1);
+
+    root.reset();
+    EXPECT_THROW(await(caller(EngineCall{"watch_list", {}, {}, std::nullopt})), CancellationError);
+}
+
+} // namespace
