@@ -1,5 +1,5 @@
 // The page and each tab's view, built offscreen in their states (no rivals, one, ten, a failed
-// load) and kept as pictures under the build's screens/ folder.
+// load) and kept as pictures under the build's shots/ folder.
 #include "CompetitorsFixture.h"
 #include "Competitors/AppRowsTable.h"
 #include "Competitors/CompetitorCompareStore.h"
