@@ -113,7 +113,12 @@ QString AppRowsTable::cellText(const AppRow &row, CompetitorSort::Column kind)
 
 void AppRowsTable::setRows(const QList<AppRow> &sorted, CompetitorSort order)
 {
+    // The same rows in the same order keep their cells, and with them the selection, the
+    // scroll position and the hover.
+    if (sorted == m_rows && order == m_order)
+        return;
     m_rows = sorted;
+    m_order = order;
     const QSignalBlocker blocker(this);
     clearContents();
     setRowCount(int(sorted.size()));

@@ -20,33 +20,14 @@ const DiscoveryTableModel::ColumnSpec &DiscoveryTableModel::column(int index)
     return columns[std::clamp(index, 0, int(ColumnCount) - 1)];
 }
 
-DiscoveryTableModel::DiscoveryTableModel(QObject *parent) : QAbstractTableModel(parent) {}
-
-bool DiscoveryTableModel::setRows(QList<DiscoveryRow> rows)
-{
-    if (rows == m_rows)
-        return false;
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    return true;
-}
-
-int DiscoveryTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int DiscoveryTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(ColumnCount);
-}
+DiscoveryTableModel::DiscoveryTableModel(QObject *parent) : RowsTableModel(ColumnCount, parent) {}
 
 QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    const DiscoveryRow *held = rowOf(index);
+    if (!held)
         return {};
-    const DiscoveryRow &row = m_rows[index.row()];
+    const DiscoveryRow &row = *held;
     const Column column = Column(index.column());
     switch (role) {
     case Qt::DisplayRole: {

@@ -4,6 +4,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
@@ -26,20 +27,6 @@
 namespace Orvane {
 
 namespace {
-
-class Background final : public QWidget {
-public:
-    explicit Background(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
-    }
-};
 
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> children, Qt::Alignment alignment,
              int spacing)
@@ -66,17 +53,9 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new Background;
-    auto *column = new QVBoxLayout(content);
-    // Clear of the scroll indicator, which is always shown.
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(spacing);
-    m_scroll->setWidget(content);
+    m_scroll = new PageScroll(spacing, PageScroll::Backdrop::Own, this);
+    QWidget *content = m_scroll->body();
+    QVBoxLayout *column = m_scroll->column();
     root->addWidget(m_scroll);
 
     // Search row.

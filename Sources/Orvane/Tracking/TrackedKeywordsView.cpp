@@ -2,6 +2,7 @@
 
 #include "Kit/EmptyState.h"
 #include "Kit/HField.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Skeleton.h"
 #include "State/Route.h"
 #include "Storage/UserDefaults.h"
@@ -72,17 +73,6 @@ private:
     std::optional<bool> m_wide;
 };
 
-class Background final : public QWidget {
-public:
-    explicit Background(QWidget *parent = nullptr) : QWidget(parent) { Theme::repaintOnChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
-    }
-};
-
 } // namespace
 
 TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toasts, QWidget *parent)
@@ -109,17 +99,9 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     m_noApp = new EmptyState(std::move(noApp), this);
     root->addWidget(m_noApp);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new Background;
-    auto *column = new QVBoxLayout(content);
-    // Clear of the scroll indicator, which is always shown.
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(sectionSpacing);
-    m_scroll->setWidget(content);
+    m_scroll = new PageScroll(sectionSpacing, PageScroll::Backdrop::Own, this);
+    QWidget *content = m_scroll->body();
+    QVBoxLayout *column = m_scroll->column();
     root->addWidget(m_scroll);
 
     // The dashboard.

@@ -61,9 +61,22 @@ TrackingChartCard::TrackingChartCard(QWidget *parent) : QWidget(parent)
     row->addWidget(m_chart, 1, Qt::AlignTop);
     m_legend = new QWidget(m_plotRow);
     m_legend->setFixedWidth(TrackingChart::legendWidth);
-    m_legendColumn = new QVBoxLayout(m_legend);
-    m_legendColumn->setContentsMargins(0, 0, 0, 0);
-    m_legendColumn->setSpacing(8);
+    auto *legendColumn = new QVBoxLayout(m_legend);
+    legendColumn->setContentsMargins(0, 0, 0, 0);
+    legendColumn->setSpacing(8);
+    legendColumn->addStretch(1);
+    m_legendRows = std::make_unique<RowStack<LegendEntry>>(
+        legendColumn, [](const LegendEntry &line, QWidget *parent) -> QWidget * {
+            auto *entry = new QWidget(parent);
+            auto *row = new QHBoxLayout(entry);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(6);
+            row->addWidget(new Swatch(line.color, entry), 0, Qt::AlignTop);
+            auto *name = new ThemedLabel(line.keyword, Fonts::system(12), Theme::foreground, entry);
+            name->setMaximumLines(2);
+            row->addWidget(name, 1, Qt::AlignTop);
+            return entry;
+        });
     row->addWidget(m_legend, 0, Qt::AlignTop);
     bodyColumn->addWidget(m_plotRow);
     m_empty = new ThemedLabel(QString::fromUtf8(TrackingChart::emptyText), Fonts::system(13), Theme::secondary, body);
@@ -96,22 +109,10 @@ void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSe
 
 void TrackingChartCard::rebuildLegend(const QList<TrackingChart::Line> &lines)
 {
-    while (QLayoutItem *item = m_legendColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const TrackingChart::Line &line : lines) {
-        auto *entry = new QWidget(m_legend);
-        auto *row = new QHBoxLayout(entry);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        row->addWidget(new Swatch(line.color, entry), 0, Qt::AlignTop);
-        auto *name = new ThemedLabel(line.keyword, Fonts::system(12), Theme::foreground, entry);
-        name->setMaximumLines(2);
-        row->addWidget(name, 1, Qt::AlignTop);
-        m_legendColumn->addWidget(entry);
-    }
-    m_legendColumn->addStretch(1);
+    QList<LegendEntry> entries;
+    for (const TrackingChart::Line &line : lines)
+        entries.append({line.keyword, line.color});
+    m_legendRows->set(entries);
 }
 
 } // namespace Orvane
