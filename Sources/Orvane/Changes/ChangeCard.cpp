@@ -9,6 +9,7 @@
 #include "Kit/HButton.h"
 #include "Kit/Panel.h"
 #include "Kit/Spinner.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/DraftLintStrip.h"
 #include "Listing/ListingViews.h"
@@ -29,7 +30,8 @@ bool isReply(const StagedChange &change) { return change.kind == QLatin1String("
 
 ThemedLabel *smallText(const QString &text, ColorPair color, QWidget *parent, bool wrap = true)
 {
-    auto *label = new ThemedLabel(text, Fonts::system(11), color, parent);
+    auto *label =
+        new ThemedLabel(text, Fonts::system(Theme::metrics().font.caption), color, parent);
     label->setWordWrap(wrap);
     return label;
 }
@@ -40,23 +42,29 @@ public:
     ReviewQuote(const StagedChange::Review &review, QWidget *parent) : QWidget(parent)
     {
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(10, 8, 10, 8);
-        column->setSpacing(4);
+        column->setContentsMargins(Theme::metrics().spacing.ml, Theme::metrics().spacing.m,
+                                   Theme::metrics().spacing.ml, Theme::metrics().spacing.m);
+        column->setSpacing(Theme::metrics().spacing.xs);
         auto *first = new QHBoxLayout;
-        first->setSpacing(6);
+        first->setSpacing(Theme::metrics().spacing.s);
         if (review.rating)
-            first->addWidget(new ThemedLabel(ChangeCard::stars(*review.rating), Fonts::system(12),
+            first->addWidget(new ThemedLabel(ChangeCard::stars(*review.rating),
+                                             Fonts::system(Theme::metrics().font.footnote),
                                              Theme::yellow, this));
         if (review.title)
-            first->addWidget(new ThemedLabel(*review.title, Fonts::system(12, QFont::DemiBold),
-                                             Theme::foreground, this));
+            first->addWidget(new ThemedLabel(
+                *review.title, Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold),
+                Theme::foreground, this));
         if (review.author)
-            first->addWidget(new ThemedLabel(QStringLiteral("· ") + *review.author, Fonts::system(12),
+            first->addWidget(new ThemedLabel(QStringLiteral("· ") + *review.author,
+                                             Fonts::system(Theme::metrics().font.footnote),
                                              Theme::muted, this));
         first->addStretch(1);
         column->addLayout(first);
         if (review.body) {
-            auto *body = new ThemedLabel(*review.body, Fonts::system(12), Theme::secondary, this);
+            auto *body =
+                new ThemedLabel(*review.body, Fonts::system(Theme::metrics().font.footnote),
+                                Theme::secondary, this);
             body->setMaximumLines(5);
             body->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(body);
@@ -80,7 +88,7 @@ QWidget *labelled(Icon symbol, ColorPair color, const QString &text, QWidget *pa
     auto *line = new QWidget(parent);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Theme::metrics().spacing.s);
     auto *icon = new QLabel(line);
     icon->setPixmap(Icons::pixmap(symbol, 12, Theme::shared().color(color), Icons::Weight::Semibold,
                                   parent->devicePixelRatioF()));
@@ -235,16 +243,16 @@ ChangeCard::ChangeCard(StagedChange initial, Texts lintContext, AppState *state,
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Theme::metrics().spacing.ml);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(Theme::metrics().spacing.ml);
     m_mascot = new BotView(isReply(m_initial) ? Bot::Echo : Bot::Tune, 28, content);
     header->addWidget(m_mascot, 0, Qt::AlignVCenter);
     m_titleBox = new QWidget(content);
     new QVBoxLayout(m_titleBox);
     m_titleBox->layout()->setContentsMargins(0, 0, 0, 0);
-    m_titleBox->layout()->setSpacing(1);
+    m_titleBox->layout()->setSpacing(Theme::metrics().spacing.hair);
     header->addWidget(m_titleBox, 1);
     m_status = new StatusPill(content);
     header->addWidget(m_status, 0, Qt::AlignVCenter);
@@ -359,13 +367,15 @@ void ChangeCard::requestApply()
     dialog->setWindowTitle(reply ? QStringLiteral("Send this reply?") : QStringLiteral("Make this live now?"));
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 18, 20, 16);
-    column->setSpacing(10);
-    column->addWidget(new ThemedLabel(dialog->windowTitle(), Fonts::system(14, QFont::DemiBold),
+    column->setSpacing(Theme::metrics().spacing.ml);
+    column->addWidget(new ThemedLabel(dialog->windowTitle(),
+                                      Fonts::system(Theme::metrics().font.callout, QFont::DemiBold),
                                       Theme::foreground, dialog));
     auto *message = new ThemedLabel(
-        reply ? QStringLiteral("Your reply will be public on the App Store after Apple processes it.")
-              : QStringLiteral("Promotional text shows on the App Store right away, without review."),
-        Fonts::system(12), Theme::secondary, dialog);
+        reply
+            ? QStringLiteral("Your reply will be public on the App Store after Apple processes it.")
+            : QStringLiteral("Promotional text shows on the App Store right away, without review."),
+        Fonts::system(Theme::metrics().font.footnote), Theme::secondary, dialog);
     message->setWordWrap(true);
     column->addWidget(message);
     auto *buttons = new QHBoxLayout;
@@ -500,13 +510,16 @@ void ChangeCard::renderHeader(const StagedChange &current)
 
     ListingViews::clear(m_titleBox);
     m_titleBox->layout()->addWidget(new ThemedLabel(
-        isReply(current) ? QStringLiteral("Reply to a review") : QStringLiteral("Change to your App Store listing"),
-        Fonts::system(13, QFont::DemiBold), Theme::foreground, m_titleBox));
+        isReply(current) ? QStringLiteral("Reply to a review")
+                         : QStringLiteral("Change to your App Store listing"),
+        Fonts::system(Theme::metrics().font.body, QFont::DemiBold), Theme::foreground, m_titleBox));
     m_titleBox->layout()->addWidget(smallText(subtitle(current), Theme::muted, m_titleBox, false));
 
     ListingViews::clear(m_summaryBox);
     if (current.summary && !current.summary->isEmpty()) {
-        auto *summary = new ThemedLabel(*current.summary, Fonts::system(12), Theme::secondary, m_summaryBox);
+        auto *summary =
+            new ThemedLabel(*current.summary, Fonts::system(Theme::metrics().font.footnote),
+                            Theme::secondary, m_summaryBox);
         summary->setWordWrap(true);
         m_summaryBox->layout()->addWidget(summary);
     }
@@ -592,7 +605,7 @@ void ChangeCard::renderFooter(const StagedChange &current)
     auto *line = new QWidget(m_footerBox);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::metrics().spacing.m);
     m_footerBox->layout()->addWidget(line);
     const QString &status = current.status;
     const bool listing = current.kind == QLatin1String("listing");

@@ -9,6 +9,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Support/Format.h"
@@ -48,16 +49,19 @@ CompetitorChangesView::CompetitorChangesView(AppState &state, RatingGrowthStore 
     const std::int64_t appID = m_store->appID();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addWidget(new ThemedLabel(QStringLiteral("History & growth"), Fonts::system(17, QFont::DemiBold),
-                                      Theme::foreground));
-    auto *lead = new ThemedLabel(QStringLiteral("Listing changes and rating trends for your tracked competitors."),
-                                 Fonts::system(12), Theme::secondary);
+    column->setSpacing(Theme::metrics().spacing.xl);
+    column->addWidget(new ThemedLabel(
+        QStringLiteral("History & growth"),
+        Fonts::system(Theme::metrics().font.headline, QFont::DemiBold), Theme::foreground));
+    auto *lead = new ThemedLabel(
+        QStringLiteral("Listing changes and rating trends for your tracked competitors."),
+        Fonts::system(Theme::metrics().font.footnote), Theme::secondary);
     lead->setWordWrap(true);
     column->addWidget(lead);
 
     auto *syncRow = new QHBoxLayout;
-    m_syncLine = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary);
+    m_syncLine =
+        new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote), Theme::secondary);
     syncRow->addWidget(m_syncLine, 1);
     m_sync = new AsyncButton(QStringLiteral("Sync Now"), [state = m_state] { return syncThrough(state); });
     syncRow->addWidget(m_sync);
@@ -79,15 +83,16 @@ CompetitorChangesView::CompetitorChangesView(AppState &state, RatingGrowthStore 
     growth->addWidget(m_growthLoading);
     auto *empty = new ThemedLabel(
         QStringLiteral("Sync this competitor on different days to see how fast its ratings grow."),
-        Fonts::system(13), Theme::secondary, m_growth);
+        Fonts::system(Theme::metrics().font.body), Theme::secondary, m_growth);
     empty->setWordWrap(true);
     m_growthEmpty = empty;
     growth->addWidget(m_growthEmpty);
-    auto *hint = new ThemedLabel(QStringLiteral("Rating growth hints at download growth. Apple doesn't publish "
-                                                "downloads, so this is a signal, not a number."),
-                                 Fonts::system(11), Theme::muted, m_growth);
+    auto *hint = new ThemedLabel(
+        QStringLiteral("Rating growth hints at download growth. Apple doesn't publish "
+                       "downloads, so this is a signal, not a number."),
+        Fonts::system(Theme::metrics().font.caption), Theme::muted, m_growth);
     hint->setWordWrap(true);
-    hint->setContentsMargins(0, 8, 0, 0);
+    hint->setContentsMargins(0, Theme::metrics().spacing.m, 0, 0);
     m_growthHint = hint;
     growth->addWidget(m_growthHint);
     m_signalRows = std::make_unique<RowStack<RatingGrowthStore::Signal>>(
@@ -95,20 +100,25 @@ CompetitorChangesView::CompetitorChangesView(AppState &state, RatingGrowthStore 
             auto *row = new QWidget(parent);
             row->setObjectName(QStringLiteral("signalRow"));
             auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 6, 0, 6);
-            line->setSpacing(8);
+            line->setContentsMargins(0, Theme::metrics().spacing.s, 0, Theme::metrics().spacing.s);
+            line->setSpacing(Theme::metrics().spacing.m);
             line->addWidget(new AppNameCell(signal.name, std::nullopt, signal.icon, 24));
             line->addStretch();
             if (signal.hasGrowth()) {
                 if (signal.accelerating)
                     line->addWidget(new SourceTag(QStringLiteral("Accelerating")));
-                line->addWidget(new ThemedLabel(signal.growthText(), Fonts::system(13), Theme::foreground));
+                line->addWidget(new ThemedLabel(signal.growthText(),
+                                                Fonts::system(Theme::metrics().font.body),
+                                                Theme::foreground));
             } else {
-                line->addWidget(new ThemedLabel(QStringLiteral("Needs more syncs"), Fonts::system(13), Theme::muted));
+                line->addWidget(new ThemedLabel(QStringLiteral("Needs more syncs"),
+                                                Fonts::system(Theme::metrics().font.body),
+                                                Theme::muted));
             }
             if (signal.chartAppearances > 0)
-                line->addWidget(new ThemedLabel(QStringLiteral("· %1 chart hits").arg(signal.chartAppearances),
-                                                Fonts::system(13), Theme::secondary));
+                line->addWidget(
+                    new ThemedLabel(QStringLiteral("· %1 chart hits").arg(signal.chartAppearances),
+                                    Fonts::system(Theme::metrics().font.body), Theme::secondary));
             return row;
         },
         [](QWidget *parent) -> QWidget * { return new SettingDivider(parent); },

@@ -90,7 +90,7 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
     auto *search = new QWidget(content);
     auto *searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(8);
+    searchRow->setSpacing(Theme::metrics().spacing.m);
     m_field = new HField(HFieldStyle{}, search);
     m_field->setPlaceholderText(QStringLiteral("Search by app name, or paste an App Store link"));
     m_field->setText(m_store->addText());
@@ -181,14 +181,15 @@ void CompetitorsView::render()
 void CompetitorsView::buildMatches()
 {
     auto *layout = m_matchList->layout();
-    m_searchProblem = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary, m_matchList);
+    m_searchProblem = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                                      Theme::secondary, m_matchList);
     m_searchProblem->setObjectName(QStringLiteral("searchProblem"));
     m_searchProblem->setWordWrap(true);
     layout->addWidget(m_searchProblem);
 
     m_matchCard = new Card(m_matchList);
     auto *rows = new QVBoxLayout(m_matchCard);
-    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
     rows->setSpacing(0);
     m_matches = std::make_unique<RowStack<Match>>(
         rows, [this](const Match &match, QWidget *parent) { return makeMatch(match, parent); },
@@ -213,17 +214,19 @@ QWidget *CompetitorsView::makeMatch(const Match &match, QWidget *parent)
                                 .join(QStringLiteral(", ")));
     auto *cells = new QHBoxLayout(line);
     cells->setContentsMargins(12, 7, 12, 7);
-    cells->setSpacing(8);
+    cells->setSpacing(Theme::metrics().spacing.m);
     cells->addWidget(new AppNameCell(row.name, matchSubtitle(row), row.icon, 32, line), 1);
     if (row.rating) {
         auto *star = new SymbolView(Icon::StarFill, 12, Theme::secondary, line);
         cells->addWidget(star);
-        cells->addWidget(new ThemedLabel(QString::asprintf("%.1f", *row.rating), Fonts::system(12),
+        cells->addWidget(new ThemedLabel(QString::asprintf("%.1f", *row.rating),
+                                         Fonts::system(Theme::metrics().font.footnote),
                                          Theme::secondary, line));
     }
-    auto *state = new ThemedLabel(match.tracking ? QStringLiteral("Tracking") : QStringLiteral("Track"),
-                                  Fonts::system(12, QFont::Medium),
-                                  match.tracking ? Theme::muted : Theme::accent, line);
+    auto *state =
+        new ThemedLabel(match.tracking ? QStringLiteral("Tracking") : QStringLiteral("Track"),
+                        Fonts::system(Theme::metrics().font.footnote, QFont::Medium),
+                        match.tracking ? Theme::muted : Theme::accent, line);
     state->setFixedWidth(60);
     state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cells->addWidget(state);
@@ -294,7 +297,8 @@ void CompetitorsView::buildArea()
     connect(m_table, &AppRowsTable::activated, m_store, &CompetitorWatchStore::openDetails);
     connect(m_table, &AppRowsTable::menuRequested, this, &CompetitorsView::showMenu);
     layout->addWidget(m_table);
-    m_footer = new ThemedLabel(QString(), Fonts::system(11), Theme::muted, m_area);
+    m_footer = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                               Theme::muted, m_area);
     m_footer->setObjectName(QStringLiteral("footer"));
     layout->addWidget(m_footer);
 }
@@ -318,7 +322,8 @@ void CompetitorsView::buildSuggestions()
 {
     auto *body = stack(nullptr);
     auto *rows = static_cast<QVBoxLayout *>(body->layout());
-    m_explanation = new ThemedLabel(QString(), Fonts::system(11), Theme::secondary, body);
+    m_explanation = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                                    Theme::secondary, body);
     m_explanation->setWordWrap(true);
     rows->addWidget(m_explanation);
     rows->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed));
@@ -338,9 +343,11 @@ QWidget *CompetitorsView::makeSuggestion(const Suggestion &suggestion, QWidget *
     line->setCursor(Qt::ArrowCursor);
     auto *cells = new QHBoxLayout(line);
     cells->setContentsMargins(0, 5, 0, 5);
-    cells->setSpacing(8);
+    cells->setSpacing(Theme::metrics().spacing.m);
     cells->addWidget(new AppNameCell(row.name, suggestion.reason, row.icon, 32, line), 1);
-    cells->addWidget(new ThemedLabel(Format::compact(row.ratingCount), Fonts::system(13), Theme::secondary, line));
+    cells->addWidget(new ThemedLabel(Format::compact(row.ratingCount),
+                                     Fonts::system(Theme::metrics().font.body), Theme::secondary,
+                                     line));
     const std::int64_t id = row.id;
     auto *track = new AsyncButton(
         QStringLiteral("Track"), [store = QPointer(m_store), id]() -> QCoro::Task<> {

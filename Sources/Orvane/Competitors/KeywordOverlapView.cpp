@@ -39,7 +39,8 @@ QFrame *divider(QWidget *parent)
 
 ThemedLabel *note(const QString &text, QWidget *parent, const QString &name = {})
 {
-    auto *label = new ThemedLabel(text, Fonts::system(11), Theme::muted, parent);
+    auto *label =
+        new ThemedLabel(text, Fonts::system(Theme::metrics().font.caption), Theme::muted, parent);
     label->setWordWrap(true);
     if (!name.isEmpty())
         label->setObjectName(name);
@@ -104,10 +105,12 @@ QWidget *KeywordOverlapView::buildResults()
     m_header = new QWidget(results);
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::metrics().spacing.m);
     m_strip = new IconStrip({}, m_header);
     row->addWidget(m_strip);
-    m_headline = new ThemedLabel(QString(), Fonts::system(12, QFont::Medium), Theme::foreground, m_header);
+    m_headline =
+        new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote, QFont::Medium),
+                        Theme::foreground, m_header);
     m_headline->setObjectName(QStringLiteral("comparisonHeadline"));
     row->addWidget(m_headline);
     row->addStretch(1);
@@ -121,8 +124,9 @@ QWidget *KeywordOverlapView::buildResults()
     auto *list = new QVBoxLayout(priorities);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    m_noPriorities = new ThemedLabel(QStringLiteral("Nothing to prioritize yet."), Fonts::system(13),
-                                     Theme::secondary, priorities);
+    m_noPriorities =
+        new ThemedLabel(QStringLiteral("Nothing to prioritize yet."),
+                        Fonts::system(Theme::metrics().font.body), Theme::secondary, priorities);
     list->addWidget(m_noPriorities);
     m_priorities = std::make_unique<RowStack<Priority>>(
         list, [](const Priority &priority, QWidget *parent) -> QWidget * {
@@ -131,20 +135,20 @@ QWidget *KeywordOverlapView::buildResults()
         [](QWidget *parent) -> QWidget * { return divider(parent); }, RowStack<Priority>::Separators::Between, 1);
     m_moreLine = note(QString(), priorities, QStringLiteral("moreLine"));
     list->addWidget(m_moreLine);
-    list->addSpacing(8);
+    list->addSpacing(Theme::metrics().spacing.m);
     m_analyzing = new LoadingLine(QStringLiteral("Checking search demand and competition…"), priorities);
     m_analyzing->setObjectName(QStringLiteral("analyzing"));
     list->addWidget(m_analyzing);
     m_analysisNote = note(QString(), priorities, QStringLiteral("analysisNote"));
     list->addWidget(m_analysisNote);
-    list->addSpacing(6);
+    list->addSpacing(Theme::metrics().spacing.s);
     list->addWidget(note(QStringLiteral("Ordered by estimated opportunity: higher search demand and lower "
                                         "competition first. Arrows show the level; green is good for you, red "
                                         "is bad. Missing means competitors use it and you don't; In listing "
                                         "means it's already in your title or subtitle. Heuristic, not a "
                                         "ranking prediction."),
                          priorities));
-    list->addSpacing(6);
+    list->addSpacing(Theme::metrics().spacing.s);
     auto *ideas = new HButton(QStringLiteral("See Title Ideas"), HButton::Kind::Ghost, priorities);
     ideas->setObjectName(QStringLiteral("seeTitleIdeas"));
     ideas->setControlSize(ControlSize::Small);
@@ -169,15 +173,18 @@ QWidget *KeywordOverlapView::buildResults()
             auto *row = new QWidget(parent);
             row->setObjectName(QStringLiteral("appTerms"));
             auto *cells = new QHBoxLayout(row);
-            cells->setContentsMargins(0, 10, 0, 10);
-            cells->setSpacing(16);
+            cells->setContentsMargins(0, Theme::metrics().spacing.ml, 0,
+                                      Theme::metrics().spacing.ml);
+            cells->setSpacing(Theme::metrics().spacing.xl);
             auto *who = new QWidget(row);
             who->setMaximumWidth(300);
             auto *whoRow = new QHBoxLayout(who);
             whoRow->setContentsMargins(0, 0, 0, 0);
-            whoRow->setSpacing(10);
+            whoRow->setSpacing(Theme::metrics().spacing.ml);
             whoRow->addWidget(new AppIcon(app.icon, app.name, 32, who));
-            auto *name = new ThemedLabel(app.name, Fonts::system(13, QFont::Medium), Theme::foreground, who);
+            auto *name =
+                new ThemedLabel(app.name, Fonts::system(Theme::metrics().font.body, QFont::Medium),
+                                Theme::foreground, who);
             name->setToolTip(app.name);
             name->setMinimumWidth(60);
             whoRow->addWidget(name, 1);

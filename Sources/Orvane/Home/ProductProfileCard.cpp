@@ -23,9 +23,11 @@ QWidget *labelled(const QString &label, ThemedLabel *&valueLabel, QWidget *paren
     auto *block = new QWidget(parent);
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    column->addWidget(new ThemedLabel(label, Fonts::system(11, QFont::Medium), Theme::muted, block));
-    auto *text = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary, block);
+    column->setSpacing(Theme::metrics().spacing.hair);
+    column->addWidget(new ThemedLabel(
+        label, Fonts::system(Theme::metrics().font.caption, QFont::Medium), Theme::muted, block));
+    auto *text = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                                 Theme::secondary, block);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
@@ -45,33 +47,35 @@ ProductProfileCard::ProductProfileCard(AppState &state, std::function<void()> on
     layout->addWidget(new Panel(QStringLiteral("What your app does"), nullptr, false, m_body, this));
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Theme::metrics().spacing.m);
 
     SkeletonRows::Options rows;
     rows.count = 2;
     rows.label = QStringLiteral("Reading your listing");
     m_loading = new SkeletonRows(rows, m_body);
     column->addWidget(m_loading);
-    m_summary = new ThemedLabel(QString(), Fonts::system(13), Theme::foreground, m_body);
+    m_summary = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.body),
+                                Theme::foreground, m_body);
     m_summary->setWordWrap(true);
     column->addWidget(m_summary);
     m_mechanic = labelled(QStringLiteral("How it works"), m_mechanicText, m_body);
     column->addWidget(m_mechanic);
     m_terms = labelled(QStringLiteral("Competitor searches"), m_termsText, m_body);
     column->addWidget(m_terms);
-    m_origin = new ThemedLabel(QString(), Fonts::system(11), Theme::secondary, m_body);
+    m_origin = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                               Theme::secondary, m_body);
     column->addWidget(m_origin);
     m_caption = new ThemedLabel(
         QStringLiteral("Connect an AI in Settings \u2192 AI, or describe your app yourself, so "
                        "competitors are matched on what it does, not just its title."),
-        Fonts::system(11), Theme::secondary, m_body);
+        Fonts::system(Theme::metrics().font.caption), Theme::secondary, m_body);
     m_caption->setWordWrap(true);
     column->addWidget(m_caption);
 
     auto *buttons = new QWidget(m_body);
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::metrics().spacing.m);
     m_edit = new HButton(QString(), HButton::Kind::Secondary, buttons);
     m_edit->setObjectName(QStringLiteral("editProfile"));
     m_edit->setControlSize(ControlSize::Small);

@@ -55,7 +55,7 @@ DraftLintStrip::DraftLintStrip(AppState *state, std::shared_ptr<Clock> clock, QW
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Theme::metrics().spacing.xs);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_body, 0, Qt::AlignTop);
@@ -71,14 +71,16 @@ DraftLintStrip::DraftLintStrip(AppState *state, std::shared_ptr<Clock> clock, QW
     column->addWidget(button);
     m_face = std::make_unique<RowStack<Face>>(face, [](const Face &shown, QWidget *parent) -> QWidget * {
         const ListingLint &result = shown.result;
-        const QFont font = Fonts::system(11);
+        const QFont font = Fonts::system(Theme::metrics().font.caption);
         auto *parts = new QWidget(parent);
         auto *line = new QHBoxLayout(parts);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        line->setSpacing(Theme::metrics().spacing.s);
         line->addWidget(new Chevron(shown.open, parts));
-        line->addWidget(new ThemedLabel(QStringLiteral("Listing check ") + QString::number(result.score),
-                                        Fonts::system(11, QFont::DemiBold), Theme::foreground, parts));
+        line->addWidget(
+            new ThemedLabel(QStringLiteral("Listing check ") + QString::number(result.score),
+                            Fonts::system(Theme::metrics().font.caption, QFont::DemiBold),
+                            Theme::foreground, parts));
         if (result.findings.empty())
             line->addWidget(new ThemedLabel(QStringLiteral("· no issues"), font, Theme::success, parts));
         for (ListingLint::Level level : ListingLint::allLevels()) {
@@ -86,7 +88,7 @@ DraftLintStrip::DraftLintStrip(AppState *state, std::shared_ptr<Clock> clock, QW
             if (count == 0)
                 continue;
             auto *pair = new QHBoxLayout;
-            pair->setSpacing(2);
+            pair->setSpacing(Theme::metrics().spacing.xxs);
             pair->addWidget(new LintLevelBadge(level, parts));
             pair->addWidget(new ThemedLabel(QString::number(count), font, Theme::secondary, parts));
             line->addLayout(pair);

@@ -5,6 +5,7 @@
 #include "Kit/InlineEmpty.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/LintFindingRow.h"
 #include "Listing/LintLevelBadge.h"
@@ -29,7 +30,7 @@ ListingHealthCard::ListingHealthCard(AppState *state, SavedApp app, std::optiona
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Theme::metrics().spacing.xxs);
     m_parts = std::make_unique<RowStack<Part>>(
         column, [this](const Part &part, QWidget *parent) { return makePart(part, parent); });
     m_panel = new Panel(QStringLiteral("Listing health"), nullptr, false, m_body, this);
@@ -79,7 +80,7 @@ QWidget *ListingHealthCard::makePart(const Part &part, QWidget *parent)
         auto *loading = new QWidget(parent);
         auto *row = new QHBoxLayout(loading);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        row->setSpacing(Theme::metrics().spacing.l);
         row->addWidget(new SkeletonBlock(64, 64, 32, loading));
         row->addWidget(new SkeletonText(3, 10, loading), 1);
         return loading;
@@ -88,14 +89,17 @@ QWidget *ListingHealthCard::makePart(const Part &part, QWidget *parent)
         auto *head = new QWidget(parent);
         auto *top = new QHBoxLayout(head);
         top->setContentsMargins(0, 0, 0, 0);
-        top->setSpacing(12);
+        top->setSpacing(Theme::metrics().spacing.l);
         top->addWidget(new LintScoreRing(part.score, 64, head));
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new ThemedLabel(ListingLint::grade(part.score), Fonts::system(15, QFont::DemiBold),
-                                         Theme::foreground, head));
-        texts->addWidget(new ThemedLabel(part.counts, Fonts::system(12), Theme::secondary, head));
-        QFont mono = Fonts::system(11);
+        texts->setSpacing(Theme::metrics().spacing.xxs);
+        texts->addWidget(
+            new ThemedLabel(ListingLint::grade(part.score),
+                            Fonts::system(Theme::metrics().font.subheadline, QFont::DemiBold),
+                            Theme::foreground, head));
+        texts->addWidget(new ThemedLabel(part.counts, Fonts::system(Theme::metrics().font.footnote),
+                                         Theme::secondary, head));
+        QFont mono = Fonts::system(Theme::metrics().font.caption);
         mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
         texts->addWidget(new ThemedLabel(part.locale, mono, Theme::muted, head));
         top->addLayout(texts, 1);
@@ -129,7 +133,7 @@ QWidget *ListingHealthCard::makePart(const Part &part, QWidget *parent)
         auto *note = new ThemedLabel(
             QStringLiteral("Keyword field not checked: paste it on Keywords & ASO → Listing → "
                            "Optimize, or connect App Store Connect."),
-            Fonts::system(11), Theme::muted, parent);
+            Fonts::system(Theme::metrics().font.caption), Theme::muted, parent);
         note->setWordWrap(true);
         return note;
     }

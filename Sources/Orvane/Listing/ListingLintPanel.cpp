@@ -7,6 +7,7 @@
 #include "Kit/InlineEmpty.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/LintFindingRow.h"
 #include "Listing/LintLevelBadge.h"
@@ -59,7 +60,7 @@ ListingLintPanel::ListingLintPanel(AppState *state, SavedApp app, std::optional<
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Theme::metrics().spacing.ml);
     m_checkAgain = new AsyncButton(
         Icon::ArrowClockwise, [store = QPointer(m_store)]() -> QCoro::Task<> {
             if (store) {
@@ -117,7 +118,8 @@ ListingLintPanel::ListingLintPanel(AppState *state, SavedApp app, std::optional<
     m_skipped = std::make_unique<RowStack<ListingLint::Skipped>>(
         static_cast<QVBoxLayout *>(m_skippedHolder->layout()),
         [](const ListingLint::Skipped &skipped, QWidget *parent) -> QWidget * {
-            auto *line = new ThemedLabel(QStringLiteral("• ") + skipped.reason, Fonts::system(11),
+            auto *line = new ThemedLabel(QStringLiteral("• ") + skipped.reason,
+                                         Fonts::system(Theme::metrics().font.caption),
                                          Theme::secondary, parent);
             line->setWordWrap(true);
             return line;
@@ -182,19 +184,22 @@ QWidget *ListingLintPanel::makeHead(const Head &head, QWidget *parent)
     column->setSpacing(static_cast<QVBoxLayout *>(m_body->layout())->spacing());
 
     auto *top = new QHBoxLayout;
-    top->setSpacing(12);
+    top->setSpacing(Theme::metrics().spacing.l);
     top->addWidget(new LintScoreRing(head.score, 56, block));
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new ThemedLabel(head.title, Fonts::system(14, QFont::DemiBold), Theme::foreground, block));
-    auto *note = new ThemedLabel(head.scoreNote, Fonts::system(11), Theme::muted, block);
+    texts->setSpacing(Theme::metrics().spacing.xxs);
+    texts->addWidget(new ThemedLabel(head.title,
+                                     Fonts::system(Theme::metrics().font.callout, QFont::DemiBold),
+                                     Theme::foreground, block));
+    auto *note = new ThemedLabel(head.scoreNote, Fonts::system(Theme::metrics().font.caption),
+                                 Theme::muted, block);
     note->setWordWrap(true);
     texts->addWidget(note);
     top->addLayout(texts, 1);
     column->addLayout(top);
 
     auto *filters = new QHBoxLayout;
-    filters->setSpacing(6);
+    filters->setSpacing(Theme::metrics().spacing.s);
     m_chips.clear();
     const auto &levels = ListingLint::allLevels();
     for (int i = 0; i < head.chipTitles.size(); ++i) {

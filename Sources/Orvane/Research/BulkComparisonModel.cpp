@@ -1,6 +1,7 @@
 #include "Research/BulkComparisonModel.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 #include "Research/KeywordResearchStore.h"
 #include "Research/ResearchText.h"
 
@@ -101,7 +102,7 @@ QVariant BulkComparisonModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::FontRole)
-        return Fonts::system(12, QFont::DemiBold);
+        return Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold);
     return {};
 }
 

@@ -52,10 +52,10 @@ QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
     }
     case Qt::FontRole:
         if (column == Keyword)
-            return Fonts::system(13, QFont::Medium);
+            return Fonts::system(Theme::metrics().font.body, QFont::Medium);
         if (column == Score)
-            return Fonts::system(13, QFont::DemiBold);
-        return Fonts::system(12);
+            return Fonts::system(Theme::metrics().font.body, QFont::DemiBold);
+        return Fonts::system(Theme::metrics().font.footnote);
     case Qt::ForegroundRole:
         return QBrush(Theme::shared().color(
             column == Keyword || column == Score ? Theme::foreground : Theme::secondary));
@@ -75,7 +75,7 @@ QVariant DiscoveryTableModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::FontRole)
-        return Fonts::system(12, QFont::DemiBold);
+        return Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/BulkComparisonPanel.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
@@ -75,7 +76,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *search = new QWidget(content);
     auto *searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(8);
+    searchRow->setSpacing(Theme::metrics().spacing.m);
     searchRow->addWidget(m_field, 1, Qt::AlignVCenter);
     searchRow->addWidget(m_analyze, 0, Qt::AlignVCenter);
     column->addWidget(search);
@@ -92,7 +93,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *discoverNote = new ThemedLabel(
         QStringLiteral(
             "Find keyword opportunities from competitor listings and tracked search positions."),
-        Fonts::system(11), Theme::secondary, content);
+        Fonts::system(Theme::metrics().font.caption), Theme::secondary, content);
     discoverNote->setWordWrap(true);
     auto *discovery = row(content, {m_discover, discoverNote}, Qt::AlignVCenter, 12);
     static_cast<QHBoxLayout *>(discovery->layout())->setStretch(1, 1);
@@ -102,9 +103,10 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     m_progress = new QWidget(content);
     auto *progress = new QVBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(6);
+    progress->setSpacing(Theme::metrics().spacing.s);
     progress->addWidget(new ThemedLabel(QStringLiteral("Analysing keyword\u2026"),
-                                        Fonts::system(12), Theme::secondary, m_progress));
+                                        Fonts::system(Theme::metrics().font.footnote),
+                                        Theme::secondary, m_progress));
     auto *bar = new QProgressBar(m_progress);
     bar->setRange(0, 0);
     bar->setTextVisible(false);

@@ -3,6 +3,7 @@
 #include "Kit/AppNameCell.h"
 #include "Kit/Fonts.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/ResearchText.h"
 #include "State/AppState.h"
@@ -122,8 +123,8 @@ RankingAppsView::RankingAppsView(AppState &state, QWidget *parent)
 
     auto *header = new TableRow(8, {}, this);
     for (const Column &entry : columns()) {
-        ThemedLabel *title =
-            cellText(entry.title, 11, Theme::secondary, entry.alignment, QFont::DemiBold);
+        ThemedLabel *title = cellText(entry.title, Theme::metrics().font.caption, Theme::secondary,
+                                      entry.alignment, QFont::DemiBold);
         title->setToolTip(entry.tooltip);
         header->add(title, entry);
     }
@@ -139,8 +140,9 @@ RankingAppsView::RankingAppsView(AppState &state, QWidget *parent)
         rows, [this](const Row &row, QWidget *parent) { return makeRow(row, parent); },
         [](QWidget *parent) -> QWidget * { return new SettingDivider(parent); }, RowStack<Row>::Separators::After);
 
-    column->addSpacing(8);
-    auto *noteLabel = new ThemedLabel(note(), Fonts::system(11), Theme::muted, this);
+    column->addSpacing(Theme::metrics().spacing.m);
+    auto *noteLabel =
+        new ThemedLabel(note(), Fonts::system(Theme::metrics().font.caption), Theme::muted, this);
     noteLabel->setWordWrap(true);
     column->addWidget(noteLabel);
 }
@@ -156,11 +158,19 @@ QWidget *RankingAppsView::makeRow(const Row &entry, QWidget *parent) const
                 state->setDetailAppID(*appID);
         },
         parent);
-    line->add(cellText(entry.position, 13, Theme::muted, table[0].alignment), table[0]);
+    line->add(
+        cellText(entry.position, Theme::metrics().font.body, Theme::muted, table[0].alignment),
+        table[0]);
     line->add(new AppNameCell(entry.name, entry.developer, entry.icon, iconSize), table[1]);
-    line->add(cellText(entry.titleMatch, 11, Theme::secondary, table[2].alignment), table[2]);
-    line->add(cellText(entry.rating, 13, Theme::foreground, table[3].alignment), table[3]);
-    line->add(cellText(entry.ratingCount, 13, Theme::secondary, table[4].alignment), table[4]);
+    line->add(cellText(entry.titleMatch, Theme::metrics().font.caption, Theme::secondary,
+                       table[2].alignment),
+              table[2]);
+    line->add(
+        cellText(entry.rating, Theme::metrics().font.body, Theme::foreground, table[3].alignment),
+        table[3]);
+    line->add(cellText(entry.ratingCount, Theme::metrics().font.body, Theme::secondary,
+                       table[4].alignment),
+              table[4]);
     return line;
 }
 

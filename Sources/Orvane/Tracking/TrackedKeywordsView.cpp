@@ -4,6 +4,7 @@
 #include "Kit/HField.h"
 #include "Kit/PageScroll.h"
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "State/Route.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Completion.h"
@@ -176,26 +177,26 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     auto *chipsRow = new QWidget(m_dashboard);
     auto *chipsLayout = new QHBoxLayout(chipsRow);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
-    chipsLayout->setSpacing(8);
+    chipsLayout->setSpacing(Theme::metrics().spacing.m);
     for (TrackingChipView *chip : m_chips)
         chipsLayout->addWidget(chip);
     chipsRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *filterBar = new TwoWay(
-        [chipsRow] { return chipsRow->sizeHint().width() + 8 + 240; },
-        [this, chipsRow](QGridLayout &grid, bool wide) {
-            grid.setSpacing(8);
-            grid.addWidget(chipsRow, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            if (wide) {
-                m_search->setFixedWidth(240);
-                grid.setColumnStretch(1, 1);
-                grid.addWidget(m_search, 0, 2, Qt::AlignVCenter);
-            } else {
-                m_search->setMinimumWidth(0);
-                m_search->setMaximumWidth(320);
-                grid.addWidget(m_search, 1, 0, Qt::AlignLeft);
-            }
-        },
-        m_dashboard);
+    auto *filterBar =
+        new TwoWay([chipsRow] { return chipsRow->sizeHint().width() + 8 + 240; },
+                   [this, chipsRow](QGridLayout &grid, bool wide) {
+                       grid.setSpacing(Theme::metrics().spacing.m);
+                       grid.addWidget(chipsRow, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+                       if (wide) {
+                           m_search->setFixedWidth(240);
+                           grid.setColumnStretch(1, 1);
+                           grid.addWidget(m_search, 0, 2, Qt::AlignVCenter);
+                       } else {
+                           m_search->setMinimumWidth(0);
+                           m_search->setMaximumWidth(320);
+                           grid.addWidget(m_search, 1, 0, Qt::AlignLeft);
+                       }
+                   },
+                   m_dashboard);
     m_filterBar = filterBar;
     dashboard->addWidget(m_filterBar);
 
