@@ -12,7 +12,6 @@
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/DraftLintStrip.h"
-#include "Listing/ListingViews.h"
 #include "Rules/BulkEdit.h"
 #include "State/AppState.h"
 
@@ -96,6 +95,25 @@ QWidget *labelled(Icon symbol, ColorPair color, const QString &text, QWidget *pa
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(smallText(text, Theme::secondary, line), 1);
     return line;
+}
+
+// Puts `next` (none: nothing) in the place of the part `current` held in `box`.
+void replacePart(QPointer<QWidget> &current, QWidget *next, QWidget *box)
+{
+    delete current.data();
+    current = next;
+    if (next)
+        box->layout()->addWidget(next);
+}
+
+// A part whose children stand one under another at the box's spacing.
+QWidget *stackedPart(QWidget *box)
+{
+    auto *part = new QWidget(box);
+    auto *layout = new QVBoxLayout(part);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(box->layout()->spacing());
+    return part;
 }
 
 } // namespace
@@ -268,9 +286,23 @@ ChangeCard::ChangeCard(StagedChange initial, Texts lintContext, AppState *state,
     };
     m_summaryBox = box(8);
     m_rowsBox = box(8);
+    m_rowParts = std::make_unique<RowStack<QString>>(
+        static_cast<QVBoxLayout *>(m_rowsBox->layout()), [this](const QString &field, QWidget *parent) {
+            ChangeRowView::Actions actions;
+            actions.toggle = [this, field] { toggle(field); };
+            actions.startEdit = [this, field] { startEdit(field); };
+            actions.endEdit = [this] { endEdit(); };
+            actions.resetEdit = [this, field] { resetEdit(field); };
+            actions.editText = [this, field](const QString &text) { setEditText(field, text); };
+            return new ChangeRowView(std::move(actions), parent);
+        });
     m_lint = new DraftLintStrip(state, std::move(clock), content);
     column->addWidget(m_lint);
     m_notesBox = box(6);
+    m_noteParts = std::make_unique<RowStack<Note>>(
+        static_cast<QVBoxLayout *>(m_notesBox->layout()), [](const Note &note, QWidget *parent) {
+            return labelled(note.symbol, note.color, note.text, parent);
+        });
     m_footerBox = box(0);
     m_directionsBox = box(0);
 
@@ -475,9 +507,7 @@ void ChangeCard::render()
     const std::vector<Note> notes = ChangeCard::notes(current);
     if (notes != m_notes) {
         m_notes = notes;
-        ListingViews::clear(m_notesBox);
-        for (const Note &note : m_notes)
-            m_notesBox->layout()->addWidget(labelled(note.symbol, note.color, note.text, m_notesBox));
+        m_noteParts->set(QList<Note>(m_notes.begin(), m_notes.end()));
     }
     m_notesBox->setVisible(!m_notes.empty());
 
@@ -488,9 +518,9 @@ void ChangeCard::render()
         directions = current.ascDirections();
     if (directions != m_directions) {
         m_directions = directions;
-        ListingViews::clear(m_directionsBox);
-        if (m_directions)
-            m_directionsBox->layout()->addWidget(labelled(Icon::Map, Theme::muted, *m_directions, m_directionsBox));
+        replacePart(m_directionsPart,
+                    m_directions ? labelled(Icon::Map, Theme::muted, *m_directions, m_directionsBox) : nullptr,
+                    m_directionsBox);
     }
     m_directionsBox->setVisible(m_directions.has_value());
 }
@@ -508,24 +538,28 @@ void ChangeCard::renderHeader(const StagedChange &current)
     m_headerKey = key;
     m_mascot->setBot(isReply(current) ? Bot::Echo : Bot::Tune);
 
-    ListingViews::clear(m_titleBox);
-    m_titleBox->layout()->addWidget(new ThemedLabel(
+    auto *title = stackedPart(m_titleBox);
+    title->layout()->addWidget(new ThemedLabel(
         isReply(current) ? QStringLiteral("Reply to a review")
                          : QStringLiteral("Change to your App Store listing"),
-        Fonts::system(Theme::metrics().font.body, QFont::DemiBold), Theme::foreground, m_titleBox));
-    m_titleBox->layout()->addWidget(smallText(subtitle(current), Theme::muted, m_titleBox, false));
+        Fonts::system(Theme::metrics().font.body, QFont::DemiBold), Theme::foreground, title));
+    title->layout()->addWidget(smallText(subtitle(current), Theme::muted, title, false));
+    replacePart(m_titlePart, title, m_titleBox);
 
-    ListingViews::clear(m_summaryBox);
+    QWidget *summaryPart = nullptr;
+    if ((current.summary && !current.summary->isEmpty()) || current.review)
+        summaryPart = stackedPart(m_summaryBox);
     if (current.summary && !current.summary->isEmpty()) {
         auto *summary =
             new ThemedLabel(*current.summary, Fonts::system(Theme::metrics().font.footnote),
-                            Theme::secondary, m_summaryBox);
+                            Theme::secondary, summaryPart);
         summary->setWordWrap(true);
-        m_summaryBox->layout()->addWidget(summary);
+        summaryPart->layout()->addWidget(summary);
     }
     if (current.review)
-        m_summaryBox->layout()->addWidget(new ReviewQuote(*current.review, m_summaryBox));
-    m_summaryBox->setVisible(!m_summaryBox->layout()->isEmpty());
+        summaryPart->layout()->addWidget(new ReviewQuote(*current.review, summaryPart));
+    replacePart(m_summaryPart, summaryPart, m_summaryBox);
+    m_summaryBox->setVisible(summaryPart != nullptr);
 }
 
 void ChangeCard::renderRows(const StagedChange &current)
@@ -533,24 +567,12 @@ void ChangeCard::renderRows(const StagedChange &current)
     QStringList order;
     for (const auto &row : current.rows)
         order.append(row.field);
-    if (order != m_rowOrder) {
-        // The rows of a change come and go together; each view keeps its field for its life.
-        m_rowOrder = order;
-        m_rowViews.clear();
-        ListingViews::clear(m_rowsBox);
-        for (const auto &row : current.rows) {
-            const QString field = row.field;
-            ChangeRowView::Actions actions;
-            actions.toggle = [this, field] { toggle(field); };
-            actions.startEdit = [this, field] { startEdit(field); };
-            actions.endEdit = [this] { endEdit(); };
-            actions.resetEdit = [this, field] { resetEdit(field); };
-            actions.editText = [this, field](const QString &text) { setEditText(field, text); };
-            auto *view = new ChangeRowView(std::move(actions), m_rowsBox);
-            m_rowViews.emplace(field, view);
-            m_rowsBox->layout()->addWidget(view);
-        }
-    }
+    // Each view keeps its field for its life.
+    m_rowParts->set(order);
+    m_rowViews.clear();
+    const QList<QWidget *> views = m_rowParts->widgets();
+    for (int i = 0; i < order.size(); ++i)
+        m_rowViews.emplace(order[i], static_cast<ChangeRowView *>(views[i]));
     const bool pending = current.status == QLatin1String("pending") && !isWorking();
     const QSet<QString> picked = chosen();
     for (const auto &row : current.rows) {
@@ -597,7 +619,6 @@ void ChangeCard::renderFooter(const StagedChange &current)
     if (key == m_footerKey)
         return;
     m_footerKey = key;
-    ListingViews::clear(m_footerBox);
     m_footerButtons.clear();
     m_apply = nullptr;
     m_footerText.clear();
@@ -606,7 +627,7 @@ void ChangeCard::renderFooter(const StagedChange &current)
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::metrics().spacing.m);
-    m_footerBox->layout()->addWidget(line);
+    replacePart(m_footerLine, line, m_footerBox);
     const QString &status = current.status;
     const bool listing = current.kind == QLatin1String("listing");
     const auto text = [&](const QString &words, ColorPair color, bool trailing) {
