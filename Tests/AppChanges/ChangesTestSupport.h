@@ -9,8 +9,6 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Gui/ManualTime.h"
-#include "Kit/ApplicationLook.h"
-#include "Kit/SystemAppearance.h"
 
 #include <QApplication>
 
@@ -23,43 +21,8 @@
 
 namespace Orvane::Testing {
 
-// The kit's look once per program, over a light desktop.
-inline void installLook()
-{
-    class LightDesktop final : public SystemAppearanceSource {
-    public:
-        DesktopAppearance current() const override { return {Appearance::Light, true}; }
-    };
-    static const bool installed = [] {
-        installApplicationLook(testApplication(), nullptr, new LightDesktop);
-        return true;
-    }();
-    (void)installed;
-}
-
-// Where the pictures of the screens go, for a person to look at.
-inline QString shotsFolder()
-{
-    const QString folder = QStringLiteral(ORVANE_TEST_BINARY_DIR "/shots");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// Lays the widget out at `width` (its height from its content) and keeps its picture.
-inline QImage shoot(QWidget &widget, const QString &name, int width = 720)
-{
-    installLook();
-    widget.resize(width, 10);
-    widget.show();
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        widget.resize(width, std::max(widget.heightForWidth(width), widget.sizeHint().height()));
-    }
-    QApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    image.save(shotsFolder() + u'/' + name + QStringLiteral(".png"));
-    return image;
-}
+// The kit's look once per program, over a light desktop (the shared picture helper's).
+inline void installLook() { installLightLook(); }
 
 // The App Store Connect stand-in of the engine's own tests, as a program: it checks the
 // engine's tokens with the key's public half and takes writes and scripted faults.

@@ -128,8 +128,11 @@ TEST_F(RatingGrowth, WithoutAnEngineThePanelOnlyAsksForSyncs)
     view.show();
     const auto texts = [&] {
         QStringList found;
-        for (const QLabel *label : view.growthBody()->findChildren<QLabel *>())
-            found.append(label->text());
+        // The panel keeps its other parts, hidden.
+        for (const QLabel *label : view.growthBody()->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(view.growthBody()))
+                found.append(label->text());
+        }
         return found;
     };
     ASSERT_TRUE(waitUntil([&] {

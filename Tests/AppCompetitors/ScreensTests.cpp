@@ -1,5 +1,5 @@
 // The page and each tab's view, built offscreen in their states (no rivals, one, ten, a failed
-// load) and kept as pictures under the build's screens/ folder.
+// load) and kept as pictures under the build's shots/ folder.
 #include "CompetitorsFixture.h"
 #include "Competitors/AppRowsTable.h"
 #include "Competitors/CompetitorCompareStore.h"
@@ -24,6 +24,8 @@
 #include "Shell/AppFeatureContent.h"
 
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -164,6 +166,69 @@ TEST_F(Screens, OverlapInItsStates)
 
     auto broken = shootOverlap(*failing(), "competitors-overlap-error");
     EXPECT_TRUE(broken->store()->error().has_value());
+}
+
+// A reload that brings the same content back leaves the views' widgets where they were: what
+// has the focus keeps it and what was scrolled stays there. One case per kind of view: a table,
+// a list of rows and a page of panels.
+TEST_F(Screens, AReloadKeepsTheFocusAndTheScrollPosition)
+{
+    const auto settle = [](QWidget &view) {
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    };
+    {
+        // First: the rivals below stay on the watch list of the states made after them.
+        AppState *none = withRivals(0);
+        CompetitorsView view(*none);
+        shoot(*none, view, "competitors-watch-empty-kept", [&] { return !view.store()->loading(); });
+        settle(view);
+        QWidget *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = view.suggestionsArea()->findChild<QWidget *>("suggestion")) != nullptr; }));
+        const QPointer<AsyncButton> track = row->findChild<AsyncButton *>();
+        ASSERT_NE(track, nullptr);
+        track->setFocus();
+        emit view.store()->changed();
+        QApplication::processEvents();
+        EXPECT_TRUE(track && track->hasFocus()) << "the suggestion's row is the same widget";
+    }
+    AppState *ten = withRivals(10);
+    {
+        CompetitorsView view(*ten);
+        shoot(*ten, view, "competitors-watch-kept", [&] { return !view.store()->loading(); });
+        settle(view);
+        const QPointer<AppRowsTable> table = view.table();
+        ASSERT_NE(table, nullptr);
+        table->setFocus();
+        table->selectRow(3);
+        QApplication::processEvents();
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        const int scrolled = table->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0) << "ten rows scroll in a table of nine";
+        ASSERT_TRUE(loadEnds(*ten, [&] { view.store()->reload(); }, [&] { return !view.store()->loading(); }));
+        QApplication::processEvents();
+        ASSERT_EQ(view.table(), table.data());
+        EXPECT_TRUE(table->hasFocus());
+        EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+        EXPECT_EQ(table->currentRow(), 3);
+    }
+    {
+        KeywordOverlapView view(*ten);
+        const auto settled = [&] { return !view.store()->loading() && !view.store()->analyzing(); };
+        EXPECT_TRUE(loadEnds(*ten, [&] { renderToPNG(view, "competitors-overlap-kept", QSize(900, 420)); }, settled));
+        settle(view);
+        const QPointer<QWidget> ideas = view.findChild<QWidget *>("seeTitleIdeas");
+        ASSERT_NE(ideas, nullptr);
+        ideas->setFocus();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        const int scrolled = view.verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0) << "the page is taller than the view";
+        // A reload of the same storefront is answered from what is held; the view draws again.
+        emit view.store()->changed();
+        QApplication::processEvents();
+        EXPECT_TRUE(ideas && ideas->hasFocus());
+        EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+    }
 }
 
 TEST_F(Screens, ThePageFollowsTheStoredTab)

@@ -1,6 +1,6 @@
 // The keyword comparison table: its cell texts and the display-label rule as tables, the
 // placeholder while the first rows are awaited, and header clicks that re-sort through the
-// research store's kept order (kept as PNGs under screens/).
+// research store's kept order (kept as PNGs under shots/).
 #include "Kit/Skeleton.h"
 #include "Research/BulkComparisonModel.h"
 #include "Research/BulkComparisonPanel.h"

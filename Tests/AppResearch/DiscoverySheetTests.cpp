@@ -1,5 +1,5 @@
 // The competitor keyword sheet: its rules as tables, the sheet in each of its states (kept as
-// PNGs under screens/) with its buttons, and its actions wired to the research store.
+// PNGs under shots/) with its buttons, and its actions wired to the research store.
 #include "Chat/ChatStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"

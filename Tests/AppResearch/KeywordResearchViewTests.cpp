@@ -2,7 +2,7 @@
 // the panels), a re-analysis under the progress bar, failures as toasts, related searches that
 // analyse and track, the comparison panel and the ranking rows' double-click. The engine runs
 // with the recorded store answers where it can give the case, a stand-in elsewhere; every state
-// is kept as a PNG under screens/.
+// is kept as a PNG under shots/.
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
 #include "Kit/HField.h"

@@ -1,7 +1,7 @@
 // The Keywords page offscreen: the stored tab and what each tab shows, the optimisation sheet,
 // the repair of stored values, keyword hand-overs, the per-app setting across a restart, and
 // the Tracking tab end to end against the project's engine with the recorded store answers.
-// Each tab is kept as a PNG under screens/.
+// Each tab is kept as a PNG under shots/.
 #include "AppTracking/TrackingEngineFixture.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"

@@ -2,7 +2,7 @@
 // engine with the recorded store answers (or an in-process backend for the failure and the
 // 5,000-keyword list): the dashboard's table and export, the empty state, the header and the
 // add-keywords sheet; the Keywords page's tests drive them inside the page. Each state is also
-// kept as a PNG under screens/.
+// kept as a PNG under shots/.
 #include "EngineAPI/TrackingAPI.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"

@@ -4,6 +4,7 @@
 #include "Kit/HButton.h"
 #include "AppWidgets/SectionBot.h"
 #include "Kit/SymbolTile.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 
@@ -14,8 +15,8 @@ namespace Orvane {
 ActionRow::ActionRow(Content content, AppState *state, QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setContentsMargins(0, Theme::metrics().spacing.s, 0, Theme::metrics().spacing.s);
+    row->setSpacing(Theme::metrics().spacing.l);
     if (content.bot && state) {
         m_bot = new SectionBot(state->moods(), *content.bot, 30, true, false);
         row->addWidget(m_bot, 0, Qt::AlignVCenter);
@@ -25,9 +26,12 @@ ActionRow::ActionRow(Content content, AppState *state, QWidget *parent) : QWidge
         row->addWidget(m_tile, 0, Qt::AlignVCenter);
     }
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new ThemedLabel(content.title, Fonts::system(13, QFont::Medium), Theme::foreground));
-    m_detail = new ThemedLabel(content.detail, Fonts::system(12), Theme::secondary);
+    texts->setSpacing(Theme::metrics().spacing.xxs);
+    texts->addWidget(new ThemedLabel(content.title,
+                                     Fonts::system(Theme::metrics().font.body, QFont::Medium),
+                                     Theme::foreground));
+    m_detail = new ThemedLabel(content.detail, Fonts::system(Theme::metrics().font.footnote),
+                               Theme::secondary);
     m_detail->setMaximumLines(detailLines);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);

@@ -27,7 +27,7 @@ SectionPage::SectionPage(Options options, AppState *state, QWidget *parent)
     m_header = new QWidget;
     auto *header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(12);
+    header->setSpacing(Theme::metrics().spacing.l);
     if (options.bot) {
         Q_ASSERT_X(state, "SectionPage", "a page with a mascot needs the application state");
         if (state) {
@@ -36,10 +36,12 @@ SectionPage::SectionPage(Options options, AppState *state, QWidget *parent)
         }
     }
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(Theme::metrics().spacing.xs);
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    m_title = new ThemedLabel(options.title, Fonts::system(24, QFont::DemiBold), Theme::foreground);
+    titleRow->setSpacing(Theme::metrics().spacing.m);
+    m_title =
+        new ThemedLabel(options.title, Fonts::system(Theme::metrics().font.title, QFont::DemiBold),
+                        Theme::foreground);
     titleRow->addWidget(m_title, 0, Qt::AlignTop);
     if (options.beta) {
         m_beta = new BetaTag(QStringLiteral("Beta"));
@@ -53,11 +55,12 @@ SectionPage::SectionPage(Options options, AppState *state, QWidget *parent)
     }
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    m_subtitle = new ThemedLabel(options.subtitle, Fonts::system(13), Theme::secondary);
+    m_subtitle = new ThemedLabel(options.subtitle, Fonts::system(Theme::metrics().font.body),
+                                 Theme::secondary);
     texts->addWidget(m_subtitle);
     header->addLayout(texts, 1);
     if (m_trailing) {
-        header->addSpacing(12);
+        header->addSpacing(Theme::metrics().spacing.l);
         header->addWidget(m_trailing, 0, Qt::AlignVCenter);
     }
     m_column->addWidget(m_header);

@@ -1,6 +1,7 @@
 #include "AppWidgets/VolumeCell.h"
 
 #include "Kit/ConfidenceDot.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QBoxLayout>
@@ -28,7 +29,7 @@ VolumeCell::VolumeCell(std::optional<KeywordVolume> volume, QWidget *parent) : Q
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Theme::metrics().spacing.s);
     m_dot = new ConfidenceDot(std::nullopt);
     m_label = new ThemedLabel(QString(), std::nullopt, Theme::foreground);
     row->addWidget(m_dot, 0, Qt::AlignVCenter);

@@ -9,9 +9,9 @@
 #include "Kit/HButton.h"
 #include "Kit/Panel.h"
 #include "Kit/Spinner.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/DraftLintStrip.h"
-#include "Listing/ListingViews.h"
 #include "Rules/BulkEdit.h"
 #include "State/AppState.h"
 
@@ -29,7 +29,8 @@ bool isReply(const StagedChange &change) { return change.kind == QLatin1String("
 
 ThemedLabel *smallText(const QString &text, ColorPair color, QWidget *parent, bool wrap = true)
 {
-    auto *label = new ThemedLabel(text, Fonts::system(11), color, parent);
+    auto *label =
+        new ThemedLabel(text, Fonts::system(Theme::metrics().font.caption), color, parent);
     label->setWordWrap(wrap);
     return label;
 }
@@ -40,23 +41,29 @@ public:
     ReviewQuote(const StagedChange::Review &review, QWidget *parent) : QWidget(parent)
     {
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(10, 8, 10, 8);
-        column->setSpacing(4);
+        column->setContentsMargins(Theme::metrics().spacing.ml, Theme::metrics().spacing.m,
+                                   Theme::metrics().spacing.ml, Theme::metrics().spacing.m);
+        column->setSpacing(Theme::metrics().spacing.xs);
         auto *first = new QHBoxLayout;
-        first->setSpacing(6);
+        first->setSpacing(Theme::metrics().spacing.s);
         if (review.rating)
-            first->addWidget(new ThemedLabel(ChangeCard::stars(*review.rating), Fonts::system(12),
+            first->addWidget(new ThemedLabel(ChangeCard::stars(*review.rating),
+                                             Fonts::system(Theme::metrics().font.footnote),
                                              Theme::yellow, this));
         if (review.title)
-            first->addWidget(new ThemedLabel(*review.title, Fonts::system(12, QFont::DemiBold),
-                                             Theme::foreground, this));
+            first->addWidget(new ThemedLabel(
+                *review.title, Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold),
+                Theme::foreground, this));
         if (review.author)
-            first->addWidget(new ThemedLabel(QStringLiteral("· ") + *review.author, Fonts::system(12),
+            first->addWidget(new ThemedLabel(QStringLiteral("· ") + *review.author,
+                                             Fonts::system(Theme::metrics().font.footnote),
                                              Theme::muted, this));
         first->addStretch(1);
         column->addLayout(first);
         if (review.body) {
-            auto *body = new ThemedLabel(*review.body, Fonts::system(12), Theme::secondary, this);
+            auto *body =
+                new ThemedLabel(*review.body, Fonts::system(Theme::metrics().font.footnote),
+                                Theme::secondary, this);
             body->setMaximumLines(5);
             body->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(body);
@@ -80,7 +87,7 @@ QWidget *labelled(Icon symbol, ColorPair color, const QString &text, QWidget *pa
     auto *line = new QWidget(parent);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Theme::metrics().spacing.s);
     auto *icon = new QLabel(line);
     icon->setPixmap(Icons::pixmap(symbol, 12, Theme::shared().color(color), Icons::Weight::Semibold,
                                   parent->devicePixelRatioF()));
@@ -88,6 +95,25 @@ QWidget *labelled(Icon symbol, ColorPair color, const QString &text, QWidget *pa
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(smallText(text, Theme::secondary, line), 1);
     return line;
+}
+
+// Puts `next` (none: nothing) in the place of the part `current` held in `box`.
+void replacePart(QPointer<QWidget> &current, QWidget *next, QWidget *box)
+{
+    delete current.data();
+    current = next;
+    if (next)
+        box->layout()->addWidget(next);
+}
+
+// A part whose children stand one under another at the box's spacing.
+QWidget *stackedPart(QWidget *box)
+{
+    auto *part = new QWidget(box);
+    auto *layout = new QVBoxLayout(part);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(box->layout()->spacing());
+    return part;
 }
 
 } // namespace
@@ -235,16 +261,16 @@ ChangeCard::ChangeCard(StagedChange initial, Texts lintContext, AppState *state,
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Theme::metrics().spacing.ml);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(Theme::metrics().spacing.ml);
     m_mascot = new BotView(isReply(m_initial) ? Bot::Echo : Bot::Tune, 28, content);
     header->addWidget(m_mascot, 0, Qt::AlignVCenter);
     m_titleBox = new QWidget(content);
     new QVBoxLayout(m_titleBox);
     m_titleBox->layout()->setContentsMargins(0, 0, 0, 0);
-    m_titleBox->layout()->setSpacing(1);
+    m_titleBox->layout()->setSpacing(Theme::metrics().spacing.hair);
     header->addWidget(m_titleBox, 1);
     m_status = new StatusPill(content);
     header->addWidget(m_status, 0, Qt::AlignVCenter);
@@ -260,9 +286,23 @@ ChangeCard::ChangeCard(StagedChange initial, Texts lintContext, AppState *state,
     };
     m_summaryBox = box(8);
     m_rowsBox = box(8);
+    m_rowParts = std::make_unique<RowStack<QString>>(
+        static_cast<QVBoxLayout *>(m_rowsBox->layout()), [this](const QString &field, QWidget *parent) {
+            ChangeRowView::Actions actions;
+            actions.toggle = [this, field] { toggle(field); };
+            actions.startEdit = [this, field] { startEdit(field); };
+            actions.endEdit = [this] { endEdit(); };
+            actions.resetEdit = [this, field] { resetEdit(field); };
+            actions.editText = [this, field](const QString &text) { setEditText(field, text); };
+            return new ChangeRowView(std::move(actions), parent);
+        });
     m_lint = new DraftLintStrip(state, std::move(clock), content);
     column->addWidget(m_lint);
     m_notesBox = box(6);
+    m_noteParts = std::make_unique<RowStack<Note>>(
+        static_cast<QVBoxLayout *>(m_notesBox->layout()), [](const Note &note, QWidget *parent) {
+            return labelled(note.symbol, note.color, note.text, parent);
+        });
     m_footerBox = box(0);
     m_directionsBox = box(0);
 
@@ -359,13 +399,15 @@ void ChangeCard::requestApply()
     dialog->setWindowTitle(reply ? QStringLiteral("Send this reply?") : QStringLiteral("Make this live now?"));
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 18, 20, 16);
-    column->setSpacing(10);
-    column->addWidget(new ThemedLabel(dialog->windowTitle(), Fonts::system(14, QFont::DemiBold),
+    column->setSpacing(Theme::metrics().spacing.ml);
+    column->addWidget(new ThemedLabel(dialog->windowTitle(),
+                                      Fonts::system(Theme::metrics().font.callout, QFont::DemiBold),
                                       Theme::foreground, dialog));
     auto *message = new ThemedLabel(
-        reply ? QStringLiteral("Your reply will be public on the App Store after Apple processes it.")
-              : QStringLiteral("Promotional text shows on the App Store right away, without review."),
-        Fonts::system(12), Theme::secondary, dialog);
+        reply
+            ? QStringLiteral("Your reply will be public on the App Store after Apple processes it.")
+            : QStringLiteral("Promotional text shows on the App Store right away, without review."),
+        Fonts::system(Theme::metrics().font.footnote), Theme::secondary, dialog);
     message->setWordWrap(true);
     column->addWidget(message);
     auto *buttons = new QHBoxLayout;
@@ -465,9 +507,7 @@ void ChangeCard::render()
     const std::vector<Note> notes = ChangeCard::notes(current);
     if (notes != m_notes) {
         m_notes = notes;
-        ListingViews::clear(m_notesBox);
-        for (const Note &note : m_notes)
-            m_notesBox->layout()->addWidget(labelled(note.symbol, note.color, note.text, m_notesBox));
+        m_noteParts->set(QList<Note>(m_notes.begin(), m_notes.end()));
     }
     m_notesBox->setVisible(!m_notes.empty());
 
@@ -478,9 +518,9 @@ void ChangeCard::render()
         directions = current.ascDirections();
     if (directions != m_directions) {
         m_directions = directions;
-        ListingViews::clear(m_directionsBox);
-        if (m_directions)
-            m_directionsBox->layout()->addWidget(labelled(Icon::Map, Theme::muted, *m_directions, m_directionsBox));
+        replacePart(m_directionsPart,
+                    m_directions ? labelled(Icon::Map, Theme::muted, *m_directions, m_directionsBox) : nullptr,
+                    m_directionsBox);
     }
     m_directionsBox->setVisible(m_directions.has_value());
 }
@@ -498,21 +538,28 @@ void ChangeCard::renderHeader(const StagedChange &current)
     m_headerKey = key;
     m_mascot->setBot(isReply(current) ? Bot::Echo : Bot::Tune);
 
-    ListingViews::clear(m_titleBox);
-    m_titleBox->layout()->addWidget(new ThemedLabel(
-        isReply(current) ? QStringLiteral("Reply to a review") : QStringLiteral("Change to your App Store listing"),
-        Fonts::system(13, QFont::DemiBold), Theme::foreground, m_titleBox));
-    m_titleBox->layout()->addWidget(smallText(subtitle(current), Theme::muted, m_titleBox, false));
+    auto *title = stackedPart(m_titleBox);
+    title->layout()->addWidget(new ThemedLabel(
+        isReply(current) ? QStringLiteral("Reply to a review")
+                         : QStringLiteral("Change to your App Store listing"),
+        Fonts::system(Theme::metrics().font.body, QFont::DemiBold), Theme::foreground, title));
+    title->layout()->addWidget(smallText(subtitle(current), Theme::muted, title, false));
+    replacePart(m_titlePart, title, m_titleBox);
 
-    ListingViews::clear(m_summaryBox);
+    QWidget *summaryPart = nullptr;
+    if ((current.summary && !current.summary->isEmpty()) || current.review)
+        summaryPart = stackedPart(m_summaryBox);
     if (current.summary && !current.summary->isEmpty()) {
-        auto *summary = new ThemedLabel(*current.summary, Fonts::system(12), Theme::secondary, m_summaryBox);
+        auto *summary =
+            new ThemedLabel(*current.summary, Fonts::system(Theme::metrics().font.footnote),
+                            Theme::secondary, summaryPart);
         summary->setWordWrap(true);
-        m_summaryBox->layout()->addWidget(summary);
+        summaryPart->layout()->addWidget(summary);
     }
     if (current.review)
-        m_summaryBox->layout()->addWidget(new ReviewQuote(*current.review, m_summaryBox));
-    m_summaryBox->setVisible(!m_summaryBox->layout()->isEmpty());
+        summaryPart->layout()->addWidget(new ReviewQuote(*current.review, summaryPart));
+    replacePart(m_summaryPart, summaryPart, m_summaryBox);
+    m_summaryBox->setVisible(summaryPart != nullptr);
 }
 
 void ChangeCard::renderRows(const StagedChange &current)
@@ -520,24 +567,12 @@ void ChangeCard::renderRows(const StagedChange &current)
     QStringList order;
     for (const auto &row : current.rows)
         order.append(row.field);
-    if (order != m_rowOrder) {
-        // The rows of a change come and go together; each view keeps its field for its life.
-        m_rowOrder = order;
-        m_rowViews.clear();
-        ListingViews::clear(m_rowsBox);
-        for (const auto &row : current.rows) {
-            const QString field = row.field;
-            ChangeRowView::Actions actions;
-            actions.toggle = [this, field] { toggle(field); };
-            actions.startEdit = [this, field] { startEdit(field); };
-            actions.endEdit = [this] { endEdit(); };
-            actions.resetEdit = [this, field] { resetEdit(field); };
-            actions.editText = [this, field](const QString &text) { setEditText(field, text); };
-            auto *view = new ChangeRowView(std::move(actions), m_rowsBox);
-            m_rowViews.emplace(field, view);
-            m_rowsBox->layout()->addWidget(view);
-        }
-    }
+    // Each view keeps its field for its life.
+    m_rowParts->set(order);
+    m_rowViews.clear();
+    const QList<QWidget *> views = m_rowParts->widgets();
+    for (int i = 0; i < order.size(); ++i)
+        m_rowViews.emplace(order[i], static_cast<ChangeRowView *>(views[i]));
     const bool pending = current.status == QLatin1String("pending") && !isWorking();
     const QSet<QString> picked = chosen();
     for (const auto &row : current.rows) {
@@ -584,7 +619,6 @@ void ChangeCard::renderFooter(const StagedChange &current)
     if (key == m_footerKey)
         return;
     m_footerKey = key;
-    ListingViews::clear(m_footerBox);
     m_footerButtons.clear();
     m_apply = nullptr;
     m_footerText.clear();
@@ -592,8 +626,8 @@ void ChangeCard::renderFooter(const StagedChange &current)
     auto *line = new QWidget(m_footerBox);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    m_footerBox->layout()->addWidget(line);
+    row->setSpacing(Theme::metrics().spacing.m);
+    replacePart(m_footerLine, line, m_footerBox);
     const QString &status = current.status;
     const bool listing = current.kind == QLatin1String("listing");
     const auto text = [&](const QString &words, ColorPair color, bool trailing) {

@@ -4,6 +4,7 @@
 #include "Changes/StagedChange.h"
 #include "Kit/Clock.h"
 #include "Kit/Icons.h"
+#include "Kit/RowStack.h"
 #include "Kit/Theme.h"
 
 #include <QCoro/QCoroTask>
@@ -121,12 +122,19 @@ private:
     QWidget *m_summaryBox;
     QWidget *m_rowsBox;
     std::map<QString, ChangeRowView *> m_rowViews;
-    QStringList m_rowOrder;
+    // One view per field, kept while its field is listed.
+    std::unique_ptr<RowStack<QString>> m_rowParts;
     DraftLintStrip *m_lint;
     QWidget *m_notesBox;
     QWidget *m_footerBox;
     QWidget *m_directionsBox;
     QString m_footerKey;
+    // The parts drawn from a key of their own, made again when it changes.
+    QPointer<QWidget> m_titlePart;
+    QPointer<QWidget> m_summaryPart;
+    QPointer<QWidget> m_footerLine;
+    QPointer<QWidget> m_directionsPart;
+    std::unique_ptr<RowStack<Note>> m_noteParts;
     QString m_footerText;
     std::map<QString, HButton *> m_footerButtons;
     HButton *m_apply = nullptr;

@@ -44,7 +44,7 @@ QRgb rgbOf(const ColorPair &pair) { return Theme::shared().color(pair).rgb() & 0
 
 void showSide(QLabel *label, const std::vector<TextDiff::Run> &runs, bool empty, const ColorPair &mark)
 {
-    QFont font = Fonts::system(12);
+    QFont font = Fonts::system(Theme::metrics().font.footnote);
     QPalette palette = label->palette();
     if (empty) {
         font.setItalic(true);
@@ -90,16 +90,18 @@ ChangeRowView::Content ChangeRowView::content(const Inputs &inputs, bool expande
 ChangeRowView::ChangeRowView(Actions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions))
 {
-    const QFont small = Fonts::system(11);
+    const QFont small = Fonts::system(Theme::metrics().font.caption);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(6);
+    column->setSpacing(Theme::metrics().spacing.s);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Theme::metrics().spacing.m);
     m_checkbox = new QCheckBox(this);
     m_checkbox->setAccessibleName(QStringLiteral("Apply this field"));
-    m_label = new ThemedLabel(QString(), Fonts::system(12, QFont::DemiBold), Theme::foreground, this);
+    m_label =
+        new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold),
+                        Theme::foreground, this);
     m_where = new ThemedLabel(QString(), small, Theme::muted, this);
     m_where->setMaximumLines(1);
     m_where->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -118,9 +120,9 @@ ChangeRowView::ChangeRowView(Actions actions, QWidget *parent)
     m_afterSide = new QWidget(this);
     auto *afterColumn = new QVBoxLayout(m_afterSide);
     afterColumn->setContentsMargins(0, 0, 0, 0);
-    afterColumn->setSpacing(6);
+    afterColumn->setSpacing(Theme::metrics().spacing.s);
     auto *afterHeader = new QHBoxLayout;
-    afterHeader->setSpacing(6);
+    afterHeader->setSpacing(Theme::metrics().spacing.s);
     m_afterTitle = new ThemedLabel(QString(), small, Theme::muted, m_afterSide);
     m_afterCount = new CharCount(m_afterSide);
     m_reset = plainButton(QStringLiteral("Reset"), m_afterSide);
@@ -139,9 +141,9 @@ ChangeRowView::ChangeRowView(Actions actions, QWidget *parent)
     m_editorSide = new QWidget(this);
     auto *editorColumn = new QVBoxLayout(m_editorSide);
     editorColumn->setContentsMargins(0, 0, 0, 0);
-    editorColumn->setSpacing(6);
+    editorColumn->setSpacing(Theme::metrics().spacing.s);
     auto *editorHeader = new QHBoxLayout;
-    editorHeader->setSpacing(6);
+    editorHeader->setSpacing(Theme::metrics().spacing.s);
     editorHeader->addWidget(new ThemedLabel(QStringLiteral("After"), small, Theme::muted, m_editorSide));
     m_editorCount = new CharCount(m_editorSide);
     m_done = plainButton(QStringLiteral("Done"), m_editorSide);
@@ -149,7 +151,7 @@ ChangeRowView::ChangeRowView(Actions actions, QWidget *parent)
     editorHeader->addStretch(1);
     editorHeader->addWidget(m_done);
     m_editor = new QPlainTextEdit(m_editorSide);
-    m_editor->setFont(Fonts::system(12));
+    m_editor->setFont(Fonts::system(Theme::metrics().font.footnote));
     editorColumn->addLayout(editorHeader);
     editorColumn->addWidget(m_editor);
     column->addWidget(m_editorSide);

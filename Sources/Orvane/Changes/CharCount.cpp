@@ -1,6 +1,7 @@
 #include "Changes/CharCount.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 #include "Rules/BulkEdit.h"
 
 namespace Orvane {
@@ -9,7 +10,7 @@ namespace {
 
 QFont countFont()
 {
-    QFont font = Fonts::system(10);
+    QFont font = Fonts::system(Theme::metrics().font.badge);
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     return font;

@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/Painting.h"
+#include "Kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,7 +18,10 @@ constexpr int verticalPadding = 3;
 constexpr int symbolExtent = 11;
 constexpr int symbolSpacing = 4;
 
-QFont pillFont() { return Fonts::system(11, QFont::DemiBold); }
+QFont pillFont()
+{
+    return Fonts::system(Theme::metrics().font.caption, QFont::DemiBold);
+}
 
 QString capitalisedWords(const QString &text)
 {

@@ -81,7 +81,7 @@ AppRowsTable::AppRowsTable(Options options, QWidget *parent)
             emit menuRequested(*id, viewport()->mapToGlobal(position));
     });
     setMinimumWidth(240);
-    setFont(Fonts::system(13));
+    setFont(Fonts::system(Theme::metrics().font.body));
 }
 
 QString AppRowsTable::cellText(const AppRow &row, CompetitorSort::Column kind)
@@ -113,7 +113,12 @@ QString AppRowsTable::cellText(const AppRow &row, CompetitorSort::Column kind)
 
 void AppRowsTable::setRows(const QList<AppRow> &sorted, CompetitorSort order)
 {
+    // The same rows in the same order keep their cells, and with them the selection, the
+    // scroll position and the hover.
+    if (sorted == m_rows && order == m_order)
+        return;
     m_rows = sorted;
+    m_order = order;
     const QSignalBlocker blocker(this);
     clearContents();
     setRowCount(int(sorted.size()));
@@ -125,8 +130,9 @@ void AppRowsTable::setRows(const QList<AppRow> &sorted, CompetitorSort order)
             if (kind == CompetitorSort::Column::App) {
                 auto *cell = new QWidget;
                 auto *layout = new QHBoxLayout(cell);
-                layout->setContentsMargins(8, 0, 8, 0);
-                layout->setSpacing(8);
+                layout->setContentsMargins(Theme::metrics().spacing.m, 0,
+                                           Theme::metrics().spacing.m, 0);
+                layout->setSpacing(Theme::metrics().spacing.m);
                 std::optional<QString> subtitle = m_options.subtitle ? m_options.subtitle(row) : row.developer;
                 layout->addWidget(new AppNameCell(row.name, subtitle, row.icon, m_options.iconSize, cell), 1);
                 if (m_options.isYou && m_options.isYou(row))

@@ -62,6 +62,7 @@ protected:
 private:
     Options m_options;
     QList<AppRow> m_rows;
+    std::optional<CompetitorSort> m_order;
 };
 
 } // namespace Orvane

@@ -5,6 +5,7 @@
 #include "Kit/HButton.h"
 #include "Kit/SettingRow.h"
 #include "Kit/SettingsSection.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QBoxLayout>
@@ -35,11 +36,12 @@ CompetitorAlertsSection::CompetitorAlertsSection(CompetitorAlertsStore *store, Q
     auto *control = new QWidget;
     auto *group = new QHBoxLayout(control);
     group->setContentsMargins(0, 0, 0, 0);
-    group->setSpacing(4);
+    group->setSpacing(Theme::metrics().spacing.xs);
     m_minus = new HButton(Icon::Minus, HButton::Kind::Icon);
     m_minus->setToolTip(QStringLiteral("Alert on weaker matches too"));
     m_minus->setAccessibleName(m_minus->toolTip());
-    m_value = new ThemedLabel(QString(), Fonts::system(12, QFont::Medium), Theme::foreground);
+    m_value = new ThemedLabel(
+        QString(), Fonts::system(Theme::metrics().font.footnote, QFont::Medium), Theme::foreground);
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setMinimumWidth(70);
     m_plus = new HButton(Icon::Plus, HButton::Kind::Icon);

@@ -9,6 +9,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Support/Format.h"
@@ -48,16 +49,19 @@ CompetitorChangesView::CompetitorChangesView(AppState &state, RatingGrowthStore 
     const std::int64_t appID = m_store->appID();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addWidget(new ThemedLabel(QStringLiteral("History & growth"), Fonts::system(17, QFont::DemiBold),
-                                      Theme::foreground));
-    auto *lead = new ThemedLabel(QStringLiteral("Listing changes and rating trends for your tracked competitors."),
-                                 Fonts::system(12), Theme::secondary);
+    column->setSpacing(Theme::metrics().spacing.xl);
+    column->addWidget(new ThemedLabel(
+        QStringLiteral("History & growth"),
+        Fonts::system(Theme::metrics().font.headline, QFont::DemiBold), Theme::foreground));
+    auto *lead = new ThemedLabel(
+        QStringLiteral("Listing changes and rating trends for your tracked competitors."),
+        Fonts::system(Theme::metrics().font.footnote), Theme::secondary);
     lead->setWordWrap(true);
     column->addWidget(lead);
 
     auto *syncRow = new QHBoxLayout;
-    m_syncLine = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary);
+    m_syncLine =
+        new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote), Theme::secondary);
     syncRow->addWidget(m_syncLine, 1);
     m_sync = new AsyncButton(QStringLiteral("Sync Now"), [state = m_state] { return syncThrough(state); });
     syncRow->addWidget(m_sync);
@@ -67,9 +71,58 @@ CompetitorChangesView::CompetitorChangesView(AppState &state, RatingGrowthStore 
     column->addWidget(m_timeline);
 
     m_growth = new QWidget;
-    m_growthLayout = new QVBoxLayout(m_growth);
-    m_growthLayout->setContentsMargins(0, 0, 0, 0);
-    m_growthLayout->setSpacing(0);
+    auto *growth = new QVBoxLayout(m_growth);
+    growth->setContentsMargins(0, 0, 0, 0);
+    growth->setSpacing(0);
+    SkeletonRows::Options options;
+    options.count = 3;
+    options.icon = true;
+    options.columns = 2;
+    options.label = QStringLiteral("Reading snapshots");
+    m_growthLoading = new SkeletonRows(options, m_growth);
+    growth->addWidget(m_growthLoading);
+    auto *empty = new ThemedLabel(
+        QStringLiteral("Sync this competitor on different days to see how fast its ratings grow."),
+        Fonts::system(Theme::metrics().font.body), Theme::secondary, m_growth);
+    empty->setWordWrap(true);
+    m_growthEmpty = empty;
+    growth->addWidget(m_growthEmpty);
+    auto *hint = new ThemedLabel(
+        QStringLiteral("Rating growth hints at download growth. Apple doesn't publish "
+                       "downloads, so this is a signal, not a number."),
+        Fonts::system(Theme::metrics().font.caption), Theme::muted, m_growth);
+    hint->setWordWrap(true);
+    hint->setContentsMargins(0, Theme::metrics().spacing.m, 0, 0);
+    m_growthHint = hint;
+    growth->addWidget(m_growthHint);
+    m_signalRows = std::make_unique<RowStack<RatingGrowthStore::Signal>>(
+        growth, [](const RatingGrowthStore::Signal &signal, QWidget *parent) -> QWidget * {
+            auto *row = new QWidget(parent);
+            row->setObjectName(QStringLiteral("signalRow"));
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, Theme::metrics().spacing.s, 0, Theme::metrics().spacing.s);
+            line->setSpacing(Theme::metrics().spacing.m);
+            line->addWidget(new AppNameCell(signal.name, std::nullopt, signal.icon, 24));
+            line->addStretch();
+            if (signal.hasGrowth()) {
+                if (signal.accelerating)
+                    line->addWidget(new SourceTag(QStringLiteral("Accelerating")));
+                line->addWidget(new ThemedLabel(signal.growthText(),
+                                                Fonts::system(Theme::metrics().font.body),
+                                                Theme::foreground));
+            } else {
+                line->addWidget(new ThemedLabel(QStringLiteral("Needs more syncs"),
+                                                Fonts::system(Theme::metrics().font.body),
+                                                Theme::muted));
+            }
+            if (signal.chartAppearances > 0)
+                line->addWidget(
+                    new ThemedLabel(QStringLiteral("· %1 chart hits").arg(signal.chartAppearances),
+                                    Fonts::system(Theme::metrics().font.body), Theme::secondary));
+            return row;
+        },
+        [](QWidget *parent) -> QWidget * { return new SettingDivider(parent); },
+        RowStack<RatingGrowthStore::Signal>::Separators::After, 2);
     column->addWidget(new Panel(QStringLiteral("Rating growth"), new SourceTag(QStringLiteral("Over time")), false,
                                 m_growth));
     column->addStretch();
@@ -90,61 +143,18 @@ void CompetitorChangesView::renderSync()
 
 void CompetitorChangesView::renderGrowth()
 {
-    while (QLayoutItem *item = m_growthLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const QList<RatingGrowthStore::Signal> &list = m_store->signalList();
-    if (list.isEmpty() && m_store->loading()) {
-        SkeletonRows::Options options;
-        options.count = 3;
-        options.icon = true;
-        options.columns = 2;
-        options.label = QStringLiteral("Reading snapshots");
-        m_growthLayout->addWidget(new SkeletonRows(options));
-        return;
-    }
-    if (list.isEmpty()) {
-        auto *note = new ThemedLabel(
-            QStringLiteral("Sync this competitor on different days to see how fast its ratings grow."),
-            Fonts::system(13), Theme::secondary);
-        note->setWordWrap(true);
-        m_growthLayout->addWidget(note);
-        return;
-    }
-    for (const RatingGrowthStore::Signal &signal : list) {
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("signalRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 6, 0, 6);
-        line->setSpacing(8);
-        line->addWidget(new AppNameCell(signal.name, std::nullopt, signal.icon, 24));
-        line->addStretch();
-        if (signal.hasGrowth()) {
-            if (signal.accelerating)
-                line->addWidget(new SourceTag(QStringLiteral("Accelerating")));
-            line->addWidget(new ThemedLabel(signal.growthText(), Fonts::system(13), Theme::foreground));
-        } else {
-            line->addWidget(new ThemedLabel(QStringLiteral("Needs more syncs"), Fonts::system(13), Theme::muted));
-        }
-        if (signal.chartAppearances > 0)
-            line->addWidget(new ThemedLabel(QStringLiteral("· %1 chart hits").arg(signal.chartAppearances),
-                                            Fonts::system(13), Theme::secondary));
-        m_growthLayout->addWidget(row);
-        m_growthLayout->addWidget(new SettingDivider);
-    }
-    auto *hint = new ThemedLabel(QStringLiteral("Rating growth hints at download growth. Apple doesn't publish "
-                                                "downloads, so this is a signal, not a number."),
-                                 Fonts::system(11), Theme::muted);
-    hint->setWordWrap(true);
-    hint->setContentsMargins(0, 8, 0, 0);
-    m_growthLayout->addWidget(hint);
+    const bool loading = list.isEmpty() && m_store->loading();
+    m_growthLoading->setVisible(loading);
+    m_growthEmpty->setVisible(list.isEmpty() && !loading);
+    m_growthHint->setVisible(!list.isEmpty());
+    m_signalRows->set(list);
 }
 
 QList<QStringList> CompetitorChangesView::rowTexts() const
 {
     QList<QStringList> rows;
-    for (QWidget *row : m_growth->findChildren<QWidget *>(QStringLiteral("signalRow"))) {
+    for (QWidget *row : m_signalRows->widgets()) {
         QStringList texts;
         auto *line = static_cast<QHBoxLayout *>(row->layout());
         for (int i = 0; i < line->count(); ++i) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "Competitors/RatingGrowthStore.h"
 #include "EngineAPI/SyncSummary.h"
+#include "Kit/RowStack.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -56,7 +59,10 @@ private:
     QLabel *m_syncLine;
     AsyncButton *m_sync;
     QWidget *m_growth;
-    QVBoxLayout *m_growthLayout;
+    QWidget *m_growthLoading;
+    QWidget *m_growthEmpty;
+    QWidget *m_growthHint;
+    std::unique_ptr<RowStack<RatingGrowthStore::Signal>> m_signalRows;
 };
 
 } // namespace Orvane

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Competitors/HeadToHead.h"
 #include "Kit/ErrorToastCenter.h"
+#include "Kit/PageScroll.h"
 
-#include <QScrollArea>
+#include <optional>
 
 namespace Orvane {
 
@@ -12,26 +14,31 @@ class CompetitorCompareStore;
 class HeadToHeadPanel;
 
 // The "Compare" tab: the head-to-head panel over the table of the app and its competitors.
-class CompetitorCompareView final : public QScrollArea {
+class CompetitorCompareView final : public PageScroll {
     Q_OBJECT
 
 public:
     explicit CompetitorCompareView(AppState &state, QWidget *parent = nullptr);
 
     CompetitorCompareStore *store() const { return m_store; }
-    AppRowsTable *table() const { return m_table; }
-    HeadToHeadPanel *headToHead() const { return m_panel; }
+    // While the comparison is shown.
+    AppRowsTable *table() const;
+    HeadToHeadPanel *headToHead() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void build();
     void render();
 
     CompetitorCompareStore *m_store;
-    QWidget *m_body;
+    QWidget *m_loading = nullptr;
+    QWidget *m_empty = nullptr;
+    QWidget *m_panelHolder = nullptr;
     AppRowsTable *m_table = nullptr;
     HeadToHeadPanel *m_panel = nullptr;
+    std::optional<HeadToHead> m_shownModel;
     ErrorBanner m_banner;
 };
 

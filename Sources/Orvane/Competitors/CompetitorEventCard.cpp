@@ -79,7 +79,7 @@ CompetitorEventCard::CompetitorEventCard(Event event, QWidget *parent, ArtworkCa
         auto *row = new QWidget;
         auto *pair = new QHBoxLayout(row);
         pair->setContentsMargins(0, 0, 0, 0);
-        pair->setSpacing(20);
+        pair->setSpacing(Theme::metrics().spacing.xxl);
         // One icon a side, an empty frame where the side has none.
         pair->addWidget(mediaRow(QStringLiteral("Before"), {m_event.beforeURL.value_or(QString())}, cache));
         pair->addWidget(mediaRow(QStringLiteral("After"), {m_event.afterURL.value_or(QString())}, cache));
@@ -109,13 +109,14 @@ QWidget *CompetitorEventCard::header(ArtworkCache *cache)
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
+    line->setSpacing(Theme::metrics().spacing.ml);
     const std::optional<QString> &name = m_event.name;
     line->addWidget(new AppIcon(m_event.icon, name.value_or(QString()), 28, nullptr, cache),
                     0, Qt::AlignVCenter);
-    auto *title = new ThemedLabel(name.value_or(QStringLiteral("App")) + QStringLiteral(" · ")
-                                      + CompetitorText::fieldLabel(m_field),
-                                  Fonts::system(14, QFont::DemiBold), Theme::foreground);
+    auto *title = new ThemedLabel(name.value_or(QStringLiteral("App")) + QStringLiteral(" · ") +
+                                      CompetitorText::fieldLabel(m_field),
+                                  Fonts::system(Theme::metrics().font.callout, QFont::DemiBold),
+                                  Theme::foreground);
     title->setMaximumLines(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title = title;
@@ -145,7 +146,7 @@ QWidget *CompetitorEventCard::mediaRow(const QString &title, const QStringList &
     auto *strip = new QWidget;
     auto *line = new QHBoxLayout(strip);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
+    line->setSpacing(Theme::metrics().spacing.ml);
     for (qsizetype i = 0; i < images.size(); ++i) {
         auto *cell = new QWidget;
         auto *stack = new QVBoxLayout(cell);
@@ -179,7 +180,7 @@ QWidget *CompetitorEventCard::words()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     auto *sides = new QHBoxLayout;
-    sides->setSpacing(20);
+    sides->setSpacing(Theme::metrics().spacing.xxl);
     for (const bool before : {true, false}) {
         auto *side = new QVBoxLayout;
         side->setSpacing(5);
@@ -246,7 +247,7 @@ QWidget *CompetitorEventCard::context()
     m_context = new QWidget;
     auto *column = new QVBoxLayout(m_context);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Theme::metrics().spacing.xs);
     column->addWidget(caption(QStringLiteral("Happened after · before → 7 days after"), Theme::secondary,
                               captionSize, QFont::DemiBold));
     for (const QString &line : m_event.contextLines) {

@@ -11,6 +11,7 @@
 #include "Kit/Panel.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Rules/CompetitorText.h"
 #include "State/AppState.h"
@@ -65,7 +66,7 @@ void CompetitorTimeline::build()
 
     if (!m_store->weekly()) {
         auto *filters = new QHBoxLayout;
-        filters->setSpacing(10);
+        filters->setSpacing(Theme::metrics().spacing.ml);
         if (m_store->offersAppFilter()) {
             m_appFilter = new HDropdown(QStringLiteral("App"), {}, QStringLiteral("All tracked apps"));
             connect(m_appFilter, &HDropdown::activated, this,
@@ -148,8 +149,9 @@ void CompetitorTimeline::render()
         break;
     case CompetitorTimelineStore::Body::Empty: {
         auto *note = new ThemedLabel(
-            QStringLiteral("No listing changes recorded. Sync again after a competitor changes its listing."),
-            Fonts::system(13), Theme::secondary);
+            QStringLiteral(
+                "No listing changes recorded. Sync again after a competitor changes its listing."),
+            Fonts::system(Theme::metrics().font.body), Theme::secondary);
         note->setWordWrap(true);
         blocks.append(note);
         break;
@@ -176,9 +178,10 @@ void CompetitorTimeline::render()
             }
         }
         if (store.showsLimitNote())
-            blocks.append(new ThemedLabel(
-                QStringLiteral("Showing the latest 500 events. Filter by app or field for more focused history."),
-                Fonts::system(11), Theme::muted));
+            blocks.append(new ThemedLabel(QStringLiteral("Showing the latest 500 events. Filter by "
+                                                         "app or field for more focused history."),
+                                          Fonts::system(Theme::metrics().font.caption),
+                                          Theme::muted));
         break;
     }
     // Laid out once, after the whole list is in (500 cards otherwise lay out 500 times).
@@ -197,17 +200,18 @@ QWidget *CompetitorTimeline::weeklyRow(const CompetitorsAPI::CompetitorChange &e
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
+    line->setSpacing(Theme::metrics().spacing.ml);
     line->addWidget(new AppIcon(event.icon, event.name.value_or(QString()), 32), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto *title = new ThemedLabel(event.name.value_or(QStringLiteral("App")) + QStringLiteral(" · ")
-                                      + (event.field ? CompetitorText::fieldLabel(*event.field) : QStringLiteral("—")),
-                                  Fonts::system(12, QFont::Medium), Theme::foreground);
+    auto *title = new ThemedLabel(
+        event.name.value_or(QStringLiteral("App")) + QStringLiteral(" · ") +
+            (event.field ? CompetitorText::fieldLabel(*event.field) : QStringLiteral("—")),
+        Fonts::system(Theme::metrics().font.footnote, QFont::Medium), Theme::foreground);
     title->setMaximumLines(1);
     texts->addWidget(title);
     texts->addWidget(new ThemedLabel(CompetitorText::dayText(event.ts),
-                                     Fonts::system(12), Theme::muted));
+                                     Fonts::system(Theme::metrics().font.footnote), Theme::muted));
     line->addLayout(texts, 1);
     auto *view = new HButton(QStringLiteral("View app"), HButton::Kind::Ghost);
     view->setControlSize(ControlSize::Small);

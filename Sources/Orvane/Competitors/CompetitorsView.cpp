@@ -11,7 +11,6 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
-#include "Kit/LayoutEmptying.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
@@ -32,12 +31,7 @@ namespace Orvane {
 
 namespace {
 
-void clear(QWidget *container)
-{
-    emptyLayout(container->layout());
-}
-
-QWidget *column(QWidget *parent, int spacing = 0)
+QWidget *stack(QWidget *parent, int spacing = 0)
 {
     auto *widget = new QWidget(parent);
     auto *layout = new QVBoxLayout(widget);
@@ -85,21 +79,18 @@ QString matchSubtitle(const AppRow &row)
 } // namespace
 
 CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_ptr<Clock> clock)
-    : QScrollArea(parent),
+    : PageScroll(16, Backdrop::Page, parent),
       m_state(&state),
       m_store(new CompetitorWatchStore(state, clock ? clock : Clock::system(), this))
 {
     setObjectName(QStringLiteral("competitorsWatchList"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    auto *content = column(this, 16);
-    content->setAutoFillBackground(false);
-    auto *layout = static_cast<QVBoxLayout *>(content->layout());
+    QWidget *content = body();
+    QVBoxLayout *layout = column();
 
     auto *search = new QWidget(content);
     auto *searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(8);
+    searchRow->setSpacing(Theme::metrics().spacing.m);
     m_field = new HField(HFieldStyle{}, search);
     m_field->setPlaceholderText(QStringLiteral("Search by app name, or paste an App Store link"));
     m_field->setText(m_store->addText());
@@ -119,9 +110,10 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
             m_add->start();
     });
 
-    m_matchList = column(content);
+    m_matchList = stack(content);
     m_matchList->setObjectName(QStringLiteral("matchList"));
     layout->addWidget(m_matchList);
+    buildMatches();
 
     if (m_store->showsProfileCard()) {
         m_profile = new ProductProfileCard(state, [store = QPointer(m_store)] {
@@ -131,22 +123,25 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
         layout->addWidget(m_profile);
     }
 
-    m_area = column(content, 6);
+    m_area = stack(content, 6);
     m_area->setObjectName(QStringLiteral("competitorsArea"));
     layout->addWidget(m_area);
-    m_suggestions = column(content);
+    buildArea();
+    m_suggestions = stack(content);
     m_suggestions->setObjectName(QStringLiteral("suggestions"));
     layout->addWidget(m_suggestions);
+    buildSuggestions();
     if ((m_timeline = competitorTimelineSection(state, content)))
         layout->addWidget(m_timeline);
     layout->addStretch(1);
-    setWidget(content);
-    // On the page's own background.
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
 
     connect(m_store, &CompetitorWatchStore::changed, this, &CompetitorsView::render);
     render();
+}
+
+AppRowsTable *CompetitorsView::table() const
+{
+    return m_table->isHidden() ? nullptr : m_table;
 }
 
 void CompetitorsView::showEvent(QShowEvent *event)
@@ -157,7 +152,7 @@ void CompetitorsView::showEvent(QShowEvent *event)
 
 bool CompetitorsView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field->lineEdit() && event->type() == QEvent::KeyPress
+    if (m_field && watched == m_field->lineEdit() && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         m_field->setText(QString());
         return true;
@@ -183,98 +178,105 @@ void CompetitorsView::render()
     renderSuggestions();
 }
 
-void CompetitorsView::renderMatches()
+void CompetitorsView::buildMatches()
 {
-    clear(m_matchList);
-    m_matchList->setVisible(m_store->showsMatchList()
-                            && (m_store->searchProblem() || !m_store->matches().isEmpty() || m_store->searching()));
-    if (!m_store->showsMatchList())
-        return;
     auto *layout = m_matchList->layout();
-    if (const std::optional<QString> &problem = m_store->searchProblem()) {
-        auto *line = new ThemedLabel(UserFacingError::fromRaw(*problem).message(), Fonts::system(12),
-                                     Theme::secondary, m_matchList);
-        line->setObjectName(QStringLiteral("searchProblem"));
-        line->setWordWrap(true);
-        layout->addWidget(line);
-        return;
-    }
-    if (!m_store->matches().isEmpty()) {
-        auto *card = new Card(m_matchList);
-        auto *rows = new QVBoxLayout(card);
-        rows->setContentsMargins(0, 4, 0, 4);
-        rows->setSpacing(0);
-        const QSet<std::int64_t> watched = m_store->watched();
-        const QList<AppRow> &matches = m_store->matches();
-        for (int i = 0; i < matches.size(); ++i) {
-            const AppRow &row = matches[i];
-            const bool tracking = watched.contains(row.id);
-            auto *line = new ClickableRow(card);
-            line->setObjectName(QStringLiteral("match"));
-            line->setEnabled(!tracking);
-            line->setAccessibleName(QStringList{row.name, row.developer,
-                                                tracking ? QStringLiteral("tracking") : QStringLiteral("track")}
-                                        .join(QStringLiteral(", ")));
-            auto *cells = new QHBoxLayout(line);
-            cells->setContentsMargins(12, 7, 12, 7);
-            cells->setSpacing(8);
-            cells->addWidget(new AppNameCell(row.name, matchSubtitle(row), row.icon, 32, line), 1);
-            if (row.rating) {
-                auto *star = new SymbolView(Icon::StarFill, 12, Theme::secondary, line);
-                cells->addWidget(star);
-                cells->addWidget(new ThemedLabel(QString::asprintf("%.1f", *row.rating), Fonts::system(12),
-                                                 Theme::secondary, line));
-            }
-            auto *state = new ThemedLabel(tracking ? QStringLiteral("Tracking") : QStringLiteral("Track"),
-                                          Fonts::system(12, QFont::Medium),
-                                          tracking ? Theme::muted : Theme::accent, line);
-            state->setFixedWidth(60);
-            state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            cells->addWidget(state);
-            const std::int64_t id = row.id;
-            connect(line, &ClickableRow::clicked, this, [this, id] { Async::detach(m_store->choose(id)); });
-            rows->addWidget(line);
-            if (i + 1 < matches.size())
-                rows->addWidget(divider(card));
-        }
-        layout->addWidget(card);
-        return;
-    }
-    if (m_store->searching()) {
-        SkeletonRows::Options options;
-        options.count = 3;
-        options.label = QStringLiteral("Searching the App Store");
-        layout->addWidget(new SkeletonRows(options, m_matchList));
-    }
+    m_searchProblem = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                                      Theme::secondary, m_matchList);
+    m_searchProblem->setObjectName(QStringLiteral("searchProblem"));
+    m_searchProblem->setWordWrap(true);
+    layout->addWidget(m_searchProblem);
+
+    m_matchCard = new Card(m_matchList);
+    auto *rows = new QVBoxLayout(m_matchCard);
+    rows->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
+    rows->setSpacing(0);
+    m_matches = std::make_unique<RowStack<Match>>(
+        rows, [this](const Match &match, QWidget *parent) { return makeMatch(match, parent); },
+        [](QWidget *parent) -> QWidget * { return divider(parent); }, RowStack<Match>::Separators::Between);
+    layout->addWidget(m_matchCard);
+
+    SkeletonRows::Options options;
+    options.count = 3;
+    options.label = QStringLiteral("Searching the App Store");
+    m_searching = new SkeletonRows(options, m_matchList);
+    layout->addWidget(m_searching);
 }
 
-void CompetitorsView::renderArea()
+QWidget *CompetitorsView::makeMatch(const Match &match, QWidget *parent)
 {
-    clear(m_area);
-    m_table = nullptr;
+    const AppRow &row = match.row;
+    auto *line = new ClickableRow(parent);
+    line->setObjectName(QStringLiteral("match"));
+    line->setEnabled(!match.tracking);
+    line->setAccessibleName(QStringList{row.name, row.developer,
+                                        match.tracking ? QStringLiteral("tracking") : QStringLiteral("track")}
+                                .join(QStringLiteral(", ")));
+    auto *cells = new QHBoxLayout(line);
+    cells->setContentsMargins(12, 7, 12, 7);
+    cells->setSpacing(Theme::metrics().spacing.m);
+    cells->addWidget(new AppNameCell(row.name, matchSubtitle(row), row.icon, 32, line), 1);
+    if (row.rating) {
+        auto *star = new SymbolView(Icon::StarFill, 12, Theme::secondary, line);
+        cells->addWidget(star);
+        cells->addWidget(new ThemedLabel(QString::asprintf("%.1f", *row.rating),
+                                         Fonts::system(Theme::metrics().font.footnote),
+                                         Theme::secondary, line));
+    }
+    auto *state =
+        new ThemedLabel(match.tracking ? QStringLiteral("Tracking") : QStringLiteral("Track"),
+                        Fonts::system(Theme::metrics().font.footnote, QFont::Medium),
+                        match.tracking ? Theme::muted : Theme::accent, line);
+    state->setFixedWidth(60);
+    state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cells->addWidget(state);
+    const std::int64_t id = row.id;
+    connect(line, &ClickableRow::clicked, this, [this, id] { Async::detach(m_store->choose(id)); });
+    return line;
+}
+
+void CompetitorsView::renderMatches()
+{
+    const bool shows = m_store->showsMatchList();
+    const std::optional<QString> &problem = m_store->searchProblem();
+    const QList<AppRow> &found = m_store->matches();
+    m_matchList->setVisible(shows && (problem || !found.isEmpty() || m_store->searching()));
+    m_searchProblem->setVisible(shows && problem);
+    if (shows && problem)
+        m_searchProblem->setText(UserFacingError::fromRaw(*problem).message());
+    const bool listed = shows && !problem && !found.isEmpty();
+    QList<Match> matches;
+    if (listed) {
+        const QSet<std::int64_t> watched = m_store->watched();
+        for (const AppRow &row : found)
+            matches.append({row, watched.contains(row.id)});
+    }
+    m_matches->set(matches);
+    m_matchCard->setVisible(listed);
+    m_searching->setVisible(shows && !problem && found.isEmpty() && m_store->searching());
+}
+
+void CompetitorsView::buildArea()
+{
     auto *layout = m_area->layout();
-    const QList<AppRow> rows = m_store->sortedRows();
-    if (rows.isEmpty() && m_store->loading()) {
-        SkeletonRows::Options options;
-        options.count = 5;
-        options.columns = 4;
-        options.label = QStringLiteral("Loading competitors");
-        layout->addWidget(new SkeletonRows(options, m_area));
-        return;
-    }
-    if (rows.isEmpty()) {
-        EmptyState::Content content;
-        content.bot = Bot::Watch;
-        content.botMood = BotMood::Confused;
-        content.symbol = Icon::Person2;
-        content.title = QStringLiteral("No competitors being tracked");
-        content.message = QStringLiteral("Search for an app above, or choose Track on a suggestion below.");
-        auto *empty = new EmptyState(std::move(content), m_area);
-        empty->setObjectName(QStringLiteral("emptyState"));
-        empty->setMaximumHeight(220);
-        layout->addWidget(empty);
-        return;
-    }
+    SkeletonRows::Options loading;
+    loading.count = 5;
+    loading.columns = 4;
+    loading.label = QStringLiteral("Loading competitors");
+    m_areaLoading = new SkeletonRows(loading, m_area);
+    layout->addWidget(m_areaLoading);
+
+    EmptyState::Content content;
+    content.bot = Bot::Watch;
+    content.botMood = BotMood::Confused;
+    content.symbol = Icon::Person2;
+    content.title = QStringLiteral("No competitors being tracked");
+    content.message = QStringLiteral("Search for an app above, or choose Track on a suggestion below.");
+    m_areaEmpty = new EmptyState(std::move(content), m_area);
+    m_areaEmpty->setObjectName(QStringLiteral("emptyState"));
+    m_areaEmpty->setMaximumHeight(220);
+    layout->addWidget(m_areaEmpty);
+
     AppRowsTable::Options options;
     options.columns = {{QStringLiteral("App"), CompetitorSort::Column::App, 220, true},
                        {QStringLiteral("Rating"), CompetitorSort::Column::Rating, 56},
@@ -288,8 +290,6 @@ void CompetitorsView::renderArea()
     options.iconSize = 32;
     m_table = new AppRowsTable(std::move(options), m_area);
     m_table->setObjectName(QStringLiteral("competitorTable"));
-    m_table->setRows(rows, m_store->sortOrder());
-    m_table->selectID(m_store->selection());
     connect(m_table, &AppRowsTable::sortRequested, this, [this](CompetitorSort::Column column) {
         m_store->setSortOrder(m_store->sortOrder().clicked(column));
     });
@@ -297,53 +297,86 @@ void CompetitorsView::renderArea()
     connect(m_table, &AppRowsTable::activated, m_store, &CompetitorWatchStore::openDetails);
     connect(m_table, &AppRowsTable::menuRequested, this, &CompetitorsView::showMenu);
     layout->addWidget(m_table);
-    auto *footer = new ThemedLabel(CompetitorWatchStore::footer(int(rows.size())), Fonts::system(11),
-                                   Theme::muted, m_area);
-    footer->setObjectName(QStringLiteral("footer"));
-    layout->addWidget(footer);
+    m_footer = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                               Theme::muted, m_area);
+    m_footer->setObjectName(QStringLiteral("footer"));
+    layout->addWidget(m_footer);
+}
+
+void CompetitorsView::renderArea()
+{
+    const QList<AppRow> rows = m_store->sortedRows();
+    const bool loading = rows.isEmpty() && m_store->loading();
+    m_areaLoading->setVisible(loading);
+    m_areaEmpty->setVisible(rows.isEmpty() && !loading);
+    m_table->setVisible(!rows.isEmpty());
+    m_footer->setVisible(!rows.isEmpty());
+    if (rows.isEmpty())
+        return;
+    m_table->setRows(rows, m_store->sortOrder());
+    m_table->selectID(m_store->selection());
+    m_footer->setText(CompetitorWatchStore::footer(int(rows.size())));
+}
+
+void CompetitorsView::buildSuggestions()
+{
+    auto *body = stack(nullptr);
+    auto *rows = static_cast<QVBoxLayout *>(body->layout());
+    m_explanation = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                                    Theme::secondary, body);
+    m_explanation->setWordWrap(true);
+    rows->addWidget(m_explanation);
+    rows->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    m_suggestionRows = std::make_unique<RowStack<Suggestion>>(
+        rows, [this](const Suggestion &suggestion, QWidget *parent) { return makeSuggestion(suggestion, parent); },
+        [](QWidget *parent) -> QWidget * { return divider(parent); }, RowStack<Suggestion>::Separators::After,
+        2);
+    m_suggestionPanel = new Orvane::Panel(QStringLiteral("Related apps"), nullptr, false, body, m_suggestions);
+    m_suggestions->layout()->addWidget(m_suggestionPanel);
+}
+
+QWidget *CompetitorsView::makeSuggestion(const Suggestion &suggestion, QWidget *parent)
+{
+    const AppRow &row = suggestion.row;
+    auto *line = new ClickableRow(parent);
+    line->setObjectName(QStringLiteral("suggestion"));
+    line->setCursor(Qt::ArrowCursor);
+    auto *cells = new QHBoxLayout(line);
+    cells->setContentsMargins(0, 5, 0, 5);
+    cells->setSpacing(Theme::metrics().spacing.m);
+    cells->addWidget(new AppNameCell(row.name, suggestion.reason, row.icon, 32, line), 1);
+    cells->addWidget(new ThemedLabel(Format::compact(row.ratingCount),
+                                     Fonts::system(Theme::metrics().font.body), Theme::secondary,
+                                     line));
+    const std::int64_t id = row.id;
+    auto *track = new AsyncButton(
+        QStringLiteral("Track"), [store = QPointer(m_store), id]() -> QCoro::Task<> {
+            return store ? store->track(id) : []() -> QCoro::Task<> { co_return; }();
+        },
+        HButton::Kind::Secondary, line);
+    track->setControlSize(ControlSize::Small);
+    cells->addWidget(track);
+    connect(line, &ClickableRow::doubleClicked, this, [this, id] { m_store->openDetails(id); });
+    return line;
 }
 
 void CompetitorsView::renderSuggestions()
 {
-    clear(m_suggestions);
     const QList<AppRow> suggestions = m_store->suggestions();
-    if (suggestions.isEmpty())
-        return;
-    const bool inferred = m_store->suggestionsAreInferred();
-    const QMap<std::int64_t, QString> reasons = m_store->reasons();
-    auto *body = column(nullptr);
-    auto *rows = body->layout();
-    auto *explanation = new ThemedLabel(
-        inferred ? QStringLiteral("Suggestions based on shared features and related searches. Review before tracking.")
-                 : QStringLiteral("Related apps may serve a different audience. Review before tracking."),
-        Fonts::system(11), Theme::secondary, body);
-    explanation->setWordWrap(true);
-    rows->addWidget(explanation);
-    rows->addItem(new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    for (const AppRow &row : suggestions.mid(0, CompetitorWatchStore::shownSuggestions)) {
-        auto *line = new ClickableRow(body);
-        line->setObjectName(QStringLiteral("suggestion"));
-        line->setCursor(Qt::ArrowCursor);
-        auto *cells = new QHBoxLayout(line);
-        cells->setContentsMargins(0, 5, 0, 5);
-        cells->setSpacing(8);
-        cells->addWidget(new AppNameCell(row.name, reasons.value(row.id, row.developer), row.icon, 32, line), 1);
-        cells->addWidget(new ThemedLabel(Format::compact(row.ratingCount), Fonts::system(13), Theme::secondary, line));
-        const std::int64_t id = row.id;
-        auto *track = new AsyncButton(
-            QStringLiteral("Track"), [store = QPointer(m_store), id]() -> QCoro::Task<> {
-                return store ? store->track(id) : []() -> QCoro::Task<> { co_return; }();
-            },
-            HButton::Kind::Secondary, line);
-        track->setControlSize(ControlSize::Small);
-        cells->addWidget(track);
-        connect(line, &ClickableRow::doubleClicked, this, [this, id] { m_store->openDetails(id); });
-        rows->addWidget(line);
-        rows->addWidget(divider(body));
+    m_suggestionPanel->setVisible(!suggestions.isEmpty());
+    QList<Suggestion> shown;
+    if (!suggestions.isEmpty()) {
+        const bool inferred = m_store->suggestionsAreInferred();
+        const QMap<std::int64_t, QString> reasons = m_store->reasons();
+        m_explanation->setText(
+            inferred ? QStringLiteral("Suggestions based on shared features and related searches. Review before tracking.")
+                     : QStringLiteral("Related apps may serve a different audience. Review before tracking."));
+        if (QLabel *title = m_suggestionPanel->titleLabel())
+            title->setText(inferred ? QStringLiteral("Suggested competitors") : QStringLiteral("Related apps"));
+        for (const AppRow &row : suggestions.mid(0, CompetitorWatchStore::shownSuggestions))
+            shown.append({row, reasons.value(row.id, row.developer)});
     }
-    auto *panel = new Orvane::Panel(inferred ? QStringLiteral("Suggested competitors") : QStringLiteral("Related apps"),
-                            nullptr, false, body, m_suggestions);
-    m_suggestions->layout()->addWidget(panel);
+    m_suggestionRows->set(shown);
 }
 
 void CompetitorsView::showMenu(std::int64_t id, const QPoint &position)

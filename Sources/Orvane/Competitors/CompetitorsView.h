@@ -1,13 +1,15 @@
 #pragma once
 
+#include "EngineAPI/AppRow.h"
 #include "Kit/ErrorToastCenter.h"
+#include "Kit/PageScroll.h"
+#include "Kit/RowStack.h"
 
 #include <QPointer>
-#include <QScrollArea>
 
 #include <memory>
 
-class QVBoxLayout;
+class QLabel;
 
 namespace Orvane {
 
@@ -17,11 +19,12 @@ class AsyncButton;
 class Clock;
 class CompetitorWatchStore;
 class HField;
+class Panel;
 class ProductProfileCard;
 
 // The watch list tab: the search that adds a competitor, the tracked competitors' table and the
 // suggestions, drawn from its store.
-class CompetitorsView final : public QScrollArea {
+class CompetitorsView final : public PageScroll {
     Q_OBJECT
 
 public:
@@ -32,7 +35,8 @@ public:
     HField *field() const { return m_field; }
     AsyncButton *addButton() const { return m_add; }
     // Present while there are rows.
-    AppRowsTable *table() const { return m_table; }
+    // While there are rows to show.
+    AppRowsTable *table() const;
     QWidget *matchList() const { return m_matchList; }
     QWidget *competitorsArea() const { return m_area; }
     QWidget *suggestionsArea() const { return m_suggestions; }
@@ -48,10 +52,28 @@ private:
     void renderArea();
     void renderSuggestions();
     void showMenu(std::int64_t id, const QPoint &position);
+    void buildMatches();
+    void buildArea();
+    void buildSuggestions();
+
+    // A match as its row shows it.
+    struct Match {
+        AppRow row;
+        bool tracking = false;
+        bool operator==(const Match &) const = default;
+    };
+    // A suggestion as its row shows it.
+    struct Suggestion {
+        AppRow row;
+        QString reason;
+        bool operator==(const Suggestion &) const = default;
+    };
+    QWidget *makeMatch(const Match &match, QWidget *parent);
+    QWidget *makeSuggestion(const Suggestion &suggestion, QWidget *parent);
 
     QPointer<AppState> m_state;
     CompetitorWatchStore *m_store;
-    HField *m_field;
+    HField *m_field = nullptr;
     AsyncButton *m_add;
     QWidget *m_matchList;
     ProductProfileCard *m_profile = nullptr;
@@ -59,6 +81,19 @@ private:
     QWidget *m_suggestions;
     AppRowsTable *m_table = nullptr;
     QWidget *m_timeline = nullptr;
+
+    QLabel *m_searchProblem = nullptr;
+    QWidget *m_matchCard = nullptr;
+    std::unique_ptr<RowStack<Match>> m_matches;
+    QWidget *m_searching = nullptr;
+
+    QWidget *m_areaLoading = nullptr;
+    QWidget *m_areaEmpty = nullptr;
+    QLabel *m_footer = nullptr;
+
+    Orvane::Panel *m_suggestionPanel = nullptr;
+    QLabel *m_explanation = nullptr;
+    std::unique_ptr<RowStack<Suggestion>> m_suggestionRows;
     ErrorBanner m_banner;
 };
 

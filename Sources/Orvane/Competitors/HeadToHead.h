@@ -31,6 +31,8 @@ struct HeadToHead {
     // 0, or an id no longer among `others`, means the median competitor.
     std::int64_t rivalID = 0;
 
+    bool operator==(const HeadToHead &) const = default;
+
     // The chosen competitor; none in median mode.
     std::optional<AppRow> rival() const;
     // Six metrics against the median, seven (with "Subtitle") against a rival.

@@ -70,10 +70,11 @@ QWidget *headerCell(const QString &text, std::optional<AppRow> app, QWidget *par
     auto *cell = new QWidget(parent);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Theme::metrics().spacing.s);
     if (app)
         row->addWidget(new AppIcon(app->icon, app->name, 20, cell));
-    auto *label = new ThemedLabel(text, Fonts::system(12, QFont::Medium), Theme::secondary, cell);
+    auto *label = new ThemedLabel(
+        text, Fonts::system(Theme::metrics().font.footnote, QFont::Medium), Theme::secondary, cell);
     label->setMinimumWidth(20);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setToolTip(text);
@@ -92,11 +93,12 @@ HeadToHeadPanel::HeadToHeadPanel(HeadToHead model, std::function<void(std::int64
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    stack->setSpacing(Theme::metrics().spacing.m);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    header->addWidget(new ThemedLabel(QStringLiteral("You vs"), Fonts::system(13, QFont::DemiBold),
+    header->setSpacing(Theme::metrics().spacing.m);
+    header->addWidget(new ThemedLabel(QStringLiteral("You vs"),
+                                      Fonts::system(Theme::metrics().font.body, QFont::DemiBold),
                                       Theme::foreground, this));
     QList<HOption> options{{QVariant::fromValue<qlonglong>(0), QStringLiteral("Median competitor"), {}}};
     for (const AppRow &row : m_model.others)
@@ -112,20 +114,25 @@ HeadToHeadPanel::HeadToHeadPanel(HeadToHead model, std::function<void(std::int64
     });
     header->addWidget(m_picker);
     header->addStretch(1);
-    auto *score = new ThemedLabel(HeadToHead::score(metrics), Fonts::system(12), Theme::secondary, this);
+    auto *score =
+        new ThemedLabel(HeadToHead::score(metrics), Fonts::system(Theme::metrics().font.footnote),
+                        Theme::secondary, this);
     score->setObjectName(QStringLiteral("score"));
     header->addWidget(score);
     stack->addLayout(header);
 
     auto *grid = new Grid(this);
     auto *cells = new QGridLayout(grid);
-    cells->setContentsMargins(16, 10, 16, 10);
-    cells->setHorizontalSpacing(16);
-    cells->setVerticalSpacing(20);
+    cells->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.ml,
+                              Theme::metrics().spacing.xl, Theme::metrics().spacing.ml);
+    cells->setHorizontalSpacing(Theme::metrics().spacing.xl);
+    cells->setVerticalSpacing(Theme::metrics().spacing.xxl);
     cells->setColumnMinimumWidth(0, 140);
     for (int c = 1; c <= 3; ++c)
         cells->setColumnStretch(c, 1);
-    auto *metricHead = new ThemedLabel(QStringLiteral("Metric"), Fonts::system(12, QFont::Medium), Theme::secondary, grid);
+    auto *metricHead = new ThemedLabel(QStringLiteral("Metric"),
+                                       Fonts::system(Theme::metrics().font.footnote, QFont::Medium),
+                                       Theme::secondary, grid);
     metricHead->setFixedWidth(140);
     cells->addWidget(metricHead, 0, 0);
     cells->addWidget(headerCell(QStringLiteral("You · ") + m_model.me.name, m_model.me, grid), 0, 1);
@@ -136,32 +143,42 @@ HeadToHeadPanel::HeadToHeadPanel(HeadToHead model, std::function<void(std::int64
     for (int i = 0; i < metrics.size(); ++i) {
         const HeadToHead::Metric &metric = metrics[i];
         const int r = i + 1;
-        auto *name = new ThemedLabel(metric.name, Fonts::system(13), Theme::secondary, grid);
+        auto *name = new ThemedLabel(metric.name, Fonts::system(Theme::metrics().font.body),
+                                     Theme::secondary, grid);
         name->setFixedWidth(140);
         cells->addWidget(name, r, 0);
-        cells->addWidget(new ThemedLabel(metric.mine, Fonts::system(13, QFont::DemiBold), Theme::foreground, grid), r, 1);
-        cells->addWidget(new ThemedLabel(metric.theirs, Fonts::system(13), Theme::foreground, grid), r, 2);
+        cells->addWidget(new ThemedLabel(metric.mine,
+                                         Fonts::system(Theme::metrics().font.body, QFont::DemiBold),
+                                         Theme::foreground, grid),
+                         r, 1);
+        cells->addWidget(new ThemedLabel(metric.theirs, Fonts::system(Theme::metrics().font.body),
+                                         Theme::foreground, grid),
+                         r, 2);
         const VerdictLook style = look(metric.verdict);
         auto *diff = new QWidget(grid);
         diff->setObjectName(QStringLiteral("diff"));
         auto *diffRow = new QHBoxLayout(diff);
         diffRow->setContentsMargins(0, 0, 0, 0);
-        diffRow->setSpacing(6);
+        diffRow->setSpacing(Theme::metrics().spacing.s);
         diffRow->addWidget(new SymbolView(style.icon, 13, style.iconColor, diff));
-        diffRow->addWidget(new ThemedLabel(metric.diff, Fonts::system(13), style.textColor, diff), 1);
+        diffRow->addWidget(new ThemedLabel(metric.diff, Fonts::system(Theme::metrics().font.body),
+                                           style.textColor, diff),
+                           1);
         if (metric.verdict == HeadToHead::Verdict::Worse)
             diff->setToolTip(metric.tip);
         cells->addWidget(diff, r, 3);
     }
     stack->addWidget(grid);
     if (const std::optional<QString> tip = HeadToHead::keyTip(metrics)) {
-        auto *line = new ThemedLabel(*tip, Fonts::system(12), Theme::muted, this);
+        auto *line = new ThemedLabel(*tip, Fonts::system(Theme::metrics().font.footnote),
+                                     Theme::muted, this);
         line->setObjectName(QStringLiteral("keyTip"));
         line->setWordWrap(true);
         stack->addWidget(line);
     }
     if (const std::optional<QString> note = m_model.categoryNote()) {
-        auto *line = new ThemedLabel(*note, Fonts::system(11), Theme::muted, this);
+        auto *line = new ThemedLabel(*note, Fonts::system(Theme::metrics().font.caption),
+                                     Theme::muted, this);
         line->setObjectName(QStringLiteral("categoryNote"));
         line->setWordWrap(true);
         stack->addWidget(line);

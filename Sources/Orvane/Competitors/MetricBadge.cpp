@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Icons.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -31,14 +32,16 @@ MetricBadge::MetricBadge(KeywordOverlap::Badge badge, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
-    row->addWidget(new ThemedLabel(m_badge.label, Fonts::system(10), Theme::muted, this));
+    row->addWidget(new ThemedLabel(m_badge.label, Fonts::system(Theme::metrics().font.badge),
+                                   Theme::muted, this));
     const ColorPair tone = toneColor(m_badge.tone);
     auto *group = new QHBoxLayout;
-    group->setSpacing(2);
+    group->setSpacing(Theme::metrics().spacing.xxs);
     if (const std::optional<Icon> symbol = Icons::fromSymbolName(m_badge.symbol))
         group->addWidget(new SymbolView(*symbol, 8, tone, this));
     group->addWidget(new ThemedLabel(QLocale().toString(qlonglong(m_badge.value)),
-                                     Fonts::system(11, QFont::DemiBold), tone, this));
+                                     Fonts::system(Theme::metrics().font.caption, QFont::DemiBold),
+                                     tone, this));
     row->addLayout(group);
 }
 

@@ -12,6 +12,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Rules/CompetitorText.h"
 
@@ -154,25 +155,27 @@ NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const Candidate &candidate)
     row.widget = new QWidget;
     row.widget->setObjectName(QStringLiteral("candidateRow"));
     auto *column = new QVBoxLayout(row.widget);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(6);
+    column->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
+    column->setSpacing(Theme::metrics().spacing.s);
 
     const std::int64_t appID = candidate.appID.value_or(0);
     const QString name = candidate.name.value_or(QStringLiteral("App %1").arg(appID));
     auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    top->setSpacing(Theme::metrics().spacing.ml);
     top->addWidget(new AppIcon(candidate.icon, name, 32), 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
-    details->setSpacing(4);
+    details->setSpacing(Theme::metrics().spacing.xs);
     auto *titleLine = new QHBoxLayout;
-    auto *title = new ThemedLabel(name, Fonts::system(13, QFont::DemiBold), Theme::foreground);
+    auto *title = new ThemedLabel(name, Fonts::system(Theme::metrics().font.body, QFont::DemiBold),
+                                  Theme::foreground);
     title->setMaximumLines(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLine->addWidget(title, 1);
     titleLine->addWidget(new ThreatScorePill(candidate.score, m_store->threshold()));
     details->addLayout(titleLine);
     if (const QString &summary = candidate.summaryLine; !summary.isEmpty()) {
-        auto *line = new ThemedLabel(summary, Fonts::system(12), Theme::secondary);
+        auto *line = new ThemedLabel(summary, Fonts::system(Theme::metrics().font.footnote),
+                                     Theme::secondary);
         line->setMaximumLines(2);
         line->setObjectName(QStringLiteral("summary"));
         details->addWidget(line);
@@ -193,9 +196,10 @@ NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const Candidate &candidate)
     column->addLayout(top);
 
     auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(6);
-    bottom->addWidget(new ThemedLabel(QStringLiteral("Since ") + CompetitorText::dayText(candidate.firstSeen),
-                                      Fonts::system(11), Theme::muted));
+    bottom->setSpacing(Theme::metrics().spacing.s);
+    bottom->addWidget(
+        new ThemedLabel(QStringLiteral("Since ") + CompetitorText::dayText(candidate.firstSeen),
+                        Fonts::system(Theme::metrics().font.caption), Theme::muted));
     bottom->addStretch();
     const QPointer<NewCompetitorsStore> store(m_store);
     auto *dismiss = new AsyncButton(

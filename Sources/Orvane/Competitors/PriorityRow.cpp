@@ -37,8 +37,10 @@ PriorityRow::PriorityRow(int rank, PriorityTerm term, QWidget *parent)
     setToolTip(m_term.missing ? KeywordOverlapStore::missingHelp() : KeywordOverlapStore::inListingHelp());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 7, 0, 7);
-    row->setSpacing(8);
-    auto *number = new ThemedLabel(QString::number(rank), Fonts::system(11, QFont::DemiBold), Theme::muted, this);
+    row->setSpacing(Theme::metrics().spacing.m);
+    auto *number = new ThemedLabel(QString::number(rank),
+                                   Fonts::system(Theme::metrics().font.caption, QFont::DemiBold),
+                                   Theme::muted, this);
     number->setFixedWidth(16);
     number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(number);
@@ -52,14 +54,16 @@ PriorityRow::PriorityRow(int rank, PriorityTerm term, QWidget *parent)
         chip.outlineOpacity = 0.25;
     }
     row->addWidget(new Capsule(m_term.term, chip, this));
-    row->addWidget(new ThemedLabel(m_term.missing ? QStringLiteral("Missing") : QStringLiteral("In listing"),
-                                   Fonts::system(10, QFont::DemiBold),
-                                   m_term.missing ? Theme::accent : Theme::muted, this));
+    row->addWidget(
+        new ThemedLabel(m_term.missing ? QStringLiteral("Missing") : QStringLiteral("In listing"),
+                        Fonts::system(Theme::metrics().font.badge, QFont::DemiBold),
+                        m_term.missing ? Theme::accent : Theme::muted, this));
     row->addStretch(1);
-    row->addSpacing(12);
+    row->addSpacing(Theme::metrics().spacing.l);
     if (!m_term.demand && !m_term.competition) {
-        row->addWidget(new ThemedLabel(QLocale().toString(qlonglong(m_term.usedBy)) + QStringLiteral(" apps"),
-                                       Fonts::system(11), Theme::muted, this));
+        row->addWidget(
+            new ThemedLabel(QLocale().toString(qlonglong(m_term.usedBy)) + QStringLiteral(" apps"),
+                            Fonts::system(Theme::metrics().font.caption), Theme::muted, this));
     } else {
         if (m_term.demand)
             row->addWidget(new MetricBadge(KeywordOverlap::metric(QStringLiteral("Demand"), *m_term.demand, true), this));

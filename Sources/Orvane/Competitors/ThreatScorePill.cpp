@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/Painting.h"
+#include "Kit/Theme.h"
 #include "Rules/CompetitorText.h"
 
 #include <QFontMetricsF>
@@ -18,7 +19,7 @@ constexpr int verticalPadding = 2;
 
 QFont pillFont()
 {
-    return Fonts::system(11, QFont::DemiBold);
+    return Fonts::system(Theme::metrics().font.caption, QFont::DemiBold);
 }
 
 } // namespace

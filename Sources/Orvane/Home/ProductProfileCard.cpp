@@ -5,7 +5,6 @@
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
-#include "Kit/LayoutEmptying.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
@@ -19,17 +18,20 @@ namespace Orvane {
 
 namespace {
 
-QWidget *labelled(const QString &label, const QString &value, QWidget *parent)
+QWidget *labelled(const QString &label, ThemedLabel *&valueLabel, QWidget *parent)
 {
     auto *block = new QWidget(parent);
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    column->addWidget(new ThemedLabel(label, Fonts::system(11, QFont::Medium), Theme::muted, block));
-    auto *text = new ThemedLabel(value, Fonts::system(12), Theme::secondary, block);
+    column->setSpacing(Theme::metrics().spacing.hair);
+    column->addWidget(new ThemedLabel(
+        label, Fonts::system(Theme::metrics().font.caption, QFont::Medium), Theme::muted, block));
+    auto *text = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                                 Theme::secondary, block);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
+    valueLabel = text;
     return block;
 }
 
@@ -43,9 +45,53 @@ ProductProfileCard::ProductProfileCard(AppState &state, std::function<void()> on
     layout->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget;
     layout->addWidget(new Panel(QStringLiteral("What your app does"), nullptr, false, m_body, this));
-    new QVBoxLayout(m_body);
-    m_body->layout()->setContentsMargins(0, 0, 0, 0);
-    m_body->layout()->setSpacing(8);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Theme::metrics().spacing.m);
+
+    SkeletonRows::Options rows;
+    rows.count = 2;
+    rows.label = QStringLiteral("Reading your listing");
+    m_loading = new SkeletonRows(rows, m_body);
+    column->addWidget(m_loading);
+    m_summary = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.body),
+                                Theme::foreground, m_body);
+    m_summary->setWordWrap(true);
+    column->addWidget(m_summary);
+    m_mechanic = labelled(QStringLiteral("How it works"), m_mechanicText, m_body);
+    column->addWidget(m_mechanic);
+    m_terms = labelled(QStringLiteral("Competitor searches"), m_termsText, m_body);
+    column->addWidget(m_terms);
+    m_origin = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                               Theme::secondary, m_body);
+    column->addWidget(m_origin);
+    m_caption = new ThemedLabel(
+        QStringLiteral("Connect an AI in Settings \u2192 AI, or describe your app yourself, so "
+                       "competitors are matched on what it does, not just its title."),
+        Fonts::system(Theme::metrics().font.caption), Theme::secondary, m_body);
+    m_caption->setWordWrap(true);
+    column->addWidget(m_caption);
+
+    auto *buttons = new QWidget(m_body);
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Theme::metrics().spacing.m);
+    m_edit = new HButton(QString(), HButton::Kind::Secondary, buttons);
+    m_edit->setObjectName(QStringLiteral("editProfile"));
+    m_edit->setControlSize(ControlSize::Small);
+    connect(m_edit, &QAbstractButton::clicked, this, &ProductProfileCard::edit);
+    row->addWidget(m_edit);
+    m_again = new AsyncButton(
+        QStringLiteral("Read Listing Again"),
+        [store = QPointer(m_store)]() -> QCoro::Task<> {
+            return store ? store->load(true) : []() -> QCoro::Task<> { co_return; }();
+        },
+        HButton::Kind::Ghost, buttons);
+    m_again->setControlSize(ControlSize::Small);
+    row->addWidget(m_again);
+    row->addStretch(1);
+    column->addWidget(buttons);
+
     connect(m_store, &ProductProfileStore::changed, this, &ProductProfileCard::render);
     render();
 }
@@ -65,8 +111,6 @@ void ProductProfileCard::edit()
 
 void ProductProfileCard::render()
 {
-    auto *column = static_cast<QVBoxLayout *>(m_body->layout());
-    emptyLayout(column);
     if (const std::optional<ScreenError> &error = m_store->error())
         m_banner.post(error->text, error->occurrence, [store = QPointer(m_store)] {
             if (store)
@@ -74,57 +118,26 @@ void ProductProfileCard::render()
         });
 
     const std::optional<ProductProfileStore::Profile> profile = m_store->current();
-    if (m_store->loading()) {
-        SkeletonRows::Options rows;
-        rows.count = 2;
-        rows.label = QStringLiteral("Reading your listing");
-        column->addWidget(new SkeletonRows(rows, m_body));
-    } else if (profile) {
-        auto *summary = new ThemedLabel(profile->summary,
-                                        Fonts::system(13), Theme::foreground, m_body);
-        summary->setWordWrap(true);
-        column->addWidget(summary);
-        const QString &mechanic = profile->coreMechanic;
-        if (!mechanic.isEmpty())
-            column->addWidget(labelled(QStringLiteral("How it works"), mechanic, m_body));
-        const QString terms = profile->searchTerms.join(QStringLiteral(" \u00B7 "));
-        if (!terms.isEmpty())
-            column->addWidget(labelled(QStringLiteral("Competitor searches"), terms, m_body));
-        column->addWidget(new ThemedLabel(
-            m_store->confirmed() ? QStringLiteral("Edited by you. Competitors are matched against this.")
-                                 : QStringLiteral("Written by AI from your listing. Correct anything that's wrong."),
-            Fonts::system(11), Theme::secondary, m_body));
-    } else {
-        auto *caption = new ThemedLabel(
-            QStringLiteral("Connect an AI in Settings \u2192 AI, or describe your app yourself, so "
-                           "competitors are matched on what it does, not just its title."),
-            Fonts::system(11), Theme::secondary, m_body);
-        caption->setWordWrap(true);
-        column->addWidget(caption);
+    const bool loading = m_store->loading();
+    const bool shown = !loading && profile;
+    m_loading->setVisible(loading);
+    m_summary->setVisible(shown);
+    m_mechanic->setVisible(shown && !profile->coreMechanic.isEmpty());
+    const QString terms = profile ? profile->searchTerms.join(QStringLiteral(" \u00B7 ")) : QString();
+    m_terms->setVisible(shown && !terms.isEmpty());
+    m_origin->setVisible(shown);
+    m_caption->setVisible(!loading && !profile);
+    if (shown) {
+        m_summary->setText(profile->summary);
+        m_mechanicText->setText(profile->coreMechanic);
+        m_termsText->setText(terms);
+        m_origin->setText(m_store->confirmed()
+                              ? QStringLiteral("Edited by you. Competitors are matched against this.")
+                              : QStringLiteral("Written by AI from your listing. Correct anything that's wrong."));
     }
-
-    auto *buttons = new QWidget(m_body);
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *edit = new HButton(profile ? QStringLiteral("Edit") : QStringLiteral("Describe My App"),
-                             HButton::Kind::Secondary, buttons);
-    edit->setObjectName(QStringLiteral("editProfile"));
-    edit->setControlSize(ControlSize::Small);
-    edit->setEnabled(!m_store->loading());
-    connect(edit, &QAbstractButton::clicked, this, &ProductProfileCard::edit);
-    row->addWidget(edit);
-    auto *again = new AsyncButton(
-        QStringLiteral("Read Listing Again"),
-        [store = QPointer(m_store)]() -> QCoro::Task<> {
-            return store ? store->load(true) : []() -> QCoro::Task<> { co_return; }();
-        },
-        HButton::Kind::Ghost, buttons);
-    again->setControlSize(ControlSize::Small);
-    again->setEnabled(!m_store->loading());
-    row->addWidget(again);
-    row->addStretch(1);
-    column->addWidget(buttons);
+    m_edit->setText(profile ? QStringLiteral("Edit") : QStringLiteral("Describe My App"));
+    m_edit->setEnabled(!loading);
+    m_again->setEnabled(!loading);
 }
 
 } // namespace Orvane

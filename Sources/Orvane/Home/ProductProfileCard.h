@@ -10,7 +10,10 @@
 namespace Orvane {
 
 class AppState;
+class AsyncButton;
+class HButton;
 class ProductProfileStore;
+class ThemedLabel;
 
 // The "What your app does" card: the selected app's product profile, "Edit" or "Describe My
 // App" (the editor sheet) and "Read Listing Again".
@@ -34,6 +37,17 @@ private:
     ProductProfileStore *m_store;
     QWidget *m_body;
     ErrorBanner m_banner;
+
+    QWidget *m_loading;
+    ThemedLabel *m_summary;
+    QWidget *m_mechanic;
+    ThemedLabel *m_mechanicText;
+    QWidget *m_terms;
+    ThemedLabel *m_termsText;
+    ThemedLabel *m_origin;
+    ThemedLabel *m_caption;
+    HButton *m_edit;
+    AsyncButton *m_again;
 };
 
 } // namespace Orvane

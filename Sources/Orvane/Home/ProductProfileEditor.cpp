@@ -21,17 +21,21 @@ ProductProfileEditor::ProductProfileEditor(ProductProfileStore &store, QWidget *
     setWindowModality(Qt::WindowModal);
     setFixedWidth(480);
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(16, 16, 16, 16);
-    m_column->setSpacing(12);
-    m_column->addWidget(new ThemedLabel(QStringLiteral("What your app does"),
-                                        Fonts::system(15, QFont::DemiBold), Theme::foreground, this));
+    m_column->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                                 Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
+    m_column->setSpacing(Theme::metrics().spacing.l);
+    m_column->addWidget(
+        new ThemedLabel(QStringLiteral("What your app does"),
+                        Fonts::system(Theme::metrics().font.subheadline, QFont::DemiBold),
+                        Theme::foreground, this));
     const ProductProfileStore::Draft start = store.draft();
     m_summary = field(QStringLiteral("What it is"), 52, start.summary);
     m_mechanic = field(QStringLiteral("How it works (what makes it different)"), 70, start.mechanic);
     m_terms = field(QStringLiteral("Competitor searches, one per line (up to 8)"), 130, start.terms);
     m_notCompetitors = field(QStringLiteral("Not competitors, one per line"), 70, start.notCompetitors);
     m_notes = field(QStringLiteral("Anything your listing leaves out"), 60, start.notes);
-    m_error = new ThemedLabel(QString(), Fonts::system(11), Theme::secondary, this);
+    m_error = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                              Theme::secondary, this);
     m_error->setWordWrap(true);
     m_error->hide();
     m_column->addWidget(m_error);
@@ -52,9 +56,10 @@ ProductProfileEditor::ProductProfileEditor(ProductProfileStore &store, QWidget *
 
 QPlainTextEdit *ProductProfileEditor::field(const QString &label, int height, const QString &text)
 {
-    m_column->addWidget(new ThemedLabel(label, Fonts::system(11, QFont::Medium), Theme::muted, this));
+    m_column->addWidget(new ThemedLabel(
+        label, Fonts::system(Theme::metrics().font.caption, QFont::Medium), Theme::muted, this));
     auto *edit = new QPlainTextEdit(text, this);
-    edit->setFont(Fonts::system(13));
+    edit->setFont(Fonts::system(Theme::metrics().font.body));
     edit->setFixedHeight(height);
     edit->setAccessibleName(label);
     m_column->addWidget(edit);

@@ -2,6 +2,7 @@
 
 #include "Kit/AppIcon.h"
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QBoxLayout>
@@ -14,16 +15,17 @@ AppNameCell::AppNameCell(const QString &name, std::optional<QString> subtitle, s
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Theme::metrics().spacing.ml);
     m_icon = new AppIcon(std::move(icon), name, iconSize, nullptr, cache);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(Theme::metrics().spacing.hair);
     m_name = new ThemedLabel(name, std::nullopt, Theme::foreground);
     m_name->setMaximumLines(1);
     texts->addWidget(m_name);
     if (subtitle && !subtitle->isEmpty()) {
-        m_subtitle = new ThemedLabel(*subtitle, Fonts::system(11), Theme::muted);
+        m_subtitle =
+            new ThemedLabel(*subtitle, Fonts::system(Theme::metrics().font.caption), Theme::muted);
         m_subtitle->setMaximumLines(1);
         texts->addWidget(m_subtitle);
     }

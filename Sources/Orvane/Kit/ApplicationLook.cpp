@@ -18,7 +18,7 @@ void installApplicationLook(QApplication &app, std::shared_ptr<UserDefaults> def
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Scrollbars::install(app);
     Fonts::install();
-    QApplication::setFont(Fonts::system(13));
+    QApplication::setFont(Fonts::system(Theme::metrics().font.body));
 
     Theme &theme = Theme::shared();
     const auto applyPalette = [&theme] { QApplication::setPalette(Theme::palette(theme.appearance())); };

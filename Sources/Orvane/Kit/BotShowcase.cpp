@@ -63,7 +63,7 @@ BotShowcase::BotShowcase(QWidget *parent, std::shared_ptr<Clock> clock,
     column->setContentsMargins(50, 50, 50, 50);
     column->setSpacing(28);
     auto *heading = new QVBoxLayout;
-    heading->setSpacing(6);
+    heading->setSpacing(Theme::metrics().spacing.s);
     m_title = label({}, 34, true, false, frame);
     m_note = label({}, 16, false, true, frame);
     heading->addWidget(m_title);
@@ -75,7 +75,7 @@ BotShowcase::BotShowcase(QWidget *parent, std::shared_ptr<Clock> clock,
     row->addStretch();
     for (Bot bot : Bot::allCases()) {
         auto *cell = new QVBoxLayout;
-        cell->setSpacing(10);
+        cell->setSpacing(Theme::metrics().spacing.ml);
         auto *view = new BotView(bot, 120, frame, environment);
         m_bots.push_back(view);
         cell->addWidget(view, 0, Qt::AlignHCenter);

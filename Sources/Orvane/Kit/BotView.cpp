@@ -215,8 +215,8 @@ BotLoading::BotLoading(Bot bot, const QString &text, BotMood mood, QWidget *pare
     palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::secondary));
     label->setPalette(palette);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setContentsMargins(0, Theme::metrics().spacing.s, 0, Theme::metrics().spacing.s);
+    row->setSpacing(Theme::metrics().spacing.l);
     row->addWidget(m_view, 0, Qt::AlignVCenter);
     row->addWidget(label, 0, Qt::AlignVCenter);
     row->addStretch();

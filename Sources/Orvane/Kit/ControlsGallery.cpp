@@ -44,7 +44,7 @@ class Caption final : public QLabel {
 public:
     Caption(const QString &text, QWidget *parent) : QLabel(text, parent)
     {
-        setFont(Fonts::system(12, QFont::DemiBold));
+        setFont(Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold));
         apply();
         connect(&Theme::shared(), &Theme::changed, this, &Caption::apply);
     }
@@ -89,7 +89,7 @@ ControlsGallery::ControlsGallery(QWidget *parent)
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const auto section = [&](const QString &caption) {
         auto *stack = new QVBoxLayout;
-        stack->setSpacing(12);
+        stack->setSpacing(Theme::metrics().spacing.l);
         stack->addWidget(new Caption(caption, page));
         column->addLayout(stack);
         return stack;

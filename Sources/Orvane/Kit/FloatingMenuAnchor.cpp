@@ -4,6 +4,7 @@
 #include "Kit/KeyPanel.h"
 #include "Kit/MenuList.h"
 #include "Kit/MenuModel.h"
+#include "Kit/Theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -54,7 +55,7 @@ int FloatingMenuAnchor::panelWidth(const QList<HOption> &options, int anchorWidt
 {
     int width = titleAllowance;
     if (!options.isEmpty()) {
-        const QFontMetricsF fm(Fonts::system(13));
+        const QFontMetricsF fm(Fonts::system(Theme::metrics().font.body));
         qreal widest = 0;
         for (const HOption &option : options)
             widest = std::max(widest, fm.horizontalAdvance(option.title));

@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/SymbolTile.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QBoxLayout>
@@ -18,9 +19,11 @@ InlineEmpty::InlineEmpty(Icon symbol, const QString &title, const QString &messa
     m_tile = new SymbolTile(symbol, tint, {tileEdge, 8, 14, Icons::Weight::Medium, 0.12});
     row->addWidget(m_tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_title = new ThemedLabel(title, Fonts::system(13, QFont::Medium), Theme::foreground);
-    m_message = new ThemedLabel(message, Fonts::system(12), Theme::secondary);
+    texts->setSpacing(Theme::metrics().spacing.xxs);
+    m_title = new ThemedLabel(title, Fonts::system(Theme::metrics().font.body, QFont::Medium),
+                              Theme::foreground);
+    m_message =
+        new ThemedLabel(message, Fonts::system(Theme::metrics().font.footnote), Theme::secondary);
     m_message->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_message);

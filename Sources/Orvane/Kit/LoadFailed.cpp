@@ -3,6 +3,7 @@
 #include "Errors/UserFacingError.h"
 #include "Kit/HButton.h"
 #include "Kit/InlineEmpty.h"
+#include "Kit/Theme.h"
 
 #include <QBoxLayout>
 
@@ -28,7 +29,7 @@ LoadFailed::LoadFailed(const QString &title, std::optional<QString> error, std::
     const Text shown = text(title, error);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(Theme::metrics().spacing.l);
     m_note = new InlineEmpty(Icon::ExclamationmarkTriangle, shown.title, shown.message, Theme::warning);
     row->addWidget(m_note, 1, Qt::AlignVCenter);
     if (retry) {

@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/Spinner.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QBoxLayout>
@@ -12,9 +13,10 @@ LoadingLine::LoadingLine(const QString &text, QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::metrics().spacing.m);
     m_spinner = new Spinner;
-    m_label = new ThemedLabel(text, Fonts::system(12), Theme::secondary);
+    m_label =
+        new ThemedLabel(text, Fonts::system(Theme::metrics().font.footnote), Theme::secondary);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     row->addStretch(1);

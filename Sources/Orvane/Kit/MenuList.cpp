@@ -64,14 +64,14 @@ MenuList::MenuList(QList<HOption> options, QVariant selected, bool searchable, M
         auto *header = new QWidget(this);
         header->setFixedHeight(headerHeight);
         auto *row = new QHBoxLayout(header);
-        row->setContentsMargins(12, 0, 12, 0);
-        row->setSpacing(6);
+        row->setContentsMargins(Theme::metrics().spacing.l, 0, Theme::metrics().spacing.l, 0);
+        row->setSpacing(Theme::metrics().spacing.s);
         row->addWidget(new SymbolView(Icon::Magnifyingglass, 13, Theme::muted, header));
         m_search = new QLineEdit(header);
         m_search->setFrame(false);
         m_search->setPlaceholderText(QStringLiteral("Type to search"));
         m_search->setAccessibleName(QStringLiteral("Search options"));
-        m_search->setFont(Fonts::system(13));
+        m_search->setFont(Fonts::system(Theme::metrics().font.body));
         QPalette palette = m_search->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         palette.setColor(QPalette::Text, theme.color(Theme::foreground));
@@ -104,7 +104,7 @@ MenuList::MenuList(QList<HOption> options, QVariant selected, bool searchable, M
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_stack->setContentsMargins(listPadding, listPadding, listPadding, listPadding);
-    m_stack->setSpacing(1);
+    m_stack->setSpacing(Theme::metrics().spacing.hair);
     m_stack->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_content);
     column->addWidget(m_scroll);
@@ -173,7 +173,7 @@ void MenuList::rebuild()
         m_empty = new QLabel(QStringLiteral("No matches"), m_content);
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setFixedHeight(30);
-        m_empty->setFont(Fonts::system(12));
+        m_empty->setFont(Fonts::system(Theme::metrics().font.footnote));
         QPalette palette = m_empty->palette();
         palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::muted));
         m_empty->setPalette(palette);

@@ -16,7 +16,7 @@ namespace {
 
 QFont rowFont()
 {
-    return Fonts::system(13);
+    return Fonts::system(Theme::metrics().font.body);
 }
 
 } // namespace

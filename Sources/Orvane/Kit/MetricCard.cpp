@@ -4,6 +4,7 @@
 #include "Kit/Painting.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolTile.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QBoxLayout>
@@ -19,10 +20,11 @@ MetricCard::MetricCard(Content content, QWidget *parent) : QWidget(parent), m_co
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(0);
-    m_title = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary);
+    m_title =
+        new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote), Theme::secondary);
     heading->addWidget(m_title, 0, Qt::AlignVCenter);
     heading->addStretch(1);
-    heading->addSpacing(8);
+    heading->addSpacing(Theme::metrics().spacing.m);
     m_badge = new SymbolTile(Icon::InfoCircleFill, Theme::accent, {24, 7, 12, Icons::Weight::Semibold, 0.14});
     heading->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addLayout(heading);
@@ -32,14 +34,15 @@ MetricCard::MetricCard(Content content, QWidget *parent) : QWidget(parent), m_co
     bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(0);
     // The figure's bar keeps 4 points above and below, then the stack's own spacing.
-    bars->addSpacing(4);
+    bars->addSpacing(Theme::metrics().spacing.xs);
     bars->addWidget(new SkeletonBlock(64, 26, 6), 0, Qt::AlignLeft);
     bars->addSpacing(4 + spacing);
     bars->addWidget(new SkeletonBlock(110, 8, 4), 0, Qt::AlignLeft);
     column->addWidget(m_placeholder);
 
     m_value = new ThemedLabel(QString(), Fonts::system(valueSize, QFont::DemiBold), Theme::foreground);
-    m_detail = new ThemedLabel(QString(), Fonts::system(11), Theme::muted);
+    m_detail =
+        new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption), Theme::muted);
     column->addWidget(m_value);
     column->addWidget(m_detail);
     column->addStretch(1);

@@ -14,13 +14,17 @@ NotBuiltYet::NotBuiltYet(const QString &title, QWidget *parent) : QWidget(parent
     Theme::repaintOnChange(this);
     setObjectName(QStringLiteral("notBuiltYet"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(6);
-    auto *heading = new ThemedLabel(title, Fonts::system(24, QFont::DemiBold), Theme::foreground, this);
+    layout->setContentsMargins(Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl,
+                               Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl);
+    layout->setSpacing(Theme::metrics().spacing.s);
+    auto *heading =
+        new ThemedLabel(title, Fonts::system(Theme::metrics().font.title, QFont::DemiBold),
+                        Theme::foreground, this);
     heading->setObjectName(QStringLiteral("title"));
     layout->addWidget(heading);
     layout->addWidget(new ThemedLabel(QStringLiteral("This screen is not built yet."),
-                                      Fonts::system(13), Theme::secondary, this));
+                                      Fonts::system(Theme::metrics().font.body), Theme::secondary,
+                                      this));
     layout->addStretch(1);
 }
 

@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Painting.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QBoxLayout>
@@ -15,8 +16,8 @@ NoticeBanner::NoticeBanner(Icon symbol, const QString &text, ColorPair tint, QWi
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
-    row->setSpacing(8);
-    const QFont font = Fonts::system(12);
+    row->setSpacing(Theme::metrics().spacing.m);
+    const QFont font = Fonts::system(Theme::metrics().font.footnote);
     m_symbol = new SymbolView(symbol, 13, tint);
     // The symbol stands on the first line of the text, however many lines follow.
     const int lineHeight = QFontMetrics(font).height();

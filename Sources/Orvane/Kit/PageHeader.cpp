@@ -18,7 +18,7 @@ PageHeader::PageHeader(const QString &title, std::optional<QString> subtitle, QW
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Theme::metrics().spacing.xxs);
     m_title = new ThemedLabel(title, Fonts::system(titleSize, QFont::DemiBold), Theme::foreground);
     texts->addWidget(m_title);
     if (subtitle) {

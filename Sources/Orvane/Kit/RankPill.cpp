@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/Painting.h"
+#include "Kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,7 +18,7 @@ constexpr int verticalPadding = 3;
 
 QFont pillFont()
 {
-    return Fonts::system(11, QFont::DemiBold);
+    return Fonts::system(Theme::metrics().font.caption, QFont::DemiBold);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Kit/SettingRow.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -29,9 +30,9 @@ SettingRow::SettingRow(const QString &title, const std::optional<QString> &hint,
     row->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     row->setSpacing(0);
     auto *text = new QVBoxLayout;
-    text->setSpacing(2);
+    text->setSpacing(Theme::metrics().spacing.xxs);
     text->setContentsMargins(0, 0, 0, 0);
-    m_title->setFont(Fonts::system(13, QFont::Medium));
+    m_title->setFont(Fonts::system(Theme::metrics().font.body, QFont::Medium));
     text->addWidget(m_title);
     if (monoHint) {
         QFont mono;
@@ -41,7 +42,7 @@ SettingRow::SettingRow(const QString &title, const std::optional<QString> &hint,
         mono.setPixelSize(11);
         m_hint->setFont(mono);
     } else {
-        m_hint->setFont(Fonts::system(12));
+        m_hint->setFont(Fonts::system(Theme::metrics().font.footnote));
     }
     m_hint->setWordWrap(true);
     m_hint->setTextFormat(Qt::PlainText);

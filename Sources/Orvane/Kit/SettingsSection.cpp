@@ -37,7 +37,7 @@ SettingsSection::SettingsSection(const QString &title, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    QFont font = Fonts::system(11, QFont::DemiBold);
+    QFont font = Fonts::system(Theme::metrics().font.caption, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     m_title->setFont(font);
     m_title->setContentsMargins(titleInset, 0, 0, 0);

@@ -342,7 +342,7 @@ SkeletonLayout AppDetailSkeleton::layout(qreal width)
 
 SkeletonStatus::SkeletonStatus(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
-    setFont(Fonts::system(12));
+    setFont(Fonts::system(Theme::metrics().font.footnote));
     setTextFormat(Qt::PlainText);
     applyTheme();
     connect(&Theme::shared(), &Theme::changed, this, &SkeletonStatus::applyTheme);

@@ -18,7 +18,7 @@ constexpr int verticalPadding = 2;
 
 QFont tagFont()
 {
-    return Fonts::system(10, QFont::Medium);
+    return Fonts::system(Theme::metrics().font.badge, QFont::Medium);
 }
 
 } // namespace

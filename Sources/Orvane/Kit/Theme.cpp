@@ -12,6 +12,12 @@ Theme &Theme::shared()
 
 Theme::Theme(QObject *parent) : QObject(parent) {}
 
+const ThemeMetrics &Theme::metrics()
+{
+    static const ThemeMetrics metrics;
+    return metrics;
+}
+
 void Theme::setPreference(AppearancePreference preference)
 {
     m_preference = preference;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/AppearancePreference.h"
+#include "Kit/ThemeMetrics.h"
 
 #include <QColor>
 #include <QObject>
@@ -121,6 +122,9 @@ public:
     // The desktop asks for reduced motion: pulses and other idle animation stay still.
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
+
+    // The named spacings and text sizes every widget lays out with.
+    static const ThemeMetrics &metrics();
 
     // The application palette for an appearance, for Fusion and the stock dialogs.
     static QPalette palette(Appearance appearance);

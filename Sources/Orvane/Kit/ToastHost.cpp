@@ -4,6 +4,7 @@
 #include "Kit/HButton.h"
 #include "Kit/Painting.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -47,13 +48,13 @@ ToastCard::ToastCard(const ErrorToast &toast, ErrorToastCenter &center, QWidget 
     texts->setContentsMargins(0, 0, 0, 0);
     if (toast.title) {
         m_title = new QLabel(*toast.title, this);
-        m_title->setFont(Fonts::system(13, QFont::DemiBold));
+        m_title->setFont(Fonts::system(Theme::metrics().font.body, QFont::DemiBold));
         m_title->setWordWrap(true);
         m_title->setTextFormat(Qt::PlainText);
         texts->addWidget(m_title);
     }
     m_message = new QLabel(toast.message, this);
-    m_message->setFont(Fonts::system(12));
+    m_message->setFont(Fonts::system(Theme::metrics().font.footnote));
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);

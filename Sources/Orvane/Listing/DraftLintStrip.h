@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Kit/RowStack.h"
 #include "Listing/ListingCheckStore.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 class QAbstractButton;
 
@@ -28,16 +31,24 @@ public:
 
     // The folded line's text parts, for a result: "Listing check 82", then per level present
     // its count, and the first finding's message while folded.
-    QAbstractButton *toggle() const { return m_toggle; }
-    const QList<LintFindingRow *> &findingRows() const { return m_rows; }
+    // While there is a result.
+    QAbstractButton *toggle() const;
+    QList<LintFindingRow *> findingRows() const;
 
 private:
+    // What the folded line shows.
+    struct Face {
+        ListingLint result;
+        bool open = false;
+        bool operator==(const Face &) const = default;
+    };
     void render();
 
     DraftLintCheck *m_check;
-    QAbstractButton *m_toggle = nullptr;
+    QAbstractButton *m_toggle;
     QWidget *m_body;
-    QList<LintFindingRow *> m_rows;
+    std::unique_ptr<RowStack<Face>> m_face;
+    std::unique_ptr<RowStack<ListingLint::Finding>> m_rows;
 };
 
 } // namespace Orvane

@@ -22,27 +22,31 @@ LintFindingRow::LintFindingRow(ListingLint::Finding finding, bool compact, FixWi
     : QWidget(parent), m_finding(std::move(finding))
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
+    row->setSpacing(Theme::metrics().spacing.m);
 
     auto *badgeColumn = new QVBoxLayout;
-    badgeColumn->setContentsMargins(0, 1, 0, 0);
+    badgeColumn->setContentsMargins(0, Theme::metrics().spacing.hair, 0, 0);
     badgeColumn->addWidget(new LintLevelBadge(m_finding.level, this));
     badgeColumn->addStretch(1);
     row->addLayout(badgeColumn);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto *message = new ThemedLabel(m_finding.message, Fonts::system(12, QFont::Medium),
+    auto *message = new ThemedLabel(m_finding.message,
+                                    Fonts::system(Theme::metrics().font.footnote, QFont::Medium),
                                     Theme::foreground, this);
     message->setWordWrap(true);
     texts->addWidget(message);
     if (!compact) {
-        auto *fix = new ThemedLabel(m_finding.fix, Fonts::system(12), Theme::secondary, this);
+        auto *fix = new ThemedLabel(m_finding.fix, Fonts::system(Theme::metrics().font.footnote),
+                                    Theme::secondary, this);
         fix->setWordWrap(true);
         texts->addWidget(fix);
         if (m_finding.fixedValue) {
-            auto *value = new ThemedLabel(*m_finding.fixedValue, Fonts::system(11), Theme::secondary, this);
+            auto *value =
+                new ThemedLabel(*m_finding.fixedValue, Fonts::system(Theme::metrics().font.caption),
+                                Theme::secondary, this);
             QFont mono = value->font();
             mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
             mono.setStyleHint(QFont::Monospace);
@@ -58,13 +62,14 @@ LintFindingRow::LintFindingRow(ListingLint::Finding finding, bool compact, FixWi
             texts->addWidget(value);
         }
     }
-    auto *points = new ThemedLabel(caption(m_finding), Fonts::system(11), Theme::muted, this);
+    auto *points = new ThemedLabel(caption(m_finding), Fonts::system(Theme::metrics().font.caption),
+                                   Theme::muted, this);
     points->setToolTip(QStringLiteral("Points this costs in the heuristic score"));
     texts->addWidget(points);
     row->addLayout(texts, 1);
 
     if (fixWithAI) {
-        row->addSpacing(8);
+        row->addSpacing(Theme::metrics().spacing.m);
         m_fix = new HButton(QStringLiteral("Fix with AI"), HButton::Kind::Secondary, this);
         m_fix->setSymbol(Icon::Sparkles);
         m_fix->setControlSize(ControlSize::Small);

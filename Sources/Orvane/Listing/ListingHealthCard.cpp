@@ -5,6 +5,7 @@
 #include "Kit/InlineEmpty.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/LintFindingRow.h"
 #include "Listing/LintLevelBadge.h"
@@ -17,7 +18,6 @@
 
 namespace Orvane {
 
-using ListingViews::clear;
 using ListingViews::divider;
 
 ListingHealthCard::ListingHealthCard(AppState *state, SavedApp app, std::optional<ListingLint> preset,
@@ -30,7 +30,9 @@ ListingHealthCard::ListingHealthCard(AppState *state, SavedApp app, std::optiona
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Theme::metrics().spacing.xxs);
+    m_parts = std::make_unique<RowStack<Part>>(
+        column, [this](const Part &part, QWidget *parent) { return makePart(part, parent); });
     m_panel = new Panel(QStringLiteral("Listing health"), nullptr, false, m_body, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -61,83 +63,124 @@ void ListingHealthCard::seeAll()
     state->setRoute(Route::Keywords);
 }
 
+QList<LintFindingRow *> ListingHealthCard::findingRows() const
+{
+    QList<LintFindingRow *> rows;
+    for (QWidget *widget : m_parts->widgets()) {
+        if (auto *row = qobject_cast<LintFindingRow *>(widget))
+            rows.append(row);
+    }
+    return rows;
+}
+
+QWidget *ListingHealthCard::makePart(const Part &part, QWidget *parent)
+{
+    switch (part.kind) {
+    case Part::Kind::Loading: {
+        auto *loading = new QWidget(parent);
+        auto *row = new QHBoxLayout(loading);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(Theme::metrics().spacing.l);
+        row->addWidget(new SkeletonBlock(64, 64, 32, loading));
+        row->addWidget(new SkeletonText(3, 10, loading), 1);
+        return loading;
+    }
+    case Part::Kind::Head: {
+        auto *head = new QWidget(parent);
+        auto *top = new QHBoxLayout(head);
+        top->setContentsMargins(0, 0, 0, 0);
+        top->setSpacing(Theme::metrics().spacing.l);
+        top->addWidget(new LintScoreRing(part.score, 64, head));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(Theme::metrics().spacing.xxs);
+        texts->addWidget(
+            new ThemedLabel(ListingLint::grade(part.score),
+                            Fonts::system(Theme::metrics().font.subheadline, QFont::DemiBold),
+                            Theme::foreground, head));
+        texts->addWidget(new ThemedLabel(part.counts, Fonts::system(Theme::metrics().font.footnote),
+                                         Theme::secondary, head));
+        QFont mono = Fonts::system(Theme::metrics().font.caption);
+        mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+        texts->addWidget(new ThemedLabel(part.locale, mono, Theme::muted, head));
+        top->addLayout(texts, 1);
+        m_seeAll = new HButton(QStringLiteral("See All"), HButton::Kind::Ghost, head);
+        m_seeAll->setControlSize(ControlSize::Small);
+        connect(m_seeAll, &HButton::clicked, this, &ListingHealthCard::seeAll);
+        top->addWidget(m_seeAll, 0, Qt::AlignTop);
+        return head;
+    }
+    case Part::Kind::NoIssues:
+        return new InlineEmpty(Icon::CheckmarkSeal, QStringLiteral("No issues found"),
+                               QStringLiteral("Every rule Orvane checks passes for this listing."), Theme::success,
+                               parent);
+    case Part::Kind::Gap: {
+        // With the column's spacing on both sides, 8 px between the head and the first divider.
+        auto *gap = new QWidget(parent);
+        gap->setFixedHeight(4);
+        return gap;
+    }
+    case Part::Kind::Divider:
+        return divider(parent);
+    case Part::Kind::Finding:
+        return new LintFindingRow(
+            part.finding, true,
+            [this](const ListingLint::Finding &finding) {
+                if (AppState *state = m_store->state(); state && m_store->result())
+                    ListingLintLoader::fixWithAI(*state, m_store->app(), *m_store->result(), finding);
+            },
+            parent);
+    case Part::Kind::PrivateKeywords: {
+        auto *note = new ThemedLabel(
+            QStringLiteral("Keyword field not checked: paste it on Keywords & ASO → Listing → "
+                           "Optimize, or connect App Store Connect."),
+            Fonts::system(Theme::metrics().font.caption), Theme::muted, parent);
+        note->setWordWrap(true);
+        return note;
+    }
+    }
+    return new QWidget(parent);
+}
+
 void ListingHealthCard::render()
 {
-    clear(m_body);
-    m_rows.clear();
-    m_seeAll = nullptr;
-    auto *column = static_cast<QVBoxLayout *>(m_body->layout());
-
+    QList<Part> parts;
     switch (shown()) {
-    case Shown::Loading: {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(new SkeletonBlock(64, 64, 32, m_body));
-        row->addWidget(new SkeletonText(3, 10, m_body), 1);
-        column->addLayout(row);
-        return;
-    }
+    case Shown::Loading:
+        parts.append({Part::Kind::Loading});
+        break;
     case Shown::Error:
         // The banner draws nothing here: the error goes out once as a toast that can retry.
         m_banner.post(m_store->error()->text, m_store->error()->occurrence, [store = QPointer(m_store)] {
             if (store)
                 Async::detach(store->reload());
         });
-        return;
-    case Shown::Result:
+        break;
+    case Shown::Result: {
+        const ListingLint &result = *m_store->result();
+        parts.append({Part::Kind::Head, result.score, result.locale, ListingLint::countsLine(result)});
+        if (result.findings.empty()) {
+            parts.append({Part::Kind::NoIssues});
+        } else {
+            parts.append({Part::Kind::Gap});
+            parts.append({Part::Kind::Divider});
+            const size_t count = std::min<size_t>(shownFindings, result.findings.size());
+            for (size_t i = 0; i < count; ++i) {
+                parts.append({Part::Kind::Finding, 0, {}, {}, result.findings[i]});
+                if (i + 1 < count)
+                    parts.append({Part::Kind::Divider});
+            }
+        }
+        if (result.keywordSource == QLatin1String("private"))
+            parts.append({Part::Kind::PrivateKeywords});
         break;
     }
-
-    const ListingLint &result = *m_store->result();
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
-    top->addWidget(new LintScoreRing(result.score, 64, m_body));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new ThemedLabel(ListingLint::grade(result.score), Fonts::system(15, QFont::DemiBold),
-                                     Theme::foreground, m_body));
-    texts->addWidget(new ThemedLabel(ListingLint::countsLine(result), Fonts::system(12),
-                                     Theme::secondary, m_body));
-    QFont mono = Fonts::system(11);
-    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    texts->addWidget(new ThemedLabel(result.locale, mono, Theme::muted, m_body));
-    top->addLayout(texts, 1);
-    m_seeAll = new HButton(QStringLiteral("See All"), HButton::Kind::Ghost, m_body);
-    m_seeAll->setControlSize(ControlSize::Small);
-    connect(m_seeAll, &HButton::clicked, this, &ListingHealthCard::seeAll);
-    top->addWidget(m_seeAll, 0, Qt::AlignTop);
-    column->addLayout(top);
-
-    if (result.findings.empty()) {
-        column->addWidget(new InlineEmpty(Icon::CheckmarkSeal, QStringLiteral("No issues found"),
-                                          QStringLiteral("Every rule Orvane checks passes for this listing."),
-                                          Theme::success, m_body));
-    } else {
-        column->addSpacing(6);
-        column->addWidget(divider(m_body));
-        const size_t count = std::min<size_t>(shownFindings, result.findings.size());
-        for (size_t i = 0; i < count; ++i) {
-            auto *row = new LintFindingRow(
-                result.findings[i], true,
-                [this](const ListingLint::Finding &finding) {
-                    if (AppState *state = m_store->state(); state && m_store->result())
-                        ListingLintLoader::fixWithAI(*state, m_store->app(), *m_store->result(), finding);
-                },
-                m_body);
-            m_rows.append(row);
-            column->addWidget(row);
-            if (i + 1 < count)
-                column->addWidget(divider(m_body));
-        }
     }
-    if (result.keywordSource == QLatin1String("private")) {
-        auto *note = new ThemedLabel(
-            QStringLiteral("Keyword field not checked: paste it on Keywords & ASO → Listing → "
-                           "Optimize, or connect App Store Connect."),
-            Fonts::system(11), Theme::muted, m_body);
-        note->setWordWrap(true);
-        column->addWidget(note);
-    }
+    m_parts->set(parts);
+    bool head = false;
+    for (const Part &part : parts)
+        head = head || part.kind == Part::Kind::Head;
+    if (!head)
+        m_seeAll = nullptr;
 }
 
 } // namespace Orvane

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Kit/ErrorToastCenter.h"
+#include "Kit/RowStack.h"
 #include "Listing/ListingCheckStore.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <memory>
 
 namespace Orvane {
 
@@ -27,7 +30,7 @@ public:
     ListingCheckStore &store() { return *m_store; }
     Shown shown() const;
     HButton *seeAllButton() const { return m_seeAll; }
-    const QList<LintFindingRow *> &findingRows() const { return m_rows; }
+    QList<LintFindingRow *> findingRows() const;
     // "See All": the keywords screen, on its Optimize tab.
     void seeAll();
 
@@ -35,6 +38,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One part of the card as drawn from the check's result; a part is made again only when
+    // its value changes.
+    struct Part {
+        enum class Kind { Loading, Head, NoIssues, Gap, Divider, Finding, PrivateKeywords } kind;
+        std::int64_t score = 0;
+        QString locale;
+        QString counts;
+        ListingLint::Finding finding;
+        bool operator==(const Part &) const = default;
+    };
+    QWidget *makePart(const Part &part, QWidget *parent);
     void render();
 
     ListingCheckStore *m_store;
@@ -42,7 +56,7 @@ private:
     Panel *m_panel;
     QWidget *m_body;
     HButton *m_seeAll = nullptr;
-    QList<LintFindingRow *> m_rows;
+    std::unique_ptr<RowStack<Part>> m_parts;
 };
 
 } // namespace Orvane

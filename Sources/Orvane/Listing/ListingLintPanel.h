@@ -1,12 +1,17 @@
 #pragma once
 
 #include "Kit/ErrorToastCenter.h"
+#include "Kit/RowStack.h"
 #include "Listing/ListingCheckStore.h"
 
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 namespace Orvane {
+
+class HButton;
 
 class AsyncButton;
 class HChip;
@@ -33,8 +38,9 @@ public:
     AsyncButton *checkAgainButton() const { return m_checkAgain; }
     const QList<HChip *> &levelChips() const { return m_chips; }
     HDropdown *fieldDropdown() const { return m_fields; }
-    const QList<LintFindingRow *> &findingRows() const { return m_rows; }
-    QWidget *skippedToggle() const { return m_skippedToggle; }
+    QList<LintFindingRow *> findingRows() const;
+    // While the result has unchecked fields.
+    QWidget *skippedToggle() const;
 
     const std::optional<ListingLint::Level> &levelFilter() const { return m_level; }
     // Tapping a level chip: that level, or all levels when it is already chosen.
@@ -48,6 +54,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The score line and the filter row, made again only when the result's figures change.
+    struct Head {
+        std::int64_t score = 0;
+        QString title;
+        QString scoreNote;
+        QList<QString> chipTitles;
+        QStringList fields;
+        bool operator==(const Head &) const = default;
+    };
+    QWidget *makeHead(const Head &head, QWidget *parent);
     void render();
 
     ListingCheckStore *m_store;
@@ -57,8 +73,17 @@ private:
     AsyncButton *m_checkAgain;
     QList<HChip *> m_chips;
     HDropdown *m_fields = nullptr;
-    QList<LintFindingRow *> m_rows;
-    QWidget *m_skippedToggle = nullptr;
+    QWidget *m_skeleton = nullptr;
+    QWidget *m_headHolder = nullptr;
+    std::unique_ptr<RowStack<Head>> m_head;
+    QWidget *m_nothingHolder = nullptr;
+    // Whether "nothing matches" is for filters (or for a clean listing).
+    std::unique_ptr<RowStack<bool>> m_nothing;
+    QWidget *m_list = nullptr;
+    std::unique_ptr<RowStack<ListingLint::Finding>> m_findings;
+    HButton *m_skippedButton = nullptr;
+    QWidget *m_skippedHolder = nullptr;
+    std::unique_ptr<RowStack<ListingLint::Skipped>> m_skipped;
     std::optional<ListingLint::Level> m_level;
     QString m_field = QStringLiteral("all");
     bool m_showSkipped = false;

@@ -2,6 +2,7 @@
 
 #include "Kit/ConfidenceDot.h"
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 #include "Research/BulkComparisonModel.h"
 
 #include <QFontMetrics>
@@ -13,7 +14,7 @@ namespace {
 
 const QFont &cellFont()
 {
-    static const QFont font = Fonts::system(13);
+    static const QFont font = Fonts::system(Theme::metrics().font.body);
     return font;
 }
 

@@ -1,6 +1,7 @@
 #include "Research/BulkComparisonModel.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 #include "Research/KeywordResearchStore.h"
 #include "Research/ResearchText.h"
 
@@ -30,23 +31,19 @@ BulkComparisonModel::Cells BulkComparisonModel::cells(const BulkRow &row)
 }
 
 BulkComparisonModel::BulkComparisonModel(KeywordResearchStore &store, QObject *parent)
-    : QAbstractTableModel(parent), m_store(&store)
+    : RowsTableModel(ColumnCount, parent), m_store(&store)
 {
     refresh();
 }
 
 void BulkComparisonModel::refresh()
 {
-    QList<BulkRow> rows = m_store ? m_store->sortedBulk() : QList<BulkRow>();
-    if (rows == m_rows)
-        return;
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_cells.clear();
-    m_cells.reserve(std::size_t(m_rows.size()));
-    for (const BulkRow &row : m_rows)
-        m_cells.push_back(cells(row));
-    endResetModel();
+    resetRows(m_store ? m_store->sortedBulk() : QList<BulkRow>(), [this] {
+        m_cells.clear();
+        m_cells.reserve(std::size_t(rows().size()));
+        for (const BulkRow &row : rows())
+            m_cells.push_back(cells(row));
+    });
 }
 
 void BulkComparisonModel::sortBy(int index)
@@ -56,21 +53,12 @@ void BulkComparisonModel::sortBy(int index)
     m_store->setBulkSort(BulkSort::clicked(m_store->bulkSort(), column(index).key));
 }
 
-int BulkComparisonModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int BulkComparisonModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(ColumnCount);
-}
-
 QVariant BulkComparisonModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    const BulkRow *held = rowOf(index);
+    if (!held)
         return {};
-    const BulkRow &row = m_rows[index.row()];
+    const BulkRow &row = *held;
     const Cells &shown = m_cells[std::size_t(index.row())];
     switch (Column(index.column())) {
     case Keyword:
@@ -114,7 +102,7 @@ QVariant BulkComparisonModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::FontRole)
-        return Fonts::system(12, QFont::DemiBold);
+        return Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold);
     return {};
 }
 

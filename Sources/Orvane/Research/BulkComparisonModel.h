@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Kit/RowsTableModel.h"
 #include "Kit/ScoreIndicator.h"
 #include "AppWidgets/VolumeCell.h"
 #include "Research/BulkRow.h"
 
-#include <QAbstractTableModel>
 #include <QPointer>
 
 #include <optional>
@@ -17,7 +17,7 @@ class KeywordResearchStore;
 // click only hands the clicked key to the store's sort order; the rows come back re-sorted on
 // the store's next change. Cells are painted by BulkComparisonDelegate; the display role gives
 // each cell's text as shown.
-class BulkComparisonModel final : public QAbstractTableModel {
+class BulkComparisonModel final : public RowsTableModel<BulkRow> {
     Q_OBJECT
 
 public:
@@ -47,20 +47,16 @@ public:
 
     // Takes the store's sorted rows; resets only when they differ.
     void refresh();
-    const QList<BulkRow> &rows() const { return m_rows; }
     // The cells of a row of `rows()`, worked out once per refresh.
     const Cells &cellsAt(int row) const { return m_cells[std::size_t(row)]; }
     // A click on the header of `column`.
     void sortBy(int column);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     QPointer<KeywordResearchStore> m_store;
-    QList<BulkRow> m_rows;
     std::vector<Cells> m_cells;
 };
 

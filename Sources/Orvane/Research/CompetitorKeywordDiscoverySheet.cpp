@@ -6,6 +6,7 @@
 #include "Kit/Spinner.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/SymbolTile.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Research/DiscoveryTableModel.h"
@@ -172,8 +173,9 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
 
     // Header.
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(24, 16, 24, 16);
-    header->setSpacing(12);
+    header->setContentsMargins(Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xl,
+                               Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xl);
+    header->setSpacing(Theme::metrics().spacing.l);
     header->addWidget(new SymbolTile(Icon::SparkleMagnifyingglass, Theme::accent,
                                      {.edge = 38,
                                       .radius = 11,
@@ -185,11 +187,12 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     auto *titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(3);
-    titles->addWidget(new ThemedLabel(QStringLiteral("Competitor keyword ideas"),
-                                      Fonts::system(17, QFont::DemiBold), Theme::foreground, this));
+    titles->addWidget(new ThemedLabel(
+        QStringLiteral("Competitor keyword ideas"),
+        Fonts::system(Theme::metrics().font.headline, QFont::DemiBold), Theme::foreground, this));
     titles->addWidget(
         new ThemedLabel(QStringLiteral("Listing phrase opportunities ranked by search signals"),
-                        Fonts::system(12), Theme::secondary, this));
+                        Fonts::system(Theme::metrics().font.footnote), Theme::secondary, this));
     header->addLayout(titles);
     header->addStretch(1);
     m_trackAll = new AsyncButton(
@@ -209,21 +212,22 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
 
     m_loadingPage = new QWidget(pages);
     auto *loading = new QVBoxLayout(m_loadingPage);
-    loading->setSpacing(12);
+    loading->setSpacing(Theme::metrics().spacing.l);
     loading->addStretch(1);
     m_spinner = new Spinner(m_loadingPage);
     m_spinner->setExtent(Spinner::regularExtent);
     loading->addWidget(m_spinner, 0, Qt::AlignHCenter);
     loading->addWidget(new ThemedLabel(QStringLiteral("Finding keyword ideas\u2026"),
-                                       Fonts::system(13, QFont::Medium), Theme::secondary,
-                                       m_loadingPage),
+                                       Fonts::system(Theme::metrics().font.body, QFont::Medium),
+                                       Theme::secondary, m_loadingPage),
                        0, Qt::AlignHCenter);
     loading->addStretch(1);
     m_pages->addWidget(m_loadingPage);
 
     m_rowsPage = new QWidget(pages);
     auto *rows = new QVBoxLayout(m_rowsPage);
-    rows->setContentsMargins(16, 8, 16, 12);
+    rows->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.m,
+                             Theme::metrics().spacing.xl, Theme::metrics().spacing.l);
     rows->setSpacing(0);
     m_model = new DiscoveryTableModel(this);
     m_table = new QTableView(m_rowsPage);
@@ -263,18 +267,21 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
 
     m_emptyPage = new QWidget(pages);
     auto *empty = new QVBoxLayout(m_emptyPage);
-    empty->setContentsMargins(24, 24, 24, 24);
-    empty->setSpacing(12);
+    empty->setContentsMargins(Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl,
+                              Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl);
+    empty->setSpacing(Theme::metrics().spacing.l);
     empty->addStretch(1);
     auto *emptyState = new QVBoxLayout;
-    emptyState->setSpacing(8);
+    emptyState->setSpacing(Theme::metrics().spacing.m);
     m_emptySymbol = new SymbolView(Icon::TextMagnifyingglass, 25, Theme::muted, m_emptyPage);
     emptyState->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    m_emptyTitle = new ThemedLabel(QString(), Fonts::system(15, QFont::DemiBold), Theme::foreground,
-                                   m_emptyPage);
+    m_emptyTitle = new ThemedLabel(
+        QString(), Fonts::system(Theme::metrics().font.subheadline, QFont::DemiBold),
+        Theme::foreground, m_emptyPage);
     m_emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyState->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    m_emptyDetail = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary, m_emptyPage);
+    m_emptyDetail = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                                    Theme::secondary, m_emptyPage);
     m_emptyDetail->setAlignment(Qt::AlignHCenter);
     m_emptyDetail->setWordWrap(true);
     // Centred lines in a column as wide as the longest allowed: the same look as a narrower
@@ -291,7 +298,7 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
             m_actions.onFindCompetitors();
     });
     auto *find = new QVBoxLayout;
-    find->setContentsMargins(0, 0, 0, 24);
+    find->setContentsMargins(0, 0, 0, Theme::metrics().spacing.xxxl);
     find->addWidget(m_findCompetitors, 0, Qt::AlignHCenter);
     empty->addLayout(find);
     empty->addStretch(1);
@@ -301,13 +308,16 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     // Footer.
     column->addWidget(new SettingDivider(this));
     auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(24, 12, 24, 12);
+    footer->setContentsMargins(Theme::metrics().spacing.xxxl, Theme::metrics().spacing.l,
+                               Theme::metrics().spacing.xxxl, Theme::metrics().spacing.l);
     footer->addWidget(new ThemedLabel(
         QStringLiteral("Keyword ideas are ranked estimates. Search volume and position "
                        "may vary by shopper and storefront."),
-        Fonts::system(11), Theme::muted, this));
+        Fonts::system(Theme::metrics().font.caption), Theme::muted, this));
     footer->addStretch(1);
-    m_count = new ThemedLabel(QString(), Fonts::system(11, QFont::Medium), Theme::secondary, this);
+    m_count =
+        new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption, QFont::Medium),
+                        Theme::secondary, this);
     footer->addWidget(m_count);
     column->addLayout(footer);
 
@@ -414,7 +424,7 @@ void CompetitorKeywordDiscoverySheet::rebuildRowButtons()
     for (int row = 0; row < m_model->rowCount(); ++row) {
         auto *cell = new QWidget;
         auto *line = new QHBoxLayout(cell);
-        line->setContentsMargins(0, 0, 8, 0);
+        line->setContentsMargins(0, 0, Theme::metrics().spacing.m, 0);
         auto *button = new HButton(QStringLiteral("Track"), HButton::Kind::Secondary, cell);
         button->setControlSize(ControlSize::Small);
         const QString keyword = m_model->rows()[row].keyword;

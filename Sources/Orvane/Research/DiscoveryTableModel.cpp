@@ -20,33 +20,14 @@ const DiscoveryTableModel::ColumnSpec &DiscoveryTableModel::column(int index)
     return columns[std::clamp(index, 0, int(ColumnCount) - 1)];
 }
 
-DiscoveryTableModel::DiscoveryTableModel(QObject *parent) : QAbstractTableModel(parent) {}
-
-bool DiscoveryTableModel::setRows(QList<DiscoveryRow> rows)
-{
-    if (rows == m_rows)
-        return false;
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    return true;
-}
-
-int DiscoveryTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int DiscoveryTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(ColumnCount);
-}
+DiscoveryTableModel::DiscoveryTableModel(QObject *parent) : RowsTableModel(ColumnCount, parent) {}
 
 QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    const DiscoveryRow *held = rowOf(index);
+    if (!held)
         return {};
-    const DiscoveryRow &row = m_rows[index.row()];
+    const DiscoveryRow &row = *held;
     const Column column = Column(index.column());
     switch (role) {
     case Qt::DisplayRole: {
@@ -71,10 +52,10 @@ QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
     }
     case Qt::FontRole:
         if (column == Keyword)
-            return Fonts::system(13, QFont::Medium);
+            return Fonts::system(Theme::metrics().font.body, QFont::Medium);
         if (column == Score)
-            return Fonts::system(13, QFont::DemiBold);
-        return Fonts::system(12);
+            return Fonts::system(Theme::metrics().font.body, QFont::DemiBold);
+        return Fonts::system(Theme::metrics().font.footnote);
     case Qt::ForegroundRole:
         return QBrush(Theme::shared().color(
             column == Keyword || column == Score ? Theme::foreground : Theme::secondary));
@@ -94,7 +75,7 @@ QVariant DiscoveryTableModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::FontRole)
-        return Fonts::system(12, QFont::DemiBold);
+        return Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold);
     return {};
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "EngineAPI/DiscoveryRow.h"
-
-#include <QAbstractTableModel>
+#include "Kit/RowsTableModel.h"
 
 namespace Orvane {
 
 // The keyword ideas' table in the engine's order (it has no sort of its own): the texts, fonts
 // and colours of the cells; the last column is left for the sheet's Track buttons.
-class DiscoveryTableModel final : public QAbstractTableModel {
+class DiscoveryTableModel final : public RowsTableModel<DiscoveryRow> {
     Q_OBJECT
 
 public:
@@ -29,16 +28,10 @@ public:
     explicit DiscoveryTableModel(QObject *parent = nullptr);
 
     // Resets only when the rows differ; returns whether it did.
-    bool setRows(QList<DiscoveryRow> rows);
-    const QList<DiscoveryRow> &rows() const { return m_rows; }
+    bool setRows(QList<DiscoveryRow> rows) { return resetRows(std::move(rows)); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<DiscoveryRow> m_rows;
 };
 
 } // namespace Orvane

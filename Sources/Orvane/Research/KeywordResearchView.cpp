@@ -4,9 +4,11 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/BulkComparisonPanel.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
@@ -26,20 +28,6 @@
 namespace Orvane {
 
 namespace {
-
-class Background final : public QWidget {
-public:
-    explicit Background(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
-    }
-};
 
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> children, Qt::Alignment alignment,
              int spacing)
@@ -66,17 +54,9 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new Background;
-    auto *column = new QVBoxLayout(content);
-    // Clear of the scroll indicator, which is always shown.
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(spacing);
-    m_scroll->setWidget(content);
+    m_scroll = new PageScroll(spacing, PageScroll::Backdrop::Own, this);
+    QWidget *content = m_scroll->body();
+    QVBoxLayout *column = m_scroll->column();
     root->addWidget(m_scroll);
 
     // Search row.
@@ -96,7 +76,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *search = new QWidget(content);
     auto *searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(8);
+    searchRow->setSpacing(Theme::metrics().spacing.m);
     searchRow->addWidget(m_field, 1, Qt::AlignVCenter);
     searchRow->addWidget(m_analyze, 0, Qt::AlignVCenter);
     column->addWidget(search);
@@ -113,7 +93,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *discoverNote = new ThemedLabel(
         QStringLiteral(
             "Find keyword opportunities from competitor listings and tracked search positions."),
-        Fonts::system(11), Theme::secondary, content);
+        Fonts::system(Theme::metrics().font.caption), Theme::secondary, content);
     discoverNote->setWordWrap(true);
     auto *discovery = row(content, {m_discover, discoverNote}, Qt::AlignVCenter, 12);
     static_cast<QHBoxLayout *>(discovery->layout())->setStretch(1, 1);
@@ -123,9 +103,10 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     m_progress = new QWidget(content);
     auto *progress = new QVBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(6);
+    progress->setSpacing(Theme::metrics().spacing.s);
     progress->addWidget(new ThemedLabel(QStringLiteral("Analysing keyword\u2026"),
-                                        Fonts::system(12), Theme::secondary, m_progress));
+                                        Fonts::system(Theme::metrics().font.footnote),
+                                        Theme::secondary, m_progress));
     auto *bar = new QProgressBar(m_progress);
     bar->setRange(0, 0);
     bar->setTextVisible(false);

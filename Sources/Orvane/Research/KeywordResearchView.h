@@ -2,6 +2,7 @@
 
 #include "Kit/Clock.h"
 #include "Kit/ErrorToastCenter.h"
+#include "Kit/PageScroll.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordResearchStore.h"
 
@@ -77,7 +78,7 @@ private:
     NoticeToast m_notice;
     Shows m_shows = Shows::Empty;
 
-    QScrollArea *m_scroll;
+    PageScroll *m_scroll;
     HField *m_field;
     AsyncButton *m_analyze;
     AsyncButton *m_discover;

@@ -45,9 +45,12 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         auto *header = new QHBoxLayout;
-        header->setContentsMargins(12, 12, 12, 12);
-        header->addWidget(new ThemedLabel(QStringLiteral("Optimize Listing"),
-                                          Fonts::system(15, QFont::DemiBold), Theme::foreground, this));
+        header->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.l,
+                                   Theme::metrics().spacing.l, Theme::metrics().spacing.l);
+        header->addWidget(
+            new ThemedLabel(QStringLiteral("Optimize Listing"),
+                            Fonts::system(Theme::metrics().font.subheadline, QFont::DemiBold),
+                            Theme::foreground, this));
         header->addStretch(1);
         auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Secondary, this);
         done->setObjectName(QStringLiteral("done"));
@@ -56,7 +59,8 @@ public:
         column->addLayout(header);
         column->addWidget(new SettingDivider(this));
         auto *body = new QVBoxLayout;
-        body->setContentsMargins(16, 16, 16, 16);
+        body->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                                 Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
         // The optimisation screen is later work.
         body->addWidget(new NotBuiltYet(QStringLiteral("Optimize"), this), 1);
         column->addLayout(body, 1);

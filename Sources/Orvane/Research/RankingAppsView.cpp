@@ -2,8 +2,8 @@
 
 #include "Kit/AppNameCell.h"
 #include "Kit/Fonts.h"
-#include "Kit/LayoutEmptying.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/ResearchText.h"
 #include "State/AppState.h"
@@ -123,8 +123,8 @@ RankingAppsView::RankingAppsView(AppState &state, QWidget *parent)
 
     auto *header = new TableRow(8, {}, this);
     for (const Column &entry : columns()) {
-        ThemedLabel *title =
-            cellText(entry.title, 11, Theme::secondary, entry.alignment, QFont::DemiBold);
+        ThemedLabel *title = cellText(entry.title, Theme::metrics().font.caption, Theme::secondary,
+                                      entry.alignment, QFont::DemiBold);
         title->setToolTip(entry.tooltip);
         header->add(title, entry);
     }
@@ -132,45 +132,55 @@ RankingAppsView::RankingAppsView(AppState &state, QWidget *parent)
     column->addWidget(new SettingDivider(this));
 
     auto *rowsHolder = new QWidget(this);
-    m_rows = new QVBoxLayout(rowsHolder);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    auto *rows = new QVBoxLayout(rowsHolder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
     column->addWidget(rowsHolder);
+    m_rows = std::make_unique<RowStack<Row>>(
+        rows, [this](const Row &row, QWidget *parent) { return makeRow(row, parent); },
+        [](QWidget *parent) -> QWidget * { return new SettingDivider(parent); }, RowStack<Row>::Separators::After);
 
-    column->addSpacing(8);
-    auto *noteLabel = new ThemedLabel(note(), Fonts::system(11), Theme::muted, this);
+    column->addSpacing(Theme::metrics().spacing.m);
+    auto *noteLabel =
+        new ThemedLabel(note(), Fonts::system(Theme::metrics().font.caption), Theme::muted, this);
     noteLabel->setWordWrap(true);
     column->addWidget(noteLabel);
+}
+
+QWidget *RankingAppsView::makeRow(const Row &entry, QWidget *parent) const
+{
+    const QList<Column> &table = columns();
+    const std::optional<std::int64_t> appID = entry.appID;
+    auto *line = new TableRow(
+        6,
+        [state = m_state, appID] {
+            if (state && appID)
+                state->setDetailAppID(*appID);
+        },
+        parent);
+    line->add(
+        cellText(entry.position, Theme::metrics().font.body, Theme::muted, table[0].alignment),
+        table[0]);
+    line->add(new AppNameCell(entry.name, entry.developer, entry.icon, iconSize), table[1]);
+    line->add(cellText(entry.titleMatch, Theme::metrics().font.caption, Theme::secondary,
+                       table[2].alignment),
+              table[2]);
+    line->add(
+        cellText(entry.rating, Theme::metrics().font.body, Theme::foreground, table[3].alignment),
+        table[3]);
+    line->add(cellText(entry.ratingCount, Theme::metrics().font.body, Theme::secondary,
+                       table[4].alignment),
+              table[4]);
+    return line;
 }
 
 void RankingAppsView::setAnalysis(const KeywordsAPI::KeywordAnalysis &analysis)
 {
     QList<Row> rows = RankingAppsView::rows(analysis);
-    if (m_built && rows == m_shown)
+    if (rows == m_shown && m_rows->size() == rows.size())
         return;
-    m_built = true;
     m_shown = std::move(rows);
-    emptyLayout(m_rows);
-    m_rowWidgets.clear();
-    const QList<Column> &table = columns();
-    for (const Row &entry : m_shown) {
-        const std::optional<std::int64_t> appID = entry.appID;
-        auto *line = new TableRow(
-            6,
-            [state = m_state, appID] {
-                if (state && appID)
-                    state->setDetailAppID(*appID);
-            },
-            m_rows->parentWidget());
-        line->add(cellText(entry.position, 13, Theme::muted, table[0].alignment), table[0]);
-        line->add(new AppNameCell(entry.name, entry.developer, entry.icon, iconSize), table[1]);
-        line->add(cellText(entry.titleMatch, 11, Theme::secondary, table[2].alignment), table[2]);
-        line->add(cellText(entry.rating, 13, Theme::foreground, table[3].alignment), table[3]);
-        line->add(cellText(entry.ratingCount, 13, Theme::secondary, table[4].alignment), table[4]);
-        m_rows->addWidget(line);
-        m_rows->addWidget(new SettingDivider(m_rows->parentWidget()));
-        m_rowWidgets.append(line);
-    }
+    m_rows->set(m_shown);
 }
 
 } // namespace Orvane

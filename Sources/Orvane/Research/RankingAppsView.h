@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineAPI/KeywordsAPI.h"
+#include "Kit/RowStack.h"
 
 #include <QList>
 #include <QPointer>
@@ -8,9 +9,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-
-class QVBoxLayout;
 
 namespace Orvane {
 
@@ -58,14 +58,14 @@ public:
     void setAnalysis(const KeywordsAPI::KeywordAnalysis &analysis);
     const QList<Row> &shownRows() const { return m_shown; }
     // The row widgets, in order; a double-click on one opens its app.
-    const QList<QWidget *> &rowWidgets() const { return m_rowWidgets; }
+    QList<QWidget *> rowWidgets() const { return m_rows->widgets(); }
 
 private:
+    QWidget *makeRow(const Row &row, QWidget *parent) const;
+
     QPointer<AppState> m_state;
-    QVBoxLayout *m_rows;
+    std::unique_ptr<RowStack<Row>> m_rows;
     QList<Row> m_shown;
-    QList<QWidget *> m_rowWidgets;
-    bool m_built = false;
 };
 
 } // namespace Orvane

@@ -2,6 +2,7 @@
 
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/KeywordResearchStore.h"
 #include "Research/TrackedToggle.h"
@@ -139,15 +140,16 @@ SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store,
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_none = new ThemedLabel(QStringLiteral("No suggestions found."), Fonts::system(13),
-                             Theme::secondary, this);
+    m_none = new ThemedLabel(QStringLiteral("No suggestions found."),
+                             Fonts::system(Theme::metrics().font.body), Theme::secondary, this);
     root->addWidget(m_none);
 
     m_list = new QWidget(this);
     auto *column = new QVBoxLayout(m_list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(blockSpacing);
-    m_intro = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary, m_list);
+    m_intro = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                              Theme::secondary, m_list);
     m_intro->setWordWrap(true);
     column->addWidget(m_intro);
 
@@ -185,17 +187,18 @@ SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store,
     m_block = new QWidget(m_list);
     auto *block = new QVBoxLayout(m_block);
     block->setContentsMargins(0, 0, 0, 0);
-    block->setSpacing(6);
+    block->setSpacing(Theme::metrics().spacing.s);
     m_batchRow = new QWidget(m_block);
     auto *batch = new QHBoxLayout(m_batchRow);
     batch->setContentsMargins(0, 0, 0, 0);
-    batch->setSpacing(8);
+    batch->setSpacing(Theme::metrics().spacing.m);
     m_progress = new QProgressBar(m_batchRow);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
     m_progress->setAccessibleName(QStringLiteral("Comparison progress"));
     batch->addWidget(m_progress, 1, Qt::AlignVCenter);
-    m_batchText = new ThemedLabel(QString(), Fonts::system(11), Theme::secondary, m_batchRow);
+    m_batchText = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                                  Theme::secondary, m_batchRow);
     m_batchText->setMaximumLines(1);
     batch->addWidget(m_batchText, 0, Qt::AlignVCenter);
     m_cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, m_batchRow);
@@ -206,7 +209,8 @@ SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store,
     });
     batch->addWidget(m_cancel, 0, Qt::AlignVCenter);
     block->addWidget(m_batchRow);
-    m_statusLine = new ThemedLabel(QString(), Fonts::system(11), Theme::secondary, m_block);
+    m_statusLine = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption),
+                                   Theme::secondary, m_block);
     m_statusLine->setWordWrap(true);
     block->addWidget(m_statusLine);
     column->addWidget(m_block);
@@ -299,8 +303,8 @@ void SuggestionsPanel::rebuildRows(const Content &content)
         RowWidgets widgets;
         widgets.line = new QWidget(m_rowsLayout->parentWidget());
         auto *line = new QHBoxLayout(widgets.line);
-        line->setContentsMargins(0, 4, 0, 4);
-        line->setSpacing(8);
+        line->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
+        line->setSpacing(Theme::metrics().spacing.m);
         const QString keyword = row.keyword;
         widgets.keyword = new AsyncButton(
             keyword,

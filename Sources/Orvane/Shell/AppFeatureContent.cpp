@@ -107,7 +107,8 @@ QDialog *placeholderSheet(const QString &title, QWidget *parent)
     auto *close = new HButton(QStringLiteral("Close"), HButton::Kind::Secondary, sheet);
     QObject::connect(close, &QAbstractButton::clicked, sheet, &QDialog::reject);
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(16, 8, 16, 16);
+    row->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.m,
+                            Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
     row->addStretch(1);
     row->addWidget(close);
     layout->addLayout(row);

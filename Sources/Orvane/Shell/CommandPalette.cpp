@@ -90,7 +90,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 5, 8, 5);
-        row->setSpacing(12);
+        row->setSpacing(Theme::metrics().spacing.l);
         auto *tile = new RoundedBox(Theme::accentSubtle, 9, this);
         tile->setFixedSize(32, 32);
         auto *tileLayout = new QHBoxLayout(tile);
@@ -98,7 +98,8 @@ public:
         tileLayout->addWidget(new SymbolView(command.symbol, 14, Theme::accent, tile), 0,
                               Qt::AlignCenter);
         row->addWidget(tile);
-        row->addWidget(new ThemedLabel(command.title, Fonts::system(13, QFont::Medium),
+        row->addWidget(new ThemedLabel(command.title,
+                                       Fonts::system(Theme::metrics().font.body, QFont::Medium),
                                        Theme::foreground, this));
         row->addStretch(1);
         if (returnTarget) {
@@ -206,15 +207,18 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
     stack->setSpacing(0);
 
     auto *header = new QVBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    header->setSpacing(12);
+    header->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                               Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
+    header->setSpacing(Theme::metrics().spacing.l);
     auto *titleRow = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
     titles->addWidget(new ThemedLabel(QStringLiteral("Quick actions"),
-                                      Fonts::system(16, QFont::DemiBold), Theme::foreground, this));
-    titles->addWidget(new ThemedLabel(QStringLiteral("Find an app, analyze a keyword, or jump to a section"),
-                                      Fonts::system(12), Theme::secondary, this));
+                                      Fonts::system(Theme::metrics().font.title3, QFont::DemiBold),
+                                      Theme::foreground, this));
+    titles->addWidget(
+        new ThemedLabel(QStringLiteral("Find an app, analyze a keyword, or jump to a section"),
+                        Fonts::system(Theme::metrics().font.footnote), Theme::secondary, this));
     titleRow->addLayout(titles);
     titleRow->addStretch(1);
     titleRow->addWidget(keyCap(QStringLiteral("Ctrl+K"), monospaced(11, QFont::Medium), Theme::muted,
@@ -224,12 +228,12 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
     auto *searchBox = new RoundedBox(Theme::background, 10, this);
     auto *searchRow = new QHBoxLayout(searchBox);
     searchRow->setContentsMargins(12, 11, 12, 11);
-    searchRow->setSpacing(8);
+    searchRow->setSpacing(Theme::metrics().spacing.m);
     searchRow->addWidget(new SymbolView(Icon::Magnifyingglass, 14, Theme::muted, searchBox));
     m_search = new QLineEdit(searchBox);
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search apps, keywords, or go to…"));
-    m_search->setFont(Fonts::system(14));
+    m_search->setFont(Fonts::system(Theme::metrics().font.callout));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("background: transparent;"));
     searchRow->addWidget(m_search, 1);
@@ -251,22 +255,28 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
     auto *results = new QWidget(scroll);
     results->setAutoFillBackground(false);
     m_list = new QVBoxLayout(results);
-    m_list->setContentsMargins(8, 8, 8, 8);
-    m_list->setSpacing(4);
+    m_list->setContentsMargins(Theme::metrics().spacing.m, Theme::metrics().spacing.m,
+                               Theme::metrics().spacing.m, Theme::metrics().spacing.m);
+    m_list->setSpacing(Theme::metrics().spacing.xs);
     m_list->addStretch(1);
     scroll->setWidget(results);
     stack->addWidget(scroll, 1);
 
     stack->addWidget(divider());
     auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(16, 8, 16, 8);
-    footer->setSpacing(8);
+    footer->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.m,
+                               Theme::metrics().spacing.xl, Theme::metrics().spacing.m);
+    footer->setSpacing(Theme::metrics().spacing.m);
     const QFont capFont = monospaced(10, QFont::DemiBold);
     footer->addWidget(keyCap(QStringLiteral("RETURN"), capFont, Theme::foreground, QMargins(6, 4, 6, 4), 5, this));
-    footer->addWidget(new ThemedLabel(QStringLiteral("Run action"), Fonts::system(11), Theme::secondary, this));
+    footer->addWidget(new ThemedLabel(QStringLiteral("Run action"),
+                                      Fonts::system(Theme::metrics().font.caption),
+                                      Theme::secondary, this));
     footer->addStretch(1);
     footer->addWidget(keyCap(QStringLiteral("ESC"), capFont, Theme::foreground, QMargins(6, 4, 6, 4), 5, this));
-    footer->addWidget(new ThemedLabel(QStringLiteral("Close"), Fonts::system(11), Theme::secondary, this));
+    footer->addWidget(new ThemedLabel(QStringLiteral("Close"),
+                                      Fonts::system(Theme::metrics().font.caption),
+                                      Theme::secondary, this));
     stack->addLayout(footer);
 
     connect(m_search, &QLineEdit::textChanged, this, &CommandPalette::rebuild);

@@ -137,8 +137,9 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
     m_columnLayout->setSpacing(0);
 
     auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(12, 8, 12, 8);
-    toolbar->setSpacing(8);
+    toolbar->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.m,
+                                Theme::metrics().spacing.l, Theme::metrics().spacing.m);
+    toolbar->setSpacing(Theme::metrics().spacing.m);
     toolbar->addStretch(1);
     m_storefront = new ToolbarStorefrontPicker(root.storefront(), m_column);
     m_storefront->bind(root);

@@ -76,15 +76,18 @@ SidebarRow::SidebarRow(const QString &title, bool comingSoon, QWidget *icon, QWi
     icon->move((iconBox->width() - icon->sizeHint().width()) / 2,
                (iconBox->height() - icon->sizeHint().height()) / 2);
     row->addWidget(iconBox);
-    auto *label = new ThemedLabel(title, Fonts::system(13), Theme::secondary, this);
+    auto *label =
+        new ThemedLabel(title, Fonts::system(Theme::metrics().font.body), Theme::secondary, this);
     label->setObjectName(QStringLiteral("title"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label);
     if (comingSoon) {
-        auto *badge = new ThemedLabel(QStringLiteral("Coming soon"), Fonts::system(9, QFont::Medium),
+        auto *badge = new ThemedLabel(QStringLiteral("Coming soon"),
+                                      Fonts::system(Theme::metrics().font.micro, QFont::Medium),
                                       Theme::muted, this);
         badge->setObjectName(QStringLiteral("badge"));
-        badge->setContentsMargins(6, 2, 6, 2);
+        badge->setContentsMargins(Theme::metrics().spacing.s, Theme::metrics().spacing.xxs,
+                                  Theme::metrics().spacing.s, Theme::metrics().spacing.xxs);
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         row->addWidget(badge);
@@ -109,7 +112,8 @@ void SidebarRow::setSelected(bool selected)
 void SidebarRow::restyle()
 {
     if (auto *label = findChild<ThemedLabel *>(QStringLiteral("title"))) {
-        label->setFont(Fonts::system(13, m_selected ? QFont::Medium : QFont::Normal));
+        label->setFont(
+            Fonts::system(Theme::metrics().font.body, m_selected ? QFont::Medium : QFont::Normal));
         label->setColor(m_selected ? Theme::foreground : Theme::secondary);
     }
     if (auto *symbol = qobject_cast<SymbolView *>(m_icon))
@@ -196,12 +200,13 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
     setAccessibleName(QStringLiteral("sidebar"));
 
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 1, 0);
+    stack->setContentsMargins(0, 0, Theme::metrics().spacing.hair, 0);
     stack->setSpacing(0);
 
     m_switcher = new AppSwitcher(root, this);
     auto *switcherBox = new QVBoxLayout;
-    switcherBox->setContentsMargins(12, 8, 12, 8);
+    switcherBox->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.m,
+                                    Theme::metrics().spacing.l, Theme::metrics().spacing.m);
     switcherBox->addWidget(m_switcher);
     stack->addLayout(switcherBox);
 
@@ -221,10 +226,12 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
         clear->setPalette(palette);
     }
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(8, 8, 8, 8);
-    m_list->setSpacing(2);
+    m_list->setContentsMargins(Theme::metrics().spacing.m, Theme::metrics().spacing.m,
+                               Theme::metrics().spacing.m, Theme::metrics().spacing.m);
+    m_list->setSpacing(Theme::metrics().spacing.xxs);
     for (const SidebarGroup &group : groups()) {
-        auto *heading = new ThemedLabel(group.heading, Fonts::system(11, QFont::Medium),
+        auto *heading = new ThemedLabel(group.heading,
+                                        Fonts::system(Theme::metrics().font.caption, QFont::Medium),
                                         Theme::muted, content);
         heading->setContentsMargins(8, group.topPadding, 8, 4);
         m_list->addWidget(heading);
@@ -254,7 +261,8 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
 
     m_footer = new SyncStatusFooter(root.appContext() ? *root.appContext() : root, this);
     auto *footerBox = new QVBoxLayout;
-    footerBox->setContentsMargins(12, 12, 12, 12);
+    footerBox->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.l,
+                                  Theme::metrics().spacing.l, Theme::metrics().spacing.l);
     footerBox->addWidget(m_footer);
     stack->addLayout(footerBox);
 

@@ -99,11 +99,11 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::metrics().spacing.m);
     row->setAlignment(Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
-    column->setSpacing(2);
+    column->setSpacing(Theme::metrics().spacing.xxs);
     column->setContentsMargins(0, 0, 0, 0);
     m_progress = new ProgressLine(this);
     column->addWidget(m_progress);
@@ -116,14 +116,16 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     m_failed = new QWidget(this);
     auto *failed = new QHBoxLayout(m_failed);
     failed->setContentsMargins(0, 0, 0, 0);
-    failed->setSpacing(4);
+    failed->setSpacing(Theme::metrics().spacing.xs);
     failed->addWidget(new SymbolView(Icon::ExclamationmarkCircleFill, 11, Theme::danger, m_failed));
     failed->addWidget(new ThemedLabel(QStringLiteral("Sync failed"),
-                                      Fonts::system(11, QFont::DemiBold), Theme::danger, m_failed));
+                                      Fonts::system(Theme::metrics().font.caption, QFont::DemiBold),
+                                      Theme::danger, m_failed));
     failed->addStretch(1);
     column->addWidget(m_failed);
 
-    m_text = new ThemedLabel({}, Fonts::system(11), Theme::secondary, this);
+    m_text =
+        new ThemedLabel({}, Fonts::system(Theme::metrics().font.caption), Theme::secondary, this);
     column->addWidget(m_text);
 
     m_cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Icon, this);
@@ -190,7 +192,8 @@ void SyncStatusFooter::refresh()
     const bool plain = kind == Kind::Progress || kind == Kind::Synced || kind == Kind::NotSynced;
     m_text->setVisible(plain);
     m_text->setText(m_status.text);
-    m_text->setFont(kind == Kind::Progress ? Fonts::system(10) : Fonts::system(11));
+    m_text->setFont(kind == Kind::Progress ? Fonts::system(Theme::metrics().font.badge)
+                                           : Fonts::system(Theme::metrics().font.caption));
     m_text->setColor(kind == Kind::NotSynced ? Theme::muted
                      : kind == Kind::Progress ? Theme::foreground
                                               : Theme::secondary);

@@ -5,6 +5,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "State/AppState.h"
@@ -56,11 +57,12 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(new ThemedLabel(QStringLiteral("Track keywords"), Fonts::system(17, QFont::DemiBold),
-                                      Theme::foreground, this));
-    auto *intro = new ThemedLabel(QStringLiteral("Add keywords for ") + appName +
-                                      QStringLiteral(", separated by commas."),
-                                  Fonts::system(13), Theme::secondary, this);
+    column->addWidget(new ThemedLabel(
+        QStringLiteral("Track keywords"),
+        Fonts::system(Theme::metrics().font.headline, QFont::DemiBold), Theme::foreground, this));
+    auto *intro = new ThemedLabel(
+        QStringLiteral("Add keywords for ") + appName + QStringLiteral(", separated by commas."),
+        Fonts::system(Theme::metrics().font.body), Theme::secondary, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -74,9 +76,10 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     });
     column->addWidget(m_field);
 
-    auto *hint = new ThemedLabel(QStringLiteral("Short phrases people actually search, like \u201cfocus timer\u201d. "
-                                                "Not your full app name."),
-                                 Fonts::system(12), Theme::muted, this);
+    auto *hint = new ThemedLabel(
+        QStringLiteral("Short phrases people actually search, like \u201cfocus timer\u201d. "
+                       "Not your full app name."),
+        Fonts::system(Theme::metrics().font.footnote), Theme::muted, this);
     hint->setWordWrap(true);
     hint->setFixedWidth(width - 2 * padding);
     column->addWidget(hint);
@@ -84,7 +87,7 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     m_saving = new QWidget(this);
     auto *saving = new QVBoxLayout(m_saving);
     saving->setContentsMargins(0, 0, 0, 0);
-    saving->setSpacing(4);
+    saving->setSpacing(Theme::metrics().spacing.xs);
     m_progress = new QProgressBar(m_saving);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -92,7 +95,8 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     m_progress->setFixedWidth(width - 2 * padding);
     m_progress->setAccessibleName(QStringLiteral("Saving search positions\u2026"));
     saving->addWidget(m_progress);
-    saving->addWidget(new ThemedLabel(QStringLiteral("Saving search positions\u2026"), Fonts::system(12),
+    saving->addWidget(new ThemedLabel(QStringLiteral("Saving search positions\u2026"),
+                                      Fonts::system(Theme::metrics().font.footnote),
                                       Theme::secondary, m_saving));
     column->addWidget(m_saving);
 

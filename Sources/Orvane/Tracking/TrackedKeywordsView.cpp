@@ -2,7 +2,9 @@
 
 #include "Kit/EmptyState.h"
 #include "Kit/HField.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "State/Route.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Completion.h"
@@ -72,17 +74,6 @@ private:
     std::optional<bool> m_wide;
 };
 
-class Background final : public QWidget {
-public:
-    explicit Background(QWidget *parent = nullptr) : QWidget(parent) { Theme::repaintOnChange(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
-    }
-};
-
 } // namespace
 
 TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toasts, QWidget *parent)
@@ -109,17 +100,9 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     m_noApp = new EmptyState(std::move(noApp), this);
     root->addWidget(m_noApp);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new Background;
-    auto *column = new QVBoxLayout(content);
-    // Clear of the scroll indicator, which is always shown.
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(sectionSpacing);
-    m_scroll->setWidget(content);
+    m_scroll = new PageScroll(sectionSpacing, PageScroll::Backdrop::Own, this);
+    QWidget *content = m_scroll->body();
+    QVBoxLayout *column = m_scroll->column();
     root->addWidget(m_scroll);
 
     // The dashboard.
@@ -194,26 +177,26 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     auto *chipsRow = new QWidget(m_dashboard);
     auto *chipsLayout = new QHBoxLayout(chipsRow);
     chipsLayout->setContentsMargins(0, 0, 0, 0);
-    chipsLayout->setSpacing(8);
+    chipsLayout->setSpacing(Theme::metrics().spacing.m);
     for (TrackingChipView *chip : m_chips)
         chipsLayout->addWidget(chip);
     chipsRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *filterBar = new TwoWay(
-        [chipsRow] { return chipsRow->sizeHint().width() + 8 + 240; },
-        [this, chipsRow](QGridLayout &grid, bool wide) {
-            grid.setSpacing(8);
-            grid.addWidget(chipsRow, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            if (wide) {
-                m_search->setFixedWidth(240);
-                grid.setColumnStretch(1, 1);
-                grid.addWidget(m_search, 0, 2, Qt::AlignVCenter);
-            } else {
-                m_search->setMinimumWidth(0);
-                m_search->setMaximumWidth(320);
-                grid.addWidget(m_search, 1, 0, Qt::AlignLeft);
-            }
-        },
-        m_dashboard);
+    auto *filterBar =
+        new TwoWay([chipsRow] { return chipsRow->sizeHint().width() + 8 + 240; },
+                   [this, chipsRow](QGridLayout &grid, bool wide) {
+                       grid.setSpacing(Theme::metrics().spacing.m);
+                       grid.addWidget(chipsRow, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+                       if (wide) {
+                           m_search->setFixedWidth(240);
+                           grid.setColumnStretch(1, 1);
+                           grid.addWidget(m_search, 0, 2, Qt::AlignVCenter);
+                       } else {
+                           m_search->setMinimumWidth(0);
+                           m_search->setMaximumWidth(320);
+                           grid.addWidget(m_search, 1, 0, Qt::AlignLeft);
+                       }
+                   },
+                   m_dashboard);
     m_filterBar = filterBar;
     dashboard->addWidget(m_filterBar);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/ErrorToastCenter.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Exporter.h"
 #include "Tracking/TrackingDashboardStore.h"
 
@@ -83,7 +84,7 @@ private:
     std::optional<QDateTime> m_lastChecked;
 
     EmptyState *m_noApp;
-    QScrollArea *m_scroll;
+    PageScroll *m_scroll;
     QWidget *m_dashboard;
     QWidget *m_cardsRow;
     QList<TrackingStatCardView *> m_cards;

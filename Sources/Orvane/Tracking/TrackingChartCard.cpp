@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HSegmented.h"
 #include "Kit/Panel.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Tracking/TrackingRankChart.h"
 
@@ -56,17 +57,33 @@ TrackingChartCard::TrackingChartCard(QWidget *parent) : QWidget(parent)
     m_plotRow = new QWidget(body);
     auto *row = new QHBoxLayout(m_plotRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(Theme::metrics().spacing.xl);
     m_chart = new TrackingRankChart(m_plotRow);
     row->addWidget(m_chart, 1, Qt::AlignTop);
     m_legend = new QWidget(m_plotRow);
     m_legend->setFixedWidth(TrackingChart::legendWidth);
-    m_legendColumn = new QVBoxLayout(m_legend);
-    m_legendColumn->setContentsMargins(0, 0, 0, 0);
-    m_legendColumn->setSpacing(8);
+    auto *legendColumn = new QVBoxLayout(m_legend);
+    legendColumn->setContentsMargins(0, 0, 0, 0);
+    legendColumn->setSpacing(Theme::metrics().spacing.m);
+    legendColumn->addStretch(1);
+    m_legendRows = std::make_unique<RowStack<LegendEntry>>(
+        legendColumn, [](const LegendEntry &line, QWidget *parent) -> QWidget * {
+            auto *entry = new QWidget(parent);
+            auto *row = new QHBoxLayout(entry);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(Theme::metrics().spacing.s);
+            row->addWidget(new Swatch(line.color, entry), 0, Qt::AlignTop);
+            auto *name =
+                new ThemedLabel(line.keyword, Fonts::system(Theme::metrics().font.footnote),
+                                Theme::foreground, entry);
+            name->setMaximumLines(2);
+            row->addWidget(name, 1, Qt::AlignTop);
+            return entry;
+        });
     row->addWidget(m_legend, 0, Qt::AlignTop);
     bodyColumn->addWidget(m_plotRow);
-    m_empty = new ThemedLabel(QString::fromUtf8(TrackingChart::emptyText), Fonts::system(13), Theme::secondary, body);
+    m_empty = new ThemedLabel(QString::fromUtf8(TrackingChart::emptyText),
+                              Fonts::system(Theme::metrics().font.body), Theme::secondary, body);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(TrackingChart::height);
     bodyColumn->addWidget(m_empty);
@@ -96,22 +113,10 @@ void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSe
 
 void TrackingChartCard::rebuildLegend(const QList<TrackingChart::Line> &lines)
 {
-    while (QLayoutItem *item = m_legendColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const TrackingChart::Line &line : lines) {
-        auto *entry = new QWidget(m_legend);
-        auto *row = new QHBoxLayout(entry);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        row->addWidget(new Swatch(line.color, entry), 0, Qt::AlignTop);
-        auto *name = new ThemedLabel(line.keyword, Fonts::system(12), Theme::foreground, entry);
-        name->setMaximumLines(2);
-        row->addWidget(name, 1, Qt::AlignTop);
-        m_legendColumn->addWidget(entry);
-    }
-    m_legendColumn->addStretch(1);
+    QList<LegendEntry> entries;
+    for (const TrackingChart::Line &line : lines)
+        entries.append({line.keyword, line.color});
+    m_legendRows->set(entries);
 }
 
 } // namespace Orvane

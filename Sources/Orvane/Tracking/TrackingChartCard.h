@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Kit/RowStack.h"
 #include "Tracking/TrackingChart.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QVBoxLayout;
@@ -39,12 +41,18 @@ public:
 private:
     void rebuildLegend(const QList<TrackingChart::Line> &lines);
 
+    struct LegendEntry {
+        QString keyword;
+        ColorPair color;
+        bool operator==(const LegendEntry &) const = default;
+    };
+
     HSegmented *m_range;
     Panel *m_panel;
     QWidget *m_plotRow;
     TrackingRankChart *m_chart;
     QWidget *m_legend;
-    QVBoxLayout *m_legendColumn;
+    std::unique_ptr<RowStack<LegendEntry>> m_legendRows;
     ThemedLabel *m_empty;
     std::function<void(int)> m_onRange;
 };

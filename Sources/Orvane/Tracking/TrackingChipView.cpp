@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Icons.h"
 #include "Kit/Painting.h"
+#include "Kit/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,8 +12,14 @@ namespace Orvane {
 
 namespace {
 
-QFont titleFont() { return Fonts::system(12, QFont::Medium); }
-QFont countFont() { return Fonts::system(11, QFont::DemiBold); }
+QFont titleFont()
+{
+    return Fonts::system(Theme::metrics().font.footnote, QFont::Medium);
+}
+QFont countFont()
+{
+    return Fonts::system(Theme::metrics().font.caption, QFont::DemiBold);
+}
 constexpr int symbolExtent = 10;
 constexpr int countPaddingX = 6;
 constexpr int countPaddingY = 1;

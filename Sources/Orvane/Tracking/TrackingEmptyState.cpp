@@ -5,6 +5,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "AppWidgets/VolumeCell.h"
 
@@ -40,16 +41,18 @@ TrackingEmptyState::TrackingEmptyState(Actions actions, QWidget *parent)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
+    m_column->setSpacing(Theme::metrics().spacing.xl);
     auto *heading = new QWidget(this);
     auto *lines = new QVBoxLayout(heading);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(6);
+    lines->setSpacing(Theme::metrics().spacing.s);
     auto *title = new ThemedLabel(QStringLiteral("Track where you show up in search"),
-                                  Fonts::system(17, QFont::DemiBold), Theme::foreground, heading);
+                                  Fonts::system(Theme::metrics().font.headline, QFont::DemiBold),
+                                  Theme::foreground, heading);
     title->setAlignment(Qt::AlignHCenter);
-    auto *message = new ThemedLabel(QStringLiteral("Pick short phrases people type into the App Store."),
-                                    Fonts::system(13), Theme::secondary, heading);
+    auto *message =
+        new ThemedLabel(QStringLiteral("Pick short phrases people type into the App Store."),
+                        Fonts::system(Theme::metrics().font.body), Theme::secondary, heading);
     message->setAlignment(Qt::AlignHCenter);
     lines->addWidget(title);
     lines->addWidget(message);
@@ -106,10 +109,12 @@ void TrackingEmptyState::setContent(const QList<TrackingSuggestion> &suggestions
             for (const TrackingSuggestion &suggestion : suggestions) {
                 auto *row = new QWidget(rows);
                 auto *line = new QHBoxLayout(row);
-                line->setContentsMargins(0, 8, 0, 8);
-                line->setSpacing(12);
-                line->addWidget(new ThemedLabel(suggestion.keyword, Fonts::system(13, QFont::Medium),
-                                                Theme::foreground, row));
+                line->setContentsMargins(0, Theme::metrics().spacing.m, 0,
+                                         Theme::metrics().spacing.m);
+                line->setSpacing(Theme::metrics().spacing.l);
+                line->addWidget(new ThemedLabel(
+                    suggestion.keyword, Fonts::system(Theme::metrics().font.body, QFont::Medium),
+                    Theme::foreground, row));
                 line->addStretch(1);
                 line->addWidget(new VolumeCell(suggestion.volume, row));
                 auto *button = new AsyncButton(

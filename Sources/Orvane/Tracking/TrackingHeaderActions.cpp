@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Support/Format.h"
@@ -23,9 +24,10 @@ TrackingHeaderActions::TrackingHeaderActions(AppState &state, std::function<void
     m_checked = new QWidget(this);
     auto *label = new QHBoxLayout(m_checked);
     label->setContentsMargins(0, 0, 0, 0);
-    label->setSpacing(4);
+    label->setSpacing(Theme::metrics().spacing.xs);
     label->addWidget(new SymbolView(Icon::Clock, 12, Theme::secondary, m_checked));
-    m_text = new ThemedLabel(QString(), Fonts::system(12), Theme::secondary, m_checked);
+    m_text = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                             Theme::secondary, m_checked);
     label->addWidget(m_text);
     m_checked->setToolTip(QStringLiteral("Ranks are checked on each sync."));
     m_checked->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

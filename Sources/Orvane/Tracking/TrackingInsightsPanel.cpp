@@ -4,6 +4,7 @@
 #include "Kit/Painting.h"
 #include "Kit/Panel.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -34,12 +35,14 @@ public:
             setToolTip(QStringLiteral("Open the Listing tab"));
         }
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(8);
+        row->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.l,
+                                Theme::metrics().spacing.l, Theme::metrics().spacing.l);
+        row->setSpacing(Theme::metrics().spacing.m);
         auto *symbol = new SymbolView(look.icon, 12, look.tint, this);
         symbol->setTopPadding(2);
         row->addWidget(symbol, 0, Qt::AlignTop);
-        auto *text = new ThemedLabel(look.text, Fonts::system(13), Theme::foreground, this);
+        auto *text = new ThemedLabel(look.text, Fonts::system(Theme::metrics().font.body),
+                                     Theme::foreground, this);
         text->setWordWrap(true);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(text, 1, Qt::AlignTop);
@@ -109,10 +112,11 @@ TrackingInsightsPanel::TrackingInsightsPanel(QWidget *parent) : QWidget(parent)
     auto *heading = new QWidget(content);
     auto *headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
-    headingRow->setSpacing(6);
+    headingRow->setSpacing(Theme::metrics().spacing.s);
     headingRow->addWidget(new SymbolView(Icon::Sparkles, 13, Theme::foreground, heading));
-    headingRow->addWidget(new ThemedLabel(QStringLiteral("Insights"), Fonts::system(13, QFont::DemiBold),
-                                          Theme::foreground, heading));
+    headingRow->addWidget(new ThemedLabel(
+        QStringLiteral("Insights"), Fonts::system(Theme::metrics().font.body, QFont::DemiBold),
+        Theme::foreground, heading));
     headingRow->addStretch(1);
     m_column->addWidget(heading);
     auto *panel = new Panel(std::nullopt, nullptr, false, content, this);

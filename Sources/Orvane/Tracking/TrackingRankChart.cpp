@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/Painting.h"
+#include "Kit/Theme.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -74,19 +75,19 @@ void TrackingRankChart::rebuild()
     auto *dates = new QDateTimeAxis;
     dates->setFormat(QStringLiteral("MMM d"));
     dates->setTickCount(5);
-    dates->setLabelsFont(Fonts::system(11));
+    dates->setLabelsFont(Fonts::system(Theme::metrics().font.caption));
     dates->setLabelsColor(theme.color(Theme::secondary));
     dates->setGridLineVisible(false);
     dates->setLinePenColor(theme.color(Theme::border));
     auto *ranks = new QCategoryAxis;
     ranks->setReverse(true);
     ranks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    ranks->setLabelsFont(Fonts::system(11));
+    ranks->setLabelsFont(Fonts::system(Theme::metrics().font.caption));
     ranks->setLabelsColor(theme.color(Theme::secondary));
     ranks->setGridLineColor(theme.color(Theme::border));
     ranks->setLinePenColor(theme.color(Theme::border));
     ranks->setTitleText(QStringLiteral("Rank"));
-    ranks->setTitleFont(Fonts::system(11));
+    ranks->setTitleFont(Fonts::system(Theme::metrics().font.caption));
     ranks->setTitleBrush(theme.color(Theme::secondary));
     plot->addAxis(dates, Qt::AlignBottom);
     plot->addAxis(ranks, Qt::AlignLeft);

@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Icons.h"
 #include "Kit/Painting.h"
+#include "Kit/Theme.h"
 #include "Tracking/TrackingSparklineView.h"
 
 #include <QFontMetrics>
@@ -14,10 +15,22 @@ namespace Orvane {
 
 namespace {
 
-QFont titleFont() { return Fonts::system(13); }
-QFont tagFont() { return Fonts::system(10, QFont::Medium); }
-QFont valueFont() { return Fonts::system(28, QFont::DemiBold); }
-QFont badgeFont() { return Fonts::system(11, QFont::DemiBold); }
+QFont titleFont()
+{
+    return Fonts::system(Theme::metrics().font.body);
+}
+QFont tagFont()
+{
+    return Fonts::system(Theme::metrics().font.badge, QFont::Medium);
+}
+QFont valueFont()
+{
+    return Fonts::system(Theme::metrics().font.largeTitle, QFont::DemiBold);
+}
+QFont badgeFont()
+{
+    return Fonts::system(Theme::metrics().font.caption, QFont::DemiBold);
+}
 
 constexpr int badgePaddingX = 7;
 constexpr int badgePaddingY = 2;

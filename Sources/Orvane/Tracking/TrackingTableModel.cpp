@@ -1,6 +1,7 @@
 #include "Tracking/TrackingTableModel.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/Theme.h"
 #include "AppWidgets/VolumeCell.h"
 
 #include <algorithm>
@@ -272,7 +273,7 @@ QVariant TrackingTableModel::headerData(int section, Qt::Orientation orientation
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::FontRole)
-        return Fonts::system(12, QFont::DemiBold);
+        return Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/PlainRowsWhenShort.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Tracking/TrackingTableDelegate.h"
 
@@ -20,7 +21,7 @@ TrackingTableSection::TrackingTableSection(Actions actions, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Theme::metrics().spacing.m);
 
     m_model = new TrackingTableModel(this);
     m_table = new QTableView(this);
@@ -66,14 +67,16 @@ TrackingTableSection::TrackingTableSection(Actions actions, QWidget *parent)
     });
     column->addWidget(m_table);
 
-    m_noMatch = new ThemedLabel(QString::fromUtf8(noMatchText), Fonts::system(13), Theme::secondary, this);
+    m_noMatch = new ThemedLabel(QString::fromUtf8(noMatchText),
+                                Fonts::system(Theme::metrics().font.body), Theme::secondary, this);
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setMinimumHeight(80);
     column->addWidget(m_noMatch);
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(0, 0, 0, 0);
-    m_footer = new ThemedLabel(QString(), Fonts::system(12), Theme::muted, this);
+    m_footer = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote),
+                               Theme::muted, this);
     footer->addWidget(m_footer);
     footer->addStretch(1);
     m_export = new HButton(QStringLiteral("Export CSV"), HButton::Kind::Secondary, this);

@@ -1,8 +1,11 @@
 #include "Support/Gui/GuiTestSupport.h"
 
+#include "Kit/ApplicationLook.h"
 #include "Kit/ArtworkCache.h"
+#include "Kit/SystemAppearance.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -31,17 +34,58 @@ QApplication &testApplication()
     return *app;
 }
 
+QString shotsFolder()
+{
+    const QString folder = QStringLiteral(ORVANE_TEST_BINARY_DIR "/shots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+namespace {
+
+QImage keep(QWidget &widget, const QString &name)
+{
+    const QImage image = widget.grab().toImage();
+    image.save(shotsFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+} // namespace
+
 QImage renderToPNG(QWidget &widget, const QString &name, QSize size)
 {
     testApplication();
     widget.resize(size);
     widget.show();
     QApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    const QString folder = QStringLiteral(ORVANE_TEST_BINARY_DIR "/screens");
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
+    return keep(widget, name);
+}
+
+void installLightLook()
+{
+    class LightDesktop final : public SystemAppearanceSource {
+    public:
+        DesktopAppearance current() const override { return {Appearance::Light, true}; }
+    };
+    static const bool installed = [] {
+        installApplicationLook(testApplication(), nullptr, new LightDesktop);
+        return true;
+    }();
+    (void)installed;
+}
+
+QImage shoot(QWidget &widget, const QString &name, int width)
+{
+    installLightLook();
+    widget.resize(width, 10);
+    widget.show();
+    // Rows that fit their texts to the width lay out again once they know it.
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        widget.resize(width, std::max(widget.heightForWidth(width), widget.sizeHint().height()));
+    }
+    QApplication::processEvents();
+    return keep(widget, name);
 }
 
 } // namespace Orvane::Testing

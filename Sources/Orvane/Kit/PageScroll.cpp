@@ -1,0 +1,47 @@
+#include "Kit/PageScroll.h"
+
+#include "Kit/Theme.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+class Background final : public QWidget {
+public:
+    explicit Background(QWidget *parent = nullptr) : QWidget(parent) { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
+    }
+};
+
+} // namespace
+
+PageScroll::PageScroll(int spacing, Backdrop backdrop, QWidget *parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    if (backdrop == Backdrop::Own) {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_body = new Background;
+    } else {
+        m_body = new QWidget(this);
+    }
+    m_column = new QVBoxLayout(m_body);
+    // Clear of the scroll indicator when it is always shown.
+    m_column->setContentsMargins(0, 0, backdrop == Backdrop::Own ? Theme::metrics().spacing.m : 0, 0);
+    m_column->setSpacing(spacing);
+    setWidget(m_body);
+    if (backdrop == Backdrop::Page) {
+        viewport()->setAutoFillBackground(false);
+        m_body->setAutoFillBackground(false);
+    }
+}
+
+} // namespace Orvane
