@@ -36,7 +36,11 @@ void HChip::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    m_selection.animateTo(selected ? 1 : 0, Motion::easeOut(HChipStyle::selectSeconds));
+    // A chip not on screen yet shows its state at once: nobody would see the change play.
+    if (isVisible())
+        m_selection.animateTo(selected ? 1 : 0, Motion::easeOut(HChipStyle::selectSeconds));
+    else
+        m_selection.jumpTo(selected ? 1 : 0);
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
 }
 

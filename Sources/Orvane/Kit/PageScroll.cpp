@@ -26,15 +26,17 @@ PageScroll::PageScroll(int spacing, Backdrop backdrop, QWidget *parent) : QScrol
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // No scroll view shows a scroll bar; the look's scroll-bar adjuster turns them off as well,
+    // but only at the first polish, which may come before this constructor ends.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (backdrop == Backdrop::Own) {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_body = new Background;
     } else {
         m_body = new QWidget(this);
     }
     m_column = new QVBoxLayout(m_body);
-    // Clear of the scroll indicator when it is always shown.
+    // Clear of where the scroll indicator would be, as the page was always laid out.
     m_column->setContentsMargins(0, 0, backdrop == Backdrop::Own ? Theme::metrics().spacing.m : 0, 0);
     m_column->setSpacing(spacing);
     setWidget(m_body);

@@ -15,8 +15,8 @@ public:
     enum class Backdrop {
         // On the page's own background: the viewport and the body draw nothing.
         Page,
-        // The body paints the window background itself and keeps clear of the vertical
-        // scroll bar, which is always shown.
+        // The body paints the window background itself and keeps a margin on the right where
+        // a scroll bar would be.
         Own,
     };
 
