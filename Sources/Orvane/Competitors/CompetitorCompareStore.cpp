@@ -1,8 +1,8 @@
 #include "Competitors/CompetitorCompareStore.h"
 
+#include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 namespace Orvane {
 
@@ -148,7 +148,7 @@ QCoro::Task<> CompetitorCompareStore::runLoad(QPointer<CompetitorCompareStore> s
     if (!self || !self->isCurrent(token, key))
         co_return;
     if (failure)
-        error.set(OrvaneError::describe(failure));
+        error.set(UserFacingError::describe(failure));
     self->m_loading = false;
     state->setMood(Bot::Watch, error.value() ? BotMood::Idle : BotMood::Done);
     self->notify();

@@ -2,10 +2,10 @@
 
 #include "Engine/EngineError.h"
 #include "EngineAPI/StoreDataAPI.h"
+#include "Errors/UserFacingError.h"
 #include "Onboarding/OnboardingModel.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 #include <set>
 
@@ -206,7 +206,7 @@ QCoro::Task<> CompetitorWatchStore::runLoad(QPointer<CompetitorWatchStore> self,
     if (!self || !self->isCurrent(token, key))
         co_return;
     if (failure)
-        error.set(OrvaneError::describe(failure));
+        error.set(UserFacingError::describe(failure));
     self->m_loading = false;
     state->setMood(Bot::Watch, error.value() ? BotMood::Idle : BotMood::Done);
     self->notify();
@@ -303,7 +303,7 @@ QCoro::Task<> CompetitorWatchStore::runAdd(QPointer<CompetitorWatchStore> self, 
         co_return;
     } catch (...) {
         if (self) {
-            error.set(OrvaneError::describe(std::current_exception()));
+            error.set(UserFacingError::describe(std::current_exception()));
             self->notify();
         }
         co_return;
@@ -326,7 +326,7 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
         co_return;
     } catch (...) {
         if (self) {
-            error.set(OrvaneError::describe(std::current_exception()));
+            error.set(UserFacingError::describe(std::current_exception()));
             self->notify();
         }
         co_return;

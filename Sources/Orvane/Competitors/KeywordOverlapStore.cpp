@@ -3,9 +3,9 @@
 #include "Competitors/KeywordOverlap.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "EngineAPI/KeywordsAPI.h"
+#include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 #include <QLocale>
 
@@ -260,7 +260,7 @@ QCoro::Task<> KeywordOverlapStore::runLoad(QPointer<KeywordOverlapStore> self, S
     if (!self || !self->isCurrent(token, key))
         co_return;
     if (failure) {
-        error.set(OrvaneError::describe(failure));
+        error.set(UserFacingError::describe(failure));
         priorities.set({});
     }
     self->m_loading = false;

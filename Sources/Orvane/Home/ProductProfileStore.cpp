@@ -2,9 +2,9 @@
 
 #include "Engine/EngineError.h"
 #include "EngineAPI/TextLimit.h"
+#include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 #include <QRegularExpression>
 
@@ -95,7 +95,7 @@ QCoro::Task<> ProductProfileStore::runLoad(QPointer<ProductProfileStore> self, b
     } catch (...) {
         if (!self || self->key() != started)
             co_return;
-        self->m_error = OrvaneError::describe(std::current_exception());
+        self->m_error = UserFacingError::describe(std::current_exception());
     }
     self->m_loading = false;
     self->notify();

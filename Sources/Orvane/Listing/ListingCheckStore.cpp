@@ -1,25 +1,11 @@
 #include "Listing/ListingCheckStore.h"
 
 #include "EngineAPI/ListingAPI.h"
+#include "Errors/UserFacingError.h"
 #include "Listing/ListingLintLoader.h"
 #include "State/AppState.h"
 
 namespace Orvane {
-
-namespace {
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 ListingCheckStore::ListingCheckStore(AppState *state, SavedApp app, Reload reload,
                                      std::optional<ListingLint> preset, QObject *parent)
@@ -75,7 +61,7 @@ void ListingCheckStore::beginLoad()
             co_return co_await std::move(loading);
         },
         [this](ListingLint result) { apply(std::move(result)); },
-        [this](std::exception_ptr error) { fail(describe(error)); });
+        [this](std::exception_ptr error) { fail(UserFacingError::describe(error)); });
 }
 
 QCoro::Task<> ListingCheckStore::reload()
@@ -98,7 +84,7 @@ QCoro::Task<> ListingCheckStore::reload()
             self->apply(std::move(result));
     } catch (...) {
         if (self)
-            self->fail(describe(std::current_exception()));
+            self->fail(UserFacingError::describe(std::current_exception()));
     }
 }
 

@@ -55,13 +55,6 @@ std::optional<QString> storedText(const std::optional<JSONValue> &value)
     return value->string();
 }
 
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const OrvaneError *>(&error))
-        return own->description();
-    return QString::fromUtf8(error.what());
-}
-
 AIKeyStore emptyKeyStore()
 {
     AIKeyStore keys;
@@ -169,7 +162,7 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
         try {
             located = EngineLocator::locate(m_host.bundleResources);
         } catch (const std::exception &error) {
-            m_unavailable = describe(error);
+            m_unavailable = UserFacingError::describe(error);
             m_engineProblem = m_unavailable;
         }
         if (located) {
@@ -229,7 +222,7 @@ std::optional<QString> AppState::runUpgradeSteps(const EngineLocator &locator)
             AppUpgrade::engineMigrate(locator, EngineLocator::environment({})), 3);
         upgrade.run();
     } catch (const std::exception &error) {
-        return describe(error);
+        return UserFacingError::describe(error);
     }
     if (m_host.backgroundSync)
         return m_host.backgroundSync->reRegisterAfterUpgrade();
@@ -615,7 +608,7 @@ void AppState::erase(const AppWorkspace &workspace)
         workspace.erase(*m_defaults);
     } catch (const std::exception &error) {
         emit toastRequested(QStringLiteral("Could not delete this app's local data: ")
-                            + describe(error));
+                            + UserFacingError::describe(error));
     }
 }
 

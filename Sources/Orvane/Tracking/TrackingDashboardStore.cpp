@@ -1,7 +1,7 @@
 #include "Tracking/TrackingDashboardStore.h"
 
+#include "Errors/UserFacingError.h"
 #include "Rules/CSV.h"
-#include "Support/OrvaneError.h"
 #include "Tracking/TrackingCache.h"
 #include "Tracking/TrackingData.h"
 #include "Tracking/TrackingInsights.h"
@@ -16,12 +16,6 @@
 namespace Orvane {
 
 namespace {
-
-// The thrown error's own description.
-QString describe(const std::exception_ptr &failure)
-{
-    return OrvaneError::describe(failure);
-}
 
 std::optional<QDateTime> latestMeasurement(const QList<TrackedKeyword> &items)
 {
@@ -415,7 +409,7 @@ QCoro::Task<> TrackingDashboardStore::loadInto(std::int64_t appID, Places target
         write(target.items, loaded);
         setLastChecked(loaded);
     } else {
-        write(target.error, std::optional<QString>(describe(failure)));
+        write(target.error, std::optional<QString>(UserFacingError::describe(failure)));
     }
     m_loading = false;
     markChanged();
@@ -555,7 +549,7 @@ QCoro::Task<> TrackingDashboardStore::loadSuggestionsInto(std::optional<SavedApp
     if (failure) {
         write(target.suggestions, QList<TrackingSuggestion>());
         if (!CancellationError::matches(failure))
-            write(target.error, std::optional<QString>(describe(failure)));
+            write(target.error, std::optional<QString>(UserFacingError::describe(failure)));
     } else {
         write(target.suggestions, suggestions);
     }
@@ -595,7 +589,7 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
         co_return;
     if (failure) {
         if (!CancellationError::matches(failure))
-            write(target.error, std::optional<QString>(describe(failure)));
+            write(target.error, std::optional<QString>(UserFacingError::describe(failure)));
         write(target.busyKeywords, QSet<QString>());
         co_return;
     }
@@ -630,7 +624,7 @@ QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_
         co_return;
     if (failure) {
         if (!CancellationError::matches(failure))
-            write(target.error, std::optional<QString>(describe(failure)));
+            write(target.error, std::optional<QString>(UserFacingError::describe(failure)));
         co_return;
     }
     const QString id = keyword.id();
