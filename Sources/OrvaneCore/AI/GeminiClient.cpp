@@ -55,8 +55,8 @@ bool GeminiClient::StreamState::apply(const JSONValue &chunk, const QString &key
 {
     if (const std::optional<JSONValue> error = chunk.find("error")) {
         const int status = int((*error)["code"].intValue().value_or(500));
-        const QString body = QStringLiteral("{\"error\":") + QString::fromUtf8(error->serialize()) +
-                             QLatin1Char('}');
+        const QString body =
+            QString::fromUtf8(JSONValue::object({{QStringLiteral("error"), *error}}).serialize());
         throw AIError::classify(AIProviderID::Gemini, status, {}, body, model, key);
     }
     if (chunk["promptFeedback"]["blockReason"].isString())
