@@ -388,6 +388,38 @@ TEST(UserFacingError, FromThrownErrors)
         "Action stopped");
 }
 
+TEST(UserFacingError, DescribesAThrownErrorByItsOwnText)
+{
+    const QString unknown = QStringLiteral("Something went wrong.");
+    struct Case {
+        const char *name;
+        std::exception_ptr failure;
+        QString described;
+        // What the integration checks show: our own non-empty text as it stands, else worded.
+        QString ownOrWorded;
+    };
+    const UserFacingError unrecognised = UserFacingError::fromRaw(QString());
+    const Case cases[] = {
+        {"own error", std::make_exception_ptr(OrvaneError(QStringLiteral("Key was revoked."))),
+         QStringLiteral("Key was revoked."), QStringLiteral("Key was revoked.")},
+        {"own error, empty", std::make_exception_ptr(OrvaneError(QString())), QString(),
+         unrecognised.message()},
+        {"standard error", std::make_exception_ptr(std::runtime_error("rate limit hit")),
+         QStringLiteral("rate limit hit"), UserFacingError::fromRaw("rate limit hit").message()},
+        {"non-ASCII text", std::make_exception_ptr(std::runtime_error("Größe überschritten")),
+         QString::fromUtf8("Größe überschritten"), unrecognised.message()},
+        {"not an exception", std::make_exception_ptr(42), unknown, unrecognised.message()},
+        {"no error", std::exception_ptr(), unknown, unrecognised.message()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(UserFacingError::describe(c.failure), c.described) << c.name;
+        EXPECT_EQ(UserFacingError::ownTextOrMessage(c.failure), c.ownOrWorded) << c.name;
+    }
+    // Thrown and caught as a reference reads the same.
+    EXPECT_EQ(UserFacingError::describe(OrvaneError(QStringLiteral("Key was revoked."))),
+              QStringLiteral("Key was revoked."));
+}
+
 TEST(UserFacingError, FromEngineErrors)
 {
     struct Case {

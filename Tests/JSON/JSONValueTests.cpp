@@ -312,6 +312,39 @@ TEST(JSONValue, SerialisesCompactly)
     EXPECT_NO_THROW(JSONValue::parse(out));
 }
 
+TEST(JSONValue, LaysOutTextForReadingOnlyInWhiteSpace)
+{
+    const JSONValue built = JSONValue::object(
+        {{"z", JSONValue::array({1, 2.5, JSONValue::array({}), JSONValue::object({})})},
+         {"a", JSONValue::object({{"path", "/opt/x \"q\"\n"}, {"none", JSONValue()}})},
+         {QString::fromUtf8("ü"), true}});
+    const JSONValue parsed =
+        JSONValue::parse(QByteArray(R"({"b":[{"y":1,"x":[]}],"a":"\u001f"})"));
+    struct Case {
+        const char *name;
+        JSONValue value;
+        JSONValue::Layout layout;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"two spaces, spaced separator", built, {2, " : "},
+         "{\n  \"a\" : {\n    \"none\" : null,\n    \"path\" : \"/opt/x \\\"q\\\"\\n\"\n  },\n"
+         "  \"z\" : [\n    1,\n    2.5,\n    [],\n    {}\n  ],\n  \"ü\" : true\n}"},
+        // Parsed objects are laid out in key order too.
+        {"four spaces", parsed, {4, ": "},
+         "{\n    \"a\": \"\\u001f\",\n    \"b\": [\n        {\n            \"x\": [],\n"
+         "            \"y\": 1\n        }\n    ]\n}"},
+        {"scalar", JSONValue("x"), {2, ": "}, "\"x\""},
+        {"empty array", JSONValue::array({}), {2, ": "}, "[]"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray text = c.value.serialize(c.layout);
+        EXPECT_EQ(text, QByteArray(c.text)) << c.name;
+        // Only white space differs from the compact form.
+        EXPECT_EQ(JSONValue::parse(text), c.value) << c.name;
+    }
+}
+
 TEST(JSONValue, ParsedValuesOutliveTheirParentAndParser)
 {
     JSONValue inner;

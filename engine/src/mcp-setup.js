@@ -463,19 +463,15 @@ function edited(client, text, entry) {
 // --- Redacted diff -------------------------------------------------------------------------
 
 const SECRET_KEY = /((?:["']?)[A-Za-z0-9_.-]*(?:key|token|secret|password|passwd|auth|credential|bearer|cookie)[A-Za-z0-9_.-]*["']?\s*[:=]\s*)(["'])(?:\\.|(?!\2).)*\2/gi;
-const SECRET_SHAPES = [
-  /\bsk-[A-Za-z0-9_-]{8,}/g,
-  /\bsk_[A-Za-z0-9_-]{8,}/g,
-  /\bAIza[0-9A-Za-z_-]{20,}/g,
-  /\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}/g,
-  /(Bearer\s+)[A-Za-z0-9._~+/=-]{8,}/gi,
-  /-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?-----END [A-Z ]*PRIVATE KEY-----/g,
-];
+// What a secret looks like: one table with the app's redactor. A shape's first group, when it
+// has one, is kept.
+const SECRET_SHAPES = JSON.parse(fs.readFileSync(new URL('./secret-shapes.json', import.meta.url), 'utf8'))
+  .shapes.map((shape) => new RegExp(shape.pattern, shape.ignoreCase ? 'gi' : 'g'));
 
 export function redact(text) {
   let out = String(text).replace(SECRET_KEY, (_, head, quote) => `${head}${quote}[REDACTED]${quote}`);
   for (const shape of SECRET_SHAPES) {
-    out = out.replace(shape, (match, bearer) => (typeof bearer === 'string' && /^Bearer/i.test(bearer) ? `${bearer}[REDACTED]` : '[REDACTED]'));
+    out = out.replace(shape, (match, kept) => `${typeof kept === 'string' ? kept : ''}[REDACTED]`);
   }
   return out;
 }

@@ -257,3 +257,14 @@ test('edits and redaction, directly', () => {
   assert.equal(redact('"command": "/opt/agent"'), '"command": "/opt/agent"');
   assert.equal(unifiedDiff('a\n', 'a\n', 'f'), '');
 });
+
+test('the redacted diff hides every secret shape the app hides, and only those', () => {
+  // The same samples the app's redactor is tried on: both read one shape table.
+  const samples = JSON.parse(fs.readFileSync(new URL('./fixtures/secret-samples.json', import.meta.url), 'utf8'));
+  assert.ok(samples.redacted.length > 0 && samples.kept.length > 0);
+  for (const { text, secret } of samples.redacted) {
+    assert.ok(text.includes(secret), text);
+    assert.ok(!redact(text).includes(secret), `${text} -> ${redact(text)}`);
+  }
+  for (const text of samples.kept) assert.equal(redact(text), text);
+});

@@ -166,14 +166,8 @@ QCoro::Task<> ChangeStore::perform(QString id, Action action, Send send)
         co_return;
     }
     if (self->m_toasts) {
-        QString description;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            description = QString::fromUtf8(error.what());
-        } catch (...) {
-        }
-        self->m_toasts->show(description, {}, ToastKind::Error, UserFacingError::from(failure));
+        self->m_toasts->show(UserFacingError::describe(failure), {}, ToastKind::Error,
+                             UserFacingError::from(failure));
     }
     // The card then shows the engine's state after the failed attempt.
     QCoro::Task<> refresh = self->refreshStatus(id);

@@ -8,24 +8,12 @@ namespace Orvane {
 
 QString chatBackendRawValue(ChatBackend backend)
 {
-    switch (backend) {
-    case ChatBackend::CLI:
-        return QStringLiteral("cli");
-    case ChatBackend::Codex:
-        return QStringLiteral("codex");
-    case ChatBackend::API:
-        return QStringLiteral("api");
-    }
-    return {};
+    return chatBackends.rawValue(backend);
 }
 
 std::optional<ChatBackend> chatBackendFromRawValue(const QString &rawValue)
 {
-    for (ChatBackend backend : {ChatBackend::CLI, ChatBackend::Codex, ChatBackend::API}) {
-        if (chatBackendRawValue(backend) == rawValue)
-            return backend;
-    }
-    return std::nullopt;
+    return chatBackends.fromRawValue(rawValue);
 }
 
 JSONValue Conversation::json() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AI/AISelection.h"
+#include "Support/EnumTable.h"
 #include "Support/JSONValue.h"
 
 #include <QDateTime>
@@ -14,6 +15,8 @@ namespace Orvane {
 // How a conversation is run: the Claude Code tool, the Codex tool, or the in-app tool loop
 // over a web API provider.
 enum class ChatBackend { CLI, Codex, API };
+inline constexpr auto chatBackends = enumTable<ChatBackend>(
+    {{ChatBackend::CLI, "cli"}, {ChatBackend::Codex, "codex"}, {ChatBackend::API, "api"}});
 
 QString chatBackendRawValue(ChatBackend backend);
 // Exactly "cli", "codex" or "api".

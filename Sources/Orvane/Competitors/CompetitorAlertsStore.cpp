@@ -120,7 +120,7 @@ QCoro::Task<> CompetitorAlertsStore::send(QPointer<CompetitorAlertsStore> self, 
         co_return;
     --self->m_writesInFlight;
     if (failure) {
-        ErrorToastCenter::shared().show(failureText(failure), {}, ToastKind::Error, UserFacingError::from(failure));
+        ErrorToastCenter::shared().show(UserFacingError::describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
     } else if (seq == self->m_latestWrite && answer->applied == false) {
         // The newest write lost to a later choice made elsewhere (another engine of the same
         // data folder): show what the engine keeps. Answers to older writes are never shown.

@@ -1,8 +1,8 @@
 #include "Competitors/CompetitorCompareStore.h"
 
+#include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 namespace Orvane {
 

@@ -1,6 +1,6 @@
 #include "Competitors/CompetitorStore.h"
 
-#include "Support/OrvaneError.h"
+#include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 
 namespace Orvane {
@@ -13,19 +13,6 @@ CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
 AppState *CompetitorStore::state() const
 {
     return m_state.data();
-}
-
-QString CompetitorStore::failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OrvaneError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Something went wrong.");
 }
 
 

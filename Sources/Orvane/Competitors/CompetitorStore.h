@@ -24,9 +24,6 @@ public:
     // What carries the typed calls to the engine.
     using Call = EngineCaller;
 
-    // A failure's own description, the text the views show (and word through UserFacingError).
-    static QString failureText(const std::exception_ptr &failure);
-
     AppState *state() const;
 
 signals:

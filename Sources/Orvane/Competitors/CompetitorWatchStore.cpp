@@ -2,10 +2,10 @@
 
 #include "Engine/EngineError.h"
 #include "EngineAPI/StoreDataAPI.h"
+#include "Errors/UserFacingError.h"
 #include "Onboarding/OnboardingModel.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 #include <set>
 

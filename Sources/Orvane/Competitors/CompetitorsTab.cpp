@@ -10,26 +10,7 @@ const QList<CompetitorsTab> &CompetitorsTab::offered()
 
 CompetitorsTab CompetitorsTab::fromStored(const std::optional<QString> &raw)
 {
-    for (CompetitorsTab tab : {Watchlist, Compare, Changes, Overlap}) {
-        if (raw && *raw == tab.rawValue())
-            return tab;
-    }
-    return Watchlist;
-}
-
-QString CompetitorsTab::rawValue() const
-{
-    switch (m_value) {
-    case Watchlist:
-        return QStringLiteral("Watchlist");
-    case Compare:
-        return QStringLiteral("Compare");
-    case Changes:
-        return QStringLiteral("Changes");
-    case Overlap:
-        return QStringLiteral("Keyword Overlap");
-    }
-    return {};
+    return raw ? fromRawValue(*raw).value_or(Watchlist) : CompetitorsTab(Watchlist);
 }
 
 QString CompetitorsTab::title() const

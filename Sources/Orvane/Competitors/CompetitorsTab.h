@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,9 +11,13 @@ namespace Orvane {
 
 // The tabs of the competitors page, stored under "competitorsTab" by raw value. "Changes" is
 // still a valid stored value (it shows the watch list) but not offered in the tab row.
-class CompetitorsTab final {
+class CompetitorsTab final : public RawEnum<CompetitorsTab> {
 public:
     enum Value { Watchlist, Compare, Changes, Overlap };
+    static constexpr auto rawValues = enumTable<Value>({{Watchlist, "Watchlist"},
+                                                        {Compare, "Compare"},
+                                                        {Changes, "Changes"},
+                                                        {Overlap, "Keyword Overlap"}});
 
     constexpr CompetitorsTab(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
@@ -20,7 +26,6 @@ public:
     // A text that is no raw value reads as the watch list.
     static CompetitorsTab fromStored(const std::optional<QString> &raw);
 
-    QString rawValue() const;
     QString title() const;
 
 private:

@@ -3,9 +3,9 @@
 #include "Competitors/KeywordOverlap.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "EngineAPI/KeywordsAPI.h"
+#include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 #include <QLocale>
 

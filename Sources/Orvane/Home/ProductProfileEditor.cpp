@@ -89,7 +89,7 @@ QCoro::Task<> ProductProfileEditor::runSave(QPointer<ProductProfileEditor> self,
         co_await store->save(draft);
     } catch (...) {
         if (self) {
-            self->m_error->setText(UserFacingError::fromRaw(OrvaneError::describe(std::current_exception())).message());
+            self->m_error->setText(UserFacingError::fromRaw(UserFacingError::describe(std::current_exception())).message());
             self->m_error->show();
         }
         co_return;

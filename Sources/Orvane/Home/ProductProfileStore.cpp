@@ -2,9 +2,9 @@
 
 #include "Engine/EngineError.h"
 #include "EngineAPI/TextLimit.h"
+#include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/OrvaneError.h"
 
 #include <QRegularExpression>
 

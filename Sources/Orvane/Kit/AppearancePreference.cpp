@@ -6,28 +6,18 @@ namespace Orvane::AppearancePreferences {
 
 QList<AppearancePreference> all()
 {
-    return {AppearancePreference::System, AppearancePreference::Light, AppearancePreference::Dark};
+    const auto cases = rawValues.cases();
+    return QList<AppearancePreference>(cases.begin(), cases.end());
 }
 
 QString rawValue(AppearancePreference preference)
 {
-    switch (preference) {
-    case AppearancePreference::System:
-        return QStringLiteral("system");
-    case AppearancePreference::Light:
-        return QStringLiteral("light");
-    case AppearancePreference::Dark:
-        return QStringLiteral("dark");
-    }
-    return QStringLiteral("system");
+    return rawValues.rawValue(preference);
 }
 
 std::optional<AppearancePreference> fromRawValue(const QString &raw)
 {
-    for (AppearancePreference preference : all())
-        if (rawValue(preference) == raw)
-            return preference;
-    return std::nullopt;
+    return rawValues.fromRawValue(raw);
 }
 
 QString title(AppearancePreference preference)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,6 +20,12 @@ namespace AppearancePreferences {
 inline const QString defaultsKey = QStringLiteral("appearance");
 
 // In the order the settings screen offers them.
+inline constexpr auto rawValues = enumTable<AppearancePreference>({
+    {AppearancePreference::System, "system"},
+    {AppearancePreference::Light, "light"},
+    {AppearancePreference::Dark, "dark"},
+});
+
 QList<AppearancePreference> all();
 QString rawValue(AppearancePreference preference);
 // "system", "light" or "dark" exactly; any other text (also "Dark") names none.

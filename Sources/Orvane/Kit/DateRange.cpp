@@ -21,26 +21,6 @@ QDateTime addCalendarDays(const QDateTime &local, int days, const QTimeZone &zon
 
 } // namespace
 
-const std::array<DateRange, 2> &DateRange::allCases()
-{
-    static const std::array<DateRange, 2> cases{Week, Month};
-    return cases;
-}
-
-std::optional<DateRange> DateRange::fromRawValue(const QString &rawValue)
-{
-    for (DateRange range : allCases()) {
-        if (range.rawValue() == rawValue)
-            return range;
-    }
-    return std::nullopt;
-}
-
-QString DateRange::rawValue() const
-{
-    return m_value == Week ? QStringLiteral("Last 7 days") : QStringLiteral("Last 30 days");
-}
-
 DateRange::Bounds DateRange::bounds() const
 {
     return bounds(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -11,9 +13,12 @@ namespace Orvane {
 
 // The reporting period of the analytics screens: the last 7 or the last 30 days, ending
 // yesterday, as the start and end dates the engine's analytics tools take.
-class DateRange final {
+class DateRange final : public RawEnum<DateRange> {
 public:
     enum Value { Week, Month };
+    // The raw value is the title, matched exactly ("Last 7 days").
+    static constexpr auto rawValues =
+        enumTable<Value>({{Week, "Last 7 days"}, {Month, "Last 30 days"}});
 
     struct Bounds {
         QString start;
@@ -24,12 +29,6 @@ public:
     constexpr DateRange(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<DateRange, 2> &allCases();
-    // The title, exactly ("Last 7 days"); none for any other text.
-    static std::optional<DateRange> fromRawValue(const QString &rawValue);
-
-    // The title.
-    QString rawValue() const;
     QString id() const { return rawValue(); }
     int days() const { return m_value == Week ? 7 : 30; }
 

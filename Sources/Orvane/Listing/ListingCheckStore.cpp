@@ -1,21 +1,11 @@
 #include "Listing/ListingCheckStore.h"
 
 #include "EngineAPI/ListingAPI.h"
+#include "Errors/UserFacingError.h"
 #include "Listing/ListingLintLoader.h"
 #include "State/AppState.h"
 
 namespace Orvane {
-
-QString ListingCheckStore::describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 ListingCheckStore::ListingCheckStore(AppState *state, SavedApp app, Reload reload,
                                      std::optional<ListingLint> preset, QObject *parent)

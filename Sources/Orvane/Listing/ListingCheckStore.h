@@ -60,7 +60,6 @@ private:
 
     Key loadKey() const;
     Completion<> beginLoad();
-    static QString describe(const std::exception_ptr &error);
 
     QPointer<AppState> m_state;
     SavedApp m_app;
@@ -68,7 +67,7 @@ private:
     std::optional<ListingLint> m_preset;
     std::optional<ListingLint> m_result;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
-    ScreenLoader<Key> m_loader{this, m_notifier, &ListingCheckStore::describe};
+    ScreenLoader<Key> m_loader{this, m_notifier};
 };
 
 // The live check under a draft: the draft is sent to the engine's draft check only once it stayed the same

@@ -4,7 +4,6 @@
 #include "Engine/EngineError.h"
 #include "EngineAPI/KeywordsAPI.h"
 #include "Support/Completion.h"
-#include "Support/OrvaneError.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,11 +13,6 @@ namespace Orvane {
 namespace {
 
 
-
-QString describe(const std::exception_ptr &failure)
-{
-    return OrvaneError::describe(failure);
-}
 
 QSet<QString> lowerCased(const QStringList &keywords)
 {
@@ -291,7 +285,7 @@ QCoro::Task<> KeywordResearchStore::analyze()
     }
 
     if (failure) {
-        target.write(&Screen::error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
     } else {
         QStringList related;
         for (const KeywordsAPI::Suggestion &entry : suggestions->suggestions) {
@@ -372,7 +366,7 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
         failure = std::current_exception();
     }
     if (failure) {
-        target.write(&Screen::error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
     } else {
         target.write(&Screen::trackedSet, target.screen().trackedSet | lowerCased(keywords));
         const QString notice =
@@ -409,7 +403,7 @@ QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
         failure = std::current_exception();
     }
     if (failure) {
-        target.write(&Screen::error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
     } else {
         QSet<QString> tracked = target.screen().trackedSet;
         tracked.remove(keyword.toLower());
@@ -456,7 +450,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
     }
 
     if (failure) {
-        target.write(&Screen::error, std::optional<QString>(describe(failure)));
+        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
     } else {
         const bool cancelled = result->cancelled;
         const std::int64_t errors = result->errors.value_or(
@@ -547,7 +541,7 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
         failure = std::current_exception();
     }
     if (failure)
-        target.write(&Screen::discoveryError, std::optional<QString>(describe(failure)));
+        target.write(&Screen::discoveryError, std::optional<QString>(UserFacingError::describe(failure)));
     target.write(&Screen::discovering, false);
 }
 
@@ -585,7 +579,7 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
         }
         if (failure) {
             if (toasts && !CancellationError::matches(failure))
-                toasts->show(describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
+                toasts->show(UserFacingError::describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
             allWatched = false;
             break;
         }

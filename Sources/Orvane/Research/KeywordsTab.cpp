@@ -6,7 +6,7 @@ namespace Orvane {
 
 const QList<KeywordsTab> &KeywordsTab::all()
 {
-    static const QList<KeywordsTab> tabs{Discover, Tracking, Optimize, Localize, Bulk};
+    static const QList<KeywordsTab> tabs(allCases().begin(), allCases().end());
     return tabs;
 }
 
@@ -29,32 +29,6 @@ QString KeywordsTab::title(Main tab)
         return QStringLiteral("Localize");
     }
     return {};
-}
-
-QString KeywordsTab::rawValue() const
-{
-    switch (m_value) {
-    case Discover:
-        return QStringLiteral("Discover");
-    case Tracking:
-        return QStringLiteral("Tracking");
-    case Optimize:
-        return QStringLiteral("Optimize");
-    case Localize:
-        return QStringLiteral("Localize");
-    case Bulk:
-        return QStringLiteral("Bulk Edit");
-    }
-    return {};
-}
-
-std::optional<KeywordsTab> KeywordsTab::fromRawValue(const QString &raw)
-{
-    for (KeywordsTab tab : all()) {
-        if (tab.rawValue() == raw)
-            return tab;
-    }
-    return std::nullopt;
 }
 
 KeywordsTab KeywordsTab::fromStored(const std::optional<JSONValue> &stored)

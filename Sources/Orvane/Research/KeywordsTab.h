@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/EnumTable.h"
 #include "Support/JSONValue.h"
 
 #include <QList>
@@ -15,9 +16,14 @@ class UserDefaults;
 // view (or another screen) opens a tab by writing the setting. Five values stand behind the
 // four tabs of the tab bar: "Optimize" and "Bulk Edit" both show Listing, the first with the
 // optimisation sheet over the listing editor.
-class KeywordsTab final {
+class KeywordsTab final : public RawEnum<KeywordsTab> {
 public:
     enum Value { Discover, Tracking, Optimize, Localize, Bulk };
+    static constexpr auto rawValues = enumTable<Value>({{Discover, "Discover"},
+                                                        {Tracking, "Tracking"},
+                                                        {Optimize, "Optimize"},
+                                                        {Localize, "Localize"},
+                                                        {Bulk, "Bulk Edit"}});
     // The tab bar's tabs; a tab's title is its raw value.
     enum class Main { Discover, Tracking, Listing, Localize };
 
@@ -30,8 +36,6 @@ public:
     static const QList<Main> &mainTabs();
     static QString title(Main tab);
 
-    QString rawValue() const;
-    static std::optional<KeywordsTab> fromRawValue(const QString &raw);
     // Nothing stored, or a text that is no raw value, reads as Discover.
     static KeywordsTab fromStored(const std::optional<JSONValue> &stored);
     // What a stored value is rewritten to: "Lists" (an older name) becomes Tracking, any other

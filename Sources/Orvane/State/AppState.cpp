@@ -53,13 +53,6 @@ std::optional<QString> storedText(const std::optional<JSONValue> &value)
     return value->string();
 }
 
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const OrvaneError *>(&error))
-        return own->description();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 // MARK: Values
@@ -148,7 +141,7 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
         try {
             located = EngineLocator::locate(m_host.bundleResources);
         } catch (const std::exception &error) {
-            m_unavailable = describe(error);
+            m_unavailable = UserFacingError::describe(error);
             m_engineProblem = m_unavailable;
         }
         if (located) {
@@ -239,7 +232,7 @@ std::optional<QString> AppState::runUpgradeSteps(const EngineLocator &locator)
             AppUpgrade::engineMigrate(locator, EngineLocator::environment({})), 3);
         upgrade.run();
     } catch (const std::exception &error) {
-        return describe(error);
+        return UserFacingError::describe(error);
     }
     // Part of the start-up upgrade, which ends before the state exists: a failure here keeps
     // the engine off like a failed migration, so it is awaited before going on.
@@ -571,7 +564,7 @@ void AppState::erase(const AppWorkspace &workspace)
         workspace.erase(*m_defaults);
     } catch (const std::exception &error) {
         emit toastRequested(QStringLiteral("Could not delete this app's local data: ")
-                            + describe(error));
+                            + UserFacingError::describe(error));
     }
 }
 

@@ -15,23 +15,9 @@ namespace Orvane {
 
 namespace {
 
-QString describe(const std::exception_ptr &failure)
-{
-    // An integration's own errors are written for the user as they are.
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OrvaneError &error) {
-        if (!error.description().isEmpty())
-            return error.description();
-    } catch (...) {
-    }
-    const UserFacingError words = UserFacingError::from(failure);
-    return words.message().isEmpty() ? words.title : words.message();
-}
-
 IntegrationCheckStatus needsAttention(const std::exception_ptr &failure)
 {
-    return {IntegrationCheckStatus::State::NeedsAttention, std::nullopt, describe(failure)};
+    return {IntegrationCheckStatus::State::NeedsAttention, std::nullopt, UserFacingError::ownTextOrMessage(failure)};
 }
 
 // One integration's check; touches no state, so the four run side by side.
@@ -113,7 +99,7 @@ QCoro::Task<> AppState::loadProviders()
     if (!self)
         co_return;
     if (failure) {
-        setProvidersError(describe(failure));
+        setProvidersError(UserFacingError::ownTextOrMessage(failure));
         setProvidersLoading(false);
         co_return;
     }

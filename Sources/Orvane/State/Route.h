@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QString>
 
 #include <array>
@@ -10,17 +12,18 @@
 namespace Orvane {
 
 // The sidebar's groups of screens, in their order.
-class RouteGroup final {
+class RouteGroup final : public RawEnum<RouteGroup> {
 public:
     enum Value { Workspace, Intelligence, Business, Setup };
+    // The heading, case-sensitive.
+    static constexpr auto rawValues = enumTable<Value>({{Workspace, "Workspace"},
+                                                        {Intelligence, "Intelligence"},
+                                                        {Business, "Business"},
+                                                        {Setup, "Setup"}});
 
     constexpr RouteGroup(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<RouteGroup, 4> &allCases();
-    // The heading ("Workspace", ...), case-sensitive.
-    static std::optional<RouteGroup> fromRawValue(const QString &rawValue);
-    QString rawValue() const;
     QString id() const { return rawValue(); }
 
 private:
@@ -28,7 +31,7 @@ private:
 };
 
 // The screens, one shown at a time; the id is stored under "route".
-class Route final {
+class Route final : public RawEnum<Route> {
 public:
     enum Value {
         Overview,
@@ -44,15 +47,23 @@ public:
         Integrations,
         Settings,
     };
+    // Case-sensitive.
+    static constexpr auto rawValues = enumTable<Value>({{Overview, "overview"},
+                                                        {Chat, "chat"},
+                                                        {ScheduledTasks, "scheduledTasks"},
+                                                        {Research, "research"},
+                                                        {Keywords, "keywords"},
+                                                        {Competitors, "competitors"},
+                                                        {Reviews, "reviews"},
+                                                        {Opportunities, "opportunities"},
+                                                        {Analytics, "analytics"},
+                                                        {Ads, "ads"},
+                                                        {Integrations, "integrations"},
+                                                        {Settings, "settings"}});
 
     constexpr Route(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<Route, 12> &allCases();
-    // Case-sensitive.
-    static std::optional<Route> fromRawValue(const QString &rawValue);
-
-    QString rawValue() const;
     QString id() const { return rawValue(); }
     // The name shown in the sidebar and menus.
     QString title() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Errors/UserFacingError.h"
 #include "State/ChangeNotifier.h"
 #include "Support/KeyedTask.h"
 #include "Support/OrvaneError.h"
@@ -130,7 +131,7 @@ public:
     }
 
 private:
-    static QString describeFailure(const std::exception_ptr &failure) { return OrvaneError::describe(failure); }
+    static QString describeFailure(const std::exception_ptr &failure) { return UserFacingError::describe(failure); }
 
     // A load that gave up by itself (its state went away) while still the newest: it ends
     // without an answer and without an error.

@@ -9,7 +9,6 @@
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "State/AppState.h"
-#include "Support/OrvaneError.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,23 +19,6 @@
 #include <QVBoxLayout>
 
 namespace Orvane {
-
-namespace {
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const OrvaneError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Something went wrong.");
-}
-
-} // namespace
 
 TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QString appName,
                                        std::function<void()> onAdded, QWidget *parent)
@@ -182,7 +164,7 @@ QCoro::Task<> TrackKeywordsSheet::add()
         refresh();
         co_return;
     }
-    m_error = describe(failure);
+    m_error = UserFacingError::describe(failure);
     m_busy = false;
     refresh();
     m_toasts.show(*m_error);

@@ -1,7 +1,7 @@
 #include "Tracking/TrackingDashboardStore.h"
 
+#include "Errors/UserFacingError.h"
 #include "Rules/CSV.h"
-#include "Support/OrvaneError.h"
 #include "Tracking/TrackingCache.h"
 #include "Tracking/TrackingData.h"
 #include "Tracking/TrackingInsights.h"
@@ -16,12 +16,6 @@
 namespace Orvane {
 
 namespace {
-
-// The thrown error's own description.
-QString describe(const std::exception_ptr &failure)
-{
-    return OrvaneError::describe(failure);
-}
 
 std::optional<QDateTime> latestMeasurement(const QList<TrackedKeyword> &items)
 {
@@ -574,7 +568,7 @@ QCoro::Task<> TrackingDashboardStore::loadSuggestionsInto(std::optional<SavedApp
     if (failure) {
         write(target, &Screen::suggestions, QList<TrackingSuggestion>());
         if (!CancellationError::matches(failure))
-            write(target, &Screen::error, std::optional<QString>(describe(failure)));
+            write(target, &Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
     } else {
         write(target, &Screen::suggestions, suggestions);
     }
@@ -614,7 +608,7 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
         co_return;
     if (failure) {
         if (!CancellationError::matches(failure))
-            write(target, &Screen::error, std::optional<QString>(describe(failure)));
+            write(target, &Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
         write(target, &Screen::busyKeywords, QSet<QString>());
         co_return;
     }
@@ -649,7 +643,7 @@ QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_
         co_return;
     if (failure) {
         if (!CancellationError::matches(failure))
-            write(target, &Screen::error, std::optional<QString>(describe(failure)));
+            write(target, &Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
         co_return;
     }
     const QString id = keyword.id();

@@ -2,38 +2,6 @@
 
 namespace Orvane {
 
-const std::array<TrackingFilter, 5> &TrackingFilter::allCases()
-{
-    static const std::array<TrackingFilter, 5> cases{All, Top10, MovingUp, Dropped, NotRanking};
-    return cases;
-}
-
-std::optional<TrackingFilter> TrackingFilter::fromRawValue(const QString &rawValue)
-{
-    for (TrackingFilter filter : allCases()) {
-        if (filter.rawValue() == rawValue)
-            return filter;
-    }
-    return std::nullopt;
-}
-
-QString TrackingFilter::rawValue() const
-{
-    switch (m_value) {
-    case All:
-        return QStringLiteral("all");
-    case Top10:
-        return QStringLiteral("top10");
-    case MovingUp:
-        return QStringLiteral("movingUp");
-    case Dropped:
-        return QStringLiteral("dropped");
-    case NotRanking:
-        return QStringLiteral("notRanking");
-    }
-    return {};
-}
-
 QString TrackingFilter::title() const
 {
     switch (m_value) {

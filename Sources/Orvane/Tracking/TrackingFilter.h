@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineAPI/TrackedKeyword.h"
+#include "Support/EnumTable.h"
 
 #include <QList>
 #include <QString>
@@ -12,18 +13,18 @@ namespace Orvane {
 
 // The filter chips above the keyword table, in chip order. The table keeps a row with the same
 // predicate the chip counts with.
-class TrackingFilter final {
+class TrackingFilter final : public RawEnum<TrackingFilter> {
 public:
     enum Value { All, Top10, MovingUp, Dropped, NotRanking };
+    static constexpr auto rawValues = enumTable<Value>({{All, "all"},
+                                                        {Top10, "top10"},
+                                                        {MovingUp, "movingUp"},
+                                                        {Dropped, "dropped"},
+                                                        {NotRanking, "notRanking"}});
 
     constexpr TrackingFilter(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<TrackingFilter, 5> &allCases();
-    // Exactly one of the five raw values.
-    static std::optional<TrackingFilter> fromRawValue(const QString &rawValue);
-    // "all", "top10", "movingUp", "dropped", "notRanking".
-    QString rawValue() const;
     // "All", "Top 10", "Moving up", "Dropped", "Not ranking".
     QString title() const;
 

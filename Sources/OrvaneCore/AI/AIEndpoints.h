@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AI/AIProviderID.h"
+#include "Support/EndpointTable.h"
 
 #include <QString>
 #include <QUrl>
@@ -17,10 +18,6 @@ namespace AIEndpoints {
 QUrl base(AIProviderID provider);
 QUrl productionBase(AIProviderID provider);
 void setOverride(AIProviderID provider, const std::optional<QUrl> &base);
-
-// The base with one more path piece, joined by exactly one slash. The piece is taken as
-// already percent-encoded; a query in it stays a query.
-QUrl appending(const QUrl &base, const QString &encodedPiece);
 
 } // namespace AIEndpoints
 

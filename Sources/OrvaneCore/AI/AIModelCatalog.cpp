@@ -174,28 +174,28 @@ AIHTTPRequest listRequest(AIProviderID provider, const QString &key,
     const QByteArray bearer = "Bearer " + key.toUtf8();
     switch (provider) {
     case AIProviderID::Anthropic:
-        request.url = AIEndpoints::appending(AIEndpoints::base(provider),
+        request.url = Endpoints::appending(AIEndpoints::base(provider),
                                              QStringLiteral("v1/models?limit=100"));
         request.setHeader("x-api-key", key.toUtf8());
         request.setHeader("anthropic-version", "2026-10-21");
         break;
     case AIProviderID::OpenAI:
-        request.url = AIEndpoints::appending(AIEndpoints::base(provider), QStringLiteral("models"));
+        request.url = Endpoints::appending(AIEndpoints::base(provider), QStringLiteral("models"));
         request.setHeader("authorization", bearer);
         break;
     case AIProviderID::Gemini:
-        request.url = AIEndpoints::appending(AIEndpoints::base(provider),
+        request.url = Endpoints::appending(AIEndpoints::base(provider),
                                              QStringLiteral("v1beta/models?pageSize=200"));
         request.setHeader("x-goog-api-key", key.toUtf8());
         break;
     case AIProviderID::OpenRouter:
-        request.url = AIEndpoints::appending(AIEndpoints::base(provider), QStringLiteral("models"));
+        request.url = Endpoints::appending(AIEndpoints::base(provider), QStringLiteral("models"));
         request.setHeader("authorization", bearer);
         break;
     case AIProviderID::Compatible:
         if (!endpoint || !AISelection::validEndpoint(*endpoint))
             throw ReviewAnalysisError::provider(QStringLiteral("Save the API base URL first."));
-        request.url = AIEndpoints::appending(QUrl(*endpoint), QStringLiteral("models"));
+        request.url = Endpoints::appending(QUrl(*endpoint), QStringLiteral("models"));
         request.setHeader("authorization", bearer);
         break;
     }

@@ -2,34 +2,6 @@
 
 namespace Orvane {
 
-const std::array<AIProviderID, 5> &AIProviderID::allCases()
-{
-    static const std::array<AIProviderID, 5> cases = {Anthropic, OpenAI, Gemini, OpenRouter,
-                                                      Compatible};
-    return cases;
-}
-
-std::optional<AIProviderID> AIProviderID::fromRawValue(const QString &rawValue)
-{
-    for (AIProviderID provider : allCases()) {
-        if (provider.rawValue() == rawValue)
-            return provider;
-    }
-    return std::nullopt;
-}
-
-QString AIProviderID::rawValue() const
-{
-    switch (m_value) {
-    case Anthropic: return QStringLiteral("anthropic");
-    case OpenAI: return QStringLiteral("openai");
-    case Gemini: return QStringLiteral("gemini");
-    case OpenRouter: return QStringLiteral("openrouter");
-    case Compatible: return QStringLiteral("compatible");
-    }
-    return {};
-}
-
 QString AIProviderID::displayName() const
 {
     switch (m_value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/EnumTable.h"
 #include "Support/JSONValue.h"
 
 #include <QString>
@@ -13,18 +14,19 @@ namespace Orvane {
 
 // The five HTTP AI providers that take an API key, with their fixed facts. The case order is
 // the order in which providers are tried.
-class AIProviderID final {
+class AIProviderID final : public RawEnum<AIProviderID> {
 public:
     enum Value { Anthropic, OpenAI, Gemini, OpenRouter, Compatible };
+    // Case-sensitive.
+    static constexpr auto rawValues = enumTable<Value>({{Anthropic, "anthropic"},
+                                                        {OpenAI, "openai"},
+                                                        {Gemini, "gemini"},
+                                                        {OpenRouter, "openrouter"},
+                                                        {Compatible, "compatible"}});
 
     constexpr AIProviderID(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<AIProviderID, 5> &allCases();
-    // Case-sensitive.
-    static std::optional<AIProviderID> fromRawValue(const QString &rawValue);
-
-    QString rawValue() const;
     QString id() const { return rawValue(); }
     QString displayName() const;
     QString shortName() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QString>
 
 #include <array>
@@ -10,7 +12,7 @@ namespace Orvane {
 
 // The screens the chat can open in a sheet over the conversation, named as the model and the
 // engine name them ("show_app_controls" with a "feature" argument).
-class ChatControlFeature final {
+class ChatControlFeature final : public RawEnum<ChatControlFeature> {
 public:
     enum Value {
         Overview,
@@ -36,17 +38,38 @@ public:
         Superwall,
         Paywalls,
     };
+    // Case-sensitive.
+    static constexpr auto rawValues = enumTable<Value>({
+        {Overview, "overview"},
+        {ScheduledTasks, "scheduledTasks"},
+        {Research, "research"},
+        {Keywords, "keywords"},
+        {Competitors, "competitors"},
+        {Reviews, "reviews"},
+        {Opportunities, "opportunities"},
+        {Analytics, "analytics"},
+        {Ads, "ads"},
+        {Integrations, "integrations"},
+        {Settings, "settings"},
+        {Apps, "apps"},
+        {Release, "release"},
+        {Conversion, "conversion"},
+        {Changes, "changes"},
+        {AI, "ai"},
+        {AIClients, "ai_clients"},
+        {ASC, "asc"},
+        {AppleAds, "apple_ads"},
+        {RevenueCat, "revenuecat"},
+        {Superwall, "superwall"},
+        {Paywalls, "paywalls"},
+    });
 
     constexpr ChatControlFeature(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<ChatControlFeature, 22> &allCases();
-    // Case-sensitive.
-    static std::optional<ChatControlFeature> fromRawValue(const QString &rawValue);
     // From "app_controls"."feature" of a "show_app_controls" result.
     static std::optional<ChatControlFeature> fromToolResult(const QString &resultText);
 
-    QString rawValue() const;
     QString id() const { return rawValue(); }
     QString title() const;
 

@@ -9,7 +9,6 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <QSaveFile>
 #include <QThread>
@@ -99,10 +98,10 @@ std::optional<QString> knownResult(bool wait)
     return state.result;
 }
 
+// Keys in order and four-space indents, as the tool's own files are laid out.
 QByteArray prettySortedJSON(const JSONValue &value)
 {
-    // QJsonObject keeps its keys sorted.
-    return QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Indented);
+    return value.serialize({.indent = 4, .keySeparator = ": "}) + '\n';
 }
 
 } // namespace

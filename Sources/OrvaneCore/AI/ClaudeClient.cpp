@@ -146,7 +146,7 @@ ClaudeClient::ClaudeClient(QString apiKey, QString model,
 QUrl ClaudeClient::endpoint()
 {
     static const QUrl address =
-        AIEndpoints::appending(AIEndpoints::productionBase(AIProviderID::Anthropic), "v1/messages");
+        Endpoints::appending(AIEndpoints::productionBase(AIProviderID::Anthropic), "v1/messages");
     return address;
 }
 
@@ -217,7 +217,7 @@ AIHTTPRequest ClaudeClient::makeRequest(const AIChatRequest &request) const
          {"messages", JSONValue(messages(request.messages))}});
 
     return StreamingClient::turnRequest(
-        AIEndpoints::appending(m_base, "v1/messages"), body,
+        Endpoints::appending(m_base, "v1/messages"), body,
         {{"x-api-key", m_apiKey.toUtf8()}, {"anthropic-version", apiVersion().toUtf8()}});
 }
 
@@ -232,7 +232,7 @@ QCoro::Task<AITurn> ClaudeClient::stream(AIChatRequest request, AIEventHandler o
 QCoro::Task<QString> ClaudeClient::test(CancellationToken cancel) const
 {
     const AIHTTPRequest request = StreamingClient::testRequest(
-        AIEndpoints::appending(m_base, "v1/models/" + m_model),
+        Endpoints::appending(m_base, "v1/models/" + m_model),
         {{"x-api-key", m_apiKey.toUtf8()}, {"anthropic-version", apiVersion().toUtf8()}});
     return StreamingClient::testKey(connection(), request, QStringLiteral("display_name"),
                                     std::move(cancel));

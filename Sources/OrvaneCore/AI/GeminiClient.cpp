@@ -55,8 +55,8 @@ bool GeminiClient::StreamState::apply(const JSONValue &chunk, const QString &key
 {
     if (const std::optional<JSONValue> error = chunk.find("error")) {
         const int status = int((*error)["code"].intValue().value_or(500));
-        const QString body = QStringLiteral("{\"error\":") + QString::fromUtf8(error->serialize()) +
-                             QLatin1Char('}');
+        const QString body =
+            QString::fromUtf8(JSONValue::object({{QStringLiteral("error"), *error}}).serialize());
         throw AIError::classify(AIProviderID::Gemini, status, {}, body, model, key);
     }
     if (chunk["promptFeedback"]["blockReason"].isString())
@@ -278,7 +278,7 @@ AIHTTPRequest GeminiClient::makeRequest(const AIChatRequest &request) const
             {JSONValue::object({{"functionDeclarations", JSONValue(std::move(declarations))}})});
     }
     return StreamingClient::turnRequest(
-        AIEndpoints::appending(m_base, "v1beta/models/" + encodedModel(m_model) +
+        Endpoints::appending(m_base, "v1beta/models/" + encodedModel(m_model) +
                                            ":streamGenerateContent?alt=sse"),
         JSONValue(std::move(body)), {{"x-goog-api-key", m_apiKey.toUtf8()}});
 }
@@ -294,7 +294,7 @@ QCoro::Task<AITurn> GeminiClient::stream(AIChatRequest request, AIEventHandler o
 QCoro::Task<QString> GeminiClient::test(CancellationToken cancel) const
 {
     const AIHTTPRequest request = StreamingClient::testRequest(
-        AIEndpoints::appending(m_base, "v1beta/models/" + encodedModel(m_model)),
+        Endpoints::appending(m_base, "v1beta/models/" + encodedModel(m_model)),
         {{"x-goog-api-key", m_apiKey.toUtf8()}});
     return StreamingClient::testKey(connection(), request, QStringLiteral("displayName"),
                                     std::move(cancel));

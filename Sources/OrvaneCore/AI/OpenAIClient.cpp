@@ -310,7 +310,7 @@ AIHTTPRequest OpenAIClient::makeRequest(const AIChatRequest &request) const
         body[QStringLiteral("reasoning")] = JSONValue::object({{"effort", "medium"}});
         body[QStringLiteral("include")] = JSONValue::array({"reasoning.encrypted_content"});
     }
-    return StreamingClient::turnRequest(AIEndpoints::appending(m_base, "responses"),
+    return StreamingClient::turnRequest(Endpoints::appending(m_base, "responses"),
                                         JSONValue(std::move(body)),
                                         {{"authorization", StreamingClient::bearer(m_apiKey)}});
 }
@@ -326,7 +326,7 @@ QCoro::Task<AITurn> OpenAIClient::stream(AIChatRequest request, AIEventHandler o
 QCoro::Task<QString> OpenAIClient::test(CancellationToken cancel) const
 {
     const AIHTTPRequest request = StreamingClient::testRequest(
-        AIEndpoints::appending(
+        Endpoints::appending(
             m_base, "models/" + QString::fromUtf8(QUrl::toPercentEncoding(m_model, "/:@"))),
         {{"authorization", StreamingClient::bearer(m_apiKey)}});
     return StreamingClient::testKey(connection(), request, std::nullopt, std::move(cancel));

@@ -304,7 +304,7 @@ AIHTTPRequest OpenRouterClient::makeRequest(const AIChatRequest &request) const
         headers.emplace_back("X-OpenRouter-Title", "Orvane");
         headers.emplace_back("X-Title", "Orvane");
     }
-    return StreamingClient::turnRequest(AIEndpoints::appending(m_baseURL, "chat/completions"),
+    return StreamingClient::turnRequest(Endpoints::appending(m_baseURL, "chat/completions"),
                                         JSONValue(std::move(body)), headers);
 }
 
@@ -322,10 +322,10 @@ QCoro::Task<QString> OpenRouterClient::test(CancellationToken cancel) const
     if (m_providerID != AIProviderID::OpenRouter)
         return compatibleTest();
     const AIHTTPRequest keyRequest =
-        StreamingClient::testRequest(AIEndpoints::appending(m_baseURL, "key"),
+        StreamingClient::testRequest(Endpoints::appending(m_baseURL, "key"),
                                      {{"authorization", StreamingClient::bearer(m_apiKey)}});
     const AIHTTPRequest modelsRequest =
-        StreamingClient::testRequest(AIEndpoints::appending(m_baseURL, "models"), {});
+        StreamingClient::testRequest(Endpoints::appending(m_baseURL, "models"), {});
     return runOpenRouterTest(connection(), keyRequest, modelsRequest, std::move(cancel));
 }
 

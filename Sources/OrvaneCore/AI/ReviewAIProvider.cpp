@@ -103,7 +103,7 @@ AIHTTPRequest AnthropicReviewProvider::request(const QString &system, const QStr
                                                const JSONValue &schema) const
 {
     AIHTTPRequest request;
-    request.url = AIEndpoints::appending(m_base, QStringLiteral("v1/messages"));
+    request.url = Endpoints::appending(m_base, QStringLiteral("v1/messages"));
     request.method = "POST";
     request.timeout = 600;
     request.setHeader("content-type", "application/json");

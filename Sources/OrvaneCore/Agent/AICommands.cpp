@@ -4,6 +4,7 @@
 #include "AI/AISelection.h"
 #include "AI/ReviewAIProvider.h"
 #include "AI/ReviewAIProviders.h"
+#include "Errors/UserFacingError.h"
 #include "Reviews/ReviewAnalysisCache.h"
 #include "Reviews/ReviewAnalyzer.h"
 #include "Secrets/IntegrationCredentialStore.h"
@@ -56,7 +57,7 @@ Answer uncoded(const QString &message)
 
 QString description(const std::exception_ptr &failure)
 {
-    return OrvaneError::describe(failure, QStringLiteral("Unknown error."));
+    return UserFacingError::describe(failure);
 }
 
 std::optional<JSONValue> parsedObject(const QByteArray &input)

@@ -671,6 +671,39 @@ UserFacingError UserFacingError::from(const std::exception &error)
     return fromRaw(QString::fromUtf8(error.what()));
 }
 
+QString UserFacingError::describe(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const OrvaneError *>(&error))
+        return own->description();
+    return QString::fromUtf8(error.what());
+}
+
+QString UserFacingError::describe(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return describe(error);
+    } catch (...) {
+    }
+    return QStringLiteral("Something went wrong.");
+}
+
+QString UserFacingError::ownTextOrMessage(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const OrvaneError &error) {
+        if (!error.description().isEmpty())
+            return error.description();
+    } catch (...) {
+    }
+    const UserFacingError words = from(failure);
+    return words.message().isEmpty() ? words.title : words.message();
+}
+
 UserFacingError UserFacingError::from(const std::exception_ptr &error)
 {
     try {

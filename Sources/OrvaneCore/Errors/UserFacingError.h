@@ -30,6 +30,15 @@ struct UserFacingError {
     // A cancelled load reads as stopped, a timed-out one as slow, any other as unreachable.
     static UserFacingError fromNetworkError(QNetworkReply::NetworkError code);
 
+    // The thrown error's own text, which stores keep and views word through fromRaw: an
+    // OrvaneError's description, any other standard exception's text, and "Something went
+    // wrong." for anything else or no error at all.
+    static QString describe(const std::exception_ptr &failure);
+    static QString describe(const std::exception &error);
+    // Our own errors are written for the user and shown as they stand when not empty; anything
+    // else as its worded message (the title when the message is empty).
+    static QString ownTextOrMessage(const std::exception_ptr &failure);
+
     // The engine error codes that have texts of their own, in table order.
     static QStringList tableCodes();
 };

@@ -5,9 +5,9 @@
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Secrets/IntegrationError.h"
 #include "Support/Completion.h"
+#include "Support/HTTPReply.h"
 #include "Support/JSONValue.h"
 #include "Support/NetworkError.h"
-#include "Support/SharedNetworkManager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -36,65 +36,6 @@ constexpr int revenueCatChoiceLimit = 8;
 
 // ---- The default request function -------------------------------------------------------
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
-    {
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
-// Resolved by the reply's next sign of progress; the waiter resumes from the event loop.
-class ReplyProgress final {
-public:
-    explicit ReplyProgress(QNetworkReply *reply)
-    {
-        const auto done = [state = m_done]() mutable { state.resolve(); };
-        m_connections = {QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, done),
-                         QObject::connect(reply, &QNetworkReply::readyRead, reply, done),
-                         QObject::connect(reply, &QNetworkReply::finished, reply, done)};
-    }
-    ~ReplyProgress()
-    {
-        for (const QMetaObject::Connection &connection : m_connections)
-            QObject::disconnect(connection);
-    }
-    ReplyProgress(const ReplyProgress &) = delete;
-    ReplyProgress &operator=(const ReplyProgress &) = delete;
-
-    const Completion<> &fired() const { return m_done; }
-
-private:
-    Completion<> m_done;
-    std::vector<QMetaObject::Connection> m_connections;
-};
-
-bool hasStatus(QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
-// Errors Qt reports for an HTTP status it received: those are answers, not failures.
-bool isHttpAnswer(QNetworkReply *reply)
-{
-    const int code = reply->error();
-    return hasStatus(reply) && (code == QNetworkReply::NoError || (code >= 201 && code <= 299) ||
-                                (code >= 301 && code <= 399) || (code >= 401 && code <= 499));
-}
-
-// Qt at times finishes without error when the connection closes before the announced length.
-bool endedShort(QNetworkReply *reply, qint64 received)
-{
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = reply->rawHeader("content-encoding");
-    if (!length.isValid() ||
-        (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0))
-        return false;
-    return received < length.toLongLong();
-}
-
 bool announcesTooMuch(QNetworkReply *reply)
 {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -105,50 +46,44 @@ QCoro::Task<IntegrationHTTPResponse> send(QPointer<QNetworkAccessManager> given,
                                           IntegrationHTTPRequest request, CancellationToken cancel)
 {
     cancel.throwIfCancelled();
-    QNetworkAccessManager *manager = given ? given.data() : sharedNetworkManager();
-    QNetworkRequest prepared(request.url);
-    for (const auto &[name, value] : request.headers)
-        prepared.setRawHeader(name, value);
-    prepared.setTransferTimeout(std::max(request.timeoutSeconds, 1) * 1000);
-    prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::ManualRedirectPolicy);
-    ReplyPointer reply(request.method == "GET" && request.body.isEmpty()
-                           ? manager->get(prepared)
-                           : manager->sendCustomRequest(prepared, request.method, request.body));
+    HTTPRequest prepared;
+    prepared.url = request.url;
+    prepared.method = request.method;
+    prepared.headers = request.headers;
+    prepared.body = request.body;
+    prepared.transferTimeoutMs = std::max(request.timeoutSeconds, 1) * 1000;
+    prepared.redirects = QNetworkRequest::ManualRedirectPolicy;
     // Bounds what Qt buffers ahead of the reader, so an endless body never fills memory.
-    reply->setReadBufferSize(IntegrationValidator::maxBodyBytes + 1);
-    QNetworkReply *raw = reply.get();
-    const CancellationToken::Registration stop = cancel.onCancel(raw, [raw] {
-        if (!raw->isFinished())
-            raw->abort();
-    });
+    prepared.readBufferBytes = IntegrationValidator::maxBodyBytes + 1;
+    const HTTPReply reply = HTTPReply::send(given.data(), prepared);
+    const CancellationToken::Registration stop = reply.abortOnCancel(cancel);
 
     QByteArray body;
     for (;;) {
-        if (hasStatus(raw) && announcesTooMuch(raw))
+        if (reply.hasStatus() && announcesTooMuch(reply.get()))
             throw IntegrationError::unavailable();
-        if (raw->isOpen() && raw->bytesAvailable() > 0) {
+        if (reply->isOpen() && reply->bytesAvailable() > 0) {
             const qint64 room = IntegrationValidator::maxBodyBytes + 1 - body.size();
-            body += raw->read(std::min<qint64>(raw->bytesAvailable(), room));
+            body += reply->read(std::min<qint64>(reply->bytesAvailable(), room));
             if (body.size() > IntegrationValidator::maxBodyBytes)
                 throw IntegrationError::unavailable();
             continue;
         }
-        if (raw->isFinished())
+        if (reply->isFinished())
             break;
-        const ReplyProgress progress(raw);
-        co_await progress.fired();
+        QCoro::Task<> progress = reply.progress();
+        co_await std::move(progress);
     }
     if (cancel.isCancelled())
         throw CancellationError();
-    if (!hasStatus(raw) && raw->error() == QNetworkReply::NoError)
+    if (!reply.hasStatus() && reply->error() == QNetworkReply::NoError)
         co_return IntegrationHTTPResponse{body, 0};
-    if (!isHttpAnswer(raw))
-        throw NetworkError(raw->error(), raw->errorString());
-    if (endedShort(raw, body.size()))
+    if (!reply.isHttpAnswer())
+        throw NetworkError(reply->error(), reply->errorString());
+    if (reply.endedShort(body.size()))
         throw NetworkError(QNetworkReply::RemoteHostClosedError,
                            QStringLiteral("The connection closed before the answer was complete."));
-    co_return IntegrationHTTPResponse{body, raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()};
+    co_return IntegrationHTTPResponse{body, reply.status()};
 }
 
 // ---- Shared steps of the flows -----------------------------------------------------------

@@ -68,30 +68,18 @@ std::optional<ListingLint::Finding> decodeFinding(const JSONValue &json)
 
 const std::array<ListingLint::Level, 3> &ListingLint::allLevels()
 {
-    static const std::array<Level, 3> levels{Level::Error, Level::Warning, Level::Tip};
-    return levels;
+    static const std::array<Level, 3> cases = levels.cases();
+    return cases;
 }
 
 QString ListingLint::rawValue(Level level)
 {
-    switch (level) {
-    case Level::Error:
-        return QStringLiteral("error");
-    case Level::Warning:
-        return QStringLiteral("warning");
-    case Level::Tip:
-        break;
-    }
-    return QStringLiteral("tip");
+    return levels.rawValue(level);
 }
 
 std::optional<ListingLint::Level> ListingLint::levelFromRawValue(const QString &raw)
 {
-    for (Level level : allLevels()) {
-        if (rawValue(level) == raw)
-            return level;
-    }
-    return std::nullopt;
+    return levels.fromRawValue(raw);
 }
 
 QString ListingLint::label(Level level)

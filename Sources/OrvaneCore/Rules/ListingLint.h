@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/EnumTable.h"
 #include "Support/JSONValue.h"
 
 #include <QString>
@@ -17,6 +18,8 @@ namespace Orvane {
 // small pieces every screen that shows it shares.
 struct ListingLint {
     enum class Level { Error, Warning, Tip };
+    static constexpr auto levels = enumTable<Level>(
+        {{Level::Error, "error"}, {Level::Warning, "warning"}, {Level::Tip, "tip"}});
 
     struct Finding {
         QString rule;

@@ -2,9 +2,9 @@
 
 #include "Rules/CSV.h"
 #include "Rules/FieldLimits.h"
+#include "Support/JSONValue.h"
 #include "Support/UnicodeText.h"
 
-#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -83,11 +83,6 @@ bool inTitle(const QString &word, const Text::TextSet &titleWords, const QString
 {
     return titleWords.count(word) ||
            (hasUnspacedScript(word) && Text::canonical(title).contains(Text::canonical(word)));
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
 }
 
 } // namespace
@@ -230,34 +225,20 @@ QString csv(const std::vector<Row> &rows)
 
 QByteArray json(const std::vector<Row> &rows)
 {
-    // nlohmann keeps object keys sorted and never escapes slashes; the layout follows the
-    // platform writer's pretty form ("key" : value, two-space indents).
-    QByteArray out("[");
-    bool firstRow = true;
+    // Keys in order, "key" : value, two-space indents: the layout of the platform's own writer.
+    JSONValue::Array records;
     for (const Row &row : rows) {
-        std::map<std::string, std::string> members{{"locale", utf8(row.locale)},
-                                                   {"status", utf8(row.status)}};
+        JSONValue::Object members{{QStringLiteral("locale"), JSONValue(row.locale)},
+                                  {QStringLiteral("status"), JSONValue(row.status)}};
         for (Field field : allFields()) {
             const auto value = row.fields.find(field);
-            members[std::string(key(field))] =
-                value == row.fields.end() ? std::string() : utf8(value->second);
+            const std::string_view name = key(field);
+            members.insert_or_assign(QString::fromUtf8(name.data(), qsizetype(name.size())),
+                                     JSONValue(value == row.fields.end() ? QString() : value->second));
         }
-        out += firstRow ? "\n  {" : ",\n  {";
-        firstRow = false;
-        bool firstMember = true;
-        for (const auto &[key, value] : members) {
-            out += firstMember ? "\n    " : ",\n    ";
-            firstMember = false;
-            out +=
-                nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            out += " : ";
-            out += nlohmann::json(value).dump(-1, ' ', false,
-                                              nlohmann::json::error_handler_t::replace);
-        }
-        out += "\n  }";
+        records.push_back(JSONValue(std::move(members)));
     }
-    out += rows.empty() ? "]" : "\n]";
-    return out;
+    return JSONValue(std::move(records)).serialize({.indent = 2, .keySeparator = " : "});
 }
 
 } // namespace Orvane::LocalizationRules

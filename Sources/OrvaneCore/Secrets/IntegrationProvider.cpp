@@ -2,36 +2,6 @@
 
 namespace Orvane {
 
-std::optional<IntegrationProvider> IntegrationProvider::fromRawValue(const QString &id)
-{
-    for (IntegrationProvider provider : allCases()) {
-        if (provider.id() == id)
-            return provider;
-    }
-    return std::nullopt;
-}
-
-const std::array<IntegrationProvider, 4> &IntegrationProvider::allCases()
-{
-    static const std::array<IntegrationProvider, 4> cases{asc, apple_ads, revenuecat, superwall};
-    return cases;
-}
-
-QString IntegrationProvider::id() const
-{
-    switch (m_case) {
-    case asc:
-        return QStringLiteral("asc");
-    case apple_ads:
-        return QStringLiteral("apple_ads");
-    case revenuecat:
-        return QStringLiteral("revenuecat");
-    case superwall:
-        return QStringLiteral("superwall");
-    }
-    return {};
-}
-
 QString IntegrationProvider::account() const
 {
     return QStringLiteral("integration.") + id();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,18 +15,20 @@ namespace Orvane {
 
 // The four account integrations: their form fields, the secret-file account holding their
 // credentials and the variables the engine receives them in.
-class IntegrationProvider final {
+class IntegrationProvider final : public RawEnum<IntegrationProvider> {
 public:
     enum Case { asc, apple_ads, revenuecat, superwall };
+    // In form order; the raw value is the id.
+    static constexpr auto rawValues = enumTable<Case>({{asc, "asc"},
+                                                       {apple_ads, "apple_ads"},
+                                                       {revenuecat, "revenuecat"},
+                                                       {superwall, "superwall"}});
 
     constexpr IntegrationProvider(Case value) : m_case(value) {}
-
-    static std::optional<IntegrationProvider> fromRawValue(const QString &id);
-    // In form order.
-    static const std::array<IntegrationProvider, 4> &allCases();
+    constexpr explicit operator Case() const { return m_case; }
 
     Case value() const { return m_case; }
-    QString id() const;      // the raw value
+    QString id() const { return rawValue(); }
     QString account() const; // "integration." + id
     QString name() const;    // "App Store Connect", ...
     bool isComingSoon() const;
@@ -35,7 +39,7 @@ public:
     std::map<QString, QString> environmentNames() const;
     QString environmentPrefix() const;
 
-    bool operator==(const IntegrationProvider &) const = default;
+    bool operator==(const IntegrationProvider &other) const { return m_case == other.m_case; }
 
 private:
     Case m_case;

@@ -1,5 +1,7 @@
 #include "Secrets/Redactor.h"
 
+#include "Secrets/SecretShapes.h"
+
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -23,32 +25,70 @@ Registry &registry()
     return instance;
 }
 
+// A shape of the shared table: a pattern's first group, when it has one, is kept.
+struct Shape {
+    QRegularExpression pattern;
+    bool keepsPrefix = false;
+};
+
+struct ShapeRow {
+    QString pattern;
+    bool ignoreCase = false;
+    bool credential = false;
+};
+
+// The table as it was built in; a table that does not read is a build fault, so it fails loudly.
+const std::vector<ShapeRow> &shapeRows()
+{
+    static const std::vector<ShapeRow> rows = [] {
+        std::vector<ShapeRow> read;
+        const JSONValue table = JSONValue::parse(QByteArray(SecretShapes::tableJSON));
+        for (const JSONValue &shape : table["shapes"].arrayValue()) {
+            const std::optional<QString> pattern = shape["pattern"].string();
+            const std::optional<QString> kind = shape["kind"].string();
+            if (!pattern || !kind)
+                qFatal("The secret-shape table has a shape without a pattern or kind.");
+            read.push_back({*pattern, shape["ignoreCase"].boolOr(false),
+                            *kind == QLatin1String("credential")});
+        }
+        return read;
+    }();
+    return rows;
+}
+
 // Each thread keeps its own compiled patterns, so matching never shares regex state.
 struct Patterns {
-    // A PEM private-key block through the nearest END marker, whatever the key algorithm word.
-    QRegularExpression privateKeyBlock{
-        QStringLiteral("-----BEGIN [A-Z ]*PRIVATE KEY-----.*?-----END [A-Z ]*PRIVATE KEY-----"),
-        QRegularExpression::DotMatchesEverythingOption};
-    // A compact JSON Web Token: "eyJ" begins the Base64url of every JSON object header.
-    QRegularExpression webToken{
-        QStringLiteral("\\beyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\b")};
-    // RevenueCat secret API keys start with "sk_".
-    QRegularExpression revenueCatKey{QStringLiteral("\\bsk_[A-Za-z0-9_-]+"),
-                                     QRegularExpression::CaseInsensitiveOption};
-    std::vector<QRegularExpression> aiKeys{
-        QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])sk-[A-Za-z0-9_\\-]{6,}")),
-        QRegularExpression(QStringLiteral("AIza[A-Za-z0-9_\\-]{20,}")),
-        QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._\\-]{8,}"),
-                           QRegularExpression::CaseInsensitiveOption),
-    };
-    QRegularExpression providedKey{QStringLiteral("(api key provided:\\s*)\\S+"),
-                                   QRegularExpression::CaseInsensitiveOption};
+    // Hidden everywhere as "[REDACTED]", in table order.
+    std::vector<Shape> credentials;
+    // AI key shapes, which `redact` hides as "[key]", in table order.
+    std::vector<Shape> keys;
+
+    Patterns()
+    {
+        for (const ShapeRow &row : shapeRows()) {
+            QRegularExpression pattern(row.pattern, row.ignoreCase
+                                                        ? QRegularExpression::CaseInsensitiveOption
+                                                        : QRegularExpression::NoPatternOption);
+            if (!pattern.isValid())
+                qFatal("The secret-shape table has a pattern that does not compile: %s",
+                       qPrintable(row.pattern));
+            const bool keepsPrefix = pattern.captureCount() > 0;
+            (row.credential ? credentials : keys).push_back({std::move(pattern), keepsPrefix});
+        }
+    }
 };
 
 const Patterns &compiled()
 {
     thread_local const Patterns instance;
     return instance;
+}
+
+void hide(QString &text, const std::vector<Shape> &shapes, const QString &replacement)
+{
+    for (const Shape &shape : shapes)
+        text.replace(shape.pattern, shape.keepsPrefix ? QStringLiteral("\\1") + replacement
+                                                      : replacement);
 }
 
 enum class Registered { Values, Keys, Both };
@@ -74,10 +114,7 @@ QString credentialsHidden(QString text, const std::vector<QString> &values)
 {
     for (const QString &value : values)
         text.replace(value, credentialReplacement, Qt::CaseSensitive);
-    const Patterns &rules = compiled();
-    text.replace(rules.privateKeyBlock, credentialReplacement);
-    text.replace(rules.webToken, credentialReplacement);
-    text.replace(rules.revenueCatKey, credentialReplacement);
+    hide(text, compiled().credentials, credentialReplacement);
     return text;
 }
 
@@ -163,11 +200,6 @@ JSONValue redactCredentials(const JSONValue &value)
     return credentialsHidden(value, longestFirst(Registered::Both));
 }
 
-const std::vector<QRegularExpression> &patterns()
-{
-    return compiled().aiKeys;
-}
-
 QString redact(const QString &text, const std::optional<QString> &key)
 {
     QString result = credentialsHidden(text, longestFirst(Registered::Values));
@@ -175,10 +207,7 @@ QString redact(const QString &text, const std::optional<QString> &key)
         result.replace(*key, keyReplacement);
     for (const QString &registered : longestFirst(Registered::Keys))
         result.replace(registered, keyReplacement, Qt::CaseSensitive);
-    const Patterns &rules = compiled();
-    for (const QRegularExpression &pattern : rules.aiKeys)
-        result.replace(pattern, keyReplacement);
-    result.replace(rules.providedKey, QStringLiteral("\\1") + keyReplacement);
+    hide(result, compiled().keys, keyReplacement);
     return result;
 }
 

@@ -29,19 +29,16 @@ void registerKeys(const QStringList &keys);
 // Whether the key (trimmed) is registered.
 bool isRegisteredKey(const QString &key);
 
-// Registered values and keys (longest first), PEM private-key blocks, compact JSON Web Tokens
-// and RevenueCat-style "sk_" keys become "[REDACTED]".
+// Registered values and keys (longest first), then the credential shapes of the shared
+// secret-shape table (PEM private-key blocks, compact JSON Web Tokens, "sk_" keys) become
+// "[REDACTED]".
 QString redactCredentials(const QString &text);
 // The same for every string of the value at any depth; member names and scalars are kept.
 JSONValue redactCredentials(const JSONValue &value);
 
-// The AI key shapes that `redact` replaces by "[key]": OpenAI-style "sk-" keys, Google API
-// keys and bearer tokens, in this order. This thread's own compiled copies.
-const std::vector<QRegularExpression> &patterns();
-
 // `redactCredentials` of the credential values, then the key in use (when longer than 3
-// characters), every registered key, every AI key shape and the key after "API key provided:"
-// become "[key]". The result is not trimmed.
+// characters), every registered key and the table's key shapes ("sk-" keys, Google API keys,
+// bearer tokens, the key after "API key provided:") become "[key]". The result is not trimmed.
 QString redact(const QString &text, const std::optional<QString> &key = std::nullopt);
 
 } // namespace Orvane::Redactor

@@ -360,6 +360,59 @@ void writeValue(QByteArray &out, const JSONValue &value)
     }
 }
 
+void writeLaidOut(QByteArray &out, const JSONValue &value, const JSONValue::Layout &layout,
+                  int depth)
+{
+    const auto newLine = [&](int level) {
+        out.append('\n');
+        out.append(QByteArray(qsizetype(level) * layout.indent, ' '));
+    };
+    switch (value.kind()) {
+    case JSONValue::Kind::Array: {
+        const JSONValue::Array elements = value.arrayValue();
+        if (elements.empty()) {
+            out.append("[]");
+            return;
+        }
+        out.append('[');
+        bool first = true;
+        for (const JSONValue &element : elements) {
+            if (!first)
+                out.append(',');
+            first = false;
+            newLine(depth + 1);
+            writeLaidOut(out, element, layout, depth + 1);
+        }
+        newLine(depth);
+        out.append(']');
+        return;
+    }
+    case JSONValue::Kind::Object: {
+        const JSONValue::Object members = value.objectValue();
+        if (members.empty()) {
+            out.append("{}");
+            return;
+        }
+        out.append('{');
+        bool first = true;
+        for (const auto &[key, member] : members) {
+            if (!first)
+                out.append(',');
+            first = false;
+            newLine(depth + 1);
+            writeString(out, key);
+            out.append(layout.keySeparator);
+            writeLaidOut(out, member, layout, depth + 1);
+        }
+        newLine(depth);
+        out.append('}');
+        return;
+    }
+    default:
+        writeValue(out, value);
+    }
+}
+
 } // namespace
 
 JSONValue::JSONValue(bool value) : m_payload(value) {}
@@ -510,6 +563,14 @@ QByteArray JSONValue::serialize() const
     QByteArray out;
     out.reserve(256);
     writeValue(out, *this);
+    return out;
+}
+
+QByteArray JSONValue::serialize(const Layout &layout) const
+{
+    QByteArray out;
+    out.reserve(256);
+    writeLaidOut(out, *this, layout, 0);
     return out;
 }
 

@@ -65,6 +65,16 @@ public:
     // Built objects write their members in key order; parsed ones in their document's order.
     QByteArray serialize() const;
 
+    // A layout for text people read: each element and member on its own line, indented by
+    // `indent` spaces a level, the key followed by `keySeparator`. Empty arrays and objects stay
+    // "[]" and "{}".
+    struct Layout {
+        int indent = 2;
+        const char *keySeparator = ": ";
+    };
+    // The same text spread over lines, members in key order (parsed objects too).
+    QByteArray serialize(const Layout &layout) const;
+
     Kind kind() const;
     bool isNull() const { return kind() == Kind::Null; }
     bool isBool() const { return kind() == Kind::Bool; }

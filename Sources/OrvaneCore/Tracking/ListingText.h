@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,18 +13,15 @@
 namespace Orvane {
 
 // Where a keyword's words were found in the app's own listing, in the order fields are examined.
-class ListingField final {
+class ListingField final : public RawEnum<ListingField> {
 public:
     enum Value { Title, Subtitle, Keywords };
+    // What the user reads, matched exactly.
+    static constexpr auto rawValues =
+        enumTable<Value>({{Title, "Title"}, {Subtitle, "Subtitle"}, {Keywords, "Keywords"}});
 
     constexpr ListingField(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
-
-    static const std::array<ListingField, 3> &allCases();
-    // Exactly "Title", "Subtitle" or "Keywords".
-    static std::optional<ListingField> fromRawValue(const QString &rawValue);
-    // What the user reads.
-    QString rawValue() const;
 
 private:
     Value m_value;
