@@ -1,9 +1,9 @@
 // Review analysis without the AI call: chunking, the user messages, checking a full answer for
 // every chunk, merging and the fingerprint, from 1,250 up to 10,000 reviews. Each should grow
 // linearly with the number of reviews.
-#include "Reviews/ReviewAnalysisPrompt.h"
-#include "Reviews/ReviewAnalysisValidator.h"
-#include "Reviews/ReviewChunker.h"
+#include "ReviewAnalysis/ReviewAnalysisPrompt.h"
+#include "ReviewAnalysis/ReviewAnalysisValidator.h"
+#include "ReviewAnalysis/ReviewChunker.h"
 
 #include <benchmark/benchmark.h>
 

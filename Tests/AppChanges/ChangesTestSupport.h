@@ -5,7 +5,7 @@
 
 #include "Changes/ChangeStore.h"
 #include "Secrets/IntegrationCredentialStore.h"
-#include "Changes/StagedChange.h"
+#include "StagedChanges/StagedChange.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Gui/ManualTime.h"

@@ -1,7 +1,7 @@
 // The keyword overlap tab: the compared apps, the priority list with and without the demand
 // check, the load key that spares repeated loads, and loads overtaken by a storefront change.
 #include "CompetitorsFixture.h"
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "Competitors/KeywordOverlapStore.h"
 #include "Engine/EngineError.h"
 

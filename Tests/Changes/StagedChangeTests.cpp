@@ -1,7 +1,7 @@
 // The staged-change record: its one decoding rule, the directions into App Store Connect and
 // the tool-name sets that keep approving away from the AI model.
-#include "Changes/ChangeTools.h"
-#include "Changes/StagedChange.h"
+#include "StagedChanges/ChangeTools.h"
+#include "StagedChanges/StagedChange.h"
 
 #include "Support/Mutation.h"
 #include "Support/Printers.h"

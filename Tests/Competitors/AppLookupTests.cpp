@@ -1,5 +1,5 @@
 // How typed text becomes an App Store app to look up.
-#include "Onboarding/OnboardingModel.h"
+#include "EngineOnboarding/OnboardingModel.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The keyword overlap's rules: candidates from the overlap answer, the demand check's
 // enrichment and order, levels, badges and advice.
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "EngineAPI/KeywordsAPI.h"
 #include "Support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The engine client against a scripted fake engine (fixtures/fake-engine.mjs) that misbehaves
 // on request: split, merged and garbage lines, late replies, exits, huge lines, requests.
 #include "EngineTestSupport.h"
-#include "Onboarding/EngineOnboarding.h"
+#include "EngineOnboarding/EngineOnboarding.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,5 +1,5 @@
 // The app profile read from "get_app_details".
-#include "Onboarding/OnboardingParsers.h"
+#include "EngineOnboarding/OnboardingParsers.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>

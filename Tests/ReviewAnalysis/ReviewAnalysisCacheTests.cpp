@@ -1,6 +1,6 @@
-#include "Reviews/ReviewAnalysisCache.h"
-#include "Reviews/ReviewAnalysisPrompt.h"
-#include "Reviews/ReviewThemes.h"
+#include "ReviewAnalysis/ReviewAnalysisCache.h"
+#include "ReviewAnalysis/ReviewAnalysisPrompt.h"
+#include "ReviewAnalysis/ReviewThemes.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Reviews/ReviewAnalysisPrompt.h"
+#include "ReviewAnalysis/ReviewAnalysisPrompt.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Reviews/ReviewAnalysis.h"
+#include "ReviewAnalysis/ReviewAnalysis.h"
 #include "Support/Mutation.h"
 #include "Support/Printers.h"
 #include "Support/StrictJSON.h"

@@ -1,5 +1,5 @@
 #include "AI/ReviewAnalysisError.h"
-#include "Reviews/ReviewAnalysisValidator.h"
+#include "ReviewAnalysis/ReviewAnalysisValidator.h"
 #include "Support/Mutation.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"

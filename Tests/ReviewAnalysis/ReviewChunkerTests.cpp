@@ -1,4 +1,4 @@
-#include "Reviews/ReviewChunker.h"
+#include "ReviewAnalysis/ReviewChunker.h"
 #include "Support/Printers.h"
 
 #include <gtest/gtest.h>

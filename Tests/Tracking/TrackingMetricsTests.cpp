@@ -1,9 +1,9 @@
 // The judgements of keyword tracking that need no tracked keyword: words, field labels, trend,
 // listing coverage, app-title phrases, search visibility and local calendar days.
-#include "Tracking/LocalDays.h"
-#include "Tracking/ListingText.h"
-#include "Tracking/TrackingInsight.h"
-#include "Tracking/TrackingMetrics.h"
+#include "RankFigures/LocalDays.h"
+#include "RankFigures/ListingText.h"
+#include "RankFigures/TrackingInsight.h"
+#include "RankFigures/TrackingMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Changes/ChangeStore.h"
-#include "Changes/StagedChange.h"
+#include "StagedChanges/StagedChange.h"
 #include "Kit/Clock.h"
 #include "Kit/Icons.h"
 #include "Kit/RowStack.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Changes/StagedChange.h"
+#include "StagedChanges/StagedChange.h"
 
 #include <QWidget>
 

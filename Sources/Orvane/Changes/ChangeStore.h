@@ -1,7 +1,7 @@
 #pragma once
 
 #include "State/ChangeNotifier.h"
-#include "Changes/StagedChange.h"
+#include "StagedChanges/StagedChange.h"
 #include "EngineAPI/EngineCall.h"
 #include "Kit/ErrorToastCenter.h"
 

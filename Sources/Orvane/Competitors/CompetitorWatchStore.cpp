@@ -3,7 +3,7 @@
 #include "Engine/EngineError.h"
 #include "EngineAPI/StoreDataAPI.h"
 #include "Errors/UserFacingError.h"
-#include "Onboarding/OnboardingModel.h"
+#include "EngineOnboarding/OnboardingModel.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
 

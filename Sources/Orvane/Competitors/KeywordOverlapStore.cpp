@@ -1,6 +1,6 @@
 #include "Competitors/KeywordOverlapStore.h"
 
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "EngineAPI/KeywordsAPI.h"
 #include "Errors/UserFacingError.h"

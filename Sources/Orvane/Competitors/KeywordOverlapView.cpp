@@ -1,6 +1,6 @@
 #include "Competitors/KeywordOverlapView.h"
 
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "Competitors/KeywordOverlapStore.h"
 #include "Competitors/PriorityRow.h"
 #include "Kit/AppIcon.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Competitors/AppTerms.h"
-#include "Competitors/PriorityTerm.h"
+#include "KeywordOverlap/AppTerms.h"
+#include "KeywordOverlap/PriorityTerm.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
 #include "Kit/RowStack.h"

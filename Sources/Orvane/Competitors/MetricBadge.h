@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "Kit/Theme.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "Competitors/PriorityRow.h"
 
 #include "Competitors/Capsule.h"
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "Competitors/KeywordOverlapStore.h"
 #include "Competitors/MetricBadge.h"
 #include "Kit/Fonts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Competitors/PriorityTerm.h"
+#include "KeywordOverlap/PriorityTerm.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "Tracking/TrackingChart.h"
 
-#include "Tracking/TrackingMetrics.h"
+#include "RankFigures/TrackingMetrics.h"
 
 #include <algorithm>
 #include <limits>

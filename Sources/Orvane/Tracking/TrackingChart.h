@@ -2,7 +2,7 @@
 
 #include "Kit/Theme.h"
 #include "EngineAPI/TrackedKeyword.h"
-#include "Tracking/ListingText.h"
+#include "RankFigures/ListingText.h"
 
 #include <QDateTime>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "Tracking/TrackingCache.h"
 #include "Tracking/TrackingData.h"
 #include "Tracking/TrackingInsights.h"
-#include "Tracking/TrackingMetrics.h"
+#include "RankFigures/TrackingMetrics.h"
 
 #include <QMetaObject>
 

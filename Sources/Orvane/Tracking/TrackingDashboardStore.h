@@ -6,10 +6,10 @@
 #include "State/ScreenLoader.h"
 #include "State/ScreenMemory.h"
 #include "Support/KeyedTask.h"
-#include "Tracking/ListingText.h"
+#include "RankFigures/ListingText.h"
 #include "Tracking/TrackingCards.h"
 #include "Tracking/TrackingFilter.h"
-#include "Tracking/TrackingInsight.h"
+#include "RankFigures/TrackingInsight.h"
 #include "Tracking/TrackingStats.h"
 #include "Tracking/TrackingSuggestion.h"
 

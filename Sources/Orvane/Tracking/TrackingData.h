@@ -4,7 +4,7 @@
 #include "EngineAPI/ListingAPI.h"
 #include "State/AppState.h"
 #include "State/Models/SavedApp.h"
-#include "Tracking/ListingText.h"
+#include "RankFigures/ListingText.h"
 #include "Tracking/TrackingSuggestion.h"
 
 #include <QCoroTask>

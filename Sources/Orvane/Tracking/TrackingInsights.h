@@ -1,9 +1,9 @@
 #pragma once
 
 #include "EngineAPI/TrackedKeyword.h"
-#include "Tracking/ListingText.h"
-#include "Tracking/TrackingInsight.h"
-#include "Tracking/TrackingMetrics.h"
+#include "RankFigures/ListingText.h"
+#include "RankFigures/TrackingInsight.h"
+#include "RankFigures/TrackingMetrics.h"
 
 #include <QDateTime>
 #include <QList>

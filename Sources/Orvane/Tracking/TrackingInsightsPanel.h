@@ -2,7 +2,7 @@
 
 #include "Kit/Icons.h"
 #include "Kit/Theme.h"
-#include "Tracking/TrackingInsight.h"
+#include "RankFigures/TrackingInsight.h"
 
 #include <QWidget>
 

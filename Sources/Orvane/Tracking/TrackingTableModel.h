@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Kit/Theme.h"
-#include "Tracking/ListingText.h"
+#include "RankFigures/ListingText.h"
 #include "Tracking/TrackingCards.h"
 #include "Tracking/TrackingDashboardStore.h"
-#include "Tracking/TrackingMetrics.h"
+#include "RankFigures/TrackingMetrics.h"
 
 #include <QAbstractTableModel>
 

@@ -1,6 +1,6 @@
 #include "EngineAPI/CompetitorsAPI.h"
 
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/TextLimit.h"
 #include "EngineAPI/ToolLimits.h"

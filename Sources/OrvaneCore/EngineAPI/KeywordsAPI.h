@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 #include "EngineAPI/DiscoveryRow.h"
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/TrackedKeyword.h"

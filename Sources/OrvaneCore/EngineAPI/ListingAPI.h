@@ -3,7 +3,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "Rules/BulkEdit.h"
 #include "Rules/ListingLint.h"
-#include "Tracking/ListingText.h"
+#include "RankFigures/ListingText.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "Engine/EngineError.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/ToolLimits.h"
-#include "Onboarding/OnboardingModel.h"
-#include "Onboarding/OnboardingParsers.h"
+#include "EngineOnboarding/OnboardingModel.h"
+#include "EngineOnboarding/OnboardingParsers.h"
 
 namespace Orvane::StoreDataAPI {
 

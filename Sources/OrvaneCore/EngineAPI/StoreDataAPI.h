@@ -3,7 +3,7 @@
 #include "EngineAPI/AppRow.h"
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/ProviderStatus.h"
-#include "Onboarding/AppProfile.h"
+#include "EngineOnboarding/AppProfile.h"
 #include "Support/CancellationToken.h"
 #include "Support/JSONValue.h"
 

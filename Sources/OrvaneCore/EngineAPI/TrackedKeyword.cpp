@@ -1,7 +1,7 @@
 #include "EngineAPI/TrackedKeyword.h"
 
-#include "Tracking/LocalDays.h"
-#include "Tracking/TrackingMetrics.h"
+#include "RankFigures/LocalDays.h"
+#include "RankFigures/TrackingMetrics.h"
 
 #include <algorithm>
 #include <cmath>

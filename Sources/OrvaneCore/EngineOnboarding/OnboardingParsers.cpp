@@ -1,4 +1,4 @@
-#include "Onboarding/OnboardingParsers.h"
+#include "EngineOnboarding/OnboardingParsers.h"
 
 #include "Support/UnicodeText.h"
 

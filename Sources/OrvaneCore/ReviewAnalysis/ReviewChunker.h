@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Reviews/ReviewAnalysis.h"
+#include "ReviewAnalysis/ReviewAnalysis.h"
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Reviews/ReviewAnalysisValidator.h"
+#include "ReviewAnalysis/ReviewAnalysisValidator.h"
 
 #include "AI/ReviewAnalysisError.h"
 #include "Support/UnicodeText.h"

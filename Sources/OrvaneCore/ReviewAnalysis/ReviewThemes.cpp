@@ -1,4 +1,4 @@
-#include "Reviews/ReviewThemes.h"
+#include "ReviewAnalysis/ReviewThemes.h"
 
 namespace Orvane::ReviewThemes {
 

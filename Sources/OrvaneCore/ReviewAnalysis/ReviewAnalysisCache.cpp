@@ -1,6 +1,6 @@
-#include "Reviews/ReviewAnalysisCache.h"
+#include "ReviewAnalysis/ReviewAnalysisCache.h"
 
-#include "Reviews/ReviewAnalysisPrompt.h"
+#include "ReviewAnalysis/ReviewAnalysisPrompt.h"
 #include "Support/PrivateFile.h"
 
 #include <QDir>

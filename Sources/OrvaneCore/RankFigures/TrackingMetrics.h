@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tracking/ListingText.h"
+#include "RankFigures/ListingText.h"
 
 #include <QList>
 #include <QSet>

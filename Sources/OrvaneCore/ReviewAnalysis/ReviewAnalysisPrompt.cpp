@@ -1,4 +1,4 @@
-#include "Reviews/ReviewAnalysisPrompt.h"
+#include "ReviewAnalysis/ReviewAnalysisPrompt.h"
 
 #include "AI/AIModelCatalog.h"
 #include "Support/UnicodeText.h"

@@ -1,4 +1,4 @@
-#include "Reviews/ReviewAnalysis.h"
+#include "ReviewAnalysis/ReviewAnalysis.h"
 
 #include "Support/StrictJSON.h"
 #include "Support/UnicodeText.h"

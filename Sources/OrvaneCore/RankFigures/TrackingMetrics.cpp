@@ -1,4 +1,4 @@
-#include "Tracking/TrackingMetrics.h"
+#include "RankFigures/TrackingMetrics.h"
 
 #include "Support/UnicodeText.h"
 

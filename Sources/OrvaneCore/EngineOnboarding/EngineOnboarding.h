@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/EngineClient.h"
-#include "Onboarding/OnboardingEngine.h"
+#include "EngineOnboarding/OnboardingEngine.h"
 
 #include <QPointer>
 

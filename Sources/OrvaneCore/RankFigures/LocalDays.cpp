@@ -1,4 +1,4 @@
-#include "Tracking/LocalDays.h"
+#include "RankFigures/LocalDays.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Tracking/TrackingInsight.h"
+#include "RankFigures/TrackingInsight.h"
 
 namespace Orvane {
 

@@ -1,4 +1,4 @@
-#include "Onboarding/OnboardingModel.h"
+#include "EngineOnboarding/OnboardingModel.h"
 
 #include "Support/AppRef.h"
 

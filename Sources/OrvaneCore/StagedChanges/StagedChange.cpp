@@ -1,4 +1,4 @@
-#include "Changes/StagedChange.h"
+#include "StagedChanges/StagedChange.h"
 
 #include <algorithm>
 #include <map>

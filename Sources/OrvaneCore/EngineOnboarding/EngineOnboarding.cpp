@@ -1,4 +1,4 @@
-#include "Onboarding/EngineOnboarding.h"
+#include "EngineOnboarding/EngineOnboarding.h"
 
 namespace Orvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Onboarding/AppProfile.h"
+#include "EngineOnboarding/AppProfile.h"
 #include "Support/JSONValue.h"
 
 #include <optional>

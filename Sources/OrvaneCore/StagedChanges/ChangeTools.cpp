@@ -1,4 +1,4 @@
-#include "Changes/ChangeTools.h"
+#include "StagedChanges/ChangeTools.h"
 
 namespace Orvane::ChangeTools {
 

@@ -1,9 +1,9 @@
-#include "Reviews/ReviewAnalyzer.h"
+#include "ReviewAnalysis/ReviewAnalyzer.h"
 
 #include "AI/ReviewAnalysisError.h"
-#include "Reviews/ReviewAnalysisPrompt.h"
-#include "Reviews/ReviewAnalysisValidator.h"
-#include "Reviews/ReviewChunker.h"
+#include "ReviewAnalysis/ReviewAnalysisPrompt.h"
+#include "ReviewAnalysis/ReviewAnalysisValidator.h"
+#include "ReviewAnalysis/ReviewChunker.h"
 #include "Secrets/Redactor.h"
 #include "Support/ChildProcess.h"
 #include "Support/NetworkError.h"

@@ -1,4 +1,4 @@
-#include "Competitors/KeywordOverlap.h"
+#include "KeywordOverlap/KeywordOverlap.h"
 
 #include <QLocale>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AI/ReviewAIProvider.h"
-#include "Reviews/ReviewAnalysis.h"
+#include "ReviewAnalysis/ReviewAnalysis.h"
 #include "Support/CancellationToken.h"
 
 #include <QCoroTask>

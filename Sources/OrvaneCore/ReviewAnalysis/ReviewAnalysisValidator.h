@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Reviews/ReviewChunker.h"
+#include "ReviewAnalysis/ReviewChunker.h"
 #include "Support/JSONValue.h"
 
 #include <QHash>

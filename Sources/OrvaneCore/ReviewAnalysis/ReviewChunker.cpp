@@ -1,7 +1,7 @@
-#include "Reviews/ReviewChunker.h"
+#include "ReviewAnalysis/ReviewChunker.h"
 
 #include "AI/AIModelCatalog.h"
-#include "Reviews/ReviewAnalysisPrompt.h"
+#include "ReviewAnalysis/ReviewAnalysisPrompt.h"
 #include "Support/UnicodeText.h"
 
 #include <algorithm>
