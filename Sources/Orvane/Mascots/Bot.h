@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QSizeF>
 #include <QString>
 #include <vector>
@@ -11,18 +13,15 @@
 namespace Orvane {
 
 // The five mascots, one per area of the application; the state keeps the latest mood of each.
-class Bot final {
+class Bot final : public RawEnum<Bot> {
 public:
     enum Value { Scope, Tune, Watch, Echo, Scout };
+    static constexpr auto rawValues = enumTable<Value>(
+        {{Scope, "scope"}, {Tune, "tune"}, {Watch, "watch"}, {Echo, "echo"}, {Scout, "scout"}});
 
     constexpr Bot(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<Bot, 5> &allCases();
-    // Case-sensitive.
-    static std::optional<Bot> fromRawValue(const QString &rawValue);
-
-    QString rawValue() const;
     QString id() const { return rawValue(); }
     // The raw value capitalised, except Scout, who is called "Zip".
     QString name() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/EnumTable.h"
+
 #include <QString>
 
 #include <array>
@@ -9,7 +11,7 @@ namespace Orvane {
 
 // What a mascot shows. A sticky mood lasts until another is set; a transient one plays for a
 // fixed time and then falls back to idle.
-class BotMood final {
+class BotMood final : public RawEnum<BotMood> {
 public:
     enum Value {
         Idle,
@@ -24,16 +26,14 @@ public:
         Confused,
         Sad,
     };
+    static constexpr auto rawValues = enumTable<Value>(
+        {{Idle, "idle"}, {Listening, "listening"}, {Thinking, "thinking"}, {Working, "working"},
+         {Searching, "searching"}, {Happy, "happy"}, {Done, "done"}, {Excited, "excited"},
+         {Surprised, "surprised"}, {Confused, "confused"}, {Sad, "sad"}});
 
     constexpr BotMood(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static const std::array<BotMood, 11> &allCases();
-    // Case-sensitive.
-    static std::optional<BotMood> fromRawValue(const QString &rawValue);
-
-    // The case name.
-    QString rawValue() const;
 
     bool isTransient() const { return playSeconds().has_value(); }
     // How long a transient mood plays; none for a sticky one.
