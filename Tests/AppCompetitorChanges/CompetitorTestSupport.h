@@ -18,6 +18,18 @@
 
 namespace Orvane::Testing {
 
+// The first `W` inside `root` that shows with it: views keep their placeholder, failure and
+// empty blocks and hide the ones the content does not call for.
+template <typename W>
+W *shownChild(const QWidget *root)
+{
+    for (W *child : root->findChildren<W *>()) {
+        if (child->isVisibleTo(root))
+            return child;
+    }
+    return nullptr;
+}
+
 inline constexpr std::int64_t ownApp = 100000001;
 // The recorded rival whose listing changes from the third sync on: the subtitle, then the
 // price, then the screenshots.

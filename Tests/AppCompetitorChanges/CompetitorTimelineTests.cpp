@@ -122,6 +122,10 @@ TEST_F(Timeline, WeeklyRowsOpenTheAppOrTheWatchList)
 
     ASSERT_TRUE(waitUntil([&] { return weekly.viewButtons().size() == 2; }));
     const QList<QAbstractButton *> buttons = weekly.viewButtons();
+    // A store change that leaves the week as it was keeps the rows (and a focused button).
+    emit store.changed();
+    QApplication::processEvents();
+    EXPECT_EQ(weekly.viewButtons(), buttons);
     buttons[0]->click();
     EXPECT_EQ(app->detailAppID(), rival);
 
@@ -170,7 +174,7 @@ TEST_F(Timeline, TheLimitNoteShowsAtExactly500)
         ASSERT_TRUE(waitUntil([&] { return timeline.cards().size() == count; }));
         bool noted = false;
         for (const QLabel *label : timeline.body()->findChildren<QLabel *>())
-            noted |= label->text().startsWith("Showing the latest 500 events.");
+            noted |= label->isVisibleTo(timeline.body()) && label->text().startsWith("Showing the latest 500 events.");
         EXPECT_EQ(noted, count == 500) << count;
     }
 }
@@ -182,7 +186,7 @@ TEST_F(Timeline, FailuresShowTheBlockOrOnlyTheToastAndARetryReloads)
     auto *store = new CompetitorTimelineStore(*root, std::nullopt, false, engine.call());
     CompetitorTimeline timeline(*root, store);
     timeline.show();
-    ASSERT_TRUE(waitUntil([&] { return timeline.body()->findChild<SkeletonRows *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shownChild<SkeletonRows>(timeline.body()) != nullptr; }));
     EXPECT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(store->body(), Body::Placeholder);
     shoot(timeline, "timeline-loading", QSize(760, 300));
@@ -190,7 +194,7 @@ TEST_F(Timeline, FailuresShowTheBlockOrOnlyTheToastAndARetryReloads)
     engine.calls[0]->reply.fail(EngineError::tool("The store is busy."));
     ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
     EXPECT_EQ(store->body(), Body::Failure);
-    ASSERT_TRUE(waitUntil([&] { return timeline.body()->findChild<LoadFailed *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shownChild<LoadFailed>(timeline.body()) != nullptr; }));
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     EXPECT_TRUE(ErrorToastCenter::shared().toast()->retry);
     shoot(timeline, "timeline-failed", QSize(760, 300));
@@ -207,7 +211,7 @@ TEST_F(Timeline, FailuresShowTheBlockOrOnlyTheToastAndARetryReloads)
     EXPECT_EQ(store->error(), "Watch list unreadable.");
     EXPECT_EQ(store->body(), Body::Events);
     ASSERT_TRUE(waitUntil([&] { return timeline.cards().size() == 2; }));
-    EXPECT_EQ(timeline.body()->findChild<LoadFailed *>(), nullptr) << "events on screen: only the toast";
+    EXPECT_EQ(shownChild<LoadFailed>(timeline.body()), nullptr) << "events on screen: only the toast";
 }
 
 // A retry started for one storefront must not overwrite what a newer load found for another.
@@ -259,7 +263,7 @@ TEST_F(Timeline, WithoutAnEngineTheFailureReadsAsTheEnginesProblem)
     // The state's own reason why there is none.
     EXPECT_TRUE(timeline.store()->error()->text.startsWith("The engine stopped unexpectedly."))
         << timeline.store()->error()->text.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return timeline.body()->findChild<LoadFailed *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shownChild<LoadFailed>(timeline.body()) != nullptr; }));
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     NewCompetitorsStore &store = *card.store();
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(store.body(), Body::Empty) << "nothing before the syncs";
-    ASSERT_TRUE(waitUntil([&] { return card.body()->findChild<InlineEmpty *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shownChild<InlineEmpty>(card.body()) != nullptr; }));
     shoot(card, "new-competitors-empty", QSize(560, 200));
 
     await(app->syncNow());
@@ -208,7 +208,7 @@ TEST_F(NewCompetitors, FailuresKeepWhatIsShown)
     engine.calls[0]->reply.fail(EngineError::tool("Store unreachable."));
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(store.body(), Body::Failure);
-    ASSERT_TRUE(waitUntil([&] { return card.body()->findChild<LoadFailed *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shownChild<LoadFailed>(card.body()) != nullptr; }));
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     shoot(card, "new-competitors-failed", QSize(560, 260));
 
@@ -225,7 +225,7 @@ TEST_F(NewCompetitors, FailuresKeepWhatIsShown)
     ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
     EXPECT_EQ(store.error(), "Could not add it.");
     EXPECT_EQ(card.rows().size(), 1) << "the candidate stays";
-    EXPECT_EQ(card.body()->findChild<LoadFailed *>(), nullptr);
+    EXPECT_EQ(shownChild<LoadFailed>(card.body()), nullptr);
 }
 
 TEST_F(NewCompetitors, APreviewNeverCallsTheEngine)

@@ -211,6 +211,7 @@ TEST_F(Screens, AReloadKeepsTheFocusAndTheScrollPosition)
         EXPECT_TRUE(table->hasFocus());
         EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
         EXPECT_EQ(table->currentRow(), 3);
+        EXPECT_TRUE(table->selectionModel()->isRowSelected(3, {}));
     }
     {
         KeywordOverlapView view(*ten);

@@ -3,6 +3,7 @@
 #include "Kit/AppNameCell.h"
 #include "Kit/Fonts.h"
 #include "Kit/PlainRowsWhenShort.h"
+#include "Kit/RowsTableModel.h"
 #include "Kit/SourceTag.h"
 #include "Kit/Theme.h"
 #include "Kit/UpdatedDateText.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyledItemDelegate>
 
 #include <cmath>
 
@@ -34,14 +36,66 @@ bool isSecondary(CompetitorSort::Column kind)
 
 } // namespace
 
+// The rows and what each cell says; the App cell's text is only for accessibility, its
+// drawing is the cell widget's.
+class AppRowsTable::Model final : public RowsTableModel<AppRow> {
+public:
+    Model(const QList<Column> &columns, QObject *parent)
+        : RowsTableModel<AppRow>(int(columns.size()), parent), m_columns(columns)
+    {
+    }
+
+    CompetitorSort::Column kind(int column) const { return m_columns[column].kind; }
+    bool take(const QList<AppRow> &rows) { return resetRows(rows); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const AppRow *row = rowOf(index);
+        if (!row || index.column() >= m_columns.size())
+            return {};
+        const CompetitorSort::Column column = kind(index.column());
+        if (column == CompetitorSort::Column::App)
+            return role == Qt::AccessibleTextRole ? QVariant(row->name) : QVariant();
+        if (role == Qt::DisplayRole)
+            return cellText(*row, column);
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+            return m_columns[section].title;
+        return {};
+    }
+
+private:
+    QList<Column> m_columns;
+};
+
+// Text cells left-aligned, version and size in the secondary colour of the theme in force
+// when they are painted.
+class AppRowsTable::Delegate final : public QStyledItemDelegate {
+public:
+    Delegate(const Model *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        if (index.isValid() && isSecondary(m_model->kind(index.column())))
+            option->palette.setBrush(QPalette::Text, Theme::shared().color(Theme::secondary));
+    }
+
+private:
+    const Model *m_model;
+};
+
 AppRowsTable::AppRowsTable(Options options, QWidget *parent)
-    : QTableWidget(parent), m_options(std::move(options))
+    : QTableView(parent), m_options(std::move(options)), m_model(new Model(m_options.columns, this))
 {
-    setColumnCount(int(m_options.columns.size()));
-    QStringList titles;
-    for (const Column &column : m_options.columns)
-        titles.append(column.title);
-    setHorizontalHeaderLabels(titles);
+    setModel(m_model);
+    setItemDelegate(new Delegate(m_model, this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(m_options.rowHeight);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -67,14 +121,11 @@ AppRowsTable::AppRowsTable(Options options, QWidget *parent)
         if (section >= 0 && section < m_options.columns.size())
             emit sortRequested(m_options.columns[section].kind);
     });
-    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (std::optional<std::int64_t> id = idAt(row))
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (std::optional<std::int64_t> id = idAt(index.row()))
             emit activated(*id);
     });
-    connect(this, &QTableWidget::itemSelectionChanged, this, [this] {
-        const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
-        emit selected(ranges.isEmpty() ? std::nullopt : idAt(ranges.first().topRow()));
-    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit selected(selectedID()); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         if (std::optional<std::int64_t> id = idAt(rowAt(position.y())))
@@ -111,60 +162,61 @@ QString AppRowsTable::cellText(const AppRow &row, CompetitorSort::Column kind)
     return {};
 }
 
+const QList<AppRow> &AppRowsTable::rows() const
+{
+    return m_model->rows();
+}
+
+int AppRowsTable::rowCount() const
+{
+    return m_model->rowCount();
+}
+
 void AppRowsTable::setRows(const QList<AppRow> &sorted, CompetitorSort order)
 {
-    // The same rows in the same order keep their cells, and with them the selection, the
-    // scroll position and the hover.
-    if (sorted == m_rows && order == m_order)
-        return;
-    m_rows = sorted;
-    m_order = order;
+    // The same rows keep their cells, and with them the selection, the scroll position and
+    // the hover.
     const QSignalBlocker blocker(this);
-    clearContents();
-    setRowCount(int(sorted.size()));
-    const Theme &theme = Theme::shared();
-    for (int r = 0; r < sorted.size(); ++r) {
-        const AppRow &row = sorted[r];
-        for (int c = 0; c < m_options.columns.size(); ++c) {
-            const CompetitorSort::Column kind = m_options.columns[c].kind;
-            if (kind == CompetitorSort::Column::App) {
-                auto *cell = new QWidget;
-                auto *layout = new QHBoxLayout(cell);
-                layout->setContentsMargins(Theme::metrics().spacing.m, 0,
-                                           Theme::metrics().spacing.m, 0);
-                layout->setSpacing(Theme::metrics().spacing.m);
-                std::optional<QString> subtitle = m_options.subtitle ? m_options.subtitle(row) : row.developer;
-                layout->addWidget(new AppNameCell(row.name, subtitle, row.icon, m_options.iconSize, cell), 1);
-                if (m_options.isYou && m_options.isYou(row))
-                    layout->addWidget(new SourceTag(QStringLiteral("You"), cell));
-                setCellWidget(r, c, cell);
-                auto *item = new QTableWidgetItem;
-                item->setData(Qt::AccessibleTextRole, row.name);
-                setItem(r, c, item);
-                continue;
-            }
-            auto *item = new QTableWidgetItem(cellText(row, kind));
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            if (isSecondary(kind))
-                item->setForeground(theme.color(Theme::secondary));
-            setItem(r, c, item);
-        }
-    }
+    if (m_model->take(sorted))
+        placeCellWidgets();
+    // Set each time: a header click may have flipped the indicator without a new order.
     for (int c = 0; c < m_options.columns.size(); ++c) {
         if (m_options.columns[c].kind == order.column) {
             horizontalHeader()->setSortIndicator(c, order.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
             break;
         }
     }
-    PlainRowsWhenShort::fit(this, int(sorted.size()), m_options.maxRows, m_options.rowHeight);
+    PlainRowsWhenShort::fit(this, rowCount(), m_options.maxRows, m_options.rowHeight);
+}
+
+void AppRowsTable::placeCellWidgets()
+{
+    const QList<AppRow> &rows = m_model->rows();
+    for (int c = 0; c < m_options.columns.size(); ++c) {
+        if (m_options.columns[c].kind != CompetitorSort::Column::App)
+            continue;
+        for (int r = 0; r < rows.size(); ++r) {
+            const AppRow &row = rows[r];
+            auto *cell = new QWidget;
+            auto *layout = new QHBoxLayout(cell);
+            layout->setContentsMargins(Theme::metrics().spacing.m, 0, Theme::metrics().spacing.m, 0);
+            layout->setSpacing(Theme::metrics().spacing.m);
+            std::optional<QString> subtitle = m_options.subtitle ? m_options.subtitle(row) : row.developer;
+            layout->addWidget(new AppNameCell(row.name, subtitle, row.icon, m_options.iconSize, cell), 1);
+            if (m_options.isYou && m_options.isYou(row))
+                layout->addWidget(new SourceTag(QStringLiteral("You"), cell));
+            setIndexWidget(m_model->index(r, c), cell);
+        }
+    }
 }
 
 void AppRowsTable::selectID(std::optional<std::int64_t> id)
 {
     const QSignalBlocker blocker(this);
     clearSelection();
-    for (int r = 0; id && r < m_rows.size(); ++r) {
-        if (m_rows[r].id == *id) {
+    const QList<AppRow> &rows = m_model->rows();
+    for (int r = 0; id && r < rows.size(); ++r) {
+        if (rows[r].id == *id) {
             selectRow(r);
             break;
         }
@@ -173,29 +225,35 @@ void AppRowsTable::selectID(std::optional<std::int64_t> id)
 
 std::optional<std::int64_t> AppRowsTable::idAt(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    const QList<AppRow> &rows = m_model->rows();
+    if (row < 0 || row >= rows.size())
         return std::nullopt;
-    return m_rows[row].id;
+    return rows[row].id;
+}
+
+std::optional<std::int64_t> AppRowsTable::selectedID() const
+{
+    const QModelIndexList chosen = selectionModel()->selectedRows();
+    return chosen.isEmpty() ? std::nullopt : idAt(chosen.first().row());
 }
 
 void AppRowsTable::resizeEvent(QResizeEvent *event)
 {
-    QTableWidget::resizeEvent(event);
+    QTableView::resizeEvent(event);
     // The rounded clip follows the size (the kit's own resize hook does not reach a table).
-    PlainRowsWhenShort::fit(this, int(m_rows.size()), m_options.maxRows, m_options.rowHeight);
+    PlainRowsWhenShort::fit(this, rowCount(), m_options.maxRows, m_options.rowHeight);
 }
 
 void AppRowsTable::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
-        if (!ranges.isEmpty()) {
-            if (std::optional<std::int64_t> id = idAt(ranges.first().topRow()))
+        if (selectionModel()->hasSelection()) {
+            if (std::optional<std::int64_t> id = selectedID())
                 emit activated(*id);
             return;
         }
     }
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 } // namespace Orvane

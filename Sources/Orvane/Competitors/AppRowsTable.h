@@ -5,7 +5,7 @@
 
 #include <QList>
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +15,9 @@ namespace Orvane {
 
 // The table of the watch list and of the comparison: one app per row, the columns chosen by
 // the screen, fitted to its rows up to a cap. The screen owns the order: a header click asks
-// for a new one (`sortRequested`) and the rows come back sorted.
-class AppRowsTable final : public QTableWidget {
+// for a new one (`sortRequested`) and the rows come back sorted. The rows live in a model and
+// a delegate draws the text cells; the App cell is a widget of its own.
+class AppRowsTable final : public QTableView {
     Q_OBJECT
 
 public:
@@ -42,9 +43,12 @@ public:
     explicit AppRowsTable(Options options, QWidget *parent = nullptr);
 
     void setRows(const QList<AppRow> &sorted, CompetitorSort order);
-    const QList<AppRow> &rows() const { return m_rows; }
+    const QList<AppRow> &rows() const;
     void selectID(std::optional<std::int64_t> id);
     std::optional<std::int64_t> idAt(int row) const;
+    int rowCount() const;
+    // The row of the current index, -1 without one.
+    int currentRow() const { return currentIndex().row(); }
 
     // The text a cell shows (not the App column, which is a widget).
     static QString cellText(const AppRow &row, CompetitorSort::Column kind);
@@ -60,9 +64,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class Model;
+    class Delegate;
+
+    void placeCellWidgets();
+    std::optional<std::int64_t> selectedID() const;
+
     Options m_options;
-    QList<AppRow> m_rows;
-    std::optional<CompetitorSort> m_order;
+    Model *m_model;
 };
 
 } // namespace Orvane

@@ -23,19 +23,20 @@ namespace Orvane {
 
 namespace {
 
+const QString failureTitle = QStringLiteral("Couldn’t load change history");
+
 QCoro::Task<> syncThrough(QPointer<AppState> state)
 {
     if (state)
         co_await state->syncNow();
 }
 
-void clear(QVBoxLayout *layout, const QSet<QWidget *> &keep)
+std::function<void()> reloadOf(CompetitorTimelineStore *store)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget(); widget && !keep.contains(widget))
-            delete widget;
-        delete item;
-    }
+    return [store = QPointer<CompetitorTimelineStore>(store)] {
+        if (store)
+            store->reload();
+    };
 }
 
 } // namespace
@@ -91,8 +92,40 @@ void CompetitorTimeline::build()
     m_body = new QWidget;
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(m_store->weekly() ? 8 : Panel::spacing);
+    m_bodyLayout->setSpacing(m_store->weekly() ? Theme::metrics().spacing.m : Panel::spacing);
     column->addWidget(m_body);
+
+    SkeletonRows::Options options;
+    options.count = 3;
+    options.icon = true;
+    options.columns = 2;
+    options.label = QStringLiteral("Loading change history");
+    m_placeholder = new SkeletonRows(options);
+    m_failureText = LoadFailed::text(failureTitle, std::nullopt);
+    m_failure = new LoadFailed(failureTitle, std::nullopt, reloadOf(m_store));
+    m_empty = new ThemedLabel(
+        QStringLiteral("No listing changes recorded. Sync again after a competitor changes its listing."),
+        Fonts::system(Theme::metrics().font.body), Theme::secondary);
+    m_empty->setWordWrap(true);
+    m_limitNote = new ThemedLabel(
+        QStringLiteral("Showing the latest 500 events. Filter by app or field for more focused history."),
+        Fonts::system(Theme::metrics().font.caption), Theme::muted);
+    for (QWidget *block : {static_cast<QWidget *>(m_placeholder), static_cast<QWidget *>(m_failure),
+                           static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_limitNote)}) {
+        block->hide();
+        m_bodyLayout->addWidget(block);
+    }
+    // The events go between the empty note and the limit note.
+    using Event = CompetitorsAPI::CompetitorChange;
+    if (m_store->weekly())
+        m_events = std::make_unique<RowStack<Event>>(
+            m_bodyLayout, [this](const Event &event, QWidget *) { return weeklyRow(event); },
+            [](QWidget *parent) { return new SettingDivider(parent); }, RowStack<Event>::Separators::After, 3);
+    else
+        m_events = std::make_unique<RowStack<Event>>(
+            m_bodyLayout,
+            [](const Event &event, QWidget *parent) { return new CompetitorEventCard(event, parent); },
+            RowStack<Event>::Separator{}, RowStack<Event>::Separators::None, 3);
 
     m_panel = new Panel(m_store->weekly() ? QStringLiteral("Competitor changes this week")
                                           : QStringLiteral("Listing change timeline"),
@@ -127,71 +160,35 @@ void CompetitorTimeline::render()
     else
         m_banner = std::make_unique<ErrorBanner>(); // a later failure is news again
 
-    QSet<QWidget *> keep;
-    QList<QWidget *> blocks;
-    QHash<QString, CompetitorEventCard *> cards;
-    switch (store.body()) {
-    case CompetitorTimelineStore::Body::Placeholder: {
-        SkeletonRows::Options options;
-        options.count = 3;
-        options.icon = true;
-        options.columns = 2;
-        options.label = QStringLiteral("Loading change history");
-        blocks.append(new SkeletonRows(options));
-        break;
+    const CompetitorTimelineStore::Body body = store.body();
+    if (body == CompetitorTimelineStore::Body::Failure) {
+        const LoadFailed::Text text = LoadFailed::text(failureTitle, errorText(store.error()));
+        if (text != m_failureText) {
+            auto *failure = new LoadFailed(failureTitle, errorText(store.error()), reloadOf(m_store));
+            delete m_bodyLayout->replaceWidget(m_failure, failure);
+            delete m_failure;
+            m_failure = failure;
+            m_failureText = text;
+        }
     }
-    case CompetitorTimelineStore::Body::Failure:
-        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load change history"), errorText(store.error()),
-                                     [store = QPointer<CompetitorTimelineStore>(m_store)] {
-                                         if (store)
-                                             store->reload();
-                                     }));
-        break;
-    case CompetitorTimelineStore::Body::Empty: {
-        auto *note = new ThemedLabel(
-            QStringLiteral(
-                "No listing changes recorded. Sync again after a competitor changes its listing."),
-            Fonts::system(Theme::metrics().font.body), Theme::secondary);
-        note->setWordWrap(true);
-        blocks.append(note);
-        break;
-    }
-    case CompetitorTimelineStore::Body::Events:
+    QList<CompetitorTimelineStore::Event> events;
+    if (body == CompetitorTimelineStore::Body::Events) {
+        // Events sharing an identity share one card, as rows of one id do.
+        QSet<QString> seen;
         for (const CompetitorTimelineStore::Event &event : store.events()) {
-            if (store.weekly()) {
-                blocks.append(weeklyRow(event));
-                blocks.append(new SettingDivider);
-                continue;
-            }
-            const QString id = event.identity();
-            CompetitorEventCard *card = cards.value(id);
-            if (!card) {
-                card = m_cards.value(id);
-                if (!card || !(card->event() == event))
-                    card = new CompetitorEventCard(event);
-                cards.insert(id, card);
-            }
-            // Events sharing an identity share one card, as rows of one id do.
-            if (!keep.contains(card)) {
-                keep.insert(card);
-                blocks.append(card);
+            if (store.weekly() || !seen.contains(event.identity())) {
+                seen.insert(event.identity());
+                events.append(event);
             }
         }
-        if (store.showsLimitNote())
-            blocks.append(new ThemedLabel(QStringLiteral("Showing the latest 500 events. Filter by "
-                                                         "app or field for more focused history."),
-                                          Fonts::system(Theme::metrics().font.caption),
-                                          Theme::muted));
-        break;
     }
-    // Laid out once, after the whole list is in (500 cards otherwise lay out 500 times).
-    m_bodyLayout->setEnabled(false);
-    // Every block not carried over goes, cards of events no longer listed among them.
-    clear(m_bodyLayout, keep);
-    m_cards = cards;
-    for (QWidget *block : std::as_const(blocks))
-        m_bodyLayout->addWidget(block);
-    m_bodyLayout->setEnabled(true);
+    // Not disabled meanwhile: a disabled layout would keep the items of the widgets the
+    // stack deletes. The insertions only ask for one later layout pass.
+    m_placeholder->setVisible(body == CompetitorTimelineStore::Body::Placeholder);
+    m_failure->setVisible(body == CompetitorTimelineStore::Body::Failure);
+    m_empty->setVisible(body == CompetitorTimelineStore::Body::Empty);
+    m_events->set(events);
+    m_limitNote->setVisible(body == CompetitorTimelineStore::Body::Events && store.showsLimitNote());
     m_bodyLayout->activate();
 }
 

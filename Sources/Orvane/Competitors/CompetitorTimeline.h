@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EngineAPI/CompetitorsAPI.h"
+#include "Kit/LoadFailed.h"
+#include "Kit/RowStack.h"
 
 #include <QHash>
 #include <QPointer>
@@ -22,6 +24,8 @@ class CompetitorTimelineStore;
 class ErrorBanner;
 class HDropdown;
 class Panel;
+class SkeletonRows;
+class ThemedLabel;
 
 // The panel of recorded competitor listing changes: the full timeline with its app and field
 // filters and a change card per event, or in weekly mode the week's last few as compact rows
@@ -65,8 +69,16 @@ private:
     AsyncButton *m_sync = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
-    // Cards by event identity, so a redraw keeps each card (and its expanded text).
-    QHash<QString, CompetitorEventCard *> m_cards;
+    // Made once and shown by the store's body; the failure is made anew only when its text
+    // changes.
+    SkeletonRows *m_placeholder = nullptr;
+    LoadFailed *m_failure = nullptr;
+    LoadFailed::Text m_failureText;
+    ThemedLabel *m_empty = nullptr;
+    ThemedLabel *m_limitNote = nullptr;
+    // The cards (weekly: rows and their dividers), kept per event, so a redraw keeps each
+    // card and its expanded text.
+    std::unique_ptr<RowStack<CompetitorsAPI::CompetitorChange>> m_events;
     std::unique_ptr<ErrorBanner> m_banner;
 };
 

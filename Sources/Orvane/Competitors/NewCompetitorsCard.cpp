@@ -32,6 +32,16 @@ QCoro::Task<> actThrough(QPointer<NewCompetitorsStore> store, Candidate candidat
         co_await store->act(std::move(candidate), action);
 }
 
+const QString failureTitle = QStringLiteral("Couldn’t load new competitors");
+
+std::function<void()> reloadOf(NewCompetitorsStore *store)
+{
+    return [guard = QPointer<NewCompetitorsStore>(store)] {
+        if (guard)
+            guard->reload();
+    };
+}
+
 } // namespace
 
 NewCompetitorsCard::NewCompetitorsCard(AppState &state, std::optional<NewCompetitorsStore::Preview> preview,
@@ -60,6 +70,26 @@ void NewCompetitorsCard::build()
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
+    SkeletonRows::Options options;
+    options.count = 3;
+    options.icon = true;
+    options.columns = 2;
+    options.label = QStringLiteral("Loading new competitors");
+    m_placeholder = new SkeletonRows(options);
+    m_failureText = LoadFailed::text(failureTitle, std::nullopt);
+    m_failure = new LoadFailed(failureTitle, std::nullopt, reloadOf(m_store));
+    m_empty = new InlineEmpty(Icon::Binoculars, QStringLiteral("No new competitors"),
+                              QStringLiteral("Apps that start ranking for your keywords, enter your charts or "
+                                             "show up as similar appear here after a sync."),
+                              Theme::cyan);
+    for (QWidget *block : {static_cast<QWidget *>(m_placeholder), static_cast<QWidget *>(m_failure),
+                           static_cast<QWidget *>(m_empty)}) {
+        block->hide();
+        m_bodyLayout->addWidget(block);
+    }
+    m_rows = std::make_unique<RowStack<Shown>>(
+        m_bodyLayout, [this](const Shown &shown, QWidget *) { return makeRow(shown.candidate); },
+        [](QWidget *parent) { return new SettingDivider(parent); }, RowStack<Shown>::Separators::Between, 3);
     m_panel = new Panel(QStringLiteral("New competitors"), slot, false, m_body);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -75,9 +105,8 @@ void NewCompetitorsCard::render()
         m_tag = new SourceTag(QStringLiteral("Alerts at score %1+").arg(store.threshold()));
         m_tagSlot->addWidget(m_tag);
         m_shownThreshold = store.threshold();
-        // The pills are coloured against the threshold: the rows are drawn anew (the old ones
-        // leave with the layout below).
-        m_rows.clear();
+        // The pills are coloured against the threshold: the rows are drawn anew.
+        m_rows->set({});
     }
 
     const QPointer<NewCompetitorsStore> guard(m_store);
@@ -89,72 +118,47 @@ void NewCompetitorsCard::render()
     else
         m_banner = std::make_unique<ErrorBanner>();
 
-    QList<QWidget *> blocks;
-    QSet<QWidget *> keep;
-    QHash<QString, Row> rows;
-    switch (store.body()) {
-    case NewCompetitorsStore::Body::Placeholder: {
-        SkeletonRows::Options options;
-        options.count = 3;
-        options.icon = true;
-        options.columns = 2;
-        options.label = QStringLiteral("Loading new competitors");
-        blocks.append(new SkeletonRows(options));
-        break;
-    }
-    case NewCompetitorsStore::Body::Failure:
-        blocks.append(new LoadFailed(QStringLiteral("Couldn’t load new competitors"), errorText(store.error()), [guard] {
-            if (guard)
-                guard->reload();
-        }));
-        break;
-    case NewCompetitorsStore::Body::Empty:
-        blocks.append(new InlineEmpty(Icon::Binoculars, QStringLiteral("No new competitors"),
-                                      QStringLiteral("Apps that start ranking for your keywords, enter your charts or "
-                                                     "show up as similar appear here after a sync."),
-                                      Theme::cyan));
-        break;
-    case NewCompetitorsStore::Body::Candidates: {
-        bool first = true;
-        for (const Candidate &candidate : store.visibleCandidates()) {
-            const QString &id = candidate.identity;
-            if (rows.contains(id))
-                continue;
-            Row row = m_rows.value(id);
-            if (!row.widget)
-                row = makeRow(candidate);
-            rows.insert(id, row);
-            keep.insert(row.widget);
-            if (!first)
-                blocks.append(new SettingDivider);
-            first = false;
-            blocks.append(row.widget);
-            const std::optional<std::int64_t> appID = candidate.appID;
-            row.track->setLoading(appID && store.busy() == appID);
+    const NewCompetitorsStore::Body body = store.body();
+    if (body == NewCompetitorsStore::Body::Failure) {
+        const LoadFailed::Text text = LoadFailed::text(failureTitle, errorText(store.error()));
+        if (text != m_failureText) {
+            auto *failure = new LoadFailed(failureTitle, errorText(store.error()), reloadOf(m_store));
+            delete m_bodyLayout->replaceWidget(m_failure, failure);
+            delete m_failure;
+            m_failure = failure;
+            m_failureText = text;
         }
-        break;
     }
+    QList<Shown> shown;
+    if (body == NewCompetitorsStore::Body::Candidates) {
+        for (const Candidate &candidate : store.visibleCandidates()) {
+            if (!shown.contains(Shown{candidate}))
+                shown.append(Shown{candidate});
+        }
     }
-    m_bodyLayout->setEnabled(false);
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget(); widget && !keep.contains(widget))
-            delete widget;
-        delete item;
+    // Not disabled meanwhile: a disabled layout would keep the items of the widgets the
+    // stack deletes.
+    m_placeholder->setVisible(body == NewCompetitorsStore::Body::Placeholder);
+    m_failure->setVisible(body == NewCompetitorsStore::Body::Failure);
+    m_empty->setVisible(body == NewCompetitorsStore::Body::Empty);
+    m_rows->set(shown);
+    const QList<QWidget *> widgets = m_rows->widgets();
+    QHash<QWidget *, AsyncButton *> tracks;
+    for (int i = 0; i < widgets.size(); ++i) {
+        AsyncButton *track = m_tracks.value(widgets[i]);
+        tracks.insert(widgets[i], track);
+        const std::optional<std::int64_t> appID = shown[i].candidate.appID;
+        track->setLoading(appID && store.busy() == appID);
     }
-    m_rows = rows;
-    for (QWidget *block : std::as_const(blocks))
-        m_bodyLayout->addWidget(block);
-    m_bodyLayout->setEnabled(true);
+    m_tracks = tracks;
     m_bodyLayout->activate();
 }
 
-NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const Candidate &candidate)
+QWidget *NewCompetitorsCard::makeRow(const Candidate &candidate)
 {
-    Row row;
-    row.candidate = candidate;
-    row.widget = new QWidget;
-    row.widget->setObjectName(QStringLiteral("candidateRow"));
-    auto *column = new QVBoxLayout(row.widget);
+    auto *widget = new QWidget;
+    widget->setObjectName(QStringLiteral("candidateRow"));
+    auto *column = new QVBoxLayout(widget);
     column->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
     column->setSpacing(Theme::metrics().spacing.s);
 
@@ -213,16 +217,17 @@ NewCompetitorsCard::Row NewCompetitorsCard::makeRow(const Candidate &candidate)
         if (store)
             store->viewApp(candidate);
     });
-    row.track = new AsyncButton(
+    auto *track = new AsyncButton(
         QStringLiteral("Track"), [store, candidate] { return actThrough(store, candidate, Action::Watch); },
         HButton::Kind::Secondary);
-    row.track->setControlSize(ControlSize::Small);
-    row.track->setToolTip(QStringLiteral("Add to your tracked competitors"));
+    track->setControlSize(ControlSize::Small);
+    track->setToolTip(QStringLiteral("Add to your tracked competitors"));
     bottom->addWidget(dismiss);
     bottom->addWidget(view);
-    bottom->addWidget(row.track);
+    bottom->addWidget(track);
     column->addLayout(bottom);
-    return row;
+    m_tracks.insert(widget, track);
+    return widget;
 }
 
 QList<QWidget *> NewCompetitorsCard::rows() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Competitors/NewCompetitorsStore.h"
+#include "Kit/LoadFailed.h"
+#include "Kit/RowStack.h"
 
 #include <QHash>
 #include <QPointer>
@@ -17,7 +19,9 @@ namespace Orvane {
 
 class AsyncButton;
 class ErrorBanner;
+class InlineEmpty;
 class Panel;
+class SkeletonRows;
 class SourceTag;
 
 // The home overview's card of newly found possible competitors: who each is, its threat score
@@ -48,15 +52,15 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    struct Row {
-        QWidget *widget = nullptr;
+    // A candidate's row stays while its identity is listed.
+    struct Shown {
         NewCompetitorsStore::Candidate candidate;
-        AsyncButton *track = nullptr;
+        bool operator==(const Shown &other) const { return candidate.identity == other.candidate.identity; }
     };
 
     void build();
     void render();
-    Row makeRow(const NewCompetitorsStore::Candidate &candidate);
+    QWidget *makeRow(const NewCompetitorsStore::Candidate &candidate);
 
     NewCompetitorsStore *m_store;
     Panel *m_panel = nullptr;
@@ -65,7 +69,14 @@ private:
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     std::optional<std::int64_t> m_shownThreshold;
-    QHash<QString, Row> m_rows;
+    // Made once and shown by the store's body; the failure is made anew only when its text
+    // changes.
+    SkeletonRows *m_placeholder = nullptr;
+    LoadFailed *m_failure = nullptr;
+    LoadFailed::Text m_failureText;
+    InlineEmpty *m_empty = nullptr;
+    std::unique_ptr<RowStack<Shown>> m_rows;
+    QHash<QWidget *, AsyncButton *> m_tracks;
     std::unique_ptr<ErrorBanner> m_banner;
 };
 

@@ -209,7 +209,7 @@ BotLoading::BotLoading(Bot bot, const QString &text, BotMood mood, QWidget *pare
     m_view->setMood(mood, 0);
     auto *label = new QLabel(text, this);
     QFont font = label->font();
-    font.setPixelSize(12);
+    font.setPixelSize(qRound(Theme::metrics().font.footnote));
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::secondary));

@@ -39,7 +39,7 @@ SettingRow::SettingRow(const QString &title, const std::optional<QString> &hint,
         mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
         mono.setStyleHint(QFont::Monospace);
         mono.setFixedPitch(true);
-        mono.setPixelSize(11);
+        mono.setPixelSize(qRound(Theme::metrics().font.caption));
         m_hint->setFont(mono);
     } else {
         m_hint->setFont(Fonts::system(Theme::metrics().font.footnote));
