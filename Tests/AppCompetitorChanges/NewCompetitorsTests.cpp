@@ -191,7 +191,7 @@ TEST_F(NewCompetitors, AnswersWithoutIDsOrThresholdTakeTheirDefaults)
     await(store.act(anonymousCandidate, NewCompetitorsStore::Action::Watch));
     EXPECT_EQ(engine.calls.size(), before) << "no action without an app id";
     NewCompetitorsCard::button(anonymous, "View App")->click();
-    EXPECT_EQ(root->detailAppID(), 0);
+    EXPECT_EQ(root->navigation().detailAppID(), 0);
     shoot(card, "new-competitors-defaults", QSize(560, 520));
 }
 
@@ -244,7 +244,7 @@ TEST_F(NewCompetitors, APreviewNeverCallsTheEngine)
     await(store.act(store.candidates()[0], NewCompetitorsStore::Action::Dismiss));
     EXPECT_EQ(store.candidates().size(), 2);
     NewCompetitorsCard::button(card.rows()[1], "View App")->click();
-    EXPECT_EQ(root->detailAppID(), 6);
+    EXPECT_EQ(root->navigation().detailAppID(), 6);
     shoot(card, "new-competitors-preview", QSize(560, 380));
 }
 

@@ -166,7 +166,7 @@ TEST_F(SectionPageTest, MeterFractions)
 TEST_F(SectionPageTest, ConnectPromptAlwaysLeadsToIntegrations)
 {
     auto state = makeState();
-    state->setRoute(Route::Reviews);
+    state->navigation().setRoute(Route::Reviews);
     ConnectPrompt prompt(*state, QStringLiteral("RevenueCat"), QStringLiteral("See revenue next to your ranks."));
     EmptyState *empty = prompt.emptyState();
     EXPECT_EQ(empty->content().title, QStringLiteral("Connect RevenueCat"));
@@ -180,7 +180,7 @@ TEST_F(SectionPageTest, ConnectPromptAlwaysLeadsToIntegrations)
     prompt.resize(600, 400);
     prompt.show();
     QTest::mouseClick(empty->actionButton(), Qt::LeftButton, {}, empty->actionButton()->frameRect().center());
-    EXPECT_EQ(state->route(), std::optional<Route>(Route::Integrations));
+    EXPECT_EQ(state->navigation().route(), std::optional<Route>(Route::Integrations));
 }
 
 TEST_F(SectionPageTest, ActionRowMascotOrTileAndATwoLineDetail)

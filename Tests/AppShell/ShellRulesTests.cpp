@@ -255,20 +255,20 @@ TEST_F(ShellStateRules, RunningPaletteCommandsWritesTheRequestsAndTheRoute)
     ASSERT_NE(app, nullptr);
 
     CommandPalette::run(CommandPalette::commands("fitness")[0], *app);
-    EXPECT_EQ(app->discoverRequest(), "fitness");
+    EXPECT_EQ(app->navigation().discoverRequest(), "fitness");
     EXPECT_EQ(suite(7)->value("request.discoverRequest"), JSONValue("fitness"));
-    EXPECT_EQ(root->route(), Route(Route::Research)) << "the child's route reaches the root";
+    EXPECT_EQ(root->navigation().route(), Route(Route::Research)) << "the child's route reaches the root";
     CommandPalette::run(CommandPalette::commands(" pulse ")[1], *app);
-    EXPECT_EQ(app->keywordRequest(), "pulse");
+    EXPECT_EQ(app->navigation().keywordRequest(), "pulse");
     EXPECT_EQ(suite(7)->value("request.keywordRequest"), JSONValue("pulse"));
-    EXPECT_EQ(app->route(), Route(Route::Keywords));
+    EXPECT_EQ(app->navigation().route(), Route(Route::Keywords));
     CommandPalette::run(CommandPalette::commands("dog walker")[2], *app);
-    EXPECT_EQ(app->validateRequest(), "dog walker");
-    EXPECT_EQ(app->route(), Route(Route::Opportunities));
+    EXPECT_EQ(app->navigation().validateRequest(), "dog walker");
+    EXPECT_EQ(app->navigation().route(), Route(Route::Opportunities));
     CommandPalette::run(CommandPalette::commands("id1234567")[0], *app);
-    EXPECT_EQ(root->detailAppID(), 1234567);
+    EXPECT_EQ(root->navigation().detailAppID(), 1234567);
     CommandPalette::run(CommandPalette::commands("int")[3], *app);
-    EXPECT_EQ(root->route(), Route(Route::Integrations));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Integrations));
 }
 
 TEST_F(ShellStateRules, SwitcherChoicesFollowTheAppsAndTheSelection)
@@ -362,7 +362,7 @@ TEST_F(ShellStateRules, DetailColumnFirstMatchWins)
                                                 {Route::Keywords, Kind::AddApp},
                                                 {Route::Chat, Kind::AddApp},
                                                 {Route::Analytics, Kind::AddApp}}) {
-            root->setRoute(c.route);
+            root->navigation().setRoute(c.route);
             const DetailContent detail = DetailContent::of(*root);
             EXPECT_EQ(detail.kind, c.kind) << (c.route ? c.route->rawValue().toStdString() : "none");
             EXPECT_EQ(detail.state, root.get());
@@ -372,7 +372,7 @@ TEST_F(ShellStateRules, DetailColumnFirstMatchWins)
     }
     storeApps({7});
     const auto root = makeRoot(true);
-    root->setRoute(Route::Analytics);
+    root->navigation().setRoute(Route::Analytics);
     DetailContent detail = DetailContent::of(*root);
     EXPECT_EQ(detail.kind, Kind::Feature);
     EXPECT_EQ(detail.route, Route(Route::Analytics));

@@ -130,9 +130,9 @@ TEST_F(OwnApps, CompetitorsArePerStorefrontAndUnknownAppsAreRefused)
     }
     EXPECT_EQ(await(app->competitorIDs()).size(), 1);
 
-    app->setStorefront("GB");
+    app->navigation().setStorefront("GB");
     EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
-    app->setStorefront("US");
+    app->navigation().setStorefront("US");
     await(app->removeCompetitor(competitor));
     EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
 }

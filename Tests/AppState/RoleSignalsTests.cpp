@@ -62,15 +62,15 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
         std::function<void(AppState &)> write;
         std::set<std::string> roles;
     } cases[] = {
-        {"route", [](AppState &s) { s.setRoute(Route::Keywords); }, {"navigation"}},
+        {"route", [](AppState &s) { s.navigation().setRoute(Route::Keywords); }, {"navigation"}},
         {"route twice in a turn",
          [](AppState &s) {
-             s.setRoute(Route::Reviews);
-             s.setRoute(Route::Competitors);
+             s.navigation().setRoute(Route::Reviews);
+             s.navigation().setRoute(Route::Competitors);
          },
          {"navigation"}},
-        {"storefront", [](AppState &s) { s.setStorefront("JP"); }, {"navigation"}},
-        {"request", [](AppState &s) { s.setDiscoverRequest("meditation"); }, {"navigation"}},
+        {"storefront", [](AppState &s) { s.navigation().setStorefront("JP"); }, {"navigation"}},
+        {"request", [](AppState &s) { s.navigation().setDiscoverRequest("meditation"); }, {"navigation"}},
         {"mood", [](AppState &s) { s.setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
         {"syncing", [](AppState &s) { s.setSyncing(true); }, {"sync"}},
         {"rank checks", [](AppState &s) { s.setPendingRankChecks(2); }, {"sync"}},
@@ -89,7 +89,7 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
 
 TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
 {
-    m_app->setRoute(Route::Keywords);
+    m_app->navigation().setRoute(Route::Keywords);
     m_app->setSyncError("offline");
     m_app->setProviders({});
     SavedIdea idea;
@@ -100,10 +100,10 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
 
     QSignalSpy legacy(m_app, &AppState::changed);
     EXPECT_EQ(woken([](AppState &s) {
-                  s.setRoute(Route::Keywords);
-                  s.setStorefront("US");
-                  s.setPaletteVisible(false);
-                  s.setDiscoverRequest(std::nullopt);
+                  s.navigation().setRoute(Route::Keywords);
+                  s.navigation().setStorefront("US");
+                  s.navigation().setPaletteVisible(false);
+                  s.navigation().setDiscoverRequest(std::nullopt);
                   s.setSyncing(false);
                   s.setSyncError("offline");
                   s.setPendingRankChecks(0);
@@ -125,8 +125,8 @@ TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
     AppNavigation &navigation = m_app->navigation();
     navigation.setRoute(Route::Keywords);
     navigation.setStorefront("JP");
-    EXPECT_EQ(m_root->route(), Route(Route::Keywords));
-    EXPECT_EQ(m_root->storefront(), "JP");
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Keywords));
+    EXPECT_EQ(m_root->navigation().storefront(), "JP");
     EXPECT_EQ(suite(7)->value("route"), JSONValue("keywords"));
     EXPECT_EQ(standard()->value("storefront"), JSONValue("JP"));
 
@@ -134,8 +134,8 @@ TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
     navigation.setChatControls(ChatControlFeature::Apps);
     navigation.setRoute(Route::Reviews);
     EXPECT_EQ(navigation.route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Reviews));
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Reviews));
 
     ASSERT_TRUE(waitUntil([&] { return legacy.count() == 1; }));
     EXPECT_EQ(legacy.takeFirst().at(0).value<AppState::Changes>(),

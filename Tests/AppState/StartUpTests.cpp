@@ -37,8 +37,8 @@ TEST_F(StartUp, FirstStartWithEmptySettings)
 {
     standard()->set("selectedAppID", JSONValue(42));
     const auto root = makeRoot();
-    EXPECT_EQ(root->route(), Route(Route::Overview));
-    EXPECT_EQ(root->storefront(), "US");
+    EXPECT_EQ(root->navigation().route(), Route(Route::Overview));
+    EXPECT_EQ(root->navigation().storefront(), "US");
     EXPECT_TRUE(root->myApps().isEmpty());
     EXPECT_EQ(root->selectedAppID(), std::nullopt);
     EXPECT_FALSE(standard()->contains("selectedAppID"));
@@ -57,28 +57,28 @@ TEST_F(StartUp, ReadsBackTheRouteStorefrontAndRepairsTheSelection)
     standard()->set("selectedAppID", JSONValue(42));
     storeApps({7});
     const auto root = makeRoot();
-    EXPECT_EQ(root->route(), Route(Route::Research));
-    EXPECT_EQ(root->storefront(), "DE");
+    EXPECT_EQ(root->navigation().route(), Route(Route::Research));
+    EXPECT_EQ(root->navigation().storefront(), "DE");
     // 42 is not among the apps, so the first app is selected, stored and opened.
     EXPECT_EQ(root->selectedAppID(), 7);
     EXPECT_EQ(standard()->value("selectedAppID"), JSONValue(7));
     ASSERT_NE(root->appContext(), nullptr);
     EXPECT_EQ(root->appContext(), root->contexts().at(7));
     EXPECT_EQ(root->appContext()->workspace()->appID(), 7);
-    EXPECT_EQ(root->appContext()->storefront(), "DE");
+    EXPECT_EQ(root->appContext()->navigation().storefront(), "DE");
     EXPECT_EQ(suite(7)->value("storefront"), JSONValue("DE"));
 }
 
 TEST_F(StartUp, AnUnknownRouteOpensTheOverviewOrTheRootsScreen)
 {
     standard()->set("route", JSONValue("Overview"));
-    EXPECT_EQ(makeRoot()->route(), Route(Route::Overview));
+    EXPECT_EQ(makeRoot()->navigation().route(), Route(Route::Overview));
 
     standard()->set("route", JSONValue("keywords"));
     suite(7)->set("route", JSONValue("nowhere"));
     storeApps({7});
     const auto root = makeRoot();
-    EXPECT_EQ(root->appContext()->route(), Route(Route::Keywords));
+    EXPECT_EQ(root->appContext()->navigation().route(), Route(Route::Keywords));
 }
 
 TEST_F(StartUp, UndecodableStoredValuesReadAsAbsent)
@@ -95,11 +95,11 @@ TEST_F(StartUp, UndecodableStoredValuesReadAsAbsent)
     AppState *child = root->appContext();
     EXPECT_EQ(child->lastSync(), std::nullopt);
     EXPECT_TRUE(child->savedIdeas().isEmpty());
-    EXPECT_EQ(child->reviewsAppRequest(), std::nullopt);
-    EXPECT_EQ(child->keywordRequest(), "photo");
+    EXPECT_EQ(child->navigation().reviewsAppRequest(), std::nullopt);
+    EXPECT_EQ(child->navigation().keywordRequest(), "photo");
     // The root never reads requests back.
     standard()->set("request.keywordRequest", JSONValue("photo"));
-    EXPECT_EQ(makeRoot()->keywordRequest(), std::nullopt);
+    EXPECT_EQ(makeRoot()->navigation().keywordRequest(), std::nullopt);
 }
 
 TEST_F(StartUp, AMissingEngineIsTheEngineProblem)
@@ -149,7 +149,7 @@ TEST_F(StartUp, CreatingAStateNeverWaitsForTheSecretFilesLock)
     const auto root = makeRoot(true);
     EXPECT_TRUE(QFileInfo::exists(m_data.file("credentials.json")));
     EXPECT_EQ(root->credentialWarning(), std::nullopt);
-    EXPECT_EQ(root->route(), Route(Route::Overview));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Overview));
 
     holder.reset();
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(m_data.file("credentials.json")); }));
@@ -288,7 +288,7 @@ TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
 
     tour->startAppTour();
     child->startAppTour();
-    EXPECT_FALSE(tour->appTourActive());
+    EXPECT_FALSE(tour->navigation().appTourActive());
 }
 
 } // namespace

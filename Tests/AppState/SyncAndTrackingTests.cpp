@@ -65,9 +65,9 @@ TEST_F(SyncAndTracking, TrackUntrackAndHistoryPerStorefront)
     ASSERT_NE(m_app, nullptr);
     await(m_app->track({"Fitness Tracker", "pulse"}, ownApp));
     await(m_app->track({"fitness tracker"}, ownApp));
-    m_app->setStorefront("GB");
+    m_app->navigation().setStorefront("GB");
     await(m_app->track({"running"}, ownApp));
-    m_app->setStorefront("US");
+    m_app->navigation().setStorefront("US");
 
     EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"fitness tracker", "pulse"}));
     const QList<TrackedKeyword> keywords = await(m_app->trackedKeywords(ownApp));
@@ -81,7 +81,7 @@ TEST_F(SyncAndTracking, TrackUntrackAndHistoryPerStorefront)
 
     await(m_app->untrack("FITNESS TRACKER", ownApp));
     EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
-    m_app->setStorefront("GB");
+    m_app->navigation().setStorefront("GB");
     EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"running"}));
     EXPECT_TRUE(await(m_app->trackedKeywordNames(competitor)).isEmpty());
 }
@@ -225,7 +225,7 @@ TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
     EXPECT_EQ(kept, (QStringList{"habit/GB", "Habit/US", "sleep/US"}));
     EXPECT_TRUE(app->isIdeaSaved("HABIT"));
     EXPECT_FALSE(app->isIdeaSaved("sleep tracker"));
-    app->setStorefront("GB");
+    app->navigation().setStorefront("GB");
     EXPECT_FALSE(app->isIdeaSaved("sleep"));
     QStringList stored;
     const std::optional<QList<SavedIdea>> decoded =

@@ -200,9 +200,9 @@ TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
 {
     makeApp();
     await(app().track({"fitness tracker"}, ownApp));
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     await(app().track({"fitness tracker"}, ownApp));
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     TrackingCache::difficulty().insert("US|fitness tracker", 11);
     TrackingCache::difficulty().insert("GB|fitness tracker", 77);
 
@@ -210,10 +210,10 @@ TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
     // The storefront changes while the load waits for the engine: it still fills the
     // storefront it started in, with that storefront's difficulty.
     auto load = store.load(ownApp);
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     await(std::move(load));
     EXPECT_TRUE(store.items().isEmpty()) << "GB was never loaded";
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_EQ(store.items()[0].country, "US");
     EXPECT_EQ(store.items()[0].difficulty, 11);
@@ -221,11 +221,11 @@ TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
     // Tied to the tab, a switch cancels the load and starts one for the new storefront; back
     // again, the first storefront's rows show at once while it reloads.
     store.start();
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     EXPECT_TRUE(store.items().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return settled(store) && !store.items().isEmpty(); }));
     EXPECT_EQ(store.items()[0].difficulty, 77);
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     EXPECT_EQ(store.items().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(store.items()[0].difficulty, 11);
@@ -260,7 +260,7 @@ TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
     synced.keywordsChecked = 1;
     synced.date = synced.date.addSecs(1);
     EXPECT_TRUE(reloads([&] { app().setLastSync(synced); }));
-    EXPECT_TRUE(reloads([&] { app().setStorefront("DE"); }));
+    EXPECT_TRUE(reloads([&] { app().navigation().setStorefront("DE"); }));
     EXPECT_FALSE(reloads([&] { app().setMyApps(app().myApps()); })) << "the same app";
     store.stop();
     EXPECT_FALSE(reloads([&] { store.setReloadToken(4); })) << "not while the tab is gone";

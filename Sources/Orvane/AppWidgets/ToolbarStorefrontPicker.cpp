@@ -17,14 +17,14 @@ void ToolbarStorefrontPicker::bind(AppState &state)
     disconnect(m_follows);
     disconnect(m_writes);
     m_state = &state;
-    setSelection(state.storefront());
+    setSelection(state.navigation().storefront());
     m_follows = connect(&state.navigation(), &AppNavigation::changed, this, [this] {
         if (m_state)
-            setSelection(m_state->storefront());
+            setSelection(m_state->navigation().storefront());
     });
     m_writes = connect(this, &ToolbarStorefrontPicker::activated, &state, [this](const QString &code) {
         if (m_state)
-            m_state->setStorefront(code);
+            m_state->navigation().setStorefront(code);
     });
 }
 

@@ -107,7 +107,7 @@ void CompetitorCompareStore::beginLoad()
     m_loader.run(
         ScreenKey::of(*m_state, false),
         [state = QPointer(m_state)](ScreenKey key, CancellationToken) { return loadRows(state, key); },
-        [this, storefront = m_state->storefront()](QList<AppRow> rows) {
+        [this, storefront = m_state->navigation().storefront()](QList<AppRow> rows) {
             m_memory->rows[storefront] = std::move(rows);
             if (m_state)
                 m_state->setMood(Bot::Watch, BotMood::Done);

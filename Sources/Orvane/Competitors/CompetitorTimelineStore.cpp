@@ -74,7 +74,7 @@ QString CompetitorTimelineStore::loadKey() const
 {
     const AppState *app = state();
     return QStringList{QString::number(m_appID.value_or(m_selectedApp)), m_field,
-                       app ? app->storefront() : QString(), app ? syncKey(*app) : QStringLiteral("0")}
+                       app ? app->navigation().storefront() : QString(), app ? syncKey(*app) : QStringLiteral("0")}
         .join(u'|');
 }
 
@@ -141,17 +141,17 @@ void CompetitorTimelineStore::viewApp(const Event &event)
     if (!app)
         return;
     if (const std::optional<std::int64_t> id = event.appID) {
-        app->setDetailAppID(*id);
+        app->navigation().setDetailAppID(*id);
         return;
     }
     app->defaults()->set(QStringLiteral("competitorsTab"), JSONValue(QStringLiteral("Watchlist")));
-    app->setRoute(Route(Route::Competitors));
+    app->navigation().setRoute(Route(Route::Competitors));
 }
 
 CompetitorTimelineStore::Key CompetitorTimelineStore::key() const
 {
     const AppState *app = state();
-    return {m_appID.value_or(m_selectedApp), m_field, app ? app->storefront() : QString(),
+    return {m_appID.value_or(m_selectedApp), m_field, app ? app->navigation().storefront() : QString(),
             app ? syncKey(*app) : QStringLiteral("0")};
 }
 

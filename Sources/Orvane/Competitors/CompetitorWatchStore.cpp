@@ -44,7 +44,7 @@ void CompetitorWatchStore::setSelection(std::optional<std::int64_t> id)
 {
     if (selection() == id || !m_state)
         return;
-    screen(m_state->storefront()).selection = id;
+    screen(m_state->navigation().storefront()).selection = id;
     notify();
 }
 
@@ -113,7 +113,7 @@ void CompetitorWatchStore::stateChanged()
     notify();
     if (m_loader.key() != ScreenKey::of(*m_state, true))
         beginLoad();
-    const SearchKey search{addText(), m_state->storefront(), m_state->selectedAppID().value_or(0)};
+    const SearchKey search{addText(), m_state->navigation().storefront(), m_state->selectedAppID().value_or(0)};
     if (m_search.key() != search)
         beginSearch();
 }
@@ -186,7 +186,7 @@ void CompetitorWatchStore::beginSearch()
 {
     if (!m_state)
         return;
-    const SearchKey key{addText(), m_state->storefront(), m_state->selectedAppID().value_or(0)};
+    const SearchKey key{addText(), m_state->navigation().storefront(), m_state->selectedAppID().value_or(0)};
     if (key.text.trimmed().size() < 2) {
         m_search.cancel();
         m_search.clearError();
@@ -278,7 +278,7 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
     if (!self || !self->m_state)
         co_return;
     QPointer<AppState> state = self->m_state;
-    const QString storefront = state->storefront();
+    const QString storefront = state->navigation().storefront();
     // The removal lands in the storefront's memory even when the page has gone meanwhile.
     const std::shared_ptr<Memory> memory = self->m_memory;
     try {
@@ -300,15 +300,15 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
 void CompetitorWatchStore::openDetails(std::int64_t id)
 {
     if (m_state)
-        m_state->setDetailAppID(id);
+        m_state->navigation().setDetailAppID(id);
 }
 
 void CompetitorWatchStore::readReviews(std::int64_t id)
 {
     if (!m_state)
         return;
-    m_state->setReviewsAppRequest(id);
-    m_state->setRoute(Route(Route::Reviews));
+    m_state->navigation().setReviewsAppRequest(id);
+    m_state->navigation().setRoute(Route(Route::Reviews));
 }
 
 QString CompetitorWatchStore::footer(int count)

@@ -33,7 +33,7 @@ ListingCheckStore::Key ListingCheckStore::loadKey() const
         third = sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
                      : QStringLiteral("0.0");
     }
-    return {m_app.id, m_state ? m_state->storefront() : QString(), third};
+    return {m_app.id, m_state ? m_state->navigation().storefront() : QString(), third};
 }
 
 QString ListingCheckStore::key() const

@@ -93,7 +93,7 @@ KeywordsPage::KeywordsPage(AppState &state, ErrorToastCenter &toasts, QWidget *p
 
     SectionPage::Options options;
     options.title = QString::fromUtf8(title);
-    options.subtitle = subtitle(tab(), state.storefront(),
+    options.subtitle = subtitle(tab(), state.navigation().storefront(),
                                 state.selectedApp() ? std::optional(state.selectedApp()->name) : std::nullopt);
     options.bot = Bot::Tune;
     options.trailing = m_header;
@@ -189,7 +189,7 @@ void KeywordsPage::appear()
     if (m_defaults)
         KeywordsTab::repair(*m_defaults);
     // A keyword handed over before the page came on screen opens research.
-    m_seenRequest = m_state->keywordRequest();
+    m_seenRequest = m_state->navigation().keywordRequest();
     if (m_seenRequest)
         setTab(KeywordsTab::Discover);
     render();
@@ -199,7 +199,7 @@ void KeywordsPage::requestsChanged()
 {
     if (!m_state)
         return;
-    const std::optional<QString> request = m_state->keywordRequest();
+    const std::optional<QString> request = m_state->navigation().keywordRequest();
     const bool handedOver = request && request != m_seenRequest;
     m_seenRequest = request;
     if (handedOver && m_appeared)
@@ -216,7 +216,7 @@ void KeywordsPage::render()
 
     m_page->setSelection(KeywordsTab::title(kind));
     m_page->subtitleLabel()->setText(
-        subtitle(current, m_state->storefront(), app ? std::optional(app->name) : std::nullopt));
+        subtitle(current, m_state->navigation().storefront(), app ? std::optional(app->name) : std::nullopt));
     m_header->setVisible(current == KeywordsTab::Tracking);
     m_header->refresh();
 

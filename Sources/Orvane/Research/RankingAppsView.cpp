@@ -155,7 +155,7 @@ QWidget *RankingAppsView::makeRow(const Row &entry, QWidget *parent) const
         6,
         [state = m_state, appID] {
             if (state && appID)
-                state->setDetailAppID(*appID);
+                state->navigation().setDetailAppID(*appID);
         },
         parent);
     line->add(

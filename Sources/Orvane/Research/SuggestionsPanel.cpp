@@ -37,7 +37,7 @@ SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordResearchStore &
     if (const AppState *state = store.state()) {
         if (const std::optional<SavedApp> app = state->selectedApp())
             input.appName = app->name;
-        input.storefront = state->storefront();
+        input.storefront = state->navigation().storefront();
         const auto &progress = state->batchProgress();
         if (const auto found =
                 progress.find(QString::fromUtf8(KeywordResearchStore::comparisonOperation));

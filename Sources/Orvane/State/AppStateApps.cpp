@@ -20,7 +20,7 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
     if (!self)
         co_return;
 
-    const QString country = storefront();
+    const QString country = navigation().storefront();
     QCoro::Task<StoreDataAPI::AppDetails> describing =
         StoreDataAPI::appDetails(engineCaller(), {id, country, false});
     const StoreDataAPI::AppDetails details = co_await describing;
@@ -89,7 +89,7 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
         std::optional<QString> icon;
         try {
             QCoro::Task<StoreDataAPI::AppDetails> describing = StoreDataAPI::appDetails(
-                state->engineCaller(), {app.id, state->storefront(), false});
+                state->engineCaller(), {app.id, state->navigation().storefront(), false});
             const StoreDataAPI::AppDetails details = co_await describing;
             icon = details.icon;
         } catch (...) {
@@ -103,7 +103,7 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
 QCoro::Task<> AppState::addCompetitor(std::int64_t id)
 {
     QPointer<AppState> self(this);
-    const QString country = storefront();
+    const QString country = navigation().storefront();
     // An id the store does not know fails here, before it reaches the watch list.
     QCoro::Task<StoreDataAPI::AppDetails> describing =
         StoreDataAPI::appDetails(engineCaller(), {id, country, false});
@@ -119,14 +119,14 @@ QCoro::Task<> AppState::addCompetitor(std::int64_t id)
 QCoro::Task<> AppState::removeCompetitor(std::int64_t id)
 {
     QCoro::Task<> removing =
-        TrackingAPI::watchRemove(engineCaller(), TrackingAPI::WatchTarget::app(id, storefront()));
+        TrackingAPI::watchRemove(engineCaller(), TrackingAPI::WatchTarget::app(id, navigation().storefront()));
     co_await removing;
 }
 
 QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 {
     QPointer<AppState> self(this);
-    const QString storefront = this->storefront();
+    const QString storefront = this->navigation().storefront();
     QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(engineCaller());
     const TrackingAPI::WatchList list = co_await listing;
     if (!self)
@@ -137,7 +137,7 @@ QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 QCoro::Task<QList<AppRow>> AppState::appRows(QList<std::int64_t> ids)
 {
     QCoro::Task<StoreDataAPI::ComparedApps> reading =
-        StoreDataAPI::appRows(engineCaller(), {std::move(ids), storefront()});
+        StoreDataAPI::appRows(engineCaller(), {std::move(ids), navigation().storefront()});
     const StoreDataAPI::ComparedApps found = co_await reading;
     co_return found.apps;
 }

@@ -30,7 +30,7 @@ QCoro::Task<> AppState::syncNow()
     TrackingAPI::SyncRequest request;
     if (m_selectedAppID)
         request.ownAppIDs.append(*m_selectedAppID);
-    request.ownCountry = storefront();
+    request.ownCountry = navigation().storefront();
 
     std::optional<SyncSummary> answer;
     std::exception_ptr failure;

@@ -25,7 +25,7 @@ QCoro::Task<QList<TrackingAPI::WatchedKeyword>> keywordEntries(EngineCaller engi
 QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 {
     const EngineCaller engine = engineCaller();
-    const QString country = storefront();
+    const QString country = navigation().storefront();
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing = keywordEntries(engine, appID, country);
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
     TrackingAPI::HistoriesRequest request;
@@ -41,7 +41,7 @@ QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 QCoro::Task<QSet<QString>> AppState::trackedKeywordNames(std::int64_t appID)
 {
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing =
-        keywordEntries(engineCaller(), appID, storefront());
+        keywordEntries(engineCaller(), appID, navigation().storefront());
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
     QSet<QString> names;
     for (const TrackingAPI::WatchedKeyword &entry : entries)
@@ -55,7 +55,7 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
     QPointer<AppState> self(this);
     const EngineCaller engine = engineCaller();
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
-    const QString country = storefront.value_or(this->storefront());
+    const QString country = storefront.value_or(this->navigation().storefront());
     QStringList added;
     for (const QString &keyword : keywords) {
         if (!self)
@@ -84,7 +84,7 @@ QCoro::Task<> AppState::startTracking(QStringList keywords, QList<std::int64_t> 
 {
     QPointer<AppState> self(this);
     const EngineCaller engine = engineCaller();
-    const QString country = storefront();
+    const QString country = navigation().storefront();
     for (std::int64_t competitor : competitors) {
         if (!self)
             co_return;
@@ -120,7 +120,7 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
 QCoro::Task<> AppState::untrack(QString keyword, std::int64_t appID)
 {
     QCoro::Task<> removing = TrackingAPI::watchRemove(
-        engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, storefront()));
+        engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, navigation().storefront()));
     co_await removing;
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Ends the set when it can no longer be the set of the storefront it began with.
 void checkStillFor(const QPointer<AppState> &state, const QString &storefront)
 {
-    if (!state || state->storefront() != storefront)
+    if (!state || state->navigation().storefront() != storefront)
         throw CancellationError();
 }
 
@@ -65,8 +65,8 @@ std::optional<QString> ComparisonSet::explanation() const
 
 QCoro::Task<ComparisonSet> ComparisonSet::of(QPointer<AppState> state, std::int64_t appID, int limit)
 {
-    checkStillFor(state, state ? state->storefront() : QString());
-    const QString storefront = state->storefront();
+    checkStillFor(state, state ? state->navigation().storefront() : QString());
+    const QString storefront = state->navigation().storefront();
 
     QList<std::int64_t> tracked = co_await state->competitorIDs();
     checkStillFor(state, storefront);

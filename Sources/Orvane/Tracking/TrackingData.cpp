@@ -35,7 +35,7 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
                                       qsizetype limit)
 {
     requireState(state);
-    const QString storefront = state->storefront();
+    const QString storefront = state->navigation().storefront();
     std::optional<AppProfile> profile;
     try {
         QCoro::Task<StoreDataAPI::AppDetails> describing =
@@ -92,7 +92,7 @@ QCoro::Task<QHash<QString, std::int64_t>> difficulty(QPointer<AppState> state, Q
     if (keywords.isEmpty())
         co_return QHash<QString, std::int64_t>();
     requireState(state);
-    const QString storefront = state->storefront();
+    const QString storefront = state->navigation().storefront();
     KeywordsAPI::BulkAnalysisRequest request{keywords, storefront};
     request.batchKey = QStringLiteral("tracking-difficulty");
     QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
@@ -120,7 +120,7 @@ QCoro::Task<QList<TrackingSuggestion>> suggestions(QPointer<AppState> state, Sav
         co_return QList<TrackingSuggestion>();
 
     requireState(state);
-    KeywordsAPI::BulkAnalysisRequest request{candidates, state->storefront()};
+    KeywordsAPI::BulkAnalysisRequest request{candidates, state->navigation().storefront()};
     request.batchKey = QStringLiteral("tracking-suggest");
     QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
         KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
