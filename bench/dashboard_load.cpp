@@ -180,7 +180,7 @@ void BM_AddThenSync(benchmark::State &bench)
         orExit(done(store.trackSuggestions({keyword}, appID)), "the add");
         orExit(done(w.app->syncNow()), "the sync");
         // The tab's reload after the sync runs from the event loop.
-        while (store.loading() || w.app->syncing())
+        while (store.loading() || w.app->sync().syncing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QCoreApplication::processEvents();
         while (store.loading())

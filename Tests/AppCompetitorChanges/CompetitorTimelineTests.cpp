@@ -38,7 +38,7 @@ TEST_F(Timeline, ShowsTheRecordedChangesOfTheAppAsCardsAndFiltersByField)
 {
     std::unique_ptr<AppState> root;
     AppState *app = appWithRival(root, 5);
-    ASSERT_TRUE(app->lastSync());
+    ASSERT_TRUE(app->sync().lastSync());
 
     CompetitorTimeline timeline(*app, rival, false);
     timeline.show();

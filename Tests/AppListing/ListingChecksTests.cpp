@@ -142,7 +142,7 @@ TEST_F(ListingChecks, TheHealthCardShowsTheFirstThreeFindings)
     const auto before = m_calls.size();
     SyncSummary sync;
     sync.date = QDateTime::fromSecsSinceEpoch(1760000000);
-    m_state->setLastSync(sync);
+    m_state->sync().setLastSync(sync);
     ASSERT_TRUE(waitUntil([&] { return m_calls.size() == before + 1; }));
     m_state->navigation().setStorefront("US");
     spinEventLoop(50);

@@ -510,7 +510,7 @@ TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
 
     Async::detach(research.compareAll());
     ASSERT_TRUE(waitUntil([&] {
-        const auto &progress = app().batchProgress();
+        const auto &progress = app().sync().batchProgress();
         const auto found = progress.find("keywords");
         return found != progress.end() && found->second.total == 5 && found->second.done >= 1;
     }));
@@ -528,7 +528,7 @@ TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
     EXPECT_EQ(toastText(), QString("Comparison cancelled. Showing %1 of 5; %2 failed or unfinished. Run Compare all to retry.")
                                .arg(rows)
                                .arg(5 - rows));
-    EXPECT_TRUE(app().batchProgress().empty());
+    EXPECT_TRUE(app().sync().batchProgress().empty());
 
     // The empty keyword fails on its own; the others arrive.
     research.setQuery("");

@@ -312,34 +312,34 @@ TEST_F(ShellStateRules, FooterStatusCasesInTheirOrder)
     EXPECT_FALSE(status.buttonEnabled) << "no engine";
     EXPECT_EQ(status.buttonTooltip, "Sync now");
 
-    app.setLastSync(SyncSummary{now.addSecs(-59).toUTC(), 1, 1, 0, {}});
+    app.sync().setLastSync(SyncSummary{now.addSecs(-59).toUTC(), 1, 1, 0, {}});
     EXPECT_EQ(SyncFooterStatus::of(app, now).text, "Synced just now");
-    app.setLastSync(SyncSummary{now.addSecs(-3600).toUTC(), 1, 1, 0, {}});
+    app.sync().setLastSync(SyncSummary{now.addSecs(-3600).toUTC(), 1, 1, 0, {}});
     status = SyncFooterStatus::of(app, now);
     EXPECT_EQ(status.kind, Kind::Synced);
     EXPECT_NE(status.text, "Synced just now");
     EXPECT_TRUE(status.text.startsWith("Synced "));
 
-    app.setPendingRankChecks(2);
+    app.sync().setPendingRankChecks(2);
     EXPECT_EQ(SyncFooterStatus::of(app, now).kind, Kind::CheckingRanks);
     EXPECT_EQ(SyncFooterStatus::of(app, now).text, "Checking ranks…");
 
-    app.setSyncError(QString("The store did not answer"));
+    app.sync().setSyncError(QString("The store did not answer"));
     status = SyncFooterStatus::of(app, now);
     EXPECT_EQ(status.kind, Kind::Failed) << "a failure wins over pending checks and the last sync";
     EXPECT_EQ(status.text, "Sync failed");
     EXPECT_EQ(status.tooltip, "The store did not answer");
     EXPECT_EQ(status.buttonTooltip, "Retry sync");
 
-    app.setSyncing(true);
+    app.sync().setSyncing(true);
     status = SyncFooterStatus::of(app, now);
     EXPECT_EQ(status.kind, Kind::Syncing);
     EXPECT_EQ(status.text, "Syncing…");
     EXPECT_FALSE(status.showsButton);
 
-    app.setSyncing(false);
-    app.setSyncError(std::nullopt);
-    app.setPendingRankChecks(0);
+    app.sync().setSyncing(false);
+    app.sync().setSyncError(std::nullopt);
+    app.sync().setPendingRankChecks(0);
     EXPECT_EQ(SyncFooterStatus::of(app, now).kind, Kind::Synced) << "the last sync returns";
 }
 

@@ -111,7 +111,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     await(app->track({"fitness tracker", "step counter", "pulse"}, ownApp));
-    app->setLastSync(SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
+    app->sync().setLastSync(SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
     const auto window = open(*root);
     RootView *view = rootOf(*window);
     ASSERT_NE(view, nullptr);
@@ -246,13 +246,13 @@ TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
     for (int i = 0; i < 12; ++i)
         keywords.append(QString("term %1").arg(i));
     await(app->startTracking(keywords, {}, ownApp));
-    ASSERT_TRUE(waitUntil([&] { return app->pendingRankChecks() == 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return app->sync().pendingRankChecks() == 0; }, 60000));
     const auto window = open(*root);
     RootView *view = rootOf(*window);
     SyncStatusFooter *footer = view->sidebar()->footer();
 
     window->commands()->syncNow()->trigger();
-    EXPECT_TRUE(app->syncing());
+    EXPECT_TRUE(app->sync().syncing());
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return footer->status().kind == SyncFooterStatus::Kind::Progress;
@@ -267,7 +267,7 @@ TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
     // A second Sync Now during the sync does nothing; Cancel ends it with what it checked.
     window->commands()->syncNow()->trigger();
     footer->cancelButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !app->syncing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !app->sync().syncing(); }, 60000));
     settle();
     EXPECT_EQ(footer->status().kind, SyncFooterStatus::Kind::Synced);
     EXPECT_TRUE(footer->syncButton()->isVisible());

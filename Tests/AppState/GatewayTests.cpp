@@ -31,39 +31,39 @@ TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
 {
     const auto root = makeRoot(true, fakeEngineHost());
     auto batch = root->callBatch("echo", {{"batch_id", "mine"}, {"n", 1}}, "sync");
-    const QString batchID = root->batchOperations().activeIDs.at("sync");
+    const QString batchID = root->sync().batchOperations().activeIDs.at("sync");
     EXPECT_TRUE(QRegularExpression("^sync-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
                     .match(batchID)
                     .hasMatch())
         << batchID;
-    EXPECT_EQ(root->batchProgress().at("sync"),
+    EXPECT_EQ(root->sync().batchProgress().at("sync"),
               (AppState::BatchProgress{0, 1, QStringLiteral("Starting…")}));
 
     const JSONValue answer = await(std::move(batch));
     EXPECT_EQ(answer["arguments"]["batch_id"], JSONValue(batchID));
     EXPECT_EQ(answer["arguments"]["n"], JSONValue(1));
     EXPECT_TRUE(answer["meta"]["progressToken"].isString());
-    EXPECT_TRUE(root->batchProgress().empty());
-    EXPECT_TRUE(root->batchOperations().activeIDs.empty());
+    EXPECT_TRUE(root->sync().batchProgress().empty());
+    EXPECT_TRUE(root->sync().batchOperations().activeIDs.empty());
 
     // A failing batch cleans up the same way.
     EXPECT_THROW(await(root->callBatch("no_such_tool", {}, "sync")), EngineError);
-    EXPECT_TRUE(root->batchProgress().empty());
+    EXPECT_TRUE(root->sync().batchProgress().empty());
 }
 
 TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)
 {
     const auto root = makeRoot(true, fakeEngineHost());
     auto first = root->callBatch("slow", {{"ms", 50}}, "keywords");
-    const QString firstID = root->batchOperations().activeIDs.at("keywords");
+    const QString firstID = root->sync().batchOperations().activeIDs.at("keywords");
     auto second = root->callBatch("never", {}, "keywords");
-    const QString secondID = root->batchOperations().activeIDs.at("keywords");
+    const QString secondID = root->sync().batchOperations().activeIDs.at("keywords");
     EXPECT_NE(firstID, secondID);
 
     await(std::move(first));
     // The first one's end leaves the second one's entries alone.
-    EXPECT_EQ(root->batchOperations().activeIDs.at("keywords"), secondID);
-    EXPECT_EQ(root->batchProgress().at("keywords").message, QStringLiteral("Starting…"));
+    EXPECT_EQ(root->sync().batchOperations().activeIDs.at("keywords"), secondID);
+    EXPECT_EQ(root->sync().batchProgress().at("keywords").message, QStringLiteral("Starting…"));
 
     // Only the current batch can be cancelled, and its entries stay until it answers.
     root->cancelBatch("nothing running");
@@ -73,8 +73,8 @@ TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)
     }));
     const JSONValue request = JSONValue::parse(engineLog().filter("cancel_batch").first());
     EXPECT_EQ(request["params"]["arguments"]["batch_id"], JSONValue(secondID));
-    EXPECT_EQ(root->batchOperations().activeIDs.at("keywords"), secondID);
-    EXPECT_EQ(root->batchProgress().count("keywords"), 1u);
+    EXPECT_EQ(root->sync().batchOperations().activeIDs.at("keywords"), secondID);
+    EXPECT_EQ(root->sync().batchProgress().count("keywords"), 1u);
 }
 
 TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
@@ -95,16 +95,16 @@ TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
         "watch_sync", {{"own_app_ids", JSONValue::array({JSONValue(ownApp)})}, {"own_country", "US"}},
         "sync");
     ASSERT_TRUE(waitUntil([&] {
-        const auto found = app->batchProgress().find("sync");
-        return found != app->batchProgress().end() && found->second.done >= 1;
+        const auto found = app->sync().batchProgress().find("sync");
+        return found != app->sync().batchProgress().end() && found->second.done >= 1;
     }));
-    EXPECT_GT(app->batchProgress().at("sync").total, 1);
+    EXPECT_GT(app->sync().batchProgress().at("sync").total, 1);
     app->cancelBatch("sync");
 
     const JSONValue result = await(std::move(sync));
     EXPECT_EQ(result["cancelled"], JSONValue(true));
     EXPECT_LT(result["keywords"]["checked"].intOr(99), 30);
-    EXPECT_TRUE(app->batchProgress().empty());
+    EXPECT_TRUE(app->sync().batchProgress().empty());
     // The app's engine works on the app's own database.
     EXPECT_TRUE(QFileInfo::exists(m_data.file(QString("apps/%1/aso.db").arg(ownApp))));
 }

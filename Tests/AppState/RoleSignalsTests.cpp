@@ -72,14 +72,14 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
         {"storefront", [](AppState &s) { s.navigation().setStorefront("JP"); }, {"navigation"}},
         {"request", [](AppState &s) { s.navigation().setDiscoverRequest("meditation"); }, {"navigation"}},
         {"mood", [](AppState &s) { s.setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
-        {"syncing", [](AppState &s) { s.setSyncing(true); }, {"sync"}},
-        {"rank checks", [](AppState &s) { s.setPendingRankChecks(2); }, {"sync"}},
+        {"syncing", [](AppState &s) { s.sync().setSyncing(true); }, {"sync"}},
+        {"rank checks", [](AppState &s) { s.sync().setPendingRankChecks(2); }, {"sync"}},
         {"connection", [](AppState &s) { s.setAscConnected(true); }, {"connections"}},
         {"idea", [idea](AppState &s) { s.saveIdea(idea); }, {"ideas"}},
         {"mood and sync",
          [](AppState &s) {
              s.setMood(Bot::Tune, BotMood::Done);
-             s.setSyncError("offline");
+             s.sync().setSyncError("offline");
          },
          {"moods", "sync"}},
     };
@@ -90,7 +90,7 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
 TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
 {
     m_app->navigation().setRoute(Route::Keywords);
-    m_app->setSyncError("offline");
+    m_app->sync().setSyncError("offline");
     m_app->setProviders({});
     SavedIdea idea;
     idea.keyword = "sleep sounds";
@@ -104,10 +104,10 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
                   s.navigation().setStorefront("US");
                   s.navigation().setPaletteVisible(false);
                   s.navigation().setDiscoverRequest(std::nullopt);
-                  s.setSyncing(false);
-                  s.setSyncError("offline");
-                  s.setPendingRankChecks(0);
-                  s.setLastSync(std::nullopt);
+                  s.sync().setSyncing(false);
+                  s.sync().setSyncError("offline");
+                  s.sync().setPendingRankChecks(0);
+                  s.sync().setLastSync(std::nullopt);
                   s.setAscRevision(0);
                   s.setProvidersError(std::nullopt);
                   s.setIntegrationChecks({});

@@ -93,7 +93,7 @@ TEST_F(StartUp, UndecodableStoredValuesReadAsAbsent)
     suite(7)->set("request.keywordRequest", JSONValue("photo"));
     const auto root = makeRoot();
     AppState *child = root->appContext();
-    EXPECT_EQ(child->lastSync(), std::nullopt);
+    EXPECT_EQ(child->sync().lastSync(), std::nullopt);
     EXPECT_TRUE(child->savedIdeas().isEmpty());
     EXPECT_EQ(child->navigation().reviewsAppRequest(), std::nullopt);
     EXPECT_EQ(child->navigation().keywordRequest(), "photo");
@@ -120,7 +120,7 @@ TEST_F(StartUp, AMissingEngineIsTheEngineProblem)
     // Batches never carry the recorded problem.
     EXPECT_EQ(failureOf(root->callBatch("watch_sync", {}, "sync")),
               "The engine stopped unexpectedly. Engine unavailable");
-    EXPECT_TRUE(root->batchProgress().empty());
+    EXPECT_TRUE(root->sync().batchProgress().empty());
     // No upgrade ran, so the update integration got no hook either.
     EXPECT_FALSE(m_updater.stopEngine());
 }
@@ -284,7 +284,7 @@ TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
     // A batch goes to the stub client, which answers from the same function.
     EXPECT_EQ(await(child->callBatch("watch_sync", {}, "sync"))["tool"], JSONValue("watch_sync"));
     EXPECT_TRUE(child->existingEngine()->isStub());
-    EXPECT_TRUE(child->batchProgress().empty());
+    EXPECT_TRUE(child->sync().batchProgress().empty());
 
     tour->startAppTour();
     child->startAppTour();

@@ -9,7 +9,7 @@ namespace {
 
 QString syncKey(const AppState &state)
 {
-    const std::optional<SyncSummary> &sync = state.lastSync();
+    const std::optional<SyncSummary> &sync = state.sync().lastSync();
     // Fractions included: two syncs within one second are still two syncs.
     return sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
                 : QStringLiteral("0");

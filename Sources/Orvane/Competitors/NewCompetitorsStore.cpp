@@ -33,7 +33,7 @@ QString NewCompetitorsStore::loadKey() const
     const AppState *app = state();
     if (!app)
         return {};
-    const std::optional<SyncSummary> &sync = app->lastSync();
+    const std::optional<SyncSummary> &sync = app->sync().lastSync();
     return app->navigation().storefront() + u'|'
            + (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3) : QStringLiteral("0"));
 }
@@ -74,7 +74,7 @@ NewCompetitorsStore::Key NewCompetitorsStore::key() const
     const AppState *app = state();
     if (!app)
         return {};
-    const std::optional<SyncSummary> &sync = app->lastSync();
+    const std::optional<SyncSummary> &sync = app->sync().lastSync();
     return {app->navigation().storefront(), sync ? std::optional(sync->date) : std::nullopt};
 }
 

@@ -23,8 +23,8 @@ struct ScreenKey {
         ScreenKey key;
         key.storefront = state.navigation().storefront();
         key.appID = state.selectedAppID().value_or(0);
-        if (withSync && state.lastSync())
-            key.syncSeconds = state.lastSync()->date.toSecsSinceEpoch();
+        if (withSync && state.sync().lastSync())
+            key.syncSeconds = state.sync().lastSync()->date.toSecsSinceEpoch();
         return key;
     }
 };

@@ -29,7 +29,7 @@ ListingCheckStore::Key ListingCheckStore::loadKey() const
     if (m_state && m_reload == Reload::OnRevision) {
         third = QString::number(m_state->ascRevision());
     } else if (m_state) {
-        const auto &sync = m_state->lastSync();
+        const auto &sync = m_state->sync().lastSync();
         third = sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
                      : QStringLiteral("0.0");
     }

@@ -38,7 +38,7 @@ SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordResearchStore &
         if (const std::optional<SavedApp> app = state->selectedApp())
             input.appName = app->name;
         input.storefront = state->navigation().storefront();
-        const auto &progress = state->batchProgress();
+        const auto &progress = state->sync().batchProgress();
         if (const auto found =
                 progress.find(QString::fromUtf8(KeywordResearchStore::comparisonOperation));
             found != progress.end())

@@ -203,8 +203,8 @@ void RootView::refresh()
         showDetail(detail);
 
     AppState *app = root.appContext();
-    m_sync->setLoading(app && app->syncing());
-    m_sync->setEnabled(app && !app->syncing() && app->hasEngine());
+    m_sync->setLoading(app && app->sync().syncing());
+    m_sync->setEnabled(app && !app->sync().syncing() && app->hasEngine());
     refreshSheets();
 }
 

@@ -19,11 +19,11 @@ QCoro::Task<> AppState::syncNow()
             co_await child->syncNow();
         co_return;
     }
-    if (m_demo || syncing())
+    if (m_demo || sync().syncing())
         co_return;
 
-    setSyncing(true);
-    setSyncError(std::nullopt);
+    sync().setSyncing(true);
+    sync().setSyncError(std::nullopt);
     setMood(Bot::Watch, BotMood::Working);
     setMood(Bot::Tune, BotMood::Working);
 
@@ -51,7 +51,7 @@ QCoro::Task<> AppState::syncNow()
         // error code keeps its message behind the prefix.
         const UserFacingError words = UserFacingError::from(failure);
         const QString description = words.message().isEmpty() ? words.title : words.message();
-        setSyncError(description);
+        sync().setSyncError(description);
         const QString message = QStringLiteral("Sync failed: ") + description;
         ToastOptions options;
         UserFacingError prefixed = words;
@@ -63,12 +63,12 @@ QCoro::Task<> AppState::syncNow()
                 Async::detach(self->syncNow());
         };
         emit toastRequested(message, options);
-        setSyncing(false);
+        sync().setSyncing(false);
         co_return;
     }
 
     const SyncSummary summary = *answer;
-    setLastSync(summary);
+    sync().setLastSync(summary);
     const bool surprising = std::any_of(summary.events.cbegin(), summary.events.cend(),
                                         [](const SyncEventItem &event) {
                                             return !event.type.startsWith(QStringLiteral("keyword"));
@@ -84,7 +84,7 @@ QCoro::Task<> AppState::syncNow()
             co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client));
     }
     if (self)
-        self->setSyncing(false);
+        self->sync().setSyncing(false);
 }
 
 } // namespace Orvane

@@ -75,7 +75,7 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
     }
     if (added.isEmpty() || !self)
         co_return;
-    self->setPendingRankChecks(self->pendingRankChecks() + added.size());
+    self->sync().setPendingRankChecks(self->sync().pendingRankChecks() + added.size());
     Async::detach(checkRanks(self, added, appID, country));
 }
 
@@ -113,7 +113,7 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
             // checks it again.
         }
         if (state)
-            state->setPendingRankChecks(state->pendingRankChecks() - 1);
+            state->sync().setPendingRankChecks(state->sync().pendingRankChecks() - 1);
     }
 }
 

@@ -377,7 +377,7 @@ void TrackedKeywordsView::render()
 
     TrackingTableModel::Context context{store.listingLoaded(),
                                         store.listingLoaded() ? store.listing() : std::nullopt,
-                                        store.difficultyLoaded(), m_state.pendingRankChecks()};
+                                        store.difficultyLoaded(), m_state.sync().pendingRankChecks()};
     m_table->setContent(store.visibleRows(), items, std::move(context), store.selection(), store.sortOrder());
 }
 
