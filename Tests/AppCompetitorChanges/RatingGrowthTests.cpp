@@ -69,7 +69,7 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
     ASSERT_EQ(store.signalList().size(), 1);
     EXPECT_EQ(store.signalList()[0].name, "RivalRun: Run Together");
     EXPECT_EQ(store.signalList()[0].status, "insufficient_data") << "all syncs on one day";
-    EXPECT_EQ(app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Done));
+    EXPECT_EQ(app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Done));
     EXPECT_TRUE(view.syncLabel()->text().startsWith("Last sync "));
     EXPECT_TRUE(view.syncLabel()->text().endsWith(" · 1 apps, 0 keywords checked")) << view.syncLabel()->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return view.rowTexts().size() == 1; }));
@@ -140,7 +140,7 @@ TEST_F(RatingGrowth, WithoutAnEngineThePanelOnlyAsksForSyncs)
     }));
     EXPECT_FALSE(view.store()->loading());
     EXPECT_TRUE(view.store()->signalList().isEmpty());
-    EXPECT_EQ(root->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Done));
+    EXPECT_EQ(root->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Done));
     EXPECT_EQ(view.syncLabel()->text(), "Not synced yet");
     shoot(view, "history-and-growth-no-engine", QSize(760, 600));
 }

@@ -133,14 +133,14 @@ TEST_F(SectionPageTest, ClickingATabReportsItAndMovesTheUnderlineAtOnce)
 TEST_F(SectionPageTest, MascotFollowsTheStatesMoodEvents)
 {
     auto state = makeState();
-    state->setMood(Bot::Scope, BotMood::Happy);
+    state->moods().setMood(Bot::Scope, BotMood::Happy);
     SectionBot idle(state->moods(), Bot::Watch, 44, true, false);
     EXPECT_EQ(idle.botView()->motion().mood(), BotMood::Idle) << "no event for this bot yet";
 
     SectionBot bot(state->moods(), Bot::Scope, 44, true, false);
     bot.show();
     EXPECT_EQ(bot.botView()->motion().mood(), BotMood::Happy);
-    state->setMood(Bot::Scope, BotMood::Working);
+    state->moods().setMood(Bot::Scope, BotMood::Working);
     ASSERT_TRUE(waitUntil([&] { return bot.botView()->motion().mood() == BotMood::Working; }));
     EXPECT_EQ(idle.botView()->motion().mood(), BotMood::Idle);
 }
@@ -194,7 +194,7 @@ TEST_F(SectionPageTest, ActionRowMascotOrTileAndATwoLineDetail)
     EXPECT_EQ(withBot.tile(), nullptr) << "a mascot shows no symbol tile";
     withBot.resize(600, 60);
     withBot.show();
-    state->setMood(Bot::Tune, BotMood::Working);
+    state->moods().setMood(Bot::Tune, BotMood::Working);
     ASSERT_TRUE(waitUntil([&] { return withBot.mascot()->botView()->motion().mood() == BotMood::Working; }));
     QTest::mouseClick(withBot.button(), Qt::LeftButton, {}, withBot.button()->frameRect().center());
     EXPECT_EQ(runs, 1);

@@ -41,7 +41,7 @@ QStringList textsOf(const JSONValue &array)
 
 class Research : public ResearchTest {
 protected:
-    BotMood tuneMood() { return app().botMoods().at(Bot::Tune).mood; }
+    BotMood tuneMood() { return app().moods().moods().at(Bot::Tune).mood; }
 
     // A stand-in whose analysis and related searches succeed, the latter with `related`.
     AppState &makeAnsweringApp(QStringList related = {})

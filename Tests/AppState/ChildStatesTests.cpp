@@ -146,12 +146,12 @@ TEST_F(ChildStates, AFailedErasureIsReportedAndTheRemovalStands)
 TEST_F(ChildStates, MoodsCountTheirEventsPerBot)
 {
     const auto root = makeRoot();
-    root->setMood(Bot::Watch, BotMood::Working);
-    root->setMood(Bot::Watch, BotMood::Working);
-    root->setMood(Bot::Tune, BotMood::Done);
-    EXPECT_EQ(root->botMoods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Working, 2}));
-    EXPECT_EQ(root->botMoods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 1}));
-    EXPECT_EQ(root->botMoods().count(Bot::Scout), 0u);
+    root->moods().setMood(Bot::Watch, BotMood::Working);
+    root->moods().setMood(Bot::Watch, BotMood::Working);
+    root->moods().setMood(Bot::Tune, BotMood::Done);
+    EXPECT_EQ(root->moods().moods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Working, 2}));
+    EXPECT_EQ(root->moods().moods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 1}));
+    EXPECT_EQ(root->moods().moods().count(Bot::Scout), 0u);
 }
 
 TEST(Mascots, NamesRawValuesAndMoodKinds)

@@ -71,14 +71,14 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
          {"navigation"}},
         {"storefront", [](AppState &s) { s.navigation().setStorefront("JP"); }, {"navigation"}},
         {"request", [](AppState &s) { s.navigation().setDiscoverRequest("meditation"); }, {"navigation"}},
-        {"mood", [](AppState &s) { s.setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
+        {"mood", [](AppState &s) { s.moods().setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
         {"syncing", [](AppState &s) { s.sync().setSyncing(true); }, {"sync"}},
         {"rank checks", [](AppState &s) { s.sync().setPendingRankChecks(2); }, {"sync"}},
         {"connection", [](AppState &s) { s.setAscConnected(true); }, {"connections"}},
         {"idea", [idea](AppState &s) { s.saveIdea(idea); }, {"ideas"}},
         {"mood and sync",
          [](AppState &s) {
-             s.setMood(Bot::Tune, BotMood::Done);
+             s.moods().setMood(Bot::Tune, BotMood::Done);
              s.sync().setSyncError("offline");
          },
          {"moods", "sync"}},

@@ -114,7 +114,7 @@ TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
     // Through the root, it is the current app's sync; a second one while it runs does nothing.
     auto first = root->syncNow();
     EXPECT_TRUE(m_app->sync().syncing());
-    EXPECT_EQ(m_app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Working));
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Working));
     await(m_app->syncNow());
     await(std::move(first));
     EXPECT_FALSE(m_app->sync().syncing());
@@ -125,15 +125,15 @@ TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
     ASSERT_EQ(m_app->sync().lastSync()->events.size(), 1);
     EXPECT_EQ(m_app->sync().lastSync()->events[0].type, "keyword_rank_moved");
     EXPECT_EQ(m_app->sync().lastSync()->events[0].detail, "4 → 3");
-    EXPECT_EQ(m_app->botMoods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Done, 2}));
-    EXPECT_EQ(m_app->botMoods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 2}));
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Done, 2}));
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 2}));
     ASSERT_EQ(m_center->posted.size(), 1u);
     EXPECT_EQ(m_center->posted[0].title, "Weekly audit finished");
     EXPECT_EQ(m_app->defaults()->value("lastSync"), m_app->sync().lastSync()->encode());
 
     // The competitor's next recorded listing has another version: a change that is not a rank.
     await(m_app->syncNow());
-    EXPECT_EQ(m_app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Surprised));
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Surprised));
     EXPECT_EQ(m_center->posted.size(), 1u) << "delivered once";
     bool versionEvent = false;
     for (const SyncEventItem &event : m_app->sync().lastSync()->events)
@@ -184,14 +184,14 @@ TEST_F(SyncAndTracking, AFailedSyncIsReportedWithTheErrorsOwnWordsAndCanBeRetrie
     ASSERT_TRUE(options.presentation);
     EXPECT_EQ(options.presentation->title, words.title);
     EXPECT_EQ(options.presentation->message(), "Sync failed: " + words.message());
-    EXPECT_EQ(app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Idle));
-    EXPECT_EQ(app->botMoods().at(Bot::Tune).mood, BotMood(BotMood::Idle));
+    EXPECT_EQ(app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Idle));
+    EXPECT_EQ(app->moods().moods().at(Bot::Tune).mood, BotMood(BotMood::Idle));
     EXPECT_EQ(app->sync().lastSync(), earlier);
 
     ASSERT_TRUE(options.retry);
     options.retry();
     ASSERT_TRUE(waitUntil([&] { return toasts.count() == 2; }));
-    EXPECT_EQ(app->botMoods().at(Bot::Watch).seq, 4);
+    EXPECT_EQ(app->moods().moods().at(Bot::Watch).seq, 4);
 }
 
 // An engine error code keeps its own text behind the prefix, where the plain text would have

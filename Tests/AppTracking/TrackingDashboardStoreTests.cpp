@@ -27,7 +27,7 @@ protected:
         return !store.loading() && store.listingLoaded() && store.difficultyLoaded();
     }
 
-    BotMood tuneMood() { return app().botMoods().at(Bot::Tune).mood; }
+    BotMood tuneMood() { return app().moods().moods().at(Bot::Tune).mood; }
 
     ErrorToastCenter m_toasts;
 };
@@ -243,11 +243,11 @@ TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
 
     // A reload is a new working mood of the tab's mascot.
     const auto reloads = [&](const std::function<void()> &change) {
-        const std::int64_t before = app().botMoods().at(Bot::Tune).seq;
+        const std::int64_t before = app().moods().moods().at(Bot::Tune).seq;
         change();
         spinEventLoop(50);
         EXPECT_TRUE(waitUntil([&] { return !store.loading(); }));
-        return app().botMoods().at(Bot::Tune).seq > before;
+        return app().moods().moods().at(Bot::Tune).seq > before;
     };
     EXPECT_TRUE(reloads([&] { store.setReloadToken(3); }));
     EXPECT_FALSE(reloads([&] { store.setReloadToken(3); }));

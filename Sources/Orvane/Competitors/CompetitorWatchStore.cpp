@@ -132,13 +132,13 @@ void CompetitorWatchStore::beginLoad()
     if (!m_state)
         return;
     const ScreenKey key = ScreenKey::of(*m_state, true);
-    m_state->setMood(Bot::Watch, BotMood::Working);
+    m_state->moods().setMood(Bot::Watch, BotMood::Working);
     m_loader.run(
         key, [state = QPointer(m_state)](ScreenKey key, CancellationToken) { return load(state, key); },
         [this, key](Loaded loaded) { applyLoad(key, std::move(loaded)); },
         [this](const QString &) {
             if (m_state)
-                m_state->setMood(Bot::Watch, BotMood::Idle);
+                m_state->moods().setMood(Bot::Watch, BotMood::Idle);
         });
 }
 
@@ -179,7 +179,7 @@ void CompetitorWatchStore::applyLoad(const ScreenKey &key, Loaded loaded)
     if (loaded.suggestionsFailure)
         m_loader.report(loaded.suggestionsFailure);
     if (m_state)
-        m_state->setMood(Bot::Watch, loaded.suggestionsFailure ? BotMood::Idle : BotMood::Done);
+        m_state->moods().setMood(Bot::Watch, loaded.suggestionsFailure ? BotMood::Idle : BotMood::Done);
 }
 
 void CompetitorWatchStore::beginSearch()

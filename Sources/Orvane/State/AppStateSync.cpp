@@ -24,8 +24,8 @@ QCoro::Task<> AppState::syncNow()
 
     sync().setSyncing(true);
     sync().setSyncError(std::nullopt);
-    setMood(Bot::Watch, BotMood::Working);
-    setMood(Bot::Tune, BotMood::Working);
+    moods().setMood(Bot::Watch, BotMood::Working);
+    moods().setMood(Bot::Tune, BotMood::Working);
 
     TrackingAPI::SyncRequest request;
     if (m_selectedAppID)
@@ -45,8 +45,8 @@ QCoro::Task<> AppState::syncNow()
         co_return;
 
     if (failure) {
-        setMood(Bot::Watch, BotMood::Idle);
-        setMood(Bot::Tune, BotMood::Idle);
+        moods().setMood(Bot::Watch, BotMood::Idle);
+        moods().setMood(Bot::Tune, BotMood::Idle);
         // The error's own wording, read from the error rather than from its text, so an engine
         // error code keeps its message behind the prefix.
         const UserFacingError words = UserFacingError::from(failure);
@@ -73,8 +73,8 @@ QCoro::Task<> AppState::syncNow()
                                         [](const SyncEventItem &event) {
                                             return !event.type.startsWith(QStringLiteral("keyword"));
                                         });
-    setMood(Bot::Watch, surprising ? BotMood::Surprised : BotMood::Done);
-    setMood(Bot::Tune, BotMood::Done);
+    moods().setMood(Bot::Watch, surprising ? BotMood::Surprised : BotMood::Done);
+    moods().setMood(Bot::Tune, BotMood::Done);
 
     if (EngineClient *client = existingEngine()) {
         if (m_host.notifications)
