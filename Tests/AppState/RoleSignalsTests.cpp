@@ -75,7 +75,7 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
         {"syncing", [](AppState &s) { s.sync().setSyncing(true); }, {"sync"}},
         {"rank checks", [](AppState &s) { s.sync().setPendingRankChecks(2); }, {"sync"}},
         {"connection", [](AppState &s) { s.setAscConnected(true); }, {"connections"}},
-        {"idea", [idea](AppState &s) { s.saveIdea(idea); }, {"ideas"}},
+        {"idea", [idea](AppState &s) { s.ideas().save(idea); }, {"ideas"}},
         {"mood and sync",
          [](AppState &s) {
              s.moods().setMood(Bot::Tune, BotMood::Done);
@@ -95,7 +95,7 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
     SavedIdea idea;
     idea.keyword = "sleep sounds";
     idea.country = "US";
-    m_app->saveIdea(idea);
+    m_app->ideas().save(idea);
     spinEventLoop(0);
 
     QSignalSpy legacy(m_app, &AppState::changed);
@@ -111,7 +111,7 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
                   s.setAscRevision(0);
                   s.setProvidersError(std::nullopt);
                   s.setIntegrationChecks({});
-                  s.setSavedIdeas(s.savedIdeas());
+                  s.ideas().setIdeas(s.ideas().ideas());
               }),
               std::set<std::string>());
     EXPECT_EQ(legacy.count(), 0);

@@ -94,7 +94,7 @@ TEST_F(StartUp, UndecodableStoredValuesReadAsAbsent)
     const auto root = makeRoot();
     AppState *child = root->appContext();
     EXPECT_EQ(child->sync().lastSync(), std::nullopt);
-    EXPECT_TRUE(child->savedIdeas().isEmpty());
+    EXPECT_TRUE(child->ideas().ideas().isEmpty());
     EXPECT_EQ(child->navigation().reviewsAppRequest(), std::nullopt);
     EXPECT_EQ(child->navigation().keywordRequest(), "photo");
     // The root never reads requests back.

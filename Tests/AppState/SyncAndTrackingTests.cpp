@@ -215,12 +215,12 @@ TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
         return made;
     };
     EXPECT_FALSE(app->isIdeaSaved("habit"));
-    app->saveIdea(idea("habit", "US"));
-    app->saveIdea(idea("sleep", "US"));
-    app->saveIdea(idea("Habit", "US"));
-    app->saveIdea(idea("habit", "GB"));
+    app->ideas().save(idea("habit", "US"));
+    app->ideas().save(idea("sleep", "US"));
+    app->ideas().save(idea("Habit", "US"));
+    app->ideas().save(idea("habit", "GB"));
     QStringList kept;
-    for (const SavedIdea &saved : app->savedIdeas())
+    for (const SavedIdea &saved : app->ideas().ideas())
         kept.append(saved.keyword + u'/' + saved.country);
     EXPECT_EQ(kept, (QStringList{"habit/GB", "Habit/US", "sleep/US"}));
     EXPECT_TRUE(app->isIdeaSaved("HABIT"));
