@@ -244,7 +244,7 @@ TEST_F(ListingChecks, ThePanelFiltersByLevelAndField)
 
     // A new revision checks again; the field filter stays although no finding names it now.
     m_answers["lint_listing"] = lint(90, {finding("b", "warning", "keywords")});
-    m_state->setAscRevision(1);
+    m_state->connections().setAscRevision(1);
     ASSERT_TRUE(waitUntil([&] { return panel.store().result()->score == 90; }));
     settle();
     EXPECT_EQ(panel.fieldFilter(), "title");

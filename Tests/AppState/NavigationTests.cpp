@@ -209,7 +209,7 @@ TEST_F(Navigation, ChangesAreReportedOncePerTurnAndOnlyWhenSomethingDiffers)
     QSignalSpy spy(m_root.get(), &AppState::changed);
     m_root->navigation().setPaletteVisible(true);
     m_root->navigation().setStorefront("IT");
-    m_root->setAscRevision(3);
+    m_root->connections().setAscRevision(3);
     EXPECT_EQ(spy.count(), 0);
     ASSERT_TRUE(waitUntil([&] { return spy.count() == 1; }));
     spinEventLoop(0);
@@ -219,8 +219,8 @@ TEST_F(Navigation, ChangesAreReportedOncePerTurnAndOnlyWhenSomethingDiffers)
                         | AppState::Change::Connections);
 
     m_root->navigation().setPaletteVisible(true);
-    m_root->setAscRevision(3);
-    m_root->setProvidersError(std::nullopt);
+    m_root->connections().setAscRevision(3);
+    m_root->connections().setProvidersError(std::nullopt);
     spinEventLoop(0);
     EXPECT_EQ(spy.count(), 0);
 }

@@ -74,7 +74,7 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
         {"mood", [](AppState &s) { s.moods().setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
         {"syncing", [](AppState &s) { s.sync().setSyncing(true); }, {"sync"}},
         {"rank checks", [](AppState &s) { s.sync().setPendingRankChecks(2); }, {"sync"}},
-        {"connection", [](AppState &s) { s.setAscConnected(true); }, {"connections"}},
+        {"connection", [](AppState &s) { s.connections().setAscConnected(true); }, {"connections"}},
         {"idea", [idea](AppState &s) { s.ideas().save(idea); }, {"ideas"}},
         {"mood and sync",
          [](AppState &s) {
@@ -91,7 +91,7 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
 {
     m_app->navigation().setRoute(Route::Keywords);
     m_app->sync().setSyncError("offline");
-    m_app->setProviders({});
+    m_app->connections().setProviders({});
     SavedIdea idea;
     idea.keyword = "sleep sounds";
     idea.country = "US";
@@ -108,9 +108,9 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
                   s.sync().setSyncError("offline");
                   s.sync().setPendingRankChecks(0);
                   s.sync().setLastSync(std::nullopt);
-                  s.setAscRevision(0);
-                  s.setProvidersError(std::nullopt);
-                  s.setIntegrationChecks({});
+                  s.connections().setAscRevision(0);
+                  s.connections().setProvidersError(std::nullopt);
+                  s.connections().setIntegrationChecks({});
                   s.ideas().setIdeas(s.ideas().ideas());
               }),
               std::set<std::string>());

@@ -27,7 +27,7 @@ ListingCheckStore::Key ListingCheckStore::loadKey() const
 {
     QString third;
     if (m_state && m_reload == Reload::OnRevision) {
-        third = QString::number(m_state->ascRevision());
+        third = QString::number(m_state->connections().ascRevision());
     } else if (m_state) {
         const auto &sync = m_state->sync().lastSync();
         third = sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)

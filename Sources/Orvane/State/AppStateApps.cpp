@@ -56,7 +56,7 @@ void AppState::setSavedApp(std::int64_t id, const std::function<void(SavedApp &)
 
 QCoro::Task<> AppState::verifyPendingApps()
 {
-    if (ascConnected() != true)
+    if (connections().ascConnected() != true)
         co_return;
     QPointer<AppState> self(this);
     const QList<SavedApp> snapshot = m_myApps;
