@@ -82,7 +82,7 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     std::unique_ptr<AppState> root;
     AppState *app = appWithRival(root, 3);
     const JSONValue::Object elsewhere{{"kind", "app"}, {"app_id", "200000002"}, {"country", "GB"}};
-    await(app->call("watch_add", elsewhere));
+    await(app->gateway().call("watch_add", elsewhere));
 
     CompetitorTimeline timeline(*app, std::nullopt, false);
     timeline.show();

@@ -133,7 +133,7 @@ TEST_F(WatchList, ACompetitorTheStoreNoLongerListsIsLeftOutAndTheOthersShow)
         for (std::int64_t id : listed)
             await(root->addCompetitor(id));
         // Watched while it was still listed.
-        await(root->call("watch_add", {{"kind", "app"}, {"app_id", QString::number(delistedApp)}, {"country", "US"}}));
+        await(root->gateway().call("watch_add", {{"kind", "app"}, {"app_id", QString::number(delistedApp)}, {"country", "US"}}));
         auto store = started(*root);
         EXPECT_EQ(store->error(), std::nullopt);
         EXPECT_EQ(idsOf(store->rows()), listed);

@@ -396,7 +396,7 @@ protected:
 TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 {
     makeEngineApp();
-    await(app().call("watch_add",
+    await(app().gateway().call("watch_add",
                      {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
     KeywordResearchStore &store = makeStore();
     store.setDiscoveryPresented(true);

@@ -312,7 +312,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     finish(research.track({"fitness tracker", "step counter"}));
     EXPECT_EQ(research.notice(), "Tracking 2 keywords for " + ownName +
                                      ". View their positions and history in Tracking.");
-    const JSONValue watched = await(app().call("watch_list", {}));
+    const JSONValue watched = await(app().gateway().call("watch_list", {}));
     EXPECT_EQ(watched["keywords"].count(), 2u) << watched.serialize().toStdString();
 
     research.setQuery("x");

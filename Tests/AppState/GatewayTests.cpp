@@ -30,7 +30,7 @@ protected:
 TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
 {
     const auto root = makeRoot(true, fakeEngineHost());
-    auto batch = root->callBatch("echo", {{"batch_id", "mine"}, {"n", 1}}, "sync");
+    auto batch = root->gateway().callBatch("echo", {{"batch_id", "mine"}, {"n", 1}}, "sync");
     const QString batchID = root->sync().batchOperations().activeIDs.at("sync");
     EXPECT_TRUE(QRegularExpression("^sync-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
                     .match(batchID)
@@ -47,16 +47,16 @@ TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
     EXPECT_TRUE(root->sync().batchOperations().activeIDs.empty());
 
     // A failing batch cleans up the same way.
-    EXPECT_THROW(await(root->callBatch("no_such_tool", {}, "sync")), EngineError);
+    EXPECT_THROW(await(root->gateway().callBatch("no_such_tool", {}, "sync")), EngineError);
     EXPECT_TRUE(root->sync().batchProgress().empty());
 }
 
 TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)
 {
     const auto root = makeRoot(true, fakeEngineHost());
-    auto first = root->callBatch("slow", {{"ms", 50}}, "keywords");
+    auto first = root->gateway().callBatch("slow", {{"ms", 50}}, "keywords");
     const QString firstID = root->sync().batchOperations().activeIDs.at("keywords");
-    auto second = root->callBatch("never", {}, "keywords");
+    auto second = root->gateway().callBatch("never", {}, "keywords");
     const QString secondID = root->sync().batchOperations().activeIDs.at("keywords");
     EXPECT_NE(firstID, secondID);
 
@@ -66,8 +66,8 @@ TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)
     EXPECT_EQ(root->sync().batchProgress().at("keywords").message, QStringLiteral("Starting…"));
 
     // Only the current batch can be cancelled, and its entries stay until it answers.
-    root->cancelBatch("nothing running");
-    root->cancelBatch("keywords");
+    root->gateway().cancelBatch("nothing running");
+    root->gateway().cancelBatch("keywords");
     ASSERT_TRUE(waitUntil([&] {
         return engineLog().filter("cancel_batch").size() == 1;
     }));
@@ -86,12 +86,12 @@ TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     for (int i = 0; i < 30; ++i) {
-        await(app->call("watch_add", {{"kind", "keyword"},
+        await(app->gateway().call("watch_add", {{"kind", "keyword"},
                                       {"keyword", QString("term %1").arg(i)},
                                       {"app_id", QString::number(ownApp)},
                                       {"country", "US"}}));
     }
-    auto sync = app->callBatch(
+    auto sync = app->gateway().callBatch(
         "watch_sync", {{"own_app_ids", JSONValue::array({JSONValue(ownApp)})}, {"own_country", "US"}},
         "sync");
     ASSERT_TRUE(waitUntil([&] {
@@ -99,7 +99,7 @@ TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
         return found != app->sync().batchProgress().end() && found->second.done >= 1;
     }));
     EXPECT_GT(app->sync().batchProgress().at("sync").total, 1);
-    app->cancelBatch("sync");
+    app->gateway().cancelBatch("sync");
 
     const JSONValue result = await(std::move(sync));
     EXPECT_EQ(result["cancelled"], JSONValue(true));
@@ -119,7 +119,7 @@ TEST_F(Gateway, RestartingEnginesReachesEveryStateAndSparesCallsInFlight)
     root->setSelectedAppID(200000002);
     AppState *idle = root->appContext();
     const auto revenueCatConfigured = [](AppState *state) {
-        const JSONValue answer = await(state->call("get_data_capabilities", {}));
+        const JSONValue answer = await(state->gateway().call("get_data_capabilities", {}));
         for (const JSONValue &source : answer["connections"].arrayValue()) {
             if (source["id"] == JSONValue("revenuecat"))
                 return source["configured"].boolOr(false);
@@ -129,27 +129,27 @@ TEST_F(Gateway, RestartingEnginesReachesEveryStateAndSparesCallsInFlight)
     };
     for (AppState *state : {root.get(), busy, idle})
         EXPECT_FALSE(revenueCatConfigured(state));
-    const qint64 before[] = {root->existingEngine()->processID(),
-                             busy->existingEngine()->processID(),
-                             idle->existingEngine()->processID()};
+    const qint64 before[] = {root->gateway().existingEngine()->processID(),
+                             busy->gateway().existingEngine()->processID(),
+                             idle->gateway().existingEngine()->processID()};
 
     IntegrationCredentialStore::shared().save({{"secret_key", "sk_test_123"}},
                                               IntegrationProvider::revenuecat);
-    auto inFlight = busy->call("get_app_details", {{"app", QString::number(ownApp)},
+    auto inFlight = busy->gateway().call("get_app_details", {{"app", QString::number(ownApp)},
                                                     {"country", "US"}});
     idle->restartEngines();
-    EXPECT_FALSE(root->existingEngine()->isRunning());
-    EXPECT_FALSE(idle->existingEngine()->isRunning());
-    EXPECT_TRUE(busy->existingEngine()->isRunning());
+    EXPECT_FALSE(root->gateway().existingEngine()->isRunning());
+    EXPECT_FALSE(idle->gateway().existingEngine()->isRunning());
+    EXPECT_TRUE(busy->gateway().existingEngine()->isRunning());
 
     EXPECT_FALSE(await(std::move(inFlight))["app"].isNull());
-    EXPECT_FALSE(busy->existingEngine()->isRunning());
+    EXPECT_FALSE(busy->gateway().existingEngine()->isRunning());
 
     for (AppState *state : {root.get(), busy, idle})
         EXPECT_TRUE(revenueCatConfigured(state));
-    EXPECT_NE(root->existingEngine()->processID(), before[0]);
-    EXPECT_NE(busy->existingEngine()->processID(), before[1]);
-    EXPECT_NE(idle->existingEngine()->processID(), before[2]);
+    EXPECT_NE(root->gateway().existingEngine()->processID(), before[0]);
+    EXPECT_NE(busy->gateway().existingEngine()->processID(), before[1]);
+    EXPECT_NE(idle->gateway().existingEngine()->processID(), before[2]);
 }
 
 } // namespace

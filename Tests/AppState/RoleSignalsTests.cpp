@@ -159,10 +159,10 @@ TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
     auto root = makeRoot(false, std::nullopt, [](const QString &tool, const JSONValue::Object &) {
         return JSONValue(JSONValue::Object{{"tool", JSONValue(tool)}});
     });
-    EngineCaller caller = root->engineCaller();
+    EngineCaller caller = root->gateway().engineCaller();
     const JSONValue answer = await(caller(EngineCall{"watch_list", {}, {}, std::nullopt}));
     EXPECT_EQ(answer, JSONValue(JSONValue::Object{{"tool", JSONValue("watch_list")}}));
-    EXPECT_EQ(root->engineCalls(), 1);
+    EXPECT_EQ(root->gateway().engineCalls(), 1);
 
     root.reset();
     EXPECT_THROW(await(caller(EngineCall{"watch_list", {}, {}, std::nullopt})), CancellationError);

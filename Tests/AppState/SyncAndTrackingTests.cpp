@@ -157,7 +157,7 @@ TEST_F(SyncAndTracking, ACancelledSyncStillEndsWithWhatItChecked)
         const auto found = m_app->sync().batchProgress().find("sync");
         return found != m_app->sync().batchProgress().end() && found->second.done >= 1;
     }));
-    m_app->cancelBatch("sync");
+    m_app->gateway().cancelBatch("sync");
     await(std::move(sync));
     EXPECT_FALSE(m_app->sync().syncing());
     ASSERT_TRUE(m_app->sync().lastSync());

@@ -518,11 +518,11 @@ TEST_F(TrackingTable, ALoadMakesTheSameCallsForTenOrAThousandKeywords)
         }
         const auto root = makeHolding(held);
         TrackingDashboardStore store(app(), {}, m_toasts);
-        const std::int64_t before = app().engineCalls();
+        const std::int64_t before = app().gateway().engineCalls();
         await(store.load(ownApp));
         EXPECT_EQ(store.items().size(), count);
         EXPECT_TRUE(store.difficultyLoaded());
-        return app().engineCalls() - before;
+        return app().gateway().engineCalls() - before;
     };
     const std::int64_t few = callsToLoad(10);
     const std::int64_t many = callsToLoad(1000);

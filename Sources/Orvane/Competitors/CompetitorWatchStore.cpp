@@ -155,7 +155,7 @@ QCoro::Task<CompetitorWatchStore::Loaded> CompetitorWatchStore::load(QPointer<Ap
         co_return out;
     try {
         QCoro::Task<StoreDataAPI::SimilarApps> asking =
-            StoreDataAPI::similarApps(state->engineCaller(), {key.appID, key.storefront, true, 40});
+            StoreDataAPI::similarApps(state->gateway().engineCaller(), {key.appID, key.storefront, true, 40});
         const StoreDataAPI::SimilarApps answer = co_await asking;
         out.suggestions = readSuggestions(answer, QSet<std::int64_t>(out.ids.cbegin(), out.ids.cend()), key.appID);
     } catch (const CancellationError &) {
@@ -215,7 +215,7 @@ QCoro::Task<QList<AppRow>> CompetitorWatchStore::search(QPointer<AppState> state
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QCoro::Task<QList<AppRow>> finding =
-        StoreDataAPI::findApps(state->engineCaller(), {key.text.trimmed(), key.storefront}, token);
+        StoreDataAPI::findApps(state->gateway().engineCaller(), {key.text.trimmed(), key.storefront}, token);
     const QList<AppRow> rows = co_await finding;
     QList<AppRow> found;
     for (const AppRow &row : rows) {

@@ -186,11 +186,11 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
     if (owner)
         return;
 
-    if (!m_demo && engineLocator() && m_host.updater)
+    if (!m_demo && gateway().engineLocator() && m_host.updater)
         m_host.updater->setStopEngine(
             [state = QPointer<AppState>(this)] { return stopEnginesOf(state); });
     activateWorkspace();
-    if (engineLocator())
+    if (gateway().engineLocator())
         Async::detach(refreshMissingIcons(QPointer<AppState>(this)));
 }
 
@@ -539,7 +539,7 @@ void AppState::removeMyApp(std::int64_t id)
         QMetaObject::invokeMethod(
             child,
             [child] {
-                if (EngineClient *client = child->existingEngine())
+                if (EngineClient *client = child->gateway().existingEngine())
                     client->shutdown();
                 child->deleteLater();
             },

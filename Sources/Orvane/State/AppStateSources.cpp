@@ -91,7 +91,7 @@ QCoro::Task<> AppState::loadProviders()
     std::exception_ptr failure;
     try {
         QCoro::Task<StoreDataAPI::DataCapabilities> asking =
-            StoreDataAPI::dataCapabilities(engineCaller());
+            StoreDataAPI::dataCapabilities(gateway().engineCaller());
         answer = co_await asking;
     } catch (...) {
         failure = std::current_exception();

@@ -35,7 +35,7 @@ QCoro::Task<> AppState::syncNow()
     std::optional<SyncSummary> answer;
     std::exception_ptr failure;
     try {
-        QCoro::Task<SyncSummary> syncing = TrackingAPI::watchSync(engineCaller(), request);
+        QCoro::Task<SyncSummary> syncing = TrackingAPI::watchSync(gateway().engineCaller(), request);
         answer = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -76,7 +76,7 @@ QCoro::Task<> AppState::syncNow()
     moods().setMood(Bot::Watch, surprising ? BotMood::Surprised : BotMood::Done);
     moods().setMood(Bot::Tune, BotMood::Done);
 
-    if (EngineClient *client = existingEngine()) {
+    if (EngineClient *client = gateway().existingEngine()) {
         if (m_host.notifications)
             co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client),
                                                     m_host.notifications);

@@ -24,7 +24,7 @@ QCoro::Task<QList<TrackingAPI::WatchedKeyword>> keywordEntries(EngineCaller engi
 
 QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 {
-    const EngineCaller engine = engineCaller();
+    const EngineCaller engine = gateway().engineCaller();
     const QString country = navigation().storefront();
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing = keywordEntries(engine, appID, country);
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
@@ -41,7 +41,7 @@ QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 QCoro::Task<QSet<QString>> AppState::trackedKeywordNames(std::int64_t appID)
 {
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing =
-        keywordEntries(engineCaller(), appID, navigation().storefront());
+        keywordEntries(gateway().engineCaller(), appID, navigation().storefront());
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
     QSet<QString> names;
     for (const TrackingAPI::WatchedKeyword &entry : entries)
@@ -53,7 +53,7 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
                               std::optional<QString> storefront)
 {
     QPointer<AppState> self(this);
-    const EngineCaller engine = engineCaller();
+    const EngineCaller engine = gateway().engineCaller();
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
     const QString country = storefront.value_or(this->navigation().storefront());
     QStringList added;
@@ -83,7 +83,7 @@ QCoro::Task<> AppState::startTracking(QStringList keywords, QList<std::int64_t> 
                                       std::int64_t appID)
 {
     QPointer<AppState> self(this);
-    const EngineCaller engine = engineCaller();
+    const EngineCaller engine = gateway().engineCaller();
     const QString country = navigation().storefront();
     for (std::int64_t competitor : competitors) {
         if (!self)
@@ -106,7 +106,7 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
             co_return;
         try {
             QCoro::Task<> checking =
-                TrackingAPI::trackKeyword(state->engineCaller(), {keyword, appID, country});
+                TrackingAPI::trackKeyword(state->gateway().engineCaller(), {keyword, appID, country});
             co_await checking;
         } catch (...) {
             // A background check fails quietly: the keyword stays tracked, and the next sync
@@ -120,7 +120,7 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
 QCoro::Task<> AppState::untrack(QString keyword, std::int64_t appID)
 {
     QCoro::Task<> removing = TrackingAPI::watchRemove(
-        engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, navigation().storefront()));
+        gateway().engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, navigation().storefront()));
     co_await removing;
 }
 
