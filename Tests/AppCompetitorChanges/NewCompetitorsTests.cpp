@@ -107,7 +107,8 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     EXPECT_FALSE(store.loading());
     EXPECT_TRUE(await(app->competitorIDs()).contains(other));
     const JSONValue::Object listArgs{{"country", "US"}, {"limit", 50}};
-    for (const JSONValue &c : await(app->gateway().call("list_new_competitors", listArgs))["candidates"].arrayValue())
+    for (const JSONValue &c :
+         await(app->gateway().call("list_new_competitors", listArgs))["candidates"].arrayValue())
         EXPECT_NE(c["app_id"].intOr(0), 300000015) << "dismissed for good";
 }
 

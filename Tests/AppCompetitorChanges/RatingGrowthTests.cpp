@@ -81,7 +81,8 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
     // Sync Now on the section: the section and its timeline reload from the new last sync.
     const int loads = view.timeline()->store()->loadsBegun();
     view.syncButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !app->sync().syncing() && view.timeline()->store()->loadsBegun() > loads; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !app->sync().syncing() && view.timeline()->store()->loadsBegun() > loads; }));
     // (The section's own lookup of the app also reads its recorded listing, so the fourth sync
     // may see more than the price change.)
     ASSERT_TRUE(waitUntil([&] { return view.timeline()->cards().size() > 1; }));

@@ -64,7 +64,7 @@ TEST_F(PickerTest, ToolbarPickerKeepsItsSizeAndFollowsTheStatesStorefront)
 {
     auto state = makeState();
     ToolbarStorefrontPicker toolbar;
-    toolbar.bind(*state);
+    toolbar.bind(state->navigation());
     toolbar.show();
     EXPECT_EQ(toolbar.size(), QSize(190, 26));
     EXPECT_EQ(toolbar.selection(), QStringLiteral("US"));

@@ -396,8 +396,8 @@ protected:
 TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 {
     makeEngineApp();
-    await(app().gateway().call("watch_add",
-                     {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
+    await(app().gateway().call(
+        "watch_add", {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
     KeywordResearchStore &store = makeStore();
     store.setDiscoveryPresented(true);
     await(store.discoverCompetitorTerms());

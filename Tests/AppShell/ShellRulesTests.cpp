@@ -257,7 +257,8 @@ TEST_F(ShellStateRules, RunningPaletteCommandsWritesTheRequestsAndTheRoute)
     CommandPalette::run(CommandPalette::commands("fitness")[0], *app);
     EXPECT_EQ(app->navigation().discoverRequest(), "fitness");
     EXPECT_EQ(suite(7)->value("request.discoverRequest"), JSONValue("fitness"));
-    EXPECT_EQ(root->navigation().route(), Route(Route::Research)) << "the child's route reaches the root";
+    EXPECT_EQ(root->navigation().route(), Route(Route::Research))
+        << "the child's route reaches the root";
     CommandPalette::run(CommandPalette::commands(" pulse ")[1], *app);
     EXPECT_EQ(app->navigation().keywordRequest(), "pulse");
     EXPECT_EQ(suite(7)->value("request.keywordRequest"), JSONValue("pulse"));

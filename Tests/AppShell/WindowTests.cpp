@@ -111,7 +111,8 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     await(app->track({"fitness tracker", "step counter", "pulse"}, ownApp));
-    app->sync().setLastSync(SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
+    app->sync().setLastSync(
+        SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
     const auto window = open(*root);
     RootView *view = rootOf(*window);
     ASSERT_NE(view, nullptr);
@@ -232,7 +233,8 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     EXPECT_EQ(app->navigation().chatControls(), std::nullopt);
     root->navigation().setRoute(Route::Keywords);
     settle();
-    EXPECT_EQ(root->navigation().route(), Route(Route::Keywords)) << "no sheet redirects the route any more";
+    EXPECT_EQ(root->navigation().route(), Route(Route::Keywords))
+        << "no sheet redirects the route any more";
     EXPECT_EQ(view->chatControlsSheet(), nullptr);
 }
 

@@ -87,13 +87,13 @@ TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
     ASSERT_NE(app, nullptr);
     for (int i = 0; i < 30; ++i) {
         await(app->gateway().call("watch_add", {{"kind", "keyword"},
-                                      {"keyword", QString("term %1").arg(i)},
-                                      {"app_id", QString::number(ownApp)},
-                                      {"country", "US"}}));
+                                                {"keyword", QString("term %1").arg(i)},
+                                                {"app_id", QString::number(ownApp)},
+                                                {"country", "US"}}));
     }
     auto sync = app->gateway().callBatch(
-        "watch_sync", {{"own_app_ids", JSONValue::array({JSONValue(ownApp)})}, {"own_country", "US"}},
-        "sync");
+        "watch_sync",
+        {{"own_app_ids", JSONValue::array({JSONValue(ownApp)})}, {"own_country", "US"}}, "sync");
     ASSERT_TRUE(waitUntil([&] {
         const auto found = app->sync().batchProgress().find("sync");
         return found != app->sync().batchProgress().end() && found->second.done >= 1;
@@ -135,8 +135,8 @@ TEST_F(Gateway, RestartingEnginesReachesEveryStateAndSparesCallsInFlight)
 
     IntegrationCredentialStore::shared().save({{"secret_key", "sk_test_123"}},
                                               IntegrationProvider::revenuecat);
-    auto inFlight = busy->gateway().call("get_app_details", {{"app", QString::number(ownApp)},
-                                                    {"country", "US"}});
+    auto inFlight = busy->gateway().call("get_app_details",
+                                         {{"app", QString::number(ownApp)}, {"country", "US"}});
     idle->restartEngines();
     EXPECT_FALSE(root->gateway().existingEngine()->isRunning());
     EXPECT_FALSE(idle->gateway().existingEngine()->isRunning());

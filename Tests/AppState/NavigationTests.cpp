@@ -97,11 +97,13 @@ TEST_F(Navigation, NavigatingWhileTheSheetIsOpenChangesTheSheet)
 {
     m_root->openChatControls(ChatControlFeature::Keywords);
     EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Keywords));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Keywords));
 
     m_root->navigation().setRoute(Route::Competitors);
     EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Competitors));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Competitors));
     EXPECT_EQ(child(7)->navigation().route(), Route(Route::Chat));
     EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
     EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
@@ -123,19 +125,23 @@ TEST_F(Navigation, ARedirectNeverBouncesBetweenTheRootAndTheChild)
     m_root->navigation().setRoute(Route::Competitors);
     EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
     EXPECT_EQ(child(7)->navigation().route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Competitors));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Competitors));
     EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
     EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
 
     // The child's sheet, copied up to the root, redirected from the child's side.
     m_root->navigation().setRoute(Route::Overview);
     child(7)->navigation().setChatControls(ChatControlFeature::Keywords);
-    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Keywords));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Keywords));
     child(7)->navigation().setRoute(Route::Opportunities);
     EXPECT_EQ(child(7)->navigation().route(), Route(Route::Chat));
     EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
-    EXPECT_EQ(child(7)->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Opportunities));
-    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Opportunities));
+    EXPECT_EQ(child(7)->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Opportunities));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Opportunities));
     EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
     EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
 }
@@ -149,7 +155,8 @@ TEST_F(Navigation, SheetsAreCopiedUpFromTheCurrentChildOnly)
 
     // Opening the sheet from the current child opens it on the root.
     child(7)->openChatControls(ChatControlFeature::Settings);
-    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Settings));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Settings));
     EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
 
     // Activation closes both sheets.

@@ -107,7 +107,8 @@ protected:
     IntegrationCheckStatus status(const AppState &state, const QString &name)
     {
         const auto found = state.connections().integrationChecks().find(name);
-        return found == state.connections().integrationChecks().end() ? IntegrationCheckStatus{} : found->second;
+        return found == state.connections().integrationChecks().end() ? IntegrationCheckStatus{}
+                                                                      : found->second;
     }
 
     static IntegrationCheckStatus attention(IntegrationError::Kind kind)
@@ -198,8 +199,10 @@ TEST_F(IntegrationChecks, RequestsDuringAPassMakeOneMorePass)
         await(root->verifyIntegrationAccounts());
     EXPECT_TRUE(root->connections().integrationVerificationPending());
     await(std::move(pass));
-    EXPECT_TRUE(waitUntil([&] { return server.requests("/v2/projects").size() == 2u
-                           && !root->connections().integrationChecksLoading(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return server.requests("/v2/projects").size() == 2u &&
+               !root->connections().integrationChecksLoading();
+    }));
     spinEventLoop(50);
     EXPECT_EQ(server.requests("/v2/projects").size(), 2u);
     EXPECT_FALSE(root->connections().integrationVerificationPending());

@@ -272,7 +272,8 @@ TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
     EXPECT_TRUE(tour->gateway().hasEngine());
     EXPECT_FALSE(m_updater.stopEngine());
 
-    EXPECT_EQ(await(tour->gateway().call("watch_list", {{"country", "US"}}))["tool"], JSONValue("watch_list"));
+    EXPECT_EQ(await(tour->gateway().call("watch_list", {{"country", "US"}}))["tool"],
+              JSONValue("watch_list"));
     EXPECT_EQ(asked, QStringList({"watch_list"}));
     // The stub client behind it never starts a process.
     EXPECT_EQ(tour->gateway().existingEngine(), nullptr);
@@ -280,9 +281,11 @@ TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
     AppState *child = tour->appContext();
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->isDemo());
-    EXPECT_EQ(await(child->gateway().call("get_app_details", {}))["tool"], JSONValue("get_app_details"));
+    EXPECT_EQ(await(child->gateway().call("get_app_details", {}))["tool"],
+              JSONValue("get_app_details"));
     // A batch goes to the stub client, which answers from the same function.
-    EXPECT_EQ(await(child->gateway().callBatch("watch_sync", {}, "sync"))["tool"], JSONValue("watch_sync"));
+    EXPECT_EQ(await(child->gateway().callBatch("watch_sync", {}, "sync"))["tool"],
+              JSONValue("watch_sync"));
     EXPECT_TRUE(child->gateway().existingEngine()->isStub());
     EXPECT_TRUE(child->sync().batchProgress().empty());
 

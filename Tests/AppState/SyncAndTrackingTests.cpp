@@ -214,7 +214,11 @@ TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
         made.country = country;
         return made;
     };
-    EXPECT_FALSE(app->isIdeaSaved("habit"));
+    // Kept for the storefront shown now.
+    const auto isSaved = [app](const char *keyword) {
+        return app->ideas().isSaved(keyword, app->navigation().storefront());
+    };
+    EXPECT_FALSE(isSaved("habit"));
     app->ideas().save(idea("habit", "US"));
     app->ideas().save(idea("sleep", "US"));
     app->ideas().save(idea("Habit", "US"));
@@ -223,10 +227,10 @@ TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
     for (const SavedIdea &saved : app->ideas().ideas())
         kept.append(saved.keyword + u'/' + saved.country);
     EXPECT_EQ(kept, (QStringList{"habit/GB", "Habit/US", "sleep/US"}));
-    EXPECT_TRUE(app->isIdeaSaved("HABIT"));
-    EXPECT_FALSE(app->isIdeaSaved("sleep tracker"));
+    EXPECT_TRUE(isSaved("HABIT"));
+    EXPECT_FALSE(isSaved("sleep tracker"));
     app->navigation().setStorefront("GB");
-    EXPECT_FALSE(app->isIdeaSaved("sleep"));
+    EXPECT_FALSE(isSaved("sleep"));
     QStringList stored;
     const std::optional<QList<SavedIdea>> decoded =
         StoredForm::decodeList<SavedIdea>(*app->defaults()->value("savedIdeas"));

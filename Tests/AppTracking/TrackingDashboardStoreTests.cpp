@@ -256,7 +256,8 @@ TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
     EXPECT_TRUE(reloads([&] { app().sync().setPendingRankChecks(0); }));
     SyncSummary synced;
     synced.date = QDateTime::currentDateTimeUtc();
-    EXPECT_FALSE(reloads([&] { app().sync().setLastSync(synced); })) << "a sync that checked no keyword";
+    EXPECT_FALSE(reloads([&] { app().sync().setLastSync(synced); }))
+        << "a sync that checked no keyword";
     synced.keywordsChecked = 1;
     synced.date = synced.date.addSecs(1);
     EXPECT_TRUE(reloads([&] { app().sync().setLastSync(synced); }));

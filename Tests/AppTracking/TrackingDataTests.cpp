@@ -108,7 +108,8 @@ TEST_F(TrackingDataService, SuggestionsLeaveOutTrackedIdeasAndCarryVolumes)
         ASSERT_TRUE(suggestion.volume) << suggestion.keyword.toStdString();
         EXPECT_FALSE(suggestion.volume->band.isEmpty());
     }
-    EXPECT_TRUE(app().sync().batchProgress().empty()) << "the batch's progress is gone once it ended";
+    EXPECT_TRUE(app().sync().batchProgress().empty())
+        << "the batch's progress is gone once it ended";
 
     const QSet<QString> everything{"fitness tracker", "fitness tracker app", "fitness tracker free",
                                    "fitness tracker watch", "fitness tracker for women"};

@@ -106,7 +106,9 @@ void CompetitorCompareStore::beginLoad()
     m_state->moods().setMood(Bot::Watch, BotMood::Thinking);
     m_loader.run(
         ScreenKey::of(*m_state, false),
-        [state = QPointer(m_state)](ScreenKey key, CancellationToken) { return loadRows(state, key); },
+        [state = QPointer(m_state)](ScreenKey key, CancellationToken) {
+            return loadRows(state, key);
+        },
         [this, storefront = m_state->navigation().storefront()](QList<AppRow> rows) {
             m_memory->rows[storefront] = std::move(rows);
             if (m_state)

@@ -74,7 +74,8 @@ QString CompetitorTimelineStore::loadKey() const
 {
     const AppState *app = state();
     return QStringList{QString::number(m_appID.value_or(m_selectedApp)), m_field,
-                       app ? app->navigation().storefront() : QString(), app ? syncKey(*app) : QStringLiteral("0")}
+                       app ? app->navigation().storefront() : QString(),
+                       app ? syncKey(*app) : QStringLiteral("0")}
         .join(u'|');
 }
 
@@ -151,7 +152,8 @@ void CompetitorTimelineStore::viewApp(const Event &event)
 CompetitorTimelineStore::Key CompetitorTimelineStore::key() const
 {
     const AppState *app = state();
-    return {m_appID.value_or(m_selectedApp), m_field, app ? app->navigation().storefront() : QString(),
+    return {m_appID.value_or(m_selectedApp), m_field,
+            app ? app->navigation().storefront() : QString(),
             app ? syncKey(*app) : QStringLiteral("0")};
 }
 

@@ -113,7 +113,8 @@ void CompetitorWatchStore::stateChanged()
     notify();
     if (m_loader.key() != ScreenKey::of(*m_state, true))
         beginLoad();
-    const SearchKey search{addText(), m_state->navigation().storefront(), m_state->selectedAppID().value_or(0)};
+    const SearchKey search{addText(), m_state->navigation().storefront(),
+                           m_state->selectedAppID().value_or(0)};
     if (m_search.key() != search)
         beginSearch();
 }
@@ -154,8 +155,8 @@ QCoro::Task<CompetitorWatchStore::Loaded> CompetitorWatchStore::load(QPointer<Ap
     if (!state || key.appID == 0)
         co_return out;
     try {
-        QCoro::Task<StoreDataAPI::SimilarApps> asking =
-            StoreDataAPI::similarApps(state->gateway().engineCaller(), {key.appID, key.storefront, true, 40});
+        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
+            state->gateway().engineCaller(), {key.appID, key.storefront, true, 40});
         const StoreDataAPI::SimilarApps answer = co_await asking;
         out.suggestions = readSuggestions(answer, QSet<std::int64_t>(out.ids.cbegin(), out.ids.cend()), key.appID);
     } catch (const CancellationError &) {
@@ -179,14 +180,16 @@ void CompetitorWatchStore::applyLoad(const ScreenKey &key, Loaded loaded)
     if (loaded.suggestionsFailure)
         m_loader.report(loaded.suggestionsFailure);
     if (m_state)
-        m_state->moods().setMood(Bot::Watch, loaded.suggestionsFailure ? BotMood::Idle : BotMood::Done);
+        m_state->moods().setMood(Bot::Watch,
+                                 loaded.suggestionsFailure ? BotMood::Idle : BotMood::Done);
 }
 
 void CompetitorWatchStore::beginSearch()
 {
     if (!m_state)
         return;
-    const SearchKey key{addText(), m_state->navigation().storefront(), m_state->selectedAppID().value_or(0)};
+    const SearchKey key{addText(), m_state->navigation().storefront(),
+                        m_state->selectedAppID().value_or(0)};
     if (key.text.trimmed().size() < 2) {
         m_search.cancel();
         m_search.clearError();
@@ -214,8 +217,8 @@ QCoro::Task<QList<AppRow>> CompetitorWatchStore::search(QPointer<AppState> state
         throw CancellationError();
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    QCoro::Task<QList<AppRow>> finding =
-        StoreDataAPI::findApps(state->gateway().engineCaller(), {key.text.trimmed(), key.storefront}, token);
+    QCoro::Task<QList<AppRow>> finding = StoreDataAPI::findApps(
+        state->gateway().engineCaller(), {key.text.trimmed(), key.storefront}, token);
     const QList<AppRow> rows = co_await finding;
     QList<AppRow> found;
     for (const AppRow &row : rows) {

@@ -34,8 +34,9 @@ QString NewCompetitorsStore::loadKey() const
     if (!app)
         return {};
     const std::optional<SyncSummary> &sync = app->sync().lastSync();
-    return app->navigation().storefront() + u'|'
-           + (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3) : QStringLiteral("0"));
+    return app->navigation().storefront() + u'|' +
+           (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
+                 : QStringLiteral("0"));
 }
 
 void NewCompetitorsStore::start()

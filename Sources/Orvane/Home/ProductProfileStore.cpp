@@ -45,7 +45,8 @@ QString ProductProfileStore::key() const
 {
     if (!m_state)
         return {};
-    return QString::number(m_state->selectedAppID().value_or(0)) + u'|' + m_state->navigation().storefront();
+    return QString::number(m_state->selectedAppID().value_or(0)) + u'|' +
+           m_state->navigation().storefront();
 }
 
 std::optional<ProductProfileStore::Profile> ProductProfileStore::current() const
@@ -76,7 +77,8 @@ QCoro::Task<> ProductProfileStore::load(bool refresh)
 {
     Completion<> ended;
     if (m_state && m_state->selectedAppID()) {
-        const LoadKey loadKey{*m_state->selectedAppID(), m_state->navigation().storefront(), refresh};
+        const LoadKey loadKey{*m_state->selectedAppID(), m_state->navigation().storefront(),
+                              refresh};
         ended = m_loader.run(
             loadKey,
             [engine = m_state->gateway().engineCaller()](LoadKey key, CancellationToken token)
@@ -116,7 +118,8 @@ QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, D
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QPointer<AppState> state = self->m_state;
     QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving = CompetitorsAPI::updateProductProfile(
-        state->gateway().engineCaller(), saveRequest(state->selectedAppID().value_or(0), state->navigation().storefront(), draft));
+        state->gateway().engineCaller(),
+        saveRequest(state->selectedAppID().value_or(0), state->navigation().storefront(), draft));
     const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(saving);
     if (!self)
         co_return;

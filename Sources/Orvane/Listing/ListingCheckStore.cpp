@@ -102,7 +102,8 @@ void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
                 co_return std::nullopt;
             // A failed check, or one without a score, leaves the strip as it is.
             try {
-                QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(state->gateway().engineCaller(), request);
+                QCoro::Task<ListingLint> checking =
+                    ListingAPI::lintDraft(state->gateway().engineCaller(), request);
                 co_return co_await std::move(checking);
             } catch (...) {
                 co_return std::nullopt;

@@ -4,9 +4,9 @@ namespace Orvane {
 
 const std::array<BotMood, 11> &BotMood::allCases()
 {
-    static const std::array<BotMood, 11> cases{Idle, Listening, Thinking, Working,
-                                               Searching, Happy, Done, Excited,
-                                               Surprised, Confused, Sad};
+    static const std::array<BotMood, 11> cases{Idle,      Listening, Thinking, Working,
+                                               Searching, Happy,     Done,     Excited,
+                                               Surprised, Confused,  Sad};
     return cases;
 }
 

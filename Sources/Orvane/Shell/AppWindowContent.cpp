@@ -126,7 +126,8 @@ void AppWindowContent::refresh()
         return;
     if (m_root->upgradeProblem())
         m_upgradeBanner.post(*m_root->upgradeProblem());
-    const WindowScreen next = screen(showTour(), m_root->navigation().appTourActive(), m_environment);
+    const WindowScreen next =
+        screen(showTour(), m_root->navigation().appTourActive(), m_environment);
     if (next == m_current)
         return;
     QWidget *old = m_widget;

@@ -142,7 +142,7 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
     toolbar->setSpacing(Theme::metrics().spacing.m);
     toolbar->addStretch(1);
     m_storefront = new ToolbarStorefrontPicker(root.navigation().storefront(), m_column);
-    m_storefront->bind(root);
+    m_storefront->bind(root.navigation());
     toolbar->addWidget(m_storefront);
     m_sync = new HButton(QStringLiteral("Sync"), HButton::Kind::Secondary, m_column);
     m_sync->setSymbol(Icon::ArrowClockwise);
@@ -204,7 +204,7 @@ void RootView::refresh()
 
     AppState *app = root.appContext();
     m_sync->setLoading(app && app->sync().syncing());
-    m_sync->setEnabled(app && !app->sync().syncing() && app->hasEngine());
+    m_sync->setEnabled(app && !app->sync().syncing() && app->gateway().hasEngine());
     refreshSheets();
 }
 
@@ -273,7 +273,8 @@ void RootView::refreshSheets()
         if (!m_chatControls || m_chatControlsKey != key) {
             closeQuietly(m_chatControls);
             m_chatControlsKey = key;
-            m_chatControls = AppFeatureContent::chatControlsSheet(*root.navigation().chatControls(), target, window());
+            m_chatControls = AppFeatureContent::chatControlsSheet(*root.navigation().chatControls(),
+                                                                  target, window());
             connect(m_chatControls, &QDialog::finished, this, [this] {
                 if (m_chatControls)
                     m_chatControls->deleteLater();
@@ -295,7 +296,8 @@ void RootView::refreshSheets()
         if (!m_appDetail || m_appDetailID != root.navigation().detailAppID()) {
             closeQuietly(m_appDetail);
             m_appDetailID = root.navigation().detailAppID();
-            m_appDetail = AppFeatureContent::appDetailSheet(*root.navigation().detailAppID(), target, window());
+            m_appDetail = AppFeatureContent::appDetailSheet(*root.navigation().detailAppID(),
+                                                            target, window());
             connect(m_appDetail, &QDialog::finished, this, [this] {
                 if (m_appDetail)
                     m_appDetail->deleteLater();

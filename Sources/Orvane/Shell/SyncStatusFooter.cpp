@@ -64,7 +64,8 @@ SyncFooterStatus SyncFooterStatus::of(const AppState &state, const QDateTime &no
     SyncFooterStatus status;
     status.showsButton = !state.sync().syncing();
     status.buttonEnabled = state.gateway().hasEngine();
-    status.buttonTooltip = state.sync().syncError() ? QStringLiteral("Retry sync") : QStringLiteral("Sync now");
+    status.buttonTooltip =
+        state.sync().syncError() ? QStringLiteral("Retry sync") : QStringLiteral("Sync now");
 
     const auto progress = state.sync().batchProgress().find(syncKey);
     if (state.sync().syncing() && progress != state.sync().batchProgress().end()) {
@@ -87,7 +88,8 @@ SyncFooterStatus SyncFooterStatus::of(const AppState &state, const QDateTime &no
         status.text = QStringLiteral("Checking ranks…");
     } else if (state.sync().lastSync()) {
         status.kind = Kind::Synced;
-        status.text = QStringLiteral("Synced ") + Format::relative(state.sync().lastSync()->date, now);
+        status.text =
+            QStringLiteral("Synced ") + Format::relative(state.sync().lastSync()->date, now);
     } else {
         status.kind = Kind::NotSynced;
         status.text = QStringLiteral("Not synced yet");

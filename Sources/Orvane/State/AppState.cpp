@@ -106,8 +106,8 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
                                                       : std::nullopt)
         navigation.m_route = known;
     else
-        navigation.m_route = owner ? owner->navigation().route().value_or(Route::Overview)
-                                   : Route(Route::Overview);
+        navigation.m_route =
+            owner ? owner->navigation().route().value_or(Route::Overview) : Route(Route::Overview);
 
     navigation.m_storefront = storedText(load(storefrontKey)).value_or(QStringLiteral("US"));
 
@@ -353,7 +353,8 @@ void AppState::routeDidChange()
 {
     // The route as it is now, which after the chat sheet's redirect is the chat.
     if (m_hasOwner) {
-        if (m_owner && m_owner->m_appContext == this && m_owner->navigation().route() != navigation().route())
+        if (m_owner && m_owner->m_appContext == this &&
+            m_owner->navigation().route() != navigation().route())
             m_owner->navigation().setRoute(navigation().route());
     } else if (m_appContext && m_appContext->navigation().route() != navigation().route()) {
         m_appContext->navigation().setRoute(navigation().route());
@@ -363,9 +364,11 @@ void AppState::routeDidChange()
 void AppState::storefrontDidChange()
 {
     if (m_hasOwner) {
-        if (m_owner && m_owner->m_appContext == this && m_owner->navigation().storefront() != navigation().storefront())
+        if (m_owner && m_owner->m_appContext == this &&
+            m_owner->navigation().storefront() != navigation().storefront())
             m_owner->navigation().setStorefront(navigation().storefront());
-    } else if (m_appContext && m_appContext->navigation().storefront() != navigation().storefront()) {
+    } else if (m_appContext &&
+               m_appContext->navigation().storefront() != navigation().storefront()) {
         m_appContext->navigation().setStorefront(navigation().storefront());
     }
 }

@@ -111,15 +111,15 @@ QCoro::Task<> AppState::addCompetitor(std::int64_t id)
     if (!self)
         co_return;
     // Watched in the storefront it was looked up in, even if the user switched meanwhile.
-    QCoro::Task<TrackingAPI::WatchAdded> adding =
-        TrackingAPI::watchAdd(self->gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, country));
+    QCoro::Task<TrackingAPI::WatchAdded> adding = TrackingAPI::watchAdd(
+        self->gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, country));
     co_await adding;
 }
 
 QCoro::Task<> AppState::removeCompetitor(std::int64_t id)
 {
-    QCoro::Task<> removing =
-        TrackingAPI::watchRemove(gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, navigation().storefront()));
+    QCoro::Task<> removing = TrackingAPI::watchRemove(
+        gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, navigation().storefront()));
     co_await removing;
 }
 
@@ -136,8 +136,8 @@ QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 
 QCoro::Task<QList<AppRow>> AppState::appRows(QList<std::int64_t> ids)
 {
-    QCoro::Task<StoreDataAPI::ComparedApps> reading =
-        StoreDataAPI::appRows(gateway().engineCaller(), {std::move(ids), navigation().storefront()});
+    QCoro::Task<StoreDataAPI::ComparedApps> reading = StoreDataAPI::appRows(
+        gateway().engineCaller(), {std::move(ids), navigation().storefront()});
     const StoreDataAPI::ComparedApps found = co_await reading;
     co_return found.apps;
 }

@@ -75,7 +75,8 @@ QCoro::Task<> recordCheck(QPointer<AppState> state, IntegrationCredentialStore s
         checks.insert_or_assign(provider.id(), status);
         state->connections().setIntegrationChecks(std::move(checks));
         if (provider == IntegrationProvider::asc)
-            state->connections().setAscConnected(status.state == IntegrationCheckStatus::State::Verified);
+            state->connections().setAscConnected(status.state ==
+                                                 IntegrationCheckStatus::State::Verified);
     }
     if (--*remaining == 0)
         allDone.resolve();

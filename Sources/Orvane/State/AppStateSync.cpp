@@ -35,7 +35,8 @@ QCoro::Task<> AppState::syncNow()
     std::optional<SyncSummary> answer;
     std::exception_ptr failure;
     try {
-        QCoro::Task<SyncSummary> syncing = TrackingAPI::watchSync(gateway().engineCaller(), request);
+        QCoro::Task<SyncSummary> syncing =
+            TrackingAPI::watchSync(gateway().engineCaller(), request);
         answer = co_await syncing;
     } catch (...) {
         failure = std::current_exception();

@@ -105,8 +105,8 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
         if (!state)
             co_return;
         try {
-            QCoro::Task<> checking =
-                TrackingAPI::trackKeyword(state->gateway().engineCaller(), {keyword, appID, country});
+            QCoro::Task<> checking = TrackingAPI::trackKeyword(state->gateway().engineCaller(),
+                                                               {keyword, appID, country});
             co_await checking;
         } catch (...) {
             // A background check fails quietly: the keyword stays tracked, and the next sync
@@ -120,7 +120,8 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
 QCoro::Task<> AppState::untrack(QString keyword, std::int64_t appID)
 {
     QCoro::Task<> removing = TrackingAPI::watchRemove(
-        gateway().engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, navigation().storefront()));
+        gateway().engineCaller(),
+        TrackingAPI::WatchTarget::keywordOf(keyword, appID, navigation().storefront()));
     co_await removing;
 }
 

@@ -70,7 +70,8 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
 QCoro::Task<Listing> listing(QPointer<AppState> state, std::int64_t appID)
 {
     requireState(state);
-    QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(state->gateway().engineCaller(), {appID});
+    QCoro::Task<ListingAPI::MyListing> reading =
+        ListingAPI::getMyListing(state->gateway().engineCaller(), {appID});
     const ListingAPI::MyListing answer = co_await std::move(reading);
     co_return listingOf(answer);
 }
