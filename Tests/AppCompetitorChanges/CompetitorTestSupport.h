@@ -31,6 +31,8 @@ public:
         QString tool;
         JSONValue::Object arguments;
         Completion<JSONValue> reply;
+        // The caller's token, to see that a cancel reaches the call.
+        CancellationToken cancellation;
     };
 
     std::function<std::optional<JSONValue>(const QString &tool, const JSONValue::Object &arguments)> answer;
@@ -47,7 +49,7 @@ public:
 
     CompetitorStore::Call call()
     {
-        return [this](EngineCall call) { return run(this, call.tool, call.arguments); };
+        return [this](EngineCall call) { return run(this, call.tool, call.arguments, call.cancellation); };
     }
 
     std::vector<std::shared_ptr<Pending>> callsOf(const QString &tool) const
@@ -66,9 +68,10 @@ public:
     }
 
 private:
-    static QCoro::Task<JSONValue> run(StandInEngine *self, QString tool, JSONValue::Object arguments)
+    static QCoro::Task<JSONValue> run(StandInEngine *self, QString tool, JSONValue::Object arguments,
+                                      CancellationToken cancellation)
     {
-        auto pending = std::make_shared<Pending>(Pending{tool, arguments, {}});
+        auto pending = std::make_shared<Pending>(Pending{tool, arguments, {}, cancellation});
         self->calls.push_back(pending);
         if (self->answer) {
             if (std::optional<JSONValue> value = self->answer(tool, arguments))

@@ -122,6 +122,38 @@ TEST_F(RatingGrowth, RowsShowGrowthOnlyForStatusOk)
     }
 }
 
+TEST_F(RatingGrowth, ACancelReachesTheEngineCall)
+{
+    // The call left unanswered: stopping the section or changing the storefront cancels it at
+    // the engine, and nothing of it is shown.
+    const auto root = makeRoot(false);
+    StandInEngine engine;
+    RatingGrowthStore store(*root, 42, engine.call());
+    const auto signalCalls = [&] { return engine.callsOf("watch_signals"); };
+
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return signalCalls().size() == 1; }));
+    EXPECT_FALSE(signalCalls()[0]->cancellation.isCancelled());
+    store.stop();
+    EXPECT_TRUE(signalCalls()[0]->cancellation.isCancelled());
+    EXPECT_FALSE(store.loading());
+
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return signalCalls().size() == 2; }));
+    root->setStorefront("GB");
+    ASSERT_TRUE(waitUntil([&] { return signalCalls().size() == 3; }));
+    EXPECT_TRUE(signalCalls()[1]->cancellation.isCancelled()) << "superseded by the storefront";
+    EXPECT_FALSE(signalCalls()[2]->cancellation.isCancelled());
+    EXPECT_EQ(signalCalls()[2]->arguments.at("country"), JSONValue("GB"));
+
+    // The superseded call answering late changes nothing; the newest one is shown.
+    signalCalls()[1]->reply.resolve(json(R"({"name": "Late", "rating_growth": {"status": "ok"}})"));
+    signalCalls()[2]->reply.resolve(json(R"({"name": "Newest", "rating_growth": {"status": "ok"}})"));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    ASSERT_EQ(store.signalList().size(), 1);
+    EXPECT_EQ(store.signalList()[0].name, "Newest");
+}
+
 TEST_F(RatingGrowth, WithoutAnEngineThePanelOnlyAsksForSyncs)
 {
     const auto root = makeRoot(false);

@@ -212,6 +212,33 @@ TEST_F(PickerTest, AFailingCompetitorLookupStillOffersMyApps)
     EXPECT_EQ(picker.appID(), std::optional<std::int64_t>(1));
 }
 
+TEST_F(PickerTest, OnlyTheStorefrontOrTheNumberOfAppsLoadsAgain)
+{
+    Competitors engine{{501}};
+    auto state = makeState(engine.demo());
+    state->setMyApps({app(1, "One")});
+    AppPicker picker(*state, 1, true);
+    picker.show();
+    ASSERT_TRUE(waitUntil([&] { return picker.loads() == 1; }));
+    EXPECT_EQ(AppPicker::loadKey(*state), (AppPicker::LoadKey{QStringLiteral("US"), 1}));
+
+    // Field by field: a renamed app or another selection keeps the key.
+    state->setMyApps({app(1, "One renamed")});
+    state->setSelectedAppID(1);
+    spinEventLoop(50);
+    EXPECT_EQ(picker.loads(), 1);
+    EXPECT_EQ(engine.lookups, 1);
+
+    // Hidden, nothing loads; shown again, it loads for the key of now.
+    picker.hide();
+    state->setStorefront(QStringLiteral("GB"));
+    spinEventLoop(50);
+    EXPECT_EQ(picker.loads(), 1);
+    picker.show();
+    ASSERT_TRUE(waitUntil([&] { return picker.loads() == 2; }));
+    EXPECT_EQ(AppPicker::loadKey(*state), (AppPicker::LoadKey{QStringLiteral("GB"), 1}));
+}
+
 TEST_F(PickerTest, WithoutAppsOrCompetitorsTheIdIsTheSelectedAppOrNone)
 {
     Competitors engine;

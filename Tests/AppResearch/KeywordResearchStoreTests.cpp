@@ -153,6 +153,53 @@ TEST_F(Research, EitherFailedCallKeepsThePreviousAnalysis)
     }
 }
 
+TEST_F(Research, EveryFailureOfARunIsANewOneAndTheNextRunClearsIt)
+{
+    // The same refusal twice is two failures (the banner shows again); whichever run comes
+    // next starts without it.
+    using Start = std::function<QCoro::Task<>(KeywordResearchStore &)>;
+    const struct {
+        const char *name;
+        Start start;
+    } runs[] = {
+        {"analysis", [](KeywordResearchStore &store) { return store.analyze(); }},
+        {"comparison", [](KeywordResearchStore &store) { return store.compareAll(); }},
+        {"tracking", [](KeywordResearchStore &store) { return store.track({"focus"}); }},
+        {"removal", [](KeywordResearchStore &store) { return store.untrack("focus"); }},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        bool fail = true;
+        makeStandInApp([&fail](const QString &tool, const JSONValue::Object &arguments) {
+            if (fail)
+                throw EngineError::tool("The store is busy.");
+            if (tool == "get_keyword_suggestions")
+                return suggestionsOf({});
+            return JSONValue::object({{"keyword", arguments.contains("keyword") ? arguments.at("keyword") : JSONValue()}});
+        });
+        KeywordResearchStore &research = makeStore();
+        research.setQuery("focus");
+        finish(run.start(research));
+        const std::optional<ScreenError> first = research.researchError();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->text, "The store is busy.");
+        finish(run.start(research));
+        const std::optional<ScreenError> second = research.researchError();
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->text, first->text);
+        EXPECT_NE(second->occurrence, first->occurrence);
+        EXPECT_FALSE(research.busy());
+
+        fail = false;
+        Async::detach(research.analyze());
+        EXPECT_EQ(research.error(), std::nullopt) << "cleared as the next run starts";
+        EXPECT_TRUE(research.loading());
+        ASSERT_TRUE(runUntil([&] { return !research.loading(); }));
+        EXPECT_EQ(research.error(), std::nullopt);
+        EXPECT_EQ(research.analysis()->keyword, QString("focus"));
+    }
+}
+
 TEST_F(Research, EachStorefrontKeepsItsOwnAnalysisAndARunLandsWhereItStarted)
 {
     // Slow enough that the storefront changes while the first analysis runs.

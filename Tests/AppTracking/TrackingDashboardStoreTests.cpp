@@ -235,9 +235,30 @@ TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
 {
     makeApp();
     TrackingDashboardStore store(app(), {}, m_toasts);
-    const std::optional<QString> first = store.loadKey();
+    using Key = TrackingDashboardStore::TabKey;
+    const std::optional<Key> first = store.loadKey();
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, "100000001|US|0.000|0|true");
+    EXPECT_EQ(*first, (Key{100000001, "US", std::nullopt, 0, true}));
+
+    // A sync alone is told apart from any other change, field by field.
+    const struct {
+        Key after;
+        bool onlySync;
+    } changes[] = {
+        {{100000001, "US", 1700000000123, 0, true}, true},
+        {{100000001, "US", 0, 0, true}, true},
+        {*first, false},
+        {{100000002, "US", 1700000000123, 0, true}, false},
+        {{100000001, "GB", 1700000000123, 0, true}, false},
+        {{100000001, "US", 1700000000123, 1, true}, false},
+        {{100000001, "US", 1700000000123, 0, false}, false},
+    };
+    for (const auto &change : changes)
+        EXPECT_EQ(first->onlySyncDiffers(change.after), change.onlySync)
+            << change.after.appID << " " << change.after.storefront.toStdString() << " "
+            << change.after.syncedMs.value_or(-1) << " " << change.after.reloadToken << " "
+            << change.after.rankChecksDone;
+
     store.start();
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
 

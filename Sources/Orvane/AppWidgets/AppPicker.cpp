@@ -38,9 +38,9 @@ std::optional<std::int64_t> AppPicker::reconciled(std::optional<std::int64_t> ap
     return std::nullopt;
 }
 
-QString AppPicker::loadKey(const AppState &state)
+AppPicker::LoadKey AppPicker::loadKey(const AppState &state)
 {
-    return state.storefront() + QStringLiteral("|") + QString::number(state.myApps().size());
+    return {state.storefront(), state.myApps().size()};
 }
 
 AppPicker::AppPicker(AppState &state, std::optional<std::int64_t> appID, bool includeCompetitors, QWidget *parent)
@@ -64,7 +64,7 @@ AppPicker::AppPicker(AppState &state, std::optional<std::int64_t> appID, bool in
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
         if (!m_state || !isVisible() || !(what & (AppState::Change::Storefront | AppState::Change::Apps)))
             return;
-        if (m_task.key() != loadKey(*m_state))
+        if (m_loader.key() != loadKey(*m_state))
             reload();
     });
 }
@@ -85,7 +85,7 @@ void AppPicker::showEvent(QShowEvent *event)
 void AppPicker::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_task.cancel();
+    m_loader.cancel();
 }
 
 void AppPicker::reload()
@@ -93,9 +93,9 @@ void AppPicker::reload()
     QPointer<AppState> state = m_state;
     const QList<SavedApp> mine = state->myApps();
     const bool includeCompetitors = m_includeCompetitors;
-    m_task.run(
+    m_loader.run(
         loadKey(*state),
-        [state, mine, includeCompetitors](QString, CancellationToken) { return load(state, mine, includeCompetitors); },
+        [state, mine, includeCompetitors](LoadKey, CancellationToken) { return load(state, mine, includeCompetitors); },
         [this](QList<SavedApp> candidates) { apply(std::move(candidates)); });
 }
 

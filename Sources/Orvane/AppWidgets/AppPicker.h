@@ -2,7 +2,8 @@
 
 #include "EngineAPI/AppRow.h"
 #include "State/Models/SavedApp.h"
-#include "Support/KeyedTask.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 
 #include <QList>
 #include <QPointer>
@@ -36,7 +37,13 @@ public:
     // candidate's, else none.
     static std::optional<std::int64_t> reconciled(std::optional<std::int64_t> appID, const QList<SavedApp> &candidates,
                                                   std::optional<std::int64_t> selectedAppID);
-    static QString loadKey(const AppState &state);
+    // What the candidates depend on: a change of either loads them again.
+    struct LoadKey {
+        QString storefront;
+        qsizetype savedApps = 0;
+        bool operator==(const LoadKey &) const = default;
+    };
+    static LoadKey loadKey(const AppState &state);
 
     AppPicker(AppState &state, std::optional<std::int64_t> appID, bool includeCompetitors, QWidget *parent = nullptr);
 
@@ -64,7 +71,9 @@ private:
     bool m_includeCompetitors;
     QList<SavedApp> m_candidates;
     HDropdown *m_dropdown;
-    KeyedTask<QString> m_task{this};
+    // The picker shows no busy state or error: a failed lookup offers the user's own apps.
+    ChangeNotifier m_notifier{this, [] {}};
+    ScreenLoader<LoadKey> m_loader{this, m_notifier};
     int m_loads = 0;
 };
 

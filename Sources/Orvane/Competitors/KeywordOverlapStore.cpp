@@ -113,7 +113,7 @@ void KeywordOverlapStore::beginLoad()
     m_loader.run(
         key,
         [state = QPointer(m_state), hasApps = !kept.apps.isEmpty(), loadedKey = kept.loadedKey](
-            ScreenKey key, CancellationToken) { return findOverlap(state, key, hasApps, loadedKey); },
+            ScreenKey key, CancellationToken token) { return findOverlap(state, key, hasApps, loadedKey, token); },
         [this, key](Overlap overlap) { applyOverlap(key, std::move(overlap)); },
         [this, key](const QString &) {
             Screen &failed = screen(key.storefront);
@@ -128,9 +128,10 @@ void KeywordOverlapStore::beginLoad()
 
 QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPointer<AppState> state,
                                                                            ScreenKey key, bool hasApps,
-                                                                           QString loadedKey)
+                                                                           QString loadedKey,
+                                                                           CancellationToken token)
 {
-    if (!state)
+    if (!state || token.isCancelled())
         throw CancellationError();
     Overlap out;
     QList<std::int64_t> tracked;
@@ -139,7 +140,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     } catch (...) {
         // The key then holds no ids, so the load goes on.
     }
-    if (!state)
+    if (!state || token.isCancelled())
         throw CancellationError();
     out.key = KeywordOverlap::loadKey(tracked, key.syncSeconds);
     if (hasApps && out.key == loadedKey) {
@@ -149,7 +150,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     state->setMood(Bot::Watch, BotMood::Thinking);
 
     QList<std::int64_t> ids = co_await state->competitorIDs();
-    if (!state)
+    if (!state || token.isCancelled())
         throw CancellationError();
     ids.removeAll(key.appID);
 
@@ -173,9 +174,9 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     if (key.appID != 0)
         request.targetAppID = key.appID;
     QCoro::Task<CompetitorsAPI::KeywordOverlapResult> comparing =
-        CompetitorsAPI::compareKeywordOverlap(state->engineCaller(), request);
+        CompetitorsAPI::compareKeywordOverlap(state->engineCaller(), request, token);
     const CompetitorsAPI::KeywordOverlapResult overlap = co_await std::move(comparing);
-    if (!state)
+    if (!state || token.isCancelled())
         throw CancellationError();
 
     out.apps = overlap.apps;

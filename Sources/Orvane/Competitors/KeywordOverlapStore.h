@@ -94,7 +94,7 @@ private:
     Screen &screen(const QString &storefront) { return m_memory->storefronts[storefront]; }
     void notify() { m_notifier.notify(); }
     static QCoro::Task<Overlap> findOverlap(QPointer<AppState> state, ScreenKey key, bool hasApps,
-                                            QString loadedKey);
+                                            QString loadedKey, CancellationToken token);
 
     QPointer<AppState> m_state;
     ChangeNotifier m_notifier;

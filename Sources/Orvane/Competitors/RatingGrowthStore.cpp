@@ -89,7 +89,7 @@ void RatingGrowthStore::beginLoad()
         return;
     app->setMood(Bot::Watch, BotMood::Working);
     m_loader.run(
-        key(), [app, call = call()](Key key, CancellationToken) { return load(app, call, key); },
+        key(), [app, call = call()](Key key, CancellationToken token) { return load(app, call, key, token); },
         [this](QList<Signal> found) {
             m_signals = std::move(found);
             if (AppState *app = state())
@@ -97,7 +97,8 @@ void RatingGrowthStore::beginLoad()
         });
 }
 
-QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<AppState> state, Call call, Key key)
+QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<AppState> state, Call call, Key key,
+                                                                     CancellationToken token)
 {
     const QList<std::int64_t> ids{key.appID};
     QList<AppRow> rows;
@@ -111,8 +112,13 @@ QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<A
     for (std::int64_t id : ids) {
         std::optional<CompetitorsAPI::WatchSignals> reply;
         try {
-            QCoro::Task<CompetitorsAPI::WatchSignals> reading = CompetitorsAPI::watchSignals(call, {id, key.storefront});
+            QCoro::Task<CompetitorsAPI::WatchSignals> reading =
+                CompetitorsAPI::watchSignals(call, {id, key.storefront}, token);
             reply = co_await std::move(reading);
+        } catch (const CancellationError &) {
+            // A cancelled load ends here; an engine that gave up on the call leaves no signal.
+            if (token.isCancelled())
+                throw;
         } catch (...) {
             // An app whose signal cannot be read simply has none.
         }

@@ -106,10 +106,39 @@ void KeywordResearchStore::Memory::announce() const
     }
 }
 
+KeywordResearchStore::Runs &KeywordResearchStore::Memory::runsOf(const QString &storefront)
+{
+    std::unique_ptr<Runs> &found = runs[storefront];
+    if (!found)
+        found = std::make_unique<Runs>(&owner, [this] { announce(); });
+    return *found;
+}
+
+const KeywordResearchStore::Runs &KeywordResearchStore::runs() const
+{
+    return m_memory->runsOf(m_state ? m_state->storefront() : QString());
+}
+
 bool KeywordResearchStore::Places::busy() const
 {
-    const Screen &shown = screen();
-    return shown.loading || shown.bulkLoading || !shown.trackingKeywords.isEmpty();
+    return runs().main.loading() || !screen().trackingKeywords.isEmpty();
+}
+
+QStringList KeywordResearchStore::trackingKeywords() const
+{
+    if (runs().running(Run::Kind::Tracking))
+        return runs().main.key()->keywords;
+    return screen().trackingKeywords;
+}
+
+std::optional<ScreenError> KeywordResearchStore::researchError() const
+{
+    return runs().main.error();
+}
+
+std::optional<QString> KeywordResearchStore::discoveryError() const
+{
+    return errorText(runs().discovery.error());
 }
 
 // MARK: Derived
@@ -133,13 +162,12 @@ QList<BulkRow> KeywordResearchStore::sortedBulk() const
 
 bool KeywordResearchStore::busy() const
 {
-    return screen().loading || screen().bulkLoading || !screen().trackingKeywords.isEmpty();
+    return currentPlaces().busy();
 }
 
 bool KeywordResearchStore::showsComparison() const
 {
-    return !screen().bulk.isEmpty() || screen().bulkLoading || screen().bulkCancelled ||
-           screen().bulkErrors >= 1;
+    return !screen().bulk.isEmpty() || bulkLoading() || screen().bulkCancelled || screen().bulkErrors >= 1;
 }
 
 QString KeywordResearchStore::normalized(const QString &query)
@@ -186,7 +214,7 @@ void KeywordResearchStore::stop()
 
 void KeywordResearchStore::analyzeIfEmpty()
 {
-    if (screen().analysis || query().isEmpty() || screen().loading || screen().error)
+    if (screen().analysis || query().isEmpty() || loading() || error())
         return;
     Async::detach(analyze());
 }
@@ -247,59 +275,64 @@ QCoro::Task<> KeywordResearchStore::analyze()
     const Places target = currentPlaces();
     if (keyword.isEmpty() || target.busy())
         co_return;
-    const std::shared_ptr<Clock> clock = m_clock;
 
-    target.write(&Screen::loading, true);
     state->setMood(Bot::Tune, BotMood::Thinking);
-    target.write(&Screen::error, std::optional<QString>());
     target.write(&Screen::notice, std::optional<QString>());
     target.write(&Screen::bulk, QList<BulkRow>());
     target.write(&Screen::bulkCancelled, false);
     target.write(&Screen::bulkErrors, std::int64_t(0));
 
-    const QString storefront = state->storefront();
-    // The three run side by side from here; a failed analysis abandons the suggestions.
-    const CancellationToken never;
-    CancellationToken suggestionsWanted;
-    QCoro::Task<> pause = pauseFor(clock);
-    QCoro::Task<KeywordsAPI::KeywordAnalysis> analysisCall =
-        KeywordsAPI::analyzeKeyword(state->engineCaller(), {keyword, storefront, 15}, never);
-    QCoro::Task<KeywordsAPI::KeywordSuggestions> suggestionsCall = KeywordsAPI::keywordSuggestions(
-        state->engineCaller(), {QStringList{keyword}, storefront, 30}, suggestionsWanted);
+    const Completion<> ended = target.runs().main.run(
+        Run{Run::Kind::Analysis, {keyword}},
+        [target, engine = state->engineCaller(), clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
+            const QString keyword = run.keywords.front();
+            // The three run side by side from here; a failed analysis abandons the suggestions.
+            CancellationToken suggestionsWanted;
+            QCoro::Task<> pause = pauseFor(clock);
+            QCoro::Task<KeywordsAPI::KeywordAnalysis> analysisCall =
+                KeywordsAPI::analyzeKeyword(engine, {keyword, target.storefront, 15}, token);
+            QCoro::Task<KeywordsAPI::KeywordSuggestions> suggestionsCall = KeywordsAPI::keywordSuggestions(
+                engine, {QStringList{keyword}, target.storefront, 30}, suggestionsWanted);
 
-    std::optional<KeywordsAPI::KeywordAnalysis> analysis;
-    std::exception_ptr failure;
-    try {
-        analysis = co_await analysisCall;
-    } catch (...) {
-        failure = std::current_exception();
-        suggestionsWanted.cancel();
-    }
-    std::optional<KeywordsAPI::KeywordSuggestions> suggestions;
-    if (!failure) {
-        try {
-            suggestions = co_await suggestionsCall;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-
-    if (failure) {
-        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
-    } else {
-        QStringList related;
-        for (const KeywordsAPI::Suggestion &entry : suggestions->suggestions) {
-            if (entry.isText && entry.keyword != keyword)
-                related.append(entry.keyword);
-        }
-        target.write(&Screen::analysis, analysis);
-        target.write(&Screen::suggestions, related);
-    }
-
-    co_await pause;
-    target.write(&Screen::loading, false);
-    if (state)
-        state->setMood(Bot::Tune, target.screen().error ? BotMood::Idle : BotMood::Done);
+            std::optional<KeywordsAPI::KeywordAnalysis> analysis;
+            std::exception_ptr failure;
+            try {
+                analysis = co_await analysisCall;
+            } catch (...) {
+                failure = std::current_exception();
+                suggestionsWanted.cancel();
+            }
+            std::optional<KeywordsAPI::KeywordSuggestions> suggestions;
+            if (!failure) {
+                try {
+                    suggestions = co_await suggestionsCall;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            // The answer shows at once; the busy state holds for its minimum.
+            if (!failure && !token.isCancelled()) {
+                QStringList related;
+                for (const KeywordsAPI::Suggestion &entry : suggestions->suggestions) {
+                    if (entry.isText && entry.keyword != keyword)
+                        related.append(entry.keyword);
+                }
+                target.write(&Screen::analysis, analysis);
+                target.write(&Screen::suggestions, related);
+            }
+            co_await pause;
+            if (failure)
+                std::rethrow_exception(failure);
+        },
+        [state] {
+            if (state)
+                state->setMood(Bot::Tune, BotMood::Done);
+        },
+        [state](const QString &) {
+            if (state)
+                state->setMood(Bot::Tune, BotMood::Idle);
+        });
+    co_await ended;
 }
 
 // MARK: Tracking
@@ -351,35 +384,39 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
         co_return;
     const std::optional<SavedApp> app = state->selectedApp();
     const QString name = app ? app->name : QStringLiteral("your app");
-    const std::shared_ptr<Clock> clock = m_clock;
 
-    target.write(&Screen::trackingKeywords, keywords);
-    target.write(&Screen::error, std::optional<QString>());
     target.write(&Screen::notice, std::optional<QString>());
-
-    QCoro::Task<> pause = pauseFor(clock);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> tracking = state->track(keywords, *appID);
-        co_await tracking;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
-    } else {
-        target.write(&Screen::trackedSet, target.screen().trackedSet | lowerCased(keywords));
-        const QString notice =
-            keywords.size() == 1
-                ? QStringLiteral("Tracking \u201C") + keywords.front() + QStringLiteral("\u201D for ") +
-                      name + QStringLiteral(". View its position and history in Tracking.")
-                : QStringLiteral("Tracking ") + QString::number(keywords.size()) +
-                      QStringLiteral(" keywords for ") + name +
-                      QStringLiteral(". View their positions and history in Tracking.");
-        target.write(&Screen::notice, std::optional<QString>(notice));
-    }
-    co_await pause;
-    target.write(&Screen::trackingKeywords, QStringList());
+    const Completion<> ended = target.runs().main.run(
+        Run{Run::Kind::Tracking, keywords},
+        [state, target, appID = *appID, name, clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
+            const QStringList &keywords = run.keywords;
+            QCoro::Task<> pause = pauseFor(clock);
+            std::exception_ptr failure;
+            try {
+                if (!state)
+                    throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+                QCoro::Task<> tracking = state->track(keywords, appID);
+                co_await tracking;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure && !token.isCancelled()) {
+                target.write(&Screen::trackedSet, target.screen().trackedSet | lowerCased(keywords));
+                const QString notice =
+                    keywords.size() == 1
+                        ? QStringLiteral("Tracking \u201C") + keywords.front() + QStringLiteral("\u201D for ") +
+                              name + QStringLiteral(". View its position and history in Tracking.")
+                        : QStringLiteral("Tracking ") + QString::number(keywords.size()) +
+                              QStringLiteral(" keywords for ") + name +
+                              QStringLiteral(". View their positions and history in Tracking.");
+                target.write(&Screen::notice, std::optional<QString>(notice));
+            }
+            co_await pause;
+            if (failure)
+                std::rethrow_exception(failure);
+        },
+        [] {});
+    co_await ended;
 }
 
 QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
@@ -392,24 +429,21 @@ QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
     if (!appID || target.busy())
         co_return;
 
-    target.write(&Screen::trackingKeywords, QStringList{keyword});
-    target.write(&Screen::error, std::optional<QString>());
     target.write(&Screen::notice, std::optional<QString>());
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> removing = state->untrack(keyword, *appID);
-        co_await removing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
-    } else {
-        QSet<QString> tracked = target.screen().trackedSet;
-        tracked.remove(keyword.toLower());
-        target.write(&Screen::trackedSet, tracked);
-    }
-    target.write(&Screen::trackingKeywords, QStringList());
+    const Completion<> ended = target.runs().main.run(
+        Run{Run::Kind::Tracking, {keyword}},
+        [state, appID = *appID](Run run, CancellationToken) -> QCoro::Task<> {
+            if (!state)
+                throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+            QCoro::Task<> removing = state->untrack(run.keywords.front(), appID);
+            co_await removing;
+        },
+        [target, keyword] {
+            QSet<QString> tracked = target.screen().trackedSet;
+            tracked.remove(keyword.toLower());
+            target.write(&Screen::trackedSet, tracked);
+        });
+    co_await ended;
 }
 
 // MARK: Comparison
@@ -424,57 +458,57 @@ QCoro::Task<> KeywordResearchStore::compareAll()
         co_return;
     const QStringList keywords = comparisonKeywords();
     const auto requested = std::int64_t(keywords.size());
-    const std::shared_ptr<Clock> clock = m_clock;
-    const QPointer<ErrorToastCenter> toasts = m_toasts;
 
-    target.write(&Screen::bulkLoading, true);
     target.write(&Screen::bulk, QList<BulkRow>());
     target.write(&Screen::bulkCancelled, false);
     target.write(&Screen::bulkRequested, requested);
     target.write(&Screen::bulkErrors, std::int64_t(0));
-    target.write(&Screen::error, std::optional<QString>());
     target.write(&Screen::notice, std::optional<QString>());
 
-    const QString operation = QString::fromUtf8(comparisonOperation);
-    KeywordsAPI::BulkAnalysisRequest request{keywords, state->storefront()};
-    request.batchKey = operation;
-    QCoro::Task<> pause = pauseFor(clock);
-    std::optional<KeywordsAPI::BulkAnalysis> result;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<KeywordsAPI::BulkAnalysis> comparing =
-            KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
-        result = co_await comparing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    if (failure) {
-        target.write(&Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
-    } else {
-        const bool cancelled = result->cancelled;
-        const std::int64_t errors = result->errors.value_or(
-            std::max<std::int64_t>(0, requested - std::int64_t(result->keywords.size())));
-        QList<BulkRow> decoded;
-        decoded.reserve(result->keywords.size());
-        for (const KeywordsAPI::BulkKeyword &row : result->keywords)
-            decoded.append(BulkRow::from(row));
-        target.write(&Screen::bulkCancelled, cancelled);
-        target.write(&Screen::bulkErrors, errors);
-        target.write(&Screen::bulk, decoded);
-        if ((cancelled || errors >= 1) && toasts) {
-            const QString message =
-                QStringLiteral("Comparison ") +
-                (cancelled ? QStringLiteral("cancelled") : QStringLiteral("incomplete")) +
-                QStringLiteral(". Showing ") + QString::number(decoded.size()) +
-                QStringLiteral(" of ") + QString::number(requested) + QStringLiteral("; ") +
-                QString::number(errors) +
-                QStringLiteral(" failed or unfinished. Run Compare all to retry.");
-            toasts->show(message, {}, ToastKind::Warning);
-        }
-    }
-    co_await pause;
-    target.write(&Screen::bulkLoading, false);
+    const Completion<> ended = target.runs().main.run(
+        Run{Run::Kind::Comparison, keywords},
+        [target, engine = state->engineCaller(), clock = m_clock, toasts = m_toasts](
+            Run run, CancellationToken token) -> QCoro::Task<> {
+            const auto requested = std::int64_t(run.keywords.size());
+            KeywordsAPI::BulkAnalysisRequest request{run.keywords, target.storefront};
+            request.batchKey = QString::fromUtf8(comparisonOperation);
+            QCoro::Task<> pause = pauseFor(clock);
+            std::optional<KeywordsAPI::BulkAnalysis> result;
+            std::exception_ptr failure;
+            try {
+                QCoro::Task<KeywordsAPI::BulkAnalysis> comparing = KeywordsAPI::analyzeKeywordsBulk(engine, request, token);
+                result = co_await comparing;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure && !token.isCancelled()) {
+                const bool cancelled = result->cancelled;
+                const std::int64_t errors = result->errors.value_or(
+                    std::max<std::int64_t>(0, requested - std::int64_t(result->keywords.size())));
+                QList<BulkRow> decoded;
+                decoded.reserve(result->keywords.size());
+                for (const KeywordsAPI::BulkKeyword &row : result->keywords)
+                    decoded.append(BulkRow::from(row));
+                target.write(&Screen::bulkCancelled, cancelled);
+                target.write(&Screen::bulkErrors, errors);
+                target.write(&Screen::bulk, decoded);
+                if ((cancelled || errors >= 1) && toasts) {
+                    const QString message =
+                        QStringLiteral("Comparison ") +
+                        (cancelled ? QStringLiteral("cancelled") : QStringLiteral("incomplete")) +
+                        QStringLiteral(". Showing ") + QString::number(decoded.size()) +
+                        QStringLiteral(" of ") + QString::number(requested) + QStringLiteral("; ") +
+                        QString::number(errors) +
+                        QStringLiteral(" failed or unfinished. Run Compare all to retry.");
+                    toasts->show(message, {}, ToastKind::Warning);
+                }
+            }
+            co_await pause;
+            if (failure)
+                std::rethrow_exception(failure);
+        },
+        [] {});
+    co_await ended;
 }
 
 void KeywordResearchStore::cancelComparison()
@@ -494,55 +528,54 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
     if (!appID)
         co_return;
     const Places target = currentPlaces();
-    // The ideas land in this storefront's slots, so they are asked for in it too.
-    const QString storefront = state->storefront();
 
-    target.write(&Screen::discovering, true);
-    target.write(&Screen::discoveryError, std::optional<QString>());
     target.write(&Screen::discoveryStatus, std::optional<QString>());
     target.write(&Screen::discoveryRows, QList<DiscoveryRow>());
 
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
-        const QList<std::int64_t> competitors = co_await listing;
-        const KeywordsAPI::CompetitorKeywordsRequest request{*appID, competitors, storefront, 25};
-        // The own app on its own watch list is no competitor to learn from.
-        if (KeywordsAPI::sentCompetitors(request).isEmpty()) {
-            target.write(&Screen::discoveryStatus,
-                         std::optional<QString>(QStringLiteral(
-                             "No tracked competitor apps found for this storefront. Add "
-                             "competitors in the Competitors section, then try again.")));
-            target.write(&Screen::discovering, false);
-            co_return;
-        }
-        if (!state)
-            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        QCoro::Task<KeywordsAPI::CompetitorKeywords> discovering =
-            KeywordsAPI::discoverCompetitorKeywords(state->engineCaller(), request);
-        const KeywordsAPI::CompetitorKeywords answer = co_await discovering;
+    const Completion<> ended = target.runs().discovery.run(
+        Run{Run::Kind::Discovery, {}},
+        [state, target, appID = *appID](Run, CancellationToken token) -> QCoro::Task<> {
+            if (!state)
+                throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+            QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
+            const QList<std::int64_t> competitors = co_await listing;
+            // The ideas land in this storefront's slots, so they are asked for in it too.
+            const KeywordsAPI::CompetitorKeywordsRequest request{appID, competitors, target.storefront, 25};
+            // The own app on its own watch list is no competitor to learn from.
+            if (KeywordsAPI::sentCompetitors(request).isEmpty()) {
+                if (!token.isCancelled())
+                    target.write(&Screen::discoveryStatus,
+                                 std::optional<QString>(QStringLiteral(
+                                     "No tracked competitor apps found for this storefront. Add "
+                                     "competitors in the Competitors section, then try again.")));
+                co_return;
+            }
+            if (!state)
+                throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+            QCoro::Task<KeywordsAPI::CompetitorKeywords> discovering =
+                KeywordsAPI::discoverCompetitorKeywords(state->engineCaller(), request, token);
+            const KeywordsAPI::CompetitorKeywords answer = co_await discovering;
+            if (token.isCancelled())
+                co_return;
 
-        const QList<DiscoveryRow> &rows = answer.results;
-        target.write(&Screen::discoveryRows, rows);
-        if (rows.isEmpty()) {
-            const std::int64_t used = answer.competitorsUsed.value_or(0);
-            const std::int64_t checked = answer.candidatesChecked.value_or(0);
-            const QString status =
-                used == 0 ? QStringLiteral("No competitor listings were available for this "
-                                           "storefront. Check the competitor app IDs and storefront.")
-                : checked == 0
-                    ? QStringLiteral("Couldn\u2019t check keyword ideas against App Store search "
-                                     "right now. Try again shortly.")
-                    : QStringLiteral("No keyword ideas were found. Try adding more competitors or "
-                                     "another storefront.");
-            target.write(&Screen::discoveryStatus, std::optional<QString>(status));
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        target.write(&Screen::discoveryError, std::optional<QString>(UserFacingError::describe(failure)));
-    target.write(&Screen::discovering, false);
+            const QList<DiscoveryRow> &rows = answer.results;
+            target.write(&Screen::discoveryRows, rows);
+            if (rows.isEmpty()) {
+                const std::int64_t used = answer.competitorsUsed.value_or(0);
+                const std::int64_t checked = answer.candidatesChecked.value_or(0);
+                const QString status =
+                    used == 0 ? QStringLiteral("No competitor listings were available for this "
+                                               "storefront. Check the competitor app IDs and storefront.")
+                    : checked == 0
+                        ? QStringLiteral("Couldn\u2019t check keyword ideas against App Store search "
+                                         "right now. Try again shortly.")
+                        : QStringLiteral("No keyword ideas were found. Try adding more competitors or "
+                                         "another storefront.");
+                target.write(&Screen::discoveryStatus, std::optional<QString>(status));
+            }
+        },
+        [] {});
+    co_await ended;
 }
 
 QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords)
@@ -552,16 +585,18 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
         co_return;
     const std::optional<std::int64_t> appID = state->selectedAppID();
     const Places target = currentPlaces();
-    if (!appID || keywords.isEmpty() || target.screen().bulkLoading ||
+    // The ideas are added beside a running analysis, never beside a comparison or tracking.
+    const Runs &runs = target.runs();
+    if (!appID || keywords.isEmpty() || runs.running(Run::Kind::Comparison) || runs.running(Run::Kind::Tracking) ||
         !target.screen().trackingKeywords.isEmpty())
         co_return;
     const QString storefront = state->storefront();
     const QPointer<ErrorToastCenter> toasts = m_toasts;
 
     target.write(&Screen::trackingKeywords, keywords);
-    target.write(&Screen::error, std::optional<QString>());
+    target.runs().main.clearError();
     target.write(&Screen::notice, std::optional<QString>());
-    target.write(&Screen::discoveryError, std::optional<QString>());
+    target.runs().discovery.clearError();
 
     bool allWatched = true;
     for (const QString &keyword : keywords) {

@@ -21,6 +21,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,7 +33,8 @@ namespace Orvane {
 // the bulk comparison, tracking from research and the competitor keyword ideas. Everything but
 // the query (a per-app setting) and the discovery sheet's open flag is kept in the state for
 // its life, per storefront (the comparison's sort order per app), so a rebuilt screen finds it
-// as it was; every run writes to the storefront it started in. Busy flags, not locks, keep a
+// as it was; every run writes to the storefront it started in. The runs' loaders live in that
+// memory too, so a run finishes after its screen is gone; their busy flags, not locks, keep a
 // second run from starting. Main thread only; `changed` comes at most once per event-loop turn.
 class KeywordResearchStore final : public QObject {
     Q_OBJECT
@@ -63,18 +66,20 @@ public:
     std::optional<KeywordsAPI::KeywordAnalysis> analysis() const { return screen().analysis; }
     QStringList suggestions() const { return screen().suggestions; }
     QList<BulkRow> bulk() const { return screen().bulk; }
-    bool loading() const { return screen().loading; }
-    bool bulkLoading() const { return screen().bulkLoading; }
+    bool loading() const { return runs().running(Run::Kind::Analysis); }
+    bool bulkLoading() const { return runs().running(Run::Kind::Comparison); }
     bool bulkCancelled() const { return screen().bulkCancelled; }
     std::int64_t bulkRequested() const { return screen().bulkRequested; }
     std::int64_t bulkErrors() const { return screen().bulkErrors; }
-    QStringList trackingKeywords() const { return screen().trackingKeywords; }
+    QStringList trackingKeywords() const;
     QSet<QString> trackedSet() const { return screen().trackedSet; }
-    std::optional<QString> error() const { return screen().error; }
+    std::optional<QString> error() const { return errorText(researchError()); }
+    // The same failure with its occurrence: a run that fails again with the same text is new.
+    std::optional<ScreenError> researchError() const;
     std::optional<QString> notice() const { return screen().notice; }
-    bool discovering() const { return screen().discovering; }
+    bool discovering() const { return runs().discovering(); }
     QList<DiscoveryRow> discoveryRows() const { return screen().discoveryRows; }
-    std::optional<QString> discoveryError() const { return screen().discoveryError; }
+    std::optional<QString> discoveryError() const;
     std::optional<QString> discoveryStatus() const { return screen().discoveryStatus; }
     // Kept per app.
     QList<BulkSort> bulkSort() const { return m_memory->bulkSort; }
@@ -142,28 +147,45 @@ private:
         std::optional<KeywordsAPI::KeywordAnalysis> analysis;
         QStringList suggestions;
         QList<BulkRow> bulk;
-        bool loading = false;
-        bool bulkLoading = false;
         bool bulkCancelled = false;
         std::int64_t bulkRequested = 0;
         std::int64_t bulkErrors = 0;
+        // The ideas being added; a tracking run's keywords are its key.
         QStringList trackingKeywords;
         QSet<QString> trackedSet;
-        std::optional<QString> error;
         std::optional<QString> notice;
-        bool discovering = false;
         QList<DiscoveryRow> discoveryRows;
-        std::optional<QString> discoveryError;
         std::optional<QString> discoveryStatus;
+    };
+    // What a run of one storefront does; its loader owns its busy flag and its error.
+    struct Run {
+        enum class Kind { Analysis, Comparison, Tracking, Discovery };
+        Kind kind = Kind::Analysis;
+        QStringList keywords;
+        bool operator==(const Run &) const = default;
+    };
+    // One storefront's runs, kept with the memory so they finish after the screen is gone.
+    // Analysis, comparison and tracking share the screen's error and never overlap (the busy
+    // check keeps a second from starting), so they are one loader.
+    struct Runs {
+        Runs(QObject *owner, const std::function<void()> &notify) : main(owner, notify), discovery(owner, notify) {}
+        ScreenLoader<Run> main;
+        ScreenLoader<Run> discovery;
+        bool running(Run::Kind kind) const { return main.loading() && main.key() && main.key()->kind == kind; }
+        bool discovering() const { return discovery.loading(); }
     };
     // Kept by the state for its life. A run outlives the store that began it, so the stores of
     // this screen alive in the state are told of every write: the screen rebuilt meanwhile
     // must redraw.
     struct Memory {
+        // Bound to the memory, not to a store: the runs' answers land while the memory lives.
+        QObject owner;
         MemoryByKey<QString, Screen> storefronts;
+        std::map<QString, std::unique_ptr<Runs>> runs;
         QList<BulkSort> bulkSort{BulkSort{BulkSort::Key::Opportunity, false}};
         QList<QPointer<KeywordResearchStore>> live;
         void announce() const;
+        Runs &runsOf(const QString &storefront);
     };
 
     // One storefront's values, taken when a run starts, so every write of the run lands there.
@@ -172,6 +194,7 @@ private:
         QString storefront;
 
         const Screen &screen() const { return memory->storefronts[storefront]; }
+        Runs &runs() const { return memory->runsOf(storefront); }
         bool busy() const;
         template <typename T, typename V> void write(T Screen::*field, V value) const
         {
@@ -181,6 +204,7 @@ private:
     };
     Places currentPlaces() const;
     Screen screen() const;
+    const Runs &runs() const;
 
     struct TrackedKey {
         std::int64_t appID = 0;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -51,7 +52,13 @@ public:
 
     // `describe` words a failure (the store's own wording, if it has one).
     ScreenLoader(QObject *owner, ChangeNotifier &notifier, Describe describe = &describeFailure)
-        : m_task(owner), m_notifier(&notifier), m_describe(describe)
+        : ScreenLoader(owner, [&notifier] { notifier.notify(); }, describe)
+    {
+    }
+    // For a loader kept outside one store (a memory several stores read): `notify` tells them
+    // all, and must itself coalesce.
+    ScreenLoader(QObject *owner, std::function<void()> notify, Describe describe = &describeFailure)
+        : m_task(owner), m_notify(std::move(notify)), m_describe(describe)
     {
     }
     ScreenLoader(const ScreenLoader &) = delete;
@@ -75,7 +82,7 @@ public:
         m_ended = ended;
         m_loading = true;
         m_error.reset();
-        m_notifier->notify();
+        m_notify();
         m_task.run(
             std::move(key),
             [load = std::move(load)](Key key, CancellationToken token) mutable {
@@ -83,7 +90,7 @@ public:
             },
             [this, ended, apply = std::move(apply)](auto &&...result) mutable {
                 m_loading = false;
-                m_notifier->notify();
+                m_notify();
                 // Nothing of the loader is touched after this: applying may end the store.
                 apply(std::forward<decltype(result)>(result)...);
                 ended.resolve();
@@ -91,7 +98,7 @@ public:
             [this, ended, failed = std::move(failed)](std::exception_ptr failure) mutable {
                 m_loading = false;
                 if (isGivenUp(failure)) {
-                    m_notifier->notify();
+                    m_notify();
                     ended.resolve();
                     return;
                 }
@@ -110,7 +117,7 @@ public:
         m_ended.resolve();
         if (m_loading) {
             m_loading = false;
-            m_notifier->notify();
+            m_notify();
         }
     }
 
@@ -118,7 +125,7 @@ public:
     void report(QString text)
     {
         m_error = ScreenError{std::move(text), ++m_occurrences};
-        m_notifier->notify();
+        m_notify();
     }
     void report(const std::exception_ptr &failure) { report(m_describe(failure)); }
 
@@ -127,7 +134,7 @@ public:
         if (!m_error)
             return;
         m_error.reset();
-        m_notifier->notify();
+        m_notify();
     }
 
 private:
@@ -166,7 +173,7 @@ private:
     }
 
     KeyedTask<Key> m_task;
-    ChangeNotifier *m_notifier;
+    std::function<void()> m_notify;
     Describe m_describe;
     bool m_loading = false;
     std::optional<ScreenError> m_error;

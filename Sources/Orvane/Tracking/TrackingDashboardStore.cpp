@@ -268,20 +268,24 @@ TrackingDashboardStore::Export TrackingDashboardStore::exportCSV() const
     return {CSV::make(header, rows), QStringLiteral("orvane-tracking-") + storefront + QStringLiteral(".csv")};
 }
 
-std::optional<QString> TrackingDashboardStore::loadKey() const
+std::optional<TrackingDashboardStore::TabKey> TrackingDashboardStore::loadKey() const
 {
     if (!m_state)
         return std::nullopt;
     const std::optional<SavedApp> app = m_state->selectedApp();
     if (!app)
         return std::nullopt;
-    const double synced =
-        m_state->lastSync() ? double(m_state->lastSync()->date.toMSecsSinceEpoch()) / 1000.0 : 0.0;
-    return QStringList{QString::number(app->id), m_state->storefront(),
-                       QString::number(synced, 'f', 3), QString::number(m_reloadToken),
-                       m_state->pendingRankChecks() == 0 ? QStringLiteral("true")
-                                                         : QStringLiteral("false")}
-        .join(u'|');
+    const std::optional<SyncSummary> &sync = m_state->lastSync();
+    return TabKey{app->id, m_state->storefront(),
+                  sync ? std::optional(sync->date.toMSecsSinceEpoch()) : std::nullopt, m_reloadToken,
+                  m_state->pendingRankChecks() == 0};
+}
+
+bool TrackingDashboardStore::TabKey::onlySyncDiffers(const TabKey &other) const
+{
+    TabKey same = other;
+    same.syncedMs = syncedMs;
+    return same == *this && syncedMs != other.syncedMs;
 }
 
 // MARK: Loading
@@ -330,10 +334,10 @@ void TrackingDashboardStore::reloadIfKeyChanged()
 {
     if (!m_started)
         return;
-    const std::optional<QString> key = loadKey();
+    const std::optional<TabKey> key = loadKey();
     if (m_loadedKey && *m_loadedKey == key)
         return;
-    const std::optional<QString> before = m_loadedKey ? *m_loadedKey : std::nullopt;
+    const std::optional<TabKey> before = m_loadedKey ? *m_loadedKey : std::nullopt;
     m_loadedKey = key;
     if (!key) {
         cancelLoad();
@@ -344,7 +348,7 @@ void TrackingDashboardStore::reloadIfKeyChanged()
     // A sync names what it checked: the ranks are read again only when it checked keywords,
     // and the listing stays as it was loaded.
     Reload what = Reload::Everything;
-    if (before && onlySyncDiffers(*before, *key) && !m_loader.loading()
+    if (before && before->onlySyncDiffers(*key) && !m_loader.loading()
         && places.screen().loadedAppID == appID && !places.screen().error) {
         const std::optional<SyncSummary> &sync = m_state->lastSync();
         if (sync && sync->keywordsChecked == 0)
@@ -353,18 +357,6 @@ void TrackingDashboardStore::reloadIfKeyChanged()
             what = Reload::Ranks;
     }
     beginLoad(appID, places, what);
-}
-
-bool TrackingDashboardStore::onlySyncDiffers(const QString &before, const QString &after)
-{
-    QStringList a = before.split(u'|');
-    QStringList b = after.split(u'|');
-    // The key's third part is the time of the last sync.
-    if (a.size() != b.size() || a.size() < 3)
-        return false;
-    a.removeAt(2);
-    b.removeAt(2);
-    return a == b;
 }
 
 QCoro::Task<> TrackingDashboardStore::load(std::int64_t appID)

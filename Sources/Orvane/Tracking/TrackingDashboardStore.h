@@ -112,8 +112,20 @@ public:
     std::array<qsizetype, 5> filterCounts() const;
     // One line per rank measurement of every held keyword.
     Export exportCSV() const;
-    // Changes whenever one of its pieces does; none without a selected app.
-    std::optional<QString> loadKey() const;
+    // What the tab's load depends on: a change of any field loads again.
+    struct TabKey {
+        std::int64_t appID = 0;
+        QString storefront;
+        // The time of the last sync, to the millisecond; none before the first.
+        std::optional<qint64> syncedMs;
+        int reloadToken = 0;
+        bool rankChecksDone = true;
+        bool operator==(const TabKey &) const = default;
+        // Whether the two differ in the time of the last sync and nothing else.
+        bool onlySyncDiffers(const TabKey &other) const;
+    };
+    // None without a selected app.
+    std::optional<TabKey> loadKey() const;
 
     // MARK: Loading and actions
 
@@ -192,8 +204,6 @@ private:
     void stateChanged(AppState::Changes what);
     void reloadIfKeyChanged();
     void cancelLoad();
-    // Whether two load keys differ only in the time of the last sync.
-    static bool onlySyncDiffers(const QString &before, const QString &after);
     void setLastChecked(const QList<TrackedKeyword> &items);
     void markChanged() { m_notifier.notify(); }
 
@@ -215,7 +225,7 @@ private:
     int m_reloadToken = 0;
     bool m_started = false;
     // The key of the load tied to the tab; none before the first and after stop().
-    std::optional<std::optional<QString>> m_loadedKey;
+    std::optional<std::optional<TabKey>> m_loadedKey;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     ScreenLoader<LoadKey> m_loader{this, m_notifier};
     KeyedTask<LoadKey> m_details{this};
