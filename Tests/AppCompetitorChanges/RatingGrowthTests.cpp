@@ -140,7 +140,7 @@ TEST_F(RatingGrowth, ACancelReachesTheEngineCall)
 
     store.start();
     ASSERT_TRUE(waitUntil([&] { return signalCalls().size() == 2; }));
-    root->setStorefront("GB");
+    root->navigation().setStorefront("GB");
     ASSERT_TRUE(waitUntil([&] { return signalCalls().size() == 3; }));
     EXPECT_TRUE(signalCalls()[1]->cancellation.isCancelled()) << "superseded by the storefront";
     EXPECT_FALSE(signalCalls()[2]->cancellation.isCancelled());

@@ -231,7 +231,7 @@ TEST_F(PickerTest, OnlyTheStorefrontOrTheNumberOfAppsLoadsAgain)
 
     // Hidden, nothing loads; shown again, it loads for the key of now.
     picker.hide();
-    state->setStorefront(QStringLiteral("GB"));
+    state->navigation().setStorefront(QStringLiteral("GB"));
     spinEventLoop(50);
     EXPECT_EQ(picker.loads(), 1);
     picker.show();
