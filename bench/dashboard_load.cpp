@@ -95,7 +95,7 @@ struct World {
         toasts = std::make_unique<ErrorToastCenter>();
         // Tracked without a first rank check, so the set-up stays quick; every difficulty is
         // known, so no load waits for an analysis.
-        const EngineCaller engine = app->engineCaller();
+        const EngineCaller engine = app->gateway().engineCaller();
         for (int k = 0; k < count; ++k) {
             orExit(TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::keywordOf(keywordText(k), appID, "US")),
                    "watch_add");
@@ -119,9 +119,9 @@ void BM_DashboardLoad(benchmark::State &bench)
     TrackingDashboardStore store(*w.app, QString(), *w.toasts);
     std::int64_t calls = 0;
     for (auto _ : bench) {
-        const std::int64_t before = w.app->engineCalls();
+        const std::int64_t before = w.app->gateway().engineCalls();
         orExit(done(store.load(appID)), "the load");
-        calls = w.app->engineCalls() - before;
+        calls = w.app->gateway().engineCalls() - before;
     }
     bench.counters["round_trips"] = double(calls);
     if (store.items().size() != bench.range(0))
@@ -137,7 +137,7 @@ void BM_Histories(benchmark::State &bench)
     QStringList keywords;
     for (int k = 0; k < bench.range(0); ++k)
         keywords.append(keywordText(k));
-    const EngineCaller engine = w.app->engineCaller();
+    const EngineCaller engine = w.app->gateway().engineCaller();
     for (auto _ : bench) {
         if (!perKeyword) {
             benchmark::DoNotOptimize(orExit(TrackingAPI::keywordHistories(engine, {keywords, appID, "US", 60}),
@@ -176,16 +176,16 @@ void BM_AddThenSync(benchmark::State &bench)
     for (auto _ : bench) {
         const QString keyword = QStringLiteral("added keyword %1").arg(w.added++);
         TrackingCache::difficulty().insert(TrackingCache::key("US", keyword), 5);
-        const std::int64_t before = w.app->engineCalls();
+        const std::int64_t before = w.app->gateway().engineCalls();
         orExit(done(store.trackSuggestions({keyword}, appID)), "the add");
         orExit(done(w.app->syncNow()), "the sync");
         // The tab's reload after the sync runs from the event loop.
-        while (store.loading() || w.app->syncing())
+        while (store.loading() || w.app->sync().syncing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QCoreApplication::processEvents();
         while (store.loading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        calls = w.app->engineCalls() - before;
+        calls = w.app->gateway().engineCalls() - before;
         bench.PauseTiming();
         orExit(done(w.app->untrack(keyword, appID)), "the removal");
         bench.ResumeTiming();

@@ -94,7 +94,7 @@ JSONValue compare(AppState &state, JSONValue::Object arguments)
         try {
             const QString tool = QStringLiteral("analyze_keywords_bulk");
             const QString operation = QStringLiteral("keywords");
-            co_return co_await state->callBatch(tool, arguments, operation);
+            co_return co_await state->gateway().callBatch(tool, arguments, operation);
         } catch (const std::exception &error) {
             std::fprintf(stderr, "research_comparison: the batch failed: %s\n", error.what());
             co_return std::nullopt;

@@ -186,9 +186,10 @@ protected:
     // A proposal as a screen or the chat stages it.
     StagedChange propose(JSONValue::Object fields)
     {
-        const JSONValue answer = await(m_root->call(
-            "propose_listing_change",
-            {{"app_id", "100000001"}, {"locale", "en-US"}, {"fields", JSONValue(std::move(fields))}}));
+        const JSONValue answer = await(m_root->gateway().call(
+            "propose_listing_change", {{"app_id", "100000001"},
+                                       {"locale", "en-US"},
+                                       {"fields", JSONValue(std::move(fields))}}));
         const auto change = StagedChange::fromAnswer(answer);
         EXPECT_TRUE(change) << answer.serialize().toStdString();
         return change.value_or(StagedChange{});

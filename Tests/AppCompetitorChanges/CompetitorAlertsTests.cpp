@@ -202,9 +202,12 @@ TEST_F(Alerts, TheEngineKeepsTheLastClick)
     ASSERT_TRUE(waitUntil([&] { return store.writesInFlight() == 0; }));
     EXPECT_EQ(store.threshold(), 85);
     const JSONValue::Object none;
-    EXPECT_EQ(await(app->call("new_competitor_settings", none))["alert_threshold"], JSONValue(85));
-    EXPECT_EQ(await(root->call("new_competitor_settings", stale))["applied"], JSONValue(false));
-    EXPECT_EQ(await(app->call("new_competitor_settings", none))["alert_threshold"], JSONValue(85));
+    EXPECT_EQ(await(app->gateway().call("new_competitor_settings", none))["alert_threshold"],
+              JSONValue(85));
+    EXPECT_EQ(await(root->gateway().call("new_competitor_settings", stale))["applied"],
+              JSONValue(false));
+    EXPECT_EQ(await(app->gateway().call("new_competitor_settings", none))["alert_threshold"],
+              JSONValue(85));
 
     // A section built anew reads what the engine keeps.
     CompetitorAlertsSection again(*app);

@@ -121,7 +121,7 @@ protected:
         root = makeRoot(true);
         AppState *app = root->appContext();
         const JSONValue::Object watch{{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}};
-        await(app->call("watch_add", watch));
+        await(app->gateway().call("watch_add", watch));
         for (int i = 0; i < syncs; ++i)
             await(app->syncNow());
         return app;

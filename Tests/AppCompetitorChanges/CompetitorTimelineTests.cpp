@@ -38,7 +38,7 @@ TEST_F(Timeline, ShowsTheRecordedChangesOfTheAppAsCardsAndFiltersByField)
 {
     std::unique_ptr<AppState> root;
     AppState *app = appWithRival(root, 5);
-    ASSERT_TRUE(app->lastSync());
+    ASSERT_TRUE(app->sync().lastSync());
 
     CompetitorTimeline timeline(*app, rival, false);
     timeline.show();
@@ -71,7 +71,7 @@ TEST_F(Timeline, ShowsTheRecordedChangesOfTheAppAsCardsAndFiltersByField)
     EXPECT_EQ(timeline.fieldFilter()->shownTitle(), "Price");
 
     // Another storefront reloads by itself; it has no recorded changes.
-    app->setStorefront("DE");
+    app->navigation().setStorefront("DE");
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.body() == Body::Empty; }));
     EXPECT_EQ(store.loadsBegun(), loads + 2);
     shoot(timeline, "timeline-empty", QSize(760, 260));
@@ -82,7 +82,7 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     std::unique_ptr<AppState> root;
     AppState *app = appWithRival(root, 3);
     const JSONValue::Object elsewhere{{"kind", "app"}, {"app_id", "200000002"}, {"country", "GB"}};
-    await(app->call("watch_add", elsewhere));
+    await(app->gateway().call("watch_add", elsewhere));
 
     CompetitorTimeline timeline(*app, std::nullopt, false);
     timeline.show();
@@ -127,12 +127,12 @@ TEST_F(Timeline, WeeklyRowsOpenTheAppOrTheWatchList)
     QApplication::processEvents();
     EXPECT_EQ(weekly.viewButtons(), buttons);
     buttons[0]->click();
-    EXPECT_EQ(app->detailAppID(), rival);
+    EXPECT_EQ(app->navigation().detailAppID(), rival);
 
-    app->setDetailAppID(std::nullopt);
+    app->navigation().setDetailAppID(std::nullopt);
     store.viewApp(CompetitorsAPI::decodeCompetitorChange(JSONValue::object({{"field", "price"}})));
     EXPECT_EQ(app->defaults()->value("competitorsTab"), JSONValue("Watchlist"));
-    EXPECT_EQ(app->route(), Route(Route::Competitors));
+    EXPECT_EQ(app->navigation().route(), Route(Route::Competitors));
 }
 
 TEST_F(Timeline, ArgumentsFollowTheModeTheAppAndTheField)
@@ -225,7 +225,7 @@ TEST_F(Timeline, AnOlderLoadFinishingLateNeverReplacesANewerOne)
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));
     store->reload();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 2; }));
-    root->setStorefront("GB");
+    root->navigation().setStorefront("GB");
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 3; }));
     EXPECT_EQ(engine.calls[2]->arguments.at("country"), JSONValue("GB"));
 

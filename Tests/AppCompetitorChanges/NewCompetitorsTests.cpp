@@ -56,9 +56,9 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     AppState *app = root->appContext();
     const JSONValue::Object keyword{{"kind", "keyword"}, {"keyword", "run tracker"}, {"app_id", QString::number(ownApp)},
                                     {"country", "US"}};
-    await(app->call("watch_add", keyword));
+    await(app->gateway().call("watch_add", keyword));
     const JSONValue::Object threshold{{"alert_threshold", 10}};
-    await(app->call("new_competitor_settings", threshold));
+    await(app->gateway().call("new_competitor_settings", threshold));
 
     NewCompetitorsCard card(*app);
     card.show();
@@ -107,7 +107,8 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     EXPECT_FALSE(store.loading());
     EXPECT_TRUE(await(app->competitorIDs()).contains(other));
     const JSONValue::Object listArgs{{"country", "US"}, {"limit", 50}};
-    for (const JSONValue &c : await(app->call("list_new_competitors", listArgs))["candidates"].arrayValue())
+    for (const JSONValue &c :
+         await(app->gateway().call("list_new_competitors", listArgs))["candidates"].arrayValue())
         EXPECT_NE(c["app_id"].intOr(0), 300000015) << "dismissed for good";
 }
 
@@ -191,7 +192,7 @@ TEST_F(NewCompetitors, AnswersWithoutIDsOrThresholdTakeTheirDefaults)
     await(store.act(anonymousCandidate, NewCompetitorsStore::Action::Watch));
     EXPECT_EQ(engine.calls.size(), before) << "no action without an app id";
     NewCompetitorsCard::button(anonymous, "View App")->click();
-    EXPECT_EQ(root->detailAppID(), 0);
+    EXPECT_EQ(root->navigation().detailAppID(), 0);
     shoot(card, "new-competitors-defaults", QSize(560, 520));
 }
 
@@ -244,7 +245,7 @@ TEST_F(NewCompetitors, APreviewNeverCallsTheEngine)
     await(store.act(store.candidates()[0], NewCompetitorsStore::Action::Dismiss));
     EXPECT_EQ(store.candidates().size(), 2);
     NewCompetitorsCard::button(card.rows()[1], "View App")->click();
-    EXPECT_EQ(root->detailAppID(), 6);
+    EXPECT_EQ(root->navigation().detailAppID(), 6);
     shoot(card, "new-competitors-preview", QSize(560, 380));
 }
 

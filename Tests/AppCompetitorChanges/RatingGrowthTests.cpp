@@ -69,7 +69,7 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
     ASSERT_EQ(store.signalList().size(), 1);
     EXPECT_EQ(store.signalList()[0].name, "RivalRun: Run Together");
     EXPECT_EQ(store.signalList()[0].status, "insufficient_data") << "all syncs on one day";
-    EXPECT_EQ(app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Done));
+    EXPECT_EQ(app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Done));
     EXPECT_TRUE(view.syncLabel()->text().startsWith("Last sync "));
     EXPECT_TRUE(view.syncLabel()->text().endsWith(" · 1 apps, 0 keywords checked")) << view.syncLabel()->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return view.rowTexts().size() == 1; }));
@@ -81,7 +81,8 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
     // Sync Now on the section: the section and its timeline reload from the new last sync.
     const int loads = view.timeline()->store()->loadsBegun();
     view.syncButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !app->syncing() && view.timeline()->store()->loadsBegun() > loads; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !app->sync().syncing() && view.timeline()->store()->loadsBegun() > loads; }));
     // (The section's own lookup of the app also reads its recorded listing, so the fourth sync
     // may see more than the price change.)
     ASSERT_TRUE(waitUntil([&] { return view.timeline()->cards().size() > 1; }));
@@ -139,7 +140,7 @@ TEST_F(RatingGrowth, ACancelReachesTheEngineCall)
 
     store.start();
     ASSERT_TRUE(waitUntil([&] { return signalCalls().size() == 2; }));
-    root->setStorefront("GB");
+    root->navigation().setStorefront("GB");
     ASSERT_TRUE(waitUntil([&] { return signalCalls().size() == 3; }));
     EXPECT_TRUE(signalCalls()[1]->cancellation.isCancelled()) << "superseded by the storefront";
     EXPECT_FALSE(signalCalls()[2]->cancellation.isCancelled());
@@ -172,7 +173,7 @@ TEST_F(RatingGrowth, WithoutAnEngineThePanelOnlyAsksForSyncs)
     }));
     EXPECT_FALSE(view.store()->loading());
     EXPECT_TRUE(view.store()->signalList().isEmpty());
-    EXPECT_EQ(root->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Done));
+    EXPECT_EQ(root->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Done));
     EXPECT_EQ(view.syncLabel()->text(), "Not synced yet");
     shoot(view, "history-and-growth-no-engine", QSize(760, 600));
 }

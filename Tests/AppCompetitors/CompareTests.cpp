@@ -246,11 +246,14 @@ TEST_F(Compare, ALoadOvertakenByAStorefrontChangeWritesNothing)
     CompetitorCompareStore store(*app);
     store.start();
     ASSERT_TRUE(waitUntil([&] { return store.loading(); }));
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("GB"); }, [&] { return !store.loading(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("GB"); }, [&] { return !store.loading(); }));
     EXPECT_EQ(idsOf(store.rows()), (QList<std::int64_t>{ownApp.id})) << "GB tracks nothing";
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("US"); }, [&] { return !store.loading(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("US"); }, [&] { return !store.loading(); }));
     EXPECT_EQ(store.rows().size(), 3);
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("GB"); }, [&] { return !store.loading(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("GB"); }, [&] { return !store.loading(); }));
     EXPECT_EQ(idsOf(store.rows()), (QList<std::int64_t>{ownApp.id}));
     EXPECT_EQ(store.content(), CompetitorCompareStore::Content::Empty);
 }

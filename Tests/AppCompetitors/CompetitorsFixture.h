@@ -118,14 +118,14 @@ inline QString fixtureStore()
 // ends, so a test waits for a load by counting them.
 inline std::int64_t watchMoods(const AppState &state)
 {
-    const auto found = state.botMoods().find(Bot::Watch);
-    return found == state.botMoods().end() ? 0 : found->second.seq;
+    const auto found = state.moods().moods().find(Bot::Watch);
+    return found == state.moods().moods().end() ? 0 : found->second.seq;
 }
 
 inline std::optional<BotMood> watchMood(const AppState &state)
 {
-    const auto found = state.botMoods().find(Bot::Watch);
-    return found == state.botMoods().end() ? std::nullopt : std::optional(found->second.mood);
+    const auto found = state.moods().moods().find(Bot::Watch);
+    return found == state.moods().moods().end() ? std::nullopt : std::optional(found->second.mood);
 }
 
 // Runs `begin` and waits until one more load has ended (its end mood is in) and `done` holds.

@@ -151,15 +151,19 @@ TEST_F(Overlap, ALoadOvertakenByAStorefrontChangeWritesNothing)
     KeywordOverlapStore store(*app);
     store.start();
     ASSERT_TRUE(waitUntil([&] { return store.loading(); }));
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("GB"); }, [&] { return !store.loading() && !store.analyzing(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("GB"); },
+        [&] { return !store.loading() && !store.analyzing(); }));
     // GB tracks nothing: the store's similar apps, never the US competitors.
     const QList<std::int64_t> gb{ownApp.id, 500000013, 500000016, 500000017};
     EXPECT_EQ(idsOf(store.apps()), gb);
     EXPECT_EQ(store.comparison()->basis, ComparisonSet::Basis::AppleSimilar);
 
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("US"); }, [&] { return !store.loading() && !store.analyzing(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("US"); },
+        [&] { return !store.loading() && !store.analyzing(); }));
     EXPECT_EQ(idsOf(store.apps()), (QList<std::int64_t>{ownApp.id, 500000011, 500000012}));
-    app->setStorefront("GB");
+    app->navigation().setStorefront("GB");
     spinEventLoop(200);
     EXPECT_EQ(idsOf(store.apps()), gb);
     EXPECT_EQ(store.comparison()->basis, ComparisonSet::Basis::AppleSimilar);

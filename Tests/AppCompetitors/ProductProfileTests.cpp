@@ -48,7 +48,7 @@ TEST_F(ProductProfile, SavedAndReadBackForItsKey)
     EXPECT_EQ(store.draft().terms, "sleep sounds\nbedtime stories");
 
     // Another storefront: the US profile is not shown under GB until GB's read is applied.
-    app->setStorefront("GB");
+    app->navigation().setStorefront("GB");
     EXPECT_EQ(store.current(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.current().has_value(); }));
     EXPECT_EQ(store.current()->summary, "Sleep sounds for kids")

@@ -103,7 +103,7 @@ TEST_F(Screens, WatchListInItsStates)
     EXPECT_EQ(view->table()->height(), 462) << "nine rows show, then it scrolls";
     // Double-click opens the detail sheet.
     emit view->table()->activated(view->table()->idAt(0).value());
-    EXPECT_EQ(ten->detailAppID(), view->table()->idAt(0));
+    EXPECT_EQ(ten->navigation().detailAppID(), view->table()->idAt(0));
 
     AppState *broken = failing();
     watchList(*broken, "competitors-watch-error", view);

@@ -133,7 +133,9 @@ TEST_F(WatchList, ACompetitorTheStoreNoLongerListsIsLeftOutAndTheOthersShow)
         for (std::int64_t id : listed)
             await(root->addCompetitor(id));
         // Watched while it was still listed.
-        await(root->call("watch_add", {{"kind", "app"}, {"app_id", QString::number(delistedApp)}, {"country", "US"}}));
+        await(root->gateway().call(
+            "watch_add",
+            {{"kind", "app"}, {"app_id", QString::number(delistedApp)}, {"country", "US"}}));
         auto store = started(*root);
         EXPECT_EQ(store->error(), std::nullopt);
         EXPECT_EQ(idsOf(store->rows()), listed);
@@ -150,13 +152,16 @@ TEST_F(WatchList, ALoadOvertakenByAStorefrontChangeWritesNothing)
     store->start();
     // The watch list is read; the rows' lookup is on its way.
     ASSERT_TRUE(waitUntil([&] { return store->watched().size() == 2; }));
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("GB"); }, [&] { return !store->loading(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("GB"); }, [&] { return !store->loading(); }));
     EXPECT_TRUE(store->rows().isEmpty());
 
     // Back in the US the rows load; the overtaken answer, which was on its way first, has come too.
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("US"); }, [&] { return !store->loading(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("US"); }, [&] { return !store->loading(); }));
     EXPECT_EQ(store->rows().size(), 2);
-    ASSERT_TRUE(loadEnds(*app, [&] { app->setStorefront("GB"); }, [&] { return !store->loading(); }));
+    ASSERT_TRUE(loadEnds(
+        *app, [&] { app->navigation().setStorefront("GB"); }, [&] { return !store->loading(); }));
     EXPECT_TRUE(store->watched().isEmpty());
     EXPECT_TRUE(store->rows().isEmpty()) << "the GB table holds no US rows";
     EXPECT_EQ(store->error(), std::nullopt);

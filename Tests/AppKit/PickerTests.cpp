@@ -64,18 +64,18 @@ TEST_F(PickerTest, ToolbarPickerKeepsItsSizeAndFollowsTheStatesStorefront)
 {
     auto state = makeState();
     ToolbarStorefrontPicker toolbar;
-    toolbar.bind(*state);
+    toolbar.bind(state->navigation());
     toolbar.show();
     EXPECT_EQ(toolbar.size(), QSize(190, 26));
     EXPECT_EQ(toolbar.selection(), QStringLiteral("US"));
 
-    state->setStorefront(QStringLiteral("KR"));
+    state->navigation().setStorefront(QStringLiteral("KR"));
     ASSERT_TRUE(waitUntil([&] { return toolbar.selection() == QStringLiteral("KR"); }))
         << "a change from elsewhere reaches the toolbar";
     EXPECT_EQ(toolbar.size(), QSize(190, 26)) << "a long country name changes nothing";
 
     pick(toolbar.picker()->dropdown(), QStringLiteral("GB"));
-    EXPECT_EQ(state->storefront(), QStringLiteral("GB"));
+    EXPECT_EQ(state->navigation().storefront(), QStringLiteral("GB"));
 }
 
 SavedApp app(std::int64_t id, const QString &name)
@@ -193,7 +193,7 @@ TEST_F(PickerTest, AppPickerOffersMyAppsAndTheTrackedCompetitors)
     // Another storefront: its watch list no longer has the chosen competitor.
     state->setSelectedAppID(2);
     engine.tracked = {501};
-    state->setStorefront(QStringLiteral("DE"));
+    state->navigation().setStorefront(QStringLiteral("DE"));
     ASSERT_TRUE(waitUntil([&] { return picker.loads() == 2; }));
     EXPECT_EQ(picker.appID(), std::optional<std::int64_t>(2)) << "replaced by the selected app";
 }
@@ -231,7 +231,7 @@ TEST_F(PickerTest, OnlyTheStorefrontOrTheNumberOfAppsLoadsAgain)
 
     // Hidden, nothing loads; shown again, it loads for the key of now.
     picker.hide();
-    state->setStorefront(QStringLiteral("GB"));
+    state->navigation().setStorefront(QStringLiteral("GB"));
     spinEventLoop(50);
     EXPECT_EQ(picker.loads(), 1);
     picker.show();

@@ -41,9 +41,12 @@ TEST_F(SectionPageTest, TabRowOnlyForTwoOrMoreSubPages)
     auto state = makeState();
     for (qsizetype count : {0, 1, 2, 3}) {
         auto *content = new QLabel(QStringLiteral("content"));
-        SectionPage page({.title = "App Research", .subtitle = "Search the App Store", .tabs = threeTabs.mid(0, count),
-                          .selection = QStringLiteral("search"), .content = content},
-                         state.get());
+        SectionPage page({.title = "App Research",
+                          .subtitle = "Search the App Store",
+                          .tabs = threeTabs.mid(0, count),
+                          .selection = QStringLiteral("search"),
+                          .content = content},
+                         &state->moods());
         page.resize(800, 600);
         page.show();
         QApplication::processEvents();
@@ -63,7 +66,7 @@ TEST_F(SectionPageTest, TabRowOnlyForTwoOrMoreSubPages)
 TEST_F(SectionPageTest, HeaderStartsWithTheTitleWithoutAMascotAndHasNoSpacerWithoutTrailing)
 {
     auto state = makeState();
-    SectionPage bare({.title = "Keywords", .subtitle = "Ranks"}, state.get());
+    SectionPage bare({.title = "Keywords", .subtitle = "Ranks"}, &state->moods());
     bare.resize(800, 400);
     bare.show();
     QApplication::processEvents();
@@ -72,9 +75,12 @@ TEST_F(SectionPageTest, HeaderStartsWithTheTitleWithoutAMascotAndHasNoSpacerWith
     EXPECT_EQ(bare.titleLabel()->mapTo(&bare, QPoint()).x(), 24) << "the page margin, then the title";
 
     auto *trailing = new HButton(QStringLiteral("Refresh"));
-    SectionPage full({.title = "Reviews", .subtitle = "What users say", .bot = Bot::Echo, .beta = true,
+    SectionPage full({.title = "Reviews",
+                      .subtitle = "What users say",
+                      .bot = Bot::Echo,
+                      .beta = true,
                       .trailing = trailing},
-                     state.get());
+                     &state->moods());
     full.resize(800, 400);
     full.show();
     QApplication::processEvents();
@@ -87,7 +93,8 @@ TEST_F(SectionPageTest, HeaderStartsWithTheTitleWithoutAMascotAndHasNoSpacerWith
 TEST_F(SectionPageTest, TitleAndBetaTagShareABaseline)
 {
     auto state = makeState();
-    SectionPage page({.title = "Opportunities", .subtitle = "Ideas", .beta = true}, state.get());
+    SectionPage page({.title = "Opportunities", .subtitle = "Ideas", .beta = true},
+                     &state->moods());
     page.resize(800, 300);
     page.show();
     QApplication::processEvents();
@@ -102,9 +109,12 @@ TEST_F(SectionPageTest, TitleAndBetaTagShareABaseline)
 TEST_F(SectionPageTest, ClickingATabReportsItAndMovesTheUnderlineAtOnce)
 {
     auto state = makeState();
-    SectionPage page({.title = "App Research", .subtitle = "s", .tabs = threeTabs, .selection = QStringLiteral("search"),
+    SectionPage page({.title = "App Research",
+                      .subtitle = "s",
+                      .tabs = threeTabs,
+                      .selection = QStringLiteral("search"),
                       .content = new QLabel("c")},
-                     state.get());
+                     &state->moods());
     page.resize(800, 400);
     page.show();
     QApplication::processEvents();
@@ -133,14 +143,14 @@ TEST_F(SectionPageTest, ClickingATabReportsItAndMovesTheUnderlineAtOnce)
 TEST_F(SectionPageTest, MascotFollowsTheStatesMoodEvents)
 {
     auto state = makeState();
-    state->setMood(Bot::Scope, BotMood::Happy);
+    state->moods().setMood(Bot::Scope, BotMood::Happy);
     SectionBot idle(state->moods(), Bot::Watch, 44, true, false);
     EXPECT_EQ(idle.botView()->motion().mood(), BotMood::Idle) << "no event for this bot yet";
 
     SectionBot bot(state->moods(), Bot::Scope, 44, true, false);
     bot.show();
     EXPECT_EQ(bot.botView()->motion().mood(), BotMood::Happy);
-    state->setMood(Bot::Scope, BotMood::Working);
+    state->moods().setMood(Bot::Scope, BotMood::Working);
     ASSERT_TRUE(waitUntil([&] { return bot.botView()->motion().mood() == BotMood::Working; }));
     EXPECT_EQ(idle.botView()->motion().mood(), BotMood::Idle);
 }
@@ -166,7 +176,7 @@ TEST_F(SectionPageTest, MeterFractions)
 TEST_F(SectionPageTest, ConnectPromptAlwaysLeadsToIntegrations)
 {
     auto state = makeState();
-    state->setRoute(Route::Reviews);
+    state->navigation().setRoute(Route::Reviews);
     ConnectPrompt prompt(*state, QStringLiteral("RevenueCat"), QStringLiteral("See revenue next to your ranks."));
     EmptyState *empty = prompt.emptyState();
     EXPECT_EQ(empty->content().title, QStringLiteral("Connect RevenueCat"));
@@ -180,21 +190,24 @@ TEST_F(SectionPageTest, ConnectPromptAlwaysLeadsToIntegrations)
     prompt.resize(600, 400);
     prompt.show();
     QTest::mouseClick(empty->actionButton(), Qt::LeftButton, {}, empty->actionButton()->frameRect().center());
-    EXPECT_EQ(state->route(), std::optional<Route>(Route::Integrations));
+    EXPECT_EQ(state->navigation().route(), std::optional<Route>(Route::Integrations));
 }
 
 TEST_F(SectionPageTest, ActionRowMascotOrTileAndATwoLineDetail)
 {
     auto state = makeState();
     int runs = 0;
-    ActionRow withBot({.bot = Bot::Tune, .title = "Fill your subtitle", .detail = "d", .button = "Draft",
+    ActionRow withBot({.bot = Bot::Tune,
+                       .title = "Fill your subtitle",
+                       .detail = "d",
+                       .button = "Draft",
                        .action = [&runs] { ++runs; }},
-                      state.get());
+                      &state->moods());
     ASSERT_NE(withBot.mascot(), nullptr);
     EXPECT_EQ(withBot.tile(), nullptr) << "a mascot shows no symbol tile";
     withBot.resize(600, 60);
     withBot.show();
-    state->setMood(Bot::Tune, BotMood::Working);
+    state->moods().setMood(Bot::Tune, BotMood::Working);
     ASSERT_TRUE(waitUntil([&] { return withBot.mascot()->botView()->motion().mood() == BotMood::Working; }));
     QTest::mouseClick(withBot.button(), Qt::LeftButton, {}, withBot.button()->frameRect().center());
     EXPECT_EQ(runs, 1);
@@ -243,12 +256,14 @@ TEST_F(SectionPageTest, SectionPageWithBannersAndRowsInBothAppearances)
         auto *rows = new QWidget;
         auto *rowColumn = new QVBoxLayout(rows);
         rowColumn->setContentsMargins(0, 0, 0, 0);
-        rowColumn->addWidget(new ActionRow({.bot = Bot::Tune, .title = "Fill your subtitle",
-                                            .detail = "Your subtitle is empty in 4 locales. It is indexed for search and "
-                                                      "shown under your name, one of the quickest wins there is for "
-                                                      "ranking on new terms.",
-                                            .button = "Draft subtitle"},
-                                           state.get()));
+        rowColumn->addWidget(new ActionRow(
+            {.bot = Bot::Tune,
+             .title = "Fill your subtitle",
+             .detail = "Your subtitle is empty in 4 locales. It is indexed for search and "
+                       "shown under your name, one of the quickest wins there is for "
+                       "ranking on new terms.",
+             .button = "Draft subtitle"},
+            &state->moods()));
         rowColumn->addWidget(new ActionRow({.symbol = Icon::Magnifyingglass, .tint = Theme::violet,
                                             .title = "Track 5 suggested keywords",
                                             .detail = "Found in your competitors' titles.", .button = "Review"},
@@ -259,10 +274,15 @@ TEST_F(SectionPageTest, SectionPageWithBannersAndRowsInBothAppearances)
         column->addWidget(new ConnectPrompt(*state, QStringLiteral("RevenueCat"),
                                             QStringLiteral("Connect it to see revenue beside your ranks.")),
                           1);
-        SectionPage page({.title = "Overview", .subtitle = "Everything about your app at a glance", .bot = Bot::Scout,
-                          .beta = true, .trailing = new HButton(QStringLiteral("Sync now")), .tabs = threeTabs,
-                          .selection = QStringLiteral("charts"), .content = body},
-                         state.get());
+        SectionPage page({.title = "Overview",
+                          .subtitle = "Everything about your app at a glance",
+                          .bot = Bot::Scout,
+                          .beta = true,
+                          .trailing = new HButton(QStringLiteral("Sync now")),
+                          .tabs = threeTabs,
+                          .selection = QStringLiteral("charts"),
+                          .content = body},
+                         &state->moods());
         renderToPNG(page, QStringLiteral("section-page") + suffix, QSize(900, 820));
     });
 }

@@ -96,7 +96,7 @@ TEST(ListingCheckLook, ScoresTurnIntoVerdictsAndColours)
 TEST_F(ListingChecks, TheSavedKeywordFieldGoesBeforeEveryCheck)
 {
     m_answers["lint_listing"] = lint(90, {});
-    m_state->setStorefront("DE");
+    m_state->navigation().setStorefront("DE");
     await(ListingLintLoader::load(m_state.get(), pulse.id));
     EXPECT_EQ(tools(), QStringList{"lint_listing"});
     EXPECT_EQ(JSONValue(m_calls[0].second),
@@ -142,15 +142,15 @@ TEST_F(ListingChecks, TheHealthCardShowsTheFirstThreeFindings)
     const auto before = m_calls.size();
     SyncSummary sync;
     sync.date = QDateTime::fromSecsSinceEpoch(1760000000);
-    m_state->setLastSync(sync);
+    m_state->sync().setLastSync(sync);
     ASSERT_TRUE(waitUntil([&] { return m_calls.size() == before + 1; }));
-    m_state->setStorefront("US");
+    m_state->navigation().setStorefront("US");
     spinEventLoop(50);
     EXPECT_EQ(m_calls.size(), before + 1);
 
     card.seeAllButton()->click();
     EXPECT_EQ(m_state->defaults()->value("keywordsTab"), JSONValue("Optimize"));
-    EXPECT_EQ(m_state->route(), Route(Route::Keywords));
+    EXPECT_EQ(m_state->navigation().route(), Route(Route::Keywords));
 }
 
 TEST_F(ListingChecks, ACleanListingAndAPrivateKeywordField)
@@ -244,7 +244,7 @@ TEST_F(ListingChecks, ThePanelFiltersByLevelAndField)
 
     // A new revision checks again; the field filter stays although no finding names it now.
     m_answers["lint_listing"] = lint(90, {finding("b", "warning", "keywords")});
-    m_state->setAscRevision(1);
+    m_state->connections().setAscRevision(1);
     ASSERT_TRUE(waitUntil([&] { return panel.store().result()->score == 90; }));
     settle();
     EXPECT_EQ(panel.fieldFilter(), "title");
@@ -319,7 +319,7 @@ TEST_F(ListingChecks, FixWithAIOpensANewChatWithTheFinding)
     EXPECT_EQ(chat->composerPrefill(),
               QString("Fix this keywords issue: Message of kw_space. Propose the change for me to approve."));
     EXPECT_FALSE(chat->currentID());
-    EXPECT_EQ(m_state->route(), Route(Route::Chat));
+    EXPECT_EQ(m_state->navigation().route(), Route(Route::Chat));
     EXPECT_EQ(tools(), QStringList{"lint_listing"}) << "nothing goes to the model";
 }
 

@@ -396,8 +396,8 @@ protected:
 TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 {
     makeEngineApp();
-    await(app().call("watch_add",
-                     {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
+    await(app().gateway().call(
+        "watch_add", {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
     KeywordResearchStore &store = makeStore();
     store.setDiscoveryPresented(true);
     await(store.discoverCompetitorTerms());
@@ -466,7 +466,7 @@ TEST_F(DiscoverySheetOverStore, WithoutCompetitorsTheChatIsAskedToFindThem)
 
     QTest::mouseClick(sheet.findCompetitorsButton(), Qt::LeftButton);
     EXPECT_FALSE(store.discoveryPresented());
-    EXPECT_EQ(app().route(), Route::Chat);
+    EXPECT_EQ(app().navigation().route(), Route::Chat);
     ASSERT_TRUE(ChatStore::of(app()));
     ASSERT_TRUE(ChatStore::of(app())->pendingContext());
     EXPECT_EQ(ChatStore::of(app())->pendingContext()->label, "Competitors · App 100000001");

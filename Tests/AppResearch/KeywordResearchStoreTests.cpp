@@ -41,7 +41,7 @@ QStringList textsOf(const JSONValue &array)
 
 class Research : public ResearchTest {
 protected:
-    BotMood tuneMood() { return app().botMoods().at(Bot::Tune).mood; }
+    BotMood tuneMood() { return app().moods().moods().at(Bot::Tune).mood; }
 
     // A stand-in whose analysis and related searches succeed, the latter with `related`.
     AppState &makeAnsweringApp(QStringList related = {})
@@ -209,7 +209,7 @@ TEST_F(Research, EachStorefrontKeepsItsOwnAnalysisAndARunLandsWhereItStarted)
     research.start();
     EXPECT_TRUE(research.loading());
 
-    app().setStorefront("DE");
+    app().navigation().setStorefront("DE");
     EXPECT_FALSE(research.loading()) << "DE has its own, idle slots";
     EXPECT_EQ(research.analysis(), std::nullopt);
     // DE has no analysis, so the change starts one there.
@@ -217,12 +217,12 @@ TEST_F(Research, EachStorefrontKeepsItsOwnAnalysisAndARunLandsWhereItStarted)
     ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
     EXPECT_EQ(research.analysis()->country, QString("DE"));
 
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     ASSERT_TRUE(runUntil([&] { return !research.loading() && research.analysis(); }));
     EXPECT_EQ(research.analysis()->country, QString("US"));
 
     // Back in DE: its kept analysis shows, and nothing runs again.
-    app().setStorefront("DE");
+    app().navigation().setStorefront("DE");
     settle();
     EXPECT_FALSE(research.loading());
     EXPECT_EQ(research.analysis()->country, QString("DE"));
@@ -236,14 +236,14 @@ TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
             throw EngineError::tool("No connection.");
         return JSONValue::object({{"keyword", arguments.contains("keyword") ? arguments.at("keyword") : JSONValue()}});
     });
-    app().setKeywordRequest("Step Counter");
+    app().navigation().setKeywordRequest("Step Counter");
     ASSERT_TRUE(app().defaults()->contains("request.keywordRequest"));
     const auto analyses = [&] { return callsOf("analyze_keyword").size(); };
 
     KeywordResearchStore &research = makeStore();
     research.start();
     EXPECT_EQ(research.query(), "Step Counter");
-    EXPECT_EQ(app().keywordRequest(), std::nullopt);
+    EXPECT_EQ(app().navigation().keywordRequest(), std::nullopt);
     EXPECT_FALSE(app().defaults()->contains("request.keywordRequest"));
     EXPECT_EQ(analyses(), 1u) << "the request's analysis, and no second one on appearing";
     EXPECT_EQ(JSONValue(callsOf("analyze_keyword")[0].arguments)["keyword"].string(), QString("step counter"));
@@ -255,7 +255,7 @@ TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
     EXPECT_EQ(analyses(), 1u);
 
     // A request while shown is taken at once.
-    app().setKeywordRequest("pulse");
+    app().navigation().setKeywordRequest("pulse");
     ASSERT_TRUE(waitUntil([&] { return analyses() == 2; }));
     EXPECT_EQ(research.query(), "pulse");
     ASSERT_TRUE(runUntil([&] { return !research.loading(); }));
@@ -263,21 +263,21 @@ TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
     // A storefront without an analysis analyses the query by itself; once it failed, neither
     // appearing nor coming back to it runs again.
     fail = true;
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     ASSERT_TRUE(waitUntil([&] { return analyses() == 3; }));
     ASSERT_TRUE(runUntil([&] { return !research.loading(); }));
     EXPECT_EQ(research.error(), QString("No connection."));
     research.stop();
     research.start();
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     settle();
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     settle();
     EXPECT_EQ(analyses(), 3u);
 
     // An empty query never analyses by itself.
     research.setQuery("");
-    app().setStorefront("FR");
+    app().navigation().setStorefront("FR");
     settle();
     research.analyzeIfEmpty();
     EXPECT_EQ(analyses(), 3u);
@@ -312,7 +312,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     const QList<BulkSort> byKeyword{{BulkSort::Key::Keyword, true}};
     EXPECT_EQ(second.bulkSort(), (QList<BulkSort>{{BulkSort::Key::Opportunity, false}}));
     second.setBulkSort(byKeyword);
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     EXPECT_EQ(second.bulkSort(), byKeyword);
     EXPECT_EQ(second.analysis(), std::nullopt);
 }
@@ -359,7 +359,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     finish(research.track({"fitness tracker", "step counter"}));
     EXPECT_EQ(research.notice(), "Tracking 2 keywords for " + ownName +
                                      ". View their positions and history in Tracking.");
-    const JSONValue watched = await(app().call("watch_list", {}));
+    const JSONValue watched = await(app().gateway().call("watch_list", {}));
     EXPECT_EQ(watched["keywords"].count(), 2u) << watched.serialize().toStdString();
 
     research.setQuery("x");
@@ -409,14 +409,14 @@ TEST_F(Research, TheTrackedSetFollowsTheStorefrontWhileShown)
     ASSERT_TRUE(waitUntil([&] { return !research.trackedSet().isEmpty(); }));
     EXPECT_EQ(research.trackedSet(), (QSet<QString>{"habit tracker", "focus"}));
 
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     ASSERT_TRUE(waitUntil([&] { return !research.trackedSet().isEmpty(); }));
     EXPECT_EQ(research.trackedSet(), QSet<QString>{"revision"});
     EXPECT_EQ(callsOf("watch_list").size(), 2u);
 
     // Hidden, it reads nothing; shown again, it reads afresh.
     research.stop();
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     settle();
     EXPECT_EQ(callsOf("watch_list").size(), 2u);
     research.start();
@@ -557,7 +557,7 @@ TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
 
     Async::detach(research.compareAll());
     ASSERT_TRUE(waitUntil([&] {
-        const auto &progress = app().batchProgress();
+        const auto &progress = app().sync().batchProgress();
         const auto found = progress.find("keywords");
         return found != progress.end() && found->second.total == 5 && found->second.done >= 1;
     }));
@@ -575,7 +575,7 @@ TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
     EXPECT_EQ(toastText(), QString("Comparison cancelled. Showing %1 of 5; %2 failed or unfinished. Run Compare all to retry.")
                                .arg(rows)
                                .arg(5 - rows));
-    EXPECT_TRUE(app().batchProgress().empty());
+    EXPECT_TRUE(app().sync().batchProgress().empty());
 
     // The empty keyword fails on its own; the others arrive.
     research.setQuery("");
@@ -611,7 +611,7 @@ TEST_F(Research, DiscoveryAsksTheEngineWithTheStorefrontsCompetitors)
     EXPECT_EQ(steps->ownPosition, std::nullopt);
 
     // In another storefront the competitor is not tracked.
-    app().setStorefront("DE");
+    app().navigation().setStorefront("DE");
     finish(research.discoverCompetitorTerms());
     EXPECT_EQ(research.discoveryStatus(), QString("No tracked competitor apps found for this storefront. Add "
                                                   "competitors in the Competitors section, then try again."));
@@ -795,7 +795,7 @@ TEST_F(Research, TheUntrackedIdeasAreThoseNotInTheTrackedSet)
 TEST_F(Research, AskingTheChatHandsTheSearchToANewConversation)
 {
     makeAnsweringApp();
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     KeywordResearchStore &research = makeStore();
     research.setDiscoveryPresented(true);
     ChatStore &chat = *ChatStore::of(app());
@@ -804,7 +804,7 @@ TEST_F(Research, AskingTheChatHandsTheSearchToANewConversation)
 
     research.findCompetitorsInChat();
     EXPECT_FALSE(research.discoveryPresented());
-    EXPECT_EQ(app().route(), Route::Chat);
+    EXPECT_EQ(app().navigation().route(), Route::Chat);
     EXPECT_EQ(chat.currentID(), std::nullopt);
     EXPECT_EQ(chat.draft(), "half typed");
     const ChatStore::PendingContext context{

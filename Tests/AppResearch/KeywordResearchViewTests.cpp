@@ -373,17 +373,17 @@ TEST_F(ResearchScreen, TheIdeasSheetIsOpenWhileTheStoreSaysSoAndClosingItClearsT
 TEST_F(ResearchScreen, AHandedOverKeywordFillsTheFieldAndIsAnalysedOnce)
 {
     makeWorld({"habit app"});
-    app().setKeywordRequest(QStringLiteral("Sleep Sounds"));
+    app().navigation().setKeywordRequest(QStringLiteral("Sleep Sounds"));
     KeywordResearchView &view = makeView();
     EXPECT_EQ(view.field()->text(), "Sleep Sounds");
-    EXPECT_EQ(app().keywordRequest(), std::nullopt);
+    EXPECT_EQ(app().navigation().keywordRequest(), std::nullopt);
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
     ASSERT_EQ(callsOf("analyze_keyword").size(), 1u);
     EXPECT_EQ(callsOf("analyze_keyword").front().arguments.at("keyword").stringOr(""),
               "sleep sounds");
 
     // A request arriving while the screen is shown is taken at once.
-    app().setKeywordRequest(QStringLiteral("white noise"));
+    app().navigation().setKeywordRequest(QStringLiteral("white noise"));
     flush();
     EXPECT_EQ(view.field()->text(), "white noise");
     ASSERT_TRUE(runUntil([&] { return !view.store().loading(); }));
@@ -434,11 +434,11 @@ TEST_F(ResearchScreen, ADoubleClickOpensOnlyARowWithAnAppID)
     EXPECT_EQ(view.suggestions()->shown().none, true);
 
     QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(4, 4));
-    EXPECT_EQ(app().detailAppID(), std::nullopt) << "a single click does nothing";
+    EXPECT_EQ(app().navigation().detailAppID(), std::nullopt) << "a single click does nothing";
     QTest::mouseDClick(rows[1], Qt::LeftButton, {}, QPoint(4, 4));
-    EXPECT_EQ(app().detailAppID(), std::nullopt) << "no app id";
+    EXPECT_EQ(app().navigation().detailAppID(), std::nullopt) << "no app id";
     QTest::mouseDClick(rows[0], Qt::LeftButton, {}, QPoint(rows[0]->width() / 2, 4));
-    EXPECT_EQ(app().detailAppID(), 963034692);
+    EXPECT_EQ(app().navigation().detailAppID(), 963034692);
 }
 
 TEST_F(ResearchScreen, WithoutASelectedAppDiscoveryIsOffAndAnalysisStillWorks)

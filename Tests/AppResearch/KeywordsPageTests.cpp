@@ -238,7 +238,7 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
     makeOffline();
     // Pending before the page appears: Discover, whatever was stored.
     store(app(), "Tracking");
-    app().setKeywordRequest(QString("sleep tracker"));
+    app().navigation().setKeywordRequest(QString("sleep tracker"));
     {
         KeywordsPage page(app(), m_toasts);
         page.show();
@@ -248,7 +248,7 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
         // Research takes the keyword over; the page never clears it itself.
         auto *research = qobject_cast<KeywordResearchView *>(page.tabContent());
         ASSERT_TRUE(research);
-        ASSERT_TRUE(waitUntil([&] { return !app().keywordRequest(); }));
+        ASSERT_TRUE(waitUntil([&] { return !app().navigation().keywordRequest(); }));
         EXPECT_EQ(research->store().query(), "sleep tracker");
     }
 
@@ -257,7 +257,7 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
     page.show();
     pick(page, "Tracking");
     ASSERT_EQ(shows(page), "dashboard");
-    app().setKeywordRequest(QString("white noise"));
+    app().navigation().setKeywordRequest(QString("white noise"));
     flush();
     EXPECT_EQ(stored(app()), "Discover");
     EXPECT_EQ(shows(page), "research");
@@ -271,7 +271,7 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
     EXPECT_EQ(shows(page), "dashboard");
 
     // Clearing a request switches nothing.
-    app().setKeywordRequest(std::nullopt);
+    app().navigation().setKeywordRequest(std::nullopt);
     flush();
     EXPECT_EQ(stored(app()), "Tracking");
     EXPECT_EQ(shows(page), "dashboard");
@@ -329,7 +329,7 @@ TEST_F(KeywordsPageTest, SubtitlesWithoutAppAndForAnUnknownStorefront)
 
     // The storefront changes under the page: the subtitle follows.
     store(*root, "Discover");
-    root->setStorefront("ZZ");
+    root->navigation().setStorefront("ZZ");
     flush();
     EXPECT_EQ(page.page()->subtitleLabel()->text(),
               "Find keywords and compare estimated volume and difficulty in ZZ.");
@@ -452,7 +452,7 @@ TEST_F(KeywordsPageTest, DashboardWithThreeKeywords)
     EXPECT_EQ(view.store().selection(), (QSet<QString>{table.model()->rows()[2].id()}));
     const QSet<QString> ids = table.menuIDs(2);
     const_cast<TrackingTableSection &>(table).runMenuEntry(ids, 0);
-    EXPECT_EQ(app().keywordRequest(), QString("step counter"));
+    EXPECT_EQ(app().navigation().keywordRequest(), QString("step counter"));
     EXPECT_TRUE(table.menuIDs(-1).isEmpty());
     flush();
     EXPECT_EQ(stored(app()), "Discover");

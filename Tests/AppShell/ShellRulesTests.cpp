@@ -255,20 +255,21 @@ TEST_F(ShellStateRules, RunningPaletteCommandsWritesTheRequestsAndTheRoute)
     ASSERT_NE(app, nullptr);
 
     CommandPalette::run(CommandPalette::commands("fitness")[0], *app);
-    EXPECT_EQ(app->discoverRequest(), "fitness");
+    EXPECT_EQ(app->navigation().discoverRequest(), "fitness");
     EXPECT_EQ(suite(7)->value("request.discoverRequest"), JSONValue("fitness"));
-    EXPECT_EQ(root->route(), Route(Route::Research)) << "the child's route reaches the root";
+    EXPECT_EQ(root->navigation().route(), Route(Route::Research))
+        << "the child's route reaches the root";
     CommandPalette::run(CommandPalette::commands(" pulse ")[1], *app);
-    EXPECT_EQ(app->keywordRequest(), "pulse");
+    EXPECT_EQ(app->navigation().keywordRequest(), "pulse");
     EXPECT_EQ(suite(7)->value("request.keywordRequest"), JSONValue("pulse"));
-    EXPECT_EQ(app->route(), Route(Route::Keywords));
+    EXPECT_EQ(app->navigation().route(), Route(Route::Keywords));
     CommandPalette::run(CommandPalette::commands("dog walker")[2], *app);
-    EXPECT_EQ(app->validateRequest(), "dog walker");
-    EXPECT_EQ(app->route(), Route(Route::Opportunities));
+    EXPECT_EQ(app->navigation().validateRequest(), "dog walker");
+    EXPECT_EQ(app->navigation().route(), Route(Route::Opportunities));
     CommandPalette::run(CommandPalette::commands("id1234567")[0], *app);
-    EXPECT_EQ(root->detailAppID(), 1234567);
+    EXPECT_EQ(root->navigation().detailAppID(), 1234567);
     CommandPalette::run(CommandPalette::commands("int")[3], *app);
-    EXPECT_EQ(root->route(), Route(Route::Integrations));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Integrations));
 }
 
 TEST_F(ShellStateRules, SwitcherChoicesFollowTheAppsAndTheSelection)
@@ -312,34 +313,34 @@ TEST_F(ShellStateRules, FooterStatusCasesInTheirOrder)
     EXPECT_FALSE(status.buttonEnabled) << "no engine";
     EXPECT_EQ(status.buttonTooltip, "Sync now");
 
-    app.setLastSync(SyncSummary{now.addSecs(-59).toUTC(), 1, 1, 0, {}});
+    app.sync().setLastSync(SyncSummary{now.addSecs(-59).toUTC(), 1, 1, 0, {}});
     EXPECT_EQ(SyncFooterStatus::of(app, now).text, "Synced just now");
-    app.setLastSync(SyncSummary{now.addSecs(-3600).toUTC(), 1, 1, 0, {}});
+    app.sync().setLastSync(SyncSummary{now.addSecs(-3600).toUTC(), 1, 1, 0, {}});
     status = SyncFooterStatus::of(app, now);
     EXPECT_EQ(status.kind, Kind::Synced);
     EXPECT_NE(status.text, "Synced just now");
     EXPECT_TRUE(status.text.startsWith("Synced "));
 
-    app.setPendingRankChecks(2);
+    app.sync().setPendingRankChecks(2);
     EXPECT_EQ(SyncFooterStatus::of(app, now).kind, Kind::CheckingRanks);
     EXPECT_EQ(SyncFooterStatus::of(app, now).text, "Checking ranks…");
 
-    app.setSyncError(QString("The store did not answer"));
+    app.sync().setSyncError(QString("The store did not answer"));
     status = SyncFooterStatus::of(app, now);
     EXPECT_EQ(status.kind, Kind::Failed) << "a failure wins over pending checks and the last sync";
     EXPECT_EQ(status.text, "Sync failed");
     EXPECT_EQ(status.tooltip, "The store did not answer");
     EXPECT_EQ(status.buttonTooltip, "Retry sync");
 
-    app.setSyncing(true);
+    app.sync().setSyncing(true);
     status = SyncFooterStatus::of(app, now);
     EXPECT_EQ(status.kind, Kind::Syncing);
     EXPECT_EQ(status.text, "Syncing…");
     EXPECT_FALSE(status.showsButton);
 
-    app.setSyncing(false);
-    app.setSyncError(std::nullopt);
-    app.setPendingRankChecks(0);
+    app.sync().setSyncing(false);
+    app.sync().setSyncError(std::nullopt);
+    app.sync().setPendingRankChecks(0);
     EXPECT_EQ(SyncFooterStatus::of(app, now).kind, Kind::Synced) << "the last sync returns";
 }
 
@@ -362,7 +363,7 @@ TEST_F(ShellStateRules, DetailColumnFirstMatchWins)
                                                 {Route::Keywords, Kind::AddApp},
                                                 {Route::Chat, Kind::AddApp},
                                                 {Route::Analytics, Kind::AddApp}}) {
-            root->setRoute(c.route);
+            root->navigation().setRoute(c.route);
             const DetailContent detail = DetailContent::of(*root);
             EXPECT_EQ(detail.kind, c.kind) << (c.route ? c.route->rawValue().toStdString() : "none");
             EXPECT_EQ(detail.state, root.get());
@@ -372,7 +373,7 @@ TEST_F(ShellStateRules, DetailColumnFirstMatchWins)
     }
     storeApps({7});
     const auto root = makeRoot(true);
-    root->setRoute(Route::Analytics);
+    root->navigation().setRoute(Route::Analytics);
     DetailContent detail = DetailContent::of(*root);
     EXPECT_EQ(detail.kind, Kind::Feature);
     EXPECT_EQ(detail.route, Route(Route::Analytics));

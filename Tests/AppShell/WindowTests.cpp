@@ -83,7 +83,7 @@ TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
 
     // Through the "Go" menu: keywords need an app.
     window->commands()->goActions()[4]->trigger();
-    EXPECT_EQ(root->route(), Route(Route::Keywords));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Keywords));
     settle();
     EXPECT_EQ(rootOf(*window)->detail().kind, DetailContent::Kind::AddApp);
     EXPECT_EQ(shownTitle(*window), "Add your app to get started");
@@ -92,8 +92,8 @@ TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->text(), "Add an app");
     add->click();
-    EXPECT_TRUE(root->addingApp());
-    EXPECT_EQ(root->route(), Route(Route::Overview));
+    EXPECT_TRUE(root->navigation().addingApp());
+    EXPECT_EQ(root->navigation().route(), Route(Route::Overview));
 }
 
 class WindowWithApp : public Window {
@@ -111,7 +111,8 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     await(app->track({"fitness tracker", "step counter", "pulse"}, ownApp));
-    app->setLastSync(SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
+    app->sync().setLastSync(
+        SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
     const auto window = open(*root);
     RootView *view = rootOf(*window);
     ASSERT_NE(view, nullptr);
@@ -123,8 +124,8 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     // Menu.
     window->commands()->goActions()[1]->trigger();
     settle();
-    EXPECT_EQ(root->route(), Route(Route::Chat));
-    EXPECT_EQ(app->route(), Route(Route::Chat));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(app->navigation().route(), Route(Route::Chat));
     EXPECT_EQ(shownTitle(*window), "Chat");
     EXPECT_TRUE(view->sidebar()->row(Route::Chat)->isSelected());
     EXPECT_EQ(standard()->value("route"), JSONValue("chat"));
@@ -132,29 +133,29 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     // Shortcuts: Ctrl+6 goes, Ctrl+9 (a coming-soon route) does not.
     QTest::keyClick(window.get(), Qt::Key_6, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(root->route(), Route(Route::Competitors));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Competitors));
     EXPECT_EQ(shownTitle(*window), "Competitors");
     QTest::keyClick(window.get(), Qt::Key_9, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(root->route(), Route(Route::Competitors));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Competitors));
     QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(root->route(), Route(Route::Settings));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Settings));
     EXPECT_EQ(shownTitle(*window), "Settings");
 
     // Sidebar: a click goes; a coming-soon entry takes none.
     QTest::mouseClick(view->sidebar()->row(Route::Reviews), Qt::LeftButton);
     settle();
-    EXPECT_EQ(root->route(), Route(Route::Reviews));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Reviews));
     EXPECT_TRUE(view->sidebar()->row(Route::Reviews)->isSelected());
     EXPECT_FALSE(view->sidebar()->row(Route::Settings)->isSelected());
     QTest::mouseClick(view->sidebar()->row(Route::Ads), Qt::LeftButton);
     settle();
-    EXPECT_EQ(root->route(), Route(Route::Reviews));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Reviews));
     shot(*window, "one-app-reviews");
 
     // Set by other means, a coming-soon route shows its state and highlights no entry.
-    root->setRoute(Route::Analytics);
+    root->navigation().setRoute(Route::Analytics);
     settle();
     EXPECT_EQ(shownTitle(*window), "Analytics is coming soon");
     for (const SidebarGroup &group : Sidebar::groups())
@@ -166,7 +167,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
     CommandPalette *palette = view->palette();
-    EXPECT_TRUE(root->paletteVisible());
+    EXPECT_TRUE(root->navigation().paletteVisible());
     EXPECT_TRUE(palette->searchField()->hasFocus());
     EXPECT_EQ(palette->rows().size(), 11);
     renderToPNG(*palette, "shell-palette", palette->size());
@@ -176,18 +177,18 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     EXPECT_EQ(palette->rows()[1]->findChild<QLabel *>("returnMark"), nullptr);
     renderToPNG(*palette, "shell-palette-typed", palette->size());
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !root->paletteVisible(); }));
-    EXPECT_EQ(root->route(), Route(Route::Research));
-    EXPECT_EQ(app->discoverRequest(), "sett");
+    ASSERT_TRUE(waitUntil([&] { return !root->navigation().paletteVisible(); }));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Research));
+    EXPECT_EQ(app->navigation().discoverRequest(), "sett");
 
     // A click runs any row; Escape closes without running anything.
-    root->setPaletteVisible(true);
+    root->navigation().setPaletteVisible(true);
     ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
     QTest::keyClicks(view->palette()->searchField(), "key");
     ASSERT_EQ(view->palette()->rows().size(), 4);
     QTest::mouseClick(view->palette()->rows()[3], Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !root->paletteVisible(); }));
-    EXPECT_EQ(root->route(), Route(Route::Keywords));
+    ASSERT_TRUE(waitUntil([&] { return !root->navigation().paletteVisible(); }));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Keywords));
     settle();
     EXPECT_EQ(shownTitle(*window), "Keywords & ASO");
     window->activateWindow();
@@ -195,20 +196,20 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
     QTest::keyClick(view->palette()->searchField(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !root->paletteVisible(); }));
-    EXPECT_EQ(root->route(), Route(Route::Keywords));
+    ASSERT_TRUE(waitUntil([&] { return !root->navigation().paletteVisible(); }));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Keywords));
 
     // The palette's "Open app" opens the detail sheet; closing it clears the field.
-    root->setPaletteVisible(true);
+    root->navigation().setPaletteVisible(true);
     ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
     QTest::keyClicks(view->palette()->searchField(), "284882215");
     QTest::keyClick(view->palette()->searchField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
-    EXPECT_EQ(root->detailAppID(), 284882215);
+    EXPECT_EQ(root->navigation().detailAppID(), 284882215);
     EXPECT_EQ(view->appDetailSheet()->windowModality(), Qt::WindowModal);
     view->appDetailSheet()->reject();
-    ASSERT_TRUE(waitUntil([&] { return !root->detailAppID(); }));
-    EXPECT_EQ(app->detailAppID(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !root->navigation().detailAppID(); }));
+    EXPECT_EQ(app->navigation().detailAppID(), std::nullopt);
 
     // The same app asked for again opens a fresh sheet.
     QDialog *first = nullptr;
@@ -216,7 +217,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
     first = view->appDetailSheet();
     view->appDetailSheet()->reject();
-    ASSERT_TRUE(waitUntil([&] { return !root->detailAppID(); }));
+    ASSERT_TRUE(waitUntil([&] { return !root->navigation().detailAppID(); }));
     CommandPalette::run(CommandPalette::commands("284882215")[0], *app);
     ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
     EXPECT_NE(view->appDetailSheet(), first);
@@ -228,11 +229,12 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     EXPECT_EQ(view->chatControlsSheet()->windowModality(), Qt::WindowModal);
     EXPECT_NE(view->chatControlsSheet()->findChild<ToastHost *>(), nullptr) << "its own toast host";
     view->chatControlsSheet()->reject();
-    ASSERT_TRUE(waitUntil([&] { return !root->chatControls(); }));
-    EXPECT_EQ(app->chatControls(), std::nullopt);
-    root->setRoute(Route::Keywords);
+    ASSERT_TRUE(waitUntil([&] { return !root->navigation().chatControls(); }));
+    EXPECT_EQ(app->navigation().chatControls(), std::nullopt);
+    root->navigation().setRoute(Route::Keywords);
     settle();
-    EXPECT_EQ(root->route(), Route(Route::Keywords)) << "no sheet redirects the route any more";
+    EXPECT_EQ(root->navigation().route(), Route(Route::Keywords))
+        << "no sheet redirects the route any more";
     EXPECT_EQ(view->chatControlsSheet(), nullptr);
 }
 
@@ -246,13 +248,13 @@ TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
     for (int i = 0; i < 12; ++i)
         keywords.append(QString("term %1").arg(i));
     await(app->startTracking(keywords, {}, ownApp));
-    ASSERT_TRUE(waitUntil([&] { return app->pendingRankChecks() == 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return app->sync().pendingRankChecks() == 0; }, 60000));
     const auto window = open(*root);
     RootView *view = rootOf(*window);
     SyncStatusFooter *footer = view->sidebar()->footer();
 
     window->commands()->syncNow()->trigger();
-    EXPECT_TRUE(app->syncing());
+    EXPECT_TRUE(app->sync().syncing());
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return footer->status().kind == SyncFooterStatus::Kind::Progress;
@@ -267,7 +269,7 @@ TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
     // A second Sync Now during the sync does nothing; Cancel ends it with what it checked.
     window->commands()->syncNow()->trigger();
     footer->cancelButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !app->syncing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !app->sync().syncing(); }, 60000));
     settle();
     EXPECT_EQ(footer->status().kind, SyncFooterStatus::Kind::Synced);
     EXPECT_TRUE(footer->syncButton()->isVisible());
@@ -280,7 +282,7 @@ TEST_F(WindowWithApp, EngineMissingAndAFailedUpgradeCoverEveryRoute)
         const auto root = makeRoot(false);
         const auto window = open(*root);
         EXPECT_EQ(shownTitle(*window), "Orvane needs to be reinstalled");
-        root->setRoute(Route::Keywords);
+        root->navigation().setRoute(Route::Keywords);
         settle();
         EXPECT_EQ(shownTitle(*window), "Orvane needs to be reinstalled");
         EXPECT_FALSE(rootOf(*window)->syncButton()->isEnabled());
@@ -294,7 +296,7 @@ TEST_F(WindowWithApp, EngineMissingAndAFailedUpgradeCoverEveryRoute)
     ASSERT_TRUE(root->upgradeProblem());
     const auto window = open(*root);
     for (Route route : {Route::Overview, Route::Keywords, Route::Settings}) {
-        root->setRoute(route);
+        root->navigation().setRoute(route);
         settle();
         EXPECT_EQ(shownTitle(*window), "Update needs attention") << route.rawValue().toStdString();
     }
@@ -352,7 +354,7 @@ TEST_F(WindowWithApp, TheSwitcherRemovesTheNamedAppAfterConfirmation)
 
     switcher->choose(AppSwitcher::Choice::add());
     EXPECT_EQ(root->selectedAppID(), std::nullopt);
-    EXPECT_TRUE(root->addingApp());
+    EXPECT_TRUE(root->navigation().addingApp());
 }
 
 TEST_F(WindowWithApp, PicksInTheStorefrontPickerAndTheSwitcherWriteTheState)
@@ -366,8 +368,8 @@ TEST_F(WindowWithApp, PicksInTheStorefrontPickerAndTheSwitcherWriteTheState)
     EXPECT_EQ(storefront->shownTitle(), "United States");
     EXPECT_TRUE(storefront->isSearchable()) << "all storefronts";
     storefront->menu()->pick(QStringLiteral("GB"));
-    EXPECT_EQ(root->storefront(), "GB");
-    EXPECT_EQ(root->appContext()->storefront(), "GB");
+    EXPECT_EQ(root->navigation().storefront(), "GB");
+    EXPECT_EQ(root->appContext()->navigation().storefront(), "GB");
     settle();
     EXPECT_EQ(storefront->shownTitle(), "United Kingdom");
 
@@ -382,7 +384,7 @@ TEST_F(WindowWithApp, PicksInTheStorefrontPickerAndTheSwitcherWriteTheState)
     settle();
     EXPECT_EQ(apps->shownTitle(), "App 200000002");
     EXPECT_EQ(view->sidebar()->footer()->state(), root->appContext());
-    EXPECT_EQ(root->appContext()->storefront(), "GB");
+    EXPECT_EQ(root->appContext()->navigation().storefront(), "GB");
 
     // "Remove" asks first and leaves the face on the selected app.
     apps->menu()->pick(AppSwitcher::Choice::remove().toVariant());
@@ -414,7 +416,7 @@ TEST_F(Window, AFreshInstallShowsTheFirstRunFlowUntilItIsFinished)
         shot(*window, "first-run");
         // Go changes the route underneath.
         window->commands()->goActions()[3]->trigger();
-        EXPECT_EQ(root->route(), Route(Route::Research));
+        EXPECT_EQ(root->navigation().route(), Route(Route::Research));
         auto *leave = window->content()->currentWidget()->findChild<HButton *>("leave");
         ASSERT_NE(leave, nullptr);
         leave->click();
@@ -447,7 +449,7 @@ TEST_F(Window, AFreshInstallShowsTheFirstRunFlowUntilItIsFinished)
     settle();
     EXPECT_EQ(window->content()->current(), WindowScreen::FirstRun);
     window->content()->finishTour();
-    EXPECT_FALSE(root->tourRequested());
+    EXPECT_FALSE(root->navigation().tourRequested());
 }
 
 TEST_F(Window, TheTourEntryStartsTheGuidedTourAndGoesOnceVisited)
@@ -457,14 +459,14 @@ TEST_F(Window, TheTourEntryStartsTheGuidedTourAndGoesOnceVisited)
     SidebarRow *tour = rootOf(*window)->sidebar()->tourRow();
     ASSERT_NE(tour, nullptr);
     QTest::mouseClick(tour, Qt::LeftButton);
-    EXPECT_TRUE(root->appTourActive());
-    EXPECT_EQ(root->route(), Route(Route::Overview));
+    EXPECT_TRUE(root->navigation().appTourActive());
+    EXPECT_EQ(root->navigation().route(), Route(Route::Overview));
     settle();
     EXPECT_EQ(window->content()->current(), WindowScreen::GuidedTour);
     window->content()->finishAppTour();
     settle();
     EXPECT_EQ(window->content()->current(), WindowScreen::Main);
-    EXPECT_FALSE(root->appTourActive());
+    EXPECT_FALSE(root->navigation().appTourActive());
     ASSERT_TRUE(waitUntil([&] { return rootOf(*window)->sidebar()->tourRow() == nullptr; }));
 }
 

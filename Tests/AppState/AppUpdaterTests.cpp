@@ -33,8 +33,8 @@ TEST_F(Updater, ARelaunchWaitsForTheAgentLockThenStopsEveryEngine)
     AppState::Host chosen = host();
     chosen.bundleResources = makeFakeEngineResources(m_data);
     const auto root = makeRoot(true, chosen);
-    await(root->call("env", {}));
-    await(root->appContext()->call("env", {}));
+    await(root->gateway().call("env", {}));
+    await(root->appContext()->gateway().call("env", {}));
     ASSERT_TRUE(m_updater.stopEngine());
 
     // An agent run holds the lock: the relaunch waits for it.
@@ -49,13 +49,13 @@ TEST_F(Updater, ARelaunchWaitsForTheAgentLockThenStopsEveryEngine)
     }(&patient, &relaunched);
     spinEventLoop(600);
     EXPECT_FALSE(relaunched);
-    EXPECT_TRUE(root->existingEngine()->isRunning());
+    EXPECT_TRUE(root->gateway().existingEngine()->isRunning());
 
     ::close(*agentRun);
     ASSERT_TRUE(waitUntil([&] { return relaunched; }));
     EXPECT_TRUE(patient.heldAgentLock());
-    EXPECT_FALSE(root->existingEngine()->isRunning());
-    EXPECT_FALSE(root->appContext()->existingEngine()->isRunning());
+    EXPECT_FALSE(root->gateway().existingEngine()->isRunning());
+    EXPECT_FALSE(root->appContext()->gateway().existingEngine()->isRunning());
     // The lock stays held for the new version: an agent run cannot start now.
     EXPECT_FALSE(AgentRunLock::acquire(m_data.file("agent.lock"), 0));
 }

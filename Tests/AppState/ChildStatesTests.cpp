@@ -43,9 +43,9 @@ TEST_F(ChildStates, EachOpenedAppHasItsOwnSuiteEngineAndChat)
     EXPECT_TRUE(suite(7)->contains("myApps"));
 
     // One process per state; each child's names its app and is the application's.
-    const JSONValue rootEnv = await(root->call("env", {}));
-    const JSONValue sevenEnv = await(seven->call("env", {}));
-    const JSONValue eightEnv = await(eight->call("env", {}));
+    const JSONValue rootEnv = await(root->gateway().call("env", {}));
+    const JSONValue sevenEnv = await(seven->gateway().call("env", {}));
+    const JSONValue eightEnv = await(eight->gateway().call("env", {}));
     EXPECT_TRUE(rootEnv["ASO_WORKSPACE_APP_ID"].isNull());
     EXPECT_EQ(sevenEnv["ASO_WORKSPACE_APP_ID"], JSONValue("7"));
     EXPECT_EQ(eightEnv["ASO_WORKSPACE_APP_ID"], JSONValue("8"));
@@ -53,9 +53,9 @@ TEST_F(ChildStates, EachOpenedAppHasItsOwnSuiteEngineAndChat)
         EXPECT_EQ(env["ASO_APP_CHANNEL"], JSONValue("1"));
         EXPECT_EQ(env["ASO_APPROVAL_CAPABILITY"].stringOr("").size(), 72);
     }
-    const qint64 pids[] = {root->existingEngine()->processID(),
-                           seven->existingEngine()->processID(),
-                           eight->existingEngine()->processID()};
+    const qint64 pids[] = {root->gateway().existingEngine()->processID(),
+                           seven->gateway().existingEngine()->processID(),
+                           eight->gateway().existingEngine()->processID()};
     EXPECT_NE(pids[0], pids[1]);
     EXPECT_NE(pids[1], pids[2]);
     EXPECT_NE(pids[0], pids[2]);
@@ -71,8 +71,8 @@ TEST_F(ChildStates, RemovingAnAppDropsItsChildAndErasesItsData)
     const auto root = makeRoot(true, fakeEngineHost());
     root->setSelectedAppID(8);
     QPointer<AppState> eight = root->appContext();
-    await(eight->call("env", {}));
-    QPointer<EngineClient> engine = eight->existingEngine();
+    await(eight->gateway().call("env", {}));
+    QPointer<EngineClient> engine = eight->gateway().existingEngine();
     ChatStore *chat = ChatStore::of(*eight);
     chat->setDraft("half a thought");
     ASSERT_TRUE(QFileInfo::exists(m_data.file("apps/8/chats.json")));
@@ -146,12 +146,12 @@ TEST_F(ChildStates, AFailedErasureIsReportedAndTheRemovalStands)
 TEST_F(ChildStates, MoodsCountTheirEventsPerBot)
 {
     const auto root = makeRoot();
-    root->setMood(Bot::Watch, BotMood::Working);
-    root->setMood(Bot::Watch, BotMood::Working);
-    root->setMood(Bot::Tune, BotMood::Done);
-    EXPECT_EQ(root->botMoods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Working, 2}));
-    EXPECT_EQ(root->botMoods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 1}));
-    EXPECT_EQ(root->botMoods().count(Bot::Scout), 0u);
+    root->moods().setMood(Bot::Watch, BotMood::Working);
+    root->moods().setMood(Bot::Watch, BotMood::Working);
+    root->moods().setMood(Bot::Tune, BotMood::Done);
+    EXPECT_EQ(root->moods().moods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Working, 2}));
+    EXPECT_EQ(root->moods().moods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 1}));
+    EXPECT_EQ(root->moods().moods().count(Bot::Scout), 0u);
 }
 
 TEST(Mascots, NamesRawValuesAndMoodKinds)

@@ -30,51 +30,51 @@ protected:
 TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
 {
     const auto root = makeRoot(true, fakeEngineHost());
-    auto batch = root->callBatch("echo", {{"batch_id", "mine"}, {"n", 1}}, "sync");
-    const QString batchID = root->batchOperations().activeIDs.at("sync");
+    auto batch = root->gateway().callBatch("echo", {{"batch_id", "mine"}, {"n", 1}}, "sync");
+    const QString batchID = root->sync().batchOperations().activeIDs.at("sync");
     EXPECT_TRUE(QRegularExpression("^sync-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
                     .match(batchID)
                     .hasMatch())
         << batchID;
-    EXPECT_EQ(root->batchProgress().at("sync"),
+    EXPECT_EQ(root->sync().batchProgress().at("sync"),
               (AppState::BatchProgress{0, 1, QStringLiteral("Starting…")}));
 
     const JSONValue answer = await(std::move(batch));
     EXPECT_EQ(answer["arguments"]["batch_id"], JSONValue(batchID));
     EXPECT_EQ(answer["arguments"]["n"], JSONValue(1));
     EXPECT_TRUE(answer["meta"]["progressToken"].isString());
-    EXPECT_TRUE(root->batchProgress().empty());
-    EXPECT_TRUE(root->batchOperations().activeIDs.empty());
+    EXPECT_TRUE(root->sync().batchProgress().empty());
+    EXPECT_TRUE(root->sync().batchOperations().activeIDs.empty());
 
     // A failing batch cleans up the same way.
-    EXPECT_THROW(await(root->callBatch("no_such_tool", {}, "sync")), EngineError);
-    EXPECT_TRUE(root->batchProgress().empty());
+    EXPECT_THROW(await(root->gateway().callBatch("no_such_tool", {}, "sync")), EngineError);
+    EXPECT_TRUE(root->sync().batchProgress().empty());
 }
 
 TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)
 {
     const auto root = makeRoot(true, fakeEngineHost());
-    auto first = root->callBatch("slow", {{"ms", 50}}, "keywords");
-    const QString firstID = root->batchOperations().activeIDs.at("keywords");
-    auto second = root->callBatch("never", {}, "keywords");
-    const QString secondID = root->batchOperations().activeIDs.at("keywords");
+    auto first = root->gateway().callBatch("slow", {{"ms", 50}}, "keywords");
+    const QString firstID = root->sync().batchOperations().activeIDs.at("keywords");
+    auto second = root->gateway().callBatch("never", {}, "keywords");
+    const QString secondID = root->sync().batchOperations().activeIDs.at("keywords");
     EXPECT_NE(firstID, secondID);
 
     await(std::move(first));
     // The first one's end leaves the second one's entries alone.
-    EXPECT_EQ(root->batchOperations().activeIDs.at("keywords"), secondID);
-    EXPECT_EQ(root->batchProgress().at("keywords").message, QStringLiteral("Starting…"));
+    EXPECT_EQ(root->sync().batchOperations().activeIDs.at("keywords"), secondID);
+    EXPECT_EQ(root->sync().batchProgress().at("keywords").message, QStringLiteral("Starting…"));
 
     // Only the current batch can be cancelled, and its entries stay until it answers.
-    root->cancelBatch("nothing running");
-    root->cancelBatch("keywords");
+    root->gateway().cancelBatch("nothing running");
+    root->gateway().cancelBatch("keywords");
     ASSERT_TRUE(waitUntil([&] {
         return engineLog().filter("cancel_batch").size() == 1;
     }));
     const JSONValue request = JSONValue::parse(engineLog().filter("cancel_batch").first());
     EXPECT_EQ(request["params"]["arguments"]["batch_id"], JSONValue(secondID));
-    EXPECT_EQ(root->batchOperations().activeIDs.at("keywords"), secondID);
-    EXPECT_EQ(root->batchProgress().count("keywords"), 1u);
+    EXPECT_EQ(root->sync().batchOperations().activeIDs.at("keywords"), secondID);
+    EXPECT_EQ(root->sync().batchProgress().count("keywords"), 1u);
 }
 
 TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
@@ -86,25 +86,25 @@ TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     for (int i = 0; i < 30; ++i) {
-        await(app->call("watch_add", {{"kind", "keyword"},
-                                      {"keyword", QString("term %1").arg(i)},
-                                      {"app_id", QString::number(ownApp)},
-                                      {"country", "US"}}));
+        await(app->gateway().call("watch_add", {{"kind", "keyword"},
+                                                {"keyword", QString("term %1").arg(i)},
+                                                {"app_id", QString::number(ownApp)},
+                                                {"country", "US"}}));
     }
-    auto sync = app->callBatch(
-        "watch_sync", {{"own_app_ids", JSONValue::array({JSONValue(ownApp)})}, {"own_country", "US"}},
-        "sync");
+    auto sync = app->gateway().callBatch(
+        "watch_sync",
+        {{"own_app_ids", JSONValue::array({JSONValue(ownApp)})}, {"own_country", "US"}}, "sync");
     ASSERT_TRUE(waitUntil([&] {
-        const auto found = app->batchProgress().find("sync");
-        return found != app->batchProgress().end() && found->second.done >= 1;
+        const auto found = app->sync().batchProgress().find("sync");
+        return found != app->sync().batchProgress().end() && found->second.done >= 1;
     }));
-    EXPECT_GT(app->batchProgress().at("sync").total, 1);
-    app->cancelBatch("sync");
+    EXPECT_GT(app->sync().batchProgress().at("sync").total, 1);
+    app->gateway().cancelBatch("sync");
 
     const JSONValue result = await(std::move(sync));
     EXPECT_EQ(result["cancelled"], JSONValue(true));
     EXPECT_LT(result["keywords"]["checked"].intOr(99), 30);
-    EXPECT_TRUE(app->batchProgress().empty());
+    EXPECT_TRUE(app->sync().batchProgress().empty());
     // The app's engine works on the app's own database.
     EXPECT_TRUE(QFileInfo::exists(m_data.file(QString("apps/%1/aso.db").arg(ownApp))));
 }
@@ -119,7 +119,7 @@ TEST_F(Gateway, RestartingEnginesReachesEveryStateAndSparesCallsInFlight)
     root->setSelectedAppID(200000002);
     AppState *idle = root->appContext();
     const auto revenueCatConfigured = [](AppState *state) {
-        const JSONValue answer = await(state->call("get_data_capabilities", {}));
+        const JSONValue answer = await(state->gateway().call("get_data_capabilities", {}));
         for (const JSONValue &source : answer["connections"].arrayValue()) {
             if (source["id"] == JSONValue("revenuecat"))
                 return source["configured"].boolOr(false);
@@ -129,27 +129,27 @@ TEST_F(Gateway, RestartingEnginesReachesEveryStateAndSparesCallsInFlight)
     };
     for (AppState *state : {root.get(), busy, idle})
         EXPECT_FALSE(revenueCatConfigured(state));
-    const qint64 before[] = {root->existingEngine()->processID(),
-                             busy->existingEngine()->processID(),
-                             idle->existingEngine()->processID()};
+    const qint64 before[] = {root->gateway().existingEngine()->processID(),
+                             busy->gateway().existingEngine()->processID(),
+                             idle->gateway().existingEngine()->processID()};
 
     IntegrationCredentialStore::shared().save({{"secret_key", "sk_test_123"}},
                                               IntegrationProvider::revenuecat);
-    auto inFlight = busy->call("get_app_details", {{"app", QString::number(ownApp)},
-                                                    {"country", "US"}});
+    auto inFlight = busy->gateway().call("get_app_details",
+                                         {{"app", QString::number(ownApp)}, {"country", "US"}});
     idle->restartEngines();
-    EXPECT_FALSE(root->existingEngine()->isRunning());
-    EXPECT_FALSE(idle->existingEngine()->isRunning());
-    EXPECT_TRUE(busy->existingEngine()->isRunning());
+    EXPECT_FALSE(root->gateway().existingEngine()->isRunning());
+    EXPECT_FALSE(idle->gateway().existingEngine()->isRunning());
+    EXPECT_TRUE(busy->gateway().existingEngine()->isRunning());
 
     EXPECT_FALSE(await(std::move(inFlight))["app"].isNull());
-    EXPECT_FALSE(busy->existingEngine()->isRunning());
+    EXPECT_FALSE(busy->gateway().existingEngine()->isRunning());
 
     for (AppState *state : {root.get(), busy, idle})
         EXPECT_TRUE(revenueCatConfigured(state));
-    EXPECT_NE(root->existingEngine()->processID(), before[0]);
-    EXPECT_NE(busy->existingEngine()->processID(), before[1]);
-    EXPECT_NE(idle->existingEngine()->processID(), before[2]);
+    EXPECT_NE(root->gateway().existingEngine()->processID(), before[0]);
+    EXPECT_NE(busy->gateway().existingEngine()->processID(), before[1]);
+    EXPECT_NE(idle->gateway().existingEngine()->processID(), before[2]);
 }
 
 } // namespace

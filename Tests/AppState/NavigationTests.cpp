@@ -29,23 +29,23 @@ protected:
 
 TEST_F(Navigation, TheRootAndTheCurrentChildShowTheSameScreen)
 {
-    m_root->setRoute(Route::Keywords);
-    EXPECT_EQ(child(7)->route(), Route(Route::Keywords));
+    m_root->navigation().setRoute(Route::Keywords);
+    EXPECT_EQ(child(7)->navigation().route(), Route(Route::Keywords));
     EXPECT_EQ(storedRoute(standard()), JSONValue("keywords"));
     EXPECT_EQ(storedRoute(suite(7)), JSONValue("keywords"));
 
-    child(7)->setRoute(Route::Reviews);
-    EXPECT_EQ(m_root->route(), Route(Route::Reviews));
+    child(7)->navigation().setRoute(Route::Reviews);
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Reviews));
     EXPECT_EQ(storedRoute(standard()), JSONValue("reviews"));
 
-    m_root->setRoute(std::nullopt);
-    EXPECT_EQ(child(7)->route(), std::nullopt);
+    m_root->navigation().setRoute(std::nullopt);
+    EXPECT_EQ(child(7)->navigation().route(), std::nullopt);
     EXPECT_FALSE(standard()->contains("route"));
     EXPECT_FALSE(suite(7)->contains("route"));
 
     // The storefront follows the same rule.
-    child(7)->setStorefront("JP");
-    EXPECT_EQ(m_root->storefront(), "JP");
+    child(7)->navigation().setStorefront("JP");
+    EXPECT_EQ(m_root->navigation().storefront(), "JP");
     EXPECT_EQ(standard()->value("storefront"), JSONValue("JP"));
     EXPECT_EQ(suite(7)->value("storefront"), JSONValue("JP"));
 }
@@ -53,32 +53,32 @@ TEST_F(Navigation, TheRootAndTheCurrentChildShowTheSameScreen)
 TEST_F(Navigation, AChildThatIsNotCurrentKeepsToItself)
 {
     m_root->setSelectedAppID(8);
-    m_root->setRoute(Route::Keywords);
-    child(7)->setRoute(Route::Settings);
-    child(7)->setStorefront("FR");
+    m_root->navigation().setRoute(Route::Keywords);
+    child(7)->navigation().setRoute(Route::Settings);
+    child(7)->navigation().setStorefront("FR");
     child(7)->openChatControls(ChatControlFeature::Apps);
-    child(7)->setDetailAppID(5);
-    EXPECT_EQ(m_root->route(), Route(Route::Keywords));
-    EXPECT_EQ(m_root->storefront(), "US");
-    EXPECT_EQ(m_root->chatControls(), std::nullopt);
-    EXPECT_EQ(m_root->detailAppID(), std::nullopt);
-    EXPECT_EQ(child(7)->chatControls(), std::nullopt);
+    child(7)->navigation().setDetailAppID(5);
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Keywords));
+    EXPECT_EQ(m_root->navigation().storefront(), "US");
+    EXPECT_EQ(m_root->navigation().chatControls(), std::nullopt);
+    EXPECT_EQ(m_root->navigation().detailAppID(), std::nullopt);
+    EXPECT_EQ(child(7)->navigation().chatControls(), std::nullopt);
 }
 
 TEST_F(Navigation, EachAppReopensOnItsOwnScreenWithTheSharedStorefront)
 {
-    m_root->setRoute(Route::Competitors);
-    m_root->setStorefront("GB");
+    m_root->navigation().setRoute(Route::Competitors);
+    m_root->navigation().setStorefront("GB");
     suite(8)->set("route", JSONValue("reviews"));
     suite(8)->set("storefront", JSONValue("CA"));
     m_root->setSelectedAppID(8);
-    EXPECT_EQ(m_root->route(), Route(Route::Reviews));
-    EXPECT_EQ(child(8)->storefront(), "GB");
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Reviews));
+    EXPECT_EQ(child(8)->navigation().storefront(), "GB");
     EXPECT_EQ(suite(8)->value("storefront"), JSONValue("GB"));
 
     // Back to 7, which was left on the competitors.
     m_root->setSelectedAppID(7);
-    EXPECT_EQ(m_root->route(), Route(Route::Competitors));
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Competitors));
 }
 
 TEST_F(Navigation, AChildNeverChangesItsOwnApp)
@@ -96,21 +96,23 @@ TEST_F(Navigation, AChildNeverChangesItsOwnApp)
 TEST_F(Navigation, NavigatingWhileTheSheetIsOpenChangesTheSheet)
 {
     m_root->openChatControls(ChatControlFeature::Keywords);
-    EXPECT_EQ(m_root->route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Keywords));
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Keywords));
 
-    m_root->setRoute(Route::Competitors);
-    EXPECT_EQ(m_root->route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Competitors));
-    EXPECT_EQ(child(7)->route(), Route(Route::Chat));
+    m_root->navigation().setRoute(Route::Competitors);
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Competitors));
+    EXPECT_EQ(child(7)->navigation().route(), Route(Route::Chat));
     EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
     EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
 
-    m_root->setRoute(Route::Chat);
-    EXPECT_EQ(m_root->chatControls(), std::nullopt);
-    m_root->setRoute(Route::Competitors);
-    EXPECT_EQ(m_root->route(), Route(Route::Competitors));
-    EXPECT_EQ(child(7)->route(), Route(Route::Competitors));
+    m_root->navigation().setRoute(Route::Chat);
+    EXPECT_EQ(m_root->navigation().chatControls(), std::nullopt);
+    m_root->navigation().setRoute(Route::Competitors);
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Competitors));
+    EXPECT_EQ(child(7)->navigation().route(), Route(Route::Competitors));
 }
 
 // A redirected navigation must mirror and store the route it ended on (the chat), not the one
@@ -118,98 +120,103 @@ TEST_F(Navigation, NavigatingWhileTheSheetIsOpenChangesTheSheet)
 TEST_F(Navigation, ARedirectNeverBouncesBetweenTheRootAndTheChild)
 {
     // The root's sheet is open; the child has none (the root's is never copied down).
-    m_root->setRoute(Route::Chat);
-    m_root->setChatControls(ChatControlFeature::Reviews);
-    m_root->setRoute(Route::Competitors);
-    EXPECT_EQ(m_root->route(), Route(Route::Chat));
-    EXPECT_EQ(child(7)->route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Competitors));
+    m_root->navigation().setRoute(Route::Chat);
+    m_root->navigation().setChatControls(ChatControlFeature::Reviews);
+    m_root->navigation().setRoute(Route::Competitors);
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(child(7)->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Competitors));
     EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
     EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
 
     // The child's sheet, copied up to the root, redirected from the child's side.
-    m_root->setRoute(Route::Overview);
-    child(7)->setChatControls(ChatControlFeature::Keywords);
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Keywords));
-    child(7)->setRoute(Route::Opportunities);
-    EXPECT_EQ(child(7)->route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->route(), Route(Route::Chat));
-    EXPECT_EQ(child(7)->chatControls(), ChatControlFeature(ChatControlFeature::Opportunities));
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Opportunities));
+    m_root->navigation().setRoute(Route::Overview);
+    child(7)->navigation().setChatControls(ChatControlFeature::Keywords);
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Keywords));
+    child(7)->navigation().setRoute(Route::Opportunities);
+    EXPECT_EQ(child(7)->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(child(7)->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Opportunities));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Opportunities));
     EXPECT_EQ(storedRoute(standard()), JSONValue("chat"));
     EXPECT_EQ(storedRoute(suite(7)), JSONValue("chat"));
 }
 
 TEST_F(Navigation, SheetsAreCopiedUpFromTheCurrentChildOnly)
 {
-    child(7)->setDetailAppID(55);
-    EXPECT_EQ(m_root->detailAppID(), 55);
-    m_root->setDetailAppID(66);
-    EXPECT_EQ(child(7)->detailAppID(), 55);
+    child(7)->navigation().setDetailAppID(55);
+    EXPECT_EQ(m_root->navigation().detailAppID(), 55);
+    m_root->navigation().setDetailAppID(66);
+    EXPECT_EQ(child(7)->navigation().detailAppID(), 55);
 
     // Opening the sheet from the current child opens it on the root.
     child(7)->openChatControls(ChatControlFeature::Settings);
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Settings));
-    EXPECT_EQ(m_root->route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->navigation().chatControls(),
+              ChatControlFeature(ChatControlFeature::Settings));
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
 
     // Activation closes both sheets.
     m_root->setSelectedAppID(8);
-    EXPECT_EQ(m_root->chatControls(), std::nullopt);
-    EXPECT_EQ(m_root->detailAppID(), std::nullopt);
+    EXPECT_EQ(m_root->navigation().chatControls(), std::nullopt);
+    EXPECT_EQ(m_root->navigation().detailAppID(), std::nullopt);
 }
 
 TEST_F(Navigation, AddingAnAppAndTheTourGoThroughTheRoot)
 {
-    m_root->setRoute(Route::Keywords);
+    m_root->navigation().setRoute(Route::Keywords);
     child(7)->beginAddingApp();
     EXPECT_EQ(m_root->selectedAppID(), std::nullopt);
     EXPECT_FALSE(standard()->contains("selectedAppID"));
     EXPECT_EQ(m_root->appContext(), nullptr);
-    EXPECT_TRUE(m_root->addingApp());
-    EXPECT_EQ(m_root->route(), Route(Route::Overview));
+    EXPECT_TRUE(m_root->navigation().addingApp());
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Overview));
 
     // Selecting an app ends the add-an-app flow.
     m_root->setSelectedAppID(7);
-    EXPECT_FALSE(m_root->addingApp());
+    EXPECT_FALSE(m_root->navigation().addingApp());
 
     child(7)->replayTour();
-    EXPECT_TRUE(m_root->tourRequested());
+    EXPECT_TRUE(m_root->navigation().tourRequested());
     child(7)->startAppTour();
-    EXPECT_TRUE(m_root->appTourActive());
-    EXPECT_FALSE(child(7)->appTourActive());
+    EXPECT_TRUE(m_root->navigation().appTourActive());
+    EXPECT_FALSE(child(7)->navigation().appTourActive());
 }
 
 TEST_F(Navigation, RequestsAreKeptInTheSuiteOfTheStateTheyAreSetOn)
 {
-    child(7)->setReviewsAppRequest(123);
+    child(7)->navigation().setReviewsAppRequest(123);
     EXPECT_EQ(suite(7)->value("request.reviewsAppRequest"), JSONValue(123));
     EXPECT_TRUE(suite(7)->value("request.reviewsAppRequest")->isNumber());
-    child(7)->setReviewsAppRequest(std::nullopt);
+    child(7)->navigation().setReviewsAppRequest(std::nullopt);
     EXPECT_FALSE(suite(7)->contains("request.reviewsAppRequest"));
 
-    child(7)->setDiscoverRequest("meditation");
-    child(7)->setDeveloperRequest("Acme");
-    child(7)->setListingImpactRequest(ListingImpactRequest{7, 3, "US"});
-    child(7)->setIntegrationRequest("asc");
+    child(7)->navigation().setDiscoverRequest("meditation");
+    child(7)->navigation().setDeveloperRequest("Acme");
+    child(7)->navigation().setListingImpactRequest(ListingImpactRequest{7, 3, "US"});
+    child(7)->navigation().setIntegrationRequest("asc");
     EXPECT_EQ(suite(7)->value("request.discoverRequest"), JSONValue("meditation"));
     EXPECT_FALSE(standard()->contains("request.discoverRequest"));
 
     // A request not yet taken up is there again at the next start; in-memory ones are not.
     m_root.reset();
     m_root = makeRoot();
-    EXPECT_EQ(child(7)->discoverRequest(), "meditation");
-    EXPECT_EQ(child(7)->developerRequest(), "Acme");
-    EXPECT_EQ(child(7)->listingImpactRequest(), std::nullopt);
-    EXPECT_EQ(child(7)->integrationRequest(), std::nullopt);
+    EXPECT_EQ(child(7)->navigation().discoverRequest(), "meditation");
+    EXPECT_EQ(child(7)->navigation().developerRequest(), "Acme");
+    EXPECT_EQ(child(7)->navigation().listingImpactRequest(), std::nullopt);
+    EXPECT_EQ(child(7)->navigation().integrationRequest(), std::nullopt);
 }
 
 TEST_F(Navigation, ChangesAreReportedOncePerTurnAndOnlyWhenSomethingDiffers)
 {
     spinEventLoop(0);
     QSignalSpy spy(m_root.get(), &AppState::changed);
-    m_root->setPaletteVisible(true);
-    m_root->setStorefront("IT");
-    m_root->setAscRevision(3);
+    m_root->navigation().setPaletteVisible(true);
+    m_root->navigation().setStorefront("IT");
+    m_root->connections().setAscRevision(3);
     EXPECT_EQ(spy.count(), 0);
     ASSERT_TRUE(waitUntil([&] { return spy.count() == 1; }));
     spinEventLoop(0);
@@ -218,9 +225,9 @@ TEST_F(Navigation, ChangesAreReportedOncePerTurnAndOnlyWhenSomethingDiffers)
     EXPECT_EQ(what, AppState::Change::Navigation | AppState::Change::Storefront
                         | AppState::Change::Connections);
 
-    m_root->setPaletteVisible(true);
-    m_root->setAscRevision(3);
-    m_root->setProvidersError(std::nullopt);
+    m_root->navigation().setPaletteVisible(true);
+    m_root->connections().setAscRevision(3);
+    m_root->connections().setProvidersError(std::nullopt);
     spinEventLoop(0);
     EXPECT_EQ(spy.count(), 0);
 }

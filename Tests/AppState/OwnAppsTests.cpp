@@ -99,13 +99,13 @@ TEST_F(OwnApps, PendingAppsWaitForTheAccountAndIconsAreFilledIn)
 
     await(root->verifyPendingApps());
     EXPECT_EQ(root->myApps().first().unverified, true) << "checked while not connected";
-    root->setAscConnected(true);
+    root->connections().setAscConnected(true);
     await(root->verifyPendingApps());
     EXPECT_EQ(root->myApps().first().unverified, true) << "the engine's answer is not owned";
 
     const auto confirmed = makeRoot(false, std::nullopt,
                                     scripted({{"verify_app_ownership", JSONValue::parse(QByteArray(R"({"owned":true})"))}}));
-    confirmed->setAscConnected(true);
+    confirmed->connections().setAscConnected(true);
     await(confirmed->verifyPendingApps());
     EXPECT_EQ(confirmed->myApps().first().unverified, std::nullopt);
     EXPECT_EQ(StoredForm::decodeList<SavedApp>(*standard()->value("myApps"))->first().unverified,
@@ -130,9 +130,9 @@ TEST_F(OwnApps, CompetitorsArePerStorefrontAndUnknownAppsAreRefused)
     }
     EXPECT_EQ(await(app->competitorIDs()).size(), 1);
 
-    app->setStorefront("GB");
+    app->navigation().setStorefront("GB");
     EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
-    app->setStorefront("US");
+    app->navigation().setStorefront("US");
     await(app->removeCompetitor(competitor));
     EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
 }

@@ -62,24 +62,26 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
         std::function<void(AppState &)> write;
         std::set<std::string> roles;
     } cases[] = {
-        {"route", [](AppState &s) { s.setRoute(Route::Keywords); }, {"navigation"}},
+        {"route", [](AppState &s) { s.navigation().setRoute(Route::Keywords); }, {"navigation"}},
         {"route twice in a turn",
          [](AppState &s) {
-             s.setRoute(Route::Reviews);
-             s.setRoute(Route::Competitors);
+             s.navigation().setRoute(Route::Reviews);
+             s.navigation().setRoute(Route::Competitors);
          },
          {"navigation"}},
-        {"storefront", [](AppState &s) { s.setStorefront("JP"); }, {"navigation"}},
-        {"request", [](AppState &s) { s.setDiscoverRequest("meditation"); }, {"navigation"}},
-        {"mood", [](AppState &s) { s.setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
-        {"syncing", [](AppState &s) { s.setSyncing(true); }, {"sync"}},
-        {"rank checks", [](AppState &s) { s.setPendingRankChecks(2); }, {"sync"}},
-        {"connection", [](AppState &s) { s.setAscConnected(true); }, {"connections"}},
-        {"idea", [idea](AppState &s) { s.saveIdea(idea); }, {"ideas"}},
+        {"storefront", [](AppState &s) { s.navigation().setStorefront("JP"); }, {"navigation"}},
+        {"request",
+         [](AppState &s) { s.navigation().setDiscoverRequest("meditation"); },
+         {"navigation"}},
+        {"mood", [](AppState &s) { s.moods().setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
+        {"syncing", [](AppState &s) { s.sync().setSyncing(true); }, {"sync"}},
+        {"rank checks", [](AppState &s) { s.sync().setPendingRankChecks(2); }, {"sync"}},
+        {"connection", [](AppState &s) { s.connections().setAscConnected(true); }, {"connections"}},
+        {"idea", [idea](AppState &s) { s.ideas().save(idea); }, {"ideas"}},
         {"mood and sync",
          [](AppState &s) {
-             s.setMood(Bot::Tune, BotMood::Done);
-             s.setSyncError("offline");
+             s.moods().setMood(Bot::Tune, BotMood::Done);
+             s.sync().setSyncError("offline");
          },
          {"moods", "sync"}},
     };
@@ -89,29 +91,29 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
 
 TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
 {
-    m_app->setRoute(Route::Keywords);
-    m_app->setSyncError("offline");
-    m_app->setProviders({});
+    m_app->navigation().setRoute(Route::Keywords);
+    m_app->sync().setSyncError("offline");
+    m_app->connections().setProviders({});
     SavedIdea idea;
     idea.keyword = "sleep sounds";
     idea.country = "US";
-    m_app->saveIdea(idea);
+    m_app->ideas().save(idea);
     spinEventLoop(0);
 
     QSignalSpy legacy(m_app, &AppState::changed);
     EXPECT_EQ(woken([](AppState &s) {
-                  s.setRoute(Route::Keywords);
-                  s.setStorefront("US");
-                  s.setPaletteVisible(false);
-                  s.setDiscoverRequest(std::nullopt);
-                  s.setSyncing(false);
-                  s.setSyncError("offline");
-                  s.setPendingRankChecks(0);
-                  s.setLastSync(std::nullopt);
-                  s.setAscRevision(0);
-                  s.setProvidersError(std::nullopt);
-                  s.setIntegrationChecks({});
-                  s.setSavedIdeas(s.savedIdeas());
+                  s.navigation().setRoute(Route::Keywords);
+                  s.navigation().setStorefront("US");
+                  s.navigation().setPaletteVisible(false);
+                  s.navigation().setDiscoverRequest(std::nullopt);
+                  s.sync().setSyncing(false);
+                  s.sync().setSyncError("offline");
+                  s.sync().setPendingRankChecks(0);
+                  s.sync().setLastSync(std::nullopt);
+                  s.connections().setAscRevision(0);
+                  s.connections().setProvidersError(std::nullopt);
+                  s.connections().setIntegrationChecks({});
+                  s.ideas().setIdeas(s.ideas().ideas());
               }),
               std::set<std::string>());
     EXPECT_EQ(legacy.count(), 0);
@@ -125,8 +127,8 @@ TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
     AppNavigation &navigation = m_app->navigation();
     navigation.setRoute(Route::Keywords);
     navigation.setStorefront("JP");
-    EXPECT_EQ(m_root->route(), Route(Route::Keywords));
-    EXPECT_EQ(m_root->storefront(), "JP");
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Keywords));
+    EXPECT_EQ(m_root->navigation().storefront(), "JP");
     EXPECT_EQ(suite(7)->value("route"), JSONValue("keywords"));
     EXPECT_EQ(standard()->value("storefront"), JSONValue("JP"));
 
@@ -134,8 +136,8 @@ TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
     navigation.setChatControls(ChatControlFeature::Apps);
     navigation.setRoute(Route::Reviews);
     EXPECT_EQ(navigation.route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->route(), Route(Route::Chat));
-    EXPECT_EQ(m_root->chatControls(), ChatControlFeature(ChatControlFeature::Reviews));
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
+    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Reviews));
 
     ASSERT_TRUE(waitUntil([&] { return legacy.count() == 1; }));
     EXPECT_EQ(legacy.takeFirst().at(0).value<AppState::Changes>(),
@@ -159,10 +161,10 @@ TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
     auto root = makeRoot(false, std::nullopt, [](const QString &tool, const JSONValue::Object &) {
         return JSONValue(JSONValue::Object{{"tool", JSONValue(tool)}});
     });
-    EngineCaller caller = root->engineCaller();
+    EngineCaller caller = root->gateway().engineCaller();
     const JSONValue answer = await(caller(EngineCall{"watch_list", {}, {}, std::nullopt}));
     EXPECT_EQ(answer, JSONValue(JSONValue::Object{{"tool", JSONValue("watch_list")}}));
-    EXPECT_EQ(root->engineCalls(), 1);
+    EXPECT_EQ(root->gateway().engineCalls(), 1);
 
     root.reset();
     EXPECT_THROW(await(caller(EngineCall{"watch_list", {}, {}, std::nullopt})), CancellationError);

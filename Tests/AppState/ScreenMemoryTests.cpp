@@ -51,7 +51,7 @@ TEST_F(ScreenMemories, AScreenShownAgainFindsItsStateAsItLeftItPerStorefront)
         EXPECT_EQ(first.selection(), std::nullopt);
         first.setSelection(500000011);
         first.setSortOrder(CompetitorSort{CompetitorSort::Column::Rating, false});
-        m_state->setStorefront("DE");
+        m_state->navigation().setStorefront("DE");
         EXPECT_EQ(first.selection(), std::nullopt) << "the selection is the storefront's";
         first.setSelection(500000012);
         first.setAddText("sleep");
@@ -60,7 +60,7 @@ TEST_F(ScreenMemories, AScreenShownAgainFindsItsStateAsItLeftItPerStorefront)
     EXPECT_EQ(again.selection(), 500000012);
     EXPECT_EQ(again.addText(), "sleep") << "the search text is the same for every storefront";
     EXPECT_EQ(again.sortOrder(), (CompetitorSort{CompetitorSort::Column::Rating, false}));
-    m_state->setStorefront("US");
+    m_state->navigation().setStorefront("US");
     EXPECT_EQ(again.selection(), 500000011);
     EXPECT_EQ(again.addText(), "sleep");
 }

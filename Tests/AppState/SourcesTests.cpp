@@ -31,19 +31,19 @@ TEST_F(DataSources, TheEngineListsItsSourcesAndWhichAreConfigured)
     {
         const auto root = makeRoot(true);
         await(root->loadProviders());
-        EXPECT_EQ(root->providersError(), std::nullopt);
-        EXPECT_FALSE(root->providersLoading());
-        EXPECT_EQ(idsOf(root->providers()),
+        EXPECT_EQ(root->connections().providersError(), std::nullopt);
+        EXPECT_FALSE(root->connections().providersLoading());
+        EXPECT_EQ(idsOf(root->connections().providers()),
                   QStringList({"public", "asc", "apple_ads", "revenuecat", "superwall"}));
-        const std::optional<ProviderStatus> asc = root->provider("asc");
+        const std::optional<ProviderStatus> asc = root->connections().provider("asc");
         ASSERT_TRUE(asc);
         EXPECT_EQ(asc->name, "App Store Connect");
         EXPECT_TRUE(asc->requiresCredentials);
         EXPECT_FALSE(asc->configured);
         EXPECT_EQ(asc->authStatus, "not_configured");
         EXPECT_TRUE(asc->unlocks.contains("confirming that an app is yours"));
-        EXPECT_EQ(root->provider("public")->authStatus, "public");
-        EXPECT_EQ(root->provider("nothing"), std::nullopt);
+        EXPECT_EQ(root->connections().provider("public")->authStatus, "public");
+        EXPECT_EQ(root->connections().provider("nothing"), std::nullopt);
     }
     // Stored credentials of one integration make that one configured.
     // The engine has them from the credential store only.
@@ -51,9 +51,9 @@ TEST_F(DataSources, TheEngineListsItsSourcesAndWhichAreConfigured)
                                               IntegrationProvider::revenuecat);
     const auto root = makeRoot(true);
     await(root->loadProviders());
-    EXPECT_TRUE(root->provider("revenuecat")->configured);
-    EXPECT_EQ(root->provider("revenuecat")->authStatus, "configured");
-    EXPECT_FALSE(root->provider("superwall")->configured);
+    EXPECT_TRUE(root->connections().provider("revenuecat")->configured);
+    EXPECT_EQ(root->connections().provider("revenuecat")->authStatus, "configured");
+    EXPECT_FALSE(root->connections().provider("superwall")->configured);
 }
 
 TEST_F(DataSources, AFailedLoadKeepsTheListAndSaysWhyUntilOneSucceeds)
@@ -62,23 +62,23 @@ TEST_F(DataSources, AFailedLoadKeepsTheListAndSaysWhyUntilOneSucceeds)
     const auto root = makeRoot(false);
     const QList<ProviderStatus> earlier{ProviderStatus{"public", "App research", false, true,
                                                        "public", {}, {}}};
-    root->setProviders(earlier);
+    root->connections().setProviders(earlier);
     await(root->loadProviders());
-    ASSERT_TRUE(root->providersError());
-    EXPECT_FALSE(root->providersError()->isEmpty());
-    EXPECT_FALSE(root->providersLoading());
-    EXPECT_EQ(root->providers(), earlier);
+    ASSERT_TRUE(root->connections().providersError());
+    EXPECT_FALSE(root->connections().providersError()->isEmpty());
+    EXPECT_FALSE(root->connections().providersLoading());
+    EXPECT_EQ(root->connections().providers(), earlier);
 
     // A missing list is an empty one, and no error.
     const auto answered = makeRoot(false, std::nullopt,
                                    [](const QString &, const JSONValue::Object &) {
                                        return JSONValue(JSONValue::Object{});
                                    });
-    answered->setProviders(earlier);
-    answered->setProvidersError(QString("earlier failure"));
+    answered->connections().setProviders(earlier);
+    answered->connections().setProvidersError(QString("earlier failure"));
     await(answered->loadProviders());
-    EXPECT_TRUE(answered->providers().isEmpty());
-    EXPECT_EQ(answered->providersError(), std::nullopt);
+    EXPECT_TRUE(answered->connections().providers().isEmpty());
+    EXPECT_EQ(answered->connections().providersError(), std::nullopt);
 }
 
 // Every service pointed at one local server; credentials in the test's own secret file.
@@ -106,8 +106,9 @@ protected:
 
     IntegrationCheckStatus status(const AppState &state, const QString &name)
     {
-        const auto found = state.integrationChecks().find(name);
-        return found == state.integrationChecks().end() ? IntegrationCheckStatus{} : found->second;
+        const auto found = state.connections().integrationChecks().find(name);
+        return found == state.connections().integrationChecks().end() ? IntegrationCheckStatus{}
+                                                                      : found->second;
     }
 
     static IntegrationCheckStatus attention(IntegrationError::Kind kind)
@@ -154,11 +155,11 @@ TEST_F(IntegrationChecks, EachIntegrationEndsAsItsOwnStatus)
     EXPECT_TRUE(superwall.reason && !superwall.reason->isEmpty());
     EXPECT_EQ(status(*root, "asc"), IntegrationCheckStatus{});
     EXPECT_EQ(status(*root, "apple_ads"), IntegrationCheckStatus{});
-    EXPECT_EQ(root->integrationChecks().size(), 4u);
+    EXPECT_EQ(root->connections().integrationChecks().size(), 4u);
     // Without App Store Connect nothing confirms the pending app.
-    EXPECT_EQ(root->ascConnected(), false);
+    EXPECT_EQ(root->connections().ascConnected(), false);
     EXPECT_EQ(root->myApps().first().unverified, true);
-    EXPECT_FALSE(root->integrationChecksLoading());
+    EXPECT_FALSE(root->connections().integrationChecksLoading());
 }
 
 TEST_F(IntegrationChecks, BadCredentialsAndAnUnreachableServiceNeedAttention)
@@ -193,24 +194,26 @@ TEST_F(IntegrationChecks, RequestsDuringAPassMakeOneMorePass)
                    Response::json(401, JSONValue::object({})));
     const auto root = makeRoot(false, checkingHost());
     auto pass = root->verifyIntegrationAccounts();
-    EXPECT_TRUE(root->integrationChecksLoading());
+    EXPECT_TRUE(root->connections().integrationChecksLoading());
     for (int index = 0; index < 3; ++index)
         await(root->verifyIntegrationAccounts());
-    EXPECT_TRUE(root->integrationVerificationPending());
+    EXPECT_TRUE(root->connections().integrationVerificationPending());
     await(std::move(pass));
-    EXPECT_TRUE(waitUntil([&] { return server.requests("/v2/projects").size() == 2u
-                           && !root->integrationChecksLoading(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return server.requests("/v2/projects").size() == 2u &&
+               !root->connections().integrationChecksLoading();
+    }));
     spinEventLoop(50);
     EXPECT_EQ(server.requests("/v2/projects").size(), 2u);
-    EXPECT_FALSE(root->integrationVerificationPending());
+    EXPECT_FALSE(root->connections().integrationVerificationPending());
 
     // The tour checks nothing at all.
     const auto tour = makeRoot(false, checkingHost(), [](const QString &, const JSONValue::Object &) {
         return JSONValue(JSONValue::Object{});
     });
     await(tour->verifyIntegrationAccounts());
-    EXPECT_TRUE(tour->integrationChecks().empty());
-    EXPECT_EQ(tour->ascConnected(), std::nullopt);
+    EXPECT_TRUE(tour->connections().integrationChecks().empty());
+    EXPECT_EQ(tour->connections().ascConnected(), std::nullopt);
 }
 
 // A passing App Store Connect check asks the engine about every pending app. The engine's
@@ -244,7 +247,7 @@ TEST_F(IntegrationChecks, APassingAppStoreConnectCheckAsksAboutThePendingApps)
     const IntegrationCheckStatus asc = status(*root, "asc");
     EXPECT_EQ(asc.state, State::Verified) << (asc.reason ? *asc.reason : QString());
     EXPECT_EQ(asc.identity, QString("App Store Connect API · 1 apps accessible · example: Pulse"));
-    EXPECT_EQ(root->ascConnected(), true);
+    EXPECT_EQ(root->connections().ascConnected(), true);
     // No app was selected, so the check asked for no particular one.
     EXPECT_EQ(server.requests("/v1/apps").front().query, "limit=100");
 
@@ -255,7 +258,7 @@ TEST_F(IntegrationChecks, APassingAppStoreConnectCheckAsksAboutThePendingApps)
     EXPECT_TRUE(calls.contains(QString::number(pendingApp))) << calls;
     // An engine that cannot confirm leaves the app pending, and the pass still ends.
     EXPECT_EQ(root->myApps()[0].unverified, true);
-    EXPECT_FALSE(root->integrationChecksLoading());
+    EXPECT_FALSE(root->connections().integrationChecksLoading());
 }
 
 } // namespace

@@ -37,8 +37,8 @@ TEST_F(StartUp, FirstStartWithEmptySettings)
 {
     standard()->set("selectedAppID", JSONValue(42));
     const auto root = makeRoot();
-    EXPECT_EQ(root->route(), Route(Route::Overview));
-    EXPECT_EQ(root->storefront(), "US");
+    EXPECT_EQ(root->navigation().route(), Route(Route::Overview));
+    EXPECT_EQ(root->navigation().storefront(), "US");
     EXPECT_TRUE(root->myApps().isEmpty());
     EXPECT_EQ(root->selectedAppID(), std::nullopt);
     EXPECT_FALSE(standard()->contains("selectedAppID"));
@@ -47,7 +47,7 @@ TEST_F(StartUp, FirstStartWithEmptySettings)
     EXPECT_EQ(root->engineProblem(), disabled);
     EXPECT_EQ(root->upgradeProblem(), std::nullopt);
     EXPECT_EQ(root->credentialWarning(), std::nullopt);
-    EXPECT_EQ(failureOf(root->call("watch_list", {})), disabled);
+    EXPECT_EQ(failureOf(root->gateway().call("watch_list", {})), disabled);
 }
 
 TEST_F(StartUp, ReadsBackTheRouteStorefrontAndRepairsTheSelection)
@@ -57,28 +57,28 @@ TEST_F(StartUp, ReadsBackTheRouteStorefrontAndRepairsTheSelection)
     standard()->set("selectedAppID", JSONValue(42));
     storeApps({7});
     const auto root = makeRoot();
-    EXPECT_EQ(root->route(), Route(Route::Research));
-    EXPECT_EQ(root->storefront(), "DE");
+    EXPECT_EQ(root->navigation().route(), Route(Route::Research));
+    EXPECT_EQ(root->navigation().storefront(), "DE");
     // 42 is not among the apps, so the first app is selected, stored and opened.
     EXPECT_EQ(root->selectedAppID(), 7);
     EXPECT_EQ(standard()->value("selectedAppID"), JSONValue(7));
     ASSERT_NE(root->appContext(), nullptr);
     EXPECT_EQ(root->appContext(), root->contexts().at(7));
     EXPECT_EQ(root->appContext()->workspace()->appID(), 7);
-    EXPECT_EQ(root->appContext()->storefront(), "DE");
+    EXPECT_EQ(root->appContext()->navigation().storefront(), "DE");
     EXPECT_EQ(suite(7)->value("storefront"), JSONValue("DE"));
 }
 
 TEST_F(StartUp, AnUnknownRouteOpensTheOverviewOrTheRootsScreen)
 {
     standard()->set("route", JSONValue("Overview"));
-    EXPECT_EQ(makeRoot()->route(), Route(Route::Overview));
+    EXPECT_EQ(makeRoot()->navigation().route(), Route(Route::Overview));
 
     standard()->set("route", JSONValue("keywords"));
     suite(7)->set("route", JSONValue("nowhere"));
     storeApps({7});
     const auto root = makeRoot();
-    EXPECT_EQ(root->appContext()->route(), Route(Route::Keywords));
+    EXPECT_EQ(root->appContext()->navigation().route(), Route(Route::Keywords));
 }
 
 TEST_F(StartUp, UndecodableStoredValuesReadAsAbsent)
@@ -93,13 +93,13 @@ TEST_F(StartUp, UndecodableStoredValuesReadAsAbsent)
     suite(7)->set("request.keywordRequest", JSONValue("photo"));
     const auto root = makeRoot();
     AppState *child = root->appContext();
-    EXPECT_EQ(child->lastSync(), std::nullopt);
-    EXPECT_TRUE(child->savedIdeas().isEmpty());
-    EXPECT_EQ(child->reviewsAppRequest(), std::nullopt);
-    EXPECT_EQ(child->keywordRequest(), "photo");
+    EXPECT_EQ(child->sync().lastSync(), std::nullopt);
+    EXPECT_TRUE(child->ideas().ideas().isEmpty());
+    EXPECT_EQ(child->navigation().reviewsAppRequest(), std::nullopt);
+    EXPECT_EQ(child->navigation().keywordRequest(), "photo");
     // The root never reads requests back.
     standard()->set("request.keywordRequest", JSONValue("photo"));
-    EXPECT_EQ(makeRoot()->keywordRequest(), std::nullopt);
+    EXPECT_EQ(makeRoot()->navigation().keywordRequest(), std::nullopt);
 }
 
 TEST_F(StartUp, AMissingEngineIsTheEngineProblem)
@@ -112,15 +112,15 @@ TEST_F(StartUp, AMissingEngineIsTheEngineProblem)
     const auto root = makeRoot(true, noBundle);
     ASSERT_TRUE(root->engineProblem());
     EXPECT_TRUE(root->engineProblem()->startsWith("Engine not found: ")) << *root->engineProblem();
-    EXPECT_FALSE(root->hasEngine());
-    EXPECT_EQ(root->engine(), nullptr);
-    EXPECT_EQ(failureOf(root->call("watch_list", {})),
+    EXPECT_FALSE(root->gateway().hasEngine());
+    EXPECT_EQ(root->gateway().engine(), nullptr);
+    EXPECT_EQ(failureOf(root->gateway().call("watch_list", {})),
               "The engine stopped unexpectedly. " + *root->engineProblem());
     EXPECT_EQ(root->appContext()->engineProblem(), root->engineProblem());
     // Batches never carry the recorded problem.
-    EXPECT_EQ(failureOf(root->callBatch("watch_sync", {}, "sync")),
+    EXPECT_EQ(failureOf(root->gateway().callBatch("watch_sync", {}, "sync")),
               "The engine stopped unexpectedly. Engine unavailable");
-    EXPECT_TRUE(root->batchProgress().empty());
+    EXPECT_TRUE(root->sync().batchProgress().empty());
     // No upgrade ran, so the update integration got no hook either.
     EXPECT_FALSE(m_updater.stopEngine());
 }
@@ -149,7 +149,7 @@ TEST_F(StartUp, CreatingAStateNeverWaitsForTheSecretFilesLock)
     const auto root = makeRoot(true);
     EXPECT_TRUE(QFileInfo::exists(m_data.file("credentials.json")));
     EXPECT_EQ(root->credentialWarning(), std::nullopt);
-    EXPECT_EQ(root->route(), Route(Route::Overview));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Overview));
 
     holder.reset();
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(m_data.file("credentials.json")); }));
@@ -169,9 +169,9 @@ TEST_F(StartUp, AFailedUpgradeLeavesEveryStateWithoutAnEngine)
     EXPECT_TRUE(root->upgradeProblem()->contains("schema is damaged")) << *root->upgradeProblem();
     const QString expected = "The engine stopped unexpectedly. " + *root->upgradeProblem();
     EXPECT_EQ(root->engineProblem(), expected);
-    EXPECT_FALSE(root->hasEngine());
+    EXPECT_FALSE(root->gateway().hasEngine());
     EXPECT_FALSE(QFileInfo::exists(m_data.file("last-app-version.json")));
-    EXPECT_EQ(failureOf(root->call("watch_list", {})), expected);
+    EXPECT_EQ(failureOf(root->gateway().call("watch_list", {})), expected);
 
     for (std::int64_t id : {7, 8}) {
         root->setSelectedAppID(id);
@@ -179,8 +179,8 @@ TEST_F(StartUp, AFailedUpgradeLeavesEveryStateWithoutAnEngine)
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->upgradeProblem(), root->upgradeProblem());
         EXPECT_EQ(child->engineProblem(), expected);
-        EXPECT_FALSE(child->hasEngine());
-        EXPECT_EQ(failureOf(child->call("watch_list", {})), expected);
+        EXPECT_FALSE(child->gateway().hasEngine());
+        EXPECT_EQ(failureOf(child->gateway().call("watch_list", {})), expected);
     }
     EXPECT_FALSE(m_updater.stopEngine());
 }
@@ -208,7 +208,7 @@ TEST_F(StartUp, AFailedReRegistrationAfterTheUpgradeCountsAsAnUpgradeProblem)
               "Background sync couldn't restart after the app changed: systemctl --user enable "
               "--now app.orvane.Orvane.agent.timer failed: Failed to enable unit: Access denied. "
               "Turn it off and on in Settings → Sync.");
-    EXPECT_FALSE(root->hasEngine());
+    EXPECT_FALSE(root->gateway().hasEngine());
     // The upgrade itself went through.
     EXPECT_TRUE(QFileInfo::exists(m_data.file("last-app-version.json")));
     EXPECT_EQ(systemctl.commands,
@@ -224,14 +224,14 @@ TEST_F(StartUp, TheUpgradeRunsOnlyForTheInstalledLayoutWithAVersion)
     noVersion.bundleResources = failing;
     const auto unversioned = makeRoot(true, noVersion);
     EXPECT_EQ(unversioned->upgradeProblem(), std::nullopt);
-    EXPECT_EQ(unversioned->engineLocator()->node, failing + "/node");
+    EXPECT_EQ(unversioned->gateway().engineLocator()->node, failing + "/node");
 
     AppState::Host development = host();
     development.bundleResources.reset();
     development.version = AppVersion{"2.0", "20"};
     const auto fromCheckout = makeRoot(true, development);
     EXPECT_EQ(fromCheckout->upgradeProblem(), std::nullopt);
-    EXPECT_TRUE(fromCheckout->hasEngine());
+    EXPECT_TRUE(fromCheckout->gateway().hasEngine());
     EXPECT_FALSE(QFileInfo::exists(m_data.file("last-app-version.json")));
 }
 
@@ -249,11 +249,11 @@ TEST_F(StartUp, TheInstalledEngineMigratesAndGetsTheStopHook)
     ASSERT_TRUE(m_updater.stopEngine());
 
     // The client exists only once something uses it; the hook stops its process.
-    EXPECT_EQ(root->existingEngine(), nullptr);
-    await(root->call("get_data_capabilities", {}));
-    ASSERT_TRUE(root->existingEngine()->isRunning());
+    EXPECT_EQ(root->gateway().existingEngine(), nullptr);
+    await(root->gateway().call("get_data_capabilities", {}));
+    ASSERT_TRUE(root->gateway().existingEngine()->isRunning());
     await(m_updater.stopEngine()());
-    EXPECT_FALSE(root->existingEngine()->isRunning());
+    EXPECT_FALSE(root->gateway().existingEngine()->isRunning());
 }
 
 TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
@@ -268,27 +268,30 @@ TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
     const auto tour = makeRoot(false, host(), demo);
     EXPECT_EQ(tour->credentialWarning(), std::nullopt);
     EXPECT_EQ(tour->engineProblem(), std::nullopt);
-    EXPECT_EQ(tour->engineLocator(), std::nullopt);
-    EXPECT_TRUE(tour->hasEngine());
+    EXPECT_EQ(tour->gateway().engineLocator(), std::nullopt);
+    EXPECT_TRUE(tour->gateway().hasEngine());
     EXPECT_FALSE(m_updater.stopEngine());
 
-    EXPECT_EQ(await(tour->call("watch_list", {{"country", "US"}}))["tool"], JSONValue("watch_list"));
+    EXPECT_EQ(await(tour->gateway().call("watch_list", {{"country", "US"}}))["tool"],
+              JSONValue("watch_list"));
     EXPECT_EQ(asked, QStringList({"watch_list"}));
     // The stub client behind it never starts a process.
-    EXPECT_EQ(tour->existingEngine(), nullptr);
+    EXPECT_EQ(tour->gateway().existingEngine(), nullptr);
 
     AppState *child = tour->appContext();
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->isDemo());
-    EXPECT_EQ(await(child->call("get_app_details", {}))["tool"], JSONValue("get_app_details"));
+    EXPECT_EQ(await(child->gateway().call("get_app_details", {}))["tool"],
+              JSONValue("get_app_details"));
     // A batch goes to the stub client, which answers from the same function.
-    EXPECT_EQ(await(child->callBatch("watch_sync", {}, "sync"))["tool"], JSONValue("watch_sync"));
-    EXPECT_TRUE(child->existingEngine()->isStub());
-    EXPECT_TRUE(child->batchProgress().empty());
+    EXPECT_EQ(await(child->gateway().callBatch("watch_sync", {}, "sync"))["tool"],
+              JSONValue("watch_sync"));
+    EXPECT_TRUE(child->gateway().existingEngine()->isStub());
+    EXPECT_TRUE(child->sync().batchProgress().empty());
 
     tour->startAppTour();
     child->startAppTour();
-    EXPECT_FALSE(tour->appTourActive());
+    EXPECT_FALSE(tour->navigation().appTourActive());
 }
 
 } // namespace

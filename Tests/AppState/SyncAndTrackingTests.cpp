@@ -65,9 +65,9 @@ TEST_F(SyncAndTracking, TrackUntrackAndHistoryPerStorefront)
     ASSERT_NE(m_app, nullptr);
     await(m_app->track({"Fitness Tracker", "pulse"}, ownApp));
     await(m_app->track({"fitness tracker"}, ownApp));
-    m_app->setStorefront("GB");
+    m_app->navigation().setStorefront("GB");
     await(m_app->track({"running"}, ownApp));
-    m_app->setStorefront("US");
+    m_app->navigation().setStorefront("US");
 
     EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"fitness tracker", "pulse"}));
     const QList<TrackedKeyword> keywords = await(m_app->trackedKeywords(ownApp));
@@ -81,7 +81,7 @@ TEST_F(SyncAndTracking, TrackUntrackAndHistoryPerStorefront)
 
     await(m_app->untrack("FITNESS TRACKER", ownApp));
     EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
-    m_app->setStorefront("GB");
+    m_app->navigation().setStorefront("GB");
     EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"running"}));
     EXPECT_TRUE(await(m_app->trackedKeywordNames(competitor)).isEmpty());
 }
@@ -90,17 +90,17 @@ TEST_F(SyncAndTracking, StartingTrackingChecksRanksInTheBackground)
 {
     const auto root = makeApp(host());
     await(m_app->startTracking({"fitness tracker", "pulse"}, {competitor}, ownApp));
-    EXPECT_EQ(m_app->pendingRankChecks(), 2);
-    ASSERT_TRUE(waitUntil([&] { return m_app->pendingRankChecks() == 0; }));
+    EXPECT_EQ(m_app->sync().pendingRankChecks(), 2);
+    ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
     EXPECT_EQ(await(m_app->competitorIDs()), (QList<std::int64_t>{competitor}));
     for (const TrackedKeyword &keyword : await(m_app->trackedKeywords(ownApp)))
         EXPECT_EQ(keyword.points.size(), 1) << keyword.keyword;
 
     await(m_app->startTracking({}, {competitor}, ownApp));
-    EXPECT_EQ(m_app->pendingRankChecks(), 0);
+    EXPECT_EQ(m_app->sync().pendingRankChecks(), 0);
     // An empty keyword fails its watch_add: nothing is counted.
     EXPECT_THROW(await(m_app->startTracking({" "}, {}, ownApp)), EngineError);
-    EXPECT_EQ(m_app->pendingRankChecks(), 0);
+    EXPECT_EQ(m_app->sync().pendingRankChecks(), 0);
 }
 
 TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
@@ -113,30 +113,30 @@ TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
 
     // Through the root, it is the current app's sync; a second one while it runs does nothing.
     auto first = root->syncNow();
-    EXPECT_TRUE(m_app->syncing());
-    EXPECT_EQ(m_app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Working));
+    EXPECT_TRUE(m_app->sync().syncing());
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Working));
     await(m_app->syncNow());
     await(std::move(first));
-    EXPECT_FALSE(m_app->syncing());
-    EXPECT_FALSE(root->syncing());
-    ASSERT_TRUE(m_app->lastSync());
-    EXPECT_EQ(m_app->lastSync()->keywordsChecked, 1);
-    EXPECT_EQ(m_app->lastSync()->appsChecked, 1);
-    ASSERT_EQ(m_app->lastSync()->events.size(), 1);
-    EXPECT_EQ(m_app->lastSync()->events[0].type, "keyword_rank_moved");
-    EXPECT_EQ(m_app->lastSync()->events[0].detail, "4 → 3");
-    EXPECT_EQ(m_app->botMoods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Done, 2}));
-    EXPECT_EQ(m_app->botMoods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 2}));
+    EXPECT_FALSE(m_app->sync().syncing());
+    EXPECT_FALSE(root->sync().syncing());
+    ASSERT_TRUE(m_app->sync().lastSync());
+    EXPECT_EQ(m_app->sync().lastSync()->keywordsChecked, 1);
+    EXPECT_EQ(m_app->sync().lastSync()->appsChecked, 1);
+    ASSERT_EQ(m_app->sync().lastSync()->events.size(), 1);
+    EXPECT_EQ(m_app->sync().lastSync()->events[0].type, "keyword_rank_moved");
+    EXPECT_EQ(m_app->sync().lastSync()->events[0].detail, "4 → 3");
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Watch), (AppState::MoodEvent{BotMood::Done, 2}));
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Tune), (AppState::MoodEvent{BotMood::Done, 2}));
     ASSERT_EQ(m_center->posted.size(), 1u);
     EXPECT_EQ(m_center->posted[0].title, "Weekly audit finished");
-    EXPECT_EQ(m_app->defaults()->value("lastSync"), m_app->lastSync()->encode());
+    EXPECT_EQ(m_app->defaults()->value("lastSync"), m_app->sync().lastSync()->encode());
 
     // The competitor's next recorded listing has another version: a change that is not a rank.
     await(m_app->syncNow());
-    EXPECT_EQ(m_app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Surprised));
+    EXPECT_EQ(m_app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Surprised));
     EXPECT_EQ(m_center->posted.size(), 1u) << "delivered once";
     bool versionEvent = false;
-    for (const SyncEventItem &event : m_app->lastSync()->events)
+    for (const SyncEventItem &event : m_app->sync().lastSync()->events)
         versionEvent |= event.type == "app_version_changed" && event.detail.contains(" → ");
     EXPECT_TRUE(versionEvent);
 }
@@ -150,19 +150,19 @@ TEST_F(SyncAndTracking, ACancelledSyncStillEndsWithWhatItChecked)
     for (int i = 0; i < 20; ++i)
         many.append(QString("term %1").arg(i));
     await(m_app->startTracking(many, {}, ownApp));
-    ASSERT_TRUE(waitUntil([&] { return m_app->pendingRankChecks() == 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }, 60000));
 
     auto sync = m_app->syncNow();
     ASSERT_TRUE(waitUntil([&] {
-        const auto found = m_app->batchProgress().find("sync");
-        return found != m_app->batchProgress().end() && found->second.done >= 1;
+        const auto found = m_app->sync().batchProgress().find("sync");
+        return found != m_app->sync().batchProgress().end() && found->second.done >= 1;
     }));
-    m_app->cancelBatch("sync");
+    m_app->gateway().cancelBatch("sync");
     await(std::move(sync));
-    EXPECT_FALSE(m_app->syncing());
-    ASSERT_TRUE(m_app->lastSync());
-    EXPECT_LT(m_app->lastSync()->keywordsChecked, 20);
-    EXPECT_TRUE(m_app->batchProgress().empty());
+    EXPECT_FALSE(m_app->sync().syncing());
+    ASSERT_TRUE(m_app->sync().lastSync());
+    EXPECT_LT(m_app->sync().lastSync()->keywordsChecked, 20);
+    EXPECT_TRUE(m_app->sync().batchProgress().empty());
 }
 
 // Failures end as the state's text and a toast whose words come from the error itself.
@@ -172,26 +172,26 @@ TEST_F(SyncAndTracking, AFailedSyncIsReportedWithTheErrorsOwnWordsAndCanBeRetrie
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     const SyncSummary earlier{QDateTime::currentDateTimeUtc(), 1, 2, 0, {}};
-    app->setLastSync(earlier);
+    app->sync().setLastSync(earlier);
     QSignalSpy toasts(app, &AppState::toastRequested);
     await(root->syncNow());
-    EXPECT_FALSE(app->syncing());
+    EXPECT_FALSE(app->sync().syncing());
     const UserFacingError words = UserFacingError::from(EngineError::processExited("Engine unavailable"));
-    EXPECT_EQ(app->syncError(), words.message());
+    EXPECT_EQ(app->sync().syncError(), words.message());
     ASSERT_EQ(toasts.count(), 1);
     EXPECT_EQ(toasts.at(0).at(0).toString(), "Sync failed: " + words.message());
     const auto options = toasts.at(0).at(1).value<AppState::ToastOptions>();
     ASSERT_TRUE(options.presentation);
     EXPECT_EQ(options.presentation->title, words.title);
     EXPECT_EQ(options.presentation->message(), "Sync failed: " + words.message());
-    EXPECT_EQ(app->botMoods().at(Bot::Watch).mood, BotMood(BotMood::Idle));
-    EXPECT_EQ(app->botMoods().at(Bot::Tune).mood, BotMood(BotMood::Idle));
-    EXPECT_EQ(app->lastSync(), earlier);
+    EXPECT_EQ(app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Idle));
+    EXPECT_EQ(app->moods().moods().at(Bot::Tune).mood, BotMood(BotMood::Idle));
+    EXPECT_EQ(app->sync().lastSync(), earlier);
 
     ASSERT_TRUE(options.retry);
     options.retry();
     ASSERT_TRUE(waitUntil([&] { return toasts.count() == 2; }));
-    EXPECT_EQ(app->botMoods().at(Bot::Watch).seq, 4);
+    EXPECT_EQ(app->moods().moods().at(Bot::Watch).seq, 4);
 }
 
 // An engine error code keeps its own text behind the prefix, where the plain text would have
@@ -214,19 +214,23 @@ TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)
         made.country = country;
         return made;
     };
-    EXPECT_FALSE(app->isIdeaSaved("habit"));
-    app->saveIdea(idea("habit", "US"));
-    app->saveIdea(idea("sleep", "US"));
-    app->saveIdea(idea("Habit", "US"));
-    app->saveIdea(idea("habit", "GB"));
+    // Kept for the storefront shown now.
+    const auto isSaved = [app](const char *keyword) {
+        return app->ideas().isSaved(keyword, app->navigation().storefront());
+    };
+    EXPECT_FALSE(isSaved("habit"));
+    app->ideas().save(idea("habit", "US"));
+    app->ideas().save(idea("sleep", "US"));
+    app->ideas().save(idea("Habit", "US"));
+    app->ideas().save(idea("habit", "GB"));
     QStringList kept;
-    for (const SavedIdea &saved : app->savedIdeas())
+    for (const SavedIdea &saved : app->ideas().ideas())
         kept.append(saved.keyword + u'/' + saved.country);
     EXPECT_EQ(kept, (QStringList{"habit/GB", "Habit/US", "sleep/US"}));
-    EXPECT_TRUE(app->isIdeaSaved("HABIT"));
-    EXPECT_FALSE(app->isIdeaSaved("sleep tracker"));
-    app->setStorefront("GB");
-    EXPECT_FALSE(app->isIdeaSaved("sleep"));
+    EXPECT_TRUE(isSaved("HABIT"));
+    EXPECT_FALSE(isSaved("sleep tracker"));
+    app->navigation().setStorefront("GB");
+    EXPECT_FALSE(isSaved("sleep"));
     QStringList stored;
     const std::optional<QList<SavedIdea>> decoded =
         StoredForm::decodeList<SavedIdea>(*app->defaults()->value("savedIdeas"));

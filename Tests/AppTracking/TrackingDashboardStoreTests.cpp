@@ -27,7 +27,7 @@ protected:
         return !store.loading() && store.listingLoaded() && store.difficultyLoaded();
     }
 
-    BotMood tuneMood() { return app().botMoods().at(Bot::Tune).mood; }
+    BotMood tuneMood() { return app().moods().moods().at(Bot::Tune).mood; }
 
     ErrorToastCenter m_toasts;
 };
@@ -200,9 +200,9 @@ TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
 {
     makeApp();
     await(app().track({"fitness tracker"}, ownApp));
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     await(app().track({"fitness tracker"}, ownApp));
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     TrackingCache::difficulty().insert("US|fitness tracker", 11);
     TrackingCache::difficulty().insert("GB|fitness tracker", 77);
 
@@ -210,10 +210,10 @@ TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
     // The storefront changes while the load waits for the engine: it still fills the
     // storefront it started in, with that storefront's difficulty.
     auto load = store.load(ownApp);
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     await(std::move(load));
     EXPECT_TRUE(store.items().isEmpty()) << "GB was never loaded";
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_EQ(store.items()[0].country, "US");
     EXPECT_EQ(store.items()[0].difficulty, 11);
@@ -221,11 +221,11 @@ TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
     // Tied to the tab, a switch cancels the load and starts one for the new storefront; back
     // again, the first storefront's rows show at once while it reloads.
     store.start();
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     EXPECT_TRUE(store.items().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return settled(store) && !store.items().isEmpty(); }));
     EXPECT_EQ(store.items()[0].difficulty, 77);
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     EXPECT_EQ(store.items().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(store.items()[0].difficulty, 11);
@@ -264,24 +264,25 @@ TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
 
     // A reload is a new working mood of the tab's mascot.
     const auto reloads = [&](const std::function<void()> &change) {
-        const std::int64_t before = app().botMoods().at(Bot::Tune).seq;
+        const std::int64_t before = app().moods().moods().at(Bot::Tune).seq;
         change();
         spinEventLoop(50);
         EXPECT_TRUE(waitUntil([&] { return !store.loading(); }));
-        return app().botMoods().at(Bot::Tune).seq > before;
+        return app().moods().moods().at(Bot::Tune).seq > before;
     };
     EXPECT_TRUE(reloads([&] { store.setReloadToken(3); }));
     EXPECT_FALSE(reloads([&] { store.setReloadToken(3); }));
-    EXPECT_TRUE(reloads([&] { app().setPendingRankChecks(2); }));
-    EXPECT_FALSE(reloads([&] { app().setPendingRankChecks(1); })) << "still pending";
-    EXPECT_TRUE(reloads([&] { app().setPendingRankChecks(0); }));
+    EXPECT_TRUE(reloads([&] { app().sync().setPendingRankChecks(2); }));
+    EXPECT_FALSE(reloads([&] { app().sync().setPendingRankChecks(1); })) << "still pending";
+    EXPECT_TRUE(reloads([&] { app().sync().setPendingRankChecks(0); }));
     SyncSummary synced;
     synced.date = QDateTime::currentDateTimeUtc();
-    EXPECT_FALSE(reloads([&] { app().setLastSync(synced); })) << "a sync that checked no keyword";
+    EXPECT_FALSE(reloads([&] { app().sync().setLastSync(synced); }))
+        << "a sync that checked no keyword";
     synced.keywordsChecked = 1;
     synced.date = synced.date.addSecs(1);
-    EXPECT_TRUE(reloads([&] { app().setLastSync(synced); }));
-    EXPECT_TRUE(reloads([&] { app().setStorefront("DE"); }));
+    EXPECT_TRUE(reloads([&] { app().sync().setLastSync(synced); }));
+    EXPECT_TRUE(reloads([&] { app().navigation().setStorefront("DE"); }));
     EXPECT_FALSE(reloads([&] { app().setMyApps(app().myApps()); })) << "the same app";
     store.stop();
     EXPECT_FALSE(reloads([&] { store.setReloadToken(4); })) << "not while the tab is gone";
@@ -539,11 +540,11 @@ TEST_F(TrackingTable, ALoadMakesTheSameCallsForTenOrAThousandKeywords)
         }
         const auto root = makeHolding(held);
         TrackingDashboardStore store(app(), {}, m_toasts);
-        const std::int64_t before = app().engineCalls();
+        const std::int64_t before = app().gateway().engineCalls();
         await(store.load(ownApp));
         EXPECT_EQ(store.items().size(), count);
         EXPECT_TRUE(store.difficultyLoaded());
-        return app().engineCalls() - before;
+        return app().gateway().engineCalls() - before;
     };
     const std::int64_t few = callsToLoad(10);
     const std::int64_t many = callsToLoad(1000);

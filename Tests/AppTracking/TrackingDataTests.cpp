@@ -108,7 +108,8 @@ TEST_F(TrackingDataService, SuggestionsLeaveOutTrackedIdeasAndCarryVolumes)
         ASSERT_TRUE(suggestion.volume) << suggestion.keyword.toStdString();
         EXPECT_FALSE(suggestion.volume->band.isEmpty());
     }
-    EXPECT_TRUE(app().batchProgress().empty()) << "the batch's progress is gone once it ended";
+    EXPECT_TRUE(app().sync().batchProgress().empty())
+        << "the batch's progress is gone once it ended";
 
     const QSet<QString> everything{"fitness tracker", "fitness tracker app", "fitness tracker free",
                                    "fitness tracker watch", "fitness tracker for women"};
@@ -122,7 +123,7 @@ TEST_F(TrackingDataService, DifficultiesAreKeyedByTheStorefrontAskedFor)
     // The storefront is read when the request is built: a switch meanwhile changes no key.
     QCoro::Task<QHash<QString, std::int64_t>> request =
         TrackingData::difficulty(&app(), {"Fitness Tracker", "step counter"});
-    app().setStorefront("DE");
+    app().navigation().setStorefront("DE");
     const QHash<QString, std::int64_t> difficulties = await(std::move(request));
     EXPECT_EQ(QSet<QString>(difficulties.keyBegin(), difficulties.keyEnd()),
               (QSet<QString>{"US|fitness tracker", "US|step counter"}));
@@ -171,12 +172,12 @@ TEST_F(TrackingDataService, TrackedKeywordsAndTrackingKeepTheStorefrontTheyStart
 {
     makeApp();
     QCoro::Task<> saving = app().track({"fitness tracker", "step counter"}, ownApp);
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     await(std::move(saving));
     EXPECT_TRUE(await(app().trackedKeywordNames(ownApp)).isEmpty());
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     QCoro::Task<QList<TrackedKeyword>> reading = app().trackedKeywords(ownApp);
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     const QList<TrackedKeyword> keywords = await(std::move(reading));
     ASSERT_EQ(keywords.size(), 2);
     EXPECT_EQ(keywords[1].keyword, "step counter");
@@ -189,12 +190,12 @@ TEST_F(TrackingDataService, ACompetitorIsWatchedInTheStorefrontItWasAddedIn)
     makeApp();
     constexpr std::int64_t rival = 200000002;
     QCoro::Task<> adding = app().addCompetitor(rival);
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     await(std::move(adding));
     EXPECT_TRUE(await(app().competitorIDs()).isEmpty());
-    app().setStorefront("US");
+    app().navigation().setStorefront("US");
     QCoro::Task<QList<std::int64_t>> listing = app().competitorIDs();
-    app().setStorefront("GB");
+    app().navigation().setStorefront("GB");
     EXPECT_EQ(await(std::move(listing)), QList<std::int64_t>{rival});
 }
 

@@ -102,7 +102,8 @@ protected:
             for (const auto &[id, child] : m_root->contexts())
                 states.push_back(child);
             for (AppState *state : states) {
-                if (EngineClient *engine = state->existingEngine(); engine && engine->processID())
+                if (EngineClient *engine = state->gateway().existingEngine();
+                    engine && engine->processID())
                     engines.push_back(engine->processID());
             }
         }

@@ -187,7 +187,7 @@ TEST_F(TrackingScreens, NoAppAndFailedLoad)
         renderToPNG(view, "tracking-no-app", QSize(1000, 600));
         EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::NoApp);
         view.noAppState()->actionButton()->click();
-        EXPECT_EQ(root->route(), Route(Route::Overview));
+        EXPECT_EQ(root->navigation().route(), Route(Route::Overview));
         EXPECT_EQ(root->selectedAppID(), std::nullopt);
     }
 

@@ -1,27 +1,27 @@
 #include "AppWidgets/ActionRow.h"
 
+#include "AppWidgets/SectionBot.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
-#include "AppWidgets/SectionBot.h"
 #include "Kit/SymbolTile.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
-#include "State/AppState.h"
+#include "State/BotMoods.h"
 
 #include <QBoxLayout>
 
 namespace Orvane {
 
-ActionRow::ActionRow(Content content, AppState *state, QWidget *parent) : QWidget(parent)
+ActionRow::ActionRow(Content content, BotMoods *moods, QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, Theme::metrics().spacing.s, 0, Theme::metrics().spacing.s);
     row->setSpacing(Theme::metrics().spacing.l);
-    if (content.bot && state) {
-        m_bot = new SectionBot(state->moods(), *content.bot, 30, true, false);
+    if (content.bot && moods) {
+        m_bot = new SectionBot(*moods, *content.bot, 30, true, false);
         row->addWidget(m_bot, 0, Qt::AlignVCenter);
     } else {
-        Q_ASSERT_X(!content.bot, "ActionRow", "a row with a mascot needs the application state");
+        Q_ASSERT_X(!content.bot, "ActionRow", "a row with a mascot needs the mascots' moods");
         m_tile = new SymbolTile(content.symbol, content.tint, {30, 8, 15, Icons::Weight::Regular, 0.12});
         row->addWidget(m_tile, 0, Qt::AlignVCenter);
     }

@@ -11,7 +11,7 @@
 
 namespace Orvane {
 
-class AppState;
+class BotMoods;
 class HButton;
 class SectionBot;
 class SymbolTile;
@@ -35,8 +35,8 @@ public:
 
     static constexpr int detailLines = 2;
 
-    // `state` is needed for a mascot.
-    ActionRow(Content content, AppState *state, QWidget *parent = nullptr);
+    // `moods` is needed for a mascot.
+    ActionRow(Content content, BotMoods *moods, QWidget *parent = nullptr);
 
     SectionBot *mascot() const { return m_bot; }
     SymbolTile *tile() const { return m_tile; }

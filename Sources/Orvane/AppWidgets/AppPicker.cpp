@@ -40,7 +40,7 @@ std::optional<std::int64_t> AppPicker::reconciled(std::optional<std::int64_t> ap
 
 AppPicker::LoadKey AppPicker::loadKey(const AppState &state)
 {
-    return {state.storefront(), state.myApps().size()};
+    return {state.navigation().storefront(), state.myApps().size()};
 }
 
 AppPicker::AppPicker(AppState &state, std::optional<std::int64_t> appID, bool includeCompetitors, QWidget *parent)

@@ -28,7 +28,7 @@ ConnectPrompt::ConnectPrompt(AppState &state, const QString &provider, const QSt
                               .actionTitle = QStringLiteral("Open Integrations"),
                               .action = [target] {
                                   if (target)
-                                      target->setRoute(Route::Integrations);
+                                      target->navigation().setRoute(Route::Integrations);
                               }});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

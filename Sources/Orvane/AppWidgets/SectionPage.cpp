@@ -1,12 +1,12 @@
 #include "AppWidgets/SectionPage.h"
 
+#include "AppWidgets/SectionBot.h"
 #include "Kit/BetaTag.h"
 #include "Kit/Fonts.h"
 #include "Kit/PageContainer.h"
-#include "AppWidgets/SectionBot.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
-#include "State/AppState.h"
+#include "State/BotMoods.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -15,7 +15,7 @@
 
 namespace Orvane {
 
-SectionPage::SectionPage(Options options, AppState *state, QWidget *parent)
+SectionPage::SectionPage(Options options, BotMoods *moods, QWidget *parent)
     : QWidget(parent), m_trailing(options.trailing), m_selection(options.selection)
 {
     auto *column = new QWidget;
@@ -29,9 +29,9 @@ SectionPage::SectionPage(Options options, AppState *state, QWidget *parent)
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(Theme::metrics().spacing.l);
     if (options.bot) {
-        Q_ASSERT_X(state, "SectionPage", "a page with a mascot needs the application state");
-        if (state) {
-            m_bot = new SectionBot(state->moods(), *options.bot, botSize, true, false);
+        Q_ASSERT_X(moods, "SectionPage", "a page with a mascot needs the mascots' moods");
+        if (moods) {
+            m_bot = new SectionBot(*moods, *options.bot, botSize, true, false);
             header->addWidget(m_bot, 0, Qt::AlignVCenter);
         }
     }

@@ -15,7 +15,7 @@ class QLabel;
 
 namespace Orvane {
 
-class AppState;
+class BotMoods;
 class BetaTag;
 class SectionBot;
 
@@ -43,8 +43,8 @@ public:
     static constexpr double botSize = 44;
     static constexpr const char *anchorProperty = "tourAnchor";
 
-    // `state` is needed for the mascot, which follows its moods.
-    SectionPage(Options options, AppState *state, QWidget *parent = nullptr);
+    // `moods` is needed for the mascot, which follows them.
+    SectionPage(Options options, BotMoods *moods, QWidget *parent = nullptr);
 
     QVariant selection() const;
     void setSelection(const QVariant &value);

@@ -1,7 +1,7 @@
 #include "AppWidgets/ToolbarStorefrontPicker.h"
 
 #include "Kit/StorefrontPicker.h"
-#include "State/AppState.h"
+#include "State/AppNavigation.h"
 
 namespace Orvane {
 
@@ -12,20 +12,21 @@ ToolbarStorefrontPicker::ToolbarStorefrontPicker(const QString &selection, QWidg
     connect(m_picker, &StorefrontPicker::activated, this, &ToolbarStorefrontPicker::activated);
 }
 
-void ToolbarStorefrontPicker::bind(AppState &state)
+void ToolbarStorefrontPicker::bind(AppNavigation &navigation)
 {
     disconnect(m_follows);
     disconnect(m_writes);
-    m_state = &state;
-    setSelection(state.storefront());
-    m_follows = connect(&state.navigation(), &AppNavigation::changed, this, [this] {
-        if (m_state)
-            setSelection(m_state->storefront());
+    m_navigation = &navigation;
+    setSelection(navigation.storefront());
+    m_follows = connect(&navigation, &AppNavigation::changed, this, [this] {
+        if (m_navigation)
+            setSelection(m_navigation->storefront());
     });
-    m_writes = connect(this, &ToolbarStorefrontPicker::activated, &state, [this](const QString &code) {
-        if (m_state)
-            m_state->setStorefront(code);
-    });
+    m_writes = connect(this, &ToolbarStorefrontPicker::activated, &navigation,
+                       [this](const QString &code) {
+                           if (m_navigation)
+                               m_navigation->setStorefront(code);
+                       });
 }
 
 QString ToolbarStorefrontPicker::selection() const

@@ -6,7 +6,7 @@
 
 namespace Orvane {
 
-class AppState;
+class AppNavigation;
 class StorefrontPicker;
 
 // The storefront picker as the window's toolbar holds it: always 190 by 26, whatever the name
@@ -20,9 +20,9 @@ public:
 
     explicit ToolbarStorefrontPicker(const QString &selection = QStringLiteral("US"), QWidget *parent = nullptr);
 
-    // Shows the state's storefront now and after every change of it, and writes each pick into
-    // it.
-    void bind(AppState &state);
+    // Shows the navigation's storefront now and after every change of it, and writes each pick
+    // into it.
+    void bind(AppNavigation &navigation);
 
     QString selection() const;
     void setSelection(const QString &code);
@@ -39,7 +39,7 @@ protected:
 
 private:
     StorefrontPicker *m_picker;
-    QPointer<AppState> m_state;
+    QPointer<AppNavigation> m_navigation;
     QMetaObject::Connection m_follows;
     QMetaObject::Connection m_writes;
 };

@@ -137,8 +137,8 @@ void CompetitorChangesView::renderSync()
 {
     if (!m_state)
         return;
-    m_syncLine->setText(syncLine(m_state->lastSync(), QDateTime::currentDateTimeUtc()));
-    m_sync->setEnabled(!m_state->syncing());
+    m_syncLine->setText(syncLine(m_state->sync().lastSync(), QDateTime::currentDateTimeUtc()));
+    m_sync->setEnabled(!m_state->sync().syncing());
 }
 
 void CompetitorChangesView::renderGrowth()

@@ -103,18 +103,20 @@ void CompetitorCompareStore::beginLoad()
 {
     if (!m_state)
         return;
-    m_state->setMood(Bot::Watch, BotMood::Thinking);
+    m_state->moods().setMood(Bot::Watch, BotMood::Thinking);
     m_loader.run(
         ScreenKey::of(*m_state, false),
-        [state = QPointer(m_state)](ScreenKey key, CancellationToken) { return loadRows(state, key); },
-        [this, storefront = m_state->storefront()](QList<AppRow> rows) {
+        [state = QPointer(m_state)](ScreenKey key, CancellationToken) {
+            return loadRows(state, key);
+        },
+        [this, storefront = m_state->navigation().storefront()](QList<AppRow> rows) {
             m_memory->rows[storefront] = std::move(rows);
             if (m_state)
-                m_state->setMood(Bot::Watch, BotMood::Done);
+                m_state->moods().setMood(Bot::Watch, BotMood::Done);
         },
         [this](const QString &) {
             if (m_state)
-                m_state->setMood(Bot::Watch, BotMood::Idle);
+                m_state->moods().setMood(Bot::Watch, BotMood::Idle);
         });
 }
 

@@ -40,7 +40,10 @@ public:
     explicit CompetitorCompareStore(AppState &state, QObject *parent = nullptr);
 
     AppState *state() const { return m_state; }
-    QList<AppRow> rows() const { return m_state ? m_memory->rows.value(m_state->storefront()) : QList<AppRow>(); }
+    QList<AppRow> rows() const
+    {
+        return m_state ? m_memory->rows.value(m_state->navigation().storefront()) : QList<AppRow>();
+    }
     QList<AppRow> sortedRows() const { return sortOrder().sorted(rows()); }
     CompetitorSort sortOrder() const { return m_memory->sortOrder; }
     void setSortOrder(CompetitorSort order);

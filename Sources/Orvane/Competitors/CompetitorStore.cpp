@@ -6,7 +6,8 @@
 namespace Orvane {
 
 CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
-    : QObject(parent), m_state(&state), m_call(call ? std::move(call) : state.engineCaller())
+    : QObject(parent), m_state(&state),
+      m_call(call ? std::move(call) : state.gateway().engineCaller())
 {
 }
 

@@ -150,7 +150,7 @@ void CompetitorTimeline::render()
     if (m_fieldFilter)
         m_fieldFilter->setSelection(QVariant(store.field()));
     if (m_sync)
-        m_sync->setEnabled(!(m_state && m_state->syncing()));
+        m_sync->setEnabled(!(m_state && m_state->sync().syncing()));
 
     if (const std::optional<ScreenError> &error = store.error())
         m_banner->post(error->text, error->occurrence, [store = QPointer<CompetitorTimelineStore>(m_store)] {

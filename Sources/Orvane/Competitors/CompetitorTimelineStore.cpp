@@ -9,7 +9,7 @@ namespace {
 
 QString syncKey(const AppState &state)
 {
-    const std::optional<SyncSummary> &sync = state.lastSync();
+    const std::optional<SyncSummary> &sync = state.sync().lastSync();
     // Fractions included: two syncs within one second are still two syncs.
     return sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
                 : QStringLiteral("0");
@@ -74,7 +74,8 @@ QString CompetitorTimelineStore::loadKey() const
 {
     const AppState *app = state();
     return QStringList{QString::number(m_appID.value_or(m_selectedApp)), m_field,
-                       app ? app->storefront() : QString(), app ? syncKey(*app) : QStringLiteral("0")}
+                       app ? app->navigation().storefront() : QString(),
+                       app ? syncKey(*app) : QStringLiteral("0")}
         .join(u'|');
 }
 
@@ -141,17 +142,18 @@ void CompetitorTimelineStore::viewApp(const Event &event)
     if (!app)
         return;
     if (const std::optional<std::int64_t> id = event.appID) {
-        app->setDetailAppID(*id);
+        app->navigation().setDetailAppID(*id);
         return;
     }
     app->defaults()->set(QStringLiteral("competitorsTab"), JSONValue(QStringLiteral("Watchlist")));
-    app->setRoute(Route(Route::Competitors));
+    app->navigation().setRoute(Route(Route::Competitors));
 }
 
 CompetitorTimelineStore::Key CompetitorTimelineStore::key() const
 {
     const AppState *app = state();
-    return {m_appID.value_or(m_selectedApp), m_field, app ? app->storefront() : QString(),
+    return {m_appID.value_or(m_selectedApp), m_field,
+            app ? app->navigation().storefront() : QString(),
             app ? syncKey(*app) : QStringLiteral("0")};
 }
 

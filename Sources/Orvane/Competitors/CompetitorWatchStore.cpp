@@ -44,7 +44,7 @@ void CompetitorWatchStore::setSelection(std::optional<std::int64_t> id)
 {
     if (selection() == id || !m_state)
         return;
-    screen(m_state->storefront()).selection = id;
+    screen(m_state->navigation().storefront()).selection = id;
     notify();
 }
 
@@ -113,7 +113,8 @@ void CompetitorWatchStore::stateChanged()
     notify();
     if (m_loader.key() != ScreenKey::of(*m_state, true))
         beginLoad();
-    const SearchKey search{addText(), m_state->storefront(), m_state->selectedAppID().value_or(0)};
+    const SearchKey search{addText(), m_state->navigation().storefront(),
+                           m_state->selectedAppID().value_or(0)};
     if (m_search.key() != search)
         beginSearch();
 }
@@ -132,13 +133,13 @@ void CompetitorWatchStore::beginLoad()
     if (!m_state)
         return;
     const ScreenKey key = ScreenKey::of(*m_state, true);
-    m_state->setMood(Bot::Watch, BotMood::Working);
+    m_state->moods().setMood(Bot::Watch, BotMood::Working);
     m_loader.run(
         key, [state = QPointer(m_state)](ScreenKey key, CancellationToken) { return load(state, key); },
         [this, key](Loaded loaded) { applyLoad(key, std::move(loaded)); },
         [this](const QString &) {
             if (m_state)
-                m_state->setMood(Bot::Watch, BotMood::Idle);
+                m_state->moods().setMood(Bot::Watch, BotMood::Idle);
         });
 }
 
@@ -154,8 +155,8 @@ QCoro::Task<CompetitorWatchStore::Loaded> CompetitorWatchStore::load(QPointer<Ap
     if (!state || key.appID == 0)
         co_return out;
     try {
-        QCoro::Task<StoreDataAPI::SimilarApps> asking =
-            StoreDataAPI::similarApps(state->engineCaller(), {key.appID, key.storefront, true, 40});
+        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
+            state->gateway().engineCaller(), {key.appID, key.storefront, true, 40});
         const StoreDataAPI::SimilarApps answer = co_await asking;
         out.suggestions = readSuggestions(answer, QSet<std::int64_t>(out.ids.cbegin(), out.ids.cend()), key.appID);
     } catch (const CancellationError &) {
@@ -179,14 +180,16 @@ void CompetitorWatchStore::applyLoad(const ScreenKey &key, Loaded loaded)
     if (loaded.suggestionsFailure)
         m_loader.report(loaded.suggestionsFailure);
     if (m_state)
-        m_state->setMood(Bot::Watch, loaded.suggestionsFailure ? BotMood::Idle : BotMood::Done);
+        m_state->moods().setMood(Bot::Watch,
+                                 loaded.suggestionsFailure ? BotMood::Idle : BotMood::Done);
 }
 
 void CompetitorWatchStore::beginSearch()
 {
     if (!m_state)
         return;
-    const SearchKey key{addText(), m_state->storefront(), m_state->selectedAppID().value_or(0)};
+    const SearchKey key{addText(), m_state->navigation().storefront(),
+                        m_state->selectedAppID().value_or(0)};
     if (key.text.trimmed().size() < 2) {
         m_search.cancel();
         m_search.clearError();
@@ -214,8 +217,8 @@ QCoro::Task<QList<AppRow>> CompetitorWatchStore::search(QPointer<AppState> state
         throw CancellationError();
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    QCoro::Task<QList<AppRow>> finding =
-        StoreDataAPI::findApps(state->engineCaller(), {key.text.trimmed(), key.storefront}, token);
+    QCoro::Task<QList<AppRow>> finding = StoreDataAPI::findApps(
+        state->gateway().engineCaller(), {key.text.trimmed(), key.storefront}, token);
     const QList<AppRow> rows = co_await finding;
     QList<AppRow> found;
     for (const AppRow &row : rows) {
@@ -278,7 +281,7 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
     if (!self || !self->m_state)
         co_return;
     QPointer<AppState> state = self->m_state;
-    const QString storefront = state->storefront();
+    const QString storefront = state->navigation().storefront();
     // The removal lands in the storefront's memory even when the page has gone meanwhile.
     const std::shared_ptr<Memory> memory = self->m_memory;
     try {
@@ -300,15 +303,15 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
 void CompetitorWatchStore::openDetails(std::int64_t id)
 {
     if (m_state)
-        m_state->setDetailAppID(id);
+        m_state->navigation().setDetailAppID(id);
 }
 
 void CompetitorWatchStore::readReviews(std::int64_t id)
 {
     if (!m_state)
         return;
-    m_state->setReviewsAppRequest(id);
-    m_state->setRoute(Route(Route::Reviews));
+    m_state->navigation().setReviewsAppRequest(id);
+    m_state->navigation().setRoute(Route(Route::Reviews));
 }
 
 QString CompetitorWatchStore::footer(int count)

@@ -145,7 +145,10 @@ private:
     void beginLoad();
     void beginSearch();
     void applyLoad(const ScreenKey &key, Loaded loaded);
-    Screen screen() const { return m_state ? m_memory->storefronts.value(m_state->storefront()) : Screen{}; }
+    Screen screen() const
+    {
+        return m_state ? m_memory->storefronts.value(m_state->navigation().storefront()) : Screen{};
+    }
     Screen &screen(const QString &storefront) { return m_memory->storefronts[storefront]; }
     void notify() { m_notifier.notify(); }
     static QCoro::Task<Loaded> load(QPointer<AppState> state, ScreenKey key);

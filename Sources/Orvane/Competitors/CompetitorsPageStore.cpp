@@ -52,7 +52,8 @@ QString CompetitorsPageStore::subtitle() const
     if (!m_state)
         return {};
     const std::optional<SavedApp> app = m_state->selectedApp();
-    return subtitle(tab(), m_state->storefront(), app ? std::optional(app->name) : std::nullopt);
+    return subtitle(tab(), m_state->navigation().storefront(),
+                    app ? std::optional(app->name) : std::nullopt);
 }
 
 QString CompetitorsPageStore::subtitle(CompetitorsTab tab, const QString &storefront,

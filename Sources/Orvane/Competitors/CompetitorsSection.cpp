@@ -32,7 +32,7 @@ CompetitorsSection::CompetitorsSection(AppState &state, QWidget *parent)
     for (CompetitorsTab tab : CompetitorsTab::offered())
         options.tabs.append({tab.rawValue(), tab.title()});
     options.selection = m_store->tab().rawValue();
-    m_page = new SectionPage(std::move(options), &state, this);
+    m_page = new SectionPage(std::move(options), &state.moods(), this);
     m_page->titleLabel()->setObjectName(QStringLiteral("title"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

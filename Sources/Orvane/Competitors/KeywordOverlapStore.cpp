@@ -85,7 +85,7 @@ void KeywordOverlapStore::seeTitleIdeas()
     if (!m_state)
         return;
     m_state->defaults()->set(QStringLiteral("keywordsTab"), JSONValue(QStringLiteral("Optimize")));
-    m_state->setRoute(Route(Route::Keywords));
+    m_state->navigation().setRoute(Route(Route::Keywords));
 }
 
 void KeywordOverlapStore::stateChanged()
@@ -99,7 +99,7 @@ void KeywordOverlapStore::stateChanged()
 
 KeywordOverlapStore::Screen KeywordOverlapStore::screen() const
 {
-    return m_state ? m_memory->storefronts.value(m_state->storefront()) : Screen{};
+    return m_state ? m_memory->storefronts.value(m_state->navigation().storefront()) : Screen{};
 }
 
 void KeywordOverlapStore::beginLoad()
@@ -122,7 +122,7 @@ void KeywordOverlapStore::beginLoad()
             failed.priorities.clear();
             failed.analysisNote.reset();
             if (m_state)
-                m_state->setMood(Bot::Watch, BotMood::Idle);
+                m_state->moods().setMood(Bot::Watch, BotMood::Idle);
         });
 }
 
@@ -147,7 +147,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
         out.skipped = true;
         co_return out;
     }
-    state->setMood(Bot::Watch, BotMood::Thinking);
+    state->moods().setMood(Bot::Watch, BotMood::Thinking);
 
     QList<std::int64_t> ids = co_await state->competitorIDs();
     if (!state || token.isCancelled())
@@ -174,7 +174,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     if (key.appID != 0)
         request.targetAppID = key.appID;
     QCoro::Task<CompetitorsAPI::KeywordOverlapResult> comparing =
-        CompetitorsAPI::compareKeywordOverlap(state->engineCaller(), request, token);
+        CompetitorsAPI::compareKeywordOverlap(state->gateway().engineCaller(), request, token);
     const CompetitorsAPI::KeywordOverlapResult overlap = co_await std::move(comparing);
     if (!state || token.isCancelled())
         throw CancellationError();
@@ -219,12 +219,12 @@ void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
     shown.analysisNote.reset();
     shown.loadedKey.clear();
     if (overlap.needsMore) {
-        m_state->setMood(Bot::Watch, BotMood::Confused);
+        m_state->moods().setMood(Bot::Watch, BotMood::Confused);
         return;
     }
     if (overlap.candidates.isEmpty()) {
         shown.loadedKey = overlap.key;
-        m_state->setMood(Bot::Watch, BotMood::Done);
+        m_state->moods().setMood(Bot::Watch, BotMood::Done);
         return;
     }
     KeywordsAPI::BulkAnalysisRequest request{KeywordOverlap::analysisWords(overlap.candidates), key.storefront, 5};
@@ -233,7 +233,7 @@ void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
     request.includeChartPresence = true;
     m_analysis.run(
         key,
-        [engine = m_state->engineCaller(), request](ScreenKey, CancellationToken token)
+        [engine = m_state->gateway().engineCaller(), request](ScreenKey, CancellationToken token)
             -> QCoro::Task<std::optional<KeywordsAPI::BulkAnalysis>> {
             try {
                 QCoro::Task<KeywordsAPI::BulkAnalysis> checking =
@@ -246,8 +246,8 @@ void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
             }
             co_return std::nullopt;
         },
-        [this, key, candidates = overlap.candidates, loaded = overlap.key](
-            std::optional<KeywordsAPI::BulkAnalysis> bulk) {
+        [this, key, candidates = overlap.candidates,
+         loaded = overlap.key](std::optional<KeywordsAPI::BulkAnalysis> bulk) {
             Screen &checked = screen(key.storefront);
             if (bulk) {
                 checked.priorities = KeywordOverlap::enrich(candidates, KeywordsAPI::demandEstimates(*bulk));
@@ -257,7 +257,7 @@ void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
             }
             checked.loadedKey = loaded;
             if (m_state)
-                m_state->setMood(Bot::Watch, BotMood::Done);
+                m_state->moods().setMood(Bot::Watch, BotMood::Done);
         });
 }
 

@@ -33,9 +33,10 @@ QString NewCompetitorsStore::loadKey() const
     const AppState *app = state();
     if (!app)
         return {};
-    const std::optional<SyncSummary> &sync = app->lastSync();
-    return app->storefront() + u'|'
-           + (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3) : QStringLiteral("0"));
+    const std::optional<SyncSummary> &sync = app->sync().lastSync();
+    return app->navigation().storefront() + u'|' +
+           (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
+                 : QStringLiteral("0"));
 }
 
 void NewCompetitorsStore::start()
@@ -66,7 +67,7 @@ QCoro::Task<> NewCompetitorsStore::act(Candidate candidate, Action action)
 void NewCompetitorsStore::viewApp(const Candidate &candidate)
 {
     if (AppState *app = state())
-        app->setDetailAppID(candidate.appID.value_or(0));
+        app->navigation().setDetailAppID(candidate.appID.value_or(0));
 }
 
 NewCompetitorsStore::Key NewCompetitorsStore::key() const
@@ -74,8 +75,8 @@ NewCompetitorsStore::Key NewCompetitorsStore::key() const
     const AppState *app = state();
     if (!app)
         return {};
-    const std::optional<SyncSummary> &sync = app->lastSync();
-    return {app->storefront(), sync ? std::optional(sync->date) : std::nullopt};
+    const std::optional<SyncSummary> &sync = app->sync().lastSync();
+    return {app->navigation().storefront(), sync ? std::optional(sync->date) : std::nullopt};
 }
 
 Completion<> NewCompetitorsStore::load()
@@ -105,7 +106,7 @@ QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, C
 
     const Call call = self->call();
     const CompetitorsAPI::NewCompetitorActionRequest request{
-        *id, candidate.country.value_or(self->state()->storefront()), action};
+        *id, candidate.country.value_or(self->state()->navigation().storefront()), action};
     std::exception_ptr failure;
     try {
         QCoro::Task<> acting = CompetitorsAPI::newCompetitorAction(call, request);

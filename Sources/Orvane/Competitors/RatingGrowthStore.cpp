@@ -56,9 +56,10 @@ QString RatingGrowthStore::loadKey() const
     const AppState *app = state();
     if (!app)
         return {};
-    const std::optional<SyncSummary> &sync = app->lastSync();
-    return QString::number(m_appID) + u'|' + app->storefront() + u'|'
-           + (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3) : QStringLiteral("0"));
+    const std::optional<SyncSummary> &sync = app->sync().lastSync();
+    return QString::number(m_appID) + u'|' + app->navigation().storefront() + u'|' +
+           (sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
+                 : QStringLiteral("0"));
 }
 
 RatingGrowthStore::Key RatingGrowthStore::key() const
@@ -66,8 +67,9 @@ RatingGrowthStore::Key RatingGrowthStore::key() const
     const AppState *app = state();
     if (!app)
         return {m_appID, {}, std::nullopt};
-    const std::optional<SyncSummary> &sync = app->lastSync();
-    return {m_appID, app->storefront(), sync ? std::optional(sync->date) : std::nullopt};
+    const std::optional<SyncSummary> &sync = app->sync().lastSync();
+    return {m_appID, app->navigation().storefront(),
+            sync ? std::optional(sync->date) : std::nullopt};
 }
 
 void RatingGrowthStore::start()
@@ -87,13 +89,13 @@ void RatingGrowthStore::beginLoad()
     QPointer<AppState> app = state();
     if (!app)
         return;
-    app->setMood(Bot::Watch, BotMood::Working);
+    app->moods().setMood(Bot::Watch, BotMood::Working);
     m_loader.run(
         key(), [app, call = call()](Key key, CancellationToken token) { return load(app, call, key, token); },
         [this](QList<Signal> found) {
             m_signals = std::move(found);
             if (AppState *app = state())
-                app->setMood(Bot::Watch, BotMood::Done);
+                app->moods().setMood(Bot::Watch, BotMood::Done);
         });
 }
 

@@ -21,10 +21,10 @@ struct ScreenKey {
     static ScreenKey of(const AppState &state, bool withSync)
     {
         ScreenKey key;
-        key.storefront = state.storefront();
+        key.storefront = state.navigation().storefront();
         key.appID = state.selectedAppID().value_or(0);
-        if (withSync && state.lastSync())
-            key.syncSeconds = state.lastSync()->date.toSecsSinceEpoch();
+        if (withSync && state.sync().lastSync())
+            key.syncSeconds = state.sync().lastSync()->date.toSecsSinceEpoch();
         return key;
     }
 };

@@ -45,7 +45,8 @@ QString ProductProfileStore::key() const
 {
     if (!m_state)
         return {};
-    return QString::number(m_state->selectedAppID().value_or(0)) + u'|' + m_state->storefront();
+    return QString::number(m_state->selectedAppID().value_or(0)) + u'|' +
+           m_state->navigation().storefront();
 }
 
 std::optional<ProductProfileStore::Profile> ProductProfileStore::current() const
@@ -76,10 +77,11 @@ QCoro::Task<> ProductProfileStore::load(bool refresh)
 {
     Completion<> ended;
     if (m_state && m_state->selectedAppID()) {
-        const LoadKey loadKey{*m_state->selectedAppID(), m_state->storefront(), refresh};
+        const LoadKey loadKey{*m_state->selectedAppID(), m_state->navigation().storefront(),
+                              refresh};
         ended = m_loader.run(
             loadKey,
-            [engine = m_state->engineCaller()](LoadKey key, CancellationToken token)
+            [engine = m_state->gateway().engineCaller()](LoadKey key, CancellationToken token)
                 -> QCoro::Task<CompetitorsAPI::ProductProfileAnswer> {
                 const CompetitorsAPI::ProductProfileRequest request{key.appID, key.storefront, key.refresh};
                 QCoro::Task<CompetitorsAPI::ProductProfileAnswer> reading =
@@ -116,7 +118,8 @@ QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, D
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QPointer<AppState> state = self->m_state;
     QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving = CompetitorsAPI::updateProductProfile(
-        state->engineCaller(), saveRequest(state->selectedAppID().value_or(0), state->storefront(), draft));
+        state->gateway().engineCaller(),
+        saveRequest(state->selectedAppID().value_or(0), state->navigation().storefront(), draft));
     const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(saving);
     if (!self)
         co_return;

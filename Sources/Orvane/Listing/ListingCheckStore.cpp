@@ -27,13 +27,13 @@ ListingCheckStore::Key ListingCheckStore::loadKey() const
 {
     QString third;
     if (m_state && m_reload == Reload::OnRevision) {
-        third = QString::number(m_state->ascRevision());
+        third = QString::number(m_state->connections().ascRevision());
     } else if (m_state) {
-        const auto &sync = m_state->lastSync();
+        const auto &sync = m_state->sync().lastSync();
         third = sync ? QString::number(double(sync->date.toMSecsSinceEpoch()) / 1000.0, 'f', 3)
                      : QStringLiteral("0.0");
     }
-    return {m_app.id, m_state ? m_state->storefront() : QString(), third};
+    return {m_app.id, m_state ? m_state->navigation().storefront() : QString(), third};
 }
 
 QString ListingCheckStore::key() const
@@ -102,7 +102,8 @@ void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
                 co_return std::nullopt;
             // A failed check, or one without a score, leaves the strip as it is.
             try {
-                QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(state->engineCaller(), request);
+                QCoro::Task<ListingLint> checking =
+                    ListingAPI::lintDraft(state->gateway().engineCaller(), request);
                 co_return co_await std::move(checking);
             } catch (...) {
                 co_return std::nullopt;

@@ -60,7 +60,7 @@ void ListingHealthCard::seeAll()
     if (!state)
         return;
     state->defaults()->set(QStringLiteral("keywordsTab"), JSONValue(QStringLiteral("Optimize")));
-    state->setRoute(Route::Keywords);
+    state->navigation().setRoute(Route::Keywords);
 }
 
 QList<LintFindingRow *> ListingHealthCard::findingRows() const

@@ -11,9 +11,9 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
 {
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    const EngineCaller engine = state->engineCaller();
+    const EngineCaller engine = state->gateway().engineCaller();
     // The key of this check, read once at its start.
-    const QString locale = ListingLint::localeForStorefront(state->storefront());
+    const QString locale = ListingLint::localeForStorefront(state->navigation().storefront());
     const QString keywords = state->defaults()
                                  ->value(QStringLiteral("keywordField.") + QString::number(appID))
                                  .value_or(JSONValue())
@@ -52,7 +52,7 @@ void ListingLintLoader::fixWithAI(AppState &state, const SavedApp &app, const Li
             context, contextLabel(app.name, result.locale, finding.field)});
         chat->setComposerPrefill(ListingLint::chatPrompt(finding));
     }
-    state.setRoute(Route::Chat);
+    state.navigation().setRoute(Route::Chat);
 }
 
 } // namespace Orvane

@@ -90,12 +90,12 @@ void KeywordResearchStore::setDiscoveryPresented(bool presented)
 
 KeywordResearchStore::Places KeywordResearchStore::currentPlaces() const
 {
-    return Places{m_memory, m_state ? m_state->storefront() : QString()};
+    return Places{m_memory, m_state ? m_state->navigation().storefront() : QString()};
 }
 
 KeywordResearchStore::Screen KeywordResearchStore::screen() const
 {
-    return m_state ? m_memory->storefronts.value(m_state->storefront()) : Screen{};
+    return m_state ? m_memory->storefronts.value(m_state->navigation().storefront()) : Screen{};
 }
 
 void KeywordResearchStore::Memory::announce() const
@@ -116,7 +116,7 @@ KeywordResearchStore::Runs &KeywordResearchStore::Memory::runsOf(const QString &
 
 const KeywordResearchStore::Runs &KeywordResearchStore::runs() const
 {
-    return m_memory->runsOf(m_state ? m_state->storefront() : QString());
+    return m_memory->runsOf(m_state ? m_state->navigation().storefront() : QString());
 }
 
 bool KeywordResearchStore::Places::busy() const
@@ -223,10 +223,10 @@ void KeywordResearchStore::consumeRequest()
 {
     if (!m_state)
         return;
-    const std::optional<QString> request = m_state->keywordRequest();
+    const std::optional<QString> request = m_state->navigation().keywordRequest();
     if (!request)
         return;
-    m_state->setKeywordRequest(std::nullopt);
+    m_state->navigation().setKeywordRequest(std::nullopt);
     setQuery(*request);
     Async::detach(analyze());
 }
@@ -250,7 +250,7 @@ KeywordResearchStore::TrackedKey KeywordResearchStore::trackedKey() const
 {
     if (!m_state)
         return {};
-    return {m_state->selectedAppID().value_or(0), m_state->storefront()};
+    return {m_state->selectedAppID().value_or(0), m_state->navigation().storefront()};
 }
 
 void KeywordResearchStore::reloadTrackedIfKeyChanged()
@@ -276,7 +276,7 @@ QCoro::Task<> KeywordResearchStore::analyze()
     if (keyword.isEmpty() || target.busy())
         co_return;
 
-    state->setMood(Bot::Tune, BotMood::Thinking);
+    state->moods().setMood(Bot::Tune, BotMood::Thinking);
     target.write(&Screen::notice, std::optional<QString>());
     target.write(&Screen::bulk, QList<BulkRow>());
     target.write(&Screen::bulkCancelled, false);
@@ -284,7 +284,8 @@ QCoro::Task<> KeywordResearchStore::analyze()
 
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Analysis, {keyword}},
-        [target, engine = state->engineCaller(), clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
+        [target, engine = state->gateway().engineCaller(),
+         clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
             const QString keyword = run.keywords.front();
             // The three run side by side from here; a failed analysis abandons the suggestions.
             CancellationToken suggestionsWanted;
@@ -326,11 +327,11 @@ QCoro::Task<> KeywordResearchStore::analyze()
         },
         [state] {
             if (state)
-                state->setMood(Bot::Tune, BotMood::Done);
+                state->moods().setMood(Bot::Tune, BotMood::Done);
         },
         [state](const QString &) {
             if (state)
-                state->setMood(Bot::Tune, BotMood::Idle);
+                state->moods().setMood(Bot::Tune, BotMood::Idle);
         });
     co_await ended;
 }
@@ -467,8 +468,8 @@ QCoro::Task<> KeywordResearchStore::compareAll()
 
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Comparison, keywords},
-        [target, engine = state->engineCaller(), clock = m_clock, toasts = m_toasts](
-            Run run, CancellationToken token) -> QCoro::Task<> {
+        [target, engine = state->gateway().engineCaller(), clock = m_clock,
+         toasts = m_toasts](Run run, CancellationToken token) -> QCoro::Task<> {
             const auto requested = std::int64_t(run.keywords.size());
             KeywordsAPI::BulkAnalysisRequest request{run.keywords, target.storefront};
             request.batchKey = QString::fromUtf8(comparisonOperation);
@@ -514,7 +515,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
 void KeywordResearchStore::cancelComparison()
 {
     if (m_state)
-        m_state->cancelBatch(QString::fromUtf8(comparisonOperation));
+        m_state->gateway().cancelBatch(QString::fromUtf8(comparisonOperation));
 }
 
 // MARK: Competitor keyword ideas
@@ -553,7 +554,8 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
             if (!state)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
             QCoro::Task<KeywordsAPI::CompetitorKeywords> discovering =
-                KeywordsAPI::discoverCompetitorKeywords(state->engineCaller(), request, token);
+                KeywordsAPI::discoverCompetitorKeywords(state->gateway().engineCaller(), request,
+                                                        token);
             const KeywordsAPI::CompetitorKeywords answer = co_await discovering;
             if (token.isCancelled())
                 co_return;
@@ -590,7 +592,7 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
     if (!appID || keywords.isEmpty() || runs.running(Run::Kind::Comparison) || runs.running(Run::Kind::Tracking) ||
         !target.screen().trackingKeywords.isEmpty())
         co_return;
-    const QString storefront = state->storefront();
+    const QString storefront = state->navigation().storefront();
     const QPointer<ErrorToastCenter> toasts = m_toasts;
 
     target.write(&Screen::trackingKeywords, keywords);
@@ -643,7 +645,7 @@ void KeywordResearchStore::findCompetitorsInChat()
     const QString name = app ? app->name : QStringLiteral("my app");
     setDiscoveryPresented(false);
 
-    const QString storefront = m_state->storefront();
+    const QString storefront = m_state->navigation().storefront();
     const QString context = QStringLiteral("The user has no tracked competitors for ") + storefront +
                             QStringLiteral(". Find real competitors for ") + name +
                             QStringLiteral(" and offer to track them.");
@@ -658,7 +660,7 @@ void KeywordResearchStore::findCompetitorsInChat()
         chat->setPendingContext(ChatStore::PendingContext{context, label});
         chat->setComposerPrefill(request);
     }
-    m_state->setRoute(Route::Chat);
+    m_state->navigation().setRoute(Route::Chat);
 }
 
 void KeywordResearchStore::markChanged()

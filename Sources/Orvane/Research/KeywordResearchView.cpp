@@ -122,7 +122,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     body->setSpacing(spacing);
     m_summary = new KeywordSummaryView(m_body);
     body->addWidget(m_summary);
-    m_ranking = new RankingAppsView(state, m_body);
+    m_ranking = new RankingAppsView(state.navigation(), m_body);
     auto *rankingPanel =
         new Panel(QStringLiteral("Estimated search order"), nullptr, false, m_ranking, m_body);
     m_suggestions = new SuggestionsPanel(*m_store, m_onShowTracking, m_body);

@@ -93,14 +93,15 @@ KeywordsPage::KeywordsPage(AppState &state, ErrorToastCenter &toasts, QWidget *p
 
     SectionPage::Options options;
     options.title = QString::fromUtf8(title);
-    options.subtitle = subtitle(tab(), state.storefront(),
-                                state.selectedApp() ? std::optional(state.selectedApp()->name) : std::nullopt);
+    options.subtitle =
+        subtitle(tab(), state.navigation().storefront(),
+                 state.selectedApp() ? std::optional(state.selectedApp()->name) : std::nullopt);
     options.bot = Bot::Tune;
     options.trailing = m_header;
     for (KeywordsTab::Main main : KeywordsTab::mainTabs())
         options.tabs.append({KeywordsTab::title(main), KeywordsTab::title(main)});
     options.selection = KeywordsTab::title(tab().mainSelection());
-    m_page = new SectionPage(std::move(options), &state, this);
+    m_page = new SectionPage(std::move(options), &state.moods(), this);
     // The name the shell's other screens give their title too.
     m_page->titleLabel()->setObjectName(QStringLiteral("title"));
     m_header->setVisible(tab() == KeywordsTab::Tracking);
@@ -189,7 +190,7 @@ void KeywordsPage::appear()
     if (m_defaults)
         KeywordsTab::repair(*m_defaults);
     // A keyword handed over before the page came on screen opens research.
-    m_seenRequest = m_state->keywordRequest();
+    m_seenRequest = m_state->navigation().keywordRequest();
     if (m_seenRequest)
         setTab(KeywordsTab::Discover);
     render();
@@ -199,7 +200,7 @@ void KeywordsPage::requestsChanged()
 {
     if (!m_state)
         return;
-    const std::optional<QString> request = m_state->keywordRequest();
+    const std::optional<QString> request = m_state->navigation().keywordRequest();
     const bool handedOver = request && request != m_seenRequest;
     m_seenRequest = request;
     if (handedOver && m_appeared)
@@ -215,8 +216,8 @@ void KeywordsPage::render()
     const std::optional<SavedApp> app = m_state->selectedApp();
 
     m_page->setSelection(KeywordsTab::title(kind));
-    m_page->subtitleLabel()->setText(
-        subtitle(current, m_state->storefront(), app ? std::optional(app->name) : std::nullopt));
+    m_page->subtitleLabel()->setText(subtitle(current, m_state->navigation().storefront(),
+                                              app ? std::optional(app->name) : std::nullopt));
     m_header->setVisible(current == KeywordsTab::Tracking);
     m_header->refresh();
 

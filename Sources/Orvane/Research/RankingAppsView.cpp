@@ -6,7 +6,7 @@
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/ResearchText.h"
-#include "State/AppState.h"
+#include "State/AppNavigation.h"
 #include "Support/Format.h"
 
 #include <QHBoxLayout>
@@ -114,8 +114,8 @@ QList<RankingAppsView::Row> RankingAppsView::rows(const KeywordsAPI::KeywordAnal
     return rows;
 }
 
-RankingAppsView::RankingAppsView(AppState &state, QWidget *parent)
-    : QWidget(parent), m_state(&state)
+RankingAppsView::RankingAppsView(AppNavigation &navigation, QWidget *parent)
+    : QWidget(parent), m_navigation(&navigation)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -153,9 +153,9 @@ QWidget *RankingAppsView::makeRow(const Row &entry, QWidget *parent) const
     const std::optional<std::int64_t> appID = entry.appID;
     auto *line = new TableRow(
         6,
-        [state = m_state, appID] {
-            if (state && appID)
-                state->setDetailAppID(*appID);
+        [navigation = m_navigation, appID] {
+            if (navigation && appID)
+                navigation->setDetailAppID(*appID);
         },
         parent);
     line->add(

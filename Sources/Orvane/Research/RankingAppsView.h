@@ -14,7 +14,7 @@
 
 namespace Orvane {
 
-class AppState;
+class AppNavigation;
 
 // The apps the store returns for an analysed keyword, in the engine's order: position, app,
 // how the keyword meets the title, rating and rating count. A double-click on a row opens the
@@ -53,7 +53,8 @@ public:
     static QList<Row> rows(const KeywordsAPI::KeywordAnalysis &analysis);
     static QString note();
 
-    explicit RankingAppsView(AppState &state, QWidget *parent = nullptr);
+    // A row opens its app's detail through `navigation`.
+    explicit RankingAppsView(AppNavigation &navigation, QWidget *parent = nullptr);
 
     void setAnalysis(const KeywordsAPI::KeywordAnalysis &analysis);
     const QList<Row> &shownRows() const { return m_shown; }
@@ -63,7 +64,7 @@ public:
 private:
     QWidget *makeRow(const Row &row, QWidget *parent) const;
 
-    QPointer<AppState> m_state;
+    QPointer<AppNavigation> m_navigation;
     std::unique_ptr<RowStack<Row>> m_rows;
     QList<Row> m_shown;
 };

@@ -37,8 +37,8 @@ SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordResearchStore &
     if (const AppState *state = store.state()) {
         if (const std::optional<SavedApp> app = state->selectedApp())
             input.appName = app->name;
-        input.storefront = state->storefront();
-        const auto &progress = state->batchProgress();
+        input.storefront = state->navigation().storefront();
+        const auto &progress = state->sync().batchProgress();
         if (const auto found =
                 progress.find(QString::fromUtf8(KeywordResearchStore::comparisonOperation));
             found != progress.end())

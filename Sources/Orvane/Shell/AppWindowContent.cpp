@@ -78,7 +78,7 @@ AppWindowContent::AppWindowContent(AppState &root, std::shared_ptr<UserDefaults>
     // So a user who never completed the first-run flow sees it at every launch until it is done.
     m_tourActive = shouldAutoShowTour(m_environment, storedFlag(m_standard, tourCompleteKey));
     connect(&root, &AppState::changed, this, &AppWindowContent::refresh);
-    m_current = screen(showTour(), root.appTourActive(), m_environment);
+    m_current = screen(showTour(), root.navigation().appTourActive(), m_environment);
     m_widget = make(m_current);
     m_stack->addWidget(m_widget);
     refresh();
@@ -86,7 +86,7 @@ AppWindowContent::AppWindowContent(AppState &root, std::shared_ptr<UserDefaults>
 
 bool AppWindowContent::showTour() const
 {
-    return m_tourActive || (m_root && m_root->tourRequested());
+    return m_tourActive || (m_root && m_root->navigation().tourRequested());
 }
 
 void AppWindowContent::finishTour()
@@ -96,7 +96,7 @@ void AppWindowContent::finishTour()
         m_standard->set(integrationOnboardingCompleteKey, JSONValue(true));
     }
     if (m_root)
-        m_root->setTourRequested(false);
+        m_root->navigation().setTourRequested(false);
     m_tourActive = false;
     refresh();
 }
@@ -106,7 +106,7 @@ void AppWindowContent::finishAppTour()
     if (m_standard)
         m_standard->set(appTourVisitedKey, JSONValue(true));
     if (m_root)
-        m_root->setAppTourActive(false);
+        m_root->navigation().setAppTourActive(false);
     refresh();
 }
 
@@ -126,7 +126,8 @@ void AppWindowContent::refresh()
         return;
     if (m_root->upgradeProblem())
         m_upgradeBanner.post(*m_root->upgradeProblem());
-    const WindowScreen next = screen(showTour(), m_root->appTourActive(), m_environment);
+    const WindowScreen next =
+        screen(showTour(), m_root->navigation().appTourActive(), m_environment);
     if (next == m_current)
         return;
     QWidget *old = m_widget;

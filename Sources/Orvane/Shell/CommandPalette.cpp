@@ -169,24 +169,24 @@ void CommandPalette::run(const Command &command, AppState &state)
     using Action = Command::Action;
     switch (command.action) {
     case Action::OpenApp:
-        state.setDetailAppID(command.appID);
+        state.navigation().setDetailAppID(command.appID);
         break;
     case Action::SearchAppStore:
         // The request setters keep the request in the state's suite until a screen takes it.
-        state.setDiscoverRequest(command.text);
-        state.setRoute(Route::Research);
+        state.navigation().setDiscoverRequest(command.text);
+        state.navigation().setRoute(Route::Research);
         break;
     case Action::AnalyzeKeyword:
-        state.setKeywordRequest(command.text);
-        state.setRoute(Route::Keywords);
+        state.navigation().setKeywordRequest(command.text);
+        state.navigation().setRoute(Route::Keywords);
         break;
     case Action::ValidateIdea:
-        state.setValidateRequest(command.text);
-        state.setRoute(Route::Opportunities);
+        state.navigation().setValidateRequest(command.text);
+        state.navigation().setRoute(Route::Opportunities);
         break;
     case Action::GoTo:
         if (command.route)
-            state.setRoute(*command.route);
+            state.navigation().setRoute(*command.route);
         break;
     case Action::SyncNow:
         Async::detach(state.syncNow());

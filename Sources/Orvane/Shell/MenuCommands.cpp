@@ -46,7 +46,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     m_settings->setMenuRole(QAction::NoRole);
     connect(m_settings, &QAction::triggered, this, [this, &window] {
         if (m_root)
-            m_root->setRoute(Route::Settings);
+            m_root->navigation().setRoute(Route::Settings);
         window.raise();
         window.activateWindow();
     });
@@ -61,7 +61,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     m_palette->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     connect(m_palette, &QAction::triggered, this, [this] {
         if (m_root)
-            m_root->setPaletteVisible(true);
+            m_root->navigation().setPaletteVisible(true);
     });
     m_syncNow = file->addAction(QStringLiteral("Sync Now"));
     m_syncNow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -81,7 +81,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this, [this, route = item.route] {
             if (m_root)
-                m_root->setRoute(route);
+                m_root->navigation().setRoute(route);
         });
         m_go.append(action);
     }

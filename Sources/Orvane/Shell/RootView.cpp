@@ -69,13 +69,13 @@ DetailContent DetailContent::of(AppState &root)
         detail.kind = Kind::EngineMissing;
     } else if (AppState *app = root.appContext()) {
         detail.kind = Kind::Feature;
-        detail.route = root.route().value_or(Route::Overview);
+        detail.route = root.navigation().route().value_or(Route::Overview);
         detail.state = app;
         if (app->workspace())
             detail.appID = app->workspace()->appID();
-    } else if (worksWithoutApp(root.route())) {
+    } else if (worksWithoutApp(root.navigation().route())) {
         detail.kind = Kind::Feature;
-        detail.route = root.route().value_or(Route::Overview);
+        detail.route = root.navigation().route().value_or(Route::Overview);
     } else {
         detail.kind = root.myApps().isEmpty() ? Kind::AddApp : Kind::SelectApp;
     }
@@ -141,8 +141,8 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
                                 Theme::metrics().spacing.l, Theme::metrics().spacing.m);
     toolbar->setSpacing(Theme::metrics().spacing.m);
     toolbar->addStretch(1);
-    m_storefront = new ToolbarStorefrontPicker(root.storefront(), m_column);
-    m_storefront->bind(root);
+    m_storefront = new ToolbarStorefrontPicker(root.navigation().storefront(), m_column);
+    m_storefront->bind(root.navigation());
     toolbar->addWidget(m_storefront);
     m_sync = new HButton(QStringLiteral("Sync"), HButton::Kind::Secondary, m_column);
     m_sync->setSymbol(Icon::ArrowClockwise);
@@ -203,8 +203,8 @@ void RootView::refresh()
         showDetail(detail);
 
     AppState *app = root.appContext();
-    m_sync->setLoading(app && app->syncing());
-    m_sync->setEnabled(app && !app->syncing() && app->hasEngine());
+    m_sync->setLoading(app && app->sync().syncing());
+    m_sync->setEnabled(app && !app->sync().syncing() && app->gateway().hasEngine());
     refreshSheets();
 }
 
@@ -245,16 +245,16 @@ void RootView::refreshSheets()
     AppState &root = *m_root;
     AppState &target = root.appContext() ? *root.appContext() : root;
 
-    if (root.paletteVisible() && !m_palette) {
+    if (root.navigation().paletteVisible() && !m_palette) {
         m_palette = new CommandPalette(target, window());
         m_palette->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_palette, &QDialog::finished, this, [this] {
             m_palette.clear();
             if (m_root)
-                m_root->setPaletteVisible(false);
+                m_root->navigation().setPaletteVisible(false);
         });
         m_palette->open();
-    } else if (!root.paletteVisible() && m_palette && m_palette->isVisible()) {
+    } else if (!root.navigation().paletteVisible() && m_palette && m_palette->isVisible()) {
         m_palette->reject();
     }
 
@@ -268,21 +268,22 @@ void RootView::refreshSheets()
         old->close();
         old->deleteLater();
     };
-    if (root.chatControls()) {
-        const std::pair key{root.chatControls()->rawValue(), root.selectedAppID()};
+    if (root.navigation().chatControls()) {
+        const std::pair key{root.navigation().chatControls()->rawValue(), root.selectedAppID()};
         if (!m_chatControls || m_chatControlsKey != key) {
             closeQuietly(m_chatControls);
             m_chatControlsKey = key;
-            m_chatControls = AppFeatureContent::chatControlsSheet(*root.chatControls(), target, window());
+            m_chatControls = AppFeatureContent::chatControlsSheet(*root.navigation().chatControls(),
+                                                                  target, window());
             connect(m_chatControls, &QDialog::finished, this, [this] {
                 if (m_chatControls)
                     m_chatControls->deleteLater();
                 m_chatControls.clear();
                 m_chatControlsKey.reset();
                 if (m_root && m_root->appContext())
-                    m_root->appContext()->setChatControls(std::nullopt);
+                    m_root->appContext()->navigation().setChatControls(std::nullopt);
                 if (m_root)
-                    m_root->setChatControls(std::nullopt);
+                    m_root->navigation().setChatControls(std::nullopt);
             });
             m_chatControls->open();
         }
@@ -291,11 +292,12 @@ void RootView::refreshSheets()
         m_chatControlsKey.reset();
     }
 
-    if (root.detailAppID()) {
-        if (!m_appDetail || m_appDetailID != root.detailAppID()) {
+    if (root.navigation().detailAppID()) {
+        if (!m_appDetail || m_appDetailID != root.navigation().detailAppID()) {
             closeQuietly(m_appDetail);
-            m_appDetailID = root.detailAppID();
-            m_appDetail = AppFeatureContent::appDetailSheet(*root.detailAppID(), target, window());
+            m_appDetailID = root.navigation().detailAppID();
+            m_appDetail = AppFeatureContent::appDetailSheet(*root.navigation().detailAppID(),
+                                                            target, window());
             connect(m_appDetail, &QDialog::finished, this, [this] {
                 if (m_appDetail)
                     m_appDetail->deleteLater();
@@ -305,9 +307,9 @@ void RootView::refreshSheets()
                 // the root would leave it set there, and asking for the same app again would
                 // change nothing and open nothing.
                 if (m_root && m_root->appContext())
-                    m_root->appContext()->setDetailAppID(std::nullopt);
+                    m_root->appContext()->navigation().setDetailAppID(std::nullopt);
                 if (m_root)
-                    m_root->setDetailAppID(std::nullopt);
+                    m_root->navigation().setDetailAppID(std::nullopt);
             });
             m_appDetail->open();
         }

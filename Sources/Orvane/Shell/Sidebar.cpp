@@ -239,7 +239,7 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
             QWidget *icon = nullptr;
             if (entry.bot) {
                 auto *bot = new SectionBot(root.moods(), *entry.bot, 18, false,
-                                           root.route() == entry.route);
+                                           root.navigation().route() == entry.route);
                 m_mascots.emplace(entry.route, bot->botView());
                 icon = bot;
             } else {
@@ -249,7 +249,7 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
             row->setObjectName(QStringLiteral("sidebar.") + entry.id);
             connect(row, &QAbstractButton::clicked, this, [this, route = entry.route] {
                 if (m_root)
-                    m_root->setRoute(route);
+                    m_root->navigation().setRoute(route);
             });
             m_rows.emplace(entry.route, row);
             m_list->addWidget(row);
@@ -289,7 +289,7 @@ void Sidebar::refresh()
 {
     if (!m_root)
         return;
-    const std::optional<Route> current = m_root->route();
+    const std::optional<Route> current = m_root->navigation().route();
     for (const auto &[route, row] : m_rows)
         row->setSelected(isSelected(route, current));
     // A mascot follows its bot's mood events by itself and nudges while its screen is shown.

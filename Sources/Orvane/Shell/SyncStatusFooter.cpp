@@ -62,12 +62,13 @@ private:
 SyncFooterStatus SyncFooterStatus::of(const AppState &state, const QDateTime &now)
 {
     SyncFooterStatus status;
-    status.showsButton = !state.syncing();
-    status.buttonEnabled = state.hasEngine();
-    status.buttonTooltip = state.syncError() ? QStringLiteral("Retry sync") : QStringLiteral("Sync now");
+    status.showsButton = !state.sync().syncing();
+    status.buttonEnabled = state.gateway().hasEngine();
+    status.buttonTooltip =
+        state.sync().syncError() ? QStringLiteral("Retry sync") : QStringLiteral("Sync now");
 
-    const auto progress = state.batchProgress().find(syncKey);
-    if (state.syncing() && progress != state.batchProgress().end()) {
+    const auto progress = state.sync().batchProgress().find(syncKey);
+    if (state.sync().syncing() && progress != state.sync().batchProgress().end()) {
         status.kind = Kind::Progress;
         status.value = double(progress->second.done);
         status.total = double(std::max<std::int64_t>(progress->second.total, 1));
@@ -75,19 +76,20 @@ SyncFooterStatus SyncFooterStatus::of(const AppState &state, const QDateTime &no
                           .arg(progress->second.done)
                           .arg(progress->second.total)
                           .arg(progress->second.message);
-    } else if (state.syncing()) {
+    } else if (state.sync().syncing()) {
         status.kind = Kind::Syncing;
         status.text = QStringLiteral("Syncing…");
-    } else if (state.syncError()) {
+    } else if (state.sync().syncError()) {
         status.kind = Kind::Failed;
         status.text = QStringLiteral("Sync failed");
-        status.tooltip = *state.syncError();
-    } else if (state.pendingRankChecks() >= 1) {
+        status.tooltip = *state.sync().syncError();
+    } else if (state.sync().pendingRankChecks() >= 1) {
         status.kind = Kind::CheckingRanks;
         status.text = QStringLiteral("Checking ranks…");
-    } else if (state.lastSync()) {
+    } else if (state.sync().lastSync()) {
         status.kind = Kind::Synced;
-        status.text = QStringLiteral("Synced ") + Format::relative(state.lastSync()->date, now);
+        status.text =
+            QStringLiteral("Synced ") + Format::relative(state.sync().lastSync()->date, now);
     } else {
         status.kind = Kind::NotSynced;
         status.text = QStringLiteral("Not synced yet");
@@ -132,7 +134,7 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     m_cancel->setControlSize(ControlSize::Small);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_state)
-            m_state->cancelBatch(syncKey);
+            m_state->gateway().cancelBatch(syncKey);
     });
     auto *cancelRow = new QHBoxLayout;
     cancelRow->setContentsMargins(0, 0, 0, 0);

@@ -106,8 +106,8 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
                                                       : std::nullopt)
         navigation.m_route = known;
     else
-        navigation.m_route = owner ? owner->route().value_or(Route::Overview)
-                                   : Route(Route::Overview);
+        navigation.m_route =
+            owner ? owner->navigation().route().value_or(Route::Overview) : Route(Route::Overview);
 
     navigation.m_storefront = storedText(load(storefrontKey)).value_or(QStringLiteral("US"));
 
@@ -186,11 +186,11 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
     if (owner)
         return;
 
-    if (!m_demo && engineLocator() && m_host.updater)
+    if (!m_demo && gateway().engineLocator() && m_host.updater)
         m_host.updater->setStopEngine(
             [state = QPointer<AppState>(this)] { return stopEnginesOf(state); });
     activateWorkspace();
-    if (engineLocator())
+    if (gateway().engineLocator())
         Async::detach(refreshMissingIcons(QPointer<AppState>(this)));
 }
 
@@ -337,11 +337,11 @@ void AppState::navigationWritten(AppNavigation::Field field, bool differed)
         break;
     case Field::ChatControls:
         if (m_hasOwner && m_owner && m_owner->m_appContext == this)
-            m_owner->setChatControls(chatControls());
+            m_owner->navigation().setChatControls(navigation().chatControls());
         break;
     case Field::DetailAppID:
         if (m_hasOwner && m_owner && m_owner->m_appContext == this)
-            m_owner->setDetailAppID(detailAppID());
+            m_owner->navigation().setDetailAppID(navigation().detailAppID());
         break;
     case Field::Place:
     case Field::Request:
@@ -353,20 +353,23 @@ void AppState::routeDidChange()
 {
     // The route as it is now, which after the chat sheet's redirect is the chat.
     if (m_hasOwner) {
-        if (m_owner && m_owner->m_appContext == this && m_owner->route() != route())
-            m_owner->setRoute(route());
-    } else if (m_appContext && m_appContext->route() != route()) {
-        m_appContext->setRoute(route());
+        if (m_owner && m_owner->m_appContext == this &&
+            m_owner->navigation().route() != navigation().route())
+            m_owner->navigation().setRoute(navigation().route());
+    } else if (m_appContext && m_appContext->navigation().route() != navigation().route()) {
+        m_appContext->navigation().setRoute(navigation().route());
     }
 }
 
 void AppState::storefrontDidChange()
 {
     if (m_hasOwner) {
-        if (m_owner && m_owner->m_appContext == this && m_owner->storefront() != storefront())
-            m_owner->setStorefront(storefront());
-    } else if (m_appContext && m_appContext->storefront() != storefront()) {
-        m_appContext->setStorefront(storefront());
+        if (m_owner && m_owner->m_appContext == this &&
+            m_owner->navigation().storefront() != navigation().storefront())
+            m_owner->navigation().setStorefront(navigation().storefront());
+    } else if (m_appContext &&
+               m_appContext->navigation().storefront() != navigation().storefront()) {
+        m_appContext->navigation().setStorefront(navigation().storefront());
     }
 }
 
@@ -377,8 +380,8 @@ void AppState::openChatControls(ChatControlFeature feature)
             m_owner->openChatControls(feature);
         return;
     }
-    setRoute(Route::Chat);
-    setChatControls(feature);
+    navigation().setRoute(Route::Chat);
+    navigation().setChatControls(feature);
 }
 
 void AppState::beginAddingApp()
@@ -389,8 +392,8 @@ void AppState::beginAddingApp()
         return;
     }
     setSelectedAppID(std::nullopt);
-    setAddingApp(true);
-    setRoute(Route::Overview);
+    navigation().setAddingApp(true);
+    navigation().setRoute(Route::Overview);
 }
 
 void AppState::replayTour()
@@ -400,8 +403,8 @@ void AppState::replayTour()
             m_owner->replayTour();
         return;
     }
-    setRoute(Route::Overview);
-    setTourRequested(true);
+    navigation().setRoute(Route::Overview);
+    navigation().setTourRequested(true);
 }
 
 void AppState::startAppTour()
@@ -414,7 +417,7 @@ void AppState::startAppTour()
     // No tour inside the tour.
     if (m_demo)
         return;
-    setAppTourActive(true);
+    navigation().setAppTourActive(true);
 }
 
 // MARK: Apps and activation
@@ -456,15 +459,15 @@ void AppState::activateWorkspace()
 {
     if (m_hasOwner)
         return;
-    setChatControls(std::nullopt);
-    setDetailAppID(std::nullopt);
+    navigation().setChatControls(std::nullopt);
+    navigation().setDetailAppID(std::nullopt);
 
     const std::optional<SavedApp> app = selectedApp();
     if (!app) {
         assign(m_appContext, QPointer<AppState>(), Change::Apps);
         return;
     }
-    setAddingApp(false);
+    navigation().setAddingApp(false);
 
     AppState *child = nullptr;
     if (auto found = m_contexts.find(app->id); found != m_contexts.end()) {
@@ -487,11 +490,11 @@ void AppState::activateWorkspace()
         chat->refreshKeys();
         chat->restoreChoice();
     }
-    child->setStorefront(storefront());
+    child->navigation().setStorefront(navigation().storefront());
     assign(m_appContext, QPointer<AppState>(child), Change::Apps);
     // Each app reopens on the screen it was last left on; the storefront is the same for all.
-    if (route() != child->route())
-        setRoute(child->route());
+    if (navigation().route() != child->navigation().route())
+        navigation().setRoute(child->navigation().route());
 }
 
 void AppState::addMyApp(SavedApp app)
@@ -539,7 +542,7 @@ void AppState::removeMyApp(std::int64_t id)
         QMetaObject::invokeMethod(
             child,
             [child] {
-                if (EngineClient *client = child->existingEngine())
+                if (EngineClient *client = child->gateway().existingEngine())
                     client->shutdown();
                 child->deleteLater();
             },

@@ -59,9 +59,9 @@ class BackgroundSync;
 // `credentialWarning`, the last once the secret file has been opened after creation.
 //
 // Its roles are objects of their own, each with its own `changed()`: navigation(), sync(),
-// moods(), connections(), ideas(), gateway(). What a screen needs it can be given alone; the
-// state's own setters below are the same writes. The root and the children, the apps, the
-// selection and the problems found at creation stay here.
+// moods(), connections(), ideas(), gateway(); screens read and write them there, and what a
+// screen needs it can be given alone. The root and the children, the apps, the selection and
+// the problems found at creation stay here.
 //
 // Main thread only. Setters apply their rules at once (persistence, mirroring, activation);
 // `changed` reports what differs, once per event-loop turn, for those that follow it all.
@@ -162,59 +162,16 @@ public:
     SavedIdeas &ideas() const { return *m_ideas; }
     EngineGateway &gateway() const { return *m_gateway; }
 
-    // MARK: Navigation and requests (kept in navigation())
-
-    const std::optional<Route> &route() const { return m_navigation->route(); }
-    void setRoute(std::optional<Route> route) { m_navigation->setRoute(route); }
-    const std::optional<ChatControlFeature> &chatControls() const
-    {
-        return m_navigation->chatControls();
-    }
-    void setChatControls(std::optional<ChatControlFeature> feature)
-    {
-        m_navigation->setChatControls(feature);
-    }
-    const std::optional<std::int64_t> &detailAppID() const { return m_navigation->detailAppID(); }
-    void setDetailAppID(std::optional<std::int64_t> id) { m_navigation->setDetailAppID(id); }
-    bool addingApp() const { return m_navigation->addingApp(); }
-    void setAddingApp(bool adding) { m_navigation->setAddingApp(adding); }
-    bool paletteVisible() const { return m_navigation->paletteVisible(); }
-    void setPaletteVisible(bool visible) { m_navigation->setPaletteVisible(visible); }
-    const QString &storefront() const { return m_navigation->storefront(); }
-    void setStorefront(QString storefront) { m_navigation->setStorefront(std::move(storefront)); }
+    // MARK: Navigation (kept in navigation())
 
     void openChatControls(ChatControlFeature feature);
     void beginAddingApp();
     void replayTour();
     void startAppTour();
-    bool tourRequested() const { return m_navigation->tourRequested(); }
-    void setTourRequested(bool requested) { m_navigation->setTourRequested(requested); }
-    bool appTourActive() const { return m_navigation->appTourActive(); }
-    void setAppTourActive(bool active) { m_navigation->setAppTourActive(active); }
-    const std::optional<QString> &tourSection() const { return m_navigation->tourSection(); }
-    void setTourSection(std::optional<QString> section)
-    {
-        m_navigation->setTourSection(std::move(section));
-    }
-    const std::optional<QString> &settingsAnchor() const
-    {
-        return m_navigation->settingsAnchor();
-    }
-    void setSettingsAnchor(std::optional<QString> anchor)
-    {
-        m_navigation->setSettingsAnchor(std::move(anchor));
-    }
 
-    // Requests a screen takes up when shown: it reads one, clears it and acts on it. The text
-    // requests and reviewsAppRequest are kept in the state's suite until cleared.
-    const std::optional<QString> &discoverRequest() const
-    {
-        return m_navigation->discoverRequest();
-    }
-    void setDiscoverRequest(std::optional<QString> request)
-    {
-        m_navigation->setDiscoverRequest(std::move(request));
-    }
+    // Still read by stores that have not moved to the roles yet.
+    const QString &storefront() const { return m_navigation->storefront(); }
+    void setRoute(std::optional<Route> route) { m_navigation->setRoute(route); }
     const std::optional<QString> &keywordRequest() const
     {
         return m_navigation->keywordRequest();
@@ -222,46 +179,6 @@ public:
     void setKeywordRequest(std::optional<QString> request)
     {
         m_navigation->setKeywordRequest(std::move(request));
-    }
-    const std::optional<QString> &developerRequest() const
-    {
-        return m_navigation->developerRequest();
-    }
-    void setDeveloperRequest(std::optional<QString> request)
-    {
-        m_navigation->setDeveloperRequest(std::move(request));
-    }
-    const std::optional<QString> &validateRequest() const
-    {
-        return m_navigation->validateRequest();
-    }
-    void setValidateRequest(std::optional<QString> request)
-    {
-        m_navigation->setValidateRequest(std::move(request));
-    }
-    const std::optional<std::int64_t> &reviewsAppRequest() const
-    {
-        return m_navigation->reviewsAppRequest();
-    }
-    void setReviewsAppRequest(std::optional<std::int64_t> request)
-    {
-        m_navigation->setReviewsAppRequest(request);
-    }
-    const std::optional<ListingImpactRequest> &listingImpactRequest() const
-    {
-        return m_navigation->listingImpactRequest();
-    }
-    void setListingImpactRequest(std::optional<ListingImpactRequest> request)
-    {
-        m_navigation->setListingImpactRequest(std::move(request));
-    }
-    const std::optional<QString> &integrationRequest() const
-    {
-        return m_navigation->integrationRequest();
-    }
-    void setIntegrationRequest(std::optional<QString> request)
-    {
-        m_navigation->setIntegrationRequest(std::move(request));
     }
 
     // MARK: Apps
@@ -321,90 +238,18 @@ public:
                                 std::int64_t appID);
     QCoro::Task<> untrack(QString keyword, std::int64_t appID);
 
-    // MARK: Sync, moods, connections
+    // MARK: Sync and connections
 
     // Sync Now: on the root, the current child's; on a child, the watch sync of its app as the
     // batch "sync", then its summary, moods and finished-workflow notifications. Never throws:
     // a failure ends as `syncError` and a toast with a retry.
     QCoro::Task<> syncNow();
 
+    // Still read by stores that have not moved to the roles yet.
     const std::optional<SyncSummary> &lastSync() const { return m_sync->lastSync(); }
-    // Saved under "lastSync".
-    void setLastSync(std::optional<SyncSummary> summary) { m_sync->setLastSync(std::move(summary)); }
-    bool syncing() const { return m_sync->syncing(); }
-    void setSyncing(bool syncing) { m_sync->setSyncing(syncing); }
-    const std::optional<QString> &syncError() const { return m_sync->syncError(); }
-    void setSyncError(std::optional<QString> error) { m_sync->setSyncError(std::move(error)); }
     std::int64_t pendingRankChecks() const { return m_sync->pendingRankChecks(); }
-    void setPendingRankChecks(std::int64_t count) { m_sync->setPendingRankChecks(count); }
-    const std::unordered_map<Bot, MoodEvent> &botMoods() const { return m_moods->moods(); }
-    // The one way to set a mascot's mood; every call is a new event.
     void setMood(Bot bot, BotMood mood) { m_moods->setMood(bot, mood); }
-    const std::map<QString, BatchProgress> &batchProgress() const
-    {
-        return m_sync->batchProgress();
-    }
-    const BatchOperationRegistry &batchOperations() const { return m_sync->batchOperations(); }
-    const QList<SavedIdea> &savedIdeas() const { return m_ideas->ideas(); }
-    // Saved under "savedIdeas".
-    void setSavedIdeas(QList<SavedIdea> ideas) { m_ideas->setIdeas(std::move(ideas)); }
-    // Puts the idea first, in place of any idea of the same keyword (in any case) and country.
-    void saveIdea(SavedIdea idea) { m_ideas->save(std::move(idea)); }
-    // Whether the keyword (in any case) is kept for the current storefront.
-    bool isIdeaSaved(const QString &keyword) const
-    {
-        return m_ideas->isSaved(keyword, storefront());
-    }
 
-    std::int64_t ascRevision() const { return m_connections->ascRevision(); }
-    void setAscRevision(std::int64_t revision) { m_connections->setAscRevision(revision); }
-    const std::optional<bool> &ascConnected() const { return m_connections->ascConnected(); }
-    void setAscConnected(std::optional<bool> connected)
-    {
-        m_connections->setAscConnected(connected);
-    }
-    const QList<ProviderStatus> &providers() const { return m_connections->providers(); }
-    void setProviders(QList<ProviderStatus> providers)
-    {
-        m_connections->setProviders(std::move(providers));
-    }
-    bool providersLoading() const { return m_connections->providersLoading(); }
-    void setProvidersLoading(bool loading) { m_connections->setProvidersLoading(loading); }
-    const std::optional<QString> &providersError() const
-    {
-        return m_connections->providersError();
-    }
-    void setProvidersError(std::optional<QString> error)
-    {
-        m_connections->setProvidersError(std::move(error));
-    }
-    const std::map<QString, IntegrationCheckStatus> &integrationChecks() const
-    {
-        return m_connections->integrationChecks();
-    }
-    void setIntegrationChecks(std::map<QString, IntegrationCheckStatus> checks)
-    {
-        m_connections->setIntegrationChecks(std::move(checks));
-    }
-    bool integrationChecksLoading() const { return m_connections->integrationChecksLoading(); }
-    void setIntegrationChecksLoading(bool loading)
-    {
-        m_connections->setIntegrationChecksLoading(loading);
-    }
-    bool integrationVerificationPending() const
-    {
-        return m_connections->integrationVerificationPending();
-    }
-    void setIntegrationVerificationPending(bool pending)
-    {
-        m_connections->setIntegrationVerificationPending(pending);
-    }
-
-    // The data source with this id, if the last load reported it.
-    std::optional<ProviderStatus> provider(const QString &id) const
-    {
-        return m_connections->provider(id);
-    }
     // The engine's data sources. Never throws: a failure ends as `providersError`, and the
     // previous list stays.
     QCoro::Task<> loadProviders();
@@ -419,53 +264,16 @@ public:
     const std::optional<QString> &upgradeProblem() const { return m_upgradeProblem; }
     const std::optional<QString> &credentialWarning() const { return m_credentialWarning; }
 
-    // MARK: Engine gateway
-
-    const std::optional<EngineLocator> &engineLocator() const { return m_gateway->engineLocator(); }
-    // Whether calls can reach an engine (a located one, or the tour's stub).
-    bool hasEngine() const { return m_gateway->hasEngine(); }
-    // The state's client, made on first use; none without an engine. Its process starts with
-    // the first call.
-    EngineClient *engine() { return m_gateway->engine(); }
-    EngineClient *existingEngine() const { return m_gateway->existingEngine(); }
-
-    // The tour's demo answers first, then the engine; without either, fails with
-    // EngineError::processExited carrying why there is none (so its description reads as
-    // `engineProblem`, or for an engine not found as that text after the error's own words).
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments)
-    {
-        return m_gateway->call(std::move(tool), std::move(arguments));
-    }
-    // The same call, abandoned once `cancellation` is cancelled: it then fails with
-    // CancellationError and the engine is told to stop.
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
-                                CancellationToken cancellation)
-    {
-        return m_gateway->call(std::move(tool), std::move(arguments), std::move(cancellation));
-    }
-    // A long tool as a batch under a progress key: 3600 s, progress in `batchProgress`,
-    // cancellable with cancelBatch.
-    QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id)
-    {
-        return m_gateway->callBatch(std::move(tool), std::move(arguments), std::move(id));
-    }
-    void cancelBatch(const QString &id) { m_gateway->cancelBatch(id); }
-    // What the typed engine calls go through: `call`, or `callBatch` for a call with a batch
-    // key. It holds the state's gateway weakly; once the state is gone a call fails with
-    // CancellationError, since nobody is left to want its answer.
-    EngineCaller engineCaller() { return m_gateway->engineCaller(); }
-    // Tool calls this state has sent (the demo's answered ones too), for tests and benchmarks
-    // that count round trips.
-    std::int64_t engineCalls() const { return m_gateway->engineCalls(); }
+    // MARK: Engine
 
     // Restarts the engine of the root and of every child, so each process picks up changed
     // credentials; an engine with calls in flight restarts once they have ended. Callable on
     // any state.
     void restartEngines();
 
-    // Held by code that awaits the engine client directly rather than through the gateway, so
-    // a restart waits for it: `EngineUse use(state.gateway());`.
-    using EngineUse = EngineGateway::Use;
+    // Still used by stores that have not moved to the gateway yet.
+    EngineCaller engineCaller() { return m_gateway->engineCaller(); }
+    void cancelBatch(const QString &id) { m_gateway->cancelBatch(id); }
 
     // MARK: Chat and kept screen state
 

@@ -11,7 +11,7 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
 {
     QPointer<AppState> self(this);
     QCoro::Task<StoreDataAPI::Ownership> verifying =
-        StoreDataAPI::verifyOwnership(engineCaller(), {id});
+        StoreDataAPI::verifyOwnership(gateway().engineCaller(), {id});
     const StoreDataAPI::Ownership ownership = co_await verifying;
     if (!ownership.owned) {
         throw AppOwnershipError(ownership.message.value_or(
@@ -20,9 +20,9 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
     if (!self)
         co_return;
 
-    const QString country = storefront();
+    const QString country = navigation().storefront();
     QCoro::Task<StoreDataAPI::AppDetails> describing =
-        StoreDataAPI::appDetails(engineCaller(), {id, country, false});
+        StoreDataAPI::appDetails(gateway().engineCaller(), {id, country, false});
     const StoreDataAPI::AppDetails details = co_await describing;
     // Adding nothing and calling it done would leave the user looking for an app that never
     // arrives.
@@ -56,7 +56,7 @@ void AppState::setSavedApp(std::int64_t id, const std::function<void(SavedApp &)
 
 QCoro::Task<> AppState::verifyPendingApps()
 {
-    if (ascConnected() != true)
+    if (connections().ascConnected() != true)
         co_return;
     QPointer<AppState> self(this);
     const QList<SavedApp> snapshot = m_myApps;
@@ -66,7 +66,7 @@ QCoro::Task<> AppState::verifyPendingApps()
         std::optional<StoreDataAPI::Ownership> answer;
         try {
             QCoro::Task<StoreDataAPI::Ownership> verifying =
-                StoreDataAPI::verifyOwnership(self->engineCaller(), {app.id});
+                StoreDataAPI::verifyOwnership(self->gateway().engineCaller(), {app.id});
             answer = co_await verifying;
         } catch (...) {
             // Stays pending; the next check pass asks again.
@@ -89,7 +89,7 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
         std::optional<QString> icon;
         try {
             QCoro::Task<StoreDataAPI::AppDetails> describing = StoreDataAPI::appDetails(
-                state->engineCaller(), {app.id, state->storefront(), false});
+                state->gateway().engineCaller(), {app.id, state->navigation().storefront(), false});
             const StoreDataAPI::AppDetails details = co_await describing;
             icon = details.icon;
         } catch (...) {
@@ -103,31 +103,31 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
 QCoro::Task<> AppState::addCompetitor(std::int64_t id)
 {
     QPointer<AppState> self(this);
-    const QString country = storefront();
+    const QString country = navigation().storefront();
     // An id the store does not know fails here, before it reaches the watch list.
     QCoro::Task<StoreDataAPI::AppDetails> describing =
-        StoreDataAPI::appDetails(engineCaller(), {id, country, false});
+        StoreDataAPI::appDetails(gateway().engineCaller(), {id, country, false});
     co_await describing;
     if (!self)
         co_return;
     // Watched in the storefront it was looked up in, even if the user switched meanwhile.
-    QCoro::Task<TrackingAPI::WatchAdded> adding =
-        TrackingAPI::watchAdd(self->engineCaller(), TrackingAPI::WatchTarget::app(id, country));
+    QCoro::Task<TrackingAPI::WatchAdded> adding = TrackingAPI::watchAdd(
+        self->gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, country));
     co_await adding;
 }
 
 QCoro::Task<> AppState::removeCompetitor(std::int64_t id)
 {
-    QCoro::Task<> removing =
-        TrackingAPI::watchRemove(engineCaller(), TrackingAPI::WatchTarget::app(id, storefront()));
+    QCoro::Task<> removing = TrackingAPI::watchRemove(
+        gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, navigation().storefront()));
     co_await removing;
 }
 
 QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 {
     QPointer<AppState> self(this);
-    const QString storefront = this->storefront();
-    QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(engineCaller());
+    const QString storefront = this->navigation().storefront();
+    QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(gateway().engineCaller());
     const TrackingAPI::WatchList list = co_await listing;
     if (!self)
         co_return {};
@@ -136,8 +136,8 @@ QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
 
 QCoro::Task<QList<AppRow>> AppState::appRows(QList<std::int64_t> ids)
 {
-    QCoro::Task<StoreDataAPI::ComparedApps> reading =
-        StoreDataAPI::appRows(engineCaller(), {std::move(ids), storefront()});
+    QCoro::Task<StoreDataAPI::ComparedApps> reading = StoreDataAPI::appRows(
+        gateway().engineCaller(), {std::move(ids), navigation().storefront()});
     const StoreDataAPI::ComparedApps found = co_await reading;
     co_return found.apps;
 }

@@ -71,11 +71,12 @@ QCoro::Task<> recordCheck(QPointer<AppState> state, IntegrationCredentialStore s
         status = needsAttention(std::current_exception());
     }
     if (state) {
-        std::map<QString, IntegrationCheckStatus> checks = state->integrationChecks();
+        std::map<QString, IntegrationCheckStatus> checks = state->connections().integrationChecks();
         checks.insert_or_assign(provider.id(), status);
-        state->setIntegrationChecks(std::move(checks));
+        state->connections().setIntegrationChecks(std::move(checks));
         if (provider == IntegrationProvider::asc)
-            state->setAscConnected(status.state == IntegrationCheckStatus::State::Verified);
+            state->connections().setAscConnected(status.state ==
+                                                 IntegrationCheckStatus::State::Verified);
     }
     if (--*remaining == 0)
         allDone.resolve();
@@ -86,12 +87,12 @@ QCoro::Task<> recordCheck(QPointer<AppState> state, IntegrationCredentialStore s
 QCoro::Task<> AppState::loadProviders()
 {
     QPointer<AppState> self(this);
-    setProvidersLoading(true);
+    connections().setProvidersLoading(true);
     std::optional<StoreDataAPI::DataCapabilities> answer;
     std::exception_ptr failure;
     try {
         QCoro::Task<StoreDataAPI::DataCapabilities> asking =
-            StoreDataAPI::dataCapabilities(engineCaller());
+            StoreDataAPI::dataCapabilities(gateway().engineCaller());
         answer = co_await asking;
     } catch (...) {
         failure = std::current_exception();
@@ -99,25 +100,25 @@ QCoro::Task<> AppState::loadProviders()
     if (!self)
         co_return;
     if (failure) {
-        setProvidersError(UserFacingError::ownTextOrMessage(failure));
-        setProvidersLoading(false);
+        connections().setProvidersError(UserFacingError::ownTextOrMessage(failure));
+        connections().setProvidersLoading(false);
         co_return;
     }
-    setProviders(std::move(answer->connections));
-    setProvidersError(std::nullopt);
-    setProvidersLoading(false);
+    connections().setProviders(std::move(answer->connections));
+    connections().setProvidersError(std::nullopt);
+    connections().setProvidersLoading(false);
 }
 
 QCoro::Task<> AppState::verifyIntegrationAccounts()
 {
     if (m_demo)
         co_return;
-    if (integrationChecksLoading()) {
-        setIntegrationVerificationPending(true);
+    if (connections().integrationChecksLoading()) {
+        connections().setIntegrationVerificationPending(true);
         co_return;
     }
     QPointer<AppState> self(this);
-    setIntegrationChecksLoading(true);
+    connections().setIntegrationChecksLoading(true);
 
     const IntegrationCredentialStore store = IntegrationCredentialStore::shared();
     // A pending app is not yet known to belong to the account, so it cannot be what the
@@ -142,9 +143,9 @@ QCoro::Task<> AppState::verifyIntegrationAccounts()
     if (!self)
         co_return;
 
-    setIntegrationChecksLoading(false);
-    if (integrationVerificationPending()) {
-        setIntegrationVerificationPending(false);
+    connections().setIntegrationChecksLoading(false);
+    if (connections().integrationVerificationPending()) {
+        connections().setIntegrationVerificationPending(false);
         Async::post([self] {
             if (self)
                 Async::detach(self->verifyIntegrationAccounts());

@@ -19,23 +19,24 @@ QCoro::Task<> AppState::syncNow()
             co_await child->syncNow();
         co_return;
     }
-    if (m_demo || syncing())
+    if (m_demo || sync().syncing())
         co_return;
 
-    setSyncing(true);
-    setSyncError(std::nullopt);
-    setMood(Bot::Watch, BotMood::Working);
-    setMood(Bot::Tune, BotMood::Working);
+    sync().setSyncing(true);
+    sync().setSyncError(std::nullopt);
+    moods().setMood(Bot::Watch, BotMood::Working);
+    moods().setMood(Bot::Tune, BotMood::Working);
 
     TrackingAPI::SyncRequest request;
     if (m_selectedAppID)
         request.ownAppIDs.append(*m_selectedAppID);
-    request.ownCountry = storefront();
+    request.ownCountry = navigation().storefront();
 
     std::optional<SyncSummary> answer;
     std::exception_ptr failure;
     try {
-        QCoro::Task<SyncSummary> syncing = TrackingAPI::watchSync(engineCaller(), request);
+        QCoro::Task<SyncSummary> syncing =
+            TrackingAPI::watchSync(gateway().engineCaller(), request);
         answer = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -45,13 +46,13 @@ QCoro::Task<> AppState::syncNow()
         co_return;
 
     if (failure) {
-        setMood(Bot::Watch, BotMood::Idle);
-        setMood(Bot::Tune, BotMood::Idle);
+        moods().setMood(Bot::Watch, BotMood::Idle);
+        moods().setMood(Bot::Tune, BotMood::Idle);
         // The error's own wording, read from the error rather than from its text, so an engine
         // error code keeps its message behind the prefix.
         const UserFacingError words = UserFacingError::from(failure);
         const QString description = words.message().isEmpty() ? words.title : words.message();
-        setSyncError(description);
+        sync().setSyncError(description);
         const QString message = QStringLiteral("Sync failed: ") + description;
         ToastOptions options;
         UserFacingError prefixed = words;
@@ -63,20 +64,20 @@ QCoro::Task<> AppState::syncNow()
                 Async::detach(self->syncNow());
         };
         emit toastRequested(message, options);
-        setSyncing(false);
+        sync().setSyncing(false);
         co_return;
     }
 
     const SyncSummary summary = *answer;
-    setLastSync(summary);
+    sync().setLastSync(summary);
     const bool surprising = std::any_of(summary.events.cbegin(), summary.events.cend(),
                                         [](const SyncEventItem &event) {
                                             return !event.type.startsWith(QStringLiteral("keyword"));
                                         });
-    setMood(Bot::Watch, surprising ? BotMood::Surprised : BotMood::Done);
-    setMood(Bot::Tune, BotMood::Done);
+    moods().setMood(Bot::Watch, surprising ? BotMood::Surprised : BotMood::Done);
+    moods().setMood(Bot::Tune, BotMood::Done);
 
-    if (EngineClient *client = existingEngine()) {
+    if (EngineClient *client = gateway().existingEngine()) {
         if (m_host.notifications)
             co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client),
                                                     m_host.notifications);
@@ -84,7 +85,7 @@ QCoro::Task<> AppState::syncNow()
             co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client));
     }
     if (self)
-        self->setSyncing(false);
+        self->sync().setSyncing(false);
 }
 
 } // namespace Orvane

@@ -24,8 +24,8 @@ QCoro::Task<QList<TrackingAPI::WatchedKeyword>> keywordEntries(EngineCaller engi
 
 QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 {
-    const EngineCaller engine = engineCaller();
-    const QString country = storefront();
+    const EngineCaller engine = gateway().engineCaller();
+    const QString country = navigation().storefront();
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing = keywordEntries(engine, appID, country);
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
     TrackingAPI::HistoriesRequest request;
@@ -41,7 +41,7 @@ QCoro::Task<QList<TrackedKeyword>> AppState::trackedKeywords(std::int64_t appID)
 QCoro::Task<QSet<QString>> AppState::trackedKeywordNames(std::int64_t appID)
 {
     QCoro::Task<QList<TrackingAPI::WatchedKeyword>> listing =
-        keywordEntries(engineCaller(), appID, storefront());
+        keywordEntries(gateway().engineCaller(), appID, navigation().storefront());
     const QList<TrackingAPI::WatchedKeyword> entries = co_await listing;
     QSet<QString> names;
     for (const TrackingAPI::WatchedKeyword &entry : entries)
@@ -53,9 +53,9 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
                               std::optional<QString> storefront)
 {
     QPointer<AppState> self(this);
-    const EngineCaller engine = engineCaller();
+    const EngineCaller engine = gateway().engineCaller();
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
-    const QString country = storefront.value_or(this->storefront());
+    const QString country = storefront.value_or(this->navigation().storefront());
     QStringList added;
     for (const QString &keyword : keywords) {
         if (!self)
@@ -75,7 +75,7 @@ QCoro::Task<> AppState::track(QStringList keywords, std::int64_t appID, RankChec
     }
     if (added.isEmpty() || !self)
         co_return;
-    self->setPendingRankChecks(self->pendingRankChecks() + added.size());
+    self->sync().setPendingRankChecks(self->sync().pendingRankChecks() + added.size());
     Async::detach(checkRanks(self, added, appID, country));
 }
 
@@ -83,8 +83,8 @@ QCoro::Task<> AppState::startTracking(QStringList keywords, QList<std::int64_t> 
                                       std::int64_t appID)
 {
     QPointer<AppState> self(this);
-    const EngineCaller engine = engineCaller();
-    const QString country = storefront();
+    const EngineCaller engine = gateway().engineCaller();
+    const QString country = navigation().storefront();
     for (std::int64_t competitor : competitors) {
         if (!self)
             co_return;
@@ -105,22 +105,23 @@ QCoro::Task<> AppState::checkRanks(QPointer<AppState> state, QStringList keyword
         if (!state)
             co_return;
         try {
-            QCoro::Task<> checking =
-                TrackingAPI::trackKeyword(state->engineCaller(), {keyword, appID, country});
+            QCoro::Task<> checking = TrackingAPI::trackKeyword(state->gateway().engineCaller(),
+                                                               {keyword, appID, country});
             co_await checking;
         } catch (...) {
             // A background check fails quietly: the keyword stays tracked, and the next sync
             // checks it again.
         }
         if (state)
-            state->setPendingRankChecks(state->pendingRankChecks() - 1);
+            state->sync().setPendingRankChecks(state->sync().pendingRankChecks() - 1);
     }
 }
 
 QCoro::Task<> AppState::untrack(QString keyword, std::int64_t appID)
 {
     QCoro::Task<> removing = TrackingAPI::watchRemove(
-        engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, storefront()));
+        gateway().engineCaller(),
+        TrackingAPI::WatchTarget::keywordOf(keyword, appID, navigation().storefront()));
     co_await removing;
 }
 

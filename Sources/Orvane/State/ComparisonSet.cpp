@@ -13,7 +13,7 @@ namespace {
 // Ends the set when it can no longer be the set of the storefront it began with.
 void checkStillFor(const QPointer<AppState> &state, const QString &storefront)
 {
-    if (!state || state->storefront() != storefront)
+    if (!state || state->navigation().storefront() != storefront)
         throw CancellationError();
 }
 
@@ -65,8 +65,8 @@ std::optional<QString> ComparisonSet::explanation() const
 
 QCoro::Task<ComparisonSet> ComparisonSet::of(QPointer<AppState> state, std::int64_t appID, int limit)
 {
-    checkStillFor(state, state ? state->storefront() : QString());
-    const QString storefront = state->storefront();
+    checkStillFor(state, state ? state->navigation().storefront() : QString());
+    const QString storefront = state->navigation().storefront();
 
     QList<std::int64_t> tracked = co_await state->competitorIDs();
     checkStillFor(state, storefront);
@@ -101,7 +101,7 @@ QCoro::Task<ComparisonSet> ComparisonSet::of(QPointer<AppState> state, std::int6
 
     set.basis = Basis::AppleSimilar;
     QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
-        state->engineCaller(), {appID, storefront, false, std::nullopt});
+        state->gateway().engineCaller(), {appID, storefront, false, std::nullopt});
     const StoreDataAPI::SimilarApps answer = co_await asking;
     checkStillFor(state, storefront);
     const QList<std::int64_t> &similar = answer.directIDs;

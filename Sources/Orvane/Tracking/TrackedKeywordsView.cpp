@@ -95,7 +95,7 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     noApp.actionTitle = QStringLiteral("Add Your App");
     noApp.action = [this] {
         m_state.setSelectedAppID(std::nullopt);
-        m_state.setRoute(Route::Overview);
+        m_state.navigation().setRoute(Route::Overview);
     };
     m_noApp = new EmptyState(std::move(noApp), this);
     root->addWidget(m_noApp);
@@ -205,7 +205,9 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     actions.sortBy = [this](TrackingDashboardStore::SortKey key) {
         m_store->setSortOrder(TrackingTableModel::sortOrderAfterClick(m_store->sortOrder(), key));
     };
-    actions.analyze = [this](const TrackedKeyword &keyword) { m_state.setKeywordRequest(keyword.keyword); };
+    actions.analyze = [this](const TrackedKeyword &keyword) {
+        m_state.navigation().setKeywordRequest(keyword.keyword);
+    };
     actions.showInChart = [this](const TrackedKeyword &keyword) {
         QSet<QString> selection = m_store->selection();
         selection.insert(keyword.id());
@@ -375,9 +377,9 @@ void TrackedKeywordsView::render()
     if (m_search->text() != store.search())
         m_search->setText(store.search());
 
-    TrackingTableModel::Context context{store.listingLoaded(),
-                                        store.listingLoaded() ? store.listing() : std::nullopt,
-                                        store.difficultyLoaded(), m_state.pendingRankChecks()};
+    TrackingTableModel::Context context{
+        store.listingLoaded(), store.listingLoaded() ? store.listing() : std::nullopt,
+        store.difficultyLoaded(), m_state.sync().pendingRankChecks()};
     m_table->setContent(store.visibleRows(), items, std::move(context), store.selection(), store.sortOrder());
 }
 

@@ -110,12 +110,12 @@ void TrackingDashboardStore::setReloadToken(int token)
 
 TrackingDashboardStore::Places TrackingDashboardStore::currentPlaces() const
 {
-    return {m_memory, m_scope, m_state ? m_state->storefront() : QString()};
+    return {m_memory, m_scope, m_state ? m_state->navigation().storefront() : QString()};
 }
 
 TrackingDashboardStore::Screen TrackingDashboardStore::screen() const
 {
-    return m_state ? scope().storefronts.value(m_state->storefront()) : Screen{};
+    return m_state ? scope().storefronts.value(m_state->navigation().storefront()) : Screen{};
 }
 
 // MARK: Derived
@@ -264,7 +264,7 @@ TrackingDashboardStore::Export TrackingDashboardStore::exportCSV() const
                             top});
         }
     }
-    const QString storefront = m_state ? m_state->storefront() : QString();
+    const QString storefront = m_state ? m_state->navigation().storefront() : QString();
     return {CSV::make(header, rows), QStringLiteral("orvane-tracking-") + storefront + QStringLiteral(".csv")};
 }
 
@@ -275,10 +275,10 @@ std::optional<TrackingDashboardStore::TabKey> TrackingDashboardStore::loadKey() 
     const std::optional<SavedApp> app = m_state->selectedApp();
     if (!app)
         return std::nullopt;
-    const std::optional<SyncSummary> &sync = m_state->lastSync();
-    return TabKey{app->id, m_state->storefront(),
-                  sync ? std::optional(sync->date.toMSecsSinceEpoch()) : std::nullopt, m_reloadToken,
-                  m_state->pendingRankChecks() == 0};
+    const std::optional<SyncSummary> &sync = m_state->sync().lastSync();
+    return TabKey{app->id, m_state->navigation().storefront(),
+                  sync ? std::optional(sync->date.toMSecsSinceEpoch()) : std::nullopt,
+                  m_reloadToken, m_state->sync().pendingRankChecks() == 0};
 }
 
 bool TrackingDashboardStore::TabKey::onlySyncDiffers(const TabKey &other) const
@@ -350,7 +350,7 @@ void TrackingDashboardStore::reloadIfKeyChanged()
     Reload what = Reload::Everything;
     if (before && before->onlySyncDiffers(*key) && !m_loader.loading()
         && places.screen().loadedAppID == appID && !places.screen().error) {
-        const std::optional<SyncSummary> &sync = m_state->lastSync();
+        const std::optional<SyncSummary> &sync = m_state->sync().lastSync();
         if (sync && sync->keywordsChecked == 0)
             return;
         if (places.screen().listingLoaded)
@@ -391,7 +391,7 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
     m_details.cancel();
     write(target, &Screen::error, std::optional<QString>());
     setLastChecked(target.screen().items);
-    state->setMood(Bot::Tune, BotMood::Working);
+    state->moods().setMood(Bot::Tune, BotMood::Working);
     return m_loader.run(
         LoadKey{appID, target.storefront},
         [state](LoadKey key, CancellationToken) -> QCoro::Task<QList<TrackedKeyword>> {
@@ -407,7 +407,7 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
             write(target, &Screen::items, loaded);
             setLastChecked(loaded);
             if (m_state)
-                m_state->setMood(Bot::Tune, BotMood::Done);
+                m_state->moods().setMood(Bot::Tune, BotMood::Done);
             const CancellationToken token = m_details.begin(LoadKey{appID, target.storefront});
             Completion<> detailed;
             m_runningDetails = detailed;
@@ -416,7 +416,7 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
         [this, target](const QString &text) {
             write(target, &Screen::error, std::optional<QString>(text));
             if (m_state)
-                m_state->setMood(Bot::Tune, BotMood::Idle);
+                m_state->moods().setMood(Bot::Tune, BotMood::Idle);
             write(target, &Screen::suggestionsLoaded, true);
         });
 }

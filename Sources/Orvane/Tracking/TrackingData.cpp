@@ -35,11 +35,11 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
                                       qsizetype limit)
 {
     requireState(state);
-    const QString storefront = state->storefront();
+    const QString storefront = state->navigation().storefront();
     std::optional<AppProfile> profile;
     try {
         QCoro::Task<StoreDataAPI::AppDetails> describing =
-            StoreDataAPI::appDetails(state->engineCaller(), {app.id, storefront, true});
+            StoreDataAPI::appDetails(state->gateway().engineCaller(), {app.id, storefront, true});
         const StoreDataAPI::AppDetails details = co_await describing;
         profile = details.profile;
     } catch (...) {
@@ -55,7 +55,7 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
         co_return QStringList();
 
     QCoro::Task<KeywordsAPI::KeywordSuggestions> suggesting = KeywordsAPI::keywordSuggestions(
-        state->engineCaller(), {seeds, storefront, int(2 * limit)});
+        state->gateway().engineCaller(), {seeds, storefront, int(2 * limit)});
     const KeywordsAPI::KeywordSuggestions answer = co_await suggesting;
 
     const QStringList candidates = seeds + decodeIdeas(answer);
@@ -70,7 +70,8 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
 QCoro::Task<Listing> listing(QPointer<AppState> state, std::int64_t appID)
 {
     requireState(state);
-    QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(state->engineCaller(), {appID});
+    QCoro::Task<ListingAPI::MyListing> reading =
+        ListingAPI::getMyListing(state->gateway().engineCaller(), {appID});
     const ListingAPI::MyListing answer = co_await std::move(reading);
     co_return listingOf(answer);
 }
@@ -82,7 +83,7 @@ QCoro::Task<QList<ListingChange>> listingChanges(QPointer<AppState> state, std::
     ListingAPI::ListingVersionsRequest request{appID};
     request.locale = std::move(locale);
     QCoro::Task<ListingAPI::ListingVersions> reading =
-        ListingAPI::listListingVersions(state->engineCaller(), std::move(request));
+        ListingAPI::listListingVersions(state->gateway().engineCaller(), std::move(request));
     const ListingAPI::ListingVersions answer = co_await std::move(reading);
     co_return answer.changes;
 }
@@ -92,11 +93,11 @@ QCoro::Task<QHash<QString, std::int64_t>> difficulty(QPointer<AppState> state, Q
     if (keywords.isEmpty())
         co_return QHash<QString, std::int64_t>();
     requireState(state);
-    const QString storefront = state->storefront();
+    const QString storefront = state->navigation().storefront();
     KeywordsAPI::BulkAnalysisRequest request{keywords, storefront};
     request.batchKey = QStringLiteral("tracking-difficulty");
     QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
-        KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
+        KeywordsAPI::analyzeKeywordsBulk(state->gateway().engineCaller(), request);
     const KeywordsAPI::BulkAnalysis answer = co_await analysing;
     co_return decodeDifficulties(answer, storefront);
 }
@@ -120,10 +121,10 @@ QCoro::Task<QList<TrackingSuggestion>> suggestions(QPointer<AppState> state, Sav
         co_return QList<TrackingSuggestion>();
 
     requireState(state);
-    KeywordsAPI::BulkAnalysisRequest request{candidates, state->storefront()};
+    KeywordsAPI::BulkAnalysisRequest request{candidates, state->navigation().storefront()};
     request.batchKey = QStringLiteral("tracking-suggest");
     QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
-        KeywordsAPI::analyzeKeywordsBulk(state->engineCaller(), request);
+        KeywordsAPI::analyzeKeywordsBulk(state->gateway().engineCaller(), request);
     const KeywordsAPI::BulkAnalysis answer = co_await analysing;
     const QHash<QString, KeywordVolume> volumes = decodeVolumes(answer);
 
