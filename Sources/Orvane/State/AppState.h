@@ -169,18 +169,6 @@ public:
     void replayTour();
     void startAppTour();
 
-    // Still read by stores that have not moved to the roles yet.
-    const QString &storefront() const { return m_navigation->storefront(); }
-    void setRoute(std::optional<Route> route) { m_navigation->setRoute(route); }
-    const std::optional<QString> &keywordRequest() const
-    {
-        return m_navigation->keywordRequest();
-    }
-    void setKeywordRequest(std::optional<QString> request)
-    {
-        m_navigation->setKeywordRequest(std::move(request));
-    }
-
     // MARK: Apps
 
     const QList<SavedApp> &myApps() const { return m_myApps; }
@@ -245,10 +233,6 @@ public:
     // a failure ends as `syncError` and a toast with a retry.
     QCoro::Task<> syncNow();
 
-    // Still read by stores that have not moved to the roles yet.
-    const std::optional<SyncSummary> &lastSync() const { return m_sync->lastSync(); }
-    std::int64_t pendingRankChecks() const { return m_sync->pendingRankChecks(); }
-    void setMood(Bot bot, BotMood mood) { m_moods->setMood(bot, mood); }
 
     // The engine's data sources. Never throws: a failure ends as `providersError`, and the
     // previous list stays.
@@ -271,9 +255,6 @@ public:
     // any state.
     void restartEngines();
 
-    // Still used by stores that have not moved to the gateway yet.
-    EngineCaller engineCaller() { return m_gateway->engineCaller(); }
-    void cancelBatch(const QString &id) { m_gateway->cancelBatch(id); }
 
     // MARK: Chat and kept screen state
 
