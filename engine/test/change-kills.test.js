@@ -11,9 +11,9 @@ import { fakeConnect } from './helpers/fake-connect.js';
 import { publicKey, connectEnv, preparedListings, TOKEN, OWN } from './helpers/changes-harness.js';
 
 const SEED = Number(process.env.ORVANE_KILL_SEED ?? 20261219);
-const TRIALS = 24;
-// Trials stop early past this, so a loaded machine runs fewer rather than time out.
-const BUDGET_MS = 45_000;
+// A fixed number, so a loaded machine runs the same trials, only slower (the test's time-out
+// is the guard against a hang).
+const TRIALS = 12;
 
 // mulberry32: a small seeded generator, so a failing trial can be run again.
 function random(seed) {
@@ -88,9 +88,8 @@ test(`changes of engines killed at seeded points are all settled by another engi
     return (await call(keeper, label, 'list_changes', { ids: [id] })).value.changes[0];
   }
 
-  const started = Date.now();
   let trials = 0;
-  for (let i = 0; i < TRIALS && Date.now() - started < BUDGET_MS; i += 1) {
+  for (let i = 0; i < TRIALS; i += 1) {
     const operation = pick(Object.keys(PLANS));
     const plan = PLANS[operation];
     const point = pick(plan.points);
@@ -128,5 +127,5 @@ test(`changes of engines killed at seeded points are all settled by another engi
     assert.deepEqual(live(), start, `${label}: the listing is back where it started (${path.join(' -> ')})`);
     trials += 1;
   }
-  assert.ok(trials >= 8, `only ${trials} trials ran in the time given`);
+  assert.equal(trials, TRIALS);
 });
