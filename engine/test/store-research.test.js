@@ -1,0 +1,87 @@
+// Store research over the recorded store answers: the top charts and a
+// developer's catalogue.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startEngine } from './helpers/engine.js';
+
+test('get_top_apps: each chart in chart order, its apps with their listings', async (t) => {
+  const { engine } = await startEngine(t);
+  const charts = [
+    ['top_free', [555000001, 200000003, 300000015, 100000001, 555000002]],
+    ['top_paid', [200000002, 400000001, 555000003]],
+    ['top_grossing', [555000001, 300000015, 200000002]],
+  ];
+  for (const [chart, ids] of charts) {
+    const { isError, value } = await engine.call('get_top_apps', { chart_type: chart, country: 'US', limit: 100 });
+    assert.equal(isError, false, JSON.stringify(value));
+    assert.deepEqual(value.results.map((row) => [row.app_id, row.position]), ids.map((id, i) => [id, i + 1]), chart);
+    assert.ok(!JSON.stringify(value).includes('null'), 'missing values are left out');
+  }
+
+  const free = (await engine.call('get_top_apps', { chart_type: 'top_free', country: 'us', limit: 4 })).value;
+  assert.equal(free.results.length, 4);
+  const pulse = free.results[3];
+  assert.deepEqual([pulse.name, pulse.rating_count, pulse.rating, pulse.last_updated, pulse.free, pulse.position],
+    ['Pulse Fitness Tracker', 850, 4.6, '2024-05-01T10:00:00.000Z', true, 4], 'ratings and dates come from the listing');
+  const unlisted = free.results[0];
+  assert.deepEqual([unlisted.name, unlisted.developer, unlisted.free, unlisted.rating_count], ['Chat Wave', 'Wave Inc', true, undefined],
+    'an app the lookup misses keeps what the chart says');
+  const paid = (await engine.call('get_top_apps', { chart_type: 'top_paid', country: 'US' })).value.results[0];
+  assert.deepEqual([paid.price, paid.currency, paid.free], [2.99, 'USD', false]);
+
+  const refused = [
+    [{ chart_type: 'top_everything', country: 'US' }, 'VALIDATION_FAILED'],
+    [{ chart_type: 'top_free', country: 'US', limit: 0 }, 'VALIDATION_FAILED'],
+    [{ chart_type: 'top_free', country: 'GB' }, 'RESOURCE_NOT_FOUND'],
+  ];
+  for (const [args, code] of refused) {
+    const answer = await engine.call('get_top_apps', args);
+    assert.deepEqual([answer.isError, answer.value.error?.code], [true, code], JSON.stringify(args));
+  }
+});
+
+test('get_developer_apps: the catalogue by any of its apps or by developer id, with its summary', async (t) => {
+  const { engine } = await startEngine(t);
+  const ways = [
+    { app: '100000001' },
+    { app: 'https://apps.apple.com/us/app/pulse-fitness-tracker/id100000001?mt=8' },
+    { app: 'https://apps.apple.com/us/developer/orvane-test-labs/id100000008' },
+    { app: 'pulse' },
+    { app: 'Orvane Test Labs' },
+    { developer_id: '100000008' },
+  ];
+  for (const how of ways) {
+    const { isError, value } = await engine.call('get_developer_apps', { ...how, country: 'US', limit: 100 });
+    assert.equal(isError, false, JSON.stringify(value));
+    assert.equal(value.developer_name, 'Orvane Test Labs', JSON.stringify(how));
+    assert.deepEqual(value.apps.map((app) => app.app_id), [100000001, 100000002, 100000003], JSON.stringify(how));
+  }
+  const { value } = await engine.call('get_developer_apps', { developer_id: 100000008, country: 'US', limit: 2 });
+  assert.equal(value.apps.length, 2, 'the limit cuts the list');
+  assert.deepEqual(value.portfolio, {
+    app_count: 3,
+    categories: { 'Health & Fitness': 2, Lifestyle: 1 },
+    total_rating_count: 1010,
+    most_rated_app: 'Pulse Fitness Tracker',
+    free_apps: 2,
+    paid_apps: 1,
+    earliest_release: '2020-01-15',
+    latest_release: '2023-07-20',
+  }, 'the summary covers the whole catalogue');
+  assert.ok(value.apps.every((app) => typeof app.name === 'string' && typeof app.icon === 'string'));
+
+  const empty = (await engine.call('get_developer_apps', { developer_id: '900000001', country: 'US' })).value;
+  assert.deepEqual([empty.developer_name, empty.apps, empty.portfolio.app_count], ['Quiet Studio', [], 0], 'a developer without apps is no failure');
+
+  const failures = [
+    [{ app: '999999999' }, 'APP_NOT_FOUND'],
+    [{ developer_id: '999999999' }, 'RESOURCE_NOT_FOUND'],
+    [{ app: '   ' }, 'VALIDATION_FAILED'],
+    [{}, 'VALIDATION_FAILED'],
+    [{ developer_id: 'abc' }, 'VALIDATION_FAILED'],
+  ];
+  for (const [args, code] of failures) {
+    const answer = await engine.call('get_developer_apps', { ...args, country: 'US' });
+    assert.deepEqual([answer.isError, answer.value.error?.code], [true, code], JSON.stringify(args));
+  }
+});
