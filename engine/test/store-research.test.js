@@ -85,3 +85,38 @@ test('get_developer_apps: the catalogue by any of its apps or by developer id, w
     assert.deepEqual([answer.isError, answer.value.error?.code], [true, code], JSON.stringify(args));
   }
 });
+
+test('get_regional_pricing: local prices with dated estimates, unlisted and failed storefronts apart', async (t) => {
+  const { engine } = await startEngine(t);
+  const { isError, value } = await engine.call('get_regional_pricing', { app_id: '200000002', countries: ['US', 'GB', 'DE', 'JP', 'BR', 'IN', 'gb'], base: 'US' });
+  assert.equal(isError, false, JSON.stringify(value));
+  const rows = value.storefronts.map(({ country, listed, price_local, currency, price_usd, ppp_adjusted_price_intl_usd_estimate, vs_base_percent_estimate }) =>
+    [country, listed, price_local, currency, price_usd, ppp_adjusted_price_intl_usd_estimate, vs_base_percent_estimate]);
+  assert.deepEqual(rows, [
+    ['US', true, 2.99, 'USD', 2.99, 2.99, 0],
+    ['GB', true, 2.99, 'GBP', 3.74, 4.46, 25.1],
+    ['DE', true, 3.49, 'EUR', 3.61, 4.78, 20.7],
+    ['JP', true, 500, 'JPY', 3.18, 5.26, 6.4],
+    ['BR', false, undefined, undefined, undefined, undefined, undefined],
+    ['IN', undefined, undefined, undefined, undefined, undefined, undefined],
+  ], 'a storefront asked twice is priced once');
+  assert.match(value.storefronts[5].error, /couldn't read/);
+  assert.equal(value.base, 'US');
+  assert.match(value.estimates.note, /estimates/);
+  assert.match(value.estimates.rates_as_of, /^\d{4}-\d{2}-\d{2}$/);
+
+  const without = (await engine.call('get_regional_pricing', { app_id: 200000002, countries: ['GB', 'JP'] })).value;
+  assert.equal(without.base, 'GB', 'without US the first storefront is the base');
+  assert.deepEqual(without.storefronts.map((entry) => entry.vs_base_percent_estimate), [0, -15]);
+
+  const failures = [
+    [{ app_id: '200000002', countries: ['IN'] }, 'SERVICE_UNAVAILABLE'],
+    [{ app_id: '200000002', countries: [] }, 'VALIDATION_FAILED'],
+    [{ app_id: '200000002', countries: ['USA'] }, 'VALIDATION_FAILED'],
+    [{ app_id: 'x', countries: ['US'] }, 'VALIDATION_FAILED'],
+  ];
+  for (const [args, code] of failures) {
+    const answer = await engine.call('get_regional_pricing', args);
+    assert.deepEqual([answer.isError, answer.value.error?.code], [true, code], JSON.stringify(args));
+  }
+});

@@ -97,7 +97,9 @@ export class FixtureSource {
       const key = String(Math.trunc(id));
       const n = this.#count(`lookup/${key}`);
       const found = this.#read(['lookup', cc], key, n) ?? this.#read(['lookup'], key, n);
-      if (found && Array.isArray(found.answer.results)) results.push(...found.answer.results);
+      // A recording of a broken answer is served as it stands, as the feed would.
+      if (found && !Array.isArray(found.answer?.results)) return found.answer;
+      if (found) results.push(...found.answer.results);
     }
     return { resultCount: results.length, results };
   }

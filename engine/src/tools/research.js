@@ -2,8 +2,9 @@
 // app's prices across storefronts, and its saved chart places by country.
 import { appIdSchema, countrySchema, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
-import { ToolError } from '../errors.js';
+import { ToolError, toToolError } from '../errors.js';
 import { appIdFromText } from '../store/page.js';
+import { PPP_AS_OF, RATES_AS_OF, pppInternationalUsd, toUsd } from '../store/rates.js';
 
 // The chart names the tools take, and the store's feeds behind them.
 export const CHART_FEEDS = {
@@ -16,6 +17,9 @@ export const CHART_FEEDS = {
 };
 const TOP_CHARTS = ['top_free', 'top_paid', 'top_grossing'];
 const LOOKUP_CHUNK = 50;
+// Once the store refuses or can't be reached, the storefronts left fail at once.
+const STOPPING_CODES = new Set(['RATE_LIMITED', 'CONNECTION_FAILED']);
+const MAX_PRICING_COUNTRIES = 60;
 
 function putDefined(target, entries) {
   for (const [key, value] of entries) if (value !== undefined) target[key] = value;
@@ -94,6 +98,23 @@ export function portfolioOf(apps) {
   ]);
 }
 
+// One storefront's prices of an app row; the listing's own currency, then the
+// estimates from the built-in tables.
+export function storefrontPrice(country, row) {
+  if (!row) return { country, listed: false };
+  const entry = { country, listed: true };
+  if (typeof row.price !== 'number') return entry;
+  entry.price_local = row.price;
+  if (row.currency) {
+    entry.currency = row.currency;
+    putDefined(entry, [
+      ['price_usd', toUsd(row.price, row.currency)],
+      ['ppp_adjusted_price_intl_usd_estimate', pppInternationalUsd(row.price, row.currency, country)],
+    ]);
+  }
+  return entry;
+}
+
 export function register(registry) {
   registry.define({
     name: 'get_top_apps',
@@ -155,6 +176,63 @@ export function register(registry) {
       return putDefined({ developer_id: developerId, country, apps, portfolio: portfolioOf(developer.apps) }, [
         ['developer_name', developer.name],
       ]);
+    },
+  });
+
+  registry.define({
+    name: 'get_regional_pricing',
+    title: 'Prices across storefronts',
+    description: "One app's upfront price in each storefront asked for, in the local currency, with estimates in US dollars and purchasing-power-adjusted international dollars from built-in tables (not live exchange rates).",
+    annotations: READS_STORE,
+    inputSchema: {
+      properties: {
+        app_id: appIdSchema,
+        countries: { type: 'array', items: countrySchema, minItems: 1, maxItems: MAX_PRICING_COUNTRIES, description: 'Storefront codes to price, in the order the rows come back.' },
+        base: countrySchema,
+      },
+      required: ['app_id', 'countries'],
+    },
+    async handler(args, { ctx, signal }) {
+      const appId = parseAppId(args.app_id);
+      const countries = [...new Set(args.countries.map((value, i) => parseCountry(value, `countries[${i}]`)))];
+      const base = args.base === undefined ? (countries.includes('US') ? 'US' : countries[0]) : parseCountry(args.base, 'base');
+      const storefronts = [];
+      let stopped = null;
+      let firstFailure = null;
+      for (const country of countries) {
+        if (stopped) {
+          storefronts.push({ country, error: stopped.message });
+          continue;
+        }
+        try {
+          const row = (await ctx.store.lookup([appId], country, { signal })).get(appId);
+          storefronts.push(storefrontPrice(country, row));
+        } catch (err) {
+          if (signal?.aborted) throw err;
+          const failure = toToolError(err);
+          firstFailure ??= failure;
+          if (STOPPING_CODES.has(failure.code)) stopped = failure;
+          storefronts.push({ country, error: failure.message });
+        }
+      }
+      // Nothing priced at all is a failure to report, not a table of errors.
+      if (firstFailure && storefronts.every((entry) => entry.error !== undefined)) throw firstFailure;
+      const baseUsd = storefronts.find((entry) => entry.country === base)?.price_usd;
+      if (Number.isFinite(baseUsd) && baseUsd > 0) {
+        for (const entry of storefronts) {
+          if (Number.isFinite(entry.price_usd)) entry.vs_base_percent_estimate = Math.round((entry.price_usd / baseUsd - 1) * 1000) / 10;
+        }
+      }
+      return {
+        app_id: appId,
+        base,
+        storefronts,
+        estimates: {
+          rates_as_of: RATES_AS_OF,
+          ppp_as_of: PPP_AS_OF,
+          note: `US-dollar figures use built-in exchange rates of ${RATES_AS_OF} and purchasing-power factors of ${PPP_AS_OF}; they are estimates, not today's rates.`,
+        },
+      };
     },
   });
 }
