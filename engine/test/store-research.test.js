@@ -120,3 +120,54 @@ test('get_regional_pricing: local prices with dated estimates, unlisted and fail
     assert.deepEqual([answer.isError, answer.value.error?.code], [true, code], JSON.stringify(args));
   }
 });
+
+test('get_country_chart_map: places from the readings the sync saved, one entry per storefront', async (t) => {
+  const { engine } = await startEngine(t);
+  const map = async (args) => {
+    const { isError, value } = await engine.call('get_country_chart_map', { app_id: 100000001, competitor_ids: [300000015, 200000002], genre: 'overall', ...args });
+    assert.equal(isError, false, JSON.stringify(value));
+    return new Map(value.countries.map((entry) => [entry.country, entry]));
+  };
+  const before = await map({ chart: 'top_free' });
+  assert.equal(before.size, 55);
+  assert.ok([...before.values()].every((entry) => entry.status === 'not_measured' && entry.app_position === undefined));
+  assert.deepEqual(before.get('GB'), { country: 'GB', name: 'United Kingdom', status: 'not_measured', competitors: [{ app_id: 300000015, position: null }, { app_id: 200000002, position: null }] });
+
+  await engine.call('watch_add', { kind: 'app', app_id: '1500000001', country: 'DE' });
+  const synced = await engine.call('watch_sync', { own_app_ids: [100000001], batch_id: 'sync-map-1' });
+  assert.equal(synced.isError, false, JSON.stringify(synced.value));
+
+  const cases = [
+    // chart, genre, country -> [status, own place, competitors' places]
+    ['top_free', 'overall', 'US', ['measured', 4, [3, null]]],
+    ['top_free', 'overall', 'DE', ['measured', undefined, [null, null]]],
+    ['top_free', 'overall', 'GB', ['not_measured', undefined, [null, null]]],
+    ['top_paid', 'overall', 'US', ['measured', undefined, [null, 1]]],
+    ['top_paid', 'overall', 'DE', ['not_measured', undefined, [null, null]]],
+    ['top_grossing', 'overall', 'US', ['measured', undefined, [2, 3]]],
+    ['new_apps', 'overall', 'US', ['not_measured', undefined, [null, null]]],
+    ['top_free', 'Health & Fitness', 'US', ['measured', 2, [null, null]]],
+  ];
+  for (const [chart, genre, country, expected] of cases) {
+    const entry = (await map({ chart, genre })).get(country);
+    assert.deepEqual([entry.status, entry.app_position, entry.competitors.map((c) => c.position)], expected, `${chart} ${genre} ${country}`);
+    assert.equal(entry.observed_at !== undefined, entry.status === 'measured');
+  }
+
+  const firstSeen = (await map({ chart: 'top_free' })).get('US').observed_at;
+  await engine.call('watch_sync', { own_app_ids: [100000001], batch_id: 'sync-map-2' });
+  const again = (await map({ chart: 'top_free' })).get('US');
+  assert.deepEqual([again.app_position, again.competitors.map((c) => c.position)], [4, [3, null]], 'a second reading replaces, not adds to, the first');
+  assert.ok(again.observed_at >= firstSeen);
+
+  const refused = [
+    { app_id: 100000001, chart: 'top_everything' },
+    { app_id: 100000001, genre: 'Underwater Basket Weaving' },
+    { app_id: 100000001, competitor_ids: ['x'] },
+    { app_id: 'abc' },
+  ];
+  for (const args of refused) {
+    const answer = await engine.call('get_country_chart_map', args);
+    assert.deepEqual([answer.isError, answer.value.error?.code], [true, 'VALIDATION_FAILED'], JSON.stringify(args));
+  }
+});

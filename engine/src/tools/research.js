@@ -1,21 +1,57 @@
 // Store research tools: the top charts, a developer's whole catalogue, one
 // app's prices across storefronts, and its saved chart places by country.
-import { appIdSchema, countrySchema, READS_STORE } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError, toToolError } from '../errors.js';
 import { appIdFromText } from '../store/page.js';
+import { genreIdOf, genreName } from '../store/genres.js';
+import { CHART_FEEDS, OVERALL } from '../store/charts.js';
 import { PPP_AS_OF, RATES_AS_OF, pppInternationalUsd, toUsd } from '../store/rates.js';
 
-// The chart names the tools take, and the store's feeds behind them.
-export const CHART_FEEDS = {
-  top_free: 'topfreeapplications',
-  top_paid: 'toppaidapplications',
-  top_grossing: 'topgrossingapplications',
-  new_apps: 'newapplications',
-  new_free: 'newfreeapplications',
-  new_paid: 'newpaidapplications',
-};
 const TOP_CHARTS = ['top_free', 'top_paid', 'top_grossing'];
+const MAX_MAP_COMPETITORS = 20;
+
+// The storefronts the chart map lists, in this order, with their English names.
+export const MAP_COUNTRIES = [
+  ['US', 'United States'], ['GB', 'United Kingdom'], ['CA', 'Canada'], ['AU', 'Australia'], ['DE', 'Germany'],
+  ['FR', 'France'], ['IT', 'Italy'], ['ES', 'Spain'], ['JP', 'Japan'], ['KR', 'South Korea'],
+  ['BR', 'Brazil'], ['MX', 'Mexico'], ['IN', 'India'], ['NL', 'Netherlands'], ['SE', 'Sweden'],
+  ['NO', 'Norway'], ['DK', 'Denmark'], ['FI', 'Finland'], ['CH', 'Switzerland'], ['AT', 'Austria'],
+  ['BE', 'Belgium'], ['IE', 'Ireland'], ['NZ', 'New Zealand'], ['SG', 'Singapore'], ['HK', 'Hong Kong'],
+  ['TW', 'Taiwan'], ['CN', 'China mainland'], ['RU', 'Russia'], ['TR', 'Türkiye'], ['PL', 'Poland'],
+  ['PT', 'Portugal'], ['ZA', 'South Africa'], ['AE', 'United Arab Emirates'], ['SA', 'Saudi Arabia'], ['ID', 'Indonesia'],
+  ['TH', 'Thailand'], ['PH', 'Philippines'], ['MY', 'Malaysia'], ['VN', 'Vietnam'], ['IL', 'Israel'],
+  ['AR', 'Argentina'], ['CL', 'Chile'], ['CO', 'Colombia'], ['EG', 'Egypt'], ['NG', 'Nigeria'],
+  ['UA', 'Ukraine'], ['CZ', 'Czechia'], ['SK', 'Slovakia'], ['HR', 'Croatia'], ['HU', 'Hungary'],
+  ['RO', 'Romania'], ['GR', 'Greece'], ['SI', 'Slovenia'], ['BD', 'Bangladesh'], ['PK', 'Pakistan'],
+];
+const COUNTRY_NAMES = new Map(MAP_COUNTRIES);
+
+// "overall" (the whole store), a category name or a genre id.
+function parseGenre(value) {
+  if (value === undefined || value === null || (typeof value === 'string' && /^\s*(overall)?\s*$/i.test(value))) return OVERALL;
+  const byId = typeof value === 'number' ? value : /^\s*\d+\s*$/.test(String(value)) ? Number(value) : undefined;
+  if (byId !== undefined && genreName(byId)) return byId;
+  const byName = genreIdOf(String(value).trim());
+  if (byName !== undefined) return byName;
+  throw ToolError.validation(`"genre" must be "overall", a store category such as "Health & Fitness", or its genre id.`);
+}
+
+// One storefront of the map from the latest saved reading there, if any.
+export function mapCountry(country, reading, appId, competitorIds) {
+  const entry = { country, name: COUNTRY_NAMES.get(country) ?? country };
+  if (!reading) {
+    entry.status = 'not_measured';
+    entry.competitors = competitorIds.map((id) => ({ app_id: id, position: null }));
+    return entry;
+  }
+  entry.status = 'measured';
+  entry.observed_at = reading.seenAt;
+  const own = reading.positions.get(appId);
+  if (own !== undefined) entry.app_position = own;
+  entry.competitors = competitorIds.map((id) => ({ app_id: id, position: reading.positions.get(id) ?? null }));
+  return entry;
+}
 const LOOKUP_CHUNK = 50;
 // Once the store refuses or can't be reached, the storefronts left fail at once.
 const STOPPING_CODES = new Set(['RATE_LIMITED', 'CONNECTION_FAILED']);
@@ -233,6 +269,35 @@ export function register(registry) {
           note: `US-dollar figures use built-in exchange rates of ${RATES_AS_OF} and purchasing-power factors of ${PPP_AS_OF}; they are estimates, not today's rates.`,
         },
       };
+    },
+  });
+
+  registry.define({
+    name: 'get_country_chart_map',
+    title: 'Chart places by country',
+    description: "An app's place, and its competitors' places, in one App Store chart in each storefront, from the chart readings the watch sync saved. A storefront without a saved reading is not_measured; this asks the store nothing.",
+    annotations: READS_RECORDS,
+    inputSchema: {
+      properties: {
+        app_id: appIdSchema,
+        competitor_ids: { type: 'array', items: appIdSchema, maxItems: MAX_MAP_COMPETITORS, description: 'Competitor app ids whose places to list beside the app, in this order.' },
+        chart: { type: 'string', enum: Object.keys(CHART_FEEDS), description: 'Which chart (default top_free).' },
+        genre: { type: ['string', 'integer'], maxLength: 60, description: '"overall" for the whole store (the default), or a store category name or genre id.' },
+      },
+      required: ['app_id'],
+    },
+    async handler(args, { ctx, signal }) {
+      const appId = parseAppId(args.app_id);
+      const competitorIds = [...new Set((args.competitor_ids ?? []).map((value, i) => parseAppId(value, `competitor_ids[${i}]`)))];
+      const chart = args.chart ?? 'top_free';
+      const genre = parseGenre(args.genre);
+      const readings = await ctx.read(({ rivals }) => rivals.latestCharts(chart, genre), { signal });
+      const countries = MAP_COUNTRIES.map(([code]) => mapCountry(code, readings.get(code), appId, competitorIds));
+      // Storefronts outside the usual list that have readings come last.
+      for (const code of [...readings.keys()].filter((code) => !COUNTRY_NAMES.has(code)).sort()) {
+        countries.push(mapCountry(code, readings.get(code), appId, competitorIds));
+      }
+      return { app_id: appId, chart, genre: genre === OVERALL ? 'overall' : genre, countries };
     },
   });
 }
