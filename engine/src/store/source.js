@@ -24,7 +24,13 @@ export class Store {
   }
 
   async search(term, country, { signal } = {}) {
-    return resultsOf(await this.source.search(term, country, { signal })).map((r) => appRowFromResult(r, { now: this.now() }));
+    // The first release date tells new entrants among the results.
+    return resultsOf(await this.source.search(term, country, { signal })).map((r) => {
+      const row = appRowFromResult(r, { now: this.now() });
+      const released = isoDate(r.releaseDate);
+      if (released) row.release_date = released;
+      return row;
+    });
   }
 
   // The search field's suggestions for `term`, lower-case, in the store's

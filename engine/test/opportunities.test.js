@@ -1,0 +1,111 @@
+// Niches and idea validation over the recorded store answers, with a stand-in
+// for the app's helper program where the user's AI is asked.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startEngine } from './helpers/engine.js';
+import { checkTerms, ideaFactors, marketEvidence, nicheScore } from '../src/tools/opportunities.js';
+
+const NOW = Date.parse('2025-06-01T00:00:00Z');
+const day = (n) => new Date(NOW - n * 86_400_000).toISOString();
+
+test('market evidence: weak, outdated and new leaders, exact names and prices among the top ten', () => {
+  const apps = [
+    { app_id: 1, name: 'Sleep Sounds', rating: 4.8, rating_count: 250_000, days_since_update: 30, release_date: day(3000), free: true },
+    { app_id: 2, name: 'Old Sleeper', rating: 4.2, rating_count: 40_000, days_since_update: 400, release_date: day(3000), free: false },
+    { app_id: 3, name: 'Calm Nights', rating: 3.1, rating_count: 5000, days_since_update: 10, release_date: day(2000), free: true },
+    { app_id: 4, name: 'Sleep sounds & noise', rating: 4.6, rating_count: 300, days_since_update: 5, release_date: day(100), free: true },
+    { app_id: 5, name: 'Dreamy', rating: 4.9, rating_count: 20, days_since_update: 5, release_date: day(20) },
+    ...Array.from({ length: 6 }, (_, i) => ({ app_id: 10 + i, name: `Filler ${i}`, rating: 4.5, rating_count: 2000, days_since_update: 1, free: true })),
+  ];
+  const evidence = marketEvidence('sleep sounds', apps, NOW);
+  assert.equal(evidence.top.length, 10, 'only the top ten count');
+  assert.deepEqual(evidence.weak.map((a) => a.app_id), [3, 4, 5], 'few ratings or a low average');
+  assert.deepEqual(evidence.outdated.map((a) => a.app_id), [2], 'many ratings and a year without an update');
+  assert.deepEqual(evidence.recent.map((a) => a.app_id), [4], 'new this year and gaining ratings; 20 ratings is too few');
+  assert.deepEqual([evidence.exact, evidence.free, evidence.paid], [2, 8, 1], 'an app without a price is neither free nor paid');
+
+  assert.equal(nicheScore(60, evidence), Math.round(0.75 * 60 + 25 * 1), 'four weak or outdated leaders fill the gap part');
+  assert.equal(nicheScore(60, marketEvidence('x', [], NOW)), 45);
+});
+
+test('idea factors: parts without data drop out and the others share their weight', () => {
+  const evidence = marketEvidence('focus timer', [
+    { app_id: 1, name: 'Focus Timer', rating_count: 900, release_date: day(30) },
+    { app_id: 2, name: 'Deep Work', rating_count: 90_000, release_date: day(2000) },
+  ], NOW);
+  const full = ideaFactors({ demand: 70, difficulty: 40, reviewsSampled: 40, lowStar: 10, evidence });
+  assert.deepEqual(full.factors.map((f) => [f.component, f.score, f.status]), [
+    ['demand', 70, 'measured'], ['ease', 60, 'measured'], ['complaints', 50, 'measured'],
+    ['market_activity', 100, 'measured'], ['differentiation', 50, 'measured'],
+  ]);
+  assert.equal(full.score, Math.round((0.35 * 70 + 0.25 * 60 + 0.15 * 50 + 0.15 * 100 + 0.10 * 50) * 10) / 10);
+  const unsampled = ideaFactors({ demand: 70, difficulty: 40, reviewsSampled: 0, lowStar: 0, evidence });
+  assert.deepEqual(unsampled.factors[2], { component: 'complaints', weight: 0.15, score: null, status: 'no_data' });
+  assert.equal(unsampled.score, Math.round((0.35 * 70 + 0.25 * 60 + 0.15 * 100 + 0.10 * 50) / 0.85 * 10) / 10);
+  const nothing = ideaFactors({ demand: undefined, difficulty: undefined, reviewsSampled: 0, lowStar: 0, evidence: marketEvidence('x', [], NOW) });
+  assert.equal(nothing.score, null);
+});
+
+test('idea terms: 1 to 8 distinct terms of 2 to 60 UTF-16 units', () => {
+  const cases = [
+    [['Focus Timer', ' focus  timer ', 'pomodoro'], { terms: ['focus timer', 'pomodoro'] }],
+    [['ab'], { terms: ['ab'] }],
+    [['x'.repeat(60)], { terms: ['x'.repeat(60)] }],
+    [['😀'], { problem: undefined }], // one emoji is two UTF-16 units: long enough
+    [[], /no search terms/],
+    [['a'], /shorter than 2/],
+    [['   '], /empty search term/],
+    [['x'.repeat(61)], /longer than 60/],
+    [['😀'.repeat(31)], /longer than 60/],
+    [Array.from({ length: 9 }, (_, i) => `term ${i}`), /9 different search terms, more than 8/],
+    [[...Array.from({ length: 8 }, (_, i) => `term ${i}`), 'TERM 0'], { terms: Array.from({ length: 8 }, (_, i) => `term ${i}`) }],
+    [['ok', 7], /not text/],
+    ['focus', /not text/],
+  ];
+  for (const [given, expected] of cases) {
+    const checked = checkTerms(given);
+    if (expected instanceof RegExp) assert.match(checked.problem ?? '', expected, JSON.stringify(given));
+    else if (expected.terms) assert.deepEqual(checked, expected, JSON.stringify(given));
+    else assert.equal(checked.problem, undefined, JSON.stringify(given));
+  }
+});
+
+test('discover_niches: seeds and their suggestions checked, best opportunity first', async (t) => {
+  const { engine } = await startEngine(t);
+  const { isError, value } = await engine.call('discover_niches', {
+    seeds: ['fitness tracker', ' Step  Counter ', 'fitness tracker'], country: 'US', max_keywords: 6, limit: 15, sample_reviews_for_top: 3,
+  });
+  assert.equal(isError, false, JSON.stringify(value));
+  assert.deepEqual(value.seeds, ['fitness tracker', 'step counter']);
+  assert.equal(value.keywords_checked, 6);
+  const keywords = value.niches.map((niche) => niche.keyword);
+  assert.deepEqual(keywords.slice().sort(), ['fitness tracker', 'fitness tracker app', 'fitness tracker free', 'step counter', 'step counter free', 'step counter pedometer'].sort(),
+    'the seeds and the suggestions for them, taken in turn');
+  const scores = value.niches.map((niche) => niche.opportunity_score);
+  assert.deepEqual(scores, [...scores].sort((a, b) => b - a));
+  for (const niche of value.niches) {
+    assert.ok(Number.isInteger(niche.opportunity_score) && niche.opportunity_score >= 0 && niche.opportunity_score <= 100, niche.keyword);
+    assert.match(niche.difficulty_label, /^(very_easy|easy|moderate|hard|very_hard)$/);
+    assert.equal(typeof niche.demand.proxy_estimate, 'number');
+    assert.equal(typeof niche.volume.band, 'string');
+    assert.ok(niche.evidence.top_apps.every((app) => Number.isInteger(app.app_id)));
+  }
+  const fitness = value.niches.find((niche) => niche.keyword === 'fitness tracker');
+  assert.deepEqual(fitness.evidence.weak_incumbents.map((a) => a.app_id), [100000001]);
+  assert.deepEqual(fitness.evidence.exact_title_matches, 1);
+  const steps = value.niches.find((niche) => niche.keyword === 'step counter');
+  assert.deepEqual(steps.evidence.review_sample.map((s) => [s.app_id, s.reviews_sampled, s.low_star_reviews]), [[200000003, 0, 0], [300000015, 5, 3], [300000016, 0, 0]],
+    'reviews of the top three apps; the low-star ones counted by theme');
+  assert.deepEqual(steps.evidence.review_sample[1].theme_counts_heuristic, { bugs_crashes: 1, subscription: 1, data_loss_sync: 1, support: 1 });
+  assert.ok(!JSON.stringify(value).includes('null'));
+
+  const narrow = (await engine.call('discover_niches', { seeds: ['fitness tracker', 'step counter'], country: 'US', max_keywords: 2, limit: 1, sample_reviews_for_top: 0 })).value;
+  assert.equal(narrow.keywords_checked, 2);
+  assert.equal(narrow.niches.length, 1);
+  assert.deepEqual(narrow.niches[0].evidence.review_sample, []);
+
+  for (const args of [{ seeds: ['  '] }, { seeds: Array.from({ length: 11 }, (_, i) => `seed ${i}`) }, { seeds: ['sleep'], max_keywords: 0 }]) {
+    const refused = await engine.call('discover_niches', { country: 'US', ...args });
+    assert.deepEqual([refused.isError, refused.value.error?.code], [true, 'VALIDATION_FAILED'], JSON.stringify(args));
+  }
+});
