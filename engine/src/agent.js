@@ -96,7 +96,7 @@ export async function suggestSearchTerms(ctx, description, country, signal) {
   } catch {
     throw aiFailure('its answer was not JSON.');
   }
-  if (!answer || typeof answer !== 'object') throw aiFailure('its answer was not a JSON object.');
+  if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw aiFailure('its answer was not a JSON object.');
   const terms = Array.isArray(answer.search_terms) ? answer.search_terms : [];
   const question = typeof answer.clarification === 'string' ? answer.clarification.trim() : '';
   if (terms.length === 0 && question) return { clarification: question.slice(0, 500) };

@@ -2,7 +2,8 @@
 // for the app's helper program where the user's AI is asked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startEngine } from './helpers/engine.js';
+import { startEngine, waitFor } from './helpers/engine.js';
+import { fakeAgent } from './helpers/fake-agent.js';
 import { checkTerms, ideaFactors, marketEvidence, nicheScore } from '../src/tools/opportunities.js';
 
 const NOW = Date.parse('2025-06-01T00:00:00Z');
@@ -108,4 +109,111 @@ test('discover_niches: seeds and their suggestions checked, best opportunity fir
     const refused = await engine.call('discover_niches', { country: 'US', ...args });
     assert.deepEqual([refused.isError, refused.value.error?.code], [true, 'VALIDATION_FAILED'], JSON.stringify(args));
   }
+});
+
+test('find_opportunities: search terms scored one by one, best first', async (t) => {
+  const { engine } = await startEngine(t);
+  const { isError, value } = await engine.call('find_opportunities', { input_kind: 'keywords', seeds: ['Step Counter', 'fitness tracker', 'step counter'], country: 'US' });
+  assert.equal(isError, false, JSON.stringify(value));
+  assert.deepEqual([value.status, value.search_terms, value.failed], ['scored', ['step counter', 'fitness tracker'], []]);
+  assert.deepEqual(value.ranked.map((r) => r.seed), ['step counter', 'fitness tracker'], 'best score first');
+  for (const result of value.ranked) {
+    assert.ok(result.score >= 0 && result.score <= 100, result.seed);
+    assert.deepEqual(result.factors.map((f) => f.component), ['demand', 'ease', 'complaints', 'market_activity', 'differentiation']);
+    assert.ok(result.evidence.top_apps.length > 0 && result.evidence.top_apps.every((app) => Number.isInteger(app.id)));
+    assert.equal(typeof result.evidence.volume.band, 'string');
+  }
+  const steps = value.ranked[0].evidence;
+  assert.deepEqual([steps.reviews_sampled, steps.low_star_reviews, steps.pricing], [5, 3, { free: 3, paid: 1 }]);
+  assert.deepEqual(steps.complaint_summary.map((c) => c.low_star_mentions), [1, 1, 1, 1]);
+  const fitness = value.ranked[1];
+  assert.deepEqual([fitness.confidence, fitness.factors[2].status], ['low', 'no_data'], 'no reviews to sample: complaints have no data');
+
+  const refused = [
+    { input_kind: 'keywords', seeds: ['a'] },
+    { input_kind: 'keywords', seeds: Array.from({ length: 9 }, (_, i) => `term ${i}`) },
+    { input_kind: 'description', seeds: ['one idea', 'two ideas'] },
+    { input_kind: 'description', seeds: [' '] },
+    { input_kind: 'description', seeds: ['x'.repeat(2001)] },
+    { input_kind: 'guess', seeds: ['sleep'] },
+  ];
+  for (const args of refused) {
+    const answer = await engine.call('find_opportunities', { country: 'US', ...args });
+    assert.deepEqual([answer.isError, answer.value.error?.code], [true, 'VALIDATION_FAILED'], JSON.stringify(args).slice(0, 80));
+  }
+});
+
+test('find_opportunities from a description: the user\'s AI suggests the terms, which are checked first', async (t) => {
+  const agent = fakeAgent(t);
+  const { engine } = await startEngine(t, { env: agent.env });
+  const ask = (description = 'An app that counts my steps and reminds me to walk') =>
+    engine.call('find_opportunities', { input_kind: 'description', seeds: [description], country: 'US' });
+
+  agent.answer({ search_terms: ['Step Counter', 'fitness tracker', 'step counter'] });
+  const scored = (await ask()).value;
+  assert.deepEqual([scored.status, scored.search_terms, scored.ranked.map((r) => r.seed).sort()],
+    ['scored', ['step counter', 'fitness tracker'], ['fitness tracker', 'step counter']]);
+  const [selection, completion] = agent.calls();
+  assert.deepEqual([selection.word, completion.word], ['ai-selection', 'ai-complete']);
+  const request = JSON.parse(completion.input);
+  assert.deepEqual(request.selection, { choice: 'claude', model: 'test' }, 'the connection the helper named is asked');
+  assert.match(request.prompt, /counts my steps/);
+  assert.match(request.prompt, /US/);
+  assert.equal(request.schema.type, 'object');
+  agent.answer('```json\n{"search_terms": ["pedometer"]}\n```');
+  assert.deepEqual((await ask()).value.search_terms, ['pedometer'], 'a fenced answer is read');
+
+  const clarifications = [
+    [{ search_terms: [], clarification: 'Who is the app for?' }, /^Who is the app for\?$/],
+    [{ search_terms: ['a'] }, /shorter than 2/],
+    [{ search_terms: ['x'.repeat(61)] }, /longer than 60/],
+    [{ search_terms: Array.from({ length: 9 }, (_, i) => `term ${i}`) }, /more than 8/],
+    [{ search_terms: [] }, /no search terms/],
+    [{ search_terms: ['ok', 3] }, /not text/],
+  ];
+  for (const [answer, clarification] of clarifications) {
+    agent.answer(answer);
+    const { isError, value } = await ask();
+    assert.deepEqual([isError, value.status], [false, 'needs_clarification'], JSON.stringify(answer));
+    assert.match(value.clarification, clarification);
+    assert.equal(value.ranked, undefined, 'nothing is researched');
+  }
+
+  const failures = [['error', /Selected AI connection unavailable/], ['garbage', /could not be read/]];
+  for (const [mode, message] of failures) {
+    agent.mode(mode);
+    const { isError, value } = await ask();
+    assert.deepEqual([isError, value.error?.code], [true, 'SERVICE_UNAVAILABLE'], mode);
+    assert.match(value.error.message, message);
+  }
+  agent.answer('[1, 2]');
+  assert.match((await ask()).value.error.message, /not a JSON object/);
+});
+
+test('find_opportunities without a helper program asks for search terms instead', async (t) => {
+  for (const env of [{}, { ORVANE_AGENT: 'OrvaneAgent' }]) {
+    const { engine } = await startEngine(t, { env });
+    const { value } = await engine.call('find_opportunities', { input_kind: 'description', seeds: ['A sleep diary'], country: 'US' });
+    assert.equal(value.status, 'needs_clarification', JSON.stringify(env));
+    assert.match(value.clarification, /No AI connection/);
+  }
+});
+
+test('find_opportunities: a cancelled call ends the AI request it is waiting for', async (t) => {
+  const agent = fakeAgent(t);
+  agent.mode('hang');
+  const { engine } = await startEngine(t, { env: agent.env });
+  const id = engine.nextId();
+  engine.requestRaw('tools/call', { name: 'find_opportunities', arguments: { input_kind: 'description', seeds: ['A sleep diary'], country: 'US' } }, id);
+  const pid = await waitFor(() => agent.ready(), 'the helper to be asked');
+  engine.notify('notifications/cancelled', { requestId: id, reason: 'test' });
+  await waitFor(() => {
+    try {
+      process.kill(pid, 0);
+      return false;
+    } catch (err) {
+      return err.code === 'ESRCH';
+    }
+  }, 'the helper to end');
+  assert.deepEqual(await engine.request('ping'), {}, 'the engine goes on answering');
 });
