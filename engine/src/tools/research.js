@@ -9,7 +9,7 @@ import { CHART_FEEDS, OVERALL } from '../store/charts.js';
 import { PPP_AS_OF, RATES_AS_OF, pppInternationalUsd, toUsd } from '../store/rates.js';
 
 const TOP_CHARTS = ['top_free', 'top_paid', 'top_grossing'];
-const MAX_MAP_COMPETITORS = 20;
+const MAX_MAP_COMPETITORS = 100;
 
 // The storefronts the chart map lists, in this order, with their English names.
 export const MAP_COUNTRIES = [
