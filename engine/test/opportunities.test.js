@@ -129,6 +129,13 @@ test('find_opportunities: search terms scored one by one, best first', async (t)
   const fitness = value.ranked[1];
   assert.deepEqual([fitness.confidence, fitness.factors[2].status], ['low', 'no_data'], 'no reviews to sample: complaints have no data');
 
+  // A term the store answers unreadably is listed apart; only when every term fails is the call an error.
+  const partial = (await engine.call('find_opportunities', { seeds: ['step counter', 'broken feed'], country: 'US' })).value;
+  assert.deepEqual([partial.ranked.map((r) => r.seed), partial.failed.map((f) => f.seed)], [['step counter'], ['broken feed']]);
+  assert.match(partial.failed[0].message, /couldn't read/);
+  const none = await engine.call('find_opportunities', { seeds: ['broken again'], country: 'US' });
+  assert.deepEqual([none.isError, none.value.error?.code], [true, 'SERVICE_UNAVAILABLE']);
+
   const refused = [
     { input_kind: 'keywords', seeds: ['a'] },
     { input_kind: 'keywords', seeds: Array.from({ length: 9 }, (_, i) => `term ${i}`) },

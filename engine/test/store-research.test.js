@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startEngine } from './helpers/engine.js';
+import { pppInternationalUsd, toUsd } from '../src/store/rates.js';
 
 test('get_top_apps: each chart in chart order, its apps with their listings', async (t) => {
   const { engine } = await startEngine(t);
@@ -83,6 +84,23 @@ test('get_developer_apps: the catalogue by any of its apps or by developer id, w
   for (const [args, code] of failures) {
     const answer = await engine.call('get_developer_apps', { ...args, country: 'US' });
     assert.deepEqual([answer.isError, answer.value.error?.code], [true, code], JSON.stringify(args));
+  }
+});
+
+test('price conversions: the storefront\'s own money, another currency it sells in, and what the tables lack', () => {
+  const cases = [
+    // amount, currency, country -> [US dollars, international dollars]
+    [2.99, 'USD', 'US', [2.99, 2.99]],
+    [2.99, 'gbp', 'GB', [3.74, 4.46]],
+    [0, 'EUR', 'DE', [0, 0]],
+    [4.99, 'USD', 'AR', [4.99, 27.08]], // sold in dollars: first into pesos, then by what pesos buy
+    [2.99, 'XYZ', 'US', [undefined, undefined]],
+    [2.99, 'EUR', 'XX', [3.1, undefined]],
+    [Number.NaN, 'USD', 'US', [undefined, undefined]],
+    [Infinity, 'USD', 'US', [undefined, undefined]],
+  ];
+  for (const [amount, currency, country, expected] of cases) {
+    assert.deepEqual([toUsd(amount, currency), pppInternationalUsd(amount, currency, country)], expected, `${amount} ${currency} ${country}`);
   }
 });
 

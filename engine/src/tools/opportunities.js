@@ -27,6 +27,8 @@ export const MAX_TERM = 60;
 export const MAX_TERMS = 8;
 const MAX_DESCRIPTION = 2000;
 const CLARIFY = 'Describe the main task the app helps people complete.';
+// Once the store refuses or can't be reached, the terms left fail at once.
+const STOPPING_CODES = new Set(['RATE_LIMITED', 'CONNECTION_FAILED']);
 
 function putDefined(target, entries) {
   for (const [key, value] of entries) if (value !== undefined) target[key] = value;
@@ -233,12 +235,16 @@ export function register(registry) {
       const failed = [];
       let firstFailure = null;
       const now = ctx.now().getTime();
+      let stopped = null;
       for (const keyword of terms) {
+        if (stopped) {
+          failed.push({ keyword, message: stopped.message });
+          continue;
+        }
         try {
           const analysis = await analyze(ctx, { keyword, country, topN: TOP, signal });
           const apps = analysis.top.map(({ app }) => app);
           const evidence = marketEvidence(keyword, apps, now);
-          const samples = await reviewSample(ctx, apps.slice(0, sampleTop), country, { cache, signal });
           niches.push({
             keyword,
             opportunity_score: nicheScore(analysis.opportunity, evidence),
@@ -253,19 +259,24 @@ export function register(registry) {
               recent_entrants_gaining_ratings: evidence.recent.map(brief),
               exact_title_matches: evidence.exact,
               top_apps: apps,
-              review_sample: samples,
             },
           });
         } catch (err) {
           if (signal?.aborted) throw err;
           const failure = toToolError(err);
           firstFailure ??= failure;
+          if (STOPPING_CODES.has(failure.code)) stopped = failure;
           failed.push({ keyword, message: failure.message });
         }
       }
       if (niches.length === 0 && firstFailure) throw firstFailure;
       niches.sort((a, b) => b.opportunity_score - a.opportunity_score);
-      const result = { country, seeds, keywords_checked: terms.length, niches: niches.slice(0, args.limit ?? 15) };
+      const shown = niches.slice(0, args.limit ?? 15);
+      // Reviews are read only for the niches returned: they are the slow part.
+      for (const niche of shown) {
+        niche.evidence.review_sample = await reviewSample(ctx, niche.evidence.top_apps.slice(0, sampleTop), country, { cache, signal });
+      }
+      const result = { country, seeds, keywords_checked: terms.length, niches: shown };
       if (failed.length > 0) result.failed = failed;
       result.note = 'Opportunity ranks weak competition from public store data; it is not search volume or a revenue forecast.';
       return result;
@@ -307,13 +318,19 @@ export function register(registry) {
       const ranked = [];
       const failed = [];
       let firstFailure = null;
+      let stopped = null;
       for (const term of terms) {
+        if (stopped) {
+          failed.push({ seed: term, message: stopped.message });
+          continue;
+        }
         try {
           ranked.push(await scoreIdeaTerm(ctx, term, country, { cache, signal }));
         } catch (err) {
           if (signal?.aborted) throw err;
           const failure = toToolError(err);
           firstFailure ??= failure;
+          if (STOPPING_CODES.has(failure.code)) stopped = failure;
           failed.push({ seed: term, message: failure.message });
         }
       }
