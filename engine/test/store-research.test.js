@@ -13,13 +13,13 @@ test('get_top_apps: each chart in chart order, its apps with their listings', as
     ['top_grossing', [555000001, 300000015, 200000002]],
   ];
   for (const [chart, ids] of charts) {
-    const { isError, value } = await engine.call('get_top_apps', { chart_type: chart, country: 'US', limit: 100 });
+    const { isError, value } = await engine.call('get_top_apps', { chart_type: chart, country: 'AU', limit: 100 });
     assert.equal(isError, false, JSON.stringify(value));
     assert.deepEqual(value.results.map((row) => [row.app_id, row.position]), ids.map((id, i) => [id, i + 1]), chart);
     assert.ok(!JSON.stringify(value).includes('null'), 'missing values are left out');
   }
 
-  const free = (await engine.call('get_top_apps', { chart_type: 'top_free', country: 'us', limit: 4 })).value;
+  const free = (await engine.call('get_top_apps', { chart_type: 'top_free', country: 'au', limit: 4 })).value;
   assert.equal(free.results.length, 4);
   const pulse = free.results[3];
   assert.deepEqual([pulse.name, pulse.rating_count, pulse.rating, pulse.last_updated, pulse.free, pulse.position],
@@ -27,12 +27,12 @@ test('get_top_apps: each chart in chart order, its apps with their listings', as
   const unlisted = free.results[0];
   assert.deepEqual([unlisted.name, unlisted.developer, unlisted.free, unlisted.rating_count], ['Chat Wave', 'Wave Inc', true, undefined],
     'an app the lookup misses keeps what the chart says');
-  const paid = (await engine.call('get_top_apps', { chart_type: 'top_paid', country: 'US' })).value.results[0];
+  const paid = (await engine.call('get_top_apps', { chart_type: 'top_paid', country: 'AU' })).value.results[0];
   assert.deepEqual([paid.price, paid.currency, paid.free], [2.99, 'USD', false]);
 
   const refused = [
-    [{ chart_type: 'top_everything', country: 'US' }, 'VALIDATION_FAILED'],
-    [{ chart_type: 'top_free', country: 'US', limit: 0 }, 'VALIDATION_FAILED'],
+    [{ chart_type: 'top_everything', country: 'AU' }, 'VALIDATION_FAILED'],
+    [{ chart_type: 'top_free', country: 'AU', limit: 0 }, 'VALIDATION_FAILED'],
     [{ chart_type: 'top_free', country: 'GB' }, 'RESOURCE_NOT_FOUND'],
   ];
   for (const [args, code] of refused) {
@@ -152,18 +152,20 @@ test('get_country_chart_map: places from the readings the sync saved, one entry 
   assert.deepEqual(before.get('GB'), { country: 'GB', name: 'United Kingdom', status: 'not_measured', competitors: [{ app_id: 300000015, position: null }, { app_id: 200000002, position: null }] });
 
   await engine.call('watch_add', { kind: 'app', app_id: '1500000001', country: 'DE' });
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: '100000001', country: 'AU' });
   const synced = await engine.call('watch_sync', { own_app_ids: [100000001], batch_id: 'sync-map-1' });
   assert.equal(synced.isError, false, JSON.stringify(synced.value));
 
   const cases = [
     // chart, genre, country -> [status, own place, competitors' places]
-    ['top_free', 'overall', 'US', ['measured', 4, [3, null]]],
+    ['top_free', 'overall', 'AU', ['measured', 4, [3, null]]],
     ['top_free', 'overall', 'DE', ['measured', undefined, [null, null]]],
+    ['top_free', 'overall', 'US', ['not_measured', undefined, [null, null]]],
     ['top_free', 'overall', 'GB', ['not_measured', undefined, [null, null]]],
-    ['top_paid', 'overall', 'US', ['measured', undefined, [null, 1]]],
+    ['top_paid', 'overall', 'AU', ['measured', undefined, [null, 1]]],
     ['top_paid', 'overall', 'DE', ['not_measured', undefined, [null, null]]],
-    ['top_grossing', 'overall', 'US', ['measured', undefined, [2, 3]]],
-    ['new_apps', 'overall', 'US', ['not_measured', undefined, [null, null]]],
+    ['top_grossing', 'overall', 'AU', ['measured', undefined, [2, 3]]],
+    ['new_apps', 'overall', 'AU', ['not_measured', undefined, [null, null]]],
     ['top_free', 'Health & Fitness', 'US', ['measured', 2, [null, null]]],
   ];
   for (const [chart, genre, country, expected] of cases) {
@@ -172,9 +174,9 @@ test('get_country_chart_map: places from the readings the sync saved, one entry 
     assert.equal(entry.observed_at !== undefined, entry.status === 'measured');
   }
 
-  const firstSeen = (await map({ chart: 'top_free' })).get('US').observed_at;
+  const firstSeen = (await map({ chart: 'top_free' })).get('AU').observed_at;
   await engine.call('watch_sync', { own_app_ids: [100000001], batch_id: 'sync-map-2' });
-  const again = (await map({ chart: 'top_free' })).get('US');
+  const again = (await map({ chart: 'top_free' })).get('AU');
   assert.deepEqual([again.app_position, again.competitors.map((c) => c.position)], [4, [3, null]], 'a second reading replaces, not adds to, the first');
   assert.ok(again.observed_at >= firstSeen);
 
