@@ -326,6 +326,23 @@ TEST_F(WindowWithApp, AStateToastIsShownOnTheWindow)
     ErrorToastCenter::shared().dismiss();
 }
 
+// An app state made and failing in one turn still reaches the window's toasts, and so does a
+// state whose window came before it.
+TEST_F(WindowWithApp, AToastOfAnAppStateMadeInTheSameTurnIsShown)
+{
+    storeApps({ownApp, 200000002});
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    ErrorToastCenter::shared().dismiss();
+    settle();
+    ASSERT_EQ(root->contexts().count(200000002), 0u);
+    root->setSelectedAppID(200000002);
+    await(root->syncNow());
+    ASSERT_TRUE(ErrorToastCenter::shared().toast());
+    EXPECT_TRUE(ErrorToastCenter::shared().toast()->message.startsWith("Sync failed"));
+    ErrorToastCenter::shared().dismiss();
+}
+
 TEST_F(WindowWithApp, TheSwitcherRemovesTheNamedAppAfterConfirmation)
 {
     storeApps({ownApp, 200000002});
