@@ -17,6 +17,7 @@
 #include "Home/ProductProfileStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Kit/HField.h"
 #include "Kit/HDropdown.h"
 #include "AppWidgets/SectionPage.h"
@@ -112,6 +113,35 @@ TEST_F(Screens, WatchListInItsStates)
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     EXPECT_TRUE(bool(ErrorToastCenter::shared().toast()->retry));
     EXPECT_EQ(view->profileCard(), nullptr) << "no card in the tour's stand-in";
+}
+
+// A retry that fails with the same words is a new failure: its toast comes back.
+TEST_F(Screens, ARetryThatFailsAgainShowsItsToastAgain)
+{
+    using Make = std::function<std::unique_ptr<QWidget>(AppState &)>;
+    const std::pair<const char *, Make> views[] = {
+        {"watch list", [](AppState &state) { return std::make_unique<CompetitorsView>(state); }},
+        {"compare", [](AppState &state) { return std::make_unique<CompetitorCompareView>(state); }},
+        {"overlap", [](AppState &state) { return std::make_unique<KeywordOverlapView>(state); }},
+    };
+    for (const auto &[name, make] : views) {
+        SCOPED_TRACE(name);
+        ErrorToastCenter::shared().dismiss();
+        AppState *broken = failing();
+        const std::unique_ptr<QWidget> view = make(*broken);
+        view->resize(shotSize);
+        view->show();
+        ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
+        const QUuid first = ErrorToastCenter::shared().toast()->id;
+        const QString words = ErrorToastCenter::shared().toast()->message;
+        ErrorToastCenter::shared().retry();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto &toast = ErrorToastCenter::shared().toast();
+            return toast && toast->id != first;
+        }));
+        EXPECT_EQ(ErrorToastCenter::shared().toast()->message, words);
+        ErrorToastCenter::shared().dismiss();
+    }
 }
 
 TEST_F(Screens, CompareInItsStates)
