@@ -24,6 +24,7 @@
 #include "Kit/UnderlineTabs.h"
 #include "Shell/AppFeatureContent.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -168,6 +169,15 @@ TEST_F(Screens, CompareInItsStates)
 
     auto ten = shootCompare(*withRivals(10), "competitors-compare-ten");
     EXPECT_EQ(ten->table()->rowCount(), 11);
+    // Languages and Size do not sort; Price does.
+    const CompetitorSort before = ten->store()->sortOrder();
+    for (int section : {5, 6}) {
+        emit ten->table()->horizontalHeader()->sectionClicked(section);
+        EXPECT_EQ(ten->store()->sortOrder(), before) << section;
+    }
+    emit ten->table()->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(ten->store()->sortOrder().column, CompetitorSort::Column::Price);
+    ten->store()->setSortOrder(before);
     EXPECT_EQ(ten->table()->height(), 430);
 
     auto broken = shootCompare(*failing(), "competitors-compare-error");
