@@ -142,6 +142,7 @@ test('find_opportunities: search terms scored one by one, best first', async (t)
     { input_kind: 'description', seeds: ['one idea', 'two ideas'] },
     { input_kind: 'description', seeds: [' '] },
     { input_kind: 'description', seeds: ['x'.repeat(2001)] },
+    { input_kind: 'description', seeds: ['😀'.repeat(1001)] },
     { input_kind: 'guess', seeds: ['sleep'] },
   ];
   for (const args of refused) {

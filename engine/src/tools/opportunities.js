@@ -304,6 +304,8 @@ export function register(registry) {
         if (args.seeds.length !== 1) throw ToolError.validation('Give the idea as one description.');
         const description = args.seeds[0].trim();
         if (description.length < MIN_TERM) throw ToolError.validation('The description is empty. Describe the problem, audience and main features.');
+        // Counted in UTF-16 units, as the app counts them; the schema counts characters.
+        if (description.length > MAX_DESCRIPTION) throw ToolError.validation(`The description is longer than ${MAX_DESCRIPTION} characters. Shorten it to the problem, audience and main features.`);
         const suggested = await suggestSearchTerms(ctx, description, country, signal);
         if (suggested.clarification) return { status: 'needs_clarification', clarification: suggested.clarification };
         const checked = checkTerms(suggested.terms);
