@@ -2,7 +2,11 @@
 // for the app's helper program where the user's AI is asked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startEngine, waitFor } from './helpers/engine.js';
+import { FIXTURES, startEngine, tempHome, waitFor } from './helpers/engine.js';
+import { readConfig } from '../src/config.js';
+import { createContext } from '../src/context.js';
+import { FixtureSource } from '../src/store/fixtures.js';
+import { buildRegistry } from '../src/tools/index.js';
 import { fakeAgent } from './helpers/fake-agent.js';
 import { checkTerms, ideaFactors, marketEvidence, nicheScore } from '../src/tools/opportunities.js';
 
@@ -224,4 +228,40 @@ test('find_opportunities: a cancelled call ends the AI request it is waiting for
     }
   }, 'the helper to end');
   assert.deepEqual(await engine.request('ping'), {}, 'the engine goes on answering');
+});
+
+test('a cancelled research call asks the store nothing more', async (t) => {
+  // The recorded store, with every request counted; the caller cancels during the second search.
+  const recorded = new FixtureSource(FIXTURES);
+  let controller;
+  let searches = 0;
+  let afterCancel = 0;
+  const source = new Proxy(recorded, {
+    get(target, name) {
+      const value = target[name];
+      if (typeof value !== 'function') return value;
+      return (...args) => {
+        if (controller.signal.aborted) afterCancel += 1;
+        if (name === 'search' && ++searches === 2) controller.abort(new Error('cancelled by the client'));
+        return value.apply(target, args);
+      };
+    },
+  });
+  const home = tempHome(t);
+  const ctx = createContext(readConfig({ HOME: home, ASO_HOME: home, ASO_STORE_FIXTURES: FIXTURES, PATH: '/usr/bin:/bin' }), { source });
+  t.after(() => ctx.close());
+  const registry = buildRegistry();
+  const calls = [
+    ['discover_niches', { seeds: ['fitness tracker', 'step counter'], country: 'US', max_keywords: 6 }],
+    ['find_opportunities', { input_kind: 'keywords', seeds: ['habit tracker', 'sleep sounds', 'budget planner'], country: 'US' }],
+  ];
+  for (const [name, args] of calls) {
+    controller = new AbortController();
+    searches = 0;
+    afterCancel = 0;
+    const run = registry.get(name).handler(args, { ctx, signal: controller.signal });
+    await assert.rejects(run, /cancelled by the client/, name);
+    assert.equal(searches, 2, `${name}: it got as far as the second search`);
+    assert.equal(afterCancel, 0, `${name}: no store request after the cancel`);
+  }
 });
