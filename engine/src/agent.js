@@ -11,13 +11,15 @@ const MAX_OUTPUT = 1 << 20;
 export const NO_AI =
   'No AI connection is available to suggest search terms. Connect one in Settings → AI, or choose Search terms and enter them yourself.';
 
-function aiFailure(message) {
-  return new ToolError('SERVICE_UNAVAILABLE', `Your AI connection couldn't suggest search terms: ${message}`);
+// `purpose` finishes "Your AI connection couldn't …".
+function aiFailure(message, purpose = 'suggest search terms') {
+  return new ToolError('SERVICE_UNAVAILABLE', `Your AI connection couldn't ${purpose}: ${message}`);
 }
 
 // Runs the helper with one word and `input` on standard input; resolves with
 // its parsed output. A cancelled call ends the helper.
-function runAgent(file, word, input, { env, signal, timeoutMs = AGENT_TIMEOUT_MS }) {
+function runAgent(file, word, input, { env, signal, timeoutMs = AGENT_TIMEOUT_MS, purpose }) {
+  const failure = (message) => aiFailure(message, purpose);
   return new Promise((resolve, reject) => {
     signal?.throwIfAborted();
     const timeout = AbortSignal.timeout(timeoutMs);
@@ -37,20 +39,20 @@ function runAgent(file, word, input, { env, signal, timeoutMs = AGENT_TIMEOUT_MS
     child.stdin.on('error', () => {}); // a helper that ended early; its exit says why
     child.on('error', (err) => {
       if (signal?.aborted) reject(signal.reason ?? err);
-      else if (timeout.aborted) reject(aiFailure('it took too long to answer.'));
-      else reject(aiFailure(`the helper program could not be started (${err.code ?? err.message}).`));
+      else if (timeout.aborted) reject(failure('it took too long to answer.'));
+      else reject(failure(`the helper program could not be started (${err.code ?? err.message}).`));
     });
     child.on('close', (code) => {
       if (signal?.aborted || timeout.aborted) return; // reported by 'error'
-      if (tooLong) return reject(aiFailure('its answer was too long.'));
+      if (tooLong) return reject(failure('its answer was too long.'));
       let answer;
       try {
         answer = JSON.parse(out);
       } catch {
-        return reject(aiFailure(code === 0 ? 'its answer could not be read.' : `the helper program ended with status ${code}.`));
+        return reject(failure(code === 0 ? 'its answer could not be read.' : `the helper program ended with status ${code}.`));
       }
       const message = answer?.error?.message ?? (typeof answer?.error === 'string' ? answer.error : undefined);
-      if (message !== undefined) return reject(aiFailure(String(message).slice(0, 500)));
+      if (message !== undefined) return reject(failure(String(message).slice(0, 500)));
       resolve(answer);
     });
     child.stdin.end(input);
@@ -78,25 +80,34 @@ function withoutFences(text) {
   return fenced ? fenced[1] : text;
 }
 
-// {terms} as the AI gave them (unchecked), or {clarification} when there is
-// no AI to ask or the AI asks for a clearer description.
-export async function suggestSearchTerms(ctx, description, country, signal) {
+// One JSON object from the user's AI for `system` and `prompt`, shaped by
+// `schema`; null when no AI connection is chosen (or no helper was named).
+// `purpose` words a failure: "Your AI connection couldn't <purpose>: …".
+export async function askAI(ctx, { system, prompt, schema, purpose }, signal) {
   const file = ctx.config.env?.ORVANE_AGENT;
   // Only the helper the app named is run, never a program found by name.
-  if (typeof file !== 'string' || !path.isAbsolute(file)) return { clarification: NO_AI };
+  if (typeof file !== 'string' || !path.isAbsolute(file)) return null;
   const env = ctx.config.env;
-  const chosen = await runAgent(file, 'ai-selection', '', { env, signal });
-  if (!chosen || typeof chosen.selection !== 'object' || chosen.selection === null) return { clarification: NO_AI };
-  const prompt = `Storefront: ${country}\nApp idea:\n${description}`;
-  const request = JSON.stringify({ system: SYSTEM, prompt, selection: chosen.selection, schema: SCHEMA });
-  const completion = await runAgent(file, 'ai-complete', request, { env, signal });
+  const chosen = await runAgent(file, 'ai-selection', '', { env, signal, purpose });
+  if (!chosen || typeof chosen.selection !== 'object' || chosen.selection === null) return null;
+  const request = JSON.stringify({ system, prompt, selection: chosen.selection, schema });
+  const completion = await runAgent(file, 'ai-complete', request, { env, signal, purpose });
   let answer;
   try {
     answer = typeof completion?.json === 'string' ? JSON.parse(withoutFences(completion.json)) : completion?.json;
   } catch {
-    throw aiFailure('its answer was not JSON.');
+    throw aiFailure('its answer was not JSON.', purpose);
   }
-  if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw aiFailure('its answer was not a JSON object.');
+  if (!answer || typeof answer !== 'object' || Array.isArray(answer)) throw aiFailure('its answer was not a JSON object.', purpose);
+  return answer;
+}
+
+// {terms} as the AI gave them (unchecked), or {clarification} when there is
+// no AI to ask or the AI asks for a clearer description.
+export async function suggestSearchTerms(ctx, description, country, signal) {
+  const prompt = `Storefront: ${country}\nApp idea:\n${description}`;
+  const answer = await askAI(ctx, { system: SYSTEM, prompt, schema: SCHEMA }, signal);
+  if (!answer) return { clarification: NO_AI };
   const terms = Array.isArray(answer.search_terms) ? answer.search_terms : [];
   const question = typeof answer.clarification === 'string' ? answer.clarification.trim() : '';
   if (terms.length === 0 && question) return { clarification: question.slice(0, 500) };

@@ -328,6 +328,7 @@ ProductProfileAnswer decodeProductProfile(const JSONValue &answer)
     if (const JSONValue profile = answer[QStringLiteral("profile")]; profile.isObject())
         out.profile = decodeProfile(profile);
     out.confirmedByOwner = answer[QStringLiteral("confirmed_by_owner")].boolValue().value_or(false);
+    out.note = EngineAnswer::text(answer, QStringLiteral("note"));
     return out;
 }
 
