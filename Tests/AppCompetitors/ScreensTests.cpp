@@ -4,6 +4,7 @@
 #include "Competitors/AppRowsTable.h"
 #include "Competitors/CompetitorCompareStore.h"
 #include "Competitors/CompetitorCompareView.h"
+#include "Competitors/CompetitorTimeline.h"
 #include "Competitors/CompetitorWatchStore.h"
 #include "Competitors/CompetitorsPageStore.h"
 #include "Competitors/CompetitorsSection.h"
@@ -103,6 +104,8 @@ TEST_F(Screens, WatchListInItsStates)
     ASSERT_NE(view->table(), nullptr);
     EXPECT_EQ(view->table()->rowCount(), 10);
     EXPECT_EQ(view->table()->height(), 462) << "nine rows show, then it scrolls";
+    // The change timeline is the detail sheet's and the overview's, not the watch list's.
+    EXPECT_EQ(view->findChild<CompetitorTimeline *>(), nullptr);
     // Double-click opens the detail sheet.
     emit view->table()->activated(view->table()->idAt(0).value());
     EXPECT_EQ(ten->navigation().detailAppID(), view->table()->idAt(0));
