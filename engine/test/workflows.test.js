@@ -7,6 +7,7 @@ import { OWN } from './helpers/changes-harness.js';
 import { workflowsHarness, ok, failing, SUGGESTION } from './helpers/workflows-harness.js';
 import { builtinWorkflows, checkDefinition, nextRunAt } from '../src/workflows/definitions.js';
 import { usableFields } from '../src/workflows/runner.js';
+import { createDueRuns } from '../src/workflows/schedule.js';
 
 const DAY = 86_400_000;
 const template = () => structuredClone(builtinWorkflows(OWN)[0].definition);
@@ -304,4 +305,74 @@ test('deleting a task cancels its run and discards the change it proposed', asyn
   assert.equal((await h.stored(changeId)).status, 'discarded');
   assert.deepEqual(await h.value('get_workflow_run', { run_id: run.id }), {});
   assert.deepEqual(await h.notifications(), [], 'its queued notifications go too');
+});
+
+test('event tasks start a run from what syncs observed since they last looked', async (t) => {
+  const app = Number(OWN);
+  const cases = [
+    {
+      what: 'a competitor changed its listing',
+      task: 'competitor_watch',
+      observe: ({ rivals }, ts) => rivals.addChange({ app_id: 555, country: 'US', field: 'subtitle', ts, before: 'Old', after: 'New' }),
+      log: /1 competitor listing changes/,
+    },
+    {
+      what: 'a tracked keyword fell five places',
+      task: 'rank_task',
+      observe: ({ ranks }, ts, earlier) => {
+        ranks.addPoint({ appId: app, country: 'US', keywordNorm: 'step counter', checkedAt: earlier, position: 3, resultsChecked: 50 });
+        ranks.addPoint({ appId: app, country: 'US', keywordNorm: 'step counter', checkedAt: ts, position: 8, resultsChecked: 50 });
+      },
+      log: /Rank drops: step counter/,
+    },
+    {
+      what: 'a tracked keyword dropped out of the results',
+      task: 'rank_task',
+      observe: ({ ranks }, ts, earlier) => {
+        ranks.addPoint({ appId: app, country: 'US', keywordNorm: 'step counter', checkedAt: earlier, position: 40, resultsChecked: 50 });
+        ranks.addPoint({ appId: app, country: 'US', keywordNorm: 'step counter', checkedAt: ts, position: null, resultsChecked: 50 });
+      },
+      log: /Rank drops: step counter/,
+    },
+    {
+      what: 'a fall of four places is no drop',
+      task: 'rank_task',
+      observe: ({ ranks }, ts, earlier) => {
+        ranks.addPoint({ appId: app, country: 'US', keywordNorm: 'step counter', checkedAt: earlier, position: 3, resultsChecked: 50 });
+        ranks.addPoint({ appId: app, country: 'US', keywordNorm: 'step counter', checkedAt: ts, position: 7, resultsChecked: 50 });
+      },
+      log: null,
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.what, async (st) => {
+      const h = await workflowsHarness(st);
+      await h.value('list_workflows', {});
+      await h.value('update_workflow', { workflow_id: 'competitor_watch', enabled: true });
+      const definition = template();
+      definition.trigger = { kind: 'event', event: 'rank_drop' };
+      definition.steps = [{ id: 'research', type: 'engine', tool: 'keyword_refresh', depends_on: [] }];
+      await h.value('schedule_workflow', { workflow_id: 'rank_task', name: 'Rank watch', definition, enabled: true });
+      const due = () => h.ctx.write((tables) => createDueRuns(tables, { now: h.ctx.now(), config: h.ctx.config }));
+      // What happened before the task was switched on is not news.
+      await h.ctx.write((tables) => {
+        tables.watch.addKeyword(app, 'US', 'step counter', h.ctx.now().toISOString());
+        tables.rivals.addChange({ app_id: 556, country: 'US', field: 'name', ts: new Date(h.ctx.now().getTime() - DAY).toISOString(), before: 'A', after: 'B' });
+      });
+      assert.equal(await due(), 0);
+      h.advance(60_000);
+      const earlier = h.ctx.now().toISOString();
+      h.advance(60_000);
+      await h.ctx.write((tables) => c.observe(tables, h.ctx.now().toISOString(), earlier));
+      h.advance(60_000);
+      assert.equal(await due(), c.log ? 1 : 0);
+      const runs = (await h.value('get_workflow_run', { workflow_id: c.task })).runs;
+      assert.equal(runs.length, c.log ? 1 : 0);
+      if (c.log) {
+        assert.equal(runs[0].trigger, 'event');
+        assert.ok(runs[0].logs.some((l) => c.log.test(l.message)), JSON.stringify(runs[0].logs));
+      }
+      assert.equal(await due(), 0, 'the same observation starts no second run');
+    });
+  }
 });
