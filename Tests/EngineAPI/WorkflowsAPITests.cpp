@@ -48,15 +48,19 @@ TEST(WorkflowsAPI, RequestsGoOnTheWireInTheirOneEncoding)
          "schedule_workflow",
          R"({"workflow_id": "x_copy_abc123", "name": "X copy", "definition": null, "enabled": false})"},
         {"update only the switch",
-         [](EngineCaller e) { return drop(updateWorkflow(e, {"weekly_report", std::nullopt, false, std::nullopt})); },
+         [](EngineCaller e) {
+             return drop(updateWorkflow(e, {"weekly_report", std::nullopt, false, std::nullopt, std::nullopt}));
+         },
          "update_workflow", R"({"workflow_id": "weekly_report", "enabled": false})"},
-        {"update name and definition",
-         [definition](EngineCaller e) {
-             return drop(updateWorkflow(e, {"weekly_report", QString("Mine"), std::nullopt, definition}));
+        {"update the name, the trigger and one input",
+         [](EngineCaller e) {
+             return drop(updateWorkflow(e, {"weekly_report", QString("Mine"), std::nullopt,
+                                            json(R"({"kind": "manual"})"),
+                                            JSONValue::Object{{"country", JSONValue("GB")}}}));
          },
          "update_workflow",
-         R"({"workflow_id": "weekly_report", "name": "Mine",
-             "definition": {"trigger": {"kind": "manual"}, "steps": []}})"},
+         R"({"workflow_id": "weekly_report", "name": "Mine", "trigger": {"kind": "manual"},
+             "inputs": {"country": "GB"}})"},
         {"run", [](EngineCaller e) { return drop(runWorkflow(e, {"weekly_report"})); }, "run_workflow",
          R"({"workflow_id": "weekly_report"})"},
         {"cancel", [](EngineCaller e) { return cancelWorkflowRun(e, {"run_1"}); }, "cancel_workflow_run",

@@ -124,8 +124,10 @@ JSONValue::Object arguments(const UpdateWorkflowRequest &request)
         arguments.insert_or_assign(QStringLiteral("name"), JSONValue(*request.name));
     if (request.enabled)
         arguments.insert_or_assign(QStringLiteral("enabled"), JSONValue(*request.enabled));
-    if (request.definition)
-        arguments.insert_or_assign(QStringLiteral("definition"), *request.definition);
+    if (request.trigger)
+        arguments.insert_or_assign(QStringLiteral("trigger"), *request.trigger);
+    if (request.inputs)
+        arguments.insert_or_assign(QStringLiteral("inputs"), JSONValue(*request.inputs));
     return arguments;
 }
 

@@ -71,12 +71,14 @@ JSONValue::Object arguments(const ScheduleWorkflowRequest &request);
 
 // MARK: update_workflow
 
-// Changes only what is given.
+// Changes only what is given: the name, the switch, the whole trigger, and the named members
+// of the inputs (the others stay).
 struct UpdateWorkflowRequest {
     QString workflowID;
     std::optional<QString> name;
     std::optional<bool> enabled;
-    std::optional<JSONValue> definition;
+    std::optional<JSONValue> trigger;
+    std::optional<JSONValue::Object> inputs;
     bool operator==(const UpdateWorkflowRequest &) const = default;
 };
 
