@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { OWN } from './helpers/changes-harness.js';
+import { waitFor } from './helpers/engine.js';
 import { workflowsHarness, ok, failing, SUGGESTION } from './helpers/workflows-harness.js';
 import { builtinWorkflows, checkDefinition, nextRunAt } from '../src/workflows/definitions.js';
 import { usableFields } from '../src/workflows/runner.js';
@@ -375,4 +376,27 @@ test('event tasks start a run from what syncs observed since they last looked', 
       assert.equal(await due(), 0, 'the same observation starts no second run');
     });
   }
+});
+
+test('cancelling a run stops its AI step in flight and nothing it answers is kept', async (t) => {
+  const h = await workflowsHarness(t);
+  const definition = template();
+  definition.trigger = { kind: 'manual' };
+  definition.steps = [{ id: 'suggest', type: 'ai', depends_on: [] }, { id: 'notify', type: 'notify', depends_on: ['suggest'] }];
+  await h.value('schedule_workflow', { workflow_id: 'task_ask', name: 'Ask', definition, enabled: false });
+  h.agent.hold();
+  const { run } = await h.value('run_workflow', { workflow_id: 'task_ask' });
+  await waitFor(() => h.agent.started(), 'the AI step to start');
+  const cancelled = (await h.value('cancel_workflow_run', { run_id: run.id })).run;
+  assert.equal(cancelled.status, 'cancelled');
+  await h.settle();
+  const pid = h.agent.calls()[0].pid;
+  assert.throws(() => process.kill(pid, 0), /ESRCH/, 'the AI child was killed');
+  const after = await h.run(run.id);
+  assert.equal(after.status, 'cancelled');
+  assert.deepEqual(h.steps(after), { suggest: 'skipped', notify: 'skipped' });
+  assert.equal(typeof after.finished_at, 'string');
+  assert.deepEqual(await h.notifications(), []);
+  // Cancelling again changes nothing.
+  assert.equal((await h.value('cancel_workflow_run', { run_id: run.id })).run.finished_at, after.finished_at);
 });

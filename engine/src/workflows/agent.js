@@ -44,25 +44,26 @@ export function runWorkflowAI(config, research, { signal, timeoutMs = AGENT_TIME
       signal?.removeEventListener('abort', onAbort);
       fn(value);
     };
-    const onAbort = () => {
+    // A stopped child is waited for, so nothing of it outlives the step.
+    let stoppedWith = null;
+    const stop = (reason) => {
+      stoppedWith ??= reason;
       child.kill('SIGKILL');
-      finish(reject, signal.reason ?? new Error('aborted'));
     };
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-      finish(reject, new AgentError('The AI took too long to answer.'));
-    }, timeoutMs);
+    const onAbort = () => stop(signal.reason ?? new Error('aborted'));
+    const timer = setTimeout(() => stop(new AgentError('The AI took too long to answer.')), timeoutMs);
     signal?.addEventListener('abort', onAbort, { once: true });
     child.stdout.setEncoding('utf8');
     child.stderr.setEncoding('utf8');
     child.stdout.on('data', (chunk) => {
       out += chunk;
-      if (out.length > MAX_OUTPUT) child.kill('SIGKILL');
+      if (out.length > MAX_OUTPUT) stop(new AgentError('The AI answered with more than Orvane reads.'));
     });
     child.stderr.on('data', (chunk) => { if (err.length < 4000) err += chunk; });
     child.on('error', (e) => finish(reject, new AgentError(`Orvane's helper could not start: ${e.message}`, { unavailable: true })));
     child.stdin.on('error', () => {});
     child.on('close', (code) => {
+      if (stoppedWith) return finish(reject, stoppedWith);
       let answer = null;
       try {
         answer = JSON.parse(out.trim());

@@ -3,10 +3,10 @@
 // step. Only the holder of a run's lease advances it; the lease is renewed
 // while a step works and lost when someone cancels the run.
 import { randomBytes } from 'node:crypto';
-import { toToolError, isAbort, ToolError } from '../errors.js';
+import { toToolError, ToolError } from '../errors.js';
 import { propose } from '../changes/lifecycle.js';
 import { measure } from '../changes/fields.js';
-import { addLog, runView, TERMINAL } from '../db/workflows.js';
+import { addLog, TERMINAL } from '../db/workflows.js';
 import { runEngineStep, runAppId } from './steps.js';
 import { runWorkflowAI, AgentError } from './agent.js';
 
@@ -372,7 +372,7 @@ export class WorkflowRunner {
         const at = this.#now();
         const retry = run.record.definition.retry;
         step.error = err instanceof AgentError ? JSON.stringify({ error: { code: 'ACTION_FAILED', message: err.message, hint: '' } }) : errorText(err);
-        if (!isAbort(err) && step.attempts < retry.max_attempts) {
+        if (step.attempts < retry.max_attempts) {
           step.status = 'retrying';
           step.next_attempt_at = new Date(at.getTime() + retry.backoff_seconds * 1000 * step.attempts).toISOString();
           run.status = 'retrying';
@@ -443,4 +443,3 @@ export class WorkflowRunner {
   }
 }
 
-export { runView };
