@@ -106,7 +106,10 @@ TEST_F(ScheduledTasksOverTheEngine, ANewTaskIsSavedRunAndEnds)
         if (!latest)
             return false;
         const ScheduledTaskStatus status = scheduledTaskStatusOfRun(*latest);
-        return status != ScheduledTaskStatus::Running && status != ScheduledTaskStatus::NotRun;
+        // The runs are read just before the latest one: both must have seen the end.
+        return status != ScheduledTaskStatus::Running && status != ScheduledTaskStatus::NotRun &&
+               !store->history().empty() &&
+               scheduledTaskStatusOfRun(store->history().front()) != ScheduledTaskStatus::Running;
     };
     QElapsedTimer polling;
     polling.start();

@@ -77,7 +77,10 @@ TEST_F(TaskProposals, TheRunsProposalShowsAndDiscardingItCancelsTheRun)
     await(m_page->runNow("subtitle_ideas"));
     ASSERT_FALSE(m_page->error()) << m_page->error()->text.toStdString();
 
-    ASSERT_TRUE(refreshUntil([&] { return m_page->pending() && m_page->pending()->change; }))
+    // The list and the runs are read one after the other: wait until both tell the same.
+    ASSERT_TRUE(refreshUntil([&] {
+        return m_page->pending() && m_page->pending()->change && m_page->reviewCount() == 1;
+    }))
         << (m_page->detail() ? m_page->detail()->serialize().toStdString() : "no run");
     const ScheduledTasksStore::PendingReview pending = *m_page->pending();
     EXPECT_EQ(m_page->selected(), QString("subtitle_ideas"));
@@ -100,7 +103,8 @@ TEST_F(TaskProposals, TheRunsProposalShowsAndDiscardingItCancelsTheRun)
     EXPECT_EQ(m_page->changes().change(pending.change->id).value_or(StagedChange{}).status, "discarded");
     ASSERT_TRUE(refreshUntil([&] {
         return m_page->detail() && WorkflowRecord::id(*m_page->detail()) == runID &&
-               scheduledTaskStatusOfRun(*m_page->detail()) == ScheduledTaskStatus::Cancelled;
+               scheduledTaskStatusOfRun(*m_page->detail()) == ScheduledTaskStatus::Cancelled &&
+               m_page->reviewCount() == 0;
     })) << m_page->detail()->serialize().toStdString();
     EXPECT_FALSE(m_page->pending()) << "nothing waits for review any more";
     EXPECT_EQ(m_page->reviewCount(), 0);

@@ -166,6 +166,19 @@ TEST_F(ScheduledTasksPage, ARefreshLoadsTheTasksTheSelectionsRunsAndItsReview)
     EXPECT_EQ((*store->latestRun(m_engine.workflows[1]))["id"].string(), QString("run_l2"));
 }
 
+TEST_F(ScheduledTasksPage, ShownThePagePollsAtOnce)
+{
+    twoTasks();
+    auto store = makeStore();
+    store->start();
+    EXPECT_TRUE(store->isPolling());
+    ASSERT_TRUE(waitUntil([&] { return store->loaded() && store->pending().has_value(); }));
+    EXPECT_TRUE(store->notificationsEnabled()) << "the cycle reads the permission";
+    EXPECT_EQ(m_engine.tools().value(0), "list_workflows");
+    store->stop();
+    EXPECT_FALSE(store->isPolling());
+}
+
 TEST_F(ScheduledTasksPage, TheSelectionFollowsTheEngineList)
 {
     twoTasks();

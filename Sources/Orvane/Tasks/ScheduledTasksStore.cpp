@@ -12,12 +12,10 @@
 #include "Workflows/TaskDates.h"
 #include "Workflows/WorkflowRecord.h"
 
-#include <QCoroTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <chrono>
 
 namespace Orvane {
 
@@ -82,11 +80,16 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
 {
     m_changes.setGateway(&state);
     connect(&m_changes, &ChangeStore::changed, this, [this] { notify(); });
+    m_pollTimer.setSingleShot(true);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { m_wake.resolve(); });
     if (snapshot)
         apply(*snapshot);
 }
 
-ScheduledTasksStore::~ScheduledTasksStore() = default;
+ScheduledTasksStore::~ScheduledTasksStore()
+{
+    m_wake.resolve();
+}
 
 void ScheduledTasksStore::setEngine(EngineCaller engine)
 {
@@ -341,6 +344,8 @@ void ScheduledTasksStore::stop()
 {
     m_polling = false;
     ++m_pollGeneration;
+    m_pollTimer.stop();
+    m_wake.resolve();
 }
 
 QCoro::Task<> ScheduledTasksStore::poll()
@@ -359,8 +364,11 @@ QCoro::Task<> ScheduledTasksStore::poll()
         co_await checking;
         if (!goingOn())
             co_return;
-        QCoro::Task<> sleeping = QCoro::sleepFor(std::chrono::milliseconds(pollMilliseconds));
-        co_await sleeping;
+        // Woken by the timer, or early by stop() and the page's end, so no wait outlives it.
+        m_wake = Completion<>();
+        const Completion<> wake = m_wake;
+        m_pollTimer.start(pollMilliseconds);
+        co_await wake;
     }
 }
 

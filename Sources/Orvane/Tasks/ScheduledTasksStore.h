@@ -6,6 +6,7 @@
 #include "StagedChanges/StagedChange.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
+#include "Support/Completion.h"
 #include "Support/JSONValue.h"
 #include "Workflows/TaskMarks.h"
 
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -228,6 +230,8 @@ private:
     bool m_polling = false;
     // Each start() begins a new poll loop; an older one ends at its next turn.
     std::uint64_t m_pollGeneration = 0;
+    QTimer m_pollTimer;
+    Completion<> m_wake;
 };
 
 } // namespace Orvane
