@@ -13,6 +13,7 @@ const TOOLS = [
   'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities', 'get_app_reviews',
   'watch_add', 'watch_remove', 'watch_list', 'track_keyword', 'get_keyword_history',
   'watch_sync', 'cancel_batch', 'get_my_listing', 'list_listing_versions', 'get_keyword_suggestions', 'analyze_keywords_bulk', 'analyze_keyword', 'discover_competitor_keywords', 'workflow_notifications',
+  'list_workflows', 'get_workflow_run', 'schedule_workflow', 'update_workflow', 'run_workflow', 'cancel_workflow_run', 'delete_workflow',
   'search_apps', 'get_similar_apps', 'compare_keyword_overlap', 'get_product_profile', 'update_product_profile',
   'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
   'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',

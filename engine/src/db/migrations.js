@@ -236,8 +236,44 @@ export const MIGRATIONS = [
     `,
   },
   {
+    // Scheduled tasks and their runs. A run keeps a copy of the definition it
+    // started with, its steps and log as JSON, and the lease of the process
+    // advancing it (the server and the agent's tick share one database).
+    version: 6,
+    up: `
+      CREATE TABLE workflows (
+        id TEXT PRIMARY KEY,
+        seq INTEGER NOT NULL,
+        name TEXT NOT NULL,
+        enabled INTEGER NOT NULL DEFAULT 0,
+        builtin INTEGER NOT NULL DEFAULT 0,
+        definition TEXT NOT NULL,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        next_run_at TEXT,
+        last_event_check_at TEXT
+      );
+      CREATE TABLE workflow_runs (
+        id TEXT PRIMARY KEY,
+        workflow_id TEXT NOT NULL,
+        status TEXT NOT NULL,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        finished_at TEXT,
+        due_at TEXT,
+        change_id TEXT,
+        lease_owner TEXT,
+        lease_until TEXT,
+        record TEXT NOT NULL
+      );
+      CREATE INDEX workflow_runs_workflow ON workflow_runs (workflow_id, created_at);
+      CREATE INDEX workflow_runs_status ON workflow_runs (status, due_at);
+      CREATE INDEX workflow_runs_change ON workflow_runs (change_id);
+    `,
+  },
+  {
     // One estimate per keyword, storefront and day, shared by every tool.
-    version: 10,
+    version: 7,
     up: `
       CREATE TABLE keyword_estimates (
         keyword_norm TEXT NOT NULL,
