@@ -183,3 +183,15 @@ TEST_F(Connection, TheModelListOfTheActiveConnection)
     server.enqueue("/v1/models", LocalHttpServer::Response::text(200, "<html>"));
     EXPECT_THROW(await(chat->fetchModels()), JSONParseError);
 }
+
+TEST_F(Connection, ChoosingAConnectionClearsTheErrorLine)
+{
+    // A failed move of the chats leaves an error line to clear.
+    m_data.write("chats.json", R"([{"appID": 7, "id": "6F1C2B0A-3D4E-4F50-8A6B-7C8D9E0F1A2B", "messages": [1]}])");
+    m_data.write("apps/7", "a file where the folder belongs");
+    ChatStore chat(AppWorkspace(7, m_data.path(), "test.chat"), prefs, keys.store());
+    ASSERT_TRUE(chat.error());
+    chat.setChoice(AIChoice::api(AIProviderID::Gemini));
+    EXPECT_EQ(chat.error(), std::nullopt);
+    EXPECT_FALSE(chat.errorOpensSettings());
+}

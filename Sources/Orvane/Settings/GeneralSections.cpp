@@ -190,6 +190,7 @@ QCoro::Task<> SyncSection::flipping(QPointer<SyncSection> section, bool wanted)
     }
     BackgroundSync *background = section->m_background;
     section->m_switching = true;
+    section->m_wanted = wanted;
     section->render();
     QCoro::Task<bool> asking = background->isEnabled();
     const bool current = co_await asking;
@@ -227,7 +228,8 @@ QCoro::Task<> SyncSection::flipping(QPointer<SyncSection> section, bool wanted)
 
 void SyncSection::render()
 {
-    m_autoSync->setChecked(m_enabled);
+    // While the registration runs the switch keeps the position the user gave it.
+    m_autoSync->setChecked(m_switching ? m_wanted : m_enabled);
     m_autoSync->setEnabled(available() && !m_switching);
     if (!m_state)
         return;

@@ -87,6 +87,7 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
     bool m_enabled = false;
     bool m_switching = false;
+    bool m_wanted = false;
     SettingSwitch *m_autoSync;
     SettingRow *m_autoSyncRow;
     SettingRow *m_lastSyncRow;

@@ -11,6 +11,7 @@
 #include "Storage/UserDefaults.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -26,6 +27,8 @@ SettingsView::SettingsView(AppState &state, Options options, QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(headerSpacing);
     m_header = new PageHeader(QStringLiteral("Settings"), QStringLiteral("How Orvane looks and syncs."), nullptr);
+    // The name the shell and its tests know a screen's title by.
+    m_header->titleLabel()->setObjectName(QStringLiteral("title"));
     page->addWidget(m_header);
 
     m_scroll = new PageScroll(0);
