@@ -317,6 +317,9 @@ QCoro::Task<> ChatStore::resolveChoice(std::uint64_t generation, bool evenWhileB
     const AISelection selection = co_await prefs.selectionAsync();
     if (!self || generation != self->m_choiceGeneration)
         co_return;
+    // The tools' lookup has its final answer now: views that show whether Claude Code is
+    // installed redraw, whatever the choice.
+    self->markChanged();
     if (self->m_busy && !evenWhileBusy)
         co_return;
     self->showChoice(selection.choice);
