@@ -1,5 +1,6 @@
 // The settings page as a new user opens it, its general cards, the anchor that opens it at a
 // card, and the way to the AI clients set-up.
+#include "AI/AIPreferences.h"
 #include "Competitors/CompetitorAlertsSection.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HSegmented.h"
@@ -7,11 +8,15 @@
 #include "Kit/SettingRow.h"
 #include "Kit/SettingSwitch.h"
 #include "Kit/StorefrontPicker.h"
+#include "Kit/HField.h"
 #include "Settings/AIProvidersSection.h"
+#include "Support/LocalHttpServer.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppFeatureContent.h"
 #include "SettingsTestSupport.h"
 
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -218,4 +223,39 @@ TEST_F(SettingsPage, TheSettingsRouteShowsThePage)
     auto *view = qobject_cast<SettingsView *>(page.get());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->updates()->versionRow()->title().startsWith("Orvane "));
+}
+
+// With an empty data folder and settings, as a new user: choose OpenAI, paste a key, see the
+// connection tested and kept in the secret file, then remove it again.
+TEST_F(SettingsPage, ANewUserConnectsAnAIProvider)
+{
+    LocalHttpServer server;
+    const EndpointOverride openAI(AIProviderID::OpenAI, server.url("/v1"));
+    const ScopedEnv noKey = ScopedEnv::unset("OPENAI_API_KEY");
+    auto view = open();
+    AIConnectionRow &row = *view->ai()->row(AIChoice::api(AIProviderID::OpenAI));
+    EXPECT_EQ(row.shown().status, "Not connected");
+
+    QTest::mouseClick(row.radio(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return row.shown().selected; }));
+    const QString model = AIPreferences(standard()).model(AIProviderID::OpenAI);
+    server.enqueue("/v1/models/" + model, LocalHttpServer::Response::json(200, json(R"({"id":"x"})")));
+    server.enqueue("/v1/models", LocalHttpServer::Response::json(200, json(R"({"data":[{"id":"gpt-9-live"}]})")));
+    row.keyField()->setText("sk-new-user-0123456789");
+    QTest::keyClick(row.keyField()->lineEdit(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("OpenAI: Key works. " + model + " is available.",
+                                                       ToastKind::Success); }));
+    ASSERT_TRUE(waitUntil([&] { return row.shown().status == "Connected · key saved on this computer"; }));
+    EXPECT_TRUE(QFileInfo::exists(m_data.file("secrets.json")));
+    EXPECT_TRUE(m_data.read("secrets.json").contains("openaiAPIKey"));
+    ASSERT_TRUE(waitUntil([&] { return view->ai()->modelList()->fetched().size() == 1; }));
+    inLightAndDark([&](const QString &suffix) {
+        view->scroll()->verticalScrollBar()->setValue(view->ai()->mapTo(view->scroll()->widget(), QPoint()).y());
+        renderToPNG(*view, "settings-new-user-connected" + suffix, QSize(1000, 800));
+    });
+
+    QTest::mouseClick(row.removeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return row.shown().status == "Not connected"; }));
+    EXPECT_FALSE(m_data.read("secrets.json").contains("openaiAPIKey"));
 }
