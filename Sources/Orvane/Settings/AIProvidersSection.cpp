@@ -147,6 +147,13 @@ private:
     bool m_available = false;
 };
 
+// A fetch whose chat store has gone ends quietly, as a given-up load.
+QCoro::Task<std::vector<AIModelCatalog::Model>> storeGone()
+{
+    throw CancellationError();
+    co_return {};
+}
+
 } // namespace
 
 // MARK: Snapshot
@@ -195,6 +202,8 @@ void AIModelList::start(Key key)
     m_loader.run(
         std::move(key),
         [chat = m_chat](Key, CancellationToken token) -> QCoro::Task<std::vector<AIModelCatalog::Model>> {
+            if (!chat)
+                return storeGone();
             // The store copies what the fetch needs before it returns the task.
             return chat->fetchModels(std::move(token));
         },
