@@ -10,6 +10,7 @@
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/KeywordsPage.h"
+#include "Settings/IntegrationsView.h"
 #include "State/AppState.h"
 
 #include <QPainter>
@@ -51,16 +52,17 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new KeywordsPage(state, parent);
     case Route::Competitors:
         return new CompetitorsSection(state, parent);
+    case Route::Integrations:
+        return new IntegrationsView(state, parent);
     // The screens of later work, one entry each: the home overview, the chat, the workflows,
     // research ("researchTab"), reviews (its analysis model kept under "reviewAI"),
-    // opportunities ("opportunitiesTab"), integrations and settings.
+    // opportunities ("opportunitiesTab") and settings.
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
     case Route::Research:
     case Route::Reviews:
     case Route::Opportunities:
-    case Route::Integrations:
     case Route::Settings:
         break;
     }
