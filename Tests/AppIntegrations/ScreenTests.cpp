@@ -239,7 +239,7 @@ TEST_F(IntegrationsScreen, DrawsInBothAppearances)
 
 TEST_F(IntegrationsScreen, DrawsTheAIClientsAndTheirReviewInBothAppearances)
 {
-    const auto root = makeRoot(false, std::nullopt, [](const QString &, const JSONValue::Object &) { return JSONValue(); });
+    const auto root = withSources({});
     const MCPSetupPlan plan{"claude", "connect", "d1", std::nullopt, std::nullopt,
                             "--- /home/me/.claude.json\n+++ /home/me/.claude.json\n@@ -2,3 +2,9 @@\n   \"mcpServers\": {\n"
                             "+    \"orvane\": {\n+      \"command\": \"/opt/orvane/bin/OrvaneAgent\",\n+      \"args\": [\n"
@@ -256,6 +256,7 @@ TEST_F(IntegrationsScreen, DrawsTheAIClientsAndTheirReviewInBothAppearances)
         view.clientSetup()->snippetsToggle()->click();
         renderToPNG(view, "integrations-ai-clients-" + suffix, QSize(1100, 1300));
 
+        ErrorToastCenter::shared().dismiss();
         MCPReviewSheet sheet(plan, nullptr);
         EXPECT_EQ(sheet.notes().size(), 1) << "Claude Code's staged-copy note";
         renderToPNG(sheet, "integrations-ai-review-" + suffix, QSize(680, 720));

@@ -164,6 +164,18 @@ private:
     ColorPair m_tint;
 };
 
+// The page's one column: as wide as there is room for, up to 760, at the leading edge.
+QHBoxLayout *leadingColumn(QWidget *column)
+{
+    column->setMaximumWidth(760);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(column, 1);
+    row->addStretch(0);
+    return row;
+}
+
 std::optional<ProviderStatus> statusOf(const AppState &state, IntegrationProvider provider)
 {
     for (const ProviderStatus &status : state.connections().providers()) {
@@ -233,6 +245,16 @@ IntegrationAccountCard::IntegrationAccountCard(AppState &state, IntegrationProvi
         setGraphicsEffect(fade);
     } else {
         m_unlocks = new QWidget(content);
+        auto *row = new QHBoxLayout(m_unlocks);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(metrics.spacing.m);
+        auto *adds = new ThemedLabel(QStringLiteral("Adds"), Fonts::system(metrics.font.caption, QFont::Medium),
+                                     Theme::muted, m_unlocks);
+        adds->setFixedWidth(44);
+        row->addWidget(adds, 0, Qt::AlignTop);
+        m_chips = new QWidget(m_unlocks);
+        m_flow = new FlowLayout(6, false, m_chips);
+        row->addWidget(m_chips, 1);
         m_column->addWidget(m_unlocks);
         m_button = new HButton(QString(), HButton::Kind::Primary, content);
         m_button->setControlSize(ControlSize::Small);
@@ -307,20 +329,11 @@ void IntegrationAccountCard::render()
     const QStringList unlocks = !m_expanded && status ? status->unlocks : QStringList();
     if (unlocks != m_shownUnlocks) {
         m_shownUnlocks = unlocks;
-        delete m_unlocks->layout();
-        qDeleteAll(m_unlocks->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-        auto *row = new QHBoxLayout(m_unlocks);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Theme::metrics().spacing.m);
-        auto *adds = new ThemedLabel(QStringLiteral("Adds"), Fonts::system(Theme::metrics().font.caption, QFont::Medium),
-                                     Theme::muted, m_unlocks);
-        adds->setFixedWidth(44);
-        row->addWidget(adds, 0, Qt::AlignTop);
-        auto *chips = new QWidget(m_unlocks);
-        auto *flow = new FlowLayout(6, false, chips);
+        qDeleteAll(m_chips->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
         for (const QString &item : unlocks)
-            flow->addWidget(new UnlockChip(item, info.tint, chips));
-        row->addWidget(chips, 1);
+            m_flow->addWidget(new UnlockChip(item, info.tint, m_chips));
+        m_flow->invalidate();
+        m_chips->updateGeometry();
     }
     m_unlocks->setVisible(!unlocks.isEmpty());
 
@@ -384,7 +397,6 @@ void IntegrationsView::build()
     m_scroll = new PageScroll(metrics.spacing.xxxl, PageScroll::Backdrop::Page);
     m_scroll->setObjectName(QStringLiteral("accounts"));
     auto *holder = new QWidget(m_scroll->body());
-    holder->setMaximumWidth(760);
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, metrics.spacing.xs, 0, metrics.spacing.xxxl);
     column->setSpacing(metrics.spacing.xxxl);
@@ -424,7 +436,7 @@ void IntegrationsView::build()
     }
     group->addLayout(cards);
     column->addLayout(group);
-    m_scroll->column()->addWidget(holder, 0, Qt::AlignLeft);
+    m_scroll->column()->addLayout(leadingColumn(holder));
     m_scroll->column()->addStretch(1);
     m_stack->addWidget(m_scroll);
 
@@ -452,8 +464,7 @@ void IntegrationsView::setTab(Tab tab)
     m_page->setSelection(QVariant(int(tab)));
     if (tab == Tab::AI && !m_clients && m_state) {
         m_clients = new MCPSettingsView(*m_state, m_options.clientSetup, m_options.agent, m_aiScroll->body());
-        m_clients->setMaximumWidth(760);
-        m_aiScroll->column()->addWidget(m_clients, 0, Qt::AlignLeft);
+        m_aiScroll->column()->addLayout(leadingColumn(m_clients));
         m_aiScroll->column()->addStretch(1);
     }
     m_stack->setCurrentWidget(tab == Tab::AI ? static_cast<QWidget *>(m_aiScroll) : m_scroll);

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace Orvane {
 
 class AppState;
+class FlowLayout;
 class HButton;
 class IntegrationSetupView;
 class MCPSettingsView;
@@ -62,6 +63,8 @@ private:
     HButton *m_attention = nullptr;
     QString m_attentionMessage;
     QWidget *m_unlocks = nullptr;
+    QWidget *m_chips = nullptr;
+    FlowLayout *m_flow = nullptr;
     QStringList m_shownUnlocks;
     QVBoxLayout *m_column = nullptr;
     HButton *m_button = nullptr;
