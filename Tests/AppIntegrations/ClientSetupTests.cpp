@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -133,7 +134,7 @@ TEST_F(ClientSetup, CancelClosesTheReviewWithoutWritingAndAnUpToDatePlanOpensNon
     ASSERT_TRUE(waitUntil([&] { return view.cards().size() == 4 && idle(view); }));
     card(view, "cursor")->button("Connect")->click();
     ASSERT_TRUE(waitUntil([&] { return view.reviewSheet() != nullptr; }));
-    view.reviewSheet()->cancelButton()->click();
+    QTest::keyClick(view.reviewSheet(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return view.reviewSheet() == nullptr; }));
     EXPECT_FALSE(view.store()->pending());
     EXPECT_EQ(home.read(".cursor/mcp.json"), cursorConfig);

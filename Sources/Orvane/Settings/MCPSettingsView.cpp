@@ -277,6 +277,15 @@ MCPReviewSheet::MCPReviewSheet(const MCPSetupPlan &plan, QWidget *parent) : QDia
     toastHost(this);
 }
 
+void MCPReviewSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 QStringList MCPReviewSheet::notes() const
 {
     QStringList texts;

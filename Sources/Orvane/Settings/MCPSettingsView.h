@@ -81,6 +81,10 @@ public:
     static QString title(const MCPSetupPlan &plan);
     static QString confirmTitle(const MCPSetupPlan &plan);
 
+protected:
+    // Return confirms, as the default button would; Escape cancels (the dialog's own).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     MCPSetupPlan m_plan;
     QLabel *m_title;
