@@ -96,8 +96,9 @@ TEST_F(NewUser, ConnectsAppStoreConnectWithAKeyAndSeesItVerified)
     ASSERT_TRUE(waitUntil([&] { return form->statusLine()->isVisible(); }));
     EXPECT_TRUE(form->statusLine()->text().startsWith("Connected · App Store Connect API · ")) << form->statusLine()->text().toStdString();
     EXPECT_TRUE(form->savedNote()->isVisible());
+    // The form shows the store's state once its change has been announced.
+    EXPECT_TRUE(waitUntil([&] { return form->connectButton()->text() == "Verify and update"; }));
     EXPECT_TRUE(form->field("key_id")->text().isEmpty()) << "typed values are cleared";
-    EXPECT_EQ(form->connectButton()->text(), "Verify and update");
     const std::optional<IntegrationFieldMap> stored = IntegrationCredentialStore::shared().load(IntegrationProvider::asc);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->at("key_id"), "2X9R4HXF34");
