@@ -8,6 +8,7 @@
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
 #include "Kit/Theme.h"
+#include "Settings/IntegrationLinks.h"
 #include "Settings/IntegrationSetupView.h"
 #include "Settings/IntegrationsPresentation.h"
 #include "Settings/IntegrationsView.h"
@@ -261,6 +262,21 @@ TEST_F(IntegrationsScreen, DrawsTheAIClientsAndTheirReviewInBothAppearances)
         EXPECT_EQ(sheet.notes().size(), 1) << "Claude Code's staged-copy note";
         renderToPNG(sheet, "integrations-ai-review-" + suffix, QSize(680, 720));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Links come from outside the app's own text only as https pages; anything else never reaches
+// the desktop's opener.
+TEST(IntegrationLinks, OnlyHttpsPagesAreOpened)
+{
+    for (const char *url : {"http://developer.apple.com/help", "file:///etc/passwd", "javascript:alert(1)",
+                            "https://", "ftp://example.com/key.p8", "HTTPS-ish:example.com", ""})
+        EXPECT_FALSE(openWebPage(QUrl(url))) << url;
+    for (IntegrationProvider provider : IntegrationProvider::allCases())
+        EXPECT_TRUE(IntegrationSetupStore::documentationURL(provider).startsWith("https://"));
 }
 
 } // namespace
