@@ -10,6 +10,7 @@
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/KeywordsPage.h"
+#include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
 #include "Storage/AppVersion.h"
@@ -61,16 +62,17 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
             options.versionLabel = version->label();
         return new SettingsView(state, std::move(options), parent);
     }
+    case Route::Integrations:
+        return new IntegrationsView(state, parent);
     // The screens of later work, one entry each: the home overview, the chat, the workflows,
-    // research ("researchTab"), reviews (its analysis model kept under "reviewAI"),
-    // opportunities ("opportunitiesTab") and integrations.
+    // research ("researchTab"), reviews (its analysis model kept under "reviewAI") and
+    // opportunities ("opportunitiesTab").
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
     case Route::Research:
     case Route::Reviews:
     case Route::Opportunities:
-    case Route::Integrations:
         break;
     }
     return notBuiltYet(route.title(), parent);

@@ -1,7 +1,8 @@
 // A local stand-in for App Store Connect: it checks the token's signature and
 // times as Apple does and answers in Apple's own shapes, errors included.
 //
-// Besides GET /v1/apps/{id} it serves the listing reads, in Apple's JSON:API
+// Besides GET /v1/apps (the account's apps) and GET /v1/apps/{id} it serves the
+// listing reads, in Apple's JSON:API
 // shapes (data, attributes, relationships, links):
 //   GET /v1/apps/{id}/appInfos
 //   GET /v1/appInfos/{infoId}/appInfoLocalizations
@@ -283,6 +284,21 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     res.setHeader('content-type', 'application/json');
     if (req.method !== 'GET' && !(req.method === 'PATCH' && route?.kind === 'write')) {
       res.writeHead(405).end(JSON.stringify({ errors: [{ id: randomUUID(), status: '405', code: 'METHOD_NOT_ALLOWED', title: 'The request method is not allowed.', detail: `${req.method} is not allowed on ${path}` }] }));
+      return;
+    }
+    // The account's apps, as the list endpoint pages them (one page here).
+    if (path === '/v1/apps' && req.method === 'GET' && answer !== 'unauthorized') {
+      const ids = [...current.keys()];
+      res.end(JSON.stringify({
+        data: ids.map((appId) => ({
+          type: 'apps',
+          id: appId,
+          attributes: { name: current.get(appId)?.name ?? APPS[appId] ?? `App ${appId}`, bundleId: current.get(appId)?.bundleId ?? `com.example.app${appId}` },
+          links: { self: `${base}/v1/apps/${appId}` },
+        })),
+        links: { self: `${base}${req.url}` },
+        meta: { paging: { total: ids.length, limit: 100 } },
+      }));
       return;
     }
     if (answer === 'ok' && route?.kind === 'write') {
