@@ -7,7 +7,7 @@ import { RankStore } from './db/ranks.js';
 import { AppStore } from './db/apps.js';
 import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
-import { ListingStore } from './db/listings.js';
+import { ListingStore, ProductPageReportStore, ListingObservationStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
 import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
 import { ChangeStore } from './db/changes.js';
@@ -25,6 +25,8 @@ function tableStores(db) {
     events: new SyncEventStore(db),
     notifications: new NotificationStore(db),
     listings: new ListingStore(db),
+    pageReports: new ProductPageReportStore(db),
+    observations: new ListingObservationStore(db),
     hints: new HintStore(db),
     rivals: new RivalStore(db),
     profiles: new ProfileStore(db),

@@ -17,6 +17,7 @@ const TOOLS = [
   'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
   'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
   'lint_listing', 'lint_draft', 'set_keyword_field',
+  'import_listing_versions', 'name_listing_version', 'diff_listing_versions', 'restore_listing_version', 'get_listing_impact',
 ];
 
 test('handshake and tool list', async (t) => {

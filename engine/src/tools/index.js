@@ -5,12 +5,13 @@ import * as reviews from './reviews.js';
 import * as tracking from './tracking.js';
 import * as workflows from './workflows.js';
 import * as listing from './listing.js';
+import * as listingHistory from './listing-history.js';
 import * as keywords from './keywords.js';
 import * as competitors from './competitors.js';
 import * as rivals from './rivals.js';
 import * as changes from './changes.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, keywords, competitors, rivals, changes, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
