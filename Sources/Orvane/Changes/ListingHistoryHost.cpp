@@ -1,0 +1,90 @@
+#include "Changes/ListingHistoryHost.h"
+
+#include "Changes/ChangeCard.h"
+#include "Changes/ChangeStore.h"
+#include "Kit/HButton.h"
+#include "Kit/PageScroll.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Kit/ToastHost.h"
+#include "Listing/ListingHistoryStore.h"
+#include "Listing/ListingHistoryView.h"
+#include "State/AppState.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+
+namespace Orvane {
+
+ListingHistoryHost::ListingHistoryHost(AppState *state, std::int64_t appID,
+                                       std::optional<ListingDraftSink> draftSink, ErrorToastCenter &toasts,
+                                       QWidget *parent)
+    : QWidget(parent), m_state(state)
+{
+    m_store = new ListingHistoryStore(state, appID, std::move(draftSink), this);
+    m_changes = new ChangeStore(toasts, this);
+    m_changes->setGateway(state);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new ListingHistoryView(m_store, toasts, this);
+    layout->addWidget(m_view);
+    connect(m_store, &ListingHistoryStore::changed, this, &ListingHistoryHost::showCard);
+    connect(m_changes, &ChangeStore::changed, this, [this] {
+        if (const std::optional<StagedChange> change = m_changes->change(m_cardID))
+            m_store->noteStagedStatus(change->id, change->status);
+    });
+    showCard();
+}
+
+void ListingHistoryHost::showCard()
+{
+    // The undiscarded change comes first: it is pending in the engine without the user knowing.
+    const std::optional<StagedChange> &wanted = m_store->undiscarded() ? m_store->undiscarded() : m_store->staged();
+    const QString id = wanted ? wanted->id : QString();
+    if (id == m_cardID)
+        return;
+    if (m_card)
+        m_card->deleteLater();
+    m_card = nullptr;
+    m_cardID = id;
+    if (!wanted)
+        return;
+    m_changes->setGateway(m_state);
+    m_changes->seed(*wanted);
+    m_card = new ChangeCard(*wanted, {}, m_state, m_changes, m_view);
+    m_view->cardSlot()->addWidget(m_card);
+    for (const QString &note : m_store->restoreNotes()) {
+        auto *line = new ThemedLabel(note, std::nullopt, Theme::secondary, m_card);
+        line->setWordWrap(true);
+        m_view->cardSlot()->addWidget(line);
+        connect(m_card, &QObject::destroyed, line, &QObject::deleteLater);
+    }
+}
+
+QDialog *ListingHistoryHost::sheet(AppState &state, std::int64_t appID, QWidget *parent)
+{
+    auto *sheet = new QDialog(parent);
+    sheet->setWindowTitle(QStringLiteral("Listing History"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->resize(820, 720);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new PageScroll(Theme::metrics().spacing.xl, PageScroll::Backdrop::Own, sheet);
+    auto *host = new ListingHistoryHost(&state, appID, std::nullopt, ErrorToastCenter::shared(), scroll->body());
+    host->setObjectName(QStringLiteral("listingHistory"));
+    scroll->column()->addWidget(host);
+    layout->addWidget(scroll, 1);
+    auto *close = new HButton(QStringLiteral("Close"), HButton::Kind::Secondary, sheet);
+    QObject::connect(close, &QAbstractButton::clicked, sheet, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.m, Theme::metrics().spacing.xl,
+                            Theme::metrics().spacing.xl);
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    toastHost(sheet);
+    return sheet;
+}
+
+} // namespace Orvane
