@@ -295,7 +295,7 @@ QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versio
         Impact impact = co_await std::move(measuring);
         if (!self)
             co_return;
-        merge(std::move(impact), order);
+        merge(m_impacts, std::move(impact), order);
     } catch (...) {
         if (self)
             m_loader.report(std::current_exception());
@@ -306,7 +306,7 @@ QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versio
     m_notifier.notify();
 }
 
-void ListingHistoryStore::merge(Impact impact, std::uint64_t request)
+void ListingHistoryStore::merge(QList<ImpactEntry> &entries, Impact impact, std::uint64_t request)
 {
     const auto same = [&impact](const Impact &other) {
         if (impact.changeID)
@@ -316,11 +316,11 @@ void ListingHistoryStore::merge(Impact impact, std::uint64_t request)
         return other.changeIsNull && other.eventDate == impact.eventDate && other.locale == impact.locale;
     };
     // Answers arrive in any order: one for a request older than the entry it matches is stale.
-    for (const ImpactEntry &entry : m_impacts)
+    for (const ImpactEntry &entry : entries)
         if (same(entry.impact) && entry.request > request)
             return;
-    m_impacts.removeIf([&](const ImpactEntry &entry) { return same(entry.impact); });
-    m_impacts.append({std::move(impact), request});
+    entries.removeIf([&](const ImpactEntry &entry) { return same(entry.impact); });
+    entries.append({std::move(impact), request});
 }
 
 QList<ListingHistoryStore::Impact> ListingHistoryStore::impacts() const

@@ -86,6 +86,16 @@ public:
     void setImpactStorefront(QString storefront);
     void setImpactDays(int days);
 
+    // One answer per change (its version id) or per date and locale. Answers arrive in any order:
+    // one for a request older than the entry it matches is dropped, any other replaces that
+    // entry and goes last.
+    struct ImpactEntry {
+        Impact impact;
+        // The order the request was made in.
+        std::uint64_t request = 0;
+    };
+    static void merge(QList<ImpactEntry> &entries, Impact impact, std::uint64_t request);
+
     // The impacts as CSV, one row per result under the fixed header.
     static QString impactCSV(const QList<Impact> &impacts);
     QString impactFileName() const;
@@ -100,17 +110,10 @@ private:
         std::int64_t revision = 0;
         bool operator==(const Key &) const = default;
     };
-    struct ImpactEntry {
-        Impact impact;
-        // The order the request was made in: an older request's answer never replaces a newer one's.
-        std::uint64_t request = 0;
-    };
-
     Key loadKey() const;
     Completion<> beginLoad();
     void startDiff();
     EngineCaller engine() const;
-    void merge(Impact impact, std::uint64_t request);
 
     QPointer<AppState> m_state;
     std::int64_t m_appID = 0;

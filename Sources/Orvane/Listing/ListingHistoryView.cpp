@@ -265,6 +265,8 @@ ListingHistoryView::ListingHistoryView(ListingHistoryStore *store, ErrorToastCen
     if (m_store) {
         m_impactVisible = m_store->impactLoading() || !m_store->impacts().isEmpty();
         connect(m_store, &ListingHistoryStore::changed, this, &ListingHistoryView::rebuild);
+        // The panels' frames take their colours when built.
+        connect(&Theme::shared(), &Theme::changed, this, &ListingHistoryView::rebuild);
         m_store->refresh();
     }
     rebuild();
