@@ -4,6 +4,7 @@
 #include "AppChanges/ChangesTestSupport.h"
 
 #include "Changes/ChangeCard.h"
+#include "Engine/EngineError.h"
 #include "Changes/ListingHistoryHost.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/Theme.h"
@@ -211,6 +212,9 @@ protected:
 
     void shootBoth(QWidget &widget, const QString &name)
     {
+        // The store's news reaches the view once per turn.
+        QApplication::processEvents();
+        QApplication::processEvents();
         renderToPNG(widget, name, QSize(900, widget.sizeHint().height() + 40));
         Theme::shared().setPreference(AppearancePreference::Dark);
         QApplication::processEvents();
@@ -303,27 +307,63 @@ TEST_F(ListingHistoryScreen, TheEditorsSheetTakesTheValuesAndTheProposalIsDiscar
     EXPECT_EQ(listed["changes"][0]["status"], JSONValue("discarded"));
 }
 
-TEST_F(ListingHistoryScreen, AProposalTheSheetCouldNotDiscardStaysInView)
+// An engine that stages the restore but cannot discard it: the proposal stays pending.
+class UndiscardedProposal : public StateTest {
+protected:
+    void SetUp() override { installLook(); }
+
+    const char *change = R"({"id": "chg_1", "revision": "r1", "kind": "listing", "status": "pending",
+        "app_id": "100000001", "locale": "de-DE", "summary": "Restore the listing saved 2026-03-02.",
+        "rows": [{"field": "subtitle", "label": "Subtitle", "before": "Neu", "after": "Alt", "max": 30,
+                  "goes_live": "after_review", "where": "App Information"}], "warnings": [],
+        "next_step": "Review the values, then apply the ones you want. Nothing changes until you do."})";
+    ErrorToastCenter m_toasts{std::make_shared<ManualClock>()};
+};
+
+TEST_F(UndiscardedProposal, StaysInViewForTheUserToDiscard)
 {
-    // The proposal is settled elsewhere while the editor takes its values, so the sheet's own
-    // discard is refused: the proposal must not be left unseen.
-    AppState *root = m_root.get();
-    ListingDraftSink sink{[root](QString, std::map<QString, QString>) -> QCoro::Task<> {
-        JSONValue::Object listArguments{{"app_id", JSONValue("100000001")}, {"limit", JSONValue(30)}};
-        QCoro::Task<JSONValue> listing = root->gateway().call("list_changes", listArguments);
-        const JSONValue listed = co_await std::move(listing);
-        JSONValue::Object discardArguments{{"id", listed["changes"][0]["id"]}};
-        QCoro::Task<JSONValue> discarding = root->gateway().call("discard_change", discardArguments);
-        co_await std::move(discarding);
+    QStringList calls;
+    std::unique_ptr<AppState> state = makeRoot(false, std::nullopt, [&](const QString &tool, const JSONValue::Object &) {
+        calls.append(tool);
+        if (tool == "list_listing_versions")
+            return json(R"({"versions": [{"id": 4, "locale": "de-DE", "ts": "2026-03-02T10:00:00Z", "changed_fields": ["subtitle"],
+                "parent_id": 3, "fields": {"subtitle": "Alt"}}, {"id": 3, "locale": "de-DE", "ts": "2026-03-01T10:00:00Z"}]})");
+        if (tool == "restore_listing_version")
+            return json(QString(R"({"mode": "staged", "change": %1, "skipped": []})").arg(change).toUtf8().constData());
+        if (tool == "discard_change")
+            throw EngineError::toolFailure("SERVICE_UNAVAILABLE", "The engine could not discard the proposal.");
+        if (tool == "list_changes")
+            return json(QString(R"({"changes": [%1]})").arg(change).toUtf8().constData());
+        return JSONValue(JSONValue::Object{});
+    });
+    std::vector<QString> drafts;
+    ListingDraftSink sink{[&drafts](QString locale, std::map<QString, QString>) -> QCoro::Task<> {
+        drafts.push_back(locale);
+        co_return;
     }};
-    const std::unique_ptr<ListingHistoryHost> screen = host(sink);
-    ListingHistoryStore &store = *screen->store();
-    await(store.restore(newerID(store)));
-    ASSERT_TRUE(store.undiscarded());
-    ASSERT_TRUE(store.error());
-    ASSERT_TRUE(waitUntil([&] { return screen->card() != nullptr; }));
-    EXPECT_EQ(screen->card()->change().id, store.undiscarded()->id);
-    shootBoth(*screen, "listing-history-undiscarded");
+    ListingHistoryHost screen(state.get(), pulseID, sink, m_toasts);
+    screen.resize(900, 1000);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.store()->versions().size() == 2; }));
+    await(screen.store()->restore(4));
+    EXPECT_EQ(drafts, std::vector<QString>{"de-DE"}) << "the editor got the values first";
+    ASSERT_TRUE(screen.store()->undiscarded());
+    EXPECT_TRUE(calls.contains("discard_change"));
+    ASSERT_TRUE(screen.store()->error());
+    ASSERT_TRUE(waitUntil([&] { return screen.card() != nullptr; }));
+    EXPECT_EQ(screen.card()->change().id, "chg_1");
+    EXPECT_EQ(screen.card()->change().status, "pending");
+    EXPECT_FALSE(screen.store()->staged()) << "not a restore to review: a leftover to discard";
+    QApplication::processEvents();
+    renderToPNG(screen, "listing-history-undiscarded", QSize(900, screen.sizeHint().height() + 40));
+    Theme::shared().setPreference(AppearancePreference::Dark);
+    QApplication::processEvents();
+    renderToPNG(screen, "listing-history-undiscarded-dark", QSize(900, screen.sizeHint().height() + 40));
+    Theme::shared().setPreference(AppearancePreference::Light);
+
+    // Once the engine says it is discarded, the card goes.
+    screen.store()->noteStagedStatus("chg_1", "discarded");
+    EXPECT_FALSE(screen.store()->undiscarded());
 }
 
 TEST_F(ListingHistoryScreen, ACopyByHandWhenNoVersionCanTakeTheTexts)

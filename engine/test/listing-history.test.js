@@ -160,6 +160,7 @@ test('restore: staged as a pending change when a version can take it, else prepa
         assert.deepEqual(answer.change.rows.map((r) => [r.field, r.after]), [['subtitle', 'Old subtitle'], ['keywords', 'old,words']],
           'only fields that differ from the live listing are staged');
         assert.equal(typeof answer.change.app_id, 'string');
+        assert.deepEqual(answer.change.warnings, [], 'no note for each field that already reads this way');
       } else {
         assert.equal(answer.version_id, saved.id);
         assert.equal(answer.locale, 'en-US');
@@ -170,6 +171,15 @@ test('restore: staged as a pending change when a version can take it, else prepa
       assert.deepEqual(h.asc.writes, [], 'a restore never writes to App Store Connect');
     });
   }
+  await t.test('a version that matches the listing throughout', async (t) => {
+    const h = await changesHarness(t);
+    h.asc.setFields(OWN, { keywords: 'fitness,tracker,steps,heart rate,running' }, { target: 'editable' });
+    await ok(h, 'get_my_listing', { app_id: OWN });
+    const [saved] = (await ok(h, 'list_listing_versions', { app_id: OWN, locale: 'en-US' })).versions;
+    const error = await h.failure('restore_listing_version', { id: saved.id });
+    assert.equal(error.code, 'VALIDATION_FAILED');
+    assert.match(error.message, /nothing to restore/);
+  });
 });
 
 test('impact: equal periods without the change day, over stored reports', async (t) => {

@@ -5,7 +5,6 @@
 #include "Kit/HButton.h"
 #include "Kit/PageScroll.h"
 #include "Kit/Theme.h"
-#include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Listing/ListingHistoryStore.h"
 #include "Listing/ListingHistoryView.h"
@@ -43,22 +42,16 @@ void ListingHistoryHost::showCard()
     const QString id = wanted ? wanted->id : QString();
     if (id == m_cardID)
         return;
-    if (m_card)
-        m_card->deleteLater();
     m_card = nullptr;
     m_cardID = id;
-    if (!wanted)
+    if (!wanted) {
+        m_view->setCard(nullptr, {});
         return;
+    }
     m_changes->setGateway(m_state);
     m_changes->seed(*wanted);
     m_card = new ChangeCard(*wanted, {}, m_state, m_changes, m_view);
-    m_view->cardSlot()->addWidget(m_card);
-    for (const QString &note : m_store->restoreNotes()) {
-        auto *line = new ThemedLabel(note, std::nullopt, Theme::secondary, m_card);
-        line->setWordWrap(true);
-        m_view->cardSlot()->addWidget(line);
-        connect(m_card, &QObject::destroyed, line, &QObject::deleteLater);
-    }
+    m_view->setCard(m_card, m_store->staged() && m_store->staged()->id == id ? m_store->restoreNotes() : QStringList());
 }
 
 QDialog *ListingHistoryHost::sheet(AppState &state, std::int64_t appID, QWidget *parent)

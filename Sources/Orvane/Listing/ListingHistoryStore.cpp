@@ -267,7 +267,9 @@ void ListingHistoryStore::closeExport()
 
 void ListingHistoryStore::noteStagedStatus(const QString &id, const QString &status)
 {
-    if (m_undiscarded && m_undiscarded->id == id && status != QLatin1String("pending")) {
+    // Settled at last: nothing is left pending behind the user's back.
+    if (m_undiscarded && m_undiscarded->id == id &&
+        (status == QLatin1String("discarded") || status == QLatin1String("expired"))) {
         m_undiscarded.reset();
         m_notifier.notify();
     }

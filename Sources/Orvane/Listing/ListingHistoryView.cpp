@@ -256,9 +256,9 @@ ListingHistoryView::ListingHistoryView(ListingHistoryStore *store, ErrorToastCen
     layout->setSpacing(Theme::metrics().spacing.xl);
     m_before = column(this, Theme::metrics().spacing.xl);
     layout->addWidget(m_before);
-    auto *slot = column(this, Theme::metrics().spacing.m);
-    m_cardSlot = vbox(slot);
-    layout->addWidget(slot);
+    m_cardHolder = column(this, Theme::metrics().spacing.m);
+    m_cardHolder->setVisible(false);
+    layout->addWidget(m_cardHolder);
     m_after = column(this, Theme::metrics().spacing.xl);
     layout->addWidget(m_after);
     layout->addStretch();
@@ -438,6 +438,22 @@ void ListingHistoryView::exportImpacts()
     if (!m_store)
         return;
     Exporter::saveCSV(ListingHistoryStore::impactCSV(m_store->impacts()), m_store->impactFileName(), this, m_panels);
+}
+
+void ListingHistoryView::setCard(QWidget *card, const QStringList &notes)
+{
+    while (QLayoutItem *item = m_cardHolder->layout()->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    if (card) {
+        card->setParent(m_cardHolder);
+        vbox(m_cardHolder)->addWidget(card);
+        for (const QString &note : notes)
+            vbox(m_cardHolder)->addWidget(label(note, 12, Theme::secondary, m_cardHolder));
+    }
+    m_cardHolder->setVisible(card != nullptr);
 }
 
 void ListingHistoryView::rebuild()
@@ -719,6 +735,10 @@ QWidget *ListingHistoryView::exportPanel()
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setMinimumHeight(140);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 8px; padding: 10px; }")
+                            .arg(Theme::shared().color(Theme::surfaceSecondary).name(),
+                                 Theme::shared().color(Theme::foreground).name()));
     vbox(body)->addWidget(text);
     for (const QString &note : version.skipped)
         vbox(body)->addWidget(label(note, 11, Theme::muted, body));
@@ -749,7 +769,9 @@ QWidget *ListingHistoryView::comparePanel()
                                                      : QStringLiteral("Loading comparison…"),
                                     12, Theme::secondary, body));
     } else {
-        trailing = label(title(diff->from) + QStringLiteral(" → ") + title(diff->to), 11, Theme::muted, nullptr);
+        auto *titles = label(title(diff->from) + QStringLiteral(" → ") + title(diff->to), 11, Theme::muted, nullptr);
+        titles->setWordWrap(false);
+        trailing = titles;
         if (diff->differentLocales)
             vbox(body)->addWidget(label(QStringLiteral("These versions are from different locales."), 12, Theme::warning, body));
         bool any = false;

@@ -19,7 +19,7 @@ class ListingHistoryStore;
 // The listing history screen of one app: the version timeline with its language filter and
 // details, the comparison of two versions, the panel of a version prepared for copying by hand,
 // and the product-page impact panel. It only reads its store and calls its actions; the host
-// puts the change card of a staged restore into `cardSlot()`.
+// hands it the change card of a staged restore with setCard().
 class ListingHistoryView final : public QWidget {
     Q_OBJECT
 
@@ -30,8 +30,9 @@ public:
                        QWidget *parent = nullptr);
 
     ListingHistoryStore *store() const { return m_store; }
-    // Where the host shows the staged change's card, under the history panel.
-    QVBoxLayout *cardSlot() const { return m_cardSlot; }
+    // The host's change card (none clears it), shown under the history panel with the
+    // restore's notes beneath it.
+    void setCard(QWidget *card, const QStringList &notes);
     void setExportPanels(Exporter::Panels panels) { m_panels = std::move(panels); }
 
     // The view's own state, which tests set as a user would.
@@ -86,7 +87,7 @@ private:
     ErrorBanner m_banner;
     Exporter::Panels m_panels = Exporter::Panels::standard();
     QVBoxLayout *m_sections = nullptr;
-    QVBoxLayout *m_cardSlot = nullptr;
+    QWidget *m_cardHolder = nullptr;
     QWidget *m_before = nullptr;
     QWidget *m_after = nullptr;
     QString m_locale;

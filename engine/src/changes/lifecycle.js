@@ -205,7 +205,9 @@ async function readLive(ctx, appId, signal) {
 
 // ---- propose ---------------------------------------------------------------
 
-export async function propose(ctx, args, { signal }) {
+// `restoring`: the fields are a whole saved version, so those that already read this way are
+// left out without a warning each, and a version that matches throughout says so.
+export async function propose(ctx, args, { signal, restoring = false }) {
   const appId = parseAppId(args.app_id);
   const asked = Object.entries(args.fields);
   if (asked.length === 0) throw ToolError.validation('Name at least one field to change in "fields".');
@@ -234,12 +236,16 @@ export async function propose(ctx, args, { signal }) {
     }
     const before = entry.localizations[locale][spec.attr] ?? null;
     if (same(before, value)) {
-      warnings.push(`${spec.label} already reads this way in App Store Connect, so it was left out.`);
+      if (!restoring) warnings.push(`${spec.label} already reads this way in App Store Connect, so it was left out.`);
       continue;
     }
     rows.push({ field, label: spec.label, before, after: value, max: spec.max, goes_live: goesLive(field), where: whereOf(entry, target.level), target });
   }
-  if (rows.length === 0) throw ToolError.validation('Every proposed value is already what App Store Connect holds, so there is nothing to change.');
+  if (rows.length === 0) {
+    throw ToolError.validation(restoring
+      ? 'This version already matches your listing in App Store Connect, so there is nothing to restore.'
+      : 'Every proposed value is already what App Store Connect holds, so there is nothing to change.');
+  }
   warnings.push(...limitWarnings(rows));
 
   const now = ctx.now();

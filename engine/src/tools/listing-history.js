@@ -174,11 +174,13 @@ export function register(registry) {
           locale: version.locale,
           fields,
           summary: `Restore the listing saved ${version.ts.slice(0, 10)}${version.name ? ` ("${version.name}")` : ''}.`,
-        }, { signal });
+        }, { signal, restoring: true });
         return { mode: 'staged', change, skipped };
       } catch (err) {
         // No version is being prepared: the texts can only be set by hand now.
-        if (err instanceof ToolError && err.code === 'STATE_CONFLICT') return manual(err.message);
+        if (err instanceof ToolError && err.code === 'STATE_CONFLICT') {
+          return manual("No version is being prepared in App Store Connect, so this version can't be staged now. Copy its texts into App Store Connect, or create the next version and restore it again.");
+        }
         throw err;
       }
     },
