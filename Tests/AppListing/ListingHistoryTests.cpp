@@ -438,6 +438,24 @@ TEST_F(ListingHistoryScreen, TheImpactPanelOverStoredReports)
     EXPECT_EQ(store.impacts().last().status, QString("no_data"));
     shootBoth(*screen, "listing-history-impact");
 
+    TempDir folder;
+    QString suggested;
+    view.setExportPanels({[&](QWidget *, const QString &name, Exporter::Format format) -> std::optional<QString> {
+                              suggested = name;
+                              EXPECT_EQ(format, Exporter::Format::csv);
+                              return folder.file("impact");
+                          },
+                          [](QWidget *, const QString &) { return true; },
+                          [](QWidget *, const UserFacingError &) { ADD_FAILURE() << "the write failed"; }});
+    view.exportImpacts();
+    EXPECT_EQ(suggested, "product-page-impact-100000001.csv");
+    QFile written(folder.file("impact.csv"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const std::vector<QStringList> lines = CSV::parse(QString::fromUtf8(written.readAll()));
+    ASSERT_EQ(lines.size(), 3u) << "the header and one row per result";
+    EXPECT_EQ(lines[1][25], "ready");
+    EXPECT_EQ(lines[2][25], "no_data");
+
     view.closeImpact();
     EXPECT_FALSE(view.impactVisible());
     EXPECT_EQ(store.impacts().size(), 2) << "closing keeps the results";

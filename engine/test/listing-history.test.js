@@ -152,10 +152,17 @@ test('restore: staged as a pending change when a version can take it, else prepa
       const [saved] = (await h.ctx.read(({ listings: store }) => store.recent(Number(OWN), { limit: 1 })));
       const answer = await ok(h, 'restore_listing_version', { id: saved.id });
       assert.equal(answer.mode, mode);
+      assert.deepEqual(h.asc.writes, [], 'a restore never writes to App Store Connect');
       assert.ok(answer.skipped.some((note) => /Screenshots/.test(note)));
       assert.ok(answer.skipped.some((note) => /Description was not recorded/.test(note)));
       if (mode === 'staged') {
         assert.equal(answer.change.status, 'pending');
+        // Applying it keeps the listing as it stood just before, as the "before" version.
+        const applied = await h.change('apply_change', { id: answer.change.id });
+        assert.equal(applied.status, 'applied');
+        const [latest] = (await ok(h, 'list_listing_versions', { app_id: OWN, locale: 'en-US' })).versions;
+        assert.deepEqual([latest.phase, latest.source, latest.label], ['before', 'apply', 'Saved before an applied change']);
+        assert.equal(latest.fields.subtitle, 'Steps, runs and heart rate', 'the live texts before the write');
         assert.equal(answer.change.locale, 'en-US');
         assert.deepEqual(answer.change.rows.map((r) => [r.field, r.after]), [['subtitle', 'Old subtitle'], ['keywords', 'old,words']],
           'only fields that differ from the live listing are staged');
@@ -168,7 +175,6 @@ test('restore: staged as a pending change when a version can take it, else prepa
         assert.match(answer.text, /Subtitle:\nOld subtitle/);
         assert.ok(answer.reason.length > 0);
       }
-      assert.deepEqual(h.asc.writes, [], 'a restore never writes to App Store Connect');
     });
   }
   await t.test('a version that matches the listing throughout', async (t) => {

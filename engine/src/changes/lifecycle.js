@@ -12,6 +12,7 @@ import { ToolError } from '../errors.js';
 import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES } from './fields.js';
 import { checkMove } from './machine.js';
 import { claimFields, writeInFlight } from './claims.js';
+import { liveTexts } from '../tracking/listing.js';
 
 // A pending proposal nobody decided on lapses after this long.
 export const TTL_DAYS = 14;
@@ -411,6 +412,21 @@ async function settle(ctx, change, operation, to, record) {
   }
 }
 
+// The listing as it stood just before an applied change joins the listing history, so the
+// change can be compared and measured against it. A failure here never stops the write.
+async function keepBeforeSnapshot(ctx, appId, locale, raw, signal) {
+  const live = liveTexts(raw).get(locale);
+  if (!live) return;
+  try {
+    await ctx.write(({ listings }) => listings.record(appId, locale, live.fields, {
+      versionString: live.versionString, now: ctx.now().toISOString(), source: 'apply', always: true,
+    }), { signal });
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    ctx.log(`could not keep the listing before change of app ${appId}: ${err?.message ?? err}`);
+  }
+}
+
 async function write(ctx, change, operation, rows, skipped, signal) {
   const { locale } = change.record;
   const raw = await readLive(ctx, change.app_id, signal);
@@ -454,6 +470,8 @@ async function write(ctx, change, operation, rows, skipped, signal) {
     record.result = { ...record.result, conflicts, error: `${conflicts.map((c) => c.label).join(', ')} changed in App Store Connect since this was proposed, so Orvane left ${conflicts.length === 1 ? 'it' : 'them'} alone.` };
     return changeView(await amend(ctx, change, operation, record, signal));
   }
+
+  if (operation === 'apply') await keepBeforeSnapshot(ctx, change.app_id, locale, raw, signal);
 
   if (operation === 'apply') {
     record.rows = rows.map((row) => ({ ...row }));

@@ -51,14 +51,15 @@ export class ListingStore {
   // `fields` maps a field key to its text, list or null. `source` says where
   // the reading came from ("sync", "import", "apply"). Returns the recorded
   // row, or null when nothing changed.
-  record(appId, locale, fields, { versionString = null, now, source = 'sync' }) {
+  // `always` saves a row even when nothing changed (the snapshot before an applied change).
+  record(appId, locale, fields, { versionString = null, now, source = 'sync', always = false }) {
     const before = this.latest(appId, locale);
     const complete = { ...fields };
     for (const key of CARRIED_FIELDS) {
       if (!Object.hasOwn(complete, key) && before && Object.hasOwn(before, key)) complete[key] = before[key];
     }
     const changed = before ? changedFields(before, complete) : [];
-    if (before && changed.length === 0) return null;
+    if (before && changed.length === 0 && !always) return null;
     const row = {
       app_id: appId,
       locale,
