@@ -286,6 +286,22 @@ TEST_F(ListingHistoryScreen, ARestoreIsStagedAsAChangeCardWithoutTheEditor)
     EXPECT_EQ(m_root->connections().ascRevision(), revision);
 }
 
+TEST_F(ListingHistoryScreen, ApplyingTheRestoreCountsAsAWriteAndTheHistoryReloads)
+{
+    const std::unique_ptr<ListingHistoryHost> screen = host();
+    ListingHistoryStore &store = *screen->store();
+    await(store.restore(newerID(store)));
+    ASSERT_TRUE(store.staged());
+    ASSERT_TRUE(waitUntil([&] { return screen->card() != nullptr; }));
+    const std::int64_t revision = m_root->connections().ascRevision();
+    await(screen->changes()->apply(store.staged()->id, std::nullopt, {}));
+    ASSERT_TRUE(waitUntil([&] { return screen->changes()->change(store.staged()->id)->status == "applied"; }));
+    EXPECT_TRUE(waitUntil([&] { return m_root->connections().ascRevision() == revision + 1; }));
+    // The reload brings the listing as it stood before the write.
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.versions().size() == 3; }));
+    EXPECT_EQ(ListingHistoryView::summary(store.versions().first()), "Before applied change");
+}
+
 TEST_F(ListingHistoryScreen, TheEditorsSheetTakesTheValuesAndTheProposalIsDiscarded)
 {
     std::vector<std::pair<QString, std::map<QString, QString>>> received;

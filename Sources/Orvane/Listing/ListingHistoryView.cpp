@@ -931,8 +931,10 @@ QWidget *ListingHistoryView::impactPanel()
             QList<HOption> options;
             for (const QString &code : all)
                 options.append(HOption{code, code});
-            auto *localePicker = new HDropdown(QStringLiteral("Listing locale"), options, QString(), 115, std::nullopt,
+            // The caption would leave the code no room at this width: the code alone says it.
+            auto *localePicker = new HDropdown(QString(), options, QStringLiteral("Listing locale"), 115, std::nullopt,
                                                false, picker);
+            localePicker->setAccessibleName(QStringLiteral("Listing locale"));
             localePicker->setSelection(chosenLocale());
             connect(localePicker, &HDropdown::activated, this, [this](const QVariant &value) { m_dateLocale = value.toString(); });
             hbox(picker)->addWidget(localePicker);
