@@ -191,7 +191,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     CommandPalette *palette = view->palette();
     EXPECT_TRUE(root->navigation().paletteVisible());
     EXPECT_TRUE(palette->searchField()->hasFocus());
-    EXPECT_EQ(palette->rows().size(), 11);
+    EXPECT_EQ(palette->rows().size(), 12) << "the screens, \"Sync now\" and, with an app, \"Listing History…\"";
     renderToPNG(*palette, "shell-palette", palette->size());
     QTest::keyClicks(palette->searchField(), "sett");
     ASSERT_EQ(palette->rows().size(), 4);
