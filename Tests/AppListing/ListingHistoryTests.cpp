@@ -478,3 +478,29 @@ TEST_F(ListingHistoryScreen, TheImpactPanelOverStoredReports)
 }
 
 } // namespace
+
+namespace {
+
+class ImpactPreferences : public StateTest {
+protected:
+    void SetUp() override { installLook(); }
+};
+
+TEST_F(ImpactPreferences, TheChosenStorefrontThenThePreferredThenTheApps)
+{
+    standard()->set("listingHistoryPrefStorefront", JSONValue("DE"));
+    const std::unique_ptr<AppState> state = makeRoot();
+    state->navigation().setStorefront("NZ");
+    ListingHistoryStore store(state.get(), pulseID);
+    EXPECT_EQ(store.defaultImpactLocale(), "en-AU") << "the storefront's locale without a preferred one";
+    EXPECT_EQ(store.impactStorefront(), "DE");
+    store.setImpactStorefront("FR");
+    EXPECT_EQ(store.impactStorefront(), "FR");
+    state->navigation().setStorefront("JP");
+    EXPECT_TRUE(waitUntil([&] { return store.impactStorefront() == "JP"; })) << "a new storefront of the app wins";
+
+    standard()->set("listingHistoryPrefLocale", JSONValue("it"));
+    EXPECT_EQ(store.defaultImpactLocale(), "it");
+}
+
+} // namespace
