@@ -272,6 +272,33 @@ TEST_F(ShellStateRules, RunningPaletteCommandsWritesTheRequestsAndTheRoute)
     EXPECT_EQ(root->navigation().route(), Route(Route::Integrations));
 }
 
+TEST_F(ShellStateRules, TheListingHistoryIsOfferedOnlyWithAnApp)
+{
+    const auto titles = [](const QList<CommandPalette::Command> &commands) {
+        QStringList list;
+        for (const CommandPalette::Command &command : commands)
+            list.append(command.title);
+        return list;
+    };
+    {
+        const auto bare = makeRoot();
+        EXPECT_FALSE(titles(CommandPalette::commands({}, *bare)).contains("Listing History…")) << "no app, no history";
+    }
+    storeApps({7});
+    const auto root = makeRoot();
+    ASSERT_NE(root->appContext(), nullptr);
+    for (AppState *state : {root.get(), root->appContext()}) {
+        const QList<CommandPalette::Command> all = CommandPalette::commands({}, *state);
+        ASSERT_EQ(all.last().title, "Listing History…");
+        EXPECT_EQ(all.last().appID, 7);
+        EXPECT_EQ(all.last().action, CommandPalette::Command::Action::ListingHistory);
+    }
+    EXPECT_EQ(titles(CommandPalette::commands("HISTORY", *root)).last(), "Listing History…");
+    EXPECT_FALSE(titles(CommandPalette::commands("sync", *root)).contains("Listing History…"));
+    EXPECT_EQ(CommandPalette::commands("sync", *root), CommandPalette::commands("sync"))
+        << "the other commands stay as they were";
+}
+
 TEST_F(ShellStateRules, SwitcherChoicesFollowTheAppsAndTheSelection)
 {
     using Choice = AppSwitcher::Choice;

@@ -13,6 +13,8 @@
 #include "Shell/CommandPalette.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MenuCommands.h"
+
+#include <QDialog>
 #include "Shell/RootView.h"
 #include "Shell/Sidebar.h"
 #include "Shell/SyncStatusFooter.h"
@@ -68,6 +70,25 @@ protected:
     }
 };
 
+TEST_F(Window, ListingHistoryOpensAsASheetOfTheSelectedApp)
+{
+    storeApps({7});
+    const auto root = makeRoot();
+    const auto window = open(*root);
+    QAction *history = window->commands()->listingHistory();
+    ASSERT_TRUE(history->isEnabled());
+    history->trigger();
+    settle();
+    QDialog *sheet = nullptr;
+    for (QDialog *dialog : window->findChildren<QDialog *>())
+        if (dialog->windowTitle() == "Listing History")
+            sheet = dialog;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->reject();
+}
+
 TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
 {
     const auto root = makeRoot(true);
@@ -79,6 +100,7 @@ TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
     EXPECT_TRUE(sidebar->row(Route::Overview)->isSelected());
     EXPECT_EQ(sidebar->footer()->status().text, "Not synced yet");
     EXPECT_FALSE(rootOf(*window)->syncButton()->isEnabled()) << "no app opened";
+    EXPECT_FALSE(window->commands()->listingHistory()->isEnabled()) << "no app, no listing history";
     const QImage image = shot(*window, "no-apps");
     EXPECT_EQ(image.size(), MainWindow::defaultSize);
 
@@ -170,7 +192,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     CommandPalette *palette = view->palette();
     EXPECT_TRUE(root->navigation().paletteVisible());
     EXPECT_TRUE(palette->searchField()->hasFocus());
-    EXPECT_EQ(palette->rows().size(), 11);
+    EXPECT_EQ(palette->rows().size(), 12) << "the screens, \"Sync now\" and, with an app, \"Listing History…\"";
     const QImage drawn = renderToPNG(*palette, "shell-palette", palette->size());
     // The results sit on the sheet's surface, with no scroll bar at the edge.
     EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, drawn.height() / 2 + 40).rgb(),

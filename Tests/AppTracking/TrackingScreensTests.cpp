@@ -111,10 +111,11 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
 
     TempDir folder;
     QString suggested;
-    view.setExportPanels({[&](QWidget *, const QString &name) -> std::optional<QString> {
+    view.setExportPanels({[&](QWidget *, const QString &name, Exporter::Format) -> std::optional<QString> {
                               suggested = name;
                               return folder.file("out.csv");
                           },
+                          [](QWidget *, const QString &) { return true; },
                           [](QWidget *, const UserFacingError &) { ADD_FAILURE() << "the write failed"; }});
     view.tableSection()->exportButton()->click();
     EXPECT_EQ(suggested, "orvane-tracking-US.csv");

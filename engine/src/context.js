@@ -7,7 +7,7 @@ import { RankStore } from './db/ranks.js';
 import { AppStore } from './db/apps.js';
 import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
-import { ListingStore } from './db/listings.js';
+import { ListingStore, ProductPageReportStore, ListingObservationStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
 import { EstimateStore } from './db/estimates.js';
 import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
@@ -29,6 +29,8 @@ function tableStores(db, onResumed) {
     events: new SyncEventStore(db),
     notifications: new NotificationStore(db),
     listings: new ListingStore(db),
+    pageReports: new ProductPageReportStore(db),
+    observations: new ListingObservationStore(db),
     hints: new HintStore(db),
     estimates: new EstimateStore(db),
     rivals: new RivalStore(db),

@@ -19,6 +19,7 @@ const TOOLS = [
   'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
   'lint_listing', 'lint_draft', 'set_keyword_field',
   'get_top_apps', 'get_developer_apps', 'get_regional_pricing', 'get_country_chart_map', 'discover_niches', 'find_opportunities',
+  'import_listing_versions', 'name_listing_version', 'diff_listing_versions', 'restore_listing_version', 'get_listing_impact',
 ];
 
 test('handshake and tool list', async (t) => {

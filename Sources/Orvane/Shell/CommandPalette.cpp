@@ -1,5 +1,9 @@
 #include "Shell/CommandPalette.h"
 
+#include "Changes/ListingHistoryHost.h"
+
+#include <QApplication>
+
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
@@ -164,6 +168,17 @@ QList<CommandPalette::Command> CommandPalette::commands(const QString &query)
     return list;
 }
 
+QList<CommandPalette::Command> CommandPalette::commands(const QString &query, const AppState &state)
+{
+    QList<Command> list = commands(query);
+    const QString q = trimmedQuery(query);
+    const std::optional<std::int64_t> app = state.workspace() ? state.workspace()->appID() : state.selectedAppID();
+    if (app && (q.isEmpty() || QStringLiteral("listing history").contains(q, Qt::CaseInsensitive)))
+        list.append({QStringLiteral("Listing History…"), Icon::ClockArrowCirclepath, Command::Action::ListingHistory,
+                     {}, *app});
+    return list;
+}
+
 void CommandPalette::run(const Command &command, AppState &state)
 {
     using Action = Command::Action;
@@ -190,6 +205,10 @@ void CommandPalette::run(const Command &command, AppState &state)
         break;
     case Action::SyncNow:
         Async::detach(state.syncNow());
+        break;
+    case Action::ListingHistory:
+        if (QWidget *window = QApplication::activeWindow())
+            ListingHistoryHost::sheet(state, command.appID, window)->open();
         break;
     }
 }
@@ -310,7 +329,7 @@ void CommandPalette::trigger(const Command &command)
 
 void CommandPalette::rebuild()
 {
-    m_shown = commands(m_search->text());
+    m_shown = m_state ? commands(m_search->text(), *m_state) : commands(m_search->text());
     for (QWidget *row : std::as_const(m_rows))
         delete row;
     m_rows.clear();

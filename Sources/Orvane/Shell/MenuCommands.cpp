@@ -1,10 +1,13 @@
 #include "Shell/MenuCommands.h"
 
+#include "Changes/ListingHistoryHost.h"
+
 #include "Shell/AppUpdater.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +72,23 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     connect(m_syncNow, &QAction::triggered, this, [this] {
         if (m_root)
             Async::detach(m_root->syncNow());
+    });
+
+    m_listingHistory = file->addAction(QStringLiteral("Listing History…"));
+    const auto historyEnabled = [this] {
+        if (m_root)
+            m_listingHistory->setEnabled(m_root->selectedAppID().has_value());
+    };
+    historyEnabled();
+    connect(&root, &AppState::changed, m_listingHistory, [historyEnabled](AppState::Changes what) {
+        if (what & AppState::Change::Apps)
+            historyEnabled();
+    });
+    connect(m_listingHistory, &QAction::triggered, this, [this, &window] {
+        if (!m_root || !m_root->selectedAppID())
+            return;
+        AppState &target = m_root->appContext() ? *m_root->appContext() : *m_root;
+        ListingHistoryHost::sheet(target, *m_root->selectedAppID(), &window)->open();
     });
 
     m_goMenu = bar->addMenu(QStringLiteral("&Go"));

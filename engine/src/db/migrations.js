@@ -285,6 +285,26 @@ export const MIGRATIONS = [
       );
     `,
   },
+  {
+    // Listing history: a user-given name and where each version came from
+    // (a reading, an import, the snapshot before an applied change), and the
+    // daily product-page reports that the impact of a change is measured on.
+    version: 8,
+    up: `
+      ALTER TABLE listing_versions ADD COLUMN name TEXT;
+      ALTER TABLE listing_versions ADD COLUMN source TEXT NOT NULL DEFAULT 'sync';
+      CREATE TABLE product_page_reports (
+        app_id INTEGER NOT NULL,
+        territory TEXT NOT NULL,
+        day TEXT NOT NULL,
+        impressions INTEGER,
+        page_views INTEGER,
+        downloads INTEGER,
+        updated_at TEXT NOT NULL,
+        PRIMARY KEY (app_id, territory, day)
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

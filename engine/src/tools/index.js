@@ -5,6 +5,7 @@ import * as reviews from './reviews.js';
 import * as tracking from './tracking.js';
 import * as workflows from './workflows.js';
 import * as listing from './listing.js';
+import * as listingHistory from './listing-history.js';
 import * as keywords from './keywords.js';
 import * as competitors from './competitors.js';
 import * as rivals from './rivals.js';
@@ -12,7 +13,7 @@ import * as changes from './changes.js';
 import * as research from './research.js';
 import * as opportunities from './opportunities.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, keywords, competitors, rivals, changes, research, opportunities, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, research, opportunities, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();

@@ -162,6 +162,8 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     }
     let m = /^\/v1\/apps\/([^/?]+)\/(appInfos|appStoreVersions)$/.exec(path);
     if (m) return { appId: m[1], kind: m[2] };
+    const shots = screenshotRoute(path);
+    if (shots) return shots;
     m = /^\/v1\/(appInfos|appStoreVersions)\/([^/?]+)\/(appInfoLocalizations|appStoreVersionLocalizations)$/.exec(path);
     if (!m) return null;
     for (const [appId, listing] of current) {
@@ -172,7 +174,43 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     return { appId: '', kind: m[3], missing: m[2] };
   }
 
+  // ---- Listing history: screenshot sets of version localizations ----------
+  // A version may carry `screenshots: { "en-US": ["<url>", ...] }`; each
+  // localization then has one APP_IPHONE_67 set "{localizationId}-set" whose
+  // screenshots have template addresses that fill in to those urls.
+  function screenshotRoute(path) {
+    let m = /^\/v1\/appStoreVersionLocalizations\/([^/?]+)\/appScreenshotSets$/.exec(path);
+    if (m) {
+      const owner = localizationOwner('appStoreVersionLocalizations', m[1]);
+      return owner ? { appId: owner.appId, kind: 'appScreenshotSets', owner } : { appId: '', kind: 'appScreenshotSets', missing: m[1] };
+    }
+    m = /^\/v1\/appScreenshotSets\/([^/?]+)-set\/appScreenshots$/.exec(path);
+    if (m) {
+      const owner = localizationOwner('appStoreVersionLocalizations', m[1]);
+      return owner ? { appId: owner.appId, kind: 'appScreenshots', owner } : { appId: '', kind: 'appScreenshots', missing: m[1] };
+    }
+    return null;
+  }
+
+  function screenshotAnswer(route, url) {
+    const { entry, locale } = route.owner;
+    const localizationId = `${entry.id}-${locale}`;
+    const urls = entry.screenshots?.[locale] ?? [];
+    if (route.kind === 'appScreenshotSets') {
+      const sets = urls.length === 0 ? [] : [resource('appScreenshotSets', `${localizationId}-set`, { screenshotDisplayType: 'APP_IPHONE_67' },
+        { appScreenshots: { links: { related: `${base}/v1/appScreenshotSets/${localizationId}-set/appScreenshots` } } }, base)];
+      return page(sets, base, url);
+    }
+    // A url "…/name.png" is served as the template "…/name/{w}x{h}bb.{f}" of a 1290x2796 image,
+    // which fills in to "…/name/1290x2796bb.png".
+    return page(urls.map((shot, i) => resource('appScreenshots', `${localizationId}-shot-${i + 1}`, {
+      fileName: `shot-${i + 1}.png`,
+      imageAsset: { templateUrl: shot.replace(/\.png$/, '/{w}x{h}bb.{f}'), width: 1290, height: 2796 },
+    }, null, base)), base, url);
+  }
+
   function listingAnswer(route, url) {
+    if (route.kind === 'appScreenshotSets' || route.kind === 'appScreenshots') return screenshotAnswer(route, url);
     const listing = current.get(route.appId);
     if (route.kind === 'appInfos') {
       return page((listing.appInfos ?? []).map((info) => resource('appInfos', info.id, { appStoreState: info.state, state: info.state },
