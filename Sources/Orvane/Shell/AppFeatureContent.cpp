@@ -9,6 +9,8 @@
 #include "Kit/Theme.h"
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
+#include "Opportunities/OpportunityViews.h"
+#include "Opportunities/ResearchViews.h"
 #include "Research/KeywordsPage.h"
 #include "State/AppState.h"
 
@@ -51,15 +53,16 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new KeywordsPage(state, parent);
     case Route::Competitors:
         return new CompetitorsSection(state, parent);
+    case Route::Research:
+        return new ResearchPage(state, parent);
+    case Route::Opportunities:
+        return new OpportunitiesPage(state, parent);
     // The screens of later work, one entry each: the home overview, the chat, the workflows,
-    // research ("researchTab"), reviews (its analysis model kept under "reviewAI"),
-    // opportunities ("opportunitiesTab"), integrations and settings.
+    // reviews (its analysis model kept under "reviewAI"), integrations and settings.
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
-    case Route::Research:
     case Route::Reviews:
-    case Route::Opportunities:
     case Route::Integrations:
     case Route::Settings:
         break;
@@ -127,8 +130,7 @@ QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppSta
 
 QDialog *AppFeatureContent::appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent)
 {
-    Q_UNUSED(state);
-    return placeholderSheet(QStringLiteral("App %1").arg(appID), parent);
+    return new AppDetailSheet(state, appID, parent);
 }
 
 } // namespace Orvane
