@@ -95,9 +95,12 @@ test('compare_keyword_overlap splits titles and subtitles and feeds the demand c
   // The screen's demand check over the gap words, matched without case.
   const words = overlap.gap_terms_for_target.slice(0, 16).map((g) => g.term.toUpperCase());
   const bulk = (await engine.call('analyze_keywords_bulk', { keywords: words, country: 'US', top_n: 5, sort_by: 'opportunity', check_autocomplete: true, include_chart_presence: true })).value;
-  assert.deepEqual(bulk.keywords.map((k) => k.keyword.toLowerCase()), words.map((w) => w.toLowerCase()));
+  assert.deepEqual(bulk.keywords.map((k) => k.keyword.toLowerCase()).sort(), words.map((w) => w.toLowerCase()).sort());
+  const opportunities = bulk.keywords.map((row) => row.opportunity_heuristic);
+  assert.deepEqual(opportunities, [...opportunities].sort((a, b) => b - a), 'best opportunity first');
   for (const row of bulk.keywords) {
     assert.ok(Number.isInteger(row.volume.score) && Number.isInteger(row.estimated_difficulty) && Number.isInteger(row.opportunity_heuristic));
+    assert.equal(typeof row.autocomplete.suggested, 'boolean');
   }
 
   const noTarget = (await engine.call('compare_keyword_overlap', { app_ids: ['200000002', '200000003'], country: 'US' })).value;
