@@ -3,6 +3,7 @@
 #include "EngineAPI/ResearchAPI.h"
 #include "EngineAPI/StoreDataAPI.h"
 #include "Rules/CSV.h"
+#include "Opportunities/ScreenText.h"
 #include "State/AppState.h"
 #include "Support/AppRef.h"
 #include "Support/CheckedInteger.h"
@@ -13,22 +14,11 @@
 
 namespace Orvane {
 
+using namespace ScreenText;
+
 namespace {
 
 const QString queryKey = QStringLiteral("lastDiscoverQuery");
-
-// Spaces and tabs only: a line break typed into the field stays part of the text.
-QString trimmedHorizontal(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 // The shortest text that reads back as the same double, always with a fraction (4.0).
 QString exactDecimal(double value)

@@ -2,6 +2,7 @@
 
 #include "EngineAPI/EngineAnswer.h"
 #include "Rules/OpportunityCopy.h"
+#include "Opportunities/ScreenText.h"
 #include "State/AppState.h"
 #include "Support/CheckedInteger.h"
 #include "Support/Format.h"
@@ -11,44 +12,9 @@
 
 namespace Orvane {
 
+using namespace ScreenText;
+
 namespace {
-
-QString setting(const AppState *state, const QString &key)
-{
-    if (!state)
-        return {};
-    const std::optional<JSONValue> stored = state->defaults()->value(key);
-    return stored && stored->isString() ? *stored->string() : QString();
-}
-
-bool store(AppState *state, const QString &key, const QString &value)
-{
-    if (!state || setting(state, key) == value)
-        return false;
-    state->defaults()->set(key, JSONValue(value));
-    return true;
-}
-
-QString trimmedHorizontal(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-// Every "_" a space, each word capitalised ("very_easy" reads Very Easy).
-QString humanised(const QString &key)
-{
-    QStringList words = QString(key).replace(u'_', u' ').split(u' ', Qt::SkipEmptyParts);
-    for (QString &word : words)
-        word = word.left(1).toUpper() + word.mid(1).toLower();
-    return words.join(u' ');
-}
 
 // A storefront that does not list the app answers as one without details, so the sheet words
 // it by itself; every other failure stays what it is.
@@ -98,7 +64,7 @@ QString NicheStore::seeds() const
 
 void NicheStore::setSeeds(const QString &seeds)
 {
-    if (store(m_state, QStringLiteral("lastNicheSeeds"), seeds))
+    if (storeSetting(m_state, QStringLiteral("lastNicheSeeds"), seeds))
         m_notifier.notify();
 }
 
@@ -228,7 +194,7 @@ QString ValidateStore::seeds() const
 
 void ValidateStore::setSeeds(const QString &seeds)
 {
-    if (store(m_state, QStringLiteral("lastValidateSeeds"), seeds))
+    if (storeSetting(m_state, QStringLiteral("lastValidateSeeds"), seeds))
         m_notifier.notify();
 }
 
@@ -239,7 +205,7 @@ QString ValidateStore::description() const
 
 void ValidateStore::setDescription(const QString &description)
 {
-    if (store(m_state, QStringLiteral("lastValidateDescription"), description))
+    if (storeSetting(m_state, QStringLiteral("lastValidateDescription"), description))
         m_notifier.notify();
 }
 
@@ -252,7 +218,7 @@ OpportunityInput::Kind ValidateStore::inputKind() const
 void ValidateStore::setInputKind(OpportunityInput::Kind kind)
 {
     clearScreen();
-    if (store(m_state, QStringLiteral("lastValidateInputKind"), OpportunityInput::rawValue(kind)))
+    if (storeSetting(m_state, QStringLiteral("lastValidateInputKind"), OpportunityInput::rawValue(kind)))
         m_notifier.notify();
 }
 
@@ -334,7 +300,7 @@ void ValidateStore::consume()
         return;
     m_state->navigation().setValidateRequest(std::nullopt);
     setSeeds(*request);
-    store(m_state, QStringLiteral("lastValidateInputKind"), OpportunityInput::rawValue(OpportunityInput::Kind::Keywords));
+    storeSetting(m_state, QStringLiteral("lastValidateInputKind"), OpportunityInput::rawValue(OpportunityInput::Kind::Keywords));
     m_notifier.notify();
     run();
 }

@@ -21,6 +21,7 @@
 #include "Opportunities/OpportunityStores.h"
 #include "Opportunities/ViewParts.h"
 #include "Rules/OpportunityCopy.h"
+#include "Opportunities/ScreenText.h"
 #include "State/AppState.h"
 #include "Support/CheckedInteger.h"
 #include "Support/Format.h"
@@ -37,6 +38,8 @@
 #include <QUrl>
 
 namespace Orvane {
+
+using namespace ScreenText;
 
 using namespace ViewParts;
 
@@ -125,10 +128,7 @@ HButton *saveButton(bool saved, QWidget *parent)
 
 QString NicheExplorerView::humanised(const QString &key)
 {
-    QStringList words = QString(key).replace(u'_', u' ').split(u' ', Qt::SkipEmptyParts);
-    for (QString &word : words)
-        word = word.left(1).toUpper() + word.mid(1).toLower();
-    return words.join(u' ');
+    return ScreenText::humanised(key);
 }
 
 NicheExplorerView::NicheExplorerView(AppState &state, ValidateAction validate, QWidget *parent)

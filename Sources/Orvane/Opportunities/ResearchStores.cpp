@@ -1,6 +1,7 @@
 #include "Opportunities/ResearchStores.h"
 
 #include "EngineAPI/StoreDataAPI.h"
+#include "Opportunities/ScreenText.h"
 #include "State/AppState.h"
 #include "Support/AppRef.h"
 #include "Support/CheckedInteger.h"
@@ -14,27 +15,9 @@
 
 namespace Orvane {
 
+using namespace ScreenText;
+
 namespace {
-
-QString trimmedHorizontal(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-QString setting(const AppState *state, const QString &key)
-{
-    if (!state)
-        return {};
-    const std::optional<JSONValue> stored = state->defaults()->value(key);
-    return stored && stored->isString() ? *stored->string() : QString();
-}
 
 // A signed 64-bit decimal: an optional sign, then digits only.
 std::optional<std::int64_t> signedDecimal(const QString &text)

@@ -1,6 +1,7 @@
 #include "EngineAPI/OpportunitiesAPI.h"
 
 #include "EngineAPI/EngineAnswer.h"
+#include "EngineAPI/ToolLimits.h"
 #include "Support/CheckedInteger.h"
 
 #include <algorithm>
@@ -141,7 +142,8 @@ std::optional<double> IdeaResult::partScore(const QString &name) const
 
 JSONValue::Object arguments(const NichesRequest &request)
 {
-    return {{QStringLiteral("seeds"), EngineAnswer::array(request.seeds.mid(0, 10))},
+    const int most = ToolLimits::required(QStringLiteral("discover_niches"), QStringLiteral("seeds"));
+    return {{QStringLiteral("seeds"), EngineAnswer::array(request.seeds.mid(0, most))},
             {QStringLiteral("country"), JSONValue(request.country)},
             {QStringLiteral("max_keywords"), JSONValue(request.maxKeywords)},
             {QStringLiteral("limit"), JSONValue(request.limit)},
