@@ -346,3 +346,88 @@ TEST_F(Stores, TheDetailSheetWordsAMissingAppAndOpensOnlyStoreLinks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Stores, TheExportWritesTheTableAsShown)
+{
+    AppState &state = standIn([](const QString &, const JSONValue::Object &) {
+        return JSONValue::parse(QByteArray(R"({"results": [
+            {"app_id": 3, "position": 2, "name": "=Sum, Inc", "developer": "D", "category": "C", "rating": 4,
+             "rating_count": 1200.7, "price": 0, "last_updated": "2026-01-02T03:04:05.678Z"},
+            {"app_id": 4, "name": "No rank", "rating_count": 1e300},
+            {"app_id": 5, "position": 1, "name": "First", "free": true}]})"));
+    });
+    state.navigation().setStorefront("DE");
+    DiscoverStore charts(state, DiscoverStore::Mode::Charts);
+    Completion<> done = charts.run();
+    ASSERT_TRUE(waitUntil([&] { return done.isDone(); }));
+    EXPECT_EQ(charts.exportName(), "orvane-apps-DE.csv");
+    const QStringList lines = charts.csv().split('\n');
+    ASSERT_EQ(lines.size(), 5) << "a header, three records and the final line feed";
+    EXPECT_EQ(lines[0], "position,app_id,name,developer,category,rating,rating_count,price,last_updated");
+    EXPECT_TRUE(lines[1].startsWith("1,5,First,")) << "in table order: by position, missing ones last";
+    EXPECT_EQ(lines[2], "2,3,\"'=Sum, Inc\",D,C,4.0,1200,Free,2026-01-02T03:04:05Z");
+    EXPECT_TRUE(lines[3].startsWith(",4,No rank,—,—,,,")) << "a count with no whole-number form is left empty";
+}
+
+TEST_F(Stores, TheComparisonTableSortsByItsHeaders)
+{
+    AppState &state = standIn([](const QString &tool, const JSONValue::Object &arguments) {
+        if (tool == "get_regional_pricing")
+            return JSONValue::parse(QByteArray(R"({"storefronts": [{"country": "US", "listed": true, "price_usd": 2.99},
+                {"country": "GB", "listed": true, "price_usd": 3.5}, {"country": "CA", "listed": true}]})"));
+        const QString country = *JSONValue(arguments)["country"].string();
+        const int count = country == "US" ? 50 : (country == "GB" ? 900 : 0);
+        return JSONValue::object({{"app", JSONValue::object({{"rating_count", count}, {"name", "N"}, {"description", country}})}});
+    });
+    CountryComparisonStore store(state);
+    store.setIdText("7");
+    for (const QString &code : store.chosen()) {
+        if (code != "US" && code != "GB" && code != "CA")
+            store.toggle(code);
+    }
+    Completion<> done = store.run();
+    ASSERT_TRUE(waitUntil([&] { return done.isDone(); }));
+    auto order = [&] {
+        QStringList codes;
+        for (const CountryComparisonStore::Row &row : store.shownRows())
+            codes.append(row.country);
+        return codes;
+    };
+    using Key = CountryComparisonStore::SortKey;
+    EXPECT_EQ(order(), (QStringList{"GB", "US", "CA"})) << "most ratings first";
+    store.sortBy(Key::Price);
+    EXPECT_EQ(order(), (QStringList{"GB", "US", "CA"})) << "no dollar price sorts last";
+    store.sortBy(Key::Price);
+    EXPECT_EQ(order(), (QStringList{"CA", "US", "GB"}));
+    store.sortBy(Key::Storefront);
+    EXPECT_EQ(order(), (QStringList{"CA", "GB", "US"}));
+    store.setShow(CountryComparisonStore::Show::Rated);
+    EXPECT_EQ(order(), (QStringList{"GB", "US"}));
+    EXPECT_EQ(store.statistic("With ratings"), "2 / 3") << "the statistics count every row";
+    EXPECT_EQ(store.statistic("Same text as US"), "0") << "the texts differ";
+}
+
+TEST_F(Stores, ALongSearchTermTextIsOfferedAgainAsADescription)
+{
+    AppState &state = standIn({});
+    for (int length : {60, 61}) {
+        state.defaults()->set("lastValidateSeeds", JSONValue(QString(length, 'a')));
+        state.defaults()->set("lastValidateDescription", JSONValue(""));
+        ValidateStore store(state);
+        store.appear();
+        EXPECT_EQ(store.description().size(), length == 61 ? 61 : 0) << length;
+    }
+    // Input refused by the check sends nothing and says why.
+    state.defaults()->set("lastValidateInputKind", JSONValue("keywords"));
+    state.defaults()->set("lastValidateSeeds", JSONValue("a, b"));
+    ValidateStore store(state);
+    const Completion<> done = store.run();
+    EXPECT_TRUE(done.isDone());
+    ASSERT_TRUE(store.error());
+    EXPECT_EQ(store.error()->text, "Each search term must be 2–60 characters. Choose Idea description for a longer explanation.");
+    EXPECT_FALSE(m_tools.contains("find_opportunities"));
+}
+
+} // namespace

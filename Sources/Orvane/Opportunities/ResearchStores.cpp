@@ -315,9 +315,39 @@ QList<CountryComparisonStore::Row> CountryComparisonStore::shownRows() const
             continue;
         shown.append(row);
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const Row &a, const Row &b) { return a.ratingCount.value_or(-1) > b.ratingCount.value_or(-1); });
+    const Sort order = sort();
+    auto compare = [key = order.key](const Row &a, const Row &b) -> int {
+        auto numbers = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
+        switch (key) {
+        case SortKey::Storefront:
+            return QString::compare(a.country, b.country, Qt::CaseSensitive);
+        case SortKey::Rating:
+            return numbers(a.rating.value_or(-1), b.rating.value_or(-1));
+        case SortKey::Ratings:
+            return numbers(a.ratingCount.value_or(-1), b.ratingCount.value_or(-1));
+        case SortKey::Price:
+            return numbers(a.priceUSD.value_or(-1), b.priceUSD.value_or(-1));
+        case SortKey::Updated: {
+            const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+            const QDateTime x = a.updated.value_or(past);
+            const QDateTime y = b.updated.value_or(past);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        }
+        return 0;
+    };
+    std::stable_sort(shown.begin(), shown.end(), [&](const Row &a, const Row &b) {
+        const int order = compare(a, b);
+        return sort().ascending ? order < 0 : order > 0;
+    });
     return shown;
+}
+
+void CountryComparisonStore::sortBy(SortKey key)
+{
+    m_memory->sort = key == m_memory->sort.key ? Sort{key, !m_memory->sort.ascending}
+                                               : Sort{key, key == SortKey::Storefront};
+    m_notifier.notify();
 }
 
 bool CountryComparisonStore::loading() const

@@ -84,6 +84,13 @@ class CountryComparisonStore final : public QObject {
 
 public:
     enum class Show { All, Rated, SameAsUS };
+    // The sortable columns; missing figures sort as -1 or the distant past.
+    enum class SortKey { Storefront, Rating, Ratings, Price, Updated };
+    struct Sort {
+        SortKey key = SortKey::Ratings;
+        bool ascending = false;
+        bool operator==(const Sort &) const = default;
+    };
     struct Row {
         QString country;
         std::optional<bool> listed;
@@ -103,6 +110,7 @@ public:
         std::optional<std::int64_t> appID;
         QSet<QString> countries;
         Show show = Show::All;
+        Sort sort;
         QList<Row> rows;
         std::optional<std::int64_t> comparedID;
         KeptRuns<std::int64_t> runs;
@@ -124,7 +132,12 @@ public:
     Show show() const { return m_memory->show; }
     void setShow(Show show);
     const QList<Row> &rows() const { return m_memory->rows; }
+    // Filtered, then sorted with a stable sort (ties keep the preset order).
     QList<Row> shownRows() const;
+    Sort sort() const { return m_memory->sort; }
+    // A header click: the other direction for the sorted column, else that column descending
+    // (the storefront ascending).
+    void sortBy(SortKey key);
     std::optional<std::int64_t> comparedID() const { return m_memory->comparedID; }
     bool loading() const;
     std::optional<ScreenError> error() const;

@@ -467,17 +467,43 @@ void CountriesView::render()
 
     auto *grid = static_cast<QGridLayout *>(m_rows->layout());
     clear(grid);
-    const QStringList headers{"Storefront", "Rating", "Ratings", "Price", "Listing text", "Version", "Updated"};
-    for (int c = 0; c < headers.size(); ++c)
-        grid->addWidget(text(headers[c], metrics().font.caption, Theme::muted, m_rows, QFont::DemiBold), 0, c);
+    using Key = CountryComparisonStore::SortKey;
+    const QList<std::pair<QString, std::optional<Key>>> headers{
+        {"Storefront", Key::Storefront}, {"Rating", Key::Rating}, {"Ratings", Key::Ratings}, {"Price", Key::Price},
+        {"Listing text", std::nullopt},  {"Version", std::nullopt}, {"Updated", Key::Updated}};
+    const CountryComparisonStore::Sort sorted = m_store->sort();
+    for (int c = 0; c < headers.size(); ++c) {
+        const auto &[title, key] = headers[c];
+        if (!key) {
+            grid->addWidget(text(title, metrics().font.caption, Theme::muted, m_rows, QFont::DemiBold), 0, c);
+            continue;
+        }
+        // A sortable header is a button that shows the direction of the column sorted by.
+        const QString arrow = sorted.key == *key ? (sorted.ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼")) : QString();
+        auto *header = new HButton(title + arrow, HButton::Kind::Ghost, m_rows);
+        header->setControlSize(ControlSize::Mini);
+        header->setLabelColor(Theme::secondary);
+        header->setObjectName(QStringLiteral("sort.") + title);
+        connect(header, &QAbstractButton::clicked, m_store, [store = QPointer(m_store), key = *key] {
+            if (store)
+                store->sortBy(key);
+        });
+        grid->addWidget(header, 0, c, Qt::AlignLeft);
+    }
     int line = 1;
     for (const CountryComparisonStore::Row &row : m_store->shownRows()) {
         const bool rated = row.ratingCount.value_or(0) > 0;
         grid->addWidget(text(Storefronts::flag(row.country) + u' ' + Storefronts::name(row.country),
                              metrics().font.body, Theme::foreground, m_rows), line, 0);
-        grid->addWidget(text(rated && row.rating ? QStringLiteral("★ ") + QString::asprintf("%.1f", *row.rating)
-                                                 : Format::missing(),
-                             metrics().font.body, rated ? Theme::foreground : Theme::muted, m_rows), line, 1);
+        if (rated && row.rating) {
+            QWidget *rating = box(m_rows, true, metrics().spacing.xs);
+            boxLayout(rating)->addWidget(text(QStringLiteral("★"), metrics().font.body, Theme::yellow, rating));
+            boxLayout(rating)->addWidget(text(QString::asprintf("%.1f", *row.rating), metrics().font.body, Theme::foreground, rating));
+            boxLayout(rating)->addStretch(1);
+            grid->addWidget(rating, line, 1);
+        } else {
+            grid->addWidget(text(Format::missing(), metrics().font.body, Theme::muted, m_rows), line, 1);
+        }
         grid->addWidget(text(rated ? Format::compact(row.ratingCount) : Format::missing(), metrics().font.body,
                              rated ? Theme::foreground : Theme::muted, m_rows), line, 2);
         const QString price = CountryComparisonStore::price(row);
