@@ -277,15 +277,23 @@ QWidget *NicheExplorerView::card(const OpportunitiesAPI::Niche &niche)
         boxLayout(card)->addWidget(complaints);
     }
 
-    QWidget *footer = box(card, true, -metrics().spacing.s);
-    for (const AppRow &app : niche.topApps.mid(0, 5)) {
-        auto *icon = new AppIcon(app.icon, app.name, 26, footer);
+    QWidget *footer = box(card, true, metrics().spacing.m);
+    // The icons overlap by a few points, each one a step to the right of the one before.
+    const QList<AppRow> shownApps = niche.topApps.mid(0, 5);
+    constexpr int iconSize = 26;
+    const int step = iconSize - metrics().spacing.s;
+    auto *icons = new QWidget(footer);
+    icons->setFixedSize(shownApps.isEmpty() ? 0 : iconSize + step * int(shownApps.size() - 1), iconSize);
+    for (int i = 0; i < shownApps.size(); ++i) {
+        const AppRow &app = shownApps[i];
+        auto *icon = new AppIcon(app.icon, app.name, iconSize, icons);
+        icon->move(i * step, 0);
         icon->setToolTip(app.name + QStringLiteral(" · ") + Format::compact(app.ratingCount) + QStringLiteral(" ratings"));
         icon->setCursor(Qt::PointingHandCursor);
         icon->installEventFilter(this);
         icon->setProperty("appID", QVariant::fromValue<qlonglong>(app.id));
-        boxLayout(footer)->addWidget(icon);
     }
+    boxLayout(footer)->addWidget(icons);
     boxLayout(footer)->addStretch(1);
     HButton *save = saveButton(m_store->isSaved(niche.keyword), footer);
     connect(save, &QAbstractButton::clicked, m_store, [store = QPointer(m_store), niche] {
