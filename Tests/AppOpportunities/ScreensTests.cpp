@@ -167,4 +167,35 @@ TEST_F(Screens, ASavedIdeaHandsItsKeywordToValidation)
     EXPECT_TRUE(m_tools.contains("find_opportunities"));
 }
 
+TEST_F(Screens, HandedOverRequestsTurnTheResearchPageToTheirTab)
+{
+    AppState &state = standIn([](const QString &tool, const JSONValue::Object &) {
+        return JSONValue::parse(QByteArray(answerFor(tool)));
+    });
+    state.defaults()->set("researchTab", JSONValue("Countries"));
+    ResearchPage page(state);
+    page.resize(1000, 700);
+    page.show();
+    EXPECT_EQ(page.tab(), ResearchPage::Tab::Countries);
+
+    // An App Store search from elsewhere: the search tab takes the word over and searches.
+    state.navigation().setDiscoverRequest(QString("sleep"));
+    ASSERT_TRUE(waitUntil([&] { return page.tab() == ResearchPage::Tab::Search; }));
+    auto *search = qobject_cast<DiscoverView *>(page.page()->content());
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(waitUntil([&] { return !search->store()->rows().isEmpty(); }));
+    EXPECT_EQ(search->store()->query(), "sleep");
+    EXPECT_EQ(state.navigation().discoverRequest(), std::nullopt);
+
+    // "See Developer's Apps" on a row: the developers tab looks the app's developer up.
+    search->store()->seeDeveloperApps(1);
+    ASSERT_TRUE(waitUntil([&] { return page.tab() == ResearchPage::Tab::Developers; }));
+    auto *developers = qobject_cast<DeveloperView *>(page.page()->content());
+    ASSERT_TRUE(developers);
+    ASSERT_TRUE(waitUntil([&] { return developers->store()->result().has_value(); }));
+    EXPECT_EQ(developers->store()->query(), "1");
+    EXPECT_EQ(state.navigation().developerRequest(), std::nullopt) << "taken once";
+    EXPECT_EQ(page.subtitle(ResearchPage::Tab::Charts, "DE"), "Top free, paid and grossing apps in Germany.");
+}
+
 } // namespace
