@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QEnterEvent>
+#include <QPointer>
 #include <QTest>
 
 using namespace Orvane;
@@ -237,8 +238,9 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     ASSERT_TRUE(waitUntil([&] { return !root->navigation().detailAppID(); }));
     EXPECT_EQ(app->navigation().detailAppID(), std::nullopt);
 
-    // The same app asked for again opens a fresh sheet.
-    QDialog *first = nullptr;
+    // The same app asked for again opens a fresh sheet. The closed one is gone by then (its
+    // memory may hold the new one), or at least is not the one shown.
+    QPointer<QDialog> first;
     CommandPalette::run(CommandPalette::commands("284882215")[0], *app);
     ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
     first = view->appDetailSheet();
@@ -246,7 +248,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     ASSERT_TRUE(waitUntil([&] { return !root->navigation().detailAppID(); }));
     CommandPalette::run(CommandPalette::commands("284882215")[0], *app);
     ASSERT_TRUE(waitUntil([&] { return view->appDetailSheet() && view->appDetailSheet()->isVisible(); }));
-    EXPECT_NE(view->appDetailSheet(), first);
+    EXPECT_TRUE(first.isNull() || first.data() != view->appDetailSheet());
     view->appDetailSheet()->reject();
 
     // The chat's app controls: a sheet of their own, closed with the field cleared.

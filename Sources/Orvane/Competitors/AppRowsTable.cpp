@@ -31,7 +31,8 @@ QString wholeNumber(const std::optional<double> &value)
 
 bool isSecondary(CompetitorSort::Column kind)
 {
-    return kind == CompetitorSort::Column::Version || kind == CompetitorSort::Column::Size;
+    return kind == CompetitorSort::Column::Version || kind == CompetitorSort::Column::Size
+           || kind == CompetitorSort::Column::Developer || kind == CompetitorSort::Column::Category;
 }
 
 } // namespace
@@ -162,6 +163,12 @@ QString AppRowsTable::cellText(const AppRow &row, CompetitorSort::Column kind)
         return wholeNumber(row.languages);
     case CompetitorSort::Column::Size:
         return row.sizeMB ? QString::asprintf("%.0f MB", *row.sizeMB) : Format::missing();
+    case CompetitorSort::Column::Position:
+        return row.position ? QString::number(*row.position) : Format::missing();
+    case CompetitorSort::Column::Developer:
+        return row.developer;
+    case CompetitorSort::Column::Category:
+        return row.category;
     }
     return {};
 }

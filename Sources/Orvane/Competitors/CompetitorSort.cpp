@@ -53,6 +53,15 @@ int compare(const AppRow &a, const AppRow &b, CompetitorSort::Column column)
         return numbers(a.sortPrice(), b.sortPrice());
     case CompetitorSort::Column::Size:
         return numbers(a.sizeMB.value_or(-1), b.sizeMB.value_or(-1));
+    case CompetitorSort::Column::Position: {
+        const std::int64_t x = a.sortPosition();
+        const std::int64_t y = b.sortPosition();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case CompetitorSort::Column::Developer:
+        return QString::compare(a.developer, b.developer, Qt::CaseSensitive);
+    case CompetitorSort::Column::Category:
+        return QString::compare(a.category, b.category, Qt::CaseSensitive);
     case CompetitorSort::Column::Updated: {
         const QDateTime x = a.sortUpdated();
         const QDateTime y = b.sortUpdated();
@@ -77,7 +86,9 @@ CompetitorSort CompetitorSort::clicked(Column clicked) const
 {
     if (clicked == column)
         return {column, !ascending};
-    return {clicked, clicked == Column::App};
+    const bool ascending = clicked == Column::App || clicked == Column::Position || clicked == Column::Developer
+                           || clicked == Column::Category;
+    return {clicked, ascending};
 }
 
 } // namespace Orvane

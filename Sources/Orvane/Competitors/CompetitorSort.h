@@ -8,7 +8,7 @@ namespace Orvane {
 
 // The sort order of the competitor tables: one column, one direction.
 struct CompetitorSort {
-    enum class Column { App, Rating, Ratings, Price, Version, Updated, Languages, Size };
+    enum class Column { App, Rating, Ratings, Price, Version, Updated, Languages, Size, Position, Developer, Category };
 
     Column column = Column::Ratings;
     bool ascending = false;
@@ -19,7 +19,7 @@ struct CompetitorSort {
     // figures sort as -1, a missing version or date below every other.
     QList<AppRow> sorted(QList<AppRow> rows) const;
     // A click on a column's header: the other direction for the sorted column, else that column
-    // descending (by name, ascending).
+    // descending (texts and the chart position ascending).
     CompetitorSort clicked(Column clicked) const;
 };
 

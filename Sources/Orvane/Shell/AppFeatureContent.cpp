@@ -9,6 +9,8 @@
 #include "Kit/Theme.h"
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
+#include "Opportunities/OpportunityViews.h"
+#include "Opportunities/ResearchViews.h"
 #include "Research/KeywordsPage.h"
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"
@@ -64,15 +66,16 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
     }
     case Route::Integrations:
         return new IntegrationsView(state, parent);
-    // The screens of later work, one entry each: the home overview, the chat, the workflows,
-    // research ("researchTab"), reviews (its analysis model kept under "reviewAI") and
-    // opportunities ("opportunitiesTab").
+    case Route::Research:
+        return new ResearchPage(state, parent);
+    case Route::Opportunities:
+        return new OpportunitiesPage(state, parent);
+    // The screens of later work, one entry each: the home overview, the chat, the workflows
+    // and reviews (its analysis model kept under "reviewAI").
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
-    case Route::Research:
     case Route::Reviews:
-    case Route::Opportunities:
         break;
     }
     return notBuiltYet(route.title(), parent);
@@ -138,8 +141,7 @@ QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppSta
 
 QDialog *AppFeatureContent::appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent)
 {
-    Q_UNUSED(state);
-    return placeholderSheet(QStringLiteral("App %1").arg(appID), parent);
+    return new AppDetailSheet(state, appID, parent);
 }
 
 } // namespace Orvane

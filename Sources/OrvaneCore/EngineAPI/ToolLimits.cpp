@@ -10,6 +10,7 @@ const std::vector<ToolLimits::Limit> &ToolLimits::all()
         {QStringLiteral("analyze_keywords_bulk"), QStringLiteral("keywords"), 200},
         {QStringLiteral("discover_competitor_keywords"), QStringLiteral("competitor_ids"), 20},
         {QStringLiteral("get_keyword_suggestions"), QStringLiteral("seeds"), 10},
+        {QStringLiteral("discover_niches"), QStringLiteral("seeds"), 10},
         {QStringLiteral("compare_apps"), QStringLiteral("apps"), 10},
         {QStringLiteral("get_keyword_history"), QStringLiteral("keywords"), 1000},
         {QStringLiteral("update_product_profile"), QStringLiteral("summary"), 600},
