@@ -77,6 +77,8 @@ test('create a task, run it now, then let the tick run its schedule', async (t) 
   assert.deepEqual(done.steps.map((s) => s.status), ['succeeded', 'succeeded', 'succeeded', 'succeeded']);
   assert.equal(done.steps[0].output.title, 'Refreshed tracked data');
   assert.equal(done.steps[1].output.title, 'Weekly ASO report');
+  assert.equal(done.steps[1].output.reviews_read, 2, 'the recorded reviews were read for their themes');
+  assert.equal(typeof done.steps[1].output.review_themes, 'object');
   assert.equal(done.steps[3].output.title, 'My weekly report');
   assert.equal(typeof done.steps[3].output.notice, 'string');
   const listed = (await engine.call('list_workflows', {})).value.workflows.find((w) => w.id === 'task_0123abcd');
