@@ -20,6 +20,7 @@
 #include "Support/Gui/ManualTime.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QEnterEvent>
@@ -170,7 +171,10 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     EXPECT_TRUE(root->navigation().paletteVisible());
     EXPECT_TRUE(palette->searchField()->hasFocus());
     EXPECT_EQ(palette->rows().size(), 11);
-    renderToPNG(*palette, "shell-palette", palette->size());
+    const QImage drawn = renderToPNG(*palette, "shell-palette", palette->size());
+    // The results sit on the sheet's surface, with no scroll bar at the edge.
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, drawn.height() / 2 + 40).rgb(),
+              Theme::shared().color(Theme::surface).rgb());
     QTest::keyClicks(palette->searchField(), "sett");
     ASSERT_EQ(palette->rows().size(), 4);
     EXPECT_NE(palette->rows()[0]->findChild<QLabel *>("returnMark"), nullptr);
@@ -326,6 +330,23 @@ TEST_F(WindowWithApp, AStateToastIsShownOnTheWindow)
     ErrorToastCenter::shared().dismiss();
 }
 
+// An app state made and failing in one turn still reaches the window's toasts, and so does a
+// state whose window came before it.
+TEST_F(WindowWithApp, AToastOfAnAppStateMadeInTheSameTurnIsShown)
+{
+    storeApps({ownApp, 200000002});
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    ErrorToastCenter::shared().dismiss();
+    settle();
+    ASSERT_EQ(root->contexts().count(200000002), 0u);
+    root->setSelectedAppID(200000002);
+    await(root->syncNow());
+    ASSERT_TRUE(ErrorToastCenter::shared().toast());
+    EXPECT_TRUE(ErrorToastCenter::shared().toast()->message.startsWith("Sync failed"));
+    ErrorToastCenter::shared().dismiss();
+}
+
 TEST_F(WindowWithApp, TheSwitcherRemovesTheNamedAppAfterConfirmation)
 {
     storeApps({ownApp, 200000002});
@@ -475,7 +496,10 @@ TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)
     const auto root = makeRoot(true);
     {
         const auto window = open(*root);
-        EXPECT_EQ(window->minimumSize(), MainWindow::minimumContentSize);
+        EXPECT_EQ(window->centralWidget()->minimumSize(), MainWindow::minimumContentSize);
+        EXPECT_GE(window->minimumSizeHint().height(),
+                  MainWindow::minimumContentSize.height() + window->menuBar()->sizeHint().height())
+            << "the menu bar is not taken from the content's room";
         window->resize(1100, 700);
         settle();
         window->close();

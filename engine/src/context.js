@@ -9,6 +9,7 @@ import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
 import { ListingStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
+import { EstimateStore } from './db/estimates.js';
 import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
 import { ChangeStore } from './db/changes.js';
 import { ClaimStore } from './db/claims.js';
@@ -29,6 +30,7 @@ function tableStores(db, onResumed) {
     notifications: new NotificationStore(db),
     listings: new ListingStore(db),
     hints: new HintStore(db),
+    estimates: new EstimateStore(db),
     rivals: new RivalStore(db),
     profiles: new ProfileStore(db),
     settings: new SettingsStore(db),

@@ -18,6 +18,7 @@ const TOOLS = [
   'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
   'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
   'lint_listing', 'lint_draft', 'set_keyword_field',
+  'get_top_apps', 'get_developer_apps', 'get_regional_pricing', 'get_country_chart_map', 'discover_niches', 'find_opportunities',
 ];
 
 test('handshake and tool list', async (t) => {

@@ -95,7 +95,7 @@ public:
         tile->setFixedSize(32, 32);
         auto *tileLayout = new QHBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
-        tileLayout->addWidget(new SymbolView(command.symbol, 14, Theme::accent, tile), 0,
+        tileLayout->addWidget(new SymbolView(command.symbol, 13, Theme::accent, tile), 0,
                               Qt::AlignCenter);
         row->addWidget(tile);
         row->addWidget(new ThemedLabel(command.title,
@@ -251,6 +251,11 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows sit on the sheet's own surface.
+    scroll->setAutoFillBackground(false);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *results = new QWidget(scroll);
     results->setAutoFillBackground(false);

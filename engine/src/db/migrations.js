@@ -271,6 +271,20 @@ export const MIGRATIONS = [
       CREATE INDEX workflow_runs_change ON workflow_runs (change_id);
     `,
   },
+  {
+    // One estimate per keyword, storefront and day, shared by every tool.
+    version: 7,
+    up: `
+      CREATE TABLE keyword_estimates (
+        keyword_norm TEXT NOT NULL,
+        country TEXT NOT NULL,
+        day TEXT NOT NULL,
+        data TEXT NOT NULL,
+        computed_at TEXT NOT NULL,
+        PRIMARY KEY (keyword_norm, country, day)
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

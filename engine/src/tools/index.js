@@ -9,8 +9,10 @@ import * as keywords from './keywords.js';
 import * as competitors from './competitors.js';
 import * as rivals from './rivals.js';
 import * as changes from './changes.js';
+import * as research from './research.js';
+import * as opportunities from './opportunities.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, keywords, competitors, rivals, changes, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, keywords, competitors, rivals, changes, research, opportunities, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
