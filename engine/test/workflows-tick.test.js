@@ -144,7 +144,7 @@ test('a tick that runs out of time stops the step and leaves it for the next tic
   const agent = fakeAgent(t);
   const runId = await queuedRun(home);
   agent.hold();
-  const tick = await tickProcess(tickEnv(home, agent, { ASO_WORKFLOW_TICK_BUDGET_MS: '3000' }));
+  const tick = await tickProcess(tickEnv(home, agent, { ASO_WORKFLOW_TICK_BUDGET_MS: '5000' }));
   assert.equal(tick.status, 0);
   assert.match(tick.stdout, /out of time/);
   const stopped = await readRun(home, runId);
