@@ -17,6 +17,7 @@ const TOOLS = [
   'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
   'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
   'lint_listing', 'lint_draft', 'set_keyword_field',
+  'analyze_metadata', 'get_release_status', 'create_app_version', 'submit_for_review',
 ];
 
 test('handshake and tool list', async (t) => {

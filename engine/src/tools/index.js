@@ -9,8 +9,9 @@ import * as keywords from './keywords.js';
 import * as competitors from './competitors.js';
 import * as rivals from './rivals.js';
 import * as changes from './changes.js';
+import * as release from './release.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, keywords, competitors, rivals, changes, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, keywords, competitors, rivals, changes, release, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
