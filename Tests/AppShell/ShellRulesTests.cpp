@@ -200,8 +200,9 @@ TEST(CommandPaletteModel, CommandsForEachKindOfQuery)
                            "Validate app idea “" + q + "”"};
     };
     const std::vector<PaletteCase> cases = {
-        {"", routes + QStringList{"Sync now"}},
-        {" \t ", routes + QStringList{"Sync now"}},
+        {"", routes + QStringList{"Release…", "Sync now"}},
+        {" \t ", routes + QStringList{"Release…", "Sync now"}},
+        {"REL", queryCommands("REL") + QStringList{"Release…"}},
         {"set", queryCommands("set") + QStringList{"Go to Settings"}},
         {"  set\t", queryCommands("set") + QStringList{"Go to Settings"}},
         {"sync", queryCommands("sync") + QStringList{"Sync now"}},

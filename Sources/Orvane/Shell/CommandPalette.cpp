@@ -1,5 +1,6 @@
 #include "Shell/CommandPalette.h"
 
+#include "Changes/ReleaseSheet.h"
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
@@ -159,6 +160,8 @@ QList<CommandPalette::Command> CommandPalette::commands(const QString &query)
             list.append({QStringLiteral("Go to ") + route.title(), symbol(route), Action::GoTo,
                          {}, 0, route});
     }
+    if (q.isEmpty() || QStringLiteral("release").contains(q, Qt::CaseInsensitive))
+        list.append({QStringLiteral("Release…"), Icon::ArrowUpCircle, Action::Release});
     if (q.isEmpty() || QStringLiteral("sync").contains(q, Qt::CaseInsensitive))
         list.append({QStringLiteral("Sync now"), Icon::ArrowClockwise, Action::SyncNow});
     return list;
@@ -190,6 +193,9 @@ void CommandPalette::run(const Command &command, AppState &state)
         break;
     case Action::SyncNow:
         Async::detach(state.syncNow());
+        break;
+    case Action::Release:
+        ReleaseSheet::open(state);
         break;
     }
 }

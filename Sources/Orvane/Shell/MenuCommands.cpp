@@ -1,5 +1,6 @@
 #include "Shell/MenuCommands.h"
 
+#include "Changes/ReleaseSheet.h"
 #include "Shell/AppUpdater.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
@@ -69,6 +70,20 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     connect(m_syncNow, &QAction::triggered, this, [this] {
         if (m_root)
             Async::detach(m_root->syncNow());
+    });
+
+    m_release = file->addAction(QStringLiteral("Release…"));
+    const auto followSelection = [this] {
+        m_release->setEnabled(m_root && m_root->selectedApp().has_value());
+    };
+    followSelection();
+    connect(&root, &AppState::changed, this, [followSelection](AppState::Changes what) {
+        if (what & AppState::Change::Apps)
+            followSelection();
+    });
+    connect(m_release, &QAction::triggered, this, [this, &window] {
+        if (m_root)
+            ReleaseSheet::open(*m_root, &window);
     });
 
     m_goMenu = bar->addMenu(QStringLiteral("&Go"));

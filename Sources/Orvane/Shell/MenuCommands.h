@@ -41,6 +41,8 @@ public:
 
     QAction *palette() const { return m_palette; }
     QAction *syncNow() const { return m_syncNow; }
+    // Opens the selected app's release sheet; off without a selected app.
+    QAction *release() const { return m_release; }
     QAction *checkForUpdates() const { return m_checkForUpdates; }
     QAction *settings() const { return m_settings; }
     QAction *quit() const { return m_quit; }
@@ -52,6 +54,7 @@ private:
     QPointer<AppState> m_root;
     QAction *m_palette = nullptr;
     QAction *m_syncNow = nullptr;
+    QAction *m_release = nullptr;
     QAction *m_checkForUpdates = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_quit = nullptr;
