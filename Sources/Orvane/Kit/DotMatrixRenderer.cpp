@@ -337,6 +337,11 @@ void DotMatrixRenderer::blurGlow()
 QImage DotMatrixRenderer::drawOverlay(double end, const std::vector<double> &keep,
                                       const std::vector<double> &focus, double dim, double dt)
 {
+    OverlayKey key{m_edges, keep, focus, dim};
+    if (m_overlayDrawn && m_motes.empty() && key == m_overlayKey)
+        return m_overlay;
+    m_overlayKey = std::move(key);
+    m_overlayDrawn = true;
     m_overlay.fill(Qt::transparent);
     QPainter painter(&m_overlay);
     if (!painter.isActive())

@@ -130,6 +130,14 @@ private:
     float m_emptyAlpha;
     QColor m_seam;
     std::function<double()> m_random;
+    // What the last overlay was drawn from: redrawn only when it changed or sparks fly.
+    struct OverlayKey {
+        std::vector<double> edges, keep, focus;
+        double dim = -1;
+        bool operator==(const OverlayKey &) const = default;
+    };
+    OverlayKey m_overlayKey;
+    bool m_overlayDrawn = false;
 };
 
 } // namespace Orvane
