@@ -93,6 +93,16 @@ TEST(MetadataBudgetChecks, SavingCountsBytesAsAppStoreConnectDoes)
     EXPECT_TRUE(MetadataBudgetChecks::saveBlocked(QString(60, QChar(0xE9)))->contains("120 of 100"));
 }
 
+// Runs `each` in the light and then the dark appearance.
+void inBothLooks(const std::function<void(const QString &suffix)> &each)
+{
+    Theme::shared().setPreference(AppearancePreference::Light);
+    each("-light");
+    Theme::shared().setPreference(AppearancePreference::Dark);
+    each("-dark");
+    Theme::shared().setPreference(AppearancePreference::Light);
+}
+
 // An engine whose answers the test gives, one held call at a time.
 struct HeldEngine {
     struct Call {
@@ -233,13 +243,42 @@ TEST_F(BudgetStoreTest, ASupersededLoadWritesNothing)
     EXPECT_EQ(m_engine.calls->size(), 3u) << "the old load asked nothing more";
 }
 
-void inBothLooks(const std::function<void(const QString &suffix)> &each)
+TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersRevertAndKeepAfterACleanUp)
 {
-    Theme::shared().setPreference(AppearancePreference::Light);
-    each("-light");
-    Theme::shared().setPreference(AppearancePreference::Dark);
-    each("-dark");
-    Theme::shared().setPreference(AppearancePreference::Light);
+    m_store.reset(); // only the card's own store reads
+    m_root->defaults()->set("keywordField.123", JSONValue("photo photo,,filter,cam"));
+    MetadataBudgetCard card(m_root.get(), 123, m_clock);
+    card.store()->setEngine(m_engine.caller());
+    double now = 1;
+    card.bar()->setTimeSource([&now] { return now; });
+    card.resize(620, 700);
+    card.show();
+    settle();
+    m_engine.last().answer.fail(EngineError::toolFailure("AUTHENTICATION_REQUIRED", "No key.", std::nullopt));
+    settle();
+    m_engine.last().answer.resolve(json(R"({"title": "Snap Camera", "subtitle": "Filters and film looks"})"));
+    settle();
+    for (int step = 0; step < 3; ++step)
+        m_clock->advance(MetadataBudgetStore::revealStep);
+    settle();
+    EXPECT_EQ(card.sourceText(), "Connect App Store Connect to load and save it here.");
+    ASSERT_TRUE(card.cleanupButton()->isVisibleTo(&card));
+    card.cleanupButton()->click();
+    m_clock->advance(MetadataBudgetStore::spillTime);
+    settle();
+    EXPECT_TRUE(card.keepButton()->isVisibleTo(&card));
+    EXPECT_TRUE(card.revertCleanupButton()->isVisibleTo(&card));
+    inBothLooks([&](const QString &suffix) {
+        for (int frame = 0; frame < 600 && card.bar()->isRunning(); ++frame) {
+            now += 1.0 / 60.0;
+            card.bar()->tick();
+        }
+        renderToPNG(card, "metadata-budget-card-cleaned" + suffix, QSize(620, 700));
+    });
+    card.keepButton()->click();
+    settle();
+    EXPECT_EQ(setting(), "photo,filter,cam");
+    EXPECT_FALSE(card.keepButton()->isVisibleTo(&card));
 }
 
 // Over the engine and the stand-in: the editable version's keyword field, edited and saved.

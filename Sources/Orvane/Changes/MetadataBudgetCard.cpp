@@ -271,11 +271,12 @@ void MetadataBudgetCard::build()
     auto *source = new QHBoxLayout;
     source->setSpacing(6);
     m_sourceIcon = new SymbolView(Icon::CheckmarkSealFill, 12, Theme::success, m_fields);
-    source->addWidget(m_sourceIcon, 0, Qt::AlignTop);
+    source->addWidget(m_sourceIcon, 0, Qt::AlignVCenter);
     m_source = new ThemedLabel(QString(), textFont(metrics.font.caption), Theme::secondary, m_fields);
     m_source->setMaximumLines(2);
     m_source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    source->addWidget(m_source, 1);
+    m_source->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    source->addWidget(m_source, 1, Qt::AlignVCenter);
     m_connect = new HButton(QStringLiteral("Connect"), HButton::Kind::Ghost, m_fields);
     m_connect->setControlSize(ControlSize::Small);
     connect(m_connect, &HButton::clicked, this, [this] { m_store->connectAccount(); });
