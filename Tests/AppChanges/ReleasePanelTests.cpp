@@ -310,6 +310,7 @@ TEST_F(ReleaseWalkTest, CreateWaitForABuildSubmitAndFollowTheReview)
     panel.show();
     ReleasePanelStore &store = *panel.store();
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && !store.model().step.isEmpty(); }));
+    settle();
     EXPECT_EQ(store.model().step, "create_version");
     EXPECT_EQ(panel.versionField()->text(), "2.4") << "the suggestion";
     EXPECT_EQ(panel.stepLabelsText(), "circle.inset.filled,circle,circle");
@@ -320,6 +321,7 @@ TEST_F(ReleaseWalkTest, CreateWaitForABuildSubmitAndFollowTheReview)
     EXPECT_EQ(asked, 1);
     ASSERT_TRUE(waitUntil([&] { return store.model().step == "upload_build" && !store.working(); }))
         << store.model().step.toStdString();
+    settle();
     EXPECT_GT(m_root->connections().ascRevision(), revision) << "other screens read again";
     ASSERT_TRUE(store.model().next);
     EXPECT_EQ(store.model().next->version, "2.4");
@@ -331,6 +333,7 @@ TEST_F(ReleaseWalkTest, CreateWaitForABuildSubmitAndFollowTheReview)
         "build": {"id": "b-46", "number": "46", "version": "2.4", "uploadedDate": "2026-03-03T10:00:00Z"}})"));
     store.load();
     ASSERT_TRUE(waitUntil([&] { return store.model().step == "submit" && !store.loading(); }));
+    settle();
     EXPECT_EQ(store.model().buildID, QString("b-46"));
     EXPECT_EQ(store.model().blockers,
               (QStringList{"Release notes missing for de-DE", "Release notes missing for en-US"}));
@@ -347,6 +350,7 @@ TEST_F(ReleaseWalkTest, CreateWaitForABuildSubmitAndFollowTheReview)
     panel.reviewNotesButton("en-US")->click();
     ASSERT_TRUE(waitUntil([&] { return panel.changeCard() != nullptr && !store.working(); }))
         << panel.errorText().toStdString();
+    settle();
     EXPECT_EQ(store.model().staged->status, "pending");
     renderToPNG(panel, "release-panel-submit", QSize(600, 900));
 
@@ -356,6 +360,7 @@ TEST_F(ReleaseWalkTest, CreateWaitForABuildSubmitAndFollowTheReview)
         "fields": {"whatsNew": "Wochenziele."}})"));
     store.load();
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.model().blockers.isEmpty(); }));
+    settle();
     EXPECT_EQ(panel.noteEditor("en-US")->toPlainText(), "Weekly goals.");
     EXPECT_TRUE(panel.submitButton()->isEnabled());
     panel.setConfirm([&](QWidget *, const QString &title, const QString &message, const QString &) {
@@ -366,6 +371,7 @@ TEST_F(ReleaseWalkTest, CreateWaitForABuildSubmitAndFollowTheReview)
     panel.submitButton()->click();
     ASSERT_TRUE(waitUntil([&] { return store.model().step == "in_review" && !store.working(); }))
         << panel.errorText().toStdString();
+    settle();
     EXPECT_EQ(panel.stepLabelsText(), "checkmark.circle.fill,checkmark.circle.fill,checkmark.circle.fill");
     EXPECT_FALSE(panel.submitButton()->isVisibleTo(&panel)) << "no action row in review";
     inBothLooks([&](const QString &suffix) { renderToPNG(panel, "release-panel-review" + suffix, QSize(600, 300)); });
@@ -385,14 +391,17 @@ TEST_F(ReleaseWalkTest, SubmitWithoutTheApprovalTokenIsRefusedAndNothingMoves)
     panel.show();
     ReleasePanelStore &store = *panel.store();
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && !store.model().step.isEmpty(); }));
+    settle();
     store.setNewVersion("2.4-beta");
     panel.createButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !store.working(); }));
+    settle();
     ASSERT_TRUE(store.error());
     EXPECT_FALSE(panel.errorText().isEmpty());
     EXPECT_EQ(store.model().step, "create_version");
     store.load();
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    settle();
     EXPECT_FALSE(store.error()) << "the next successful read clears it";
 }
 
