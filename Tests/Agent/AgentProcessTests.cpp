@@ -352,6 +352,7 @@ TEST(AgentMcp, AnswersTheMCPClientOfTheSDKThroughAFullHandshake)
     EXPECT_TRUE(answer["connections"].intOr(0) > 0) << out.toStdString();
     // The app's own approval tools are refused without the application's token.
     EXPECT_EQ(answer["approvalIsError"], JSONValue(true));
+    EXPECT_EQ(answer["approvalCode"], JSONValue("USER_APPROVAL_REQUIRED")) << out.toStdString();
     EXPECT_FALSE(QFile::exists(layout.log()));
 }
 

@@ -202,8 +202,11 @@ TEST(AgentLog, AnUnwritableLogIsDroppedQuietly)
 {
     TempDir dir;
     writeFile(dir.file("file"), "");
-    AgentLog(dir.file("file/agent.log")).record("nowhere to go");
-    SUCCEED();
+    EXPECT_NO_THROW(AgentLog(dir.file("file/agent.log")).record("nowhere to go"));
+    // Nothing was made in its place, and what stood in the way is untouched.
+    EXPECT_TRUE(QFileInfo(dir.file("file")).isFile());
+    EXPECT_EQ(contents(dir.file("file")), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("file/agent.log")));
 }
 
 // --- Power, the MCP words, the hand-over check ------------------------------------------------

@@ -17,11 +17,19 @@ await client.connect(transport);
 const { tools } = await client.listTools();
 const call = await client.callTool({ name: 'get_data_capabilities', arguments: {} });
 const capabilities = JSON.parse(call.content[0].text);
+// Well-formed arguments, so only the approval gate can refuse it.
 const approval = await client.callTool({
   name: 'apply_change',
-  arguments: { change_id: 'chg_1' },
+  arguments: { id: 'chg_1' },
   _meta: { approvalCapability: 'guessed-token' },
 });
+const refusal = (() => {
+  try {
+    return JSON.parse(approval.content[0].text)?.error?.code ?? null;
+  } catch {
+    return null;
+  }
+})();
 const result = {
   server: client.getServerVersion()?.name,
   hasCapabilities: Boolean(client.getServerCapabilities()?.tools),
@@ -29,6 +37,7 @@ const result = {
   callIsError: Boolean(call.isError),
   connections: Array.isArray(capabilities.connections) ? capabilities.connections.length : 0,
   approvalIsError: Boolean(approval.isError),
+  approvalCode: refusal,
 };
 await client.close();
 process.stdout.write(`${JSON.stringify(result)}\n`);

@@ -135,6 +135,36 @@ TEST(CompetitorSorting, FreeAppsAndMissingFigures)
               (QList<std::int64_t>{4, 3}));
 }
 
+TEST(CompetitorSorting, EachColumnByItsOwnFigure)
+{
+    AppRow few = row(1);
+    few.languages = 3;
+    few.ratingCount = 9000;
+    few.version = "2.10";
+    AppRow many = row(2);
+    many.languages = 30;
+    many.ratingCount = 10;
+    many.version = "2.9.1";
+    AppRow none = row(3);
+    const struct {
+        CompetitorSort::Column column;
+        QList<std::int64_t> descending;
+    } cases[] = {
+        {CompetitorSort::Column::Languages, {2, 1, 3}}, // by the language count, not the ratings
+        {CompetitorSort::Column::Ratings, {1, 2, 3}},
+        {CompetitorSort::Column::Version, {1, 2, 3}}, // 2.10 is after 2.9.1
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(idsOf(CompetitorSort{c.column, false}.sorted({none, few, many})), c.descending)
+            << int(c.column);
+        QList<std::int64_t> ascending = c.descending;
+        std::reverse(ascending.begin(), ascending.end());
+        EXPECT_EQ(idsOf(CompetitorSort{c.column, true}.sorted({none, few, many})), ascending);
+    }
+    EXPECT_EQ(CompetitorSort{}.clicked(CompetitorSort::Column::Version),
+              (CompetitorSort{CompetitorSort::Column::Version, false}));
+}
+
 class Compare : public CompetitorsTest {};
 
 TEST_F(Compare, TheAppAndItsCompetitorsInOneTable)

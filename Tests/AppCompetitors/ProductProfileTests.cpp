@@ -55,6 +55,47 @@ TEST_F(ProductProfile, SavedAndReadBackForItsKey)
         << "the engine keeps one profile per app";
 }
 
+// "Read Listing Again" has the user's AI write the profile from the listing; without an AI the
+// saved profile stays and the card says how to get one written.
+TEST_F(ProductProfile, ReadingTheListingAgainAsksTheUsersAI)
+{
+    AppState *app = ownAppState({});
+    ProductProfileStore store(*app, [] {});
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    await(store.save({"Mine", "", "", "", ""}));
+    await(store.load(true));
+    ASSERT_TRUE(store.current().has_value());
+    EXPECT_EQ(store.current()->summary, "Mine");
+    EXPECT_TRUE(store.confirmed());
+    ASSERT_TRUE(store.note().has_value()) << (store.error() ? store.error()->text.toStdString() : "no error");
+    EXPECT_TRUE(store.note()->startsWith("Connect an AI in Settings")) << store.note()->toStdString();
+
+    // A stand-in for the helper program: a chosen connection, and the AI's answer.
+    TempDir helper;
+    writeExecutable(helper.file("OrvaneAgent"), R"sh(#!/bin/sh
+cat > /dev/null
+if [ "$1" = ai-selection ]; then
+  echo '{"selection": {"choice": "claude", "model": "test"}}'
+else
+  echo '{"json": "{\"summary\": \"Sleep sounds that fade out\", \"core_mechanic\": \"Timers\", \"search_terms\": [\"sleep sounds\"]}"}'
+fi
+)sh");
+    AppState::Host withAI = competitorHost();
+    withAI.engineExtras["ORVANE_AGENT"] = helper.file("OrvaneAgent");
+    storeApps({ownApp.id});
+    m_root = makeRoot(true, withAI);
+    ProductProfileStore written(*m_root->appContext(), [] {});
+    written.start();
+    ASSERT_TRUE(waitUntil([&] { return !written.loading(); }));
+    await(written.load(true));
+    ASSERT_TRUE(written.current().has_value());
+    EXPECT_EQ(written.current()->summary, "Sleep sounds that fade out");
+    EXPECT_EQ(written.current()->searchTerms, QStringList{"sleep sounds"});
+    EXPECT_FALSE(written.confirmed()) << "the AI's words until the owner saves them";
+    EXPECT_EQ(written.note(), std::nullopt);
+}
+
 // Clearing the selection while the profile is read drops the read and ends the loading, so the
 // card never stays on its placeholder.
 TEST_F(ProductProfile, ClearingTheSelectionMidReadEndsTheLoading)

@@ -4,6 +4,7 @@
 #include "Competitors/AppRowsTable.h"
 #include "Competitors/CompetitorCompareStore.h"
 #include "Competitors/CompetitorCompareView.h"
+#include "Competitors/CompetitorTimeline.h"
 #include "Competitors/CompetitorWatchStore.h"
 #include "Competitors/CompetitorsPageStore.h"
 #include "Competitors/CompetitorsSection.h"
@@ -17,12 +18,14 @@
 #include "Home/ProductProfileStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Kit/HField.h"
 #include "Kit/HDropdown.h"
 #include "AppWidgets/SectionPage.h"
 #include "Kit/UnderlineTabs.h"
 #include "Shell/AppFeatureContent.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -101,6 +104,8 @@ TEST_F(Screens, WatchListInItsStates)
     ASSERT_NE(view->table(), nullptr);
     EXPECT_EQ(view->table()->rowCount(), 10);
     EXPECT_EQ(view->table()->height(), 462) << "nine rows show, then it scrolls";
+    // The change timeline is the detail sheet's and the overview's, not the watch list's.
+    EXPECT_EQ(view->findChild<CompetitorTimeline *>(), nullptr);
     // Double-click opens the detail sheet.
     emit view->table()->activated(view->table()->idAt(0).value());
     EXPECT_EQ(ten->navigation().detailAppID(), view->table()->idAt(0));
@@ -112,6 +117,35 @@ TEST_F(Screens, WatchListInItsStates)
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     EXPECT_TRUE(bool(ErrorToastCenter::shared().toast()->retry));
     EXPECT_EQ(view->profileCard(), nullptr) << "no card in the tour's stand-in";
+}
+
+// A retry that fails with the same words is a new failure: its toast comes back.
+TEST_F(Screens, ARetryThatFailsAgainShowsItsToastAgain)
+{
+    using Make = std::function<std::unique_ptr<QWidget>(AppState &)>;
+    const std::pair<const char *, Make> views[] = {
+        {"watch list", [](AppState &state) { return std::make_unique<CompetitorsView>(state); }},
+        {"compare", [](AppState &state) { return std::make_unique<CompetitorCompareView>(state); }},
+        {"overlap", [](AppState &state) { return std::make_unique<KeywordOverlapView>(state); }},
+    };
+    for (const auto &[name, make] : views) {
+        SCOPED_TRACE(name);
+        ErrorToastCenter::shared().dismiss();
+        AppState *broken = failing();
+        const std::unique_ptr<QWidget> view = make(*broken);
+        view->resize(shotSize);
+        view->show();
+        ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
+        const QUuid first = ErrorToastCenter::shared().toast()->id;
+        const QString words = ErrorToastCenter::shared().toast()->message;
+        ErrorToastCenter::shared().retry();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto &toast = ErrorToastCenter::shared().toast();
+            return toast && toast->id != first;
+        }));
+        EXPECT_EQ(ErrorToastCenter::shared().toast()->message, words);
+        ErrorToastCenter::shared().dismiss();
+    }
 }
 
 TEST_F(Screens, CompareInItsStates)
@@ -138,6 +172,15 @@ TEST_F(Screens, CompareInItsStates)
 
     auto ten = shootCompare(*withRivals(10), "competitors-compare-ten");
     EXPECT_EQ(ten->table()->rowCount(), 11);
+    // Languages and Size do not sort; Price does.
+    const CompetitorSort before = ten->store()->sortOrder();
+    for (int section : {5, 6}) {
+        emit ten->table()->horizontalHeader()->sectionClicked(section);
+        EXPECT_EQ(ten->store()->sortOrder(), before) << section;
+    }
+    emit ten->table()->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(ten->store()->sortOrder().column, CompetitorSort::Column::Price);
+    ten->store()->setSortOrder(before);
     EXPECT_EQ(ten->table()->height(), 430);
 
     auto broken = shootCompare(*failing(), "competitors-compare-error");

@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <sys/stat.h>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -15,17 +20,42 @@ namespace {
 // A save dialog that answers with a chosen path, or cancels, and remembers what it was asked.
 struct ScriptedPanels {
     std::optional<QString> answer;
+    bool replace = true;
     QStringList suggestions;
+    std::vector<Exporter::Format> formats;
+    QStringList replaceAsked;
     std::vector<UserFacingError> failures;
 
     Exporter::Panels panels()
     {
-        return {[this](QWidget *, const QString &suggested) {
+        return {[this](QWidget *, const QString &suggested, Exporter::Format format) {
                     suggestions.append(suggested);
+                    formats.push_back(format);
                     return answer;
+                },
+                [this](QWidget *, const QString &path) {
+                    replaceAsked.append(QFileInfo(path).fileName());
+                    return replace;
                 },
                 [this](QWidget *, const UserFacingError &error) { failures.push_back(error); }};
     }
+};
+
+QFileDevice::Permissions modeOf(const QString &path)
+{
+    return QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+// The umask of the process for the length of one test.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
 };
 
 QByteArray contents(const QString &path)
@@ -84,6 +114,7 @@ TEST_F(ExporterTest, SavingOverAFileReplacesItWhole)
     dialog.answer = dir.file("report.csv");
     EXPECT_TRUE(Exporter::saveCSV("new\n", "report.csv", nullptr, dialog.panels()));
     EXPECT_EQ(contents(dir.file("report.csv")), QByteArray("new\n"));
+    EXPECT_EQ(dialog.replaceAsked, QStringList{"report.csv"});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{"report.csv"})
         << "no temporary file left beside it";
@@ -107,6 +138,83 @@ TEST_F(ExporterTest, AFailedWriteShowsTheMessageAndLeavesWhatWasThere)
     EXPECT_EQ(dialog.failures.size(), 2u);
 }
 
+TEST_F(ExporterTest, TheExtensionIsAddedBeforeAnExistingFileIsReplaced)
+{
+    // The name typed without its extension names a file that exists once ".csv" is on.
+    dir.write("report.csv", "old\n");
+    dialog.answer = dir.file("report");
+    dialog.replace = false;
+    EXPECT_FALSE(Exporter::saveCSV("new\n", "report", nullptr, dialog.panels()));
+    EXPECT_EQ(dialog.replaceAsked, QStringList{"report.csv"});
+    EXPECT_EQ(contents(dir.file("report.csv")), QByteArray("old\n")) << "declined: left as it was";
+    EXPECT_TRUE(dialog.failures.empty());
+
+    dialog.replace = true;
+    EXPECT_TRUE(Exporter::saveCSV("new\n", "report", nullptr, dialog.panels()));
+    EXPECT_EQ(contents(dir.file("report.csv")), QByteArray("new\n"));
+
+    dialog.replaceAsked.clear();
+    dialog.answer = dir.file("fresh");
+    EXPECT_TRUE(Exporter::saveCSV("x\n", "fresh", nullptr, dialog.panels()));
+    EXPECT_TRUE(dialog.replaceAsked.isEmpty()) << "a new file asks nothing";
+}
+
+TEST_F(ExporterTest, ExportsGetTheUsualModeAndAReplacedFileKeepsItsOwn)
+{
+    const Umask mask(022);
+    dialog.answer = dir.file("new.csv");
+    ASSERT_TRUE(Exporter::saveCSV("a\n", "new.csv", nullptr, dialog.panels()));
+    EXPECT_EQ(modeOf(dir.file("new.csv")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
+        << "0644 under a umask of 022, not private";
+
+    for (const auto mode : {QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                QFileDevice::WriteGroup}) {
+        dir.write("kept.json", "{}");
+        ASSERT_TRUE(QFile::setPermissions(dir.file("kept.json"), mode));
+        dialog.answer = dir.file("kept.json");
+        ASSERT_TRUE(Exporter::saveJSON("[1]", "kept.json", nullptr, dialog.panels()));
+        EXPECT_EQ(contents(dir.file("kept.json")), QByteArray("[1]"));
+        EXPECT_EQ(modeOf(dir.file("kept.json")), mode);
+    }
+}
+
+TEST_F(ExporterTest, TheJSONFormHasItsOwnDialogAndExtension)
+{
+    const QByteArray json = QJsonDocument::fromJson(R"({"fields":{"name":"Pulse"},"locale":"en-US"})").toJson();
+    dialog.answer = dir.file("listing-version-12-en-US");
+    EXPECT_TRUE(Exporter::saveJSON(json, "listing-version-12-en-US.json", nullptr, dialog.panels()));
+    EXPECT_EQ(dialog.formats, std::vector<Exporter::Format>{Exporter::Format::json});
+    EXPECT_EQ(contents(dir.file("listing-version-12-en-US.json")), json);
+
+    const std::unique_ptr<QFileDialog> save = Exporter::saveDialog("version", nullptr, Exporter::Format::json);
+    EXPECT_EQ(save->nameFilters(), QStringList{"JSON files (*.json)"});
+    EXPECT_EQ(save->defaultSuffix(), QStringLiteral("json"));
+    EXPECT_TRUE(save->testOption(QFileDialog::DontConfirmOverwrite)) << "asked once, with the extension on";
+}
+
+TEST_F(ExporterTest, SuggestedNamesAreMadeSafeInOnePlace)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"listing-version-12-en-US.json", "listing-version-12-en-US.json"},
+        {"listing-version-12-../../../.ssh/x.json", "listing-version-12-..-..-..-.ssh-x.json"},
+        {"../secret", "secret"},
+        {".hidden.csv", "hidden.csv"},
+        {"a b\tc:d/e\\f", "a-b-c-d-e-f"},
+        {"Schrittzähler Pro – Schritte.csv", "Schrittzähler-Pro-Schritte.csv"},
+        {"under_score.keep", "under_score.keep"},
+        {"///", "export"},
+        {"", "export"},
+    };
+    for (const auto &[name, expected] : cases)
+        EXPECT_EQ(Exporter::safeFileName(QString::fromUtf8(name)), QString::fromUtf8(expected)) << name;
+
+    // The save dialog is offered the safe name, whatever the screen built.
+    EXPECT_FALSE(Exporter::saveJSON("{}", "listing-version-1-../../x", nullptr, dialog.panels()));
+    EXPECT_EQ(dialog.suggestions, QStringList{"listing-version-1-..-..-x"});
+}
+
 TEST_F(ExporterTest, TheDialogAllowsCSVFilesAndTheFailureMessageHasItsFixedTitle)
 {
     const std::unique_ptr<QFileDialog> save = Exporter::saveDialog("tracked-keywords", nullptr);
@@ -122,6 +230,10 @@ TEST_F(ExporterTest, TheDialogAllowsCSVFilesAndTheFailureMessageHasItsFixedTitle
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
     renderToPNG(*box, QStringLiteral("export-failure"), QSize(420, 160));
+
+    const std::unique_ptr<QMessageBox> replace = Exporter::replaceBox(dir.file("report.csv"), nullptr);
+    EXPECT_EQ(replace->text(), QStringLiteral("“report.csv” already exists. Do you want to replace it?"));
+    EXPECT_EQ(static_cast<QAbstractButton *>(replace->defaultButton()), replace->button(QMessageBox::Cancel));
 }
 
 } // namespace

@@ -417,6 +417,21 @@ TEST_F(FloatingMenuTest, OpensUnderTheControlWithTheChosenRowHighlighted)
     EXPECT_TRUE(dropdown->isOpen());
     const QImage shot = renderToPNG(*panel, QStringLiteral("menu-panel-open"), panel->size());
     EXPECT_EQ(shot.size(), panel->size());
+
+    // Its shadow falls around it from a window that takes no input, and goes with it.
+    QPointer<QWidget> shadow = panel->shadow();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    const int margin = KeyPanel::shadowMargin();
+    EXPECT_EQ(shadow->geometry(), panel->geometry().adjusted(-margin, -margin, margin, margin));
+    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QImage drawn = shadow->grab().toImage();
+    EXPECT_GT(qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() - margin + int(KeyPanel::shadowOffset))), 0)
+        << "darker under the menu";
+    EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << "clear at the far corner";
+    menu()->dismiss();
+    settle();
+    EXPECT_TRUE(!shadow || !shadow->isVisible());
 }
 
 TEST_F(FloatingMenuTest, ArrowsStopAtTheEndsAndReturnPicks)

@@ -252,20 +252,20 @@ TEST_F(PageChromeTest, TablesFittedToTheirRows)
 {
     struct Case {
         int rows, cap, rowHeight, height;
-        bool scrolls, striped;
+        bool striped;
     };
     const Case cases[] = {
-        {0, 8, 28, 1 * 28 + 30, false, false}, // an empty table keeps one row's room
-        {3, 8, 28, 3 * 28 + 30, false, false},
-        {8, 8, 28, 8 * 28 + 30, false, true}, // exactly the cap: no scrolling, striped
-        {20, 8, 28, 8 * 28 + 30, true, true},
+        {0, 8, 28, 1 * 28 + 30, false}, // an empty table keeps one row's room
+        {3, 8, 28, 3 * 28 + 30, false},
+        {8, 8, 28, 8 * 28 + 30, true}, // exactly the cap: striped
+        {20, 8, 28, 8 * 28 + 30, true}, // past the cap: the rows scroll, still with no bar
     };
     for (const Case &c : cases) {
         EXPECT_EQ(PlainRowsWhenShort::tableHeight(c.rows, c.cap, c.rowHeight), c.height) << c.rows;
         QTableView table;
         PlainRowsWhenShort::fit(&table, c.rows, c.cap, c.rowHeight);
         EXPECT_EQ(table.height(), c.height);
-        EXPECT_EQ(table.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, c.scrolls) << c.rows;
+        EXPECT_EQ(table.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "no bar, scrolling or not";
         EXPECT_EQ(table.alternatingRowColors(), c.striped) << c.rows;
         EXPECT_FALSE(table.mask().contains(QPoint(0, 0))) << "the corners are clipped";
         EXPECT_TRUE(table.mask().contains(QPoint(table.width() / 2, 1)));

@@ -283,7 +283,15 @@ TEST_F(SectionPageTest, SectionPageWithBannersAndRowsInBothAppearances)
                           .selection = QStringLiteral("charts"),
                           .content = body},
                          &state->moods());
-        renderToPNG(page, QStringLiteral("section-page") + suffix, QSize(900, 820));
+        const QImage picture = renderToPNG(page, QStringLiteral("section-page") + suffix, QSize(900, 820));
+        EXPECT_EQ(page.titleLabel()->text(), "Overview");
+        ASSERT_NE(page.betaTag(), nullptr);
+        EXPECT_TRUE(page.betaTag()->isVisible());
+        ASSERT_NE(page.tabs(), nullptr);
+        // The page is painted on this appearance's background.
+        EXPECT_EQ(picture.pixelColor(QPoint(picture.width() - 2, picture.height() - 2)).rgb(),
+                  Theme::shared().color(Theme::background).rgb())
+            << suffix.toStdString();
     });
 }
 

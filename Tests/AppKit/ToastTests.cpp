@@ -360,7 +360,21 @@ TEST_F(ToastHostTest, EveryKindInBothAppearances)
             center.show(QString::fromUtf8(k.text), k.kind == ToastKind::Error ? ErrorToastCenter::Retry([] {}) : nullptr,
                         k.kind);
             rest();
-            renderToPNG(*main, QStringLiteral("toast-%1%2").arg(QLatin1String(k.name), suffix), QSize(560, 260));
+            const QImage picture =
+                renderToPNG(*main, QStringLiteral("toast-%1%2").arg(QLatin1String(k.name), suffix), QSize(560, 260));
+            ToastCard *card = hostOf(*main)->card();
+            ASSERT_NE(card, nullptr) << k.name;
+            EXPECT_EQ(card->closeButton()->accessibleName(), ToastKindStyle::of(k.kind).closeLabel) << k.name;
+            if (k.kind == ToastKind::Error) {
+                // Raw error text is worded for the user, with a title.
+                EXPECT_FALSE(card->title().isEmpty());
+                EXPECT_FALSE(card->message().contains("ECONNREFUSED"));
+            } else {
+                EXPECT_EQ(card->message(), QString::fromUtf8(k.text));
+            }
+            // The card is drawn where it sits, over the window's own background.
+            const QPoint inside = card->geometry().center();
+            EXPECT_NE(picture.pixelColor(inside), picture.pixelColor(QPoint(4, 4))) << k.name;
             center.dismiss();
             rest();
         }

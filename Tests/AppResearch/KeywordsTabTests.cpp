@@ -92,7 +92,8 @@ TEST(KeywordsTab, StoredValuesReadAndRepaired)
         {"an unknown text", JSONValue("Optimise"), KeywordsTab::Discover, KeywordsTab::Bulk},
         {"an empty text", JSONValue(""), KeywordsTab::Discover, KeywordsTab::Bulk},
         {"a number", JSONValue(3.0), KeywordsTab::Discover, KeywordsTab::Bulk},
-        {"a boolean (no text)", JSONValue(true), KeywordsTab::Discover, std::nullopt},
+        {"a boolean (no text)", JSONValue(true), KeywordsTab::Discover, KeywordsTab::Bulk},
+        {"a list", JSONValue(JSONValue::Array{JSONValue("Lists")}), KeywordsTab::Discover, KeywordsTab::Bulk},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -200,9 +200,8 @@ TEST(CommandPaletteModel, CommandsForEachKindOfQuery)
                            "Validate app idea “" + q + "”"};
     };
     const std::vector<PaletteCase> cases = {
-        {"", routes + QStringList{"Release…", "Sync now"}},
-        {" \t ", routes + QStringList{"Release…", "Sync now"}},
-        {"REL", queryCommands("REL") + QStringList{"Release…"}},
+        {"", routes + QStringList{"Sync now"}},
+        {" \t ", routes + QStringList{"Sync now"}},
         {"set", queryCommands("set") + QStringList{"Go to Settings"}},
         {"  set\t", queryCommands("set") + QStringList{"Go to Settings"}},
         {"sync", queryCommands("sync") + QStringList{"Sync now"}},
@@ -271,6 +270,39 @@ TEST_F(ShellStateRules, RunningPaletteCommandsWritesTheRequestsAndTheRoute)
     EXPECT_EQ(root->navigation().detailAppID(), 1234567);
     CommandPalette::run(CommandPalette::commands("int")[3], *app);
     EXPECT_EQ(root->navigation().route(), Route(Route::Integrations));
+}
+
+TEST_F(ShellStateRules, TheListingHistoryIsOfferedOnlyWithAnApp)
+{
+    const auto titles = [](const QList<CommandPalette::Command> &commands) {
+        QStringList list;
+        for (const CommandPalette::Command &command : commands)
+            list.append(command.title);
+        return list;
+    };
+    {
+        const auto bare = makeRoot();
+        EXPECT_FALSE(titles(CommandPalette::commands({}, *bare)).contains("Listing History…")) << "no app, no history";
+        EXPECT_FALSE(titles(CommandPalette::commands({}, *bare)).contains("Release…")) << "no app, no release";
+    }
+    storeApps({7});
+    const auto root = makeRoot();
+    ASSERT_NE(root->appContext(), nullptr);
+    for (AppState *state : {root.get(), root->appContext()}) {
+        const QList<CommandPalette::Command> all = CommandPalette::commands({}, *state);
+        ASSERT_EQ(all.last().title, "Listing History…");
+        EXPECT_EQ(all.last().appID, 7);
+        EXPECT_EQ(all.last().action, CommandPalette::Command::Action::ListingHistory);
+    }
+    EXPECT_EQ(titles(CommandPalette::commands("HISTORY", *root)).last(), "Listing History…");
+    // The release sheet is offered beside it, for the same app.
+    const QList<CommandPalette::Command> release = CommandPalette::commands("REL", *root);
+    ASSERT_EQ(release.last().title, "Release…");
+    EXPECT_EQ(release.last().action, CommandPalette::Command::Action::Release);
+    EXPECT_EQ(release.last().appID, 7);
+    EXPECT_FALSE(titles(CommandPalette::commands("sync", *root)).contains("Listing History…"));
+    EXPECT_EQ(CommandPalette::commands("sync", *root), CommandPalette::commands("sync"))
+        << "the other commands stay as they were";
 }
 
 TEST_F(ShellStateRules, SwitcherChoicesFollowTheAppsAndTheSelection)

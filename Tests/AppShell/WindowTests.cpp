@@ -16,6 +16,8 @@
 #include "Shell/CommandPalette.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MenuCommands.h"
+
+#include <QDialog>
 #include "Shell/RootView.h"
 #include "Shell/Sidebar.h"
 #include "Shell/SyncStatusFooter.h"
@@ -23,6 +25,7 @@
 #include "Support/Gui/ManualTime.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QEnterEvent>
@@ -70,6 +73,25 @@ protected:
     }
 };
 
+TEST_F(Window, ListingHistoryOpensAsASheetOfTheSelectedApp)
+{
+    storeApps({7});
+    const auto root = makeRoot();
+    const auto window = open(*root);
+    QAction *history = window->commands()->listingHistory();
+    ASSERT_TRUE(history->isEnabled());
+    history->trigger();
+    settle();
+    QDialog *sheet = nullptr;
+    for (QDialog *dialog : window->findChildren<QDialog *>())
+        if (dialog->windowTitle() == "Listing History")
+            sheet = dialog;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->reject();
+}
+
 TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
 {
     const auto root = makeRoot(true);
@@ -81,6 +103,7 @@ TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
     EXPECT_TRUE(sidebar->row(Route::Overview)->isSelected());
     EXPECT_EQ(sidebar->footer()->status().text, "Not synced yet");
     EXPECT_FALSE(rootOf(*window)->syncButton()->isEnabled()) << "no app opened";
+    EXPECT_FALSE(window->commands()->listingHistory()->isEnabled()) << "no app, no listing history";
     const QImage image = shot(*window, "no-apps");
     EXPECT_EQ(image.size(), MainWindow::defaultSize);
 
@@ -172,8 +195,11 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     CommandPalette *palette = view->palette();
     EXPECT_TRUE(root->navigation().paletteVisible());
     EXPECT_TRUE(palette->searchField()->hasFocus());
-    EXPECT_EQ(palette->rows().size(), 12);
-    renderToPNG(*palette, "shell-palette", palette->size());
+    EXPECT_EQ(palette->rows().size(), 13) << "the screens, \"Sync now\" and, with an app, \"Release…\" and \"Listing History…\"";
+    const QImage drawn = renderToPNG(*palette, "shell-palette", palette->size());
+    // The results sit on the sheet's surface, with no scroll bar at the edge.
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, drawn.height() / 2 + 40).rgb(),
+              Theme::shared().color(Theme::surface).rgb());
     QTest::keyClicks(palette->searchField(), "sett");
     ASSERT_EQ(palette->rows().size(), 4);
     EXPECT_NE(palette->rows()[0]->findChild<QLabel *>("returnMark"), nullptr);
@@ -329,6 +355,23 @@ TEST_F(WindowWithApp, AStateToastIsShownOnTheWindow)
     ErrorToastCenter::shared().dismiss();
 }
 
+// An app state made and failing in one turn still reaches the window's toasts, and so does a
+// state whose window came before it.
+TEST_F(WindowWithApp, AToastOfAnAppStateMadeInTheSameTurnIsShown)
+{
+    storeApps({ownApp, 200000002});
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    ErrorToastCenter::shared().dismiss();
+    settle();
+    ASSERT_EQ(root->contexts().count(200000002), 0u);
+    root->setSelectedAppID(200000002);
+    await(root->syncNow());
+    ASSERT_TRUE(ErrorToastCenter::shared().toast());
+    EXPECT_TRUE(ErrorToastCenter::shared().toast()->message.startsWith("Sync failed"));
+    ErrorToastCenter::shared().dismiss();
+}
+
 TEST_F(WindowWithApp, TheSwitcherRemovesTheNamedAppAfterConfirmation)
 {
     storeApps({ownApp, 200000002});
@@ -478,7 +521,10 @@ TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)
     const auto root = makeRoot(true);
     {
         const auto window = open(*root);
-        EXPECT_EQ(window->minimumSize(), MainWindow::minimumContentSize);
+        EXPECT_EQ(window->centralWidget()->minimumSize(), MainWindow::minimumContentSize);
+        EXPECT_GE(window->minimumSizeHint().height(),
+                  MainWindow::minimumContentSize.height() + window->menuBar()->sizeHint().height())
+            << "the menu bar is not taken from the content's room";
         window->resize(1100, 700);
         settle();
         window->close();
@@ -546,7 +592,7 @@ TEST_F(Window, ReleaseOpensAsASheetForTheSelectedAppOnly)
     settle();
 
     // The palette's entry opens the same sheet.
-    for (const CommandPalette::Command &command : CommandPalette::commands("release"))
+    for (const CommandPalette::Command &command : CommandPalette::commands("release", *root))
         if (command.action == CommandPalette::Command::Action::Release)
             CommandPalette::run(command, *root);
     settle();

@@ -194,14 +194,28 @@ TEST_F(SyncAndTracking, AFailedSyncIsReportedWithTheErrorsOwnWordsAndCanBeRetrie
     EXPECT_EQ(app->moods().moods().at(Bot::Watch).seq, 4);
 }
 
-// An engine error code keeps its own text behind the prefix, where the plain text would have
-// been read as unknown.
+// An engine error code keeps its own text (and its fix) behind the prefix, where the plain
+// text would have been read as unknown.
 TEST_F(SyncAndTracking, AnEngineErrorCodeKeepsItsTextInTheToast)
 {
-    const EngineError conflict = EngineError::toolFailure("STATE_CONFLICT", "The run moved on");
-    const UserFacingError words = UserFacingError::from(conflict);
-    EXPECT_NE(words.title, UserFacingError::fromRaw("Sync failed: " + conflict.description()).title);
-    EXPECT_FALSE(words.message().isEmpty());
+    AppState::Host chosen = host();
+    chosen.bundleResources = makeFakeEngineResources(m_data);
+    const auto root = makeRoot(true, chosen);
+    AppState *app = root->appContext();
+    ASSERT_NE(app, nullptr);
+    QSignalSpy toasts(root.get(), &AppState::toastRequested);
+    await(root->syncNow());
+
+    const UserFacingError words =
+        UserFacingError::from(EngineError::toolFailure("STATE_CONFLICT", "The run moved on"));
+    ASSERT_FALSE(words.fix.isEmpty());
+    EXPECT_NE(words.title, UserFacingError::fromRaw("Sync failed: The run moved on").title);
+    EXPECT_EQ(app->sync().syncError(), words.message());
+    ASSERT_EQ(toasts.count(), 1) << "the app state's toast is its root's too";
+    const auto options = toasts.at(0).at(1).value<AppState::ToastOptions>();
+    ASSERT_TRUE(options.presentation);
+    EXPECT_EQ(options.presentation->title, words.title);
+    EXPECT_TRUE(options.presentation->message().endsWith(words.fix));
 }
 
 TEST_F(SyncAndTracking, IdeasAreKeptOncePerKeywordAndCountry)

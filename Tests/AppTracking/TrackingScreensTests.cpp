@@ -8,6 +8,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Engine/EngineError.h"
@@ -74,6 +75,26 @@ protected:
         return rows;
     }
 
+    // Every part of the dashboard is on screen, with room, in its order down the page.
+    static void expectWholeDashboard(TrackedKeywordsView &view)
+    {
+        const auto top = [&view](QWidget *part) {
+            return part->mapTo(view.scrollArea()->widget(), QPoint(0, 0)).y();
+        };
+        ASSERT_FALSE(view.statCards().isEmpty());
+        QWidget *card = view.statCards().first();
+        QWidget *chip = view.chips().first();
+        for (QWidget *part : std::initializer_list<QWidget *>{card, view.chartCard(), chip, view.tableSection()}) {
+            EXPECT_TRUE(part->isVisibleTo(view.scrollArea()->widget())) << part->metaObject()->className();
+            EXPECT_TRUE(part->updatesEnabled()) << part->metaObject()->className() << " is never painted";
+            EXPECT_GT(part->width(), 0) << part->metaObject()->className();
+            EXPECT_GT(part->height(), 0) << part->metaObject()->className();
+        }
+        EXPECT_LT(top(card), top(view.chartCard()));
+        EXPECT_LT(top(view.chartCard()), top(chip));
+        EXPECT_LT(top(chip), top(view.tableSection()));
+    }
+
     ErrorToastCenter m_toasts;
 };
 
@@ -90,10 +111,11 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
 
     TempDir folder;
     QString suggested;
-    view.setExportPanels({[&](QWidget *, const QString &name) -> std::optional<QString> {
+    view.setExportPanels({[&](QWidget *, const QString &name, Exporter::Format) -> std::optional<QString> {
                               suggested = name;
                               return folder.file("out.csv");
                           },
+                          [](QWidget *, const QString &) { return true; },
                           [](QWidget *, const UserFacingError &) { ADD_FAILURE() << "the write failed"; }});
     view.tableSection()->exportButton()->click();
     EXPECT_EQ(suggested, "orvane-tracking-US.csv");
@@ -175,6 +197,14 @@ TEST_F(TrackingScreens, LoadingPlaceholderThenEmptyStateWithSuggestions)
     ASSERT_TRUE(waitUntil([&] { return view.shows() == TrackedKeywordsView::Shows::Dashboard; }));
     ASSERT_TRUE(m_toasts.toast());
     EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Success);
+
+    // The whole dashboard comes up at once: cards, chart and filters above the table.
+    ASSERT_TRUE(waitUntil([&] { return settled(view.store()); }));
+    flush();
+    const QImage drawn = renderToPNG(view, "tracking-first-keyword", QSize(1100, 800));
+    expectWholeDashboard(view);
+    const QPoint card = view.statCards().first()->mapTo(&view, view.statCards().first()->rect().center());
+    EXPECT_EQ(drawn.pixelColor(card).rgb(), Theme::shared().color(Theme::surface).rgb()) << "the card is drawn";
 }
 
 TEST_F(TrackingScreens, NoAppAndFailedLoad)

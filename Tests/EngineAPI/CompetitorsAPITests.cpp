@@ -194,15 +194,17 @@ TEST(CompetitorsAPI, AnswersReadWithTheirFallbacks)
     EXPECT_FALSE(anonymous.generic) << "only a JSON true";
     EXPECT_EQ(anonymous.summaryLine, "");
     EXPECT_NE(anonymous.identity, rival.identity);
-    for (const char *threshold :
-         {R"({"alert_threshold": 62.5})", R"({"alert_threshold": "70"})", "{}"})
+    for (const char *threshold : {R"({"alert_threshold": 62.5})", R"({"alert_threshold": "7.5"})",
+                                  R"({"alert_threshold": "many"})", R"({"alert_threshold": true})", "{}"})
         EXPECT_EQ(decodeNewCompetitors(json(threshold)).alertThreshold, std::nullopt) << threshold;
+    EXPECT_EQ(decodeNewCompetitors(json(R"({"alert_threshold": "70"})")).alertThreshold, 70)
+        << "a whole number written as text";
 
     EXPECT_EQ(
         decodeNewCompetitorSettings(json(R"({"alert_threshold": 45, "applied": false, "x": 1})")),
         (NewCompetitorSettings{45, false}));
     EXPECT_EQ(decodeNewCompetitorSettings(json(R"({"alert_threshold": "45", "applied": 0})")),
-              NewCompetitorSettings{});
+              (NewCompetitorSettings{45, std::nullopt}));
 
     const KeywordOverlapResult overlap = decodeKeywordOverlap(json(R"({"per_app": [
         {"id": 1, "name": "Mine", "terms": ["run", 3]}, {"name": "no id"}, {"id": 2, "terms": ["walk"]}],

@@ -62,9 +62,11 @@ TEST(TrackingAPIAnswers, TheWatchListKeepsWhatItCanRead)
         "apps": [{"app_id": "7", "country": "DE", "label": "Rival"}, {"app_id": "seven"}, {"country": "US"}],
         "unknown": {"member": 1}
     })"));
-    EXPECT_EQ(list.keywords, (QList<TrackingAPI::WatchedKeyword>{{"focus", 42, "US"}, {"timer", 42, "US"}}));
+    EXPECT_EQ(list.keywords, (QList<TrackingAPI::WatchedKeyword>{
+                                 {"focus", 42, "US"}, {"timer", 42, "US"}, {"5", 42, "US"}}))
+        << "a keyword written as a number is that number's text";
     EXPECT_EQ(list.apps, (QList<TrackingAPI::WatchedApp>{{7, "DE", QString("Rival")}}));
-    EXPECT_EQ(list.keywordsOf(42, "us").size(), 2);
+    EXPECT_EQ(list.keywordsOf(42, "us").size(), 3);
     EXPECT_EQ(list.appsIn("de"), (QList<std::int64_t>{7}));
     // Members of another type read as missing.
     EXPECT_EQ(TrackingAPI::decodeWatchList(json(R"({"keywords": {"a": 1}, "apps": "none"})")),

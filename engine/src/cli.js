@@ -4,6 +4,8 @@ import { readConfig } from './config.js';
 import { openDatabase } from './db/database.js';
 import { createContext } from './context.js';
 import { runSync } from './tracking/sync.js';
+import { WorkflowRunner } from './workflows/runner.js';
+import { createDueRuns, workspaceCountry } from './workflows/schedule.js';
 
 const USAGE = 'usage: cli.mjs migrate | workflows tick | sync';
 
@@ -28,6 +30,7 @@ async function migrate(config, stdout) {
   try {
     const { db, migration } = await openDatabase(config.databasePath);
     db.close();
+    if (config.workspaceAppId) await seedWorkflows(config);
     say(config, `migrated ${config.workspaceAppId ? `app ${config.workspaceAppId}` : 'shared data'}: schema ${migration.from} -> ${migration.to}`);
     return 0;
   } catch (err) {
@@ -35,17 +38,34 @@ async function migrate(config, stdout) {
   }
 }
 
-// Scheduled workflows arrive with the workflow runner; until then a tick only
-// makes sure the database is ready and reports that nothing was due.
-async function tick(config, stdout) {
+async function seedWorkflows(config, ctx = null) {
+  const own = ctx ?? createContext(config);
   try {
-    const { db } = await openDatabase(config.databasePath);
-    db.close();
-  } catch (err) {
-    return fail(stdout, describeError(err));
+    const country = await workspaceCountry(own);
+    await own.write(({ workflows }) => workflows.seed(config.workspaceAppId, country, own.now().toISOString()));
+  } finally {
+    if (!ctx) own.close();
   }
-  stdout.write('workflows tick: 0 due, 0 run\n');
-  return 0;
+}
+
+// One pass of the scheduled tasks: due schedules and events get their runs,
+// then every run that can go on is advanced, within the time budget. A failed
+// run is recorded in the run; only a failure of the tick itself exits non-zero.
+async function tick(config, stdout) {
+  const ctx = createContext(config);
+  const deadline = Date.now() + config.tickBudgetMs;
+  try {
+    if (config.workspaceAppId) await seedWorkflows(config, ctx);
+    const due = await ctx.write((tables) => createDueRuns(tables, { now: ctx.now(), config }));
+    const counts = await new WorkflowRunner(ctx).advanceDue({ deadline });
+    const late = Date.now() >= deadline ? ', out of time (the rest goes on next time)' : '';
+    stdout.write(`workflows tick: ${due} due, ${counts.advanced} run, ${counts.succeeded} succeeded, ${counts.failed} failed, ${counts.waiting} waiting${late}\n`);
+    return 0;
+  } catch (err) {
+    return fail(stdout, `workflows tick failed: ${err?.message ?? err}`);
+  } finally {
+    ctx.close();
+  }
 }
 
 async function sync(config, stdout) {

@@ -61,6 +61,10 @@ export function readConfig(env = process.env) {
     storeBackoffMs: positiveInt(env.ASO_STORE_BACKOFF_MS, 5_000),
     // A listing write that gets no answer within this time has an unknown outcome.
     ascWriteTimeoutMs: positiveInt(env.ASO_ASC_WRITE_TIMEOUT_MS, 60_000),
+    // The agent waits for a tick under its lock with no time-out of its own.
+    tickBudgetMs: positiveInt(env.ASO_WORKFLOW_TICK_BUDGET_MS, 15 * 60_000),
+    // How often a running server looks for due tasks and runs to go on with.
+    workflowCheckMs: positiveInt(env.ASO_WORKFLOW_CHECK_MS, 30_000),
   };
 }
 

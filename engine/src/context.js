@@ -7,31 +7,48 @@ import { RankStore } from './db/ranks.js';
 import { AppStore } from './db/apps.js';
 import { SyncEventStore } from './db/events.js';
 import { NotificationStore } from './db/notifications.js';
-import { ListingStore } from './db/listings.js';
+import { ListingStore, ProductPageReportStore, ListingObservationStore } from './db/listings.js';
 import { HintStore } from './db/hints.js';
+import { EstimateStore } from './db/estimates.js';
 import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
 import { ChangeStore } from './db/changes.js';
 import { ClaimStore } from './db/claims.js';
+import { WorkflowStore } from './db/workflows.js';
+import { followChange } from './workflows/runner.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { TtlCache } from './store/limiter.js';
 import { ToolError } from './errors.js';
 
-function tableStores(db) {
-  return {
+// `onResumed` hears of a run that can go on because its change was applied or undone.
+function tableStores(db, onResumed) {
+  const stores = {
     watch: new WatchListStore(db),
     ranks: new RankStore(db),
     apps: new AppStore(db),
     events: new SyncEventStore(db),
     notifications: new NotificationStore(db),
     listings: new ListingStore(db),
+    pageReports: new ProductPageReportStore(db),
+    observations: new ListingObservationStore(db),
     hints: new HintStore(db),
+    estimates: new EstimateStore(db),
     rivals: new RivalStore(db),
     profiles: new ProfileStore(db),
     settings: new SettingsStore(db),
     changes: new ChangeStore(db),
     claims: new ClaimStore(db),
+    workflows: new WorkflowStore(db),
   };
+  stores.changes.onMove = (change, now) => {
+    const run = stores.workflows.runForChange(change.id);
+    if (!run) return;
+    const effect = followChange(run, change, now);
+    if (!effect) return;
+    stores.workflows.forceRun(run, now);
+    if (effect === 'resumed') onResumed(run.id);
+  };
+  return stores;
 }
 
 // Waits for `promise` unless the caller gives up first; the work itself goes on.
@@ -49,7 +66,7 @@ function unlessAborted(promise, signal) {
 }
 
 // One database file, opened on first use and shared by every call of this process.
-function databaseHandle(file) {
+function databaseHandle(file, onResumed = () => {}) {
   let database = null;
   let stores = null;
   let opening = null;
@@ -67,7 +84,7 @@ function databaseHandle(file) {
           throw new Error('The engine is shutting down.');
         }
         database = db;
-        stores = tableStores(db);
+        stores = tableStores(db, onResumed);
         return stores;
       });
       opening = attempt;
@@ -98,7 +115,8 @@ function databaseHandle(file) {
 
 export function createContext(config, { source } = {}) {
   let store = null;
-  const own = databaseHandle(config.databasePath);
+  // The server's runner, when there is one, takes up runs that can go on.
+  const own = databaseHandle(config.databasePath, () => setImmediate(() => ctx.workflowRunner?.kick()));
   // Settings that hold for every app (the competitor alert threshold) live in
   // the data folder's root database, which the app's own engine and every
   // per-app engine share.
@@ -108,6 +126,7 @@ export function createContext(config, { source } = {}) {
   const ctx = {
     config,
     batches: new BatchRegistry(),
+    workflowRunner: null,
     // Ids of staged changes this process is writing to App Store Connect now.
     writing: new Set(),
     now: () => new Date(),

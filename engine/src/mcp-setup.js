@@ -17,7 +17,7 @@ const ABSENT = 'absent';
 const MAX_CONFIG_BYTES = 4 * 1024 * 1024;
 const TOOL_TIMEOUT_MS = 20_000;
 const TEST_TIMEOUT_MS = 40_000;
-const LOCK_WAIT_MS = 10_000;
+const LOCK_STALE_MS = 10_000;
 
 export class SetupError extends Error {}
 
@@ -106,10 +106,12 @@ function lockHolder(lock) {
 }
 
 // An exclusive lock beside the file, naming the process that holds it; a lock
-// whose process is gone (killed mid-write) is taken over. Returns its release.
+// whose process is gone (killed mid-write) is taken over. A live holder means
+// another set-up is changing the file: this one is refused rather than queued,
+// since its plan was made from what the other one is replacing. Returns its
+// release.
 function lockFile(target) {
   const lock = `${target}.orvane-lock`;
-  const deadline = Date.now() + LOCK_WAIT_MS;
   for (;;) {
     try {
       const fd = fs.openSync(lock, 'wx', 0o600);
@@ -132,13 +134,27 @@ function lockFile(target) {
       continue; // released meanwhile
     }
     // A lock without a number is one being written, unless it is old.
-    const stale = holder === null ? age > LOCK_WAIT_MS : holder === process.pid || !processRunning(holder);
-    if (stale) {
-      fs.rmSync(lock, { force: true });
-      continue;
-    }
-    if (Date.now() >= deadline) throw new SetupError(`Another Orvane set-up is changing ${target}. Try again in a moment.`);
-    sleepSync(25);
+    const stale = holder === null ? age > LOCK_STALE_MS : holder === process.pid || !processRunning(holder);
+    if (!stale) throw new SetupError(`Another Orvane set-up is changing ${target}. Try again in a moment.`);
+    fs.rmSync(lock, { force: true });
+  }
+}
+
+// The file's real location (a link is followed, so the lock sits beside what is
+// written), locked for the whole of `work`, which receives it.
+async function whileLocked(file, work) {
+  let target = file;
+  try {
+    target = fs.realpathSync(file);
+  } catch {
+    // A new file.
+  }
+  fs.mkdirSync(path.dirname(target), { recursive: true, mode: 0o700 });
+  const release = lockFile(target);
+  try {
+    return await work(target);
+  } finally {
+    release();
   }
 }
 
@@ -157,31 +173,20 @@ function removeLeftovers(target) {
   for (const name of names) if (pattern.test(name)) fs.rmSync(path.join(dir, name), { force: true });
 }
 
-function writeConfigText(file, text) {
-  let target = file;
+// Under the file's lock (whileLocked).
+function writeConfigText(target, text) {
+  removeLeftovers(target);
+  let mode = 0o600;
   try {
-    target = fs.realpathSync(file);
+    mode = fs.statSync(target).mode & 0o777;
   } catch {
-    // A new file.
+    // New files are private.
   }
-  fs.mkdirSync(path.dirname(target), { recursive: true, mode: 0o700 });
-  const release = lockFile(target);
-  try {
-    removeLeftovers(target);
-    let mode = 0o600;
-    try {
-      mode = fs.statSync(target).mode & 0o777;
-    } catch {
-      // New files are private.
-    }
-    const temp = `${target}.${process.pid}.orvane-tmp`;
-    fs.writeFileSync(temp, text, { mode });
-    fs.chmodSync(temp, mode);
-    if (faultHook === 'stop-before-rename') process.kill(process.pid, 'SIGKILL');
-    fs.renameSync(temp, target);
-  } finally {
-    release();
-  }
+  const temp = `${target}.${process.pid}.orvane-tmp`;
+  fs.writeFileSync(temp, text, { mode });
+  fs.chmodSync(temp, mode);
+  if (faultHook === 'stop-before-rename') process.kill(process.pid, 'SIGKILL');
+  fs.renameSync(temp, target);
 }
 
 export function backupDirectory(home) {
@@ -543,7 +548,7 @@ export function inspect(request, home) {
 }
 
 // What the file would hold after the operation, from what it holds now.
-function target(client, operation, current, request, home, backup) {
+function wantedText(client, operation, current, request, home, backup) {
   switch (operation) {
     case 'connect': return edited(client, current, entryFor(requireHelper(request)));
     case 'disconnect': return current === null ? null : edited(client, current, null);
@@ -560,7 +565,7 @@ export function plan(request, home) {
   const operation = request.operation;
   const current = readConfigText(client.path);
   const backup = operation === 'restore' ? latestBackup(home, client) : null;
-  const next = target(client, operation, current, request, home, backup);
+  const next = wantedText(client, operation, current, request, home, backup);
   const result = {
     client: client.id,
     operation,
@@ -589,37 +594,41 @@ export async function apply(request, home) {
   const given = request.plan;
   if (!given || typeof given !== 'object') throw new SetupError('The request holds no plan.');
   const client = findClient(home, given.client);
-  const operation = given.operation;
-  const current = readConfigText(client.path);
-  if (digestOf(current) !== given.digest) {
-    throw new SetupError(`${client.name}'s configuration changed since this plan was made. Review the new plan and apply it again.`);
-  }
-  let backupSource = null;
-  if (operation === 'restore') {
-    backupSource = checkedBackup(home, client, given.backup);
-    if (digestOf(fs.readFileSync(backupSource, 'utf8')) !== given.backupDigest) {
-      throw new SetupError('The backup changed since this plan was made. Review the new plan and apply it again.');
+  // From the digest check to the write, one writer at a time: a second apply
+  // would otherwise pass the same check and overwrite the first one's change.
+  return whileLocked(client.path, async (target) => {
+    const operation = given.operation;
+    const current = readConfigText(client.path);
+    if (digestOf(current) !== given.digest) {
+      throw new SetupError(`${client.name}'s configuration changed since this plan was made. Review the new plan and apply it again.`);
     }
-  }
-  const next = target(client, operation, current, request, home, backupSource);
-  if (next === null || next === current) return {};
+    let backupSource = null;
+    if (operation === 'restore') {
+      backupSource = checkedBackup(home, client, given.backup);
+      if (digestOf(fs.readFileSync(backupSource, 'utf8')) !== given.backupDigest) {
+        throw new SetupError('The backup changed since this plan was made. Review the new plan and apply it again.');
+      }
+    }
+    const next = wantedText(client, operation, current, request, home, backupSource);
+    if (next === null || next === current) return {};
 
-  const backup = current === null ? null : writeBackup(home, client, current);
-  if (client.id === 'claude' && operation !== 'restore') {
-    // Claude Code owns its file; it is asked to make the change itself.
-    if (typeof request.claude !== 'string' || !path.isAbsolute(request.claude)) {
-      throw new SetupError('Claude Code is not installed, so there is nothing to connect.');
-    }
-    if (operation === 'connect') {
-      if (currentEntry(client, current) !== null) await runTool(request.claude, ['mcp', 'remove', SERVER_NAME, '--scope', 'user'], home);
-      await runTool(request.claude, ['mcp', 'add', '--transport', 'stdio', SERVER_NAME, '--scope', 'user', '--', requireHelper(request), 'mcp'], home);
+    const backup = current === null ? null : writeBackup(home, client, current);
+    if (client.id === 'claude' && operation !== 'restore') {
+      // Claude Code owns its file; it is asked to make the change itself.
+      if (typeof request.claude !== 'string' || !path.isAbsolute(request.claude)) {
+        throw new SetupError('Claude Code is not installed, so there is nothing to connect.');
+      }
+      if (operation === 'connect') {
+        if (currentEntry(client, current) !== null) await runTool(request.claude, ['mcp', 'remove', SERVER_NAME, '--scope', 'user'], home);
+        await runTool(request.claude, ['mcp', 'add', '--transport', 'stdio', SERVER_NAME, '--scope', 'user', '--', requireHelper(request), 'mcp'], home);
+      } else {
+        await runTool(request.claude, ['mcp', 'remove', SERVER_NAME, '--scope', 'user'], home);
+      }
     } else {
-      await runTool(request.claude, ['mcp', 'remove', SERVER_NAME, '--scope', 'user'], home);
+      writeConfigText(target, next);
     }
-  } else {
-    writeConfigText(client.path, next);
-  }
-  return backup ? { backup } : {};
+    return backup ? { backup } : {};
+  });
 }
 
 export async function test(request, home) {

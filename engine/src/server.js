@@ -1,5 +1,6 @@
 // The MCP server over stdio. Standard output carries protocol lines only, so
 // every diagnostic goes to standard error.
+import fs from 'node:fs';
 import { Server } from '@modelcontextprotocol/sdk/server/index.js';
 import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
 import { readConfig } from './config.js';
@@ -7,11 +8,14 @@ import { createContext } from './context.js';
 import { buildRegistry } from './tools/index.js';
 import { dispatchToolCall } from './protocol/dispatch.js';
 import { LineTransport } from './protocol/stdio-transport.js';
+import { WorkflowRunner } from './workflows/runner.js';
+import { createDueRuns } from './workflows/schedule.js';
 
 export const ENGINE_VERSION = '0.1.0';
 
 export function createServer({ config = readConfig(), ctx = createContext(config), families = [] } = {}) {
   const registry = buildRegistry(families);
+  ctx.workflowRunner ??= new WorkflowRunner(ctx);
   let inflight = 0;
   let onIdle = null;
   const server = new Server({ name: 'orvane-engine', version: ENGINE_VERSION }, { capabilities: { tools: {} } });
@@ -55,6 +59,19 @@ export async function runServer() {
     fatal(err.message);
   }
   const { server, ctx, whenIdle } = createServer({ config });
+  // Due tasks and runs left by a stopped process are taken up while the app is open.
+  // A data folder nobody wrote to yet has no tasks: the check never creates it.
+  const checkWorkflows = async () => {
+    if (!fs.existsSync(config.databasePath)) return;
+    try {
+      await ctx.write((tables) => createDueRuns(tables, { now: ctx.now(), config }));
+      await ctx.workflowRunner.kick();
+    } catch (err) {
+      ctx.log(`scheduled tasks check failed: ${err?.message ?? err}`);
+    }
+  };
+  setInterval(checkWorkflows, config.workflowCheckMs).unref();
+  setImmediate(checkWorkflows);
   const stop = (code) => {
     try {
       ctx.close();

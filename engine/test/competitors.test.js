@@ -6,6 +6,7 @@ import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 import Database from 'better-sqlite3';
 import { startEngine, tempHome } from './helpers/engine.js';
+import { fakeAgent } from './helpers/fake-agent.js';
 
 const OWN = '100000001';
 const RIVAL = 400000001;
@@ -54,6 +55,40 @@ test('get_similar_apps reads the store page in both of its forms, and infers riv
   assert.equal(typeof stride.same_core_mechanic, 'boolean');
 });
 
+test("product profile read again: the user's AI writes it from the listing, the owner's notes stay, nothing without an AI", async (t) => {
+  const token = { ASO_APPROVAL_CAPABILITY: 'X'.repeat(72) };
+  const refresh = (engine) => engine.call('get_product_profile', { app_id: 100000001, country: 'US', refresh: true });
+
+  const { engine: alone } = await startEngine(t, { env: token });
+  const none = (await refresh(alone)).value;
+  assert.deepEqual([none.profile, none.confirmed_by_owner], [undefined, false]);
+  assert.match(none.note, /Connect an AI in Settings/);
+
+  const agent = fakeAgent(t);
+  const { engine } = await startEngine(t, { env: { ...token, ...agent.env } });
+  await engine.call('update_product_profile', { app_id: OWN, summary: 'Mine', owner_notes: 'Not a sleep app', not_competitors: ['Sleepy'] });
+  agent.answer({ summary: '  Counts steps and tracks workouts. ', core_mechanic: 'Step counting', search_terms: ['Step Counter', 'x', 'step counter', 42, 'fitness tracker'] });
+  const written = (await refresh(engine)).value;
+  assert.deepEqual(written.profile, {
+    summary: 'Counts steps and tracks workouts.', core_mechanic: 'Step counting', search_terms: ['step counter', 'fitness tracker'],
+    not_competitors: ['Sleepy'], owner_notes: 'Not a sleep app',
+  });
+  assert.equal(written.confirmed_by_owner, false, 'written by AI until the owner saves it');
+  const request = JSON.parse(agent.calls().find((call) => call.word === 'ai-complete').input);
+  assert.match(request.prompt, /Name: Pulse Fitness Tracker/);
+  assert.match(request.prompt, /Description:/);
+
+  for (const [mode, answer] of [['error'], ['answer', { summary: '', search_terms: [] }]]) {
+    if (answer) agent.answer(answer);
+    else agent.mode(mode);
+    const failed = (await refresh(engine)).value;
+    assert.equal(failed.error.code, 'SERVICE_UNAVAILABLE', mode);
+    assert.match(failed.error.message, /couldn't write a profile from your listing/);
+  }
+  const kept = (await engine.call('get_product_profile', { app_id: 100000001, country: 'US' })).value;
+  assert.equal(kept.profile.summary, 'Counts steps and tracks workouts.', 'a failed rewrite keeps the last profile');
+});
+
 test('product profile: none at first, confirmed only when the owner saves it in the app, partial updates keep the rest', async (t) => {
   const home = tempHome(t);
   // The app's engine holds the token its calls carry; an AI client's engine has none.
@@ -95,9 +130,12 @@ test('compare_keyword_overlap splits titles and subtitles and feeds the demand c
   // The screen's demand check over the gap words, matched without case.
   const words = overlap.gap_terms_for_target.slice(0, 16).map((g) => g.term.toUpperCase());
   const bulk = (await engine.call('analyze_keywords_bulk', { keywords: words, country: 'US', top_n: 5, sort_by: 'opportunity', check_autocomplete: true, include_chart_presence: true })).value;
-  assert.deepEqual(bulk.keywords.map((k) => k.keyword.toLowerCase()), words.map((w) => w.toLowerCase()));
+  assert.deepEqual(bulk.keywords.map((k) => k.keyword.toLowerCase()).sort(), words.map((w) => w.toLowerCase()).sort());
+  const opportunities = bulk.keywords.map((row) => row.opportunity_heuristic);
+  assert.deepEqual(opportunities, [...opportunities].sort((a, b) => b - a), 'best opportunity first');
   for (const row of bulk.keywords) {
     assert.ok(Number.isInteger(row.volume.score) && Number.isInteger(row.estimated_difficulty) && Number.isInteger(row.opportunity_heuristic));
+    assert.equal(typeof row.autocomplete.suggested, 'boolean');
   }
 
   const noTarget = (await engine.call('compare_keyword_overlap', { app_ids: ['200000002', '200000003'], country: 'US' })).value;

@@ -7,7 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { ENGINE_ROOT } from './helpers/engine.js';
 import { ToolError, ERROR_CODES } from '../src/errors.js';
-import { CONNECT_STATES } from '../src/integrations/asc.js';
+import { CONNECT_STATES, SCREENSHOT_TYPES } from '../src/integrations/asc.js';
+import { AGENT_CODES } from '../src/workflows/agent.js';
 
 const LIST_FILE = path.join(ENGINE_ROOT, 'src', 'error-codes.json');
 
@@ -28,8 +29,9 @@ test('the list is {"codes": [...]}, sorted, without repeats', () => {
 
 test('the source uses exactly the listed codes', () => {
   // Texts shaped like codes that are not ours: environment names, SQLite's
-  // result codes, Node's abort code and App Store Connect's listing states.
-  const notOurs = (text) => /^(ASO_|ORVANE_|SQLITE_)/.test(text) || text === 'ABORT_ERR' || CONNECT_STATES.has(text);
+  // result codes, Node's abort code, App Store Connect's listing states and screenshot types,
+  // and the agent's answer codes.
+  const notOurs = (text) => /^(ASO_|ORVANE_|SQLITE_)/.test(text) || text === 'ABORT_ERR' || CONNECT_STATES.has(text) || SCREENSHOT_TYPES.includes(text) || AGENT_CODES.has(text);
   const used = new Map();
   for (const file of sourceFiles(path.join(ENGINE_ROOT, 'src'))) {
     for (const [, code] of fs.readFileSync(file, 'utf8').matchAll(/['"`]([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)['"`]/g)) {

@@ -53,20 +53,64 @@ test('get_keyword_suggestions takes the seeds in turn, lower-case, without the s
   }
 });
 
-test('a place among the suggestions raises the volume estimate, in that storefront only', async (t) => {
-  const { engine } = await startEngine(t);
+test('one estimate per keyword, storefront and day, whichever tool asks and across restarts', async (t) => {
+  const { engine, home } = await startEngine(t);
   const volumeOf = async (country) => (await bulk(engine, { keywords: ['fitness tracker app'], country })).value.keywords[0].volume;
   const before = await volumeOf('US');
   assert.match(before.explanation, /not seen among the search suggestions/);
+  // A suggestion seen later that day does not move the day's estimate.
   await suggest(engine, { seeds: ['fitness tracker'], country: 'US' });
-  const after = await volumeOf('US');
-  assert.ok(after.score > before.score, `${before.score} -> ${after.score}`);
-  assert.match(after.explanation, /: suggested 2nd in the search field/);
+  assert.deepEqual(await volumeOf('US'), before);
   assert.match((await volumeOf('GB')).explanation, /not seen among the search suggestions/, 'a US suggestion says nothing about GB');
 
   const history = (await engine.call('get_keyword_history', { keyword: 'fitness tracker app', app_id: OWN, country: 'US', limit: 60 })).value;
-  assert.deepEqual(history.volume_by_country.US, after, 'the history carries the latest volume per storefront');
+  assert.deepEqual(history.volume_by_country.US, before, 'the history carries the same volume');
   assert.deepEqual(Object.keys(history.volume_by_country).sort(), ['GB', 'US']);
+
+  // The analysis, the batch at another depth, a rank check and a restarted engine agree.
+  const single = (await engine.call('analyze_keyword', { keyword: 'step counter', country: 'US', top_n: 15 })).value;
+  const row = (await bulk(engine, { keywords: ['Step Counter'], country: 'US', top_n: 3 })).value.keywords[0];
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'step counter', app_id: OWN, country: 'US' });
+  await engine.call('track_keyword', { keyword: 'step counter', app_id: OWN, country: 'US' });
+  const { engine: again } = await startEngine(t, { home });
+  const later = (await bulk(again, { keywords: ['step counter'], country: 'US' })).value.keywords[0];
+  for (const other of [row, later]) {
+    assert.deepEqual([other.estimated_difficulty, other.demand_proxy_estimate, other.volume, other.opportunity_heuristic],
+      [single.difficulty_estimate.score, single.demand_estimate.score, single.volume, single.opportunity_heuristic]);
+  }
+  const tracked = (await again.call('get_keyword_history', { keyword: 'step counter', app_id: OWN, country: 'US', limit: 60 })).value;
+  assert.deepEqual(tracked.volume_by_country.US, single.volume);
+});
+
+test('the batch orders its rows as asked and adds suggestion places and chart presence on request', async (t) => {
+  const { engine } = await startEngine(t);
+  const words = ['pulse', 'fitness tracker', 'step counter'];
+  const rowsBy = async (args) => (await bulk(engine, { keywords: words, country: 'US', ...args })).value.keywords;
+  const asked = await rowsBy({});
+  assert.deepEqual(asked.map((r) => r.keyword), words, 'as asked by default');
+  assert.ok(asked.every((r) => r.autocomplete === undefined && r.chart_presence === undefined));
+  const orders = [
+    ['opportunity', (r) => -r.opportunity_heuristic],
+    ['volume', (r) => -r.volume.score],
+    ['difficulty', (r) => r.estimated_difficulty],
+  ];
+  for (const [sortBy, key] of orders) {
+    const rows = await rowsBy({ sort_by: sortBy });
+    const expected = asked.map((r, i) => ({ r, i })).sort((a, b) => key(a.r) - key(b.r) || a.i - b.i).map(({ r }) => r.keyword);
+    assert.deepEqual(rows.map((r) => r.keyword), expected, sortBy);
+  }
+  // US has no recorded charts: its rows go without chart presence, and the answer says so.
+  const us = (await bulk(engine, { keywords: words, country: 'US', check_autocomplete: true, include_chart_presence: true })).value;
+  assert.deepEqual(us.keywords.find((r) => r.keyword === 'fitness tracker').autocomplete, { suggested: true, position: 1 });
+  assert.ok(us.keywords.every((r) => r.chart_presence === undefined));
+  assert.match(us.note, /charts couldn't be read/);
+  const de = (await bulk(engine, { keywords: ['schrittzähler', 'fitness tracker'], country: 'DE', include_chart_presence: true })).value;
+  for (const row of de.keywords) {
+    assert.ok(Number.isInteger(row.chart_presence.in_top_charts) && row.chart_presence.in_top_charts <= row.chart_presence.of, JSON.stringify(row.chart_presence));
+  }
+  assert.equal(de.note, undefined);
+  const refused = await engine.call('analyze_keywords_bulk', { keywords: words, sort_by: 'loudest' });
+  assert.equal(refused.value.error.code, 'VALIDATION_FAILED');
 });
 
 test('analyze_keywords_bulk: a row per keyword in order, errors for the empty one, progress to the end', async (t) => {

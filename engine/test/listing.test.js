@@ -146,10 +146,12 @@ test('the stand-alone stand-in: ready line, listing changed behind the app, one 
   assert.deepEqual((await read()).recorded, [], 'the same change is recorded once');
 
   const all = await versions();
-  assert.deepEqual(all.map((v) => [v.phase, v.locale]), [['after', 'en-US'], ['before', 'de-DE'], ['before', 'en-US']], 'newest first');
+  // A locale's first version has no parent; "before" is kept for the snapshot ahead of an applied change.
+  assert.deepEqual(all.map((v) => [v.parent_id === null ? 'first' : 'later', v.locale, v.phase]),
+    [['later', 'en-US', undefined], ['first', 'de-DE', undefined], ['first', 'en-US', undefined]], 'newest first');
   assert.ok(all.every((v) => !Number.isNaN(Date.parse(v.ts))));
   assert.equal(all[0].version_string, '2.3');
-  assert.deepEqual((await versions({ locale: 'de-DE' })).map((v) => v.phase), ['before']);
+  assert.deepEqual((await versions({ locale: 'de-DE' })).map((v) => v.parent_id), [null]);
   assert.deepEqual((await versions({ limit: 1 })).length, 1);
 
   const bad = await fetch(`${url}/_control/script`, { method: 'POST', body: JSON.stringify({ app_id: OWN, answers: ['nonsense'] }) });

@@ -127,6 +127,34 @@ test('a run killed between writing its copy and renaming it leaves a copy the ne
   assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).mcpServers.orvane.command, helper);
 });
 
+test('a second writer is refused while another set-up holds the file, before it backs anything up', (t) => {
+  const home = tempHome(t);
+  const file = write(home, '.cursor/mcp.json', CURSOR);
+  const helper = '/opt/orvane/bin/OrvaneAgent';
+  const planned = ok(home, { action: 'plan', client: 'cursor', operation: 'connect', helper });
+  const backups = () => (fs.existsSync(path.join(home, '.local/share/Orvane/client-setup-backups')) ? fs.readdirSync(path.join(home, '.local/share/Orvane/client-setup-backups')) : []);
+  // This test process stands for the other writer: it is alive, and it is not the script.
+  const lock = `${file}.orvane-lock`;
+  fs.writeFileSync(lock, `${process.pid}\n`);
+  const refused = run(home, { action: 'apply', plan: planned, helper });
+  assert.equal(refused.status, 1);
+  assert.match(refused.answer.error, /^Another Orvane set-up is changing .*mcp\.json\. Try again in a moment\.$/);
+  assert.equal(fs.readFileSync(file, 'utf8'), CURSOR);
+  assert.deepEqual(backups(), [], 'a refused run makes no backup');
+  assert.equal(fs.readFileSync(lock, 'utf8'), `${process.pid}\n`, 'the other writer keeps its lock');
+
+  // What the other writer did meanwhile makes the plan stale once it lets go.
+  fs.writeFileSync(file, CURSOR.replace('"dark"', '"light"'));
+  fs.rmSync(lock);
+  const stale = run(home, { action: 'apply', plan: planned, helper });
+  assert.match(stale.answer.error, /changed since this plan was made/);
+  assert.deepEqual(backups(), []);
+  const fresh = ok(home, { action: 'plan', client: 'cursor', operation: 'connect', helper });
+  ok(home, { action: 'apply', plan: fresh, helper });
+  assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).theme, 'light');
+  assert.equal(fs.existsSync(lock), false);
+});
+
 test('a plan is refused once the file changed, and never writes the path the plan names', (t) => {
   const home = tempHome(t);
   const file = write(home, '.cursor/mcp.json', CURSOR);

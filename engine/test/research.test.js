@@ -14,7 +14,9 @@ test('analyze_keyword: the estimates with labels, and the top apps with their ti
     assert.ok(Number.isInteger(value[key].score) && typeof value[key].label === 'string', key);
   }
   assert.deepEqual(value.demand_signals.demand_proxy_estimate, value.demand_estimate);
-  assert.deepEqual(value.analysis_summary, { confidence: 'low', results_analyzed: 8 });
+  // The keyword's own suggestions are read: the search field suggests it, which the volume says.
+  assert.deepEqual(value.analysis_summary, { confidence: 'medium', results_analyzed: 8 });
+  assert.match(value.volume.explanation, /suggested 1st in the search field/);
   assert.equal(typeof value.volume.band, 'string');
   assert.deepEqual(value.apps.map((a) => a.position), [1, 2, 3, 4, 5, 6, 7, 8]);
   const own = value.apps[3];
@@ -25,6 +27,8 @@ test('analyze_keyword: the estimates with labels, and the top apps with their ti
 
   const shorter = (await engine.call('analyze_keyword', { keyword: 'fitness tracker', country: 'US', top_n: 3 })).value;
   assert.deepEqual([shorter.apps.length, shorter.analysis_summary.results_analyzed], [3, 3]);
+  const figures = (v) => [v.difficulty_estimate, v.demand_estimate, v.volume, v.opportunity_heuristic];
+  assert.deepEqual(figures(shorter), figures(value), 'one estimate, whatever the depth listed');
   const blank = await engine.call('analyze_keyword', { keyword: '   ', country: 'US' });
   assert.match(blank.value.error.message, /keyword is empty/);
 });

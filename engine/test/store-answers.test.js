@@ -25,6 +25,8 @@ async function replayServer(t) {
     let match;
     if (url.pathname === '/search') {
       send(200, await recorded.search(url.searchParams.get('term'), country));
+    } else if (url.pathname === '/lookup' && url.searchParams.has('limit')) {
+      send(200, await recorded.developer(Number(url.searchParams.get('id')), country));
     } else if (url.pathname === '/lookup') {
       send(200, await recorded.lookup(url.searchParams.get('id').split(',').map(Number), country));
     } else if ((match = /^\/(\w\w)\/rss\/customerreviews\/page=(\d+)\/id=(\d+)\/sortby=mostrecent\/json$/.exec(url.pathname))) {
@@ -80,6 +82,17 @@ for (const [name, open] of SOURCES) {
     const unrelated = await store.search('gibt es nicht', 'DE');
     assert.ok(unrelated.length > 0, 'an unknown term is answered with other apps, as the store does');
     assert.ok(unrelated.every((r) => r.category !== 'Health & Fitness'));
+  });
+
+  test(`${name}: a developer's catalogue, the artist entry apart from its apps`, async (t) => {
+    const store = new Store(await open(t), () => NOW);
+    const developer = await store.developer(100000008, 'US');
+    assert.deepEqual([developer.name, developer.id], ['Orvane Test Labs', 100000008]);
+    assert.deepEqual(developer.apps.map((app) => [app.app_id, app.release_date]), [
+      [100000001, '2020-01-15T08:00:00.000Z'], [100000002, '2022-03-10T08:00:00.000Z'], [100000003, '2023-07-20T08:00:00.000Z'],
+    ]);
+    assert.deepEqual((await store.developer(900000001, 'US')).apps, []);
+    assert.equal(await store.developer(999999999, 'US'), null, 'no artist and no apps: no such developer');
   });
 
   test(`${name}: review pages follow the page asked for, past an empty page, up to the last`, async (t) => {

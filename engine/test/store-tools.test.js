@@ -9,6 +9,10 @@ import path from 'node:path';
 import { startEngine, tempHome } from './helpers/engine.js';
 import { fakeConnect } from './helpers/fake-connect.js';
 
+function pick(object, keys) {
+  return Object.fromEntries(keys.filter((key) => key in object).map((key) => [key, object[key]]));
+}
+
 test('get_app_details returns the app row, with page data on request', async (t) => {
   const { engine } = await startEngine(t);
   const { isError, value } = await engine.call('get_app_details', { app: '100000001', country: 'US', include_page_data: false });
@@ -21,13 +25,43 @@ test('get_app_details returns the app row, with page data on request', async (t)
   assert.equal(app.free, true);
   assert.equal(app.icon, 'https://is1-ssl.mzstatic.com/image/thumb/100000001/512x512bb.jpg');
   assert.equal(app.last_updated, '2024-05-01T10:00:00.000Z');
-  assert.equal(app.description, undefined);
+  assert.match(app.description, /move more/, 'the description comes even without page data: storefronts are compared by it');
   assert.ok(!Object.values(app).includes(null), 'missing values are left out, not null');
 
   const page = (await engine.call('get_app_details', { app: 100000001, country: 'us', include_page_data: true })).value.app;
   assert.match(page.description, /move more/);
   assert.deepEqual(page.languages, ['EN', 'DE', 'FR']);
   assert.equal(page.screenshots.length, 1);
+});
+
+test('get_app_details: what the detail sheet shows, with the page read unless asked not to', async (t) => {
+  const { engine } = await startEngine(t);
+  const sheet = (await engine.call('get_app_details', { app: '200000003', country: 'US' })).value;
+  assert.deepEqual(pick(sheet.app, ['url', 'content_rating', 'min_os_version', 'release_date', 'size_bytes', 'subtitle']), {
+    url: 'https://apps.apple.com/us/app/id200000003',
+    content_rating: '4+',
+    min_os_version: '16.0',
+    release_date: '2020-01-15T08:00:00.000Z',
+    size_bytes: 48234496,
+    subtitle: 'Daily workouts in minutes',
+  });
+  assert.deepEqual(sheet.monetization, { model: 'freemium', in_app_purchases: [{ name: 'Premium', price: '$9.99' }] });
+  assert.deepEqual(sheet.version_history, [
+    { version: '7.4', date: '2024-05-01', notes: 'Faster start.' },
+    { version: '7.3', date: '2024-03-12', notes: 'New workouts.' },
+    { version: '7.2', date: '2024-01-08' },
+  ]);
+
+  // Without the page: the price alone tells the model, and the current version is the history.
+  const rows = (await engine.call('get_app_details', { app: '200000002', country: 'US', include_page_data: false })).value;
+  assert.deepEqual(rows.monetization, { model: 'paid' });
+  assert.equal(rows.version_history.length, 1);
+  assert.equal(rows.version_history[0].version, rows.app.version);
+  const noPurchases = (await engine.call('get_app_details', { app: '100000001', country: 'US' })).value;
+  assert.deepEqual(noPurchases.monetization, { model: 'free', in_app_purchases: [] }, 'the page lists none');
+
+  const missing = await engine.call('get_app_details', { app: '123456789', country: 'US' });
+  assert.deepEqual([missing.isError, missing.value.error.code], [true, 'APP_NOT_FOUND']);
 });
 
 test('compare_apps keeps the order asked and lists unknown apps apart', async (t) => {

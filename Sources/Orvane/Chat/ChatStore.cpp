@@ -2,7 +2,14 @@
 
 #include "State/AppState.h"
 
+#include "AI/AIError.h"
+#include "AI/AISelection.h"
+#include "AI/ClaudeCLI.h"
+#include "AI/CodexCLI.h"
+#include "AI/NetworkTransport.h"
+#include "AI/ReviewAIProvider.h"
 #include "Secrets/IntegrationSecrets.h"
+#include "Secrets/Redactor.h"
 #include "Storage/StoredForm.h"
 #include "Support/Completion.h"
 
@@ -44,7 +51,24 @@ std::optional<QString> writeJSONFile(const QString &path, const JSONValue &docum
     return std::nullopt;
 }
 
+// The provider's own words, shown as they stand rather than reworded from their phrases.
+UserFacingError asWritten(const QString &title, const QString &text)
+{
+    return UserFacingError{title, text, QString(), std::nullopt};
+}
+
 } // namespace
+
+ChatToasts &ChatToasts::shared()
+{
+    static ChatToasts *relay = new ChatToasts;
+    return *relay;
+}
+
+ChatStore::Tools ChatStore::Tools::installed()
+{
+    return Tools{[] { return ClaudeCLI::binary(); }, [] { return CodexCLI::binary(); }};
+}
 
 ChatStore::ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs, AIKeyStore keys,
                      QObject *parent)
@@ -52,7 +76,8 @@ ChatStore::ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs,
       m_workspace(std::move(workspace)),
       m_prefs(std::move(prefs)),
       m_keys(std::move(keys)),
-      m_choice(m_prefs.defaultChoice().value_or(AIChoice::api(AIProviderID::Anthropic)))
+      m_choice(m_prefs.defaultChoice().value_or(AIChoice::api(AIProviderID::Anthropic))),
+      m_transport(std::make_shared<NetworkTransport>())
 {
     migrateLegacyChats();
     load();
@@ -179,12 +204,104 @@ void ChatStore::refreshKeys()
     markChanged();
 }
 
-void ChatStore::setChoice(const AIChoice &choice)
+void ChatStore::showChoice(const AIChoice &choice)
 {
     if (choice == m_choice)
         return;
     m_choice = choice;
     markChanged();
+}
+
+bool ChatStore::ready() const
+{
+    const std::optional<QString> claude = cliBinary();
+    const std::optional<QString> codex = codexBinary();
+    const AISelection selection = m_prefs.resolveSelection(m_keys, claude, codex);
+    return selection.completionProvider(m_keys, claude, codex) != nullptr;
+}
+
+QList<AIChoice> ChatStore::choices()
+{
+    QList<AIChoice> all{AIChoice::codex(), AIChoice::claudeCode()};
+    for (AIProviderID provider : AIProviderID::allCases())
+        all.append(AIChoice::api(provider));
+    return all;
+}
+
+void ChatStore::setChoice(const AIChoice &choice)
+{
+    showChoice(choice);
+    m_prefs.setDefaultChoice(choice);
+    clearError();
+}
+
+void ChatStore::clearError()
+{
+    if (!m_error && !m_errorOpensSettings)
+        return;
+    m_error.reset();
+    m_errorOpensSettings = false;
+    markChanged();
+}
+
+QCoro::Task<std::vector<AIModelCatalog::Model>> ChatStore::fetchModels(CancellationToken cancel) const
+{
+    // Everything the catalogue needs is copied here: the store may go while it runs.
+    const AIChoice choice = m_choice;
+    const AIKeyStore keys = m_keys;
+    const std::optional<QString> endpoint = m_prefs.compatibleEndpoint();
+    const std::optional<QString> codex = codexBinary();
+    const std::shared_ptr<const AITransport> transport = m_transport;
+    return AIModelCatalog::fetch(choice, keys, endpoint, codex, transport, std::move(cancel));
+}
+
+void ChatStore::test(AIProviderID provider)
+{
+    const std::optional<QString> key = m_keys.key(provider);
+    if (!key) {
+        const QString text = AIError::noKey(provider).description();
+        ChatToasts::shared().post({ChatToast::Kind::Error, text, asWritten(QStringLiteral("No API key"), text)});
+        return;
+    }
+    AISelection selection;
+    selection.choice = AIChoice::api(provider);
+    selection.model = m_prefs.model(provider);
+    if (provider == AIProviderID::Compatible)
+        selection.endpoint = m_prefs.compatibleEndpoint();
+    std::shared_ptr<AIProvider> client;
+    try {
+        client = selection.chatProvider(m_keys, m_transport);
+    } catch (const std::exception &failure) {
+        ChatToasts::shared().post(
+            {ChatToast::Kind::Error, UserFacingError::describe(failure), UserFacingError::from(failure)});
+        return;
+    }
+    m_testing.insert(provider);
+    markChanged();
+    Async::detach(runTest(QPointer<ChatStore>(this), std::move(client), *key, provider));
+}
+
+QCoro::Task<> ChatStore::runTest(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
+                                 QString key, AIProviderID id)
+{
+    ChatToast toast;
+    try {
+        QCoro::Task<QString> testing = provider->test();
+        const QString text = co_await testing;
+        toast = {ChatToast::Kind::Success, id.displayName() + QStringLiteral(": ") + text, {}};
+    } catch (const std::exception &failure) {
+        const QString text = Redactor::redact(UserFacingError::describe(failure), key);
+        toast = {ChatToast::Kind::Error, text, asWritten(QStringLiteral("Key test failed"), text)};
+    } catch (...) {
+        const QString text = UserFacingError::describe(std::current_exception());
+        toast = {ChatToast::Kind::Error, text, asWritten(QStringLiteral("Key test failed"), text)};
+    }
+    ChatToasts::shared().post(toast);
+    if (!store)
+        co_return;
+    // Two tests of one provider may overlap; the first to end clears the mark.
+    if (store->m_testing.erase(id) > 0)
+        store->markChanged();
 }
 
 void ChatStore::restoreChoice(bool evenWhileBusy)
@@ -200,9 +317,12 @@ QCoro::Task<> ChatStore::resolveChoice(std::uint64_t generation, bool evenWhileB
     const AISelection selection = co_await prefs.selectionAsync();
     if (!self || generation != self->m_choiceGeneration)
         co_return;
+    // The tools' lookup has its final answer now: views that show whether Claude Code is
+    // installed redraw, whatever the choice.
+    self->markChanged();
     if (self->m_busy && !evenWhileBusy)
         co_return;
-    self->setChoice(selection.choice);
+    self->showChoice(selection.choice);
 }
 
 void ChatStore::stop()
@@ -218,12 +338,8 @@ void ChatStore::newChat()
 {
     stop();
     setCurrentID(std::nullopt);
-    setChoice(m_prefs.selection().choice);
-    if (m_error || m_errorOpensSettings) {
-        m_error.reset();
-        m_errorOpensSettings = false;
-        markChanged();
-    }
+    showChoice(m_prefs.selection().choice);
+    clearError();
     setPendingContext(std::nullopt);
 }
 

@@ -2,20 +2,29 @@
 
 #include "AI/AIChoice.h"
 #include "AI/AIKeyStore.h"
+#include "AI/AIModelCatalog.h"
 #include "AI/AIPreferences.h"
+#include "AI/AITransport.h"
 #include "Chat/Conversation.h"
+#include "Errors/UserFacingError.h"
 #include "State/ChatSession.h"
 #include "Storage/AppWorkspace.h"
+#include "Support/CancellationToken.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace Orvane {
 
@@ -24,6 +33,33 @@ namespace Orvane {
 // a workspace keeps nothing on disk), and the AI connection the chat uses. Main thread only;
 // `changed` is emitted once per event-loop turn after the state really changed.
 class AppState;
+
+// An outcome of the AI connection for the user (a key test), shown as a toast.
+struct ChatToast {
+    enum class Kind { Success, Error };
+    Kind kind = Kind::Error;
+    QString text;
+    // The error's own wording, for error toasts that have one.
+    std::optional<UserFacingError> presentation;
+    bool operator==(const ChatToast &) const = default;
+};
+
+// Where the chat stores' toasts go: one relay for the process, so a test that ends after its
+// store has gone still reports. Whoever shows toasts follows it (the settings forward it to the
+// toast centre). Main thread only.
+class ChatToasts final : public QObject {
+    Q_OBJECT
+
+public:
+    static ChatToasts &shared();
+    void post(const ChatToast &toast) { emit posted(toast); }
+
+signals:
+    void posted(const ChatToast &toast);
+
+private:
+    ChatToasts() = default;
+};
 
 class ChatStore final : public QObject, public ChatSession {
     Q_OBJECT
@@ -34,6 +70,14 @@ public:
         QString text;
         QString label;
         bool operator==(const PendingContext &) const = default;
+    };
+
+    // Where the command-line tools are, asked afresh on every use.
+    struct Tools {
+        std::function<std::optional<QString>()> claude;
+        std::function<std::optional<QString>()> codex;
+        // The tools as this process found them.
+        static Tools installed();
     };
 
     ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs, AIKeyStore keys,
@@ -72,6 +116,36 @@ public:
     void refreshKeys() override;
     // The connection the chat uses and shows.
     const AIChoice &choice() const { return m_choice; }
+    // Whether the provider has a key, as of the last refreshKeys().
+    bool connected(AIProviderID provider) const { return m_keySources.count(provider) > 0; }
+    // Whether the current selection can answer at all: its tool was found, or its key (and,
+    // for the compatible endpoint, a valid base URL) is there. Worked out on every call.
+    bool ready() const;
+    // The connections the settings offer, in their order, whatever is installed.
+    static QList<AIChoice> choices();
+    // Makes the connection the active one for the whole application and clears the error line.
+    void setChoice(const AIChoice &choice);
+    // Clears the chat's error line and its offer to open the settings.
+    void clearError();
+    // Tells the views that follow the store to redraw (after a write through the preferences,
+    // which the store does not watch itself).
+    void announceChange() { markChanged(); }
+
+    std::optional<QString> cliBinary() const { return m_tools.claude ? m_tools.claude() : std::nullopt; }
+    std::optional<QString> codexBinary() const { return m_tools.codex ? m_tools.codex() : std::nullopt; }
+    // Tests hand the store their own tools and an HTTP layer that reaches a local server.
+    void setTools(Tools tools) { m_tools = std::move(tools); }
+    void setTransport(std::shared_ptr<const AITransport> transport) { m_transport = std::move(transport); }
+
+    // The providers whose key test is running.
+    const std::set<AIProviderID> &testing() const { return m_testing; }
+    // Tests the provider's stored or environment key; the outcome arrives as a toast. A key
+    // missing, or a provider that cannot be built, is reported at once and starts no request.
+    void test(AIProviderID provider);
+    // The live model list of the active choice. Throws what the catalogue throws; nothing of
+    // the store changes either way.
+    QCoro::Task<std::vector<AIModelCatalog::Model>> fetchModels(CancellationToken cancel = {}) const;
+
     // Takes the choice of the resolved AI selection, once the command-line tools' lookup has
     // answered (a lookup still running would resolve without Claude Code). The latest request
     // wins; `evenWhileBusy` lets a preference change through during a turn.
@@ -94,8 +168,10 @@ private:
     void persist();
     void load();
     void migrateLegacyChats();
-    void setChoice(const AIChoice &choice);
+    void showChoice(const AIChoice &choice);
     void markChanged();
+    static QCoro::Task<> runTest(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
+                                 QString key, AIProviderID id);
     QCoro::Task<> resolveChoice(std::uint64_t generation, bool evenWhileBusy);
 
     std::optional<AppWorkspace> m_workspace;
@@ -111,6 +187,9 @@ private:
     bool m_busy = false;
     std::map<AIProviderID, AIKeySource> m_keySources;
     AIChoice m_choice;
+    Tools m_tools = Tools::installed();
+    std::shared_ptr<const AITransport> m_transport;
+    std::set<AIProviderID> m_testing;
     std::uint64_t m_choiceGeneration = 0;
     bool m_loading = false;
     bool m_discarded = false;

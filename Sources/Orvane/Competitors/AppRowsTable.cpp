@@ -118,8 +118,12 @@ AppRowsTable::AppRowsTable(Options options, QWidget *parent)
     }
     header->setMinimumSectionSize(40);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section >= 0 && section < m_options.columns.size())
+        if (section < 0 || section >= m_options.columns.size())
+            return;
+        if (m_options.columns[section].sortable)
             emit sortRequested(m_options.columns[section].kind);
+        else
+            restoreSortIndicator();
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (std::optional<std::int64_t> id = idAt(index.row()))
@@ -179,14 +183,20 @@ void AppRowsTable::setRows(const QList<AppRow> &sorted, CompetitorSort order)
     const QSignalBlocker blocker(this);
     if (m_model->take(sorted))
         placeCellWidgets();
+    m_order = order;
     // Set each time: a header click may have flipped the indicator without a new order.
+    restoreSortIndicator();
+    PlainRowsWhenShort::fit(this, rowCount(), m_options.maxRows, m_options.rowHeight);
+}
+
+void AppRowsTable::restoreSortIndicator()
+{
     for (int c = 0; c < m_options.columns.size(); ++c) {
-        if (m_options.columns[c].kind == order.column) {
-            horizontalHeader()->setSortIndicator(c, order.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        if (m_options.columns[c].kind == m_order.column) {
+            horizontalHeader()->setSortIndicator(c, m_order.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
             break;
         }
     }
-    PlainRowsWhenShort::fit(this, rowCount(), m_options.maxRows, m_options.rowHeight);
 }
 
 void AppRowsTable::placeCellWidgets()

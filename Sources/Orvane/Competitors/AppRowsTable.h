@@ -27,6 +27,8 @@ public:
         int width = 0;
         // The App column takes what the others leave, at least `width`.
         bool stretches = false;
+        // A click on the header of a column that is not sortable changes nothing.
+        bool sortable = true;
     };
 
     struct Options {
@@ -68,10 +70,14 @@ private:
     class Delegate;
 
     void placeCellWidgets();
+    // The indicator of the order the rows are in (a click on a column that does not sort
+    // moves the header's own).
+    void restoreSortIndicator();
     std::optional<std::int64_t> selectedID() const;
 
     Options m_options;
     Model *m_model;
+    CompetitorSort m_order;
 };
 
 } // namespace Orvane

@@ -78,8 +78,8 @@ void CompetitorCompareView::build()
                        {QStringLiteral("Ratings"), CompetitorSort::Column::Ratings, 72},
                        {QStringLiteral("Price"), CompetitorSort::Column::Price, 64},
                        {QStringLiteral("Updated"), CompetitorSort::Column::Updated, 120},
-                       {QStringLiteral("Languages"), CompetitorSort::Column::Languages, 76},
-                       {QStringLiteral("Size"), CompetitorSort::Column::Size, 70}};
+                       {QStringLiteral("Languages"), CompetitorSort::Column::Languages, 76, false, false},
+                       {QStringLiteral("Size"), CompetitorSort::Column::Size, 70, false, false}};
     options.rowHeight = 40;
     options.maxRows = 10;
     options.iconSize = 28;

@@ -14,7 +14,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTextBoundaryFinder>
 
 namespace Orvane {
@@ -164,10 +163,10 @@ QWidget *CompetitorEventCard::mediaRow(const QString &title, const QStringList &
     scroller->setWidget(strip);
     scroller->setWidgetResizable(false);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     strip->adjustSize();
-    scroller->setFixedHeight(strip->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+    scroller->setFixedHeight(strip->sizeHint().height());
     scroller->setMinimumWidth(icon ? strip->sizeHint().width() : 0);
     column->addWidget(scroller);
     return block;

@@ -15,11 +15,11 @@ struct CompetitorSort {
 
     bool operator==(const CompetitorSort &) const = default;
 
-    // A stable sort. Version orders by name and Languages by rating count (rows carry no key of
-    // their own for them); missing figures sort as -1 or the distant past.
+    // A stable sort. Versions compare part by part as numbers ("2.10" after "2.9"); missing
+    // figures sort as -1, a missing version or date below every other.
     QList<AppRow> sorted(QList<AppRow> rows) const;
     // A click on a column's header: the other direction for the sorted column, else that column
-    // descending (by name ascending).
+    // descending (by name, ascending).
     CompetitorSort clicked(Column clicked) const;
 };
 

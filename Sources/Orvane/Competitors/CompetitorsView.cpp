@@ -2,7 +2,6 @@
 
 #include "Competitors/AppRowsTable.h"
 #include "Competitors/ClickableRow.h"
-#include "Competitors/CompetitorTimelineSlot.h"
 #include "Competitors/CompetitorWatchStore.h"
 #include "Errors/UserFacingError.h"
 #include "Home/ProductProfileCard.h"
@@ -131,8 +130,6 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
     m_suggestions->setObjectName(QStringLiteral("suggestions"));
     layout->addWidget(m_suggestions);
     buildSuggestions();
-    if ((m_timeline = competitorTimelineSection(state, content)))
-        layout->addWidget(m_timeline);
     layout->addStretch(1);
 
     connect(m_store, &CompetitorWatchStore::changed, this, &CompetitorsView::render);

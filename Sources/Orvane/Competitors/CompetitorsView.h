@@ -80,7 +80,6 @@ private:
     QWidget *m_area;
     QWidget *m_suggestions;
     AppRowsTable *m_table = nullptr;
-    QWidget *m_timeline = nullptr;
 
     QLabel *m_searchProblem = nullptr;
     QWidget *m_matchCard = nullptr;

@@ -66,8 +66,7 @@ ProductProfileCard::ProductProfileCard(AppState &state, std::function<void()> on
                                Theme::secondary, m_body);
     column->addWidget(m_origin);
     m_caption = new ThemedLabel(
-        QStringLiteral("Connect an AI in Settings \u2192 AI, or describe your app yourself, so "
-                       "competitors are matched on what it does, not just its title."),
+        QString(),
         Fonts::system(Theme::metrics().font.caption), Theme::secondary, m_body);
     m_caption->setWordWrap(true);
     column->addWidget(m_caption);
@@ -126,7 +125,10 @@ void ProductProfileCard::render()
     const QString terms = profile ? profile->searchTerms.join(QStringLiteral(" \u00B7 ")) : QString();
     m_terms->setVisible(shown && !terms.isEmpty());
     m_origin->setVisible(shown);
-    m_caption->setVisible(!loading && !profile);
+    const std::optional<QString> note = m_store->note();
+    m_caption->setVisible(!loading && (!profile || note));
+    if (shown && note)
+        m_caption->setText(*note);
     if (shown) {
         m_summary->setText(profile->summary);
         m_mechanicText->setText(profile->coreMechanic);
@@ -135,6 +137,10 @@ void ProductProfileCard::render()
                               ? QStringLiteral("Edited by you. Competitors are matched against this.")
                               : QStringLiteral("Written by AI from your listing. Correct anything that's wrong."));
     }
+    if (!profile)
+        m_caption->setText(QStringLiteral("Connect an AI in Settings \u2192 AI, or describe your app "
+                                          "yourself, so competitors are matched on what it does, "
+                                          "not just its title."));
     m_edit->setText(profile ? QStringLiteral("Edit") : QStringLiteral("Describe My App"));
     m_edit->setEnabled(!loading);
     m_again->setEnabled(!loading);

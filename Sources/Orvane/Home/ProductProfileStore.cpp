@@ -103,6 +103,7 @@ void ProductProfileStore::apply(const CompetitorsAPI::ProductProfileAnswer &answ
 {
     m_profile = answer.profile;
     m_confirmed = answer.confirmedByOwner;
+    m_note = answer.note;
     m_loadedKey = key;
     notify();
 }

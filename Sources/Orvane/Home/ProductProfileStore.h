@@ -45,6 +45,8 @@ public:
     // The profile applied for the current key, if any.
     std::optional<Profile> current() const;
     bool confirmed() const { return m_confirmed; }
+    // The engine's word on the last read, when reading the listing again changed nothing.
+    std::optional<QString> note() const { return m_note; }
     bool loading() const { return m_loader.loading(); }
     const std::optional<ScreenError> &error() const { return m_loader.error(); }
 
@@ -87,6 +89,7 @@ private:
     ScreenLoader<LoadKey> m_loader{this, m_notifier};
     std::optional<Profile> m_profile;
     bool m_confirmed = false;
+    std::optional<QString> m_note;
     QString m_loadedKey;
     QString m_watchedKey;
     bool m_started = false;

@@ -113,6 +113,7 @@ void FloatingMenuAnchor::show()
     QPointer<FloatingMenuAnchor> self(this);
     m_width = panelWidth(m_options, m_anchor.width());
     auto *panel = new KeyPanel(m_window);
+    panel->setCornerRadius(MenuList::cornerRadius);
     auto *list = new MenuList(m_options, m_selection, m_searchable, m_model,
                               [self](const QVariant &value) {
                                   if (self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -8,11 +9,25 @@ namespace Orvane {
 
 // The frameless window of a pop-up menu (our own, never the desktop's menu). It holds the
 // keyboard and pointer while shown, and reports outside presses and its hiding to its owner.
+// A soft shadow falls around it, drawn by a window of its own behind the panel that takes no
+// input, so the panel's geometry stays that of the menu.
 class KeyPanel final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr qreal shadowOpacity = 0.14;
+    static constexpr qreal shadowRadius = 14;
+    static constexpr qreal shadowOffset = 4;
+
     explicit KeyPanel(QWidget *window);
+    ~KeyPanel() override;
+
+    // The rounded outline the content draws, which the shadow follows.
+    void setCornerRadius(qreal radius);
+    // The window that draws the shadow (none before the panel is first shown).
+    QWidget *shadow() const { return m_shadow; }
+    // How far the shadow reaches past each edge of the panel.
+    static int shadowMargin();
 
     // A press outside the panel, in global coordinates.
     std::function<void(QMouseEvent *event)> onOutsidePress;
@@ -20,7 +35,17 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class Shadow;
+    void placeShadow();
+
+    qreal m_cornerRadius = 12;
+    QPointer<QWidget> m_shadow;
 };
 
 } // namespace Orvane

@@ -60,7 +60,7 @@ int PlainRowsWhenShort::tableHeight(int rows, int cap, int rowHeight)
 void PlainRowsWhenShort::fit(QAbstractItemView *view, int rows, int cap, int rowHeight)
 {
     view->setFixedHeight(tableHeight(rows, cap, rowHeight));
-    view->setVerticalScrollBarPolicy(scrolls(rows, cap) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PlainRowsWhenShort{rows < cap}.apply(view);
     RoundedClip::install(view);
 }

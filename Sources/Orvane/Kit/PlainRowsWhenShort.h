@@ -16,9 +16,9 @@ struct PlainRowsWhenShort {
     void apply(QAbstractItemView *view) const;
 
     static int tableHeight(int rows, int cap, int rowHeight);
-    static bool scrolls(int rows, int cap) { return rows > cap; }
-    // Height, scrolling, striping (plain while n < cap) and the rounded clip, for `rows` rows.
-    // Call again when the count changes.
+    // Height, striping (plain while n < cap) and the rounded clip, for `rows` rows; past the cap
+    // the rows scroll, by wheel and keys, with no scroll bar like every scroll view here. Call
+    // again when the count changes.
     static void fit(QAbstractItemView *view, int rows, int cap, int rowHeight);
 };
 

@@ -39,10 +39,13 @@ KeywordsTab KeywordsTab::fromStored(const std::optional<JSONValue> &stored)
 
 std::optional<KeywordsTab> KeywordsTab::repaired(const std::optional<JSONValue> &stored)
 {
-    const std::optional<QString> text = stored ? stored->string() : std::nullopt;
-    if (!text || fromRawValue(*text))
+    if (!stored)
         return std::nullopt;
-    return *text == QStringLiteral("Lists") ? Tracking : Bulk;
+    // Any stored value that names no tab is rewritten, a boolean or a list as well as a text.
+    const std::optional<QString> text = stored->string();
+    if (text && fromRawValue(*text))
+        return std::nullopt;
+    return text == QStringLiteral("Lists") ? Tracking : Bulk;
 }
 
 KeywordsTab KeywordsTab::read(const UserDefaults &defaults)

@@ -39,7 +39,8 @@ public:
     // Nothing stored, or a text that is no raw value, reads as Discover.
     static KeywordsTab fromStored(const std::optional<JSONValue> &stored);
     // What a stored value is rewritten to: "Lists" (an older name) becomes Tracking, any other
-    // text that is no raw value "Bulk Edit"; none when nothing needs rewriting.
+    // value that names no tab (a text, a number or anything else) "Bulk Edit"; none when nothing
+    // needs rewriting.
     static std::optional<KeywordsTab> repaired(const std::optional<JSONValue> &stored);
 
     // The setting in a state's settings store.

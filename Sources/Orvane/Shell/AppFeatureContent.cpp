@@ -10,6 +10,10 @@
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "Research/KeywordsPage.h"
+#include "Settings/IntegrationsView.h"
+#include "Settings/SettingsView.h"
+#include "Shell/AppUpdater.h"
+#include "Storage/AppVersion.h"
 #include "State/AppState.h"
 
 #include <QPainter>
@@ -51,17 +55,24 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new KeywordsPage(state, parent);
     case Route::Competitors:
         return new CompetitorsSection(state, parent);
+    case Route::Settings: {
+        SettingsView::Options options;
+        options.updater = UpdaterControls::of(AppUpdater::shared());
+        if (const std::optional<AppVersion> version = AppVersion::current())
+            options.versionLabel = version->label();
+        return new SettingsView(state, std::move(options), parent);
+    }
+    case Route::Integrations:
+        return new IntegrationsView(state, parent);
     // The screens of later work, one entry each: the home overview, the chat, the workflows,
-    // research ("researchTab"), reviews (its analysis model kept under "reviewAI"),
-    // opportunities ("opportunitiesTab"), integrations and settings.
+    // research ("researchTab"), reviews (its analysis model kept under "reviewAI") and
+    // opportunities ("opportunitiesTab").
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
     case Route::Research:
     case Route::Reviews:
     case Route::Opportunities:
-    case Route::Integrations:
-    case Route::Settings:
         break;
     }
     return notBuiltYet(route.title(), parent);

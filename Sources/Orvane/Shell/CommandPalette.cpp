@@ -1,6 +1,10 @@
 #include "Shell/CommandPalette.h"
 
+#include "Changes/ListingHistoryHost.h"
 #include "Changes/ReleaseSheet.h"
+
+#include <QApplication>
+
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
@@ -96,7 +100,7 @@ public:
         tile->setFixedSize(32, 32);
         auto *tileLayout = new QHBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
-        tileLayout->addWidget(new SymbolView(command.symbol, 14, Theme::accent, tile), 0,
+        tileLayout->addWidget(new SymbolView(command.symbol, 13, Theme::accent, tile), 0,
                               Qt::AlignCenter);
         row->addWidget(tile);
         row->addWidget(new ThemedLabel(command.title,
@@ -160,10 +164,21 @@ QList<CommandPalette::Command> CommandPalette::commands(const QString &query)
             list.append({QStringLiteral("Go to ") + route.title(), symbol(route), Action::GoTo,
                          {}, 0, route});
     }
-    if (q.isEmpty() || QStringLiteral("release").contains(q, Qt::CaseInsensitive))
-        list.append({QStringLiteral("Release…"), Icon::ArrowUpCircle, Action::Release});
     if (q.isEmpty() || QStringLiteral("sync").contains(q, Qt::CaseInsensitive))
         list.append({QStringLiteral("Sync now"), Icon::ArrowClockwise, Action::SyncNow});
+    return list;
+}
+
+QList<CommandPalette::Command> CommandPalette::commands(const QString &query, const AppState &state)
+{
+    QList<Command> list = commands(query);
+    const QString q = trimmedQuery(query);
+    const std::optional<std::int64_t> app = state.workspace() ? state.workspace()->appID() : state.selectedAppID();
+    if (app && (q.isEmpty() || QStringLiteral("release").contains(q, Qt::CaseInsensitive)))
+        list.append({QStringLiteral("Release…"), Icon::ArrowUpCircle, Command::Action::Release, {}, *app});
+    if (app && (q.isEmpty() || QStringLiteral("listing history").contains(q, Qt::CaseInsensitive)))
+        list.append({QStringLiteral("Listing History…"), Icon::ClockArrowCirclepath, Command::Action::ListingHistory,
+                     {}, *app});
     return list;
 }
 
@@ -193,6 +208,10 @@ void CommandPalette::run(const Command &command, AppState &state)
         break;
     case Action::SyncNow:
         Async::detach(state.syncNow());
+        break;
+    case Action::ListingHistory:
+        if (QWidget *window = QApplication::activeWindow())
+            ListingHistoryHost::sheet(state, command.appID, window)->open();
         break;
     case Action::Release:
         ReleaseSheet::open(state);
@@ -257,6 +276,11 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows sit on the sheet's own surface.
+    scroll->setAutoFillBackground(false);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *results = new QWidget(scroll);
     results->setAutoFillBackground(false);
@@ -311,7 +335,7 @@ void CommandPalette::trigger(const Command &command)
 
 void CommandPalette::rebuild()
 {
-    m_shown = commands(m_search->text());
+    m_shown = m_state ? commands(m_search->text(), *m_state) : commands(m_search->text());
     for (QWidget *row : std::as_const(m_rows))
         delete row;
     m_rows.clear();

@@ -18,10 +18,11 @@ MainWindow::MainWindow(AppState &root, std::shared_ptr<UserDefaults> standard,
     : QMainWindow(parent), m_root(&root), m_standard(std::move(standard))
 {
     setWindowTitle(QStringLiteral("Orvane"));
-    setMinimumSize(minimumContentSize);
     resize(defaultSize);
 
     m_content = new AppWindowContent(root, m_standard, std::move(environment), this);
+    // The least room the window's content needs; the menu bar comes on top of it.
+    m_content->setMinimumSize(minimumContentSize);
     setCentralWidget(m_content);
     m_toastHost = Orvane::toastHost(m_content);
     m_toasts = new StateToasts(root, ErrorToastCenter::shared(), this);

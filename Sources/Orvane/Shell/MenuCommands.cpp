@@ -1,11 +1,14 @@
 #include "Shell/MenuCommands.h"
 
+#include "Changes/ListingHistoryHost.h"
 #include "Changes/ReleaseSheet.h"
+
 #include "Shell/AppUpdater.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,6 +75,22 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
             Async::detach(m_root->syncNow());
     });
 
+    m_listingHistory = file->addAction(QStringLiteral("Listing History…"));
+    const auto historyEnabled = [this] {
+        if (m_root)
+            m_listingHistory->setEnabled(m_root->selectedAppID().has_value());
+    };
+    historyEnabled();
+    connect(&root, &AppState::changed, m_listingHistory, [historyEnabled](AppState::Changes what) {
+        if (what & AppState::Change::Apps)
+            historyEnabled();
+    });
+    connect(m_listingHistory, &QAction::triggered, this, [this, &window] {
+        if (!m_root || !m_root->selectedAppID())
+            return;
+        AppState &target = m_root->appContext() ? *m_root->appContext() : *m_root;
+        ListingHistoryHost::sheet(target, *m_root->selectedAppID(), &window)->open();
+    });
     m_release = file->addAction(QStringLiteral("Release…"));
     const auto followSelection = [this] {
         m_release->setEnabled(m_root && m_root->selectedApp().has_value());

@@ -41,6 +41,8 @@ public:
 
     QAction *palette() const { return m_palette; }
     QAction *syncNow() const { return m_syncNow; }
+    // "Listing History…": the history of the selected app as a sheet; disabled without one.
+    QAction *listingHistory() const { return m_listingHistory; }
     // Opens the selected app's release sheet; off without a selected app.
     QAction *release() const { return m_release; }
     QAction *checkForUpdates() const { return m_checkForUpdates; }
@@ -54,6 +56,7 @@ private:
     QPointer<AppState> m_root;
     QAction *m_palette = nullptr;
     QAction *m_syncNow = nullptr;
+    QAction *m_listingHistory = nullptr;
     QAction *m_release = nullptr;
     QAction *m_checkForUpdates = nullptr;
     QAction *m_settings = nullptr;

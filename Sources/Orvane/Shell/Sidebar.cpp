@@ -214,7 +214,7 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     // The sidebar's own chrome shows through the list.
     for (QWidget *clear : std::initializer_list<QWidget *>{scroll, scroll->viewport(), content}) {

@@ -94,6 +94,10 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
         }
     }
     makeRoles();
+    // A child's toasts are its root's too, from the moment it exists: whoever shows the root's
+    // toasts sees a failure of an app state made and failing within one event-loop turn.
+    if (owner)
+        connect(this, &AppState::toastRequested, owner, &AppState::toastRequested);
 
     if (m_startEngine)
         Async::detach(openSecretFile(QPointer<AppState>(this)));

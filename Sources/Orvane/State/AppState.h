@@ -272,7 +272,7 @@ public:
 
 signals:
     void changed(AppState::Changes what);
-    // An error the user should see as a toast.
+    // An error the user should see as a toast. A child's requests are also its root's.
     void toastRequested(const QString &message, const AppState::ToastOptions &options = {});
 
 private:

@@ -217,6 +217,8 @@ QCoro::Task<> BackgroundSync::runChecked(QStringList arguments) const
     const QString reason = result.output.isEmpty()
                                ? QStringLiteral("exit code %1").arg(result.exitCode)
                                : result.output;
+    if (result.exitCode == -1)
+        throw SystemctlUnavailableError(QStringLiteral("%1 failed: %2").arg(command, reason));
     throw BackgroundSyncError(QStringLiteral("%1 failed: %2").arg(command, reason));
 }
 

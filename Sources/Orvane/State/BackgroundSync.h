@@ -16,9 +16,16 @@ namespace Orvane {
 
 // A failure to register or unregister the background agent; the description says which step
 // failed and why.
-class BackgroundSyncError final : public OrvaneError {
+class BackgroundSyncError : public OrvaneError {
 public:
     using OrvaneError::OrvaneError;
+};
+
+// systemctl itself could not run (none on this desktop, no user manager, no answer in time):
+// background runs cannot be set up here at all.
+class SystemctlUnavailableError final : public BackgroundSyncError {
+public:
+    using BackgroundSyncError::BackgroundSyncError;
 };
 
 // Registers OrvaneAgent's scheduled run as a systemd user service with a timer, so scheduled

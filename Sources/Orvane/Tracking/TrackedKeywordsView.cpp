@@ -110,8 +110,6 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     auto *dashboard = new QVBoxLayout(m_dashboard);
     dashboard->setContentsMargins(0, 0, 0, 0);
     dashboard->setSpacing(sectionSpacing);
-    for (int index = 0; index < 4; ++index)
-        m_cards.append(new TrackingStatCardView({}, m_dashboard));
     auto *cards = new TwoWay(
         [this] {
             int width = 0;
@@ -133,14 +131,12 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
                 grid.setColumnStretch(index, 1);
         },
         m_dashboard);
+    // Made in the row that places them, so placing them never moves them between parents.
+    for (int index = 0; index < 4; ++index)
+        m_cards.append(new TrackingStatCardView({}, cards));
     m_cardsRow = cards;
     dashboard->addWidget(m_cardsRow);
 
-    m_chart = new TrackingChartCard(m_dashboard);
-    m_chart->setOnRangeChosen([this](int days) { setRangeDays(days); });
-    m_insights = new TrackingInsightsPanel(m_dashboard);
-    m_insights->setFixedHeight(TrackingChart::cardHeight);
-    m_insights->setOnOpenListing([this] { openTab(QStringLiteral("Bulk Edit")); });
     auto *chartRow = new TwoWay(
         [this] { return m_insights->isHidden() ? 0 : 460 + sectionSpacing + TrackingInsightsPanel::width; },
         [this](QGridLayout &grid, bool wide) {
@@ -157,6 +153,11 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
             }
         },
         m_dashboard);
+    m_chart = new TrackingChartCard(chartRow);
+    m_chart->setOnRangeChosen([this](int days) { setRangeDays(days); });
+    m_insights = new TrackingInsightsPanel(chartRow);
+    m_insights->setFixedHeight(TrackingChart::cardHeight);
+    m_insights->setOnOpenListing([this] { openTab(QStringLiteral("Bulk Edit")); });
     m_chartRow = chartRow;
     dashboard->addWidget(m_chartRow);
 
@@ -197,6 +198,9 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
                        }
                    },
                    m_dashboard);
+    // Into the bar that places them now, before anything is shown.
+    chipsRow->setParent(filterBar);
+    m_search->setParent(filterBar);
     m_filterBar = filterBar;
     dashboard->addWidget(m_filterBar);
 

@@ -1,5 +1,6 @@
 #include "Tracking/TrackingTableDelegate.h"
 
+#include "Kit/AppIcon.h"
 #include "Kit/ConfidenceDot.h"
 #include "Kit/Fonts.h"
 #include "Kit/Icons.h"
@@ -186,7 +187,7 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->drawPath(Painting::continuousRect(icon, 20 * 0.225));
         painter->setFont(font(20 * 0.42, QFont::DemiBold));
         painter->setPen(theme.color(Theme::muted));
-        painter->drawText(icon, Qt::AlignCenter, name->trimmed().left(1).toUpper());
+        painter->drawText(icon, Qt::AlignCenter, AppIcon::initial(*name));
         drawText(*painter, cell.adjusted(28, 0, 0, 0), *name, font(13), theme.color(Theme::foreground));
         break;
     }

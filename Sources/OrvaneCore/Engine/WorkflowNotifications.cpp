@@ -100,25 +100,47 @@ QCoro::Task<bool> WorkflowNotifications::DesktopCenter::post(Notification notifi
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-QCoro::Task<void> WorkflowNotifications::deliver(QPointer<EngineClient> engine)
+std::shared_ptr<WorkflowNotifications::Center>
+WorkflowNotifications::center(std::shared_ptr<Center> preferred)
 {
+    if (preferred)
+        return preferred;
     // Only the installed app posts: a program run from elsewhere (a test, a development run)
     // leaves the engine's queue alone.
     if (!EngineLocator::bundled(EngineLocator::installedResources()))
+        return nullptr;
+    return std::make_shared<DesktopCenter>();
+}
+
+QCoro::Task<bool> WorkflowNotifications::isAllowed(std::shared_ptr<Center> center)
+{
+    if (!center)
+        co_return false;
+    try {
+        QCoro::Task<bool> asking = center->isAuthorised();
+        const bool authorised = co_await asking;
+        co_return authorised;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> WorkflowNotifications::deliver(QPointer<EngineClient> engine)
+{
+    const std::shared_ptr<Center> desktop = center();
+    if (!desktop)
         co_return;
-    const std::shared_ptr<Center> center = std::make_shared<DesktopCenter>();
-    co_await deliver(engine, center);
+    QCoro::Task<void> delivering = deliver(engine, desktop);
+    co_await delivering;
 }
 
 QCoro::Task<void> WorkflowNotifications::deliver(QPointer<EngineClient> engine,
                                                  std::shared_ptr<Center> center)
 {
-    try {
-        if (!co_await center->isAuthorised())
-            co_return;
-    } catch (...) {
+    QCoro::Task<bool> checking = isAllowed(center);
+    const bool allowed = co_await checking;
+    if (!allowed)
         co_return;
-    }
 
     JSONValue reply;
     try {

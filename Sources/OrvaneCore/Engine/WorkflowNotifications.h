@@ -49,6 +49,13 @@ public:
         QDBusConnection m_connection;
     };
 
+    // The centre notifications go to: `preferred` when given, else the desktop's, and that
+    // only when the program runs as the installed app; none otherwise.
+    static std::shared_ptr<Center> center(std::shared_ptr<Center> preferred = {});
+    // The one rule for "notifications are on", for delivery and for the screens that show it:
+    // there is a centre and it says they are authorised. Never throws.
+    static QCoro::Task<bool> isAllowed(std::shared_ptr<Center> center);
+
     // Posts nothing unless the program runs as the installed app. Never throws; a client
     // gone meanwhile ends it quietly.
     static QCoro::Task<void> deliver(QPointer<EngineClient> engine);

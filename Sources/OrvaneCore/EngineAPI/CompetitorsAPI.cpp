@@ -17,12 +17,13 @@ const QString countryKey = QStringLiteral("country");
 const QString thresholdKey = QStringLiteral("alert_threshold");
 
 // An integral JSON number; a text or a fraction reads as none.
+// A whole number, written as a number or as its text ("70"); a fraction is none.
 std::optional<std::int64_t> integer(const JSONValue &value)
 {
-    if (!value.isNumber())
+    if (!value.isNumber() && !value.isString())
         return std::nullopt;
-    const double number = value.doubleOr(0.5);
-    if (std::trunc(number) != number)
+    const std::optional<double> number = value.doubleValue();
+    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
         return std::nullopt;
     return value.intValue();
 }
@@ -327,6 +328,7 @@ ProductProfileAnswer decodeProductProfile(const JSONValue &answer)
     if (const JSONValue profile = answer[QStringLiteral("profile")]; profile.isObject())
         out.profile = decodeProfile(profile);
     out.confirmedByOwner = answer[QStringLiteral("confirmed_by_owner")].boolValue().value_or(false);
+    out.note = EngineAnswer::text(answer, QStringLiteral("note"));
     return out;
 }
 

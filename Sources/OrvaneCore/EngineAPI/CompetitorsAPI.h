@@ -226,6 +226,8 @@ struct ProductProfileAnswer {
     // None without an object "profile".
     std::optional<ProductProfile> profile;
     bool confirmedByOwner = false;
+    // Why a read of the listing again changed nothing (no AI connection to write it).
+    std::optional<QString> note;
     bool operator==(const ProductProfileAnswer &) const = default;
 };
 

@@ -13,6 +13,7 @@ const std::vector<ToolLimits::Limit> &ToolLimits::all()
         {QStringLiteral("compare_apps"), QStringLiteral("apps"), 10},
         {QStringLiteral("get_keyword_history"), QStringLiteral("keywords"), 1000},
         {QStringLiteral("update_product_profile"), QStringLiteral("summary"), 600},
+        {QStringLiteral("name_listing_version"), QStringLiteral("name"), 120},
         {QStringLiteral("update_product_profile"), QStringLiteral("core_mechanic"), 600},
         {QStringLiteral("update_product_profile"), QStringLiteral("owner_notes"), 2000},
         {QStringLiteral("update_product_profile"), QStringLiteral("search_terms"), 8},

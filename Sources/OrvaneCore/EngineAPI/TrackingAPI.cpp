@@ -135,7 +135,8 @@ WatchList decodeWatchList(const JSONValue &answer)
 {
     WatchList list;
     for (const JSONValue &entry : EngineAnswer::objects(answer, keywordsKey)) {
-        const std::optional<QString> keyword = EngineAnswer::text(entry, keywordKey);
+        // A keyword the engine wrote as a number ("2048") is still that keyword.
+        const std::optional<QString> keyword = entry[keywordKey].string();
         const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[appIDKey]);
         if (keyword && appID)
             list.keywords.append({*keyword, *appID, storefrontOf(entry)});

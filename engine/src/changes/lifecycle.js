@@ -12,6 +12,7 @@ import { ToolError } from '../errors.js';
 import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES } from './fields.js';
 import { checkMove } from './machine.js';
 import { claimFields, writeInFlight } from './claims.js';
+import { liveTexts } from '../tracking/listing.js';
 
 // A pending proposal nobody decided on lapses after this long.
 export const TTL_DAYS = 14;
@@ -205,7 +206,9 @@ async function readLive(ctx, appId, signal) {
 
 // ---- propose ---------------------------------------------------------------
 
-export async function propose(ctx, args, { signal }) {
+// `restoring`: the fields are a whole saved version, so those that already read this way are
+// left out without a warning each, and a version that matches throughout says so.
+export async function propose(ctx, args, { signal, restoring = false }) {
   const appId = parseAppId(args.app_id);
   const asked = Object.entries(args.fields);
   if (asked.length === 0) throw ToolError.validation('Name at least one field to change in "fields".');
@@ -234,12 +237,16 @@ export async function propose(ctx, args, { signal }) {
     }
     const before = entry.localizations[locale][spec.attr] ?? null;
     if (same(before, value)) {
-      warnings.push(`${spec.label} already reads this way in App Store Connect, so it was left out.`);
+      if (!restoring) warnings.push(`${spec.label} already reads this way in App Store Connect, so it was left out.`);
       continue;
     }
     rows.push({ field, label: spec.label, before, after: value, max: spec.max, goes_live: goesLive(field), where: whereOf(entry, target.level), target });
   }
-  if (rows.length === 0) throw ToolError.validation('Every proposed value is already what App Store Connect holds, so there is nothing to change.');
+  if (rows.length === 0) {
+    throw ToolError.validation(restoring
+      ? 'This version already matches your listing in App Store Connect, so there is nothing to restore.'
+      : 'Every proposed value is already what App Store Connect holds, so there is nothing to change.');
+  }
   warnings.push(...limitWarnings(rows));
 
   const now = ctx.now();
@@ -405,6 +412,21 @@ async function settle(ctx, change, operation, to, record) {
   }
 }
 
+// The listing as it stood just before an applied change joins the listing history, so the
+// change can be compared and measured against it. A failure here never stops the write.
+async function keepBeforeSnapshot(ctx, appId, locale, raw, signal) {
+  const live = liveTexts(raw).get(locale);
+  if (!live) return;
+  try {
+    await ctx.write(({ listings }) => listings.record(appId, locale, live.fields, {
+      versionString: live.versionString, now: ctx.now().toISOString(), source: 'apply', always: true,
+    }), { signal });
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    ctx.log(`could not keep the listing before change of app ${appId}: ${err?.message ?? err}`);
+  }
+}
+
 async function write(ctx, change, operation, rows, skipped, signal) {
   const { locale } = change.record;
   const raw = await readLive(ctx, change.app_id, signal);
@@ -448,6 +470,8 @@ async function write(ctx, change, operation, rows, skipped, signal) {
     record.result = { ...record.result, conflicts, error: `${conflicts.map((c) => c.label).join(', ')} changed in App Store Connect since this was proposed, so Orvane left ${conflicts.length === 1 ? 'it' : 'them'} alone.` };
     return changeView(await amend(ctx, change, operation, record, signal));
   }
+
+  if (operation === 'apply') await keepBeforeSnapshot(ctx, change.app_id, locale, raw, signal);
 
   if (operation === 'apply') {
     record.rows = rows.map((row) => ({ ...row }));

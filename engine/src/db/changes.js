@@ -81,7 +81,10 @@ export class ChangeStore {
     const revision = current.revision + 1;
     this.updateRow.run({ id: current.id, status, revision, updated_at: now, record: JSON.stringify(record), expected: current.revision });
     this.logRow.run(current.id, revision, status, operation, now);
-    return this.get(current.id);
+    const moved = this.get(current.id);
+    // Inside the same transaction: a run waiting on this change follows it.
+    if (status !== current.status) this.onMove?.(moved, now);
+    return moved;
   }
 
   log(id) {

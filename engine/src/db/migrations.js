@@ -235,6 +235,76 @@ export const MIGRATIONS = [
       CREATE INDEX change_write_claims_holder ON change_write_claims (holder);
     `,
   },
+  {
+    // Scheduled tasks and their runs. A run keeps a copy of the definition it
+    // started with, its steps and log as JSON, and the lease of the process
+    // advancing it (the server and the agent's tick share one database).
+    version: 6,
+    up: `
+      CREATE TABLE workflows (
+        id TEXT PRIMARY KEY,
+        seq INTEGER NOT NULL,
+        name TEXT NOT NULL,
+        enabled INTEGER NOT NULL DEFAULT 0,
+        builtin INTEGER NOT NULL DEFAULT 0,
+        definition TEXT NOT NULL,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        next_run_at TEXT,
+        last_event_check_at TEXT
+      );
+      CREATE TABLE workflow_runs (
+        id TEXT PRIMARY KEY,
+        workflow_id TEXT NOT NULL,
+        status TEXT NOT NULL,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        finished_at TEXT,
+        due_at TEXT,
+        change_id TEXT,
+        lease_owner TEXT,
+        lease_until TEXT,
+        record TEXT NOT NULL
+      );
+      CREATE INDEX workflow_runs_workflow ON workflow_runs (workflow_id, created_at);
+      CREATE INDEX workflow_runs_status ON workflow_runs (status, due_at);
+      CREATE INDEX workflow_runs_change ON workflow_runs (change_id);
+    `,
+  },
+  {
+    // One estimate per keyword, storefront and day, shared by every tool.
+    version: 7,
+    up: `
+      CREATE TABLE keyword_estimates (
+        keyword_norm TEXT NOT NULL,
+        country TEXT NOT NULL,
+        day TEXT NOT NULL,
+        data TEXT NOT NULL,
+        computed_at TEXT NOT NULL,
+        PRIMARY KEY (keyword_norm, country, day)
+      );
+    `,
+  },
+  {
+    // Listing history: a user-given name and where each version came from
+    // (a reading, an import, the snapshot before an applied change), and the
+    // daily product-page reports that the impact of a change is measured on.
+    version: 8,
+    up: `
+      ALTER TABLE listing_versions ADD COLUMN name TEXT;
+      ALTER TABLE listing_versions ADD COLUMN source TEXT NOT NULL DEFAULT 'sync';
+      CREATE TABLE product_page_reports (
+        app_id INTEGER NOT NULL,
+        territory TEXT NOT NULL,
+        day TEXT NOT NULL,
+        impressions INTEGER,
+        page_views INTEGER,
+        downloads INTEGER,
+        updated_at TEXT NOT NULL,
+        PRIMARY KEY (app_id, territory, day)
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

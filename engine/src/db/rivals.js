@@ -28,6 +28,7 @@ export class RivalStore {
     this.chartsOfApp = db.prepare(`
       SELECT chart, genre, position, seen_at FROM chart_points WHERE app_id = ? AND country = ? AND seen_at >= ? ORDER BY seen_at, chart, genre`);
     this.pruneCharts = db.prepare('DELETE FROM chart_points WHERE seen_at < ?');
+    this.latestReadings = db.prepare('SELECT country, max(seen_at) AS seen_at FROM chart_points WHERE chart = ? AND genre = ? GROUP BY country');
     this.sighting = db.prepare('SELECT first_seen FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ? AND app_id = ?').pluck();
     this.anySighting = db.prepare('SELECT 1 FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ? LIMIT 1').pluck();
     this.upsertSighting = db.prepare(`
@@ -136,6 +137,18 @@ export class RivalStore {
     for (const row of rows) this.insertChart.run(country, chart, genre, row.app_id, row.position, now);
     this.pruneCharts.run(new Date(Date.parse(now) - 60 * DAY_MS).toISOString());
     return { previous, firstReading: !before };
+  }
+
+  // The latest saved reading of one chart in every storefront that has one:
+  // country -> {seenAt, positions: app id -> place}.
+  latestCharts(chart, genre) {
+    const out = new Map();
+    for (const { country, seen_at: seenAt } of this.latestReadings.all(chart, genre)) {
+      const positions = new Map();
+      for (const row of this.chartAt.all(country, chart, genre, seenAt)) if (!positions.has(row.app_id)) positions.set(row.app_id, row.position);
+      out.set(country, { seenAt, positions });
+    }
+    return out;
   }
 
   chartAppearances(appId, country, since) {

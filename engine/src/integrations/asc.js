@@ -281,8 +281,36 @@ export async function writeLocalization(config, kind, localizationId, attributes
   throw await failureOf(response, 'App Store Connect no longer has this localization.', 'change the listing');
 }
 
-// MARK: releases: the next version, its builds and its review submission.
+// Display types in the order the history prefers them: the largest iPhone
+// sets first, which every current App Store page shows.
+export const SCREENSHOT_TYPES = ['APP_IPHONE_67', 'APP_IPHONE_65', 'APP_IPHONE_61', 'APP_IPHONE_58', 'APP_IPHONE_55', 'APP_IPAD_PRO_3GEN_129', 'APP_IPAD_PRO_129'];
 
+function imageUrl(asset) {
+  const template = asset?.templateUrl;
+  if (typeof template !== 'string' || template === '') return null;
+  const width = Number.isInteger(asset.width) ? asset.width : 392;
+  const height = Number.isInteger(asset.height) ? asset.height : 696;
+  return template.replace('{w}', String(width)).replace('{h}', String(height)).replace('{f}', 'png');
+}
+
+// The screenshot addresses of one version localization, in order, from its
+// preferred screenshot set; an empty list when it has none.
+export async function readScreenshots(config, localizationId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  const options = { signal, fetchImpl, wait, now };
+  const gone = 'App Store Connect no longer has this localization.';
+  const sets = dataList(await getJson(config, `/v1/appStoreVersionLocalizations/${encodeURIComponent(localizationId)}/appScreenshotSets?limit=50`, gone, options));
+  if (sets.length === 0) return [];
+  const rank = (set) => {
+    const at = SCREENSHOT_TYPES.indexOf(set.attributes?.screenshotDisplayType);
+    return at < 0 ? SCREENSHOT_TYPES.length : at;
+  };
+  const chosen = [...sets].sort((a, b) => rank(a) - rank(b))[0];
+  const shots = dataList(await getJson(config, `/v1/appScreenshotSets/${encodeURIComponent(chosen.id)}/appScreenshots?limit=50`, gone, options));
+  return shots.map((shot) => imageUrl(shot.attributes?.imageAsset)).filter(Boolean);
+}
+
+// MARK: releases: the next version, its builds and its review submission.
 
 function requireConnect(config, appId) {
   if (!isConfigured(config.env, 'asc')) throw notConnected(appId);

@@ -2,6 +2,8 @@
 //
 //   search/<CC>/<term>.json   search answer; falls back to search/<CC>/_any.json, then search/_any.json
 //   lookup/<id>.json          lookup answer for one app; lookup/<CC>/<id>.json wins when present
+//   developers/<id>.json      lookup answer for a developer id (the artist, then its
+//                             apps); developers/<CC>/<id>.json wins; none without a file
 //   charts/<CC>/<feed>.json   chart feed; charts/<CC>/<feed>-<genre>.json for a genre
 //   reviews/<CC>/<id>.json    review feed, page 1 only
 //   reviews/<CC>/<id>/<p>.json  review feed page by page; a page without a file
@@ -95,9 +97,19 @@ export class FixtureSource {
       const key = String(Math.trunc(id));
       const n = this.#count(`lookup/${key}`);
       const found = this.#read(['lookup', cc], key, n) ?? this.#read(['lookup'], key, n);
-      if (found && Array.isArray(found.answer.results)) results.push(...found.answer.results);
+      // A recording of a broken answer is served as it stands, as the feed would.
+      if (found && !Array.isArray(found.answer?.results)) return found.answer;
+      if (found) results.push(...found.answer.results);
     }
     return { resultCount: results.length, results };
+  }
+
+  async developer(developerId, country, { signal } = {}) {
+    await this.#pause(signal);
+    const key = String(Math.trunc(developerId));
+    const n = this.#count(`developer/${key}`);
+    const found = this.#read(['developers', country.toUpperCase()], key, n) ?? this.#read(['developers'], key, n);
+    return found ? found.answer : { resultCount: 0, results: [] };
   }
 
   async page(appId, country, { signal } = {}) {

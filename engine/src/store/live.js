@@ -75,6 +75,13 @@ export class LiveSource {
     return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, { signal, country });
   }
 
+  // A developer's apps: the lookup by artist id answers the artist first, then
+  // its software, up to `limit` apps.
+  developer(developerId, country, { signal, limit = 200 } = {}) {
+    const query = new URLSearchParams({ id: String(Math.trunc(developerId)), country: country.toLowerCase(), entity: 'software', limit: String(limit) });
+    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, { signal, country });
+  }
+
   chart(country, { feed = 'topfreeapplications', genre, limit = 100, signal } = {}) {
     if (!CHART_FEEDS.has(feed)) throw ToolError.validation(`There is no chart called "${feed}".`);
     const cc = encodeURIComponent(country.toLowerCase());

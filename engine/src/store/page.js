@@ -11,6 +11,8 @@ const SIMILAR_ID = /similar|customersalsobought|alsobought/i;
 const IAP_TITLE = /in-app purchases/i;
 const MAX_SIMILAR = 60;
 const MAX_IAP = 40;
+const MAX_VERSIONS = 50;
+const VERSION_TITLE = /version history/i;
 
 const ENTITIES = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: ' ' };
 
@@ -66,14 +68,34 @@ function itemApp(item) {
   return app;
 }
 
+// One entry of the page's version history; the page names its members in
+// more than one way over its generations.
+function versionEntry(item) {
+  if (!item || typeof item !== 'object') return null;
+  const version = textOf(item.versionDisplay) ?? textOf(item.versionString) ?? textOf(item.version) ?? textOf(item.title);
+  if (!version) return null;
+  const entry = { version };
+  const date = textOf(item.releaseDate) ?? textOf(item.primaryDate) ?? textOf(item.date);
+  if (date) entry.date = date;
+  const notes = textOf(item.releaseNotes) ?? textOf(item.notes) ?? textOf(item.text);
+  if (notes) entry.notes = notes;
+  return entry;
+}
+
 function fromJson(blocks, ownId) {
   const out = {};
   for (const block of blocks) {
     for (const node of objects(block)) {
+      if (!out.versions && Array.isArray(node.versionHistory)) {
+        out.versions = node.versionHistory.map(versionEntry).filter(Boolean);
+      }
       const title = textOf(node.title) ?? textOf(node.header?.title);
       const items = Array.isArray(node.items) ? node.items : Array.isArray(node.contents) ? node.contents : null;
       if (items && !out.similar && ((title && SIMILAR_TITLE.test(title)) || SIMILAR_ID.test(String(node.id ?? node.shelfId ?? '')))) {
         out.similar = items.map(itemApp).filter((app) => app && app.app_id !== ownId);
+      }
+      if (items && !out.versions && title && VERSION_TITLE.test(title)) {
+        out.versions = items.map(versionEntry).filter(Boolean);
       }
       if (items && !out.iap && title && IAP_TITLE.test(title)) {
         out.iap = items.map((item) => {
@@ -125,7 +147,8 @@ function fromMarkup(html, ownId) {
   return out;
 }
 
-// {subtitle?, iap?: [{name, price}], similar?: [{app_id, name?}]}; a member is
+// {subtitle?, iap?: [{name, price}], similar?: [{app_id, name?}],
+// versions?: [{version, date?, notes?}] newest first}; a member is
 // left out when the page doesn't show it, so "no in-app purchases listed" and
 // "couldn't tell" stay apart only where the page itself tells them apart.
 export function pageData(html, ownId) {
@@ -137,6 +160,7 @@ export function pageData(html, ownId) {
   if (subtitle) out.subtitle = subtitle;
   const iap = json.iap ?? markup.iap;
   if (iap) out.iap = iap.slice(0, MAX_IAP);
+  if (json.versions?.length) out.versions = json.versions.slice(0, MAX_VERSIONS);
   const similar = json.similar?.length ? json.similar : markup.similar;
   if (similar) {
     const seen = new Set();

@@ -74,7 +74,7 @@ function isSoftware(result) {
 
 // One search or lookup result as an app row. Missing values are left out rather
 // than sent as null, because the app's readers treat a present key as final.
-export function appRowFromResult(result, { now = Date.now(), descriptionChars = 0, pageData = false } = {}) {
+export function appRowFromResult(result, { now = Date.now(), descriptionChars = 0, pageData = false, details = false } = {}) {
   const updated = isoDate(result.currentVersionReleaseDate) ?? isoDate(result.releaseDate);
   const updatedAt = updated ? Date.parse(updated) : NaN;
   const price = amount(result.price);
@@ -116,7 +116,31 @@ export function appRowFromResult(result, { now = Date.now(), descriptionChars = 
       ['released', isoDate(result.releaseDate)],
     ]);
   }
+  // What a detail sheet shows of one app, under the names it reads.
+  if (details) {
+    putDefined(row, [
+      ['description', description],
+      ['release_notes', text(result.releaseNotes)],
+      ['screenshots', strings(result.screenshotUrls)],
+      ['content_rating', text(result.trackContentRating) ?? text(result.contentAdvisoryRating)],
+      ['min_os_version', text(result.minimumOsVersion)],
+      ['release_date', isoDate(result.releaseDate)],
+      ['size_bytes', Number.isFinite(bytes) && bytes > 0 ? bytes : undefined],
+    ]);
+  }
   return row;
+}
+
+// The developer of an artist lookup ({"results": [artist, app, app, ...]}):
+// the artist entry when the store sent one, and the software results.
+export function developerOf(answer) {
+  if (!answer || typeof answer !== 'object' || !Array.isArray(answer.results)) throw unreadableAnswer();
+  const artist = answer.results.find((r) => r && typeof r === 'object' && r.wrapperType === 'artist');
+  return {
+    name: text(artist?.artistName),
+    id: Number.isSafeInteger(artist?.artistId) ? artist.artistId : undefined,
+    apps: answer.results.filter((r) => r?.wrapperType !== 'artist' && isSoftware(r)),
+  };
 }
 
 // Search and lookup answers: {"resultCount": n, "results": [...]}.

@@ -5,7 +5,7 @@ import path from 'node:path';
 import { LiveSource } from './live.js';
 import { FixtureSource } from './fixtures.js';
 import { pageData } from './page.js';
-import { appRowFromResult, resultsOf, chartRows, reviewRows, lastReviewPage, hintTerms, MAX_REVIEW_PAGES } from './parse.js';
+import { appRowFromResult, developerOf, isoDate, resultsOf, chartRows, reviewRows, lastReviewPage, hintTerms, MAX_REVIEW_PAGES } from './parse.js';
 
 export function createSource(config) {
   if (config.fixturesDir) {
@@ -24,7 +24,13 @@ export class Store {
   }
 
   async search(term, country, { signal } = {}) {
-    return resultsOf(await this.source.search(term, country, { signal })).map((r) => appRowFromResult(r, { now: this.now() }));
+    // The first release date tells new entrants among the results.
+    return resultsOf(await this.source.search(term, country, { signal })).map((r) => {
+      const row = appRowFromResult(r, { now: this.now() });
+      const released = isoDate(r.releaseDate);
+      if (released) row.release_date = released;
+      return row;
+    });
   }
 
   // The search field's suggestions for `term`, lower-case, in the store's
@@ -35,14 +41,31 @@ export class Store {
   }
 
   // Rows by app id; ids the store doesn't know are simply absent.
-  async lookup(ids, country, { signal, descriptionChars = 0, pageData = false } = {}) {
+  async lookup(ids, country, { signal, descriptionChars = 0, pageData = false, details = false } = {}) {
     const rows = new Map();
     if (ids.length === 0) return rows;
     const answer = await this.source.lookup(ids, country, { signal });
     for (const result of resultsOf(answer)) {
-      rows.set(result.trackId, appRowFromResult(result, { now: this.now(), descriptionChars, pageData }));
+      rows.set(result.trackId, appRowFromResult(result, { now: this.now(), descriptionChars, pageData, details }));
     }
     return rows;
+  }
+
+  // Everything one developer publishes in a storefront: {name, id, apps}, the
+  // apps as rows with their first release date. null when the store knows no
+  // developer by this id there.
+  async developer(developerId, country, { signal } = {}) {
+    const found = developerOf(await this.source.developer(developerId, country, { signal }));
+    const apps = found.apps
+      .filter((result) => result.artistId === undefined || result.artistId === developerId)
+      .map((result) => {
+        const row = appRowFromResult(result, { now: this.now() });
+        const released = isoDate(result.releaseDate);
+        if (released) row.release_date = released;
+        return row;
+      });
+    if (found.name === undefined && apps.length === 0) return null;
+    return { name: found.name ?? apps.find((app) => app.developer)?.developer, id: developerId, apps };
   }
 
   // What the app's web page adds to its row: subtitle, in-app purchases and

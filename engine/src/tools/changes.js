@@ -29,7 +29,8 @@ const WRITES_LIVE_LISTING = { readOnlyHint: false, destructiveHint: true, idempo
 // Listing locales without a region, and the storefront whose store shows them.
 const LOCALE_COUNTRIES = { it: 'IT', ja: 'JP', ko: 'KR', ru: 'RU', sv: 'SE', 'zh-Hans': 'CN', 'zh-Hant': 'TW' };
 
-function countryOf(locale) {
+// The storefront whose store shows a listing locale.
+export function countryOf(locale) {
   if (LOCALE_COUNTRIES[locale]) return LOCALE_COUNTRIES[locale];
   const region = /^[a-z]{2,3}-([A-Z]{2})$/.exec(locale)?.[1];
   return region ?? 'US';

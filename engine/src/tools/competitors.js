@@ -6,6 +6,7 @@ import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { appIdFromText } from '../store/page.js';
 import { STOPWORDS } from '../tracking/discover.js';
+import { askAI } from '../agent.js';
 
 const textSchema = (maxLength) => ({ type: 'string', maxLength });
 const MAX_SEARCH_TERMS = 3;
@@ -74,6 +75,61 @@ export function keywordOverlap(apps, targetId) {
 }
 
 const PROFILE_LIMITS = { summary: 600, core_mechanic: 600, owner_notes: 2000 };
+
+const NO_PROFILE_AI = 'Connect an AI in Settings → AI to write a profile from your listing, or describe your app yourself.';
+
+const PROFILE_SYSTEM = [
+  'You describe an App Store app for a competitor search, from its own listing.',
+  'Answer JSON only: {"summary": "...", "core_mechanic": "...", "search_terms": [...]}.',
+  `"summary": what the app does for its users, one or two plain sentences (at most ${600} characters).`,
+  '"core_mechanic": the one thing people use it for, a short phrase.',
+  '"search_terms": 3 to 8 searches people type to find apps like it, lower case, 2 to 60 characters each, never the app\'s own name.',
+].join(' ');
+
+const PROFILE_SCHEMA = {
+  type: 'object',
+  properties: {
+    summary: { type: 'string' },
+    core_mechanic: { type: 'string' },
+    search_terms: { type: 'array', items: { type: 'string' }, maxItems: 8 },
+  },
+  required: ['summary', 'search_terms'],
+};
+
+const cut = (text, limit) => (typeof text === 'string' ? [...text.trim()].slice(0, limit).join('') : '');
+
+// A profile written by the user's AI from the listing as the store shows it
+// now. What only the owner says (owner notes, apps that are not competitors)
+// is kept; the profile is the AI's, not the owner's, until they save it.
+async function rewriteProfile(ctx, id, country, signal) {
+  const row = (await ctx.store.lookup([id], country, { signal, descriptionChars: 4000 })).get(id);
+  if (!row) throw new ToolError('APP_NOT_FOUND', `The App Store has no app ${id} in the ${country} storefront.`);
+  const page = await pageOf(ctx, id, country, signal);
+  const listing = [
+    `Name: ${row.name ?? ''}`,
+    page.subtitle ? `Subtitle: ${page.subtitle}` : null,
+    row.category ? `Category: ${row.category}` : null,
+    `Description:\n${row.description ?? ''}`,
+  ].filter(Boolean).join('\n');
+  const answer = await askAI(ctx, { system: PROFILE_SYSTEM, prompt: listing, schema: PROFILE_SCHEMA, purpose: 'write a profile from your listing' }, signal);
+  if (!answer) return null;
+  const terms = (Array.isArray(answer.search_terms) ? answer.search_terms : [])
+    .filter((term) => typeof term === 'string')
+    .map((term) => cut(term, 60).toLowerCase())
+    .filter((term) => [...term].length >= 2);
+  const written = {
+    summary: cut(answer.summary, PROFILE_LIMITS.summary),
+    core_mechanic: cut(answer.core_mechanic, PROFILE_LIMITS.core_mechanic),
+    search_terms: [...new Set(terms)].slice(0, 8),
+  };
+  if (written.summary === '') throw new ToolError('SERVICE_UNAVAILABLE', "Your AI connection couldn't write a profile from your listing: its answer had no summary.");
+  const now = ctx.now().toISOString();
+  return ctx.write(({ profiles }) => {
+    const before = profiles.read(id)?.profile ?? {};
+    profiles.save(id, { ...written, not_competitors: before.not_competitors ?? [], owner_notes: before.owner_notes ?? '' }, false, now);
+    return profiles.read(id);
+  }, { signal });
+}
 
 function profileView(stored) {
   if (!stored) return { confirmed_by_owner: false };
@@ -223,17 +279,20 @@ export function register(registry) {
     description: 'What your app does, in your words: summary, core mechanic, search terms and apps that are not competitors. Suggestions use it.',
     annotations: READS_RECORDS,
     inputSchema: {
-      properties: { app_id: appIdSchema, country: countrySchema, refresh: { type: 'boolean', description: 'Ask for a fresh profile; without a stored one the answer says how to write it.' } },
+      properties: { app_id: appIdSchema, country: countrySchema, refresh: { type: 'boolean', description: "Read the listing again and have the user's AI write the profile from it (replacing the summary, mechanic and search terms)." } },
       required: ['app_id'],
     },
     async handler(args, { ctx, signal }) {
       const id = parseAppId(args.app_id);
-      const stored = await ctx.read(({ profiles }) => profiles.read(id), { signal });
-      const view = profileView(stored);
-      // Writing a profile from the listing needs an AI provider, which this
-      // engine doesn't call: a refresh answers what is stored.
-      if (args.refresh === true && !stored) view.note = 'No profile yet. Describe your app to steer suggestions.';
-      return view;
+      if (args.refresh === true) {
+        const written = await rewriteProfile(ctx, id, parseCountry(args.country), signal);
+        if (written) return profileView(written);
+        // Without an AI connection the stored profile stays, with a word on how to get one.
+        const view = profileView(await ctx.read(({ profiles }) => profiles.read(id), { signal }));
+        view.note = NO_PROFILE_AI;
+        return view;
+      }
+      return profileView(await ctx.read(({ profiles }) => profiles.read(id), { signal }));
     },
   });
 

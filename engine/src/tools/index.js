@@ -5,13 +5,16 @@ import * as reviews from './reviews.js';
 import * as tracking from './tracking.js';
 import * as workflows from './workflows.js';
 import * as listing from './listing.js';
+import * as listingHistory from './listing-history.js';
 import * as keywords from './keywords.js';
 import * as competitors from './competitors.js';
 import * as rivals from './rivals.js';
 import * as changes from './changes.js';
+import * as research from './research.js';
+import * as opportunities from './opportunities.js';
 import * as release from './release.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, keywords, competitors, rivals, changes, release, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, release, research, opportunities, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();

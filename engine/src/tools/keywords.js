@@ -4,8 +4,8 @@ import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, READS_STORE }
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError, toToolError } from '../errors.js';
 import { normalizeKeyword } from '../db/watchlist.js';
-import { runBulkAnalysis } from '../tracking/bulk.js';
-import { analyze } from '../tracking/analysis.js';
+import { runBulkAnalysis, BULK_ORDERS } from '../tracking/bulk.js';
+import { analyze, noteSuggestions } from '../tracking/analysis.js';
 import { discoverCompetitorKeywords } from '../tracking/discover.js';
 import { difficultyLabel, demandLabel } from '../estimates.js';
 
@@ -99,16 +99,8 @@ export function register(registry) {
       if (lists.length === 0) throw firstFailure;
 
       // The best place each term had is kept for the volume estimates.
-      const best = new Map();
-      for (const { seed, terms } of lists) {
-        terms.forEach((term, i) => {
-          if (!best.has(term) || best.get(term).rank > i + 1) best.set(term, { rank: i + 1, seed });
-        });
-      }
       const now = ctx.now().toISOString();
-      await ctx.write(({ hints }) => {
-        for (const [term, { rank, seed }] of best) hints.note(term, country, rank, seed, now);
-      }, { signal });
+      await ctx.write(({ hints }) => noteSuggestions(hints, lists, country, now), { signal });
 
       const result = { country, seeds, suggestions: interleave(lists, seeds, args.limit ?? 20) };
       if (failed.length > 0) result.failed_seeds = failed;
@@ -169,7 +161,10 @@ export function register(registry) {
       properties: {
         keywords: { type: 'array', items: keywordSchema, maxItems: MAX_BATCH_KEYWORDS, description: 'Keywords to analyse, in the order the rows come back.' },
         country: countrySchema,
-        top_n: { type: 'integer', minimum: 1, maximum: 50, description: 'Top results each estimate looks at (default 10).' },
+        top_n: { type: 'integer', minimum: 1, maximum: 50, description: 'Top results each row is read from (default 10); the estimates are the same at any depth.' },
+        sort_by: { type: 'string', enum: BULK_ORDERS, description: 'Row order: as asked ("input", the default), best "opportunity" or "volume" first, or easiest "difficulty" first.' },
+        check_autocomplete: { type: 'boolean', description: "Add each keyword's place among the search field's suggestions (read again from the store)." },
+        include_chart_presence: { type: 'boolean', description: "Add how many of each keyword's top results are in the storefront's top free or paid chart." },
         batch_id: batchIdSchema,
       },
       required: ['keywords'],
@@ -180,6 +175,9 @@ export function register(registry) {
         keywords: args.keywords,
         country,
         topN: args.top_n ?? 10,
+        sortBy: args.sort_by ?? 'input',
+        checkAutocomplete: args.check_autocomplete === true,
+        chartPresence: args.include_chart_presence === true,
         signal: combined,
         cancelSignal,
         report: progress,

@@ -1,5 +1,5 @@
 // The user's own listing from App Store Connect, and the changes the engine saw in it.
-import { appIdSchema, countrySchema, MAX_LIST_ITEMS, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { knownSubtitles, titleWords } from './competitors.js';
@@ -36,26 +36,6 @@ export function register(registry) {
         ctx.log(`could not record the listing of app ${appId}: ${err?.message ?? err}`);
       }
       return { ...listingView(raw, { locale: args.locale, publicName }), recorded };
-    },
-  });
-
-  registry.define({
-    name: 'list_listing_versions',
-    title: 'Listing history',
-    description: "Changes seen in your app's live listing, newest first: when, in which locale, and which fields. The first reading of a locale is its \"before\" entry.",
-    annotations: READS_RECORDS,
-    inputSchema: {
-      properties: {
-        app_id: appIdSchema,
-        locale: localeSchema,
-        limit: { type: 'integer', minimum: 1, maximum: MAX_LIST_ITEMS, description: 'Most recent entries to return (default 100).' },
-      },
-      required: ['app_id'],
-    },
-    async handler(args, { ctx, signal }) {
-      const appId = parseAppId(args.app_id);
-      const versions = await ctx.read(({ listings }) => listings.recent(appId, { locale: args.locale?.trim() || null, limit: args.limit ?? 100 }), { signal });
-      return { app_id: appId, versions };
     },
   });
 

@@ -36,6 +36,26 @@ async function ownSubtitle(ctx, appId, country, signal) {
   return undefined;
 }
 
+// How the app earns, from its price and the in-app purchases its page lists.
+// `iap` is undefined when the page wasn't read: then only the price speaks.
+export function monetizationOf(app, iap) {
+  const paid = typeof app.price === 'number' && app.price > 0;
+  const sells = Array.isArray(iap) && iap.length > 0;
+  const out = { model: paid ? (sells ? 'paid_with_in_app_purchases' : 'paid') : (sells ? 'freemium' : 'free') };
+  if (Array.isArray(iap)) out.in_app_purchases = iap.map(({ name, price }) => ({ name, price }));
+  return out;
+}
+
+// Newest first. Without the page's history the current version is all there is.
+export function versionHistoryOf(app, versions) {
+  if (Array.isArray(versions) && versions.length > 0) return versions;
+  if (!app.version) return [];
+  const entry = { version: app.version };
+  if (app.last_updated) entry.date = app.last_updated;
+  if (app.release_notes) entry.notes = app.release_notes;
+  return [entry];
+}
+
 export function register(registry) {
   registry.define({
     name: 'get_app_details',
@@ -53,16 +73,20 @@ export function register(registry) {
     async handler(args, { ctx, signal }) {
       const id = parseAppId(args.app, 'app');
       const country = parseCountry(args.country);
-      const rows = await ctx.store.lookup([id], country, { signal, pageData: args.include_page_data === true });
+      // The detail sheet sends no flag and wants the page's extras; callers
+      // that only need rows say false.
+      const withPage = args.include_page_data !== false;
+      const rows = await ctx.store.lookup([id], country, { signal, pageData: args.include_page_data === true, details: true });
       const app = rows.get(id);
       if (!app) throw ToolError.appNotFound(id, country);
       await rememberApps(ctx, [app], country, signal);
       const subtitle = await ownSubtitle(ctx, id, country, signal);
       if (subtitle) app.subtitle = subtitle;
-      if (args.include_page_data === true) {
+      let page = null;
+      if (withPage) {
         // The web page adds what the feeds lack; the lookup stands without it.
         try {
-          const page = await ctx.store.page(id, country, { signal });
+          page = await ctx.store.page(id, country, { signal });
           if (!app.subtitle && page.subtitle) app.subtitle = page.subtitle;
           if (page.iap) app.in_app_purchases = page.iap;
           if (page.similar) app.similar_app_ids = page.similar.map((other) => other.app_id);
@@ -75,7 +99,7 @@ export function register(registry) {
         const recorded = (await knownSubtitles(ctx, [id], country, signal)).get(id);
         if (recorded) app.subtitle = recorded;
       }
-      return { app, country };
+      return { app, country, monetization: monetizationOf(app, page?.iap), version_history: versionHistoryOf(app, page?.versions) };
     },
   });
 

@@ -53,7 +53,7 @@ export function listingView(raw, { locale: asked, publicName } = {}) {
   return view;
 }
 
-function liveEntry(list) {
+export function liveEntry(list) {
   return list.find((entry) => LIVE_STATES.has(entry.state)) ?? list.find((entry) => !EDITABLE_STATES.has(entry.state)) ?? list[0] ?? null;
 }
 

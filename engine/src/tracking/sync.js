@@ -7,6 +7,7 @@ import { inBackground } from '../store/limiter.js';
 import { normalizeKeyword } from '../db/watchlist.js';
 import { snapshotValues, changeRecords, assessCandidate, KEYWORD_TOP, CHART_CLIMB, DEFAULT_ALERT_THRESHOLD, THRESHOLD_KEY } from './rivals.js';
 import { genreIdOf } from '../store/genres.js';
+import { CHART_FEEDS, OVERALL } from '../store/charts.js';
 
 const LOOKUP_CHUNK = 50;
 // Once the store refuses or can't be reached, the remaining items fail at once
@@ -85,6 +86,7 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
     return places.get(cc);
   };
   const tops = new Map();
+  const chartsRead = new Set();
   const cancelled = () => cancelSignal?.aborted || signal?.aborted;
 
   progress.step(0, `Checking ${keywords.length} keyword${keywords.length === 1 ? '' : 's'} and ${watchedApps.length} app${watchedApps.length === 1 ? '' : 's'}…`, true);
@@ -198,7 +200,7 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
     if (cancelled()) break;
     if (!stopped) {
       try {
-        const found = await discoverCandidates(ctx, { ...context, tops: tops.get(`${context.ownAppId}|${context.country}`) ?? [], watchedIn, signal });
+        const found = await discoverCandidates(ctx, { ...context, tops: tops.get(`${context.ownAppId}|${context.country}`) ?? [], watchedIn, chartsRead, signal });
         result.charts.checked += found.chartsChecked;
         result.events.push(...found.events);
       } catch (err) {
@@ -210,6 +212,33 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
     }
     done += 1;
     progress.step(done, `Looked for new competitors in ${context.country}`);
+  }
+
+  // The whole store's charts in every storefront the sync covers, saved as
+  // readings for the chart places by country. A chart read above for new
+  // competitors is not read twice.
+  const storefronts = new Set([...keywords.map((k) => k.country), ...watchedApps.map((a) => a.country), ...[...contexts.values()].map((c) => c.country)]);
+  for (const cc of storefronts) {
+    for (const [chart, feed] of Object.entries(CHART_FEEDS)) {
+      await yieldToEventLoop();
+      if (cancelled() || stopped) break;
+      if (chartsRead.has(`${cc}|${chart}|${OVERALL}`)) continue;
+      try {
+        const rows = await ctx.store.chart(cc, { feed, signal });
+        if (rows.length > 0) {
+          const now = ctx.now().toISOString();
+          await ctx.write(({ rivals }) => rivals.recordChart(cc, chart, OVERALL, rows, now), { signal });
+        }
+        result.charts.checked += 1;
+      } catch (err) {
+        if (cancelled()) break;
+        const failure = toToolError(err);
+        // A chart the storefront doesn't have is no failure.
+        if (failure.code === 'RESOURCE_NOT_FOUND') continue;
+        if (STOPPING_CODES.has(failure.code)) stopped = failure;
+        ctx.log(`could not read the ${chart} chart of ${cc}: ${failure.message}`);
+      }
+    }
   }
 
   if (signal?.aborted && !cancelSignal?.aborted) throw signal.reason ?? ToolError.cancelled('The sync');
@@ -241,7 +270,7 @@ function appLabel(appId, name) {
 // results of its tracked keywords, newly on its page's similar-apps list,
 // entering or climbing its category's chart, or released lately there. The
 // first reading of each source only sets what later readings compare with.
-async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, signal }) {
+async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, chartsRead, signal }) {
   const seen = new Map();
   const note = (appId) => {
     if (!seen.has(appId)) seen.set(appId, { keywords: [] });
@@ -280,7 +309,8 @@ async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, sig
       const baseline = !rivals.sourceSeen(ownAppId, country, 'similar');
       for (const app of page.similar) if (rivals.sight(ownAppId, country, 'similar', app.app_id, now) && !baseline) similarNew.add(app.app_id);
     }
-    const chart = chartRows.length > 0 ? rivals.recordChart(country, 'top_free', genre ?? 0, chartRows, now) : null;
+    const chart = chartRows.length > 0 ? rivals.recordChart(country, 'top_free', genre ?? OVERALL, chartRows, now) : null;
+    if (chart) chartsRead.add(`${country}|top_free|${genre ?? OVERALL}`);
     return { entered, similarNew, chart };
   }, { signal });
 

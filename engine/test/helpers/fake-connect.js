@@ -1,7 +1,8 @@
 // A local stand-in for App Store Connect: it checks the token's signature and
 // times as Apple does and answers in Apple's own shapes, errors included.
 //
-// Besides GET /v1/apps/{id} it serves the listing reads, in Apple's JSON:API
+// Besides GET /v1/apps (the account's apps) and GET /v1/apps/{id} it serves the
+// listing reads, in Apple's JSON:API
 // shapes (data, attributes, relationships, links):
 //   GET /v1/apps/{id}/appInfos
 //   GET /v1/appInfos/{infoId}/appInfoLocalizations
@@ -167,6 +168,8 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     }
     let m = /^\/v1\/apps\/([^/?]+)\/(appInfos|appStoreVersions)$/.exec(path);
     if (m) return { appId: m[1], kind: m[2] };
+    const shots = screenshotRoute(path);
+    if (shots) return shots;
     m = /^\/v1\/(appInfos|appStoreVersions)\/([^/?]+)\/(appInfoLocalizations|appStoreVersionLocalizations)$/.exec(path);
     if (!m) return null;
     for (const [appId, listing] of current) {
@@ -177,7 +180,43 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     return { appId: '', kind: m[3], missing: m[2] };
   }
 
+  // ---- Listing history: screenshot sets of version localizations ----------
+  // A version may carry `screenshots: { "en-US": ["<url>", ...] }`; each
+  // localization then has one APP_IPHONE_67 set "{localizationId}-set" whose
+  // screenshots have template addresses that fill in to those urls.
+  function screenshotRoute(path) {
+    let m = /^\/v1\/appStoreVersionLocalizations\/([^/?]+)\/appScreenshotSets$/.exec(path);
+    if (m) {
+      const owner = localizationOwner('appStoreVersionLocalizations', m[1]);
+      return owner ? { appId: owner.appId, kind: 'appScreenshotSets', owner } : { appId: '', kind: 'appScreenshotSets', missing: m[1] };
+    }
+    m = /^\/v1\/appScreenshotSets\/([^/?]+)-set\/appScreenshots$/.exec(path);
+    if (m) {
+      const owner = localizationOwner('appStoreVersionLocalizations', m[1]);
+      return owner ? { appId: owner.appId, kind: 'appScreenshots', owner } : { appId: '', kind: 'appScreenshots', missing: m[1] };
+    }
+    return null;
+  }
+
+  function screenshotAnswer(route, url) {
+    const { entry, locale } = route.owner;
+    const localizationId = `${entry.id}-${locale}`;
+    const urls = entry.screenshots?.[locale] ?? [];
+    if (route.kind === 'appScreenshotSets') {
+      const sets = urls.length === 0 ? [] : [resource('appScreenshotSets', `${localizationId}-set`, { screenshotDisplayType: 'APP_IPHONE_67' },
+        { appScreenshots: { links: { related: `${base}/v1/appScreenshotSets/${localizationId}-set/appScreenshots` } } }, base)];
+      return page(sets, base, url);
+    }
+    // A url "…/name.png" is served as the template "…/name/{w}x{h}bb.{f}" of a 1290x2796 image,
+    // which fills in to "…/name/1290x2796bb.png".
+    return page(urls.map((shot, i) => resource('appScreenshots', `${localizationId}-shot-${i + 1}`, {
+      fileName: `shot-${i + 1}.png`,
+      imageAsset: { templateUrl: shot.replace(/\.png$/, '/{w}x{h}bb.{f}'), width: 1290, height: 2796 },
+    }, null, base)), base, url);
+  }
+
   function listingAnswer(route, url) {
+    if (route.kind === 'appScreenshotSets' || route.kind === 'appScreenshots') return screenshotAnswer(route, url);
     const listing = current.get(route.appId);
     if (route.kind === 'appInfos') {
       return page((listing.appInfos ?? []).map((info) => resource('appInfos', info.id, { appStoreState: info.state, state: info.state },
@@ -302,6 +341,21 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     res.setHeader('content-type', 'application/json');
     if (req.method !== 'GET' && !(req.method === 'PATCH' && route?.kind === 'write')) {
       res.writeHead(405).end(JSON.stringify({ errors: [{ id: randomUUID(), status: '405', code: 'METHOD_NOT_ALLOWED', title: 'The request method is not allowed.', detail: `${req.method} is not allowed on ${path}` }] }));
+      return;
+    }
+    // The account's apps, as the list endpoint pages them (one page here).
+    if (path === '/v1/apps' && req.method === 'GET' && answer !== 'unauthorized') {
+      const ids = [...current.keys()];
+      res.end(JSON.stringify({
+        data: ids.map((appId) => ({
+          type: 'apps',
+          id: appId,
+          attributes: { name: current.get(appId)?.name ?? APPS[appId] ?? `App ${appId}`, bundleId: current.get(appId)?.bundleId ?? `com.example.app${appId}` },
+          links: { self: `${base}/v1/apps/${appId}` },
+        })),
+        links: { self: `${base}${req.url}` },
+        meta: { paging: { total: ids.length, limit: 100 } },
+      }));
       return;
     }
     if (answer === 'ok' && route?.kind === 'write') {

@@ -1,0 +1,410 @@
+#include "Listing/ListingHistoryStore.h"
+
+#include "EngineAPI/ChangesAPI.h"
+#include "Errors/UserFacingError.h"
+#include "Rules/CSV.h"
+#include "State/AppState.h"
+#include "Storage/UserDefaults.h"
+
+#include <algorithm>
+
+namespace Orvane {
+
+namespace {
+
+// The listing locale each storefront's page shows; any other storefront gets "en-GB".
+const std::map<QString, QString> &storefrontLocales()
+{
+    static const std::map<QString, QString> table{
+        {"US", "en-US"}, {"GB", "en-GB"}, {"CA", "en-CA"}, {"AU", "en-AU"}, {"DE", "de-DE"}, {"FR", "fr-FR"},
+        {"ES", "es-ES"}, {"IT", "it"},    {"NL", "nl-NL"}, {"SE", "sv"},    {"JP", "ja"},    {"KR", "ko"},
+        {"CN", "zh-Hans"}, {"TW", "zh-Hant"}, {"BR", "pt-BR"}, {"MX", "es-MX"}, {"PT", "pt-PT"}, {"RU", "ru"},
+        {"SA", "ar-SA"}, {"IN", "en-GB"}, {"ID", "id"},    {"TH", "th"},    {"TR", "tr"},    {"PL", "pl"},
+        {"NO", "no"},    {"FI", "fi"},    {"NZ", "en-AU"}, {"IL", "he"},    {"VN", "vi"},
+    };
+    return table;
+}
+
+// The preferences live in the application's standard settings and are only read here.
+QString preference(const AppState *state, const char *key)
+{
+    if (!state)
+        return {};
+    const AppState *root = state->owner() ? state->owner() : state;
+    const std::shared_ptr<UserDefaults> &defaults = root->defaults();
+    if (!defaults)
+        return {};
+    const std::optional<JSONValue> value = defaults->value(QString::fromLatin1(key));
+    return value ? value->string().value_or(QString()) : QString();
+}
+
+} // namespace
+
+ListingHistoryStore::ListingHistoryStore(AppState *state, std::int64_t appID,
+                                         std::optional<ListingDraftSink> draftSink, QObject *parent)
+    : QObject(parent), m_state(state), m_appID(appID), m_draftSink(std::move(draftSink))
+{
+    if (!state)
+        return;
+    m_lastStorefront = state->navigation().storefront();
+    connect(state, &AppState::changed, this, [this](AppState::Changes what) {
+        if ((what & AppState::Change::Storefront) && m_state &&
+            m_state->navigation().storefront() != m_lastStorefront) {
+            m_lastStorefront = m_state->navigation().storefront();
+            m_impactStorefront = m_lastStorefront;
+            m_notifier.notify();
+        }
+        if (what & (AppState::Change::Sync | AppState::Change::Connections))
+            refresh();
+        if (what & AppState::Change::Sync)
+            m_notifier.notify();
+    });
+}
+
+EngineCaller ListingHistoryStore::engine() const
+{
+    return m_state ? m_state->gateway().engineCaller() : EngineCaller();
+}
+
+bool ListingHistoryStore::busy() const
+{
+    return m_importing || (m_state && m_state->sync().syncing());
+}
+
+bool ListingHistoryStore::canImport() const
+{
+    return m_state && m_state->connections().ascConnected() == true;
+}
+
+ListingHistoryStore::Key ListingHistoryStore::loadKey() const
+{
+    if (!m_state)
+        return {m_appID, 0, 0};
+    const auto &sync = m_state->sync().lastSync();
+    return {m_appID, sync ? sync->date.toSecsSinceEpoch() : 0, m_state->connections().ascRevision()};
+}
+
+void ListingHistoryStore::refresh()
+{
+    if (!m_state || m_loader.key() == loadKey())
+        return;
+    beginLoad();
+}
+
+QCoro::Task<> ListingHistoryStore::load()
+{
+    const Completion<> loaded = beginLoad();
+    co_await loaded;
+}
+
+Completion<> ListingHistoryStore::beginLoad()
+{
+    EngineCaller caller = engine();
+    const ListingHistoryAPI::VersionsRequest request{m_appID, 300};
+    return m_loader.run(
+        loadKey(),
+        [caller, request](Key, CancellationToken token) -> QCoro::Task<QList<Version>> {
+            QCoro::Task<QList<Version>> listing = ListingHistoryAPI::listVersions(caller, request, token);
+            co_return co_await std::move(listing);
+        },
+        [this](QList<Version> versions) {
+            m_versions = std::move(versions);
+            // Only ids the list still holds stay chosen.
+            m_selected.removeIf([this](std::int64_t id) {
+                return std::none_of(m_versions.begin(), m_versions.end(),
+                                    [id](const Version &v) { return v.id == id; });
+            });
+            if (m_state && m_state->isDemo()) {
+                m_selected.clear();
+                for (qsizetype i = 0; i < m_versions.size() && i < 2; ++i)
+                    m_selected.append(m_versions[i].id);
+            }
+            startDiff();
+        });
+}
+
+void ListingHistoryStore::toggle(std::int64_t id)
+{
+    if (m_selected.contains(id)) {
+        m_selected.removeAll(id);
+    } else {
+        m_selected.append(id);
+        if (m_selected.size() > 2)
+            m_selected.removeFirst();
+    }
+    startDiff();
+}
+
+void ListingHistoryStore::startDiff()
+{
+    m_diff.reset();
+    m_notifier.notify();
+    if (m_selected.size() != 2) {
+        m_diffs.cancel();
+        return;
+    }
+    const Pair pair{std::min(m_selected[0], m_selected[1]), std::max(m_selected[0], m_selected[1])};
+    EngineCaller caller = engine();
+    // A newer selection cancels the comparison in flight, so a late answer never shows.
+    m_diffs.run(
+        pair,
+        [caller](Pair pair, CancellationToken token) -> QCoro::Task<std::optional<ListingHistoryAPI::VersionDiff>> {
+            const ListingHistoryAPI::DiffRequest request{pair.from, pair.to};
+            QCoro::Task<std::optional<ListingHistoryAPI::VersionDiff>> comparing =
+                ListingHistoryAPI::diffVersions(caller, request, token);
+            co_return co_await std::move(comparing);
+        },
+        [this](std::optional<ListingHistoryAPI::VersionDiff> diff) {
+            m_diff = std::move(diff);
+            m_notifier.notify();
+        },
+        [this](std::exception_ptr failure) { m_loader.report(failure); });
+}
+
+QCoro::Task<> ListingHistoryStore::importNow()
+{
+    QPointer<ListingHistoryStore> self(this);
+    m_importing = true;
+    m_loader.clearError();
+    m_notifier.notify();
+    try {
+        const ListingHistoryAPI::ImportRequest request{m_appID};
+        QCoro::Task<> importing = ListingHistoryAPI::importVersions(engine(), request);
+        co_await std::move(importing);
+        if (!self)
+            co_return;
+        QCoro::Task<> reloading = load();
+        co_await std::move(reloading);
+    } catch (...) {
+        if (self)
+            m_loader.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_importing = false;
+    m_notifier.notify();
+}
+
+QCoro::Task<> ListingHistoryStore::rename(std::int64_t id, QString name)
+{
+    QPointer<ListingHistoryStore> self(this);
+    try {
+        const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
+        QCoro::Task<> naming = ListingHistoryAPI::nameVersion(engine(), request);
+        co_await std::move(naming);
+        if (!self)
+            co_return;
+        QCoro::Task<> reloading = load();
+        co_await std::move(reloading);
+    } catch (...) {
+        if (self)
+            m_loader.report(std::current_exception());
+    }
+}
+
+QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
+{
+    QPointer<ListingHistoryStore> self(this);
+    m_restoring = id;
+    m_exported.reset();
+    m_loader.clearError();
+    m_notifier.notify();
+    EngineCaller caller = engine();
+    try {
+        const ListingHistoryAPI::RestoreRequest request{id};
+        QCoro::Task<ListingHistoryAPI::Restore> restoring = ListingHistoryAPI::restoreVersion(caller, request);
+        ListingHistoryAPI::Restore answer = co_await std::move(restoring);
+        if (!self)
+            co_return;
+        m_restoreNotes = answer.notes;
+        if (!answer.staged) {
+            m_exported = std::move(answer.manual);
+        } else if (!m_draftSink) {
+            m_staged = answer.staged;
+            m_lastStatus = answer.staged->status;
+        } else {
+            // The editor takes the values as its draft; the proposal itself is not wanted.
+            const StagedChange change = *answer.staged;
+            std::map<QString, QString> fields;
+            for (const StagedChange::Row &row : change.rows)
+                fields.insert_or_assign(row.field, row.after.value_or(QString()));
+            const QString locale = change.locale.value_or(QStringLiteral("en-US"));
+            ListingDraftSink sink = *m_draftSink;
+            QCoro::Task<> handing = sink.receive(locale, fields);
+            co_await std::move(handing);
+            if (!self)
+                co_return;
+            try {
+                const ChangesAPI::ChangeRequest discard{change.id};
+                QCoro::Task<std::optional<StagedChange>> discarding = ChangesAPI::discardChange(caller, discard);
+                co_await std::move(discarding);
+                if (self && m_undiscarded && m_undiscarded->id == change.id)
+                    m_undiscarded.reset();
+            } catch (...) {
+                if (!self)
+                    co_return;
+                m_undiscarded = change;
+                m_loader.report(std::current_exception());
+            }
+        }
+    } catch (...) {
+        if (self)
+            m_loader.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_restoring.reset();
+    m_notifier.notify();
+}
+
+void ListingHistoryStore::closeExport()
+{
+    if (!m_exported)
+        return;
+    m_exported.reset();
+    m_notifier.notify();
+}
+
+void ListingHistoryStore::noteStagedStatus(const QString &id, const QString &status)
+{
+    // Settled at last: nothing is left pending behind the user's back.
+    if (m_undiscarded && m_undiscarded->id == id &&
+        (status == QLatin1String("discarded") || status == QLatin1String("expired"))) {
+        m_undiscarded.reset();
+        m_notifier.notify();
+    }
+    if (!m_staged || m_staged->id != id || m_lastStatus == status)
+        return;
+    m_lastStatus = status;
+    if ((status == QLatin1String("applied") || status == QLatin1String("reverted")) && m_state)
+        m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);
+}
+
+QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versionID, std::optional<QString> date,
+                                              std::optional<QString> locale, QString storefront, int days)
+{
+    QPointer<ListingHistoryStore> self(this);
+    const std::uint64_t order = ++m_impactRequests;
+    ++m_impactRunning;
+    m_notifier.notify();
+    ListingHistoryAPI::ImpactRequest request{m_appID, days, storefront, versionID, std::nullopt, std::nullopt};
+    if (date && locale) {
+        request.date = date;
+        request.locale = locale;
+    }
+    try {
+        QCoro::Task<Impact> measuring = ListingHistoryAPI::listingImpact(engine(), request);
+        Impact impact = co_await std::move(measuring);
+        if (!self)
+            co_return;
+        merge(m_impacts, std::move(impact), order);
+    } catch (...) {
+        if (self)
+            m_loader.report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    --m_impactRunning;
+    m_notifier.notify();
+}
+
+void ListingHistoryStore::merge(QList<ImpactEntry> &entries, Impact impact, std::uint64_t request)
+{
+    const auto same = [&impact](const Impact &other) {
+        if (impact.changeID)
+            return other.changeID == impact.changeID;
+        if (!impact.eventDate)
+            return false;
+        return other.changeIsNull && other.eventDate == impact.eventDate && other.locale == impact.locale;
+    };
+    // Answers arrive in any order: one for a request older than the entry it matches is stale.
+    for (const ImpactEntry &entry : entries)
+        if (same(entry.impact) && entry.request > request)
+            return;
+    entries.removeIf([&](const ImpactEntry &entry) { return same(entry.impact); });
+    entries.append({std::move(impact), request});
+}
+
+QList<ListingHistoryStore::Impact> ListingHistoryStore::impacts() const
+{
+    QList<Impact> list;
+    for (const ImpactEntry &entry : m_impacts)
+        list.append(entry.impact);
+    return list;
+}
+
+void ListingHistoryStore::setImpactStorefront(QString storefront)
+{
+    if (storefront == m_impactStorefront)
+        return;
+    m_impactStorefront = std::move(storefront);
+    m_notifier.notify();
+}
+
+void ListingHistoryStore::setImpactDays(int days)
+{
+    if (days == m_impactDays)
+        return;
+    m_impactDays = days;
+    m_notifier.notify();
+}
+
+QString ListingHistoryStore::impactStorefront() const
+{
+    if (!m_impactStorefront.isEmpty())
+        return m_impactStorefront;
+    const QString preferred = preference(m_state, "listingHistoryPrefStorefront");
+    if (!preferred.isEmpty())
+        return preferred;
+    return m_state ? m_state->navigation().storefront() : QStringLiteral("US");
+}
+
+QString ListingHistoryStore::localeForStorefront(const QString &storefront)
+{
+    const auto found = storefrontLocales().find(storefront);
+    return found == storefrontLocales().end() ? QStringLiteral("en-GB") : found->second;
+}
+
+QString ListingHistoryStore::defaultImpactLocale() const
+{
+    const QString preferred = preference(m_state, "listingHistoryPrefLocale");
+    if (!preferred.isEmpty())
+        return preferred;
+    return localeForStorefront(m_state ? m_state->navigation().storefront() : QString());
+}
+
+QString ListingHistoryStore::impactFileName() const
+{
+    return QStringLiteral("product-page-impact-%1.csv").arg(m_appID);
+}
+
+QString ListingHistoryStore::impactCSV(const QList<Impact> &impacts)
+{
+    const QStringList header{
+        "app_id", "locale", "storefront", "report_territory", "change_date", "period_days", "before_start",
+        "before_end", "after_start", "after_end", "before_days_with_both_reports", "after_days_with_both_reports",
+        "requested_days_each", "before_impressions", "after_impressions", "impressions_delta",
+        "before_product_page_views", "after_product_page_views", "product_page_views_delta",
+        "before_total_downloads", "after_total_downloads", "total_downloads_delta",
+        "before_downloads_per_page_view_pct", "after_downloads_per_page_view_pct", "ratio_delta_percentage_points",
+        "status", "data_source", "history_missing", "overlapping_changes", "explanation", "ratio_definition"};
+    const auto cell = [](const std::optional<QString> &text) { return text.value_or(QString()); };
+    std::vector<QStringList> rows;
+    for (const Impact &i : impacts) {
+        rows.push_back({cell(i.appID), cell(i.locale), cell(i.storefrontCountry), cell(i.storefront),
+                        cell(i.eventDate), cell(i.periodDaysText), cell(i.before.start), cell(i.before.end),
+                        cell(i.after.start), cell(i.after.end), cell(i.before.daysWithBothReports),
+                        cell(i.after.daysWithBothReports), cell(i.before.requestedDays), cell(i.before.impressions),
+                        cell(i.after.impressions), cell(i.impressionsDeltaText), cell(i.before.productPageViews),
+                        cell(i.after.productPageViews), cell(i.pageViewsDeltaText), cell(i.before.totalDownloads),
+                        cell(i.after.totalDownloads), cell(i.downloadsDeltaText), cell(i.before.ratioPct),
+                        cell(i.after.ratioPct), cell(i.ratioDeltaText), cell(i.status), QString(),
+                        i.historyMissing ? QStringLiteral("true") : QStringLiteral("false"),
+                        QString::number(i.overlapCount), cell(i.explanation),
+                        i.ratioDefinition.value_or(QStringLiteral(
+                            "Calculated downloads divided by product-page views; not Apple's Conversion Rate"))});
+    }
+    return CSV::make(header, rows);
+}
+
+} // namespace Orvane

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "EngineAPI/ListingHistoryAPI.h"
+#include "Listing/ListingDraftSink.h"
+#include "StagedChanges/StagedChange.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
+#include "Support/KeyedTask.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace Orvane {
+
+class AppState;
+
+// The listing history of one app: its saved versions, the two chosen for comparison and their
+// diff, naming, import, restore and the before/after impact of changes. Everything the screen
+// asks of the engine goes through here; the views only read it. A restore staged as a change is
+// held for the host to show in a change card (this layer knows no cards); so is a change the
+// editor's sheet could not discard after taking its values. Main thread only.
+class ListingHistoryStore final : public QObject {
+    Q_OBJECT
+
+public:
+    using Version = ListingHistoryAPI::Version;
+    using Impact = ListingHistoryAPI::Impact;
+
+    ListingHistoryStore(AppState *state, std::int64_t appID,
+                        std::optional<ListingDraftSink> draftSink = std::nullopt,
+                        QObject *parent = nullptr);
+
+    AppState *state() const { return m_state; }
+    std::int64_t appID() const { return m_appID; }
+    bool hasDraftSink() const { return bool(m_draftSink); }
+
+    const QList<Version> &versions() const { return m_versions; }
+    const QList<std::int64_t> &selected() const { return m_selected; }
+    const std::optional<ListingHistoryAPI::VersionDiff> &diff() const { return m_diff; }
+    const std::optional<ScreenError> &error() const { return m_loader.error(); }
+    bool loading() const { return m_loader.loading(); }
+    bool importing() const { return m_importing; }
+    // Importing, or the app's sync running.
+    bool busy() const;
+    bool canImport() const;
+    const std::optional<std::int64_t> &restoring() const { return m_restoring; }
+    const QStringList &restoreNotes() const { return m_restoreNotes; }
+    // The change the last staged restore made (shown in a card by the host).
+    const std::optional<StagedChange> &staged() const { return m_staged; }
+    // A change whose values went to the editor's draft but whose discard failed: it is still
+    // pending in the engine, so the host shows its card for the user to discard it.
+    const std::optional<StagedChange> &undiscarded() const { return m_undiscarded; }
+    // A version prepared for copying by hand.
+    const std::optional<ListingHistoryAPI::ManualRestore> &exported() const { return m_exported; }
+    QList<Impact> impacts() const;
+    bool impactLoading() const { return m_impactRunning > 0; }
+    int impactDays() const { return m_impactDays; }
+    // The storefront impact requests use: the one chosen, else the preferred one, else the app's.
+    QString impactStorefront() const;
+    // The locale date comparisons start with: the preferred one, else the storefront's.
+    QString defaultImpactLocale() const;
+    static QString localeForStorefront(const QString &storefront);
+
+    // Loads again when the app, its last sync or the App Store Connect revision changed since
+    // the last load (the view calls it when shown; the state's changes call it too).
+    void refresh();
+    QCoro::Task<> load();
+    // Adds or removes a version for comparison; a third drops the oldest. Loads the diff.
+    void toggle(std::int64_t id);
+    QCoro::Task<> importNow();
+    // Empty text clears the name; any other is sent as typed.
+    QCoro::Task<> rename(std::int64_t id, QString name);
+    QCoro::Task<> restore(std::int64_t id);
+    void closeExport();
+    // The host's card reports each status the change takes; applied or reverted counts as a
+    // write to App Store Connect.
+    void noteStagedStatus(const QString &id, const QString &status);
+    QCoro::Task<> loadImpact(std::optional<std::int64_t> versionID, std::optional<QString> date,
+                             std::optional<QString> locale, QString storefront, int days);
+    void setImpactStorefront(QString storefront);
+    void setImpactDays(int days);
+
+    // One answer per change (its version id) or per date and locale. Answers arrive in any order:
+    // one for a request older than the entry it matches is dropped, any other replaces that
+    // entry and goes last.
+    struct ImpactEntry {
+        Impact impact;
+        // The order the request was made in.
+        std::uint64_t request = 0;
+    };
+    static void merge(QList<ImpactEntry> &entries, Impact impact, std::uint64_t request);
+
+    // The impacts as CSV, one row per result under the fixed header.
+    static QString impactCSV(const QList<Impact> &impacts);
+    QString impactFileName() const;
+
+signals:
+    void changed();
+
+private:
+    struct Key {
+        std::int64_t appID = 0;
+        qint64 lastSync = 0;
+        std::int64_t revision = 0;
+        bool operator==(const Key &) const = default;
+    };
+    Key loadKey() const;
+    Completion<> beginLoad();
+    void startDiff();
+    EngineCaller engine() const;
+
+    QPointer<AppState> m_state;
+    std::int64_t m_appID = 0;
+    std::optional<ListingDraftSink> m_draftSink;
+    QList<Version> m_versions;
+    QList<std::int64_t> m_selected;
+    std::optional<ListingHistoryAPI::VersionDiff> m_diff;
+    bool m_importing = false;
+    std::optional<std::int64_t> m_restoring;
+    QStringList m_restoreNotes;
+    std::optional<StagedChange> m_staged;
+    std::optional<StagedChange> m_undiscarded;
+    std::optional<ListingHistoryAPI::ManualRestore> m_exported;
+    QList<ImpactEntry> m_impacts;
+    std::uint64_t m_impactRequests = 0;
+    int m_impactRunning = 0;
+    int m_impactDays = 14;
+    QString m_impactStorefront;
+    QString m_lastStorefront;
+    std::optional<QString> m_lastStatus;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    ScreenLoader<Key> m_loader{this, m_notifier};
+    struct Pair {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        bool operator==(const Pair &) const = default;
+    };
+    KeyedTask<Pair> m_diffs{this};
+};
+
+} // namespace Orvane

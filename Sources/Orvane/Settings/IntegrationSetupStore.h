@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Integrations/IntegrationValidator.h"
+#include "Kit/ErrorToastCenter.h"
+#include "Secrets/IntegrationCredentialStore.h"
+#include "Secrets/IntegrationProvider.h"
+#include "State/AppState.h"
+#include "State/ChangeNotifier.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace Orvane {
+
+class AppState;
+
+// The credential form of one account integration: what is typed, whether credentials are
+// stored, and the connect and disconnect runs. Connect checks the fields live, stores them and
+// restarts every engine so the new credentials reach them; disconnect removes them the same
+// way. One run at a time: `busy` covers both, so nothing is stored while it is being removed.
+// Main thread only.
+class IntegrationSetupStore final : public QObject {
+    Q_OBJECT
+
+public:
+    using Validate = std::function<QCoro::Task<IntegrationCheckResult>(
+        IntegrationFieldMap values, IntegrationProvider provider, std::optional<qint64> expectedAppID)>;
+
+    // What the form works with; tests hand in their own.
+    struct Services {
+        IntegrationCredentialStore credentials;
+        Validate validate;
+        ErrorToastCenter *toasts;
+
+        // The secret file, the live checks and the shared toasts.
+        static Services standard();
+    };
+
+    static constexpr qint64 keyFileLimit = 100'000;
+
+    IntegrationSetupStore(AppState &state, IntegrationProvider provider, Services services,
+                          QObject *parent = nullptr);
+
+    IntegrationProvider provider() const { return m_provider; }
+    AppState *state() const { return m_state; }
+
+    // Reads whether credentials are stored (Superwall's IDs are shown again, never a secret).
+    void appear();
+
+    const std::map<QString, QString> &values() const { return m_values; }
+    QString value(const QString &key) const;
+    // Typing: also clears the last connect failure.
+    void setValue(const QString &key, const QString &text);
+    // A picked key file or a pasted text: leaves the failure shown.
+    void putValue(const QString &key, const QString &text);
+    // Reads a key file into the private-key field; a refused file gives the private-key error
+    // as a toast and changes nothing.
+    bool loadKeyFile(const QString &path);
+    // The text of a key file: under the size limit and UTF-8, unchanged; none otherwise.
+    static std::optional<QString> readKeyFile(const QString &path);
+
+    bool busy() const { return m_busy; }
+    bool connected() const { return m_connected; }
+    bool mappingConfirmed() const { return m_mappingConfirmed; }
+    void setMappingConfirmed(bool confirmed);
+    const std::optional<QString> &connectionError() const { return m_connectionError; }
+
+    bool canConnect() const;
+    QString connectTitle() const;
+
+    // Never throws; refused while a run goes on.
+    QCoro::Task<> connect();
+    QCoro::Task<> disconnect();
+
+    // The fields the form shows, in order (the connect sequence fills the hidden ones).
+    static QStringList shownFields(IntegrationProvider provider);
+    static QString label(const QString &key);
+    static bool isPrivateKey(const QString &key) { return key == QLatin1String("private_key_pem"); }
+    static bool isSecret(const QString &key);
+    static QString tagline(IntegrationProvider provider);
+    static QString steps(IntegrationProvider provider);
+    static QString documentationURL(IntegrationProvider provider);
+
+    // A failure in the form's words: a storage failure as the keys text, an integration
+    // error as its own text, anything else as the user-facing wording.
+    static QString failureText(const std::exception_ptr &failure);
+
+signals:
+    void changed();
+    // A connect ended with the credentials stored and the engines told.
+    void connectSucceeded();
+
+private:
+    void notify() { m_notifier.notify(); }
+    void setBusy(bool busy);
+    void selectionChanged();
+    static QCoro::Task<> runConnect(QPointer<IntegrationSetupStore> self);
+    static QCoro::Task<> runDisconnect(QPointer<IntegrationSetupStore> self);
+
+    QPointer<AppState> m_state;
+    IntegrationProvider m_provider;
+    Services m_services;
+    ChangeNotifier m_notifier;
+    std::map<QString, QString> m_values;
+    bool m_busy = false;
+    bool m_connected = false;
+    bool m_mappingConfirmed = false;
+    std::optional<QString> m_connectionError;
+    std::optional<std::int64_t> m_seenSelection;
+};
+
+} // namespace Orvane

@@ -1,0 +1,181 @@
+#include "EngineAPI/WorkflowsAPI.h"
+
+#include "EngineAPI/EngineAnswer.h"
+
+namespace Orvane::WorkflowsAPI {
+
+namespace {
+
+const QString workflowIDKey = QStringLiteral("workflow_id");
+const QString runIDKey = QStringLiteral("run_id");
+
+std::optional<JSONValue> member(const JSONValue &answer, const QString &key)
+{
+    JSONValue value = answer[key];
+    if (!value.isObject())
+        return std::nullopt;
+    return value;
+}
+
+QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                            CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking =
+        EngineAnswer::ask(std::move(engine), tool, std::move(arguments), std::move(cancellation));
+    const JSONValue answer = co_await asking;
+    co_return answer;
+}
+
+} // namespace
+
+// MARK: list_workflows
+
+QCoro::Task<std::vector<JSONValue>> listWorkflows(EngineCaller engine, ListWorkflowsRequest request,
+                                                  CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("list_workflows"),
+                                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeWorkflows(answer);
+}
+
+JSONValue::Object arguments(const ListWorkflowsRequest &)
+{
+    return {};
+}
+
+std::vector<JSONValue> decodeWorkflows(const JSONValue &answer)
+{
+    return EngineAnswer::objects(answer, QStringLiteral("workflows"));
+}
+
+// MARK: get_workflow_run
+
+QCoro::Task<std::vector<JSONValue>> workflowRuns(EngineCaller engine, WorkflowRunsRequest request,
+                                                 CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("get_workflow_run"),
+                                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeRuns(answer);
+}
+
+QCoro::Task<std::optional<JSONValue>> workflowRun(EngineCaller engine, WorkflowRunRequest request,
+                                                  CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("get_workflow_run"),
+                                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeRun(answer);
+}
+
+JSONValue::Object arguments(const WorkflowRunsRequest &request)
+{
+    return {{workflowIDKey, JSONValue(request.workflowID)}};
+}
+
+JSONValue::Object arguments(const WorkflowRunRequest &request)
+{
+    return {{runIDKey, JSONValue(request.runID)}};
+}
+
+std::vector<JSONValue> decodeRuns(const JSONValue &answer)
+{
+    return EngineAnswer::objects(answer, QStringLiteral("runs"));
+}
+
+std::optional<JSONValue> decodeRun(const JSONValue &answer)
+{
+    return member(answer, QStringLiteral("run"));
+}
+
+// MARK: schedule_workflow, update_workflow
+
+QCoro::Task<std::optional<JSONValue>> scheduleWorkflow(EngineCaller engine, ScheduleWorkflowRequest request,
+                                                       CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("schedule_workflow"),
+                                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeWorkflow(answer);
+}
+
+JSONValue::Object arguments(const ScheduleWorkflowRequest &request)
+{
+    return {{workflowIDKey, JSONValue(request.workflowID)},
+            {QStringLiteral("name"), JSONValue(request.name)},
+            {QStringLiteral("definition"), request.definition},
+            {QStringLiteral("enabled"), JSONValue(request.enabled)}};
+}
+
+QCoro::Task<std::optional<JSONValue>> updateWorkflow(EngineCaller engine, UpdateWorkflowRequest request,
+                                                     CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("update_workflow"),
+                                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeWorkflow(answer);
+}
+
+JSONValue::Object arguments(const UpdateWorkflowRequest &request)
+{
+    JSONValue::Object arguments{{workflowIDKey, JSONValue(request.workflowID)}};
+    if (request.name)
+        arguments.insert_or_assign(QStringLiteral("name"), JSONValue(*request.name));
+    if (request.enabled)
+        arguments.insert_or_assign(QStringLiteral("enabled"), JSONValue(*request.enabled));
+    if (request.trigger)
+        arguments.insert_or_assign(QStringLiteral("trigger"), *request.trigger);
+    if (request.inputs)
+        arguments.insert_or_assign(QStringLiteral("inputs"), JSONValue(*request.inputs));
+    return arguments;
+}
+
+std::optional<JSONValue> decodeWorkflow(const JSONValue &answer)
+{
+    return member(answer, QStringLiteral("workflow"));
+}
+
+// MARK: run_workflow, cancel_workflow_run, delete_workflow
+
+QCoro::Task<std::optional<JSONValue>> runWorkflow(EngineCaller engine, RunWorkflowRequest request,
+                                                  CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("run_workflow"),
+                                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeRun(answer);
+}
+
+QCoro::Task<> cancelWorkflowRun(EngineCaller engine, CancelWorkflowRunRequest request,
+                                CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("cancel_workflow_run"),
+                                          arguments(request), std::move(cancellation));
+    co_await sending;
+}
+
+QCoro::Task<> deleteWorkflow(EngineCaller engine, DeleteWorkflowRequest request,
+                             CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("delete_workflow"),
+                                          arguments(request), std::move(cancellation));
+    co_await sending;
+}
+
+JSONValue::Object arguments(const RunWorkflowRequest &request)
+{
+    return {{workflowIDKey, JSONValue(request.workflowID)}};
+}
+
+JSONValue::Object arguments(const CancelWorkflowRunRequest &request)
+{
+    return {{runIDKey, JSONValue(request.runID)}};
+}
+
+JSONValue::Object arguments(const DeleteWorkflowRequest &request)
+{
+    return {{workflowIDKey, JSONValue(request.workflowID)}};
+}
+
+} // namespace Orvane::WorkflowsAPI

@@ -1,0 +1,137 @@
+// The Scheduled Tasks page over the real engine, as a user meets it: the built-in tasks of an
+// app, a new task made from the template, run now until it ends, and the engine's refusals.
+#include "AppState/StateTestSupport.h"
+#include "Engine/EngineError.h"
+#include "Tasks/ScheduledTasksStore.h"
+#include "Workflows/ScheduledTaskOrder.h"
+#include "Workflows/ScheduledTaskRunSummary.h"
+#include "Workflows/ScheduledTaskStatus.h"
+#include "Workflows/WorkflowRecord.h"
+
+#include <QElapsedTimer>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+const std::int64_t ownApp = 100000001;
+
+class ScheduledTasksOverTheEngine : public StateTest {
+protected:
+    ScheduledTasksOverTheEngine()
+    {
+        storeApps({ownApp});
+        m_root = makeRoot(true);
+        m_app = m_root->appContext();
+    }
+
+    std::unique_ptr<ScheduledTasksStore> makeStore()
+    {
+        ScheduledTasksStore::Platform platform;
+        platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
+        platform.now = [] { return QDateTime::currentDateTime(); };
+        return std::make_unique<ScheduledTasksStore>(*m_app, platform);
+    }
+
+    std::unique_ptr<AppState> m_root;
+    AppState *m_app = nullptr;
+};
+
+TEST_F(ScheduledTasksOverTheEngine, AnAppStartsWithItsBuiltInTasksPaused)
+{
+    ASSERT_TRUE(m_app);
+    auto store = makeStore();
+    await(store->refresh());
+    ASSERT_FALSE(store->error()) << store->error()->text.toStdString();
+
+    QStringList ids;
+    for (const JSONValue &task : store->workflows()) {
+        ids.append(WorkflowRecord::id(task));
+        EXPECT_FALSE(WorkflowRecord::isEnabled(task)) << "nothing runs before the user switches it on";
+    }
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"competitor_watch", "keyword_refresh", "listing_improvement", "weekly_report"}));
+    for (const QString &id : ids)
+        EXPECT_TRUE(ScheduledTaskCatalog::isBuiltIn(id));
+    EXPECT_EQ(store->nextRunStatusText(), "All tasks paused");
+    EXPECT_TRUE(store->selected()) << "the first of the list is selected";
+    EXPECT_TRUE(store->history().empty());
+    EXPECT_EQ(store->scheduleLabel(*store->current()), ScheduledTaskSchedule::label(*store->current()));
+
+    // Built-in tasks can be paused but not deleted; the page tells why and keeps them.
+    const JSONValue weekly = *std::find_if(store->workflows().begin(), store->workflows().end(),
+                                           [](const JSONValue &t) { return WorkflowRecord::id(t) == "weekly_report"; });
+    await(store->deleteTask(weekly));
+    ASSERT_TRUE(store->error());
+    EXPECT_TRUE(store->error()->text.contains("Built-in tasks can be paused but not deleted."))
+        << store->error()->text.toStdString();
+    await(store->refresh());
+    EXPECT_EQ(store->workflows().size(), 4u);
+}
+
+TEST_F(ScheduledTasksOverTheEngine, ANewTaskIsSavedRunAndEnds)
+{
+    ASSERT_TRUE(m_app);
+    auto store = makeStore();
+    await(store->refresh());
+
+    // A bad interval is refused by the engine and comes back to the editor.
+    const JSONValue blank = store->firstTaskTemplate();
+    JSONValue::Object broken = blank["definition"].objectValue();
+    broken.insert_or_assign("trigger", json(R"({"kind": "schedule", "every_minutes": 0})"));
+    try {
+        await(store->save(blank, JSONValue(broken), false));
+        ADD_FAILURE() << "an interval of 0 was saved";
+    } catch (const EngineError &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains("at least 1 minute")) << error.what();
+    }
+    EXPECT_FALSE(store->busy());
+
+    await(store->save(blank, blank["definition"], false));
+    const QString id = WorkflowRecord::id(blank);
+    const auto saved = std::find_if(store->workflows().begin(), store->workflows().end(),
+                                    [&](const JSONValue &t) { return WorkflowRecord::id(t) == id; });
+    ASSERT_NE(saved, store->workflows().end());
+    EXPECT_EQ(store->scheduleLine(*saved), "Every week · paused");
+
+    await(store->runNow(id));
+    ASSERT_FALSE(store->error()) << store->error()->text.toStdString();
+    EXPECT_EQ(store->selected(), id);
+    ASSERT_FALSE(store->history().empty());
+
+    // The page follows the run as it polls, until it has ended.
+    const auto ended = [&] {
+        const std::optional<JSONValue> latest = store->current() ? store->latestRun(*store->current()) : std::nullopt;
+        if (!latest)
+            return false;
+        const ScheduledTaskStatus status = scheduledTaskStatusOfRun(*latest);
+        // The runs are read just before the latest one: both must have seen the end.
+        return status != ScheduledTaskStatus::Running && status != ScheduledTaskStatus::NotRun &&
+               !store->history().empty() &&
+               scheduledTaskStatusOfRun(store->history().front()) != ScheduledTaskStatus::Running;
+    };
+    QElapsedTimer polling;
+    polling.start();
+    while (!ended() && polling.elapsed() < 120000)
+        await(store->refresh());
+    ASSERT_TRUE(ended()) << "the run did not end";
+    const JSONValue latest = *store->latestRun(*store->current());
+    EXPECT_EQ(scheduledTaskStatusOfRun(latest), ScheduledTaskStatus::Succeeded) << latest.serialize().toStdString();
+    EXPECT_TRUE(ScheduledTaskRunSummary::summary(latest)) << "a finished run says what it did";
+    EXPECT_FALSE(store->activeRunID(*store->current()));
+
+    // The copy starts paused and is selected; the original can be deleted.
+    await(store->duplicate(*store->current()));
+    ASSERT_FALSE(store->error()) << store->error()->text.toStdString();
+    EXPECT_TRUE(store->selected()->startsWith(id + "_copy_"));
+    EXPECT_FALSE(WorkflowRecord::isEnabled(store->current().value_or(JSONValue())));
+    const JSONValue original = *std::find_if(store->workflows().begin(), store->workflows().end(),
+                                             [&](const JSONValue &t) { return WorkflowRecord::id(t) == id; });
+    await(store->deleteTask(original));
+    ASSERT_FALSE(store->error()) << store->error()->text.toStdString();
+    EXPECT_TRUE(std::none_of(store->workflows().begin(), store->workflows().end(),
+                             [&](const JSONValue &t) { return WorkflowRecord::id(t) == id; }));
+}
+
+} // namespace
