@@ -63,8 +63,9 @@ TEST(MetadataBudgetChecks, FindingsAsTheUserReadsThem)
     for (const auto &c : cases) {
         const std::vector<Check> found = MetadataBudgetChecks::findings(c.title, c.subtitle, c.keywords);
         EXPECT_EQ(ids(found), c.expected) << c.name;
-        if (!c.firstText.isEmpty() && !found.empty())
+        if (!c.firstText.isEmpty() && !found.empty()) {
             EXPECT_EQ(found.front().text, c.firstText) << c.name;
+        }
         EXPECT_EQ(found.back().ok, c.expected.back() == "ok") << c.name;
     }
     EXPECT_EQ(MetadataBudgetChecks::quoted({"a", "b", "c", "d", "e", "f"}),
