@@ -70,6 +70,9 @@ TEST(CompetitorText, ScreenshotSummaryAndMeasurements)
     EXPECT_EQ(CompetitorText::contextLines(context),
               (QStringList{"Rating 4.6 → 4.7 · Ratings 812 → 845", "top-free / 6013: 12 → —", "Chart / : — → —",
                            "run tracker: 4 → 3", "Keyword: — → —"}));
+    // Counts read as everywhere else: 12K, not 12000.
+    EXPECT_EQ(CompetitorText::contextLines(json(R"({"before": {"rating_count": 12000}, "after": {"rating_count": 1200000}})")),
+              QStringList{"Rating — → — · Ratings 12K → 1.2M"});
 }
 
 TEST(CompetitorText, ScoreTonesAgainstTheThreshold)

@@ -59,7 +59,7 @@ TEST_F(Timeline, ShowsTheRecordedChangesOfTheAppAsCardsAndFiltersByField)
     EXPECT_EQ(cards[1]->lineText()->text(), "0.99 → 1.99");
     EXPECT_TRUE(cards[2]->afterText()->text().contains("daily"));
     EXPECT_TRUE(cards[2]->titleLabel()->text().startsWith("RivalRun: Run Together · Subtitle"));
-    EXPECT_TRUE(cards[1]->contextTexts().contains("Rating 4.4 → — · Ratings 12000 → —"));
+    EXPECT_TRUE(cards[1]->contextTexts().contains("Rating 4.4 → — · Ratings 12K → —"));
     EXPECT_FALSE(store.showsLimitNote());
 
     // Redrawing with the same key loads nothing; a field does, and keeps the other cards' places.

@@ -71,7 +71,7 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
     EXPECT_EQ(store.signalList()[0].status, "insufficient_data") << "all syncs on one day";
     EXPECT_EQ(app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Done));
     EXPECT_TRUE(view.syncLabel()->text().startsWith("Last sync "));
-    EXPECT_TRUE(view.syncLabel()->text().endsWith(" · 1 apps, 0 keywords checked")) << view.syncLabel()->text().toStdString();
+    EXPECT_TRUE(view.syncLabel()->text().endsWith(" · 1 app, 0 keywords checked")) << view.syncLabel()->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return view.rowTexts().size() == 1; }));
     EXPECT_EQ(view.rowTexts()[0], (QStringList{"RivalRun: Run Together", "Needs more syncs"}));
     EXPECT_EQ(view.timeline()->store()->appID(), rival);
@@ -91,7 +91,10 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
 TEST_F(RatingGrowth, RowsShowGrowthOnlyForStatusOk)
 {
     const auto root = makeRoot(false);
-    EXPECT_EQ(CompetitorChangesView::syncLine(std::nullopt, QDateTime::currentDateTimeUtc()), "Not synced yet");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(CompetitorChangesView::syncLine(std::nullopt, now), "Not synced yet");
+    EXPECT_TRUE(CompetitorChangesView::syncLine(SyncSummary{now, 1, 1, 0, {}}, now).endsWith(" · 1 app, 1 keyword checked"));
+    EXPECT_TRUE(CompetitorChangesView::syncLine(SyncSummary{now, 3, 0, 0, {}}, now).endsWith(" · 3 apps, 0 keywords checked"));
     const struct {
         const char *reply;
         QStringList texts;

@@ -201,6 +201,39 @@ TEST_F(ToastCenterTest, BannersPostEachNewMessageOnceAfterTheCurrentEvent)
     settle();
     EXPECT_TRUE(center.toast());
 
+    // A numbered failure shows once, whichever banner posts it: a view shown anew raises no
+    // toast of its own; the next occurrence of the same text is news.
+    center.dismiss();
+    ErrorBanner first(center);
+    first.post(QStringLiteral("App not found."), 3);
+    settle();
+    ASSERT_TRUE(center.toast());
+    center.dismiss();
+    ErrorBanner cameBack(center);
+    cameBack.post(QStringLiteral("App not found."), 3);
+    settle();
+    EXPECT_FALSE(center.toast());
+    cameBack.post(QStringLiteral("App not found."), 4);
+    settle();
+    EXPECT_TRUE(center.toast());
+    center.dismiss();
+
+    // No "Try again" where the same again cannot succeed.
+    const struct {
+        const char *message;
+        bool retry;
+    } retries[] = {{R"({"error":{"code":"APP_NOT_FOUND","message":"No app 1."}})", false},
+                   {R"({"error":{"code":"CONNECTION_FAILED","message":"Offline."}})", true},
+                   {"Couldn't load apps.", true}};
+    for (const auto &r : retries) {
+        ErrorBanner banner(center);
+        banner.post(QString::fromUtf8(r.message), [] {});
+        settle();
+        ASSERT_TRUE(center.toast()) << r.message;
+        EXPECT_EQ(bool(center.toast()->retry), r.retry) << r.message;
+        center.dismiss();
+    }
+
     NoticeToast notice(center);
     notice.post(QStringLiteral("Exported."));
     notice.post(QStringLiteral("Exported."));

@@ -38,7 +38,7 @@ const QList<DiscoveryRow> ideas{idea("Habit Tracker", 82, 2, 5, 3, 14),
 
 Content rowsWith(QSet<QString> tracked = {}, QSet<QString> busy = {})
 {
-    return {ideas, std::move(tracked), std::move(busy), false, std::nullopt, std::nullopt};
+    return {ideas, std::move(tracked), std::move(busy), false, std::nullopt, std::nullopt, 5};
 }
 
 } // namespace
@@ -47,16 +47,21 @@ TEST(DiscoverySheetRules, RowTextsShowCountsAndMissingRanks)
 {
     struct Case {
         DiscoveryRow row;
+        std::int64_t competitors;
         Sheet::RowTexts texts;
     };
+    // Ranked of the competitors checked, whatever the number of listings naming the term.
     const Case cases[] = {
-        {idea("no score"), {"0", "0 of 0", "—", "—"}},
-        {idea("two of five", 40, 2, 5, 9), {"40", "2 of 5", "9", "—"}},
-        {idea("ranked", 91, 4, 12, std::nullopt, 1), {"91", "4 of 12", "—", "1"}},
+        {idea("no score"), 3, {"0", "0 of 3", "—", "—"}},
+        {idea("two of five", 40, 2, 5, 9), 5, {"40", "2 of 5", "9", "—"}},
+        {idea("ranked by more than mention it", 55, 2, 1, 4), 3, {"55", "2 of 3", "4", "—"}},
+        {idea("ranked", 91, 4, 12, std::nullopt, 1), 12, {"91", "4 of 12", "—", "1"}},
+        {idea("none checked"), 0, {"0", "0", "—", "—"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Sheet::rowTexts(c.row), c.texts) << c.row.keyword.toStdString();
+        EXPECT_EQ(Sheet::rowTexts(c.row, c.competitors), c.texts) << c.row.keyword.toStdString();
     EXPECT_EQ(Sheet::countText(25), "25 ideas");
+    EXPECT_EQ(Sheet::countText(1), "1 idea");
 }
 
 TEST(DiscoverySheetRules, TrackAllButton)
@@ -231,7 +236,7 @@ TEST_F(DiscoverySheet, EachStateAsDrawn)
     EXPECT_FALSE(sheet.spinner()->isVisible());
     ASSERT_EQ(sheet.model()->rowCount(), 3);
     EXPECT_EQ(cellTexts(sheet, 0), (QStringList{"Habit Tracker", "82", "2 of 5", "3", "14"}));
-    EXPECT_EQ(cellTexts(sheet, 2), (QStringList{"daily goals", "0", "3 of 4", "—", "—"}));
+    EXPECT_EQ(cellTexts(sheet, 2), (QStringList{"daily goals", "0", "3 of 5", "—", "—"}));
     EXPECT_EQ(sheet.rowButton(0)->text(), "Tracking");
     EXPECT_FALSE(sheet.rowButton(0)->isEnabled());
     EXPECT_EQ(sheet.rowButton(1)->text(), "Track");

@@ -86,13 +86,14 @@ TEST_F(Research, AnalysesTheTrimmedLowerCasedQueryAndStaysBusyHalfASecond)
     EXPECT_EQ(research.error(), std::nullopt);
     EXPECT_EQ(research.query(), "  Fitness Tracker\t") << "the field keeps the text as typed";
 
-    // The engine refuses a keyword this long: the error shows over the analysis before it.
+    // A keyword too long to search for is refused with the limit, and the analysis before it
+    // goes: its results under the error would read as this keyword's.
     research.setQuery(QString(101, u'a'));
     finish(research.analyze());
     ASSERT_TRUE(research.error());
     EXPECT_TRUE(research.error()->contains("100")) << research.error()->toStdString();
-    EXPECT_EQ(research.analysis(), analysis);
-    EXPECT_EQ(research.suggestions().size(), 4);
+    EXPECT_EQ(research.analysis(), std::nullopt);
+    EXPECT_TRUE(research.suggestions().isEmpty());
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Idle));
 }
 
@@ -151,6 +152,60 @@ TEST_F(Research, EitherFailedCallKeepsThePreviousAnalysis)
         EXPECT_EQ(tuneMood(), BotMood(BotMood::Idle));
         EXPECT_FALSE(research.loading());
     }
+}
+
+TEST_F(Research, AKeywordTooLongToSearchIsRefusedWithTheLimitAndNoRetry)
+{
+    int analyses = 0;
+    bool refuse = false;
+    makeStandInApp([&](const QString &tool, const JSONValue::Object &arguments) {
+        if (tool == "analyze_keyword") {
+            ++analyses;
+            if (refuse)
+                throw EngineError::toolFailure("VALIDATION_FAILED", "The argument \"keyword\" is not allowed.");
+        }
+        if (tool == "get_keyword_suggestions")
+            return suggestionsOf({"one"});
+        return JSONValue::object({{"keyword", arguments.at("keyword")}});
+    });
+    KeywordResearchStore &research = makeStore();
+    research.setQuery("first");
+    finish(research.analyze());
+    ASSERT_TRUE(research.analysis());
+    EXPECT_FALSE(research.retryHelps()) << "no failure";
+
+    const struct {
+        int length;
+        bool refused;
+    } cases[] = {{100, false}, {101, true}, {500, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const int before = analyses;
+        research.setQuery(QString(c.length, u'k'));
+        finish(research.analyze());
+        if (!c.refused) {
+            EXPECT_EQ(research.error(), std::nullopt);
+            EXPECT_EQ(analyses, before + 1);
+            continue;
+        }
+        EXPECT_EQ(analyses, before) << "nothing is sent";
+        EXPECT_EQ(research.error(), QString("This keyword is too long: App Store search takes at most 100 "
+                                            "characters. Shorten it, then try again."));
+        EXPECT_FALSE(research.retryHelps());
+        EXPECT_EQ(research.analysis(), std::nullopt) << "the last keyword's results go";
+        EXPECT_TRUE(research.suggestions().isEmpty());
+    }
+    // An emoji is one character, as the engine counts.
+    research.setQuery(QString(99, u'k') + QString::fromUtf8("\U0001F3C3"));
+    finish(research.analyze());
+    EXPECT_EQ(research.error(), std::nullopt);
+
+    // What the engine refuses as it stands offers no retry; a busy store does.
+    refuse = true;
+    research.setQuery("second");
+    finish(research.analyze());
+    ASSERT_TRUE(research.error());
+    EXPECT_FALSE(research.retryHelps());
 }
 
 TEST_F(Research, EveryFailureOfARunIsANewOneAndTheNextRunClearsIt)

@@ -12,6 +12,7 @@
 #include "Research/BulkComparisonModel.h"
 #include "Research/BulkComparisonPanel.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
+#include "Kit/LoadFailed.h"
 #include "Research/KeywordResearchView.h"
 #include "Research/KeywordSummaryView.h"
 #include "Research/RankingAppsView.h"
@@ -223,7 +224,11 @@ TEST_F(ResearchScreen, AFailedAnalysisIsAToastWhoseRetryAnalysesAgain)
     flush();
     EXPECT_EQ(toastKind(), ToastKind::Error);
     EXPECT_EQ(toastSource(), "The store is busy.");
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Empty);
+    // The failure stays on the page after the toast, with its retry.
+    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Failed);
+    ASSERT_TRUE(view.failure()->isVisible());
+    EXPECT_NE(view.failure()->retryButton(), nullptr);
+    renderToPNG(view, "research-failed", QSize(1200, 900));
     EXPECT_EQ(callsOf("analyze_keyword").size(), 1u);
 
     // Rendering again does not post it again; the toast's retry runs the analysis.
@@ -304,6 +309,62 @@ TEST_F(ResearchScreen, ARelatedSearchAnalysesItAndItsRowTracksAndUntracks)
     const std::vector<Call> analysed = callsOf("analyze_keyword");
     ASSERT_EQ(analysed.size(), 2u);
     EXPECT_EQ(analysed.back().arguments.at("keyword").stringOr(""), "habit planner");
+}
+
+TEST_F(ResearchScreen, AKeywordTooLongToSearchSaysTheLimitWhereTheResultsWereWithoutRetry)
+{
+    makeWorld({"habit planner"});
+    KeywordResearchView &view = makeView();
+    analyze(view, "habit tracker");
+    ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
+    flush();
+    view.resize(1200, 900);
+    renderToPNG(view, "research-long-keyword-before", QSize(1200, 900));
+
+    analyze(view, QString(500, u'a'));
+    ASSERT_TRUE(runUntil([&] { return !view.store().loading(); }));
+    flush();
+    EXPECT_EQ(callsOf("analyze_keyword").size(), 1u) << "nothing sent";
+    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Failed) << "the old results are gone";
+    ASSERT_TRUE(view.failure()->isVisible());
+    EXPECT_EQ(view.failure()->retryButton(), nullptr);
+    ASSERT_TRUE(toasts.toast());
+    EXPECT_FALSE(toasts.toast()->retry);
+    EXPECT_TRUE(toasts.toast()->message.contains("at most 100 characters")) << toasts.toast()->message.toStdString();
+    renderToPNG(view, "research-long-keyword", QSize(1200, 900));
+}
+
+TEST_F(ResearchScreen, TheAnalysedKeywordItselfHasATrackButton)
+{
+    makeWorld({"habit planner"});
+    KeywordResearchView &view = makeView();
+    renderToPNG(view, "research-keyword-track-before", QSize(1200, 900));
+    analyze(view, "habit tracker");
+    ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
+    flush();
+    ASSERT_TRUE(view.trackKeywordButton()->isVisible());
+    EXPECT_FALSE(view.trackedKeywordToggle()->isVisible());
+    EXPECT_EQ(view.trackKeywordButton()->text(), "Track");
+    renderToPNG(view, "research-keyword-track", QSize(1200, 900));
+
+    QTest::mouseClick(view.trackKeywordButton(), Qt::LeftButton);
+    flush();
+    EXPECT_EQ(view.store().trackingKeywords(), QStringList{"habit tracker"});
+    ASSERT_TRUE(runUntil([&] { return view.store().trackingKeywords().isEmpty(); }));
+    flush();
+    EXPECT_EQ(watched, QStringList{"habit tracker"});
+    EXPECT_FALSE(view.trackKeywordButton()->isVisible());
+    ASSERT_TRUE(view.trackedKeywordToggle()->isVisible());
+    EXPECT_EQ(view.trackedKeywordToggle()->text(), "Tracked");
+    renderToPNG(view, "research-keyword-tracked", QSize(1200, 900));
+
+    toasts.dismiss();
+    view.trackedKeywordToggle()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        flush();
+        return view.trackKeywordButton()->isVisible();
+    }));
+    EXPECT_TRUE(watched.isEmpty());
 }
 
 TEST_F(ResearchScreen, CompareAllShowsTheComparisonPanelUntilTheNextAnalysis)

@@ -171,8 +171,9 @@ TEST(SuggestionsPanel, RowControlsAndTrackAllFollowTheTrackedSetAndTheRequestInF
         EXPECT_EQ(content.trackAll->title, c.trackAllTitle) << c.name;
         EXPECT_EQ(content.trackAll->enabled, c.trackAllEnabled) << c.name;
         EXPECT_EQ(content.trackAll->help,
-                  QString("Start tracking the %1 suggestions here you don\u2019t track yet.")
-                      .arg(c.untracked))
+                  QString("Start tracking the %1 %2 here you don\u2019t track yet.")
+                      .arg(c.untracked)
+                      .arg(c.untracked == 1 ? "suggestion" : "suggestions"))
             << c.name;
         EXPECT_EQ(content.enabled, c.inFlight.isEmpty()) << c.name;
         EXPECT_EQ(content.statusLine, c.inFlight.isEmpty()

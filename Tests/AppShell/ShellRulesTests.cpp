@@ -9,6 +9,10 @@
 #include "Shell/RootView.h"
 #include "Shell/Sidebar.h"
 #include "Shell/SyncStatusFooter.h"
+#include "Kit/ErrorToastCenter.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -187,10 +191,13 @@ TEST(SidebarModel, GroupsEntriesIconsAndSelection)
 struct PaletteCase {
     const char *query;
     QStringList titles;
+    QList<SavedApp> apps = {};
 };
 
 TEST(CommandPaletteModel, CommandsForEachKindOfQuery)
 {
+    const QList<SavedApp> savedApps = {SavedApp{7, "Pulse Fitness Tracker", "Orvane Test Labs", {}, {}},
+                                       SavedApp{8, "FitDaily", "Daily Apps", {}, {}}};
     const QStringList routes = {"Go to Overview", "Go to Chat", "Go to Scheduled Tasks",
                                 "Go to App Research", "Go to Keywords & ASO", "Go to Competitors",
                                 "Go to Reviews", "Go to Opportunities", "Go to Integrations",
@@ -202,12 +209,21 @@ TEST(CommandPaletteModel, CommandsForEachKindOfQuery)
     const std::vector<PaletteCase> cases = {
         {"", routes + QStringList{"Sync now"}},
         {" \t ", routes + QStringList{"Sync now"}},
-        {"set", queryCommands("set") + QStringList{"Go to Settings"}},
-        {"  set\t", queryCommands("set") + QStringList{"Go to Settings"}},
-        {"sync", queryCommands("sync") + QStringList{"Sync now"}},
-        {"SY", queryCommands("SY") + QStringList{"Sync now"}},
-        {"sync now", queryCommands("sync now")},
-        {"key", queryCommands("key") + QStringList{"Go to Keywords & ASO"}},
+        // A screen whose title has a word starting with the query comes first; one that merely
+        // contains it comes after the query actions.
+        {"set", QStringList{"Go to Settings"} + queryCommands("set")},
+        {"  set\t", QStringList{"Go to Settings"} + queryCommands("set")},
+        {"comp", QStringList{"Go to Competitors"} + queryCommands("comp")},
+        {"COMP", QStringList{"Go to Competitors"} + queryCommands("COMP")},
+        {"aso", QStringList{"Go to Keywords & ASO"} + queryCommands("aso")},
+        {"research", QStringList{"Go to App Research"} + queryCommands("research")},
+        {"app r", QStringList{"Go to App Research"} + queryCommands("app r")},
+        {"search", queryCommands("search") + QStringList{"Go to App Research"}},
+        {"view", queryCommands("view") + QStringList{"Go to Overview", "Go to Reviews"}},
+        {"sync", QStringList{"Sync now"} + queryCommands("sync")},
+        {"SY", QStringList{"Sync now"} + queryCommands("SY")},
+        {"sync now", QStringList{"Sync now"} + queryCommands("sync now")},
+        {"key", QStringList{"Go to Keywords & ASO"} + queryCommands("key")},
         {"go", queryCommands("go")},
         {"analytics", queryCommands("analytics")},
         {"ads", queryCommands("ads")},
@@ -216,10 +232,17 @@ TEST(CommandPaletteModel, CommandsForEachKindOfQuery)
          QStringList{"Open app 1234567"} + queryCommands("https://apps.apple.com/us/app/pulse/id1234567")},
         {"0", queryCommands("0")},
         {"id123", queryCommands("id123")},
+        // The saved apps by name, without case, and by id; another id opens the store's app.
+        {"pulse", QStringList{"Open Pulse Fitness Tracker"} + queryCommands("pulse"), savedApps},
+        {"FIT", QStringList{"Open Pulse Fitness Tracker", "Open FitDaily"} + queryCommands("FIT"), savedApps},
+        {"8", QStringList{"Open FitDaily"} + queryCommands("8"), savedApps},
+        {"9", QStringList{"Open app 9"} + queryCommands("9"), savedApps},
+        {"comp", QStringList{"Go to Competitors"} + queryCommands("comp"), savedApps},
+        {"", routes + QStringList{"Sync now"}, savedApps},
     };
     for (const PaletteCase &c : cases) {
         QStringList titles;
-        for (const CommandPalette::Command &command : CommandPalette::commands(c.query))
+        for (const CommandPalette::Command &command : CommandPalette::commands(c.query, c.apps))
             titles.append(command.title);
         EXPECT_EQ(titles, c.titles) << "query \"" << c.query << "\"";
     }
@@ -268,8 +291,71 @@ TEST_F(ShellStateRules, RunningPaletteCommandsWritesTheRequestsAndTheRoute)
     EXPECT_EQ(app->navigation().route(), Route(Route::Opportunities));
     CommandPalette::run(CommandPalette::commands("id1234567")[0], *app);
     EXPECT_EQ(root->navigation().detailAppID(), 1234567);
-    CommandPalette::run(CommandPalette::commands("int")[3], *app);
+    CommandPalette::run(CommandPalette::commands("int")[0], *app);
     EXPECT_EQ(root->navigation().route(), Route(Route::Integrations));
+
+    // A saved app found by name is selected; analysing a keyword needs an app.
+    storeApps({7, 8});
+    const auto two = makeRoot();
+    const QList<CommandPalette::Command> found = CommandPalette::commands("app 8", two->myApps());
+    ASSERT_EQ(found[0].action, CommandPalette::Command::Action::SelectApp);
+    CommandPalette::run(found[0], *two);
+    EXPECT_EQ(two->selectedAppID(), 8);
+    EXPECT_EQ(CommandPalette::refusal(CommandPalette::commands("pulse")[1], *two), std::nullopt);
+    EXPECT_EQ(CommandPalette::refusal(CommandPalette::commands("pulse")[0], *two), std::nullopt);
+}
+
+TEST_F(ShellStateRules, AnalyzingAKeywordWithoutAnAppSaysWhyAndStaysInThePalette)
+{
+    const auto root = makeRoot();
+    ASSERT_FALSE(root->selectedAppID());
+    const CommandPalette::Command analyze = CommandPalette::commands("fitness")[1];
+    ASSERT_EQ(analyze.action, CommandPalette::Command::Action::AnalyzeKeyword);
+    const std::optional<QString> why = CommandPalette::refusal(analyze, *root);
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->contains("choose an app")) << why->toStdString();
+    EXPECT_EQ(CommandPalette::refusal(CommandPalette::commands("fitness")[0], *root), std::nullopt);
+
+    CommandPalette palette(*root);
+    palette.trigger(analyze);
+    EXPECT_EQ(root->navigation().route(), Route(Route::Overview)) << "nothing ran";
+    EXPECT_EQ(root->navigation().keywordRequest(), std::nullopt);
+    EXPECT_EQ(palette.result(), 0) << "the sheet stays open";
+    ASSERT_TRUE(ErrorToastCenter::shared().toast());
+    EXPECT_EQ(ErrorToastCenter::shared().toast()->message, *why);
+    ErrorToastCenter::shared().dismiss();
+}
+
+TEST_F(ShellStateRules, PaletteArrowKeysMoveTheSelectionAndReturnRunsIt)
+{
+    storeApps({7});
+    const auto root = makeRoot();
+    AppState *app = root->appContext();
+    ASSERT_NE(app, nullptr);
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    // "comp": Go to Competitors, then the three query actions; the selection wraps.
+    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_Up, 0},
+                          {Qt::Key_Up, 3},   {Qt::Key_Down, 0}, {Qt::Key_Down, 1}};
+    CommandPalette palette(*app);
+    QTest::keyClicks(palette.searchField(), "comp");
+    ASSERT_EQ(palette.shownCommands().size(), 4);
+    EXPECT_EQ(palette.selectedIndex(), 0);
+    for (const Step &step : steps) {
+        QTest::keyClick(palette.searchField(), step.key);
+        EXPECT_EQ(palette.selectedIndex(), step.selected);
+    }
+    // Typing starts again from the first row.
+    QTest::keyClick(palette.searchField(), Qt::Key_Backspace);
+    EXPECT_EQ(palette.selectedIndex(), 0);
+    QTest::keyClick(palette.searchField(), Qt::Key_P);
+    QTest::keyClick(palette.searchField(), Qt::Key_Down);
+    QTest::keyClick(palette.searchField(), Qt::Key_Down);
+    QTest::keyClick(palette.searchField(), Qt::Key_Return);
+    EXPECT_EQ(app->navigation().keywordRequest(), "comp") << "the selected row ran, not the first";
+    EXPECT_EQ(root->navigation().route(), Route(Route::Keywords));
 }
 
 TEST_F(ShellStateRules, TheListingHistoryIsOfferedOnlyWithAnApp)

@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QEnterEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace Orvane;
@@ -190,7 +191,8 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
             EXPECT_FALSE(view->sidebar()->row(entry.route)->isSelected()) << entry.id.toStdString();
     shot(*window, "one-app-analytics");
 
-    // Palette: Ctrl+K opens it on the app's state; Return runs the first command.
+    // Palette: Ctrl+K opens it on the app's state; the arrow keys move the selection and
+    // Return runs the selected command.
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
     CommandPalette *palette = view->palette();
@@ -203,8 +205,15 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
               Theme::shared().color(Theme::surface).rgb());
     QTest::keyClicks(palette->searchField(), "sett");
     ASSERT_EQ(palette->rows().size(), 4);
-    EXPECT_NE(palette->rows()[0]->findChild<QLabel *>("returnMark"), nullptr);
-    EXPECT_EQ(palette->rows()[1]->findChild<QLabel *>("returnMark"), nullptr);
+    const auto marked = [&](int row) {
+        return palette->rows()[row]->findChild<QLabel *>("returnMark")->isVisible();
+    };
+    EXPECT_TRUE(marked(0));
+    EXPECT_FALSE(marked(1));
+    QTest::keyClick(palette->searchField(), Qt::Key_Down);
+    EXPECT_EQ(palette->selectedIndex(), 1);
+    EXPECT_FALSE(marked(0));
+    EXPECT_TRUE(marked(1));
     renderToPNG(*palette, "shell-palette-typed", palette->size());
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !root->navigation().paletteVisible(); }));
@@ -216,7 +225,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     ASSERT_TRUE(waitUntil([&] { return view->palette() && view->palette()->isVisible(); }));
     QTest::keyClicks(view->palette()->searchField(), "key");
     ASSERT_EQ(view->palette()->rows().size(), 4);
-    QTest::mouseClick(view->palette()->rows()[3], Qt::LeftButton);
+    QTest::mouseClick(view->palette()->rows()[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !root->navigation().paletteVisible(); }));
     EXPECT_EQ(root->navigation().route(), Route(Route::Keywords));
     settle();
@@ -516,6 +525,31 @@ TEST_F(Window, TheTourEntryStartsTheGuidedTourAndGoesOnceVisited)
     EXPECT_EQ(window->content()->current(), WindowScreen::Main);
     EXPECT_FALSE(root->navigation().appTourActive());
     ASSERT_TRUE(waitUntil([&] { return rootOf(*window)->sidebar()->tourRow() == nullptr; }));
+}
+
+TEST_F(WindowWithApp, AtItsMinimumSizeTheSyncFooterLeavesTheSidebarRowsReachable)
+{
+    const auto root = makeRoot(true);
+    const auto window = open(*root);
+    window->resize(window->minimumSizeHint());
+    settle();
+    const QImage image = renderToPNG(*window, "shell-minimum-size", window->size());
+    Sidebar *sidebar = rootOf(*window)->sidebar();
+    SyncStatusFooter *footer = sidebar->footer();
+    ASSERT_TRUE(footer->isVisible());
+    const int footerTop = footer->mapTo(sidebar, QPoint(0, 0)).y();
+    // Every row is above the footer, or the list scrolls to it.
+    auto *scroll = qobject_cast<QScrollArea *>(sidebar->row(Route::Settings)->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    const QRect viewport(scroll->viewport()->mapTo(sidebar, QPoint(0, 0)), scroll->viewport()->size());
+    EXPECT_LE(viewport.bottom(), footerTop) << "the list ends above the footer";
+    SidebarRow *last = sidebar->row(Route::Settings);
+    scroll->ensureWidgetVisible(last, 0, 0);
+    settle();
+    const QRect lastRow(last->mapTo(sidebar, QPoint(0, 0)), last->size());
+    EXPECT_LE(lastRow.bottom(), footerTop) << "the last row can be brought above the footer";
+    EXPECT_GE(lastRow.top(), viewport.top());
+    renderToPNG(*window, "shell-minimum-size-scrolled", window->size());
 }
 
 TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)

@@ -119,6 +119,11 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
                           [](QWidget *, const UserFacingError &) { ADD_FAILURE() << "the write failed"; }});
     view.tableSection()->exportButton()->click();
     EXPECT_EQ(suggested, "orvane-tracking-US.csv");
+    // The save is confirmed with the file's name; a cancelled one says nothing.
+    ASSERT_TRUE(m_toasts.toast());
+    EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Success);
+    EXPECT_EQ(m_toasts.toast()->message, "Exported to out.csv.");
+    m_toasts.dismiss();
     QFile written(folder.file("out.csv"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const std::vector<QStringList> lines = CSV::parse(QString::fromUtf8(written.readAll()));
@@ -139,6 +144,12 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
         EXPECT_EQ(row[TrackingTableModel::Difficulty], (*last)[8]);
         EXPECT_EQ(row[TrackingTableModel::TopApp], (*last)[10].isEmpty() ? "\u2014" : (*last)[10]);
     }
+
+    view.setExportPanels({[](QWidget *, const QString &, Exporter::Format) -> std::optional<QString> { return std::nullopt; },
+                          [](QWidget *, const QString &) { return true; },
+                          [](QWidget *, const UserFacingError &) { ADD_FAILURE() << "nothing written"; }});
+    view.tableSection()->exportButton()->click();
+    EXPECT_FALSE(m_toasts.toast());
 }
 
 TEST_F(TrackingScreens, AFailedSaveKeepsTheSheetOpenWithOneToast)

@@ -59,19 +59,48 @@ TEST(TrackingChartRules, DefaultLinesAreTheBestRankedLastChecks)
 
 TEST(TrackingChartRules, PointsInsideTheWindowWithAPosition)
 {
-    const TrackedKeyword tracked = keyword("a", {{-40, 9}, {-14.5, 8}, {-3, std::nullopt, 100}, {-0.5, 6}, {0, 5}});
+    const TrackedKeyword tracked = keyword("a", {{-40, 9}, {-14.5, 8}, {-3, std::nullopt, 100}, {-1.5, 6}, {0, 5}});
     const QList<TrackingChart::Line> month = TrackingChart::lines({tracked}, {}, reference(), 30);
     ASSERT_EQ(month.size(), 1);
     QList<std::int64_t> ranks;
     for (const TrackingChart::Point &point : month[0].points)
         ranks.append(point.rank);
-    EXPECT_EQ(ranks, (QList<std::int64_t>{8, 6, 5})) << "old and unranked checks are dropped, same-day ones kept";
+    EXPECT_EQ(ranks, (QList<std::int64_t>{8, 6, 5})) << "old and unranked checks are dropped";
     // A stored range the control does not offer is used as it is.
     EXPECT_EQ(TrackingChart::lines({tracked}, {}, reference(), 14)[0].points.size(), 2);
     EXPECT_EQ(TrackingChart::windowStart(reference(), 14), reference().addSecs(-14 * 86400));
     // A keyword whose points are all older keeps a line without points.
     const TrackedKeyword old = keyword("old", {{-60, 4}});
     EXPECT_TRUE(TrackingChart::lines({old}, {old.id()}, reference(), 30)[0].points.isEmpty());
+}
+
+TEST(TrackingChartRules, OnePointPerLocalDayTheDaysLastCheck)
+{
+    const auto at = [](int day, int hour) { return QDateTime(QDate(2026, 6, day), QTime(hour, 0), Qt::LocalTime); };
+    const auto check = [](QDateTime date, std::optional<std::int64_t> rank) {
+        return RankPoint{date, rank, 100, {}};
+    };
+    struct Case {
+        const char *name;
+        QList<RankPoint> checks;
+        QList<std::int64_t> ranks;
+    } cases[] = {
+        {"three checks on one day, then one", {check(at(3, 8), 40), check(at(3, 12), 3), check(at(3, 23), 12), check(at(4, 9), 10)}, {12, 10}},
+        {"stored out of order", {check(at(4, 9), 10), check(at(3, 23), 12), check(at(3, 8), 40)}, {12, 10}},
+        {"the day's last check found no rank", {check(at(3, 8), 4), check(at(3, 20), std::nullopt), check(at(4, 9), 6)}, {6}},
+        {"an unranked check earlier in the day", {check(at(3, 8), std::nullopt), check(at(3, 20), 7)}, {7}},
+        {"midnight starts a day", {check(at(3, 23), 5), check(QDateTime(QDate(2026, 6, 4), QTime(0, 0), Qt::LocalTime), 9)}, {5, 9}},
+    };
+    for (const Case &c : cases) {
+        TrackedKeyword tracked = keyword("a", {});
+        tracked.points = c.checks;
+        const QList<TrackingChart::Line> lines = TrackingChart::lines({tracked}, {tracked.id()}, at(5, 12), 30);
+        ASSERT_EQ(lines.size(), 1);
+        QList<std::int64_t> ranks;
+        for (const TrackingChart::Point &point : lines[0].points)
+            ranks.append(point.rank);
+        EXPECT_EQ(ranks, c.ranks) << c.name;
+    }
 }
 
 TEST(TrackingChartRules, EnoughDataNeedsOneLineOnTwoDays)

@@ -250,6 +250,25 @@ TEST(UserFacingError, MessageJoinsWhyAndFix)
     EXPECT_EQ(UserFacingError::fromRaw("Release blocked: Add a URL.").message(), "Add a URL.");
 }
 
+TEST(UserFacingError, RetryIsOfferedOnlyWhereTheSameAgainMaySucceed)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {R"({"error":{"code":"VALIDATION_FAILED","message":"too long"}})", false},
+        {R"({"error":{"code":"APP_NOT_FOUND","message":"gone"}})", false},
+        {R"({"error":{"code":"RESOURCE_NOT_FOUND","message":"gone"}})", false},
+        {R"({"error":{"code":"ACCESS_DENIED","message":"no"}})", false},
+        {R"({"error":{"code":"AUTHENTICATION_REQUIRED","message":"key"}})", false},
+        {R"({"error":{"code":"CONNECTION_FAILED","message":"offline"}})", true},
+        {R"({"error":{"code":"RATE_LIMITED","message":"slow down"}})", true},
+        {R"({"error":{"code":"SERVICE_UNAVAILABLE","message":"down"}})", true},
+        {R"({"error":{"message":"no code"}})", true},
+        {"The store is busy.", true},
+        {"", true},
+    };
+    for (const auto &[raw, helps] : cases)
+        EXPECT_EQ(UserFacingError::retryCanHelp(QString::fromUtf8(raw)), helps) << raw;
+}
+
 TEST(UserFacingError, GuidanceIsShortPlainAndActionable)
 {
     const QString longGuidance = QString(700, QLatin1Char('a')) + QStringLiteral(" try again");

@@ -219,6 +219,14 @@ TEST_F(FormatTest, DayCounts)
         EXPECT_EQ(Format::days(count), QString::fromUtf8(text)) << count.value_or(-1);
 }
 
+TEST_F(FormatTest, CountsTakeTheNounThatAgrees)
+{
+    const std::pair<qint64, const char *> cases[] = {
+        {0, "0 apps"}, {1, "1 app"}, {2, "2 apps"}, {1200, "1200 apps"}, {-1, "-1 apps"}};
+    for (const auto &[n, text] : cases)
+        EXPECT_EQ(Format::count(n, QStringLiteral("app"), QStringLiteral("apps")), QString::fromUtf8(text));
+}
+
 TEST_F(FormatTest, UpdateAgeCountsCalendarDaysInLocalTime)
 {
     const QDateTime now = local(2024, 3, 5, 0, 1);

@@ -121,10 +121,11 @@ test('compare_keyword_overlap splits titles and subtitles and feeds the demand c
     [100000001, ['pulse', 'fitness', 'tracker']],
     [200000002, ['striderun']],
     [200000003, ['fitdaily', 'daily', 'workouts', 'minutes']],
-    [RIVAL, ['rivalrun', 'run', 'together', 'friends']],
+    [RIVAL, ['rivalrun', 'run', 'friends']],
   ]);
   assert.ok(overlap.gap_terms_for_target.every((g) => !overlap.per_app[0].terms.includes(g.term) && g.used_by_others >= 1));
-  assert.deepEqual(overlap.gap_terms_for_target.slice(0, 2), [{ term: 'daily', used_by_others: 1 }, { term: 'fitdaily', used_by_others: 1 }]);
+  assert.deepEqual(overlap.gap_terms_for_target.map((g) => g.term), ['friends', 'minutes', 'run', 'workouts'],
+    'the others\' brands (FitDaily, Daily Apps, RivalRun, StrideRun) are no gaps');
   assert.deepEqual(overlap.shared_by_most, [], 'no word is used by most of these apps');
   assert.deepEqual(overlap.pairs.map((p) => [p.a, p.b]), [[100000001, 200000002], [100000001, 200000003], [100000001, RIVAL]]);
 

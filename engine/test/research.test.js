@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startEngine } from './helpers/engine.js';
 import { candidateTerms, termsOf } from '../src/tracking/discover.js';
+import { keywordOverlap } from '../src/tools/competitors.js';
 
 test('analyze_keyword: the estimates with labels, and the top apps with their title matches', async (t) => {
   const { engine } = await startEngine(t);
@@ -46,6 +47,51 @@ test('candidate terms: shared words and pairs, brands and filler words left out'
   const single = terms.map(({ term }) => term).filter((term) => terms.find((x) => x.term === term).mentions === 1);
   assert.ok(!single.some((term) => /striderun|pal/.test(term)), `brands left out: ${single}`);
   assert.ok(single.includes('pedometer') && single.includes('rewards'));
+});
+
+// Each case: the competitors' listings, the own app, terms that must be offered
+// and terms that must not.
+const PULSE = { name: 'Pulse Fitness Tracker', developer: 'Orvane Test Labs', description: 'Pulse Fitness Tracker helps you move more every day.' };
+const TERM_CASES = [
+  { name: 'marketing filler is no idea',
+    competitors: [{ name: 'Step Pal', developer: 'Pal Co', description: 'Step Pal helps you move more every day. A step counter.' }, { name: 'Walk Log', developer: 'Walker Inc', description: 'Walk Log makes walking easy, every day: a step counter.' }],
+    offered: ['step counter', 'walking'], refused: ['day', 'helps', 'move', 'move more', 'makes', 'easy'] },
+  { name: 'a compound name is a brand however many listings mention it',
+    competitors: [{ name: 'StrideRun', developer: 'Stride Co', description: 'Works with FitDaily. Interval running.' }, { name: 'FitDaily', developer: 'Daily Apps', description: 'Sync with StrideRun. Interval running.' }],
+    offered: ['interval running'], refused: ['striderun', 'fitdaily', 'works fitdaily'] },
+  { name: 'the maker\'s own words are its brand, unless another maker uses them',
+    competitors: [{ name: 'Rival Coach', developer: 'Rival Labs', description: 'Rival coaching plans. Fitness coach.' }, { name: 'Fitness Coach Pro', developer: 'Fitness Co', description: 'Fitness coach for runners.' }],
+    offered: ['fitness coach', 'fitness'], refused: ['rival', 'rival coaching', 'rival coach'] },
+  { name: 'the own app\'s name and brand are not offered back',
+    competitors: [{ name: 'Heart Monitor', developer: 'Beat Ltd', description: 'A heart monitor like Pulse.' }, { name: 'Beat Check', developer: 'Check Apps', description: 'Heart monitor and pulse fitness tracker.' }],
+    offered: ['heart monitor'], refused: ['pulse fitness tracker'] },
+];
+
+test('candidate terms: filler words and other apps\' brands left out, case by case', () => {
+  for (const c of TERM_CASES) {
+    const terms = candidateTerms(c.competitors, PULSE).map(({ term }) => term);
+    for (const term of c.offered) assert.ok(terms.includes(term), `${c.name}: offers "${term}" (${terms})`);
+    for (const term of c.refused) assert.ok(!terms.includes(term), `${c.name}: leaves out "${term}" (${terms})`);
+  }
+});
+
+test('keyword overlap: gap and shared words hold no other app\'s brand', () => {
+  const cases = [
+    { name: 'compound names and makers\' names',
+      apps: [{ app_id: 1, name: 'Pulse Fitness Tracker', developer: 'Orvane Test Labs' }, { app_id: 2, name: 'StrideRun: Step Counter', developer: 'Stride Co' }, { app_id: 3, name: 'Rival Steps', developer: 'Rival Labs', subtitle: 'Step counter' }],
+      gaps: ['counter', 'step', 'steps'], shared: ['counter', 'step'] },
+    { name: 'a word a maker shares with other apps stays a word',
+      apps: [{ app_id: 1, name: 'Pulse', developer: 'Orvane Test Labs' }, { app_id: 2, name: 'Run Coach', developer: 'Coach Co' }, { app_id: 3, name: 'Coach Me Running', developer: 'Rival Labs' }],
+      gaps: ['coach', 'run', 'running'], shared: ['coach'] },
+    { name: 'filler in titles',
+      apps: [{ app_id: 1, name: 'Pulse', developer: 'Orvane Test Labs' }, { app_id: 2, name: 'Move More Every Day', developer: 'Acme' }],
+      gaps: [], shared: [] },
+  ];
+  for (const c of cases) {
+    const overlap = keywordOverlap(c.apps, 1);
+    assert.deepEqual(overlap.gap_terms_for_target.map((g) => g.term).sort(), c.gaps, c.name);
+    assert.deepEqual(overlap.shared_by_most.map((g) => g.term).sort(), c.shared, c.name);
+  }
 });
 
 test('discover_competitor_keywords: ideas checked against the store and scored, best first', async (t) => {

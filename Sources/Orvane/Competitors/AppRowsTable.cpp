@@ -1,4 +1,6 @@
 #include "Competitors/AppRowsTable.h"
+#include "Kit/SelectionLook.h"
+#include "Kit/SortArrows.h"
 
 #include "Kit/AppNameCell.h"
 #include "Kit/Fonts.h"
@@ -101,6 +103,7 @@ AppRowsTable::AppRowsTable(Options options, QWidget *parent)
     verticalHeader()->setDefaultSectionSize(m_options.rowHeight);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    useSoftSelection(this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -108,6 +111,7 @@ AppRowsTable::AppRowsTable(Options options, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     QHeaderView *header = horizontalHeader();
     header->setSortIndicatorShown(true);
+    pointSortArrowsWithTheOrder(header);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -33,8 +33,10 @@ QString CompetitorChangesView::syncLine(const std::optional<SyncSummary> &sync, 
 {
     if (!sync)
         return QStringLiteral("Not synced yet");
-    return QStringLiteral("Last sync ") + Format::relative(sync->date, now)
-           + QStringLiteral(" · %1 apps, %2 keywords checked").arg(sync->appsChecked).arg(sync->keywordsChecked);
+    return QStringLiteral("Last sync ") + Format::relative(sync->date, now) + QStringLiteral(" · ")
+           + Format::count(sync->appsChecked, QStringLiteral("app"), QStringLiteral("apps")) + QStringLiteral(", ")
+           + Format::count(sync->keywordsChecked, QStringLiteral("keyword"), QStringLiteral("keywords"))
+           + QStringLiteral(" checked");
 }
 
 CompetitorChangesView::CompetitorChangesView(AppState &state, std::int64_t appID, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "Competitors/KeywordOverlapStore.h"
+#include "Support/Format.h"
 
 #include "KeywordOverlap/KeywordOverlap.h"
 #include "EngineAPI/CompetitorsAPI.h"
@@ -38,10 +39,12 @@ std::optional<QString> KeywordOverlapStore::comparisonHeadline() const
     const std::optional<ComparisonSet> set = comparison();
     if (!set)
         return std::nullopt;
-    const QString count = QLocale().toString(qlonglong(set->apps.size()));
+    const qint64 count = set->apps.size();
     if (set->basis == ComparisonSet::Basis::AppleSimilar)
-        return count + QStringLiteral(" apps Apple lists as similar");
-    return count + QStringLiteral(" tracked competitors in ") + set->category;
+        return Format::count(count, QStringLiteral("app"), QStringLiteral("apps")) +
+               QStringLiteral(" Apple lists as similar");
+    return Format::count(count, QStringLiteral("tracked competitor"), QStringLiteral("tracked competitors")) +
+           QStringLiteral(" in ") + set->category;
 }
 
 std::optional<QString> KeywordOverlapStore::moreLine() const
@@ -49,7 +52,8 @@ std::optional<QString> KeywordOverlapStore::moreLine() const
     const qsizetype extra = priorities().size() - KeywordOverlap::shownPriorities;
     if (extra <= 0)
         return std::nullopt;
-    return QStringLiteral("+ ") + QLocale().toString(qlonglong(extra)) + QStringLiteral(" more words below.");
+    return QStringLiteral("+ ") + Format::count(extra, QStringLiteral("more word"), QStringLiteral("more words")) +
+           QStringLiteral(" below.");
 }
 
 bool KeywordOverlapStore::isSelectedApp(std::int64_t id) const

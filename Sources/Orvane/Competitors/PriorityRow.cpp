@@ -1,4 +1,5 @@
 #include "Competitors/PriorityRow.h"
+#include "Support/Format.h"
 
 #include "Competitors/Capsule.h"
 #include "KeywordOverlap/KeywordOverlap.h"
@@ -62,7 +63,7 @@ PriorityRow::PriorityRow(int rank, PriorityTerm term, QWidget *parent)
     row->addSpacing(Theme::metrics().spacing.l);
     if (!m_term.demand && !m_term.competition) {
         row->addWidget(
-            new ThemedLabel(QLocale().toString(qlonglong(m_term.usedBy)) + QStringLiteral(" apps"),
+            new ThemedLabel(Format::count(m_term.usedBy, QStringLiteral("app"), QStringLiteral("apps")),
                             Fonts::system(Theme::metrics().font.caption), Theme::muted, this));
     } else {
         if (m_term.demand)

@@ -3,6 +3,7 @@
 #include "Kit/AppearancePreference.h"
 #include "Kit/Fonts.h"
 #include "Kit/Scrollbars.h"
+#include "Kit/SheetBackdrop.h"
 #include "Kit/SystemAppearance.h"
 #include "Kit/Theme.h"
 #include "Storage/UserDefaults.h"
@@ -17,6 +18,7 @@ void installApplicationLook(QApplication &app, std::shared_ptr<UserDefaults> def
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Scrollbars::install(app);
+    Sheets::install(app);
     Fonts::install();
     QApplication::setFont(Fonts::system(Theme::metrics().font.body));
 

@@ -1,4 +1,5 @@
 #include "Kit/ErrorToastCenter.h"
+#include "Errors/UserFacingError.h"
 
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"
@@ -135,6 +136,17 @@ bool ErrorToastCenter::isActiveHost(const QUuid &host) const
     return m_toast && !m_hosts.isEmpty() && m_hosts.last() == host;
 }
 
+bool ErrorToastCenter::firstShowing(const QString &message, std::uint64_t occurrence)
+{
+    const std::pair<QString, std::uint64_t> failure{message, occurrence};
+    if (m_numberedShown.contains(failure))
+        return false;
+    m_numberedShown.append(failure);
+    if (m_numberedShown.size() > 16)
+        m_numberedShown.removeFirst();
+    return true;
+}
+
 void ErrorBanner::post(const QString &message, ErrorToastCenter::Retry retry)
 {
     show(message, std::nullopt, std::move(retry));
@@ -151,6 +163,12 @@ void ErrorBanner::show(const QString &message, std::optional<std::uint64_t> occu
     if (m_posted && m_posted->first == message && m_posted->second == occurrence)
         return;
     m_posted = std::pair(message, occurrence);
+    if (occurrence && m_center && !m_center->firstShowing(message, *occurrence))
+        return;
+    // "Try again" only where doing the same again may succeed: never for refused input or an
+    // app that does not exist.
+    if (!UserFacingError::retryCanHelp(message))
+        retry = {};
     Async::post([center = m_center, message, retry = std::move(retry)] {
         if (center)
             center->show(message, retry, ToastKind::Error);

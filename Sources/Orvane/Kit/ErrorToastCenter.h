@@ -80,6 +80,9 @@ public:
     void unregisterHost(const QUuid &host);
     // Whether `host` draws the toast now.
     bool isActiveHost(const QUuid &host) const;
+    // Records a numbered failure as shown; false when it was shown before (a view shown anew
+    // re-posting the failure its store still holds). Remembers the latest few.
+    bool firstShowing(const QString &message, std::uint64_t occurrence);
 
     // How a toast moves in (and a replaced one out), and how a dismissed one leaves.
     static Motion showMotion() { return Motion::spring(0.32, 0.86); }
@@ -100,11 +103,14 @@ private:
     std::optional<ErrorToast> m_toast;
     QList<QUuid> m_hosts;
     std::optional<CancellationToken> m_dismissTimer;
+    QList<std::pair<QString, std::uint64_t>> m_numberedShown;
 };
 
 // Posts an error message to the shared centre once: set it on every render of a view; a new
 // message posts again, the same one does not. The post runs after the current event, never
-// inside the render. A fresh ErrorBanner (a view shown anew) posts again.
+// inside the render. A fresh ErrorBanner (a view shown anew) posts an unnumbered message again,
+// but not a numbered failure the centre has shown: coming back to a screen raises no toast of
+// its own. Retry is dropped where it cannot help (UserFacingError::retryCanHelp).
 class ErrorBanner final {
 public:
     explicit ErrorBanner(ErrorToastCenter &center = ErrorToastCenter::shared()) : m_center(&center) {}

@@ -1,4 +1,6 @@
 #include "Research/BulkComparisonPanel.h"
+#include "Kit/SelectionLook.h"
+#include "Kit/SortArrows.h"
 
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
@@ -47,6 +49,7 @@ BulkComparisonPanel::BulkComparisonPanel(KeywordResearchStore &store, QWidget *p
 
     m_model = new BulkComparisonModel(store, this);
     m_table = new QTableView(this);
+    useSoftSelection(m_table);
     m_table->setObjectName(QStringLiteral("comparisonTable"));
     m_table->setModel(m_model);
     m_delegate = new BulkComparisonDelegate(m_model, m_table);
@@ -68,6 +71,7 @@ BulkComparisonPanel::BulkComparisonPanel(KeywordResearchStore &store, QWidget *p
     header->setHighlightSections(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
+    pointSortArrowsWithTheOrder(header);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(40);
     for (int index = 0; index < BulkComparisonModel::ColumnCount; ++index) {

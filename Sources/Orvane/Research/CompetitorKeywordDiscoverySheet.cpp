@@ -1,4 +1,6 @@
 #include "Research/CompetitorKeywordDiscoverySheet.h"
+#include "Kit/SelectionLook.h"
+#include "Support/Format.h"
 
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
@@ -50,7 +52,8 @@ CompetitorKeywordDiscoverySheet::Content::of(const KeywordResearchStore &store)
     for (const QString &keyword : store.trackingKeywords())
         busy.insert(keyword.toLower());
     return {store.discoveryRows(), store.trackedSet(),     std::move(busy),
-            store.discovering(),   store.discoveryError(), store.discoveryStatus()};
+            store.discovering(),   store.discoveryError(), store.discoveryStatus(),
+            store.discoveryCompetitors()};
 }
 
 CompetitorKeywordDiscoverySheet::Actions
@@ -142,15 +145,19 @@ bool CompetitorKeywordDiscoverySheet::offersFindCompetitors(const Content &conte
 }
 
 CompetitorKeywordDiscoverySheet::RowTexts
-CompetitorKeywordDiscoverySheet::rowTexts(const DiscoveryRow &row)
+CompetitorKeywordDiscoverySheet::rowTexts(const DiscoveryRow &row, std::int64_t competitors)
 {
-    return {decimal(row.score), decimal(row.found) + QStringLiteral(" of ") + decimal(row.mentions),
-            rankText(row.bestPosition), rankText(row.ownPosition)};
+    // Ranked of those checked: the listings mentioning a term are another count, and a
+    // competitor can rank for a term its listing never names.
+    const QString ranked = competitors > 0
+                               ? decimal(row.found) + QStringLiteral(" of ") + decimal(competitors)
+                               : decimal(row.found);
+    return {decimal(row.score), ranked, rankText(row.bestPosition), rankText(row.ownPosition)};
 }
 
 QString CompetitorKeywordDiscoverySheet::countText(qsizetype rows)
 {
-    return QString::number(rows) + QStringLiteral(" ideas");
+    return Format::count(rows, QStringLiteral("idea"), QStringLiteral("ideas"));
 }
 
 // MARK: The sheet
@@ -231,6 +238,7 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     rows->setSpacing(0);
     m_model = new DiscoveryTableModel(this);
     m_table = new QTableView(m_rowsPage);
+    useSoftSelection(m_table);
     m_table->setObjectName(QStringLiteral("discoveryTable"));
     m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -401,6 +409,7 @@ void CompetitorKeywordDiscoverySheet::render()
     }
     }
 
+    m_model->setCompetitors(m_content.competitors);
     if (m_model->setRows(m_content.rows))
         rebuildRowButtons();
     for (int row = 0; row < m_rowButtons.size(); ++row) {

@@ -42,6 +42,8 @@ public:
         bool isLoading = false;
         std::optional<QString> error;
         std::optional<QString> emptyMessage;
+        // The competitor listings the ideas were drawn from.
+        std::int64_t competitors = 0;
 
         bool operator==(const Content &) const = default;
         // What the research screen shows: its discovery fields and the tracked set.
@@ -106,7 +108,8 @@ public:
         QString yourRank;
         bool operator==(const RowTexts &) const = default;
     };
-    static RowTexts rowTexts(const DiscoveryRow &row);
+    // Competitors: how many of the competitors checked rank for the keyword.
+    static RowTexts rowTexts(const DiscoveryRow &row, std::int64_t competitors);
     // "25 ideas".
     static QString countText(qsizetype rows);
 

@@ -22,6 +22,15 @@ const DiscoveryTableModel::ColumnSpec &DiscoveryTableModel::column(int index)
 
 DiscoveryTableModel::DiscoveryTableModel(QObject *parent) : RowsTableModel(ColumnCount, parent) {}
 
+void DiscoveryTableModel::setCompetitors(std::int64_t competitors)
+{
+    if (competitors == m_competitors)
+        return;
+    m_competitors = competitors;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, Competitors), index(rowCount() - 1, Competitors), {Qt::DisplayRole});
+}
+
 QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
 {
     const DiscoveryRow *held = rowOf(index);
@@ -32,7 +41,7 @@ QVariant DiscoveryTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const CompetitorKeywordDiscoverySheet::RowTexts texts =
-            CompetitorKeywordDiscoverySheet::rowTexts(row);
+            CompetitorKeywordDiscoverySheet::rowTexts(row, m_competitors);
         switch (column) {
         case Keyword:
             return row.keyword;

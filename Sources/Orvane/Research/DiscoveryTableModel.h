@@ -29,9 +29,14 @@ public:
 
     // Resets only when the rows differ; returns whether it did.
     bool setRows(QList<DiscoveryRow> rows) { return resetRows(std::move(rows)); }
+    // The competitors checked, which the Competitors column counts against.
+    void setCompetitors(std::int64_t competitors);
 
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::int64_t m_competitors = 0;
 };
 
 } // namespace Orvane

@@ -1,4 +1,6 @@
 #include "Research/KeywordResearchStore.h"
+#include "Errors/UserFacingError.h"
+#include "EngineAPI/ToolLimits.h"
 
 #include "Chat/ChatStore.h"
 #include "Engine/EngineError.h"
@@ -134,6 +136,17 @@ QStringList KeywordResearchStore::trackingKeywords() const
 std::optional<ScreenError> KeywordResearchStore::researchError() const
 {
     return runs().main.error();
+}
+
+bool KeywordResearchStore::retryHelps() const
+{
+    const std::optional<ScreenError> error = researchError();
+    return error && !screen().keywordRefused && UserFacingError::retryCanHelp(error->text);
+}
+
+int KeywordResearchStore::keywordLimit()
+{
+    return ToolLimits::required(QStringLiteral("analyze_keyword"), QStringLiteral("keyword"));
 }
 
 std::optional<QString> KeywordResearchStore::discoveryError() const
@@ -275,6 +288,21 @@ QCoro::Task<> KeywordResearchStore::analyze()
     const Places target = currentPlaces();
     if (keyword.isEmpty() || target.busy())
         co_return;
+
+    target.write(&Screen::keywordRefused, false);
+    // Too long to search for: said at once, with the limit, and the last keyword's results go.
+    if (keyword.toUcs4().size() > keywordLimit()) {
+        target.write(&Screen::analysis, std::optional<KeywordsAPI::KeywordAnalysis>());
+        target.write(&Screen::suggestions, QStringList());
+        target.write(&Screen::keywordRefused, true);
+        state->moods().setMood(Bot::Tune, BotMood::Idle);
+        // The length itself is left out: the wording of failures reads a number such as 500
+        // as a service's status.
+        target.runs().main.report(QStringLiteral("This keyword is too long: App Store search takes at "
+                                                 "most %1 characters. Shorten it, then try again.")
+                                      .arg(keywordLimit()));
+        co_return;
+    }
 
     state->moods().setMood(Bot::Tune, BotMood::Thinking);
     target.write(&Screen::notice, std::optional<QString>());
@@ -562,6 +590,7 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
 
             const QList<DiscoveryRow> &rows = answer.results;
             target.write(&Screen::discoveryRows, rows);
+            target.write(&Screen::discoveryCompetitors, answer.competitorsUsed.value_or(0));
             if (rows.isEmpty()) {
                 const std::int64_t used = answer.competitorsUsed.value_or(0);
                 const std::int64_t checked = answer.candidatesChecked.value_or(0);

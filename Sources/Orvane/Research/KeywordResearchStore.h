@@ -74,6 +74,11 @@ public:
     QStringList trackingKeywords() const;
     QSet<QString> trackedSet() const { return screen().trackedSet; }
     std::optional<QString> error() const { return errorText(researchError()); }
+    // Whether running the analysis again could mend the failure shown: not for a keyword that
+    // is too long, nor for what the engine refuses as it stands.
+    bool retryHelps() const;
+    // The longest keyword the store can analyse, in characters.
+    static int keywordLimit();
     // The same failure with its occurrence: a run that fails again with the same text is new.
     std::optional<ScreenError> researchError() const;
     std::optional<QString> notice() const { return screen().notice; }
@@ -81,6 +86,8 @@ public:
     QList<DiscoveryRow> discoveryRows() const { return screen().discoveryRows; }
     std::optional<QString> discoveryError() const;
     std::optional<QString> discoveryStatus() const { return screen().discoveryStatus; }
+    // How many competitor listings the ideas were drawn from.
+    std::int64_t discoveryCompetitors() const { return screen().discoveryCompetitors; }
     // Kept per app.
     QList<BulkSort> bulkSort() const { return m_memory->bulkSort; }
     void setBulkSort(QList<BulkSort> order);
@@ -156,6 +163,9 @@ private:
         std::optional<QString> notice;
         QList<DiscoveryRow> discoveryRows;
         std::optional<QString> discoveryStatus;
+        std::int64_t discoveryCompetitors = 0;
+        // The analysis failed on the keyword as typed, before any call.
+        bool keywordRefused = false;
     };
     // What a run of one storefront does; its loader owns its busy flag and its error.
     struct Run {

@@ -4,6 +4,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
+#include "Kit/LoadFailed.h"
 #include "Kit/PageScroll.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
@@ -15,6 +16,7 @@
 #include "Research/KeywordSummaryView.h"
 #include "Research/RankingAppsView.h"
 #include "Research/SuggestionsPanel.h"
+#include "Research/TrackedToggle.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
@@ -28,6 +30,11 @@
 namespace Orvane {
 
 namespace {
+
+QCoro::Task<> nothingToDo()
+{
+    co_return;
+}
 
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> children, Qt::Alignment alignment,
              int spacing)
@@ -120,6 +127,38 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(spacing);
+    // The analysed keyword, which can be tracked like its related searches.
+    auto *keywordRow = new QWidget(m_body);
+    auto *keywordLine = new QHBoxLayout(keywordRow);
+    keywordLine->setContentsMargins(0, 0, 0, 0);
+    keywordLine->setSpacing(Theme::metrics().spacing.l);
+    m_keywordTitle = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.title3, QFont::DemiBold),
+                                     Theme::foreground, keywordRow);
+    m_keywordTitle->setObjectName(QStringLiteral("analysedKeyword"));
+    keywordLine->addWidget(m_keywordTitle, 0, Qt::AlignVCenter);
+    m_trackKeyword = new AsyncButton(
+        QStringLiteral("Track"),
+        [this]() -> QCoro::Task<> {
+            const std::optional<KeywordsAPI::KeywordAnalysis> analysis = m_store->analysis();
+            const QString keyword = analysis ? analysis->keyword.value_or(QString()) : QString();
+            if (keyword.isEmpty())
+                return nothingToDo();
+            return m_store->track(QStringList{keyword});
+        },
+        HButton::Kind::Secondary, keywordRow);
+    m_trackKeyword->setControlSize(ControlSize::Small);
+    keywordLine->addWidget(m_trackKeyword, 0, Qt::AlignVCenter);
+    m_trackedKeyword = new TrackedToggle(
+        false,
+        [this] {
+            if (const std::optional<KeywordsAPI::KeywordAnalysis> analysis = m_store->analysis();
+                analysis && analysis->keyword)
+                Async::detach(m_store->untrack(*analysis->keyword));
+        },
+        keywordRow);
+    keywordLine->addWidget(m_trackedKeyword, 0, Qt::AlignVCenter);
+    keywordLine->addStretch(1);
+    body->addWidget(keywordRow);
     m_summary = new KeywordSummaryView(m_body);
     body->addWidget(m_summary);
     m_ranking = new RankingAppsView(state.navigation(), m_body);
@@ -163,6 +202,9 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
                                    "today, and related searches.");
     m_empty = new EmptyState(std::move(empty), content, clock);
     column->addWidget(m_empty, 1);
+    m_failure = new LoadFailed(QStringLiteral("Couldn\u2019t analyse this keyword"), std::nullopt, nullptr, content);
+    m_failure->hide();
+    column->addWidget(m_failure);
     m_bottomSpace = new QWidget(content);
     column->addWidget(m_bottomSpace, 1);
 
@@ -213,10 +255,13 @@ void KeywordResearchView::render()
 
     m_progress->setVisible(loading);
     if (const std::optional<QString> error = store.error()) {
-        m_banner.post(*error, [store = QPointer<KeywordResearchStore>(m_store.get())] {
-            if (store)
-                Async::detach(store->analyze());
-        });
+        ErrorToastCenter::Retry retry;
+        if (store.retryHelps())
+            retry = [store = QPointer<KeywordResearchStore>(m_store.get())] {
+                if (store)
+                    Async::detach(store->analyze());
+            };
+        m_banner.post(*error, retry);
     } else {
         m_banner = ErrorBanner(m_toasts);
     }
@@ -228,12 +273,48 @@ void KeywordResearchView::render()
     renderSheet();
 
     const std::optional<KeywordsAPI::KeywordAnalysis> analysis = store.analysis();
-    m_shows = analysis ? Shows::Analysis : loading ? Shows::FirstAnalysis : Shows::Empty;
+    const std::optional<QString> error = store.error();
+    m_shows = analysis ? Shows::Analysis
+              : loading ? Shows::FirstAnalysis
+              : error   ? Shows::Failed
+                        : Shows::Empty;
+    if (m_shows == Shows::Failed) {
+        const std::pair<QString, bool> shown{*error, store.retryHelps()};
+        if (m_failureShown != shown) {
+            std::function<void()> retry;
+            if (shown.second)
+                retry = [store = QPointer<KeywordResearchStore>(m_store.get())] {
+                    if (store)
+                        Async::detach(store->analyze());
+                };
+            auto *failure = new LoadFailed(QStringLiteral("Couldn\u2019t analyse this keyword"), *error,
+                                           std::move(retry), m_failure->parentWidget());
+            delete m_failure->parentWidget()->layout()->replaceWidget(m_failure, failure);
+            delete m_failure;
+            m_failure = failure;
+            m_failureShown = shown;
+        }
+    }
     m_body->setVisible(m_shows == Shows::Analysis);
     m_skeleton->setVisible(m_shows == Shows::FirstAnalysis);
     m_empty->setVisible(m_shows == Shows::Empty);
+    m_failure->setVisible(m_shows == Shows::Failed);
     m_bottomSpace->setVisible(m_shows != Shows::Empty);
     if (analysis) {
+        const QString keyword = analysis->keyword.value_or(QString());
+        m_keywordTitle->setText(keyword);
+        const QString key = keyword.toLower();
+        const bool app = m_state.selectedAppID().has_value() && !keyword.isEmpty();
+        const bool tracked = store.trackedSet().contains(key);
+        const bool inFlight = store.trackingKeywords().contains(keyword);
+        m_trackKeyword->setVisible(app && !tracked);
+        m_trackKeyword->setText(inFlight ? QStringLiteral("Tracking\u2026") : QStringLiteral("Track"));
+        m_trackKeyword->setEnabled(!busy);
+        m_trackKeyword->setToolTip(QStringLiteral("Follow your rank for \u2018") + keyword +
+                                   QStringLiteral("\u2019 on each sync. View its history in Tracking."));
+        m_trackedKeyword->setVisible(app && tracked);
+        m_trackedKeyword->setBusy(tracked && inFlight);
+        m_trackedKeyword->setEnabled(!busy);
         m_summary->setAnalysis(*analysis);
         m_ranking->setAnalysis(*analysis);
         m_suggestions->render();

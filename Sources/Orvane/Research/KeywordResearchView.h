@@ -17,6 +17,10 @@ class QScrollArea;
 
 namespace Orvane {
 
+class LoadFailed;
+class ThemedLabel;
+class TrackedToggle;
+
 class AppState;
 class AsyncButton;
 class EmptyState;
@@ -33,7 +37,9 @@ class KeywordResearchView final : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Shows { Analysis, FirstAnalysis, Empty };
+    // Failed: no analysis to show and the last one failed; the failure stays on the page after
+    // its toast has gone.
+    enum class Shows { Analysis, FirstAnalysis, Empty, Failed };
 
     static constexpr int spacing = 16;
     static constexpr int sideWidth = 320;
@@ -53,11 +59,15 @@ public:
     // "Analysing keyword…" and its bar, shown while an analysis runs.
     QWidget *progress() const { return m_progress; }
     KeywordSummaryView *summary() const { return m_summary; }
+    // The analysed keyword's own track control: "Track" until it is tracked, then the toggle.
+    AsyncButton *trackKeywordButton() const { return m_trackKeyword; }
+    TrackedToggle *trackedKeywordToggle() const { return m_trackedKeyword; }
     RankingAppsView *rankingApps() const { return m_ranking; }
     SuggestionsPanel *suggestions() const { return m_suggestions; }
     Panel *comparisonPanel() const { return m_comparison; }
     QWidget *skeleton() const { return m_skeleton; }
     EmptyState *emptyState() const { return m_empty; }
+    LoadFailed *failure() const { return m_failure; }
     // Open while the store's discovery flag is set.
     CompetitorKeywordDiscoverySheet *discoverySheet() const { return m_sheet; }
 
@@ -85,11 +95,16 @@ private:
     QWidget *m_progress;
     QWidget *m_body;
     KeywordSummaryView *m_summary;
+    ThemedLabel *m_keywordTitle = nullptr;
+    AsyncButton *m_trackKeyword = nullptr;
+    TrackedToggle *m_trackedKeyword = nullptr;
     RankingAppsView *m_ranking;
     SuggestionsPanel *m_suggestions;
     Panel *m_comparison;
     QWidget *m_skeleton;
     EmptyState *m_empty;
+    LoadFailed *m_failure = nullptr;
+    std::optional<std::pair<QString, bool>> m_failureShown;
     QWidget *m_bottomSpace;
     QPointer<CompetitorKeywordDiscoverySheet> m_sheet;
 };

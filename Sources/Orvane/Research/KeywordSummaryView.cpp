@@ -1,4 +1,5 @@
 #include "Research/KeywordSummaryView.h"
+#include "Support/Format.h"
 
 #include "Kit/MetricCard.h"
 #include "Kit/ThemedLabel.h"
@@ -79,7 +80,8 @@ QList<KeywordSummaryView::Tile> KeywordSummaryView::content(const KeywordsAPI::K
 
     tiles.append({QStringLiteral("Confidence"),
                   ResearchText::displayLabel(analysis.coverage.confidence),
-                  QString::number(analysis.coverage.resultsAnalyzed) + QStringLiteral(" results analysed"),
+                  Format::count(analysis.coverage.resultsAnalyzed, QStringLiteral("result analysed"),
+                                QStringLiteral("results analysed")),
                   {}});
     return tiles;
 }
@@ -91,11 +93,12 @@ KeywordSummaryView::KeywordSummaryView(QWidget *parent) : QWidget(parent)
     row->setSpacing(spacing);
     for (int index = 0; index < 4; ++index) {
         auto *card = new MetricCard({}, this);
-        // Equal tiles whatever their texts; a long detail wraps onto a second line.
+        // Equal tiles whatever their texts, all as tall as the tallest, their titles on one
+        // line; a long detail (the volume's reasons) wraps onto up to three lines.
         card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
-        card->detailLabel()->setMaximumLines(2);
+        card->detailLabel()->setMaximumLines(3);
         m_cards.append(card);
-        row->addWidget(card, 1, Qt::AlignVCenter);
+        row->addWidget(card, 1);
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -1,4 +1,5 @@
 #include "Research/SuggestionsPanel.h"
+#include "Support/Format.h"
 
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
@@ -103,16 +104,18 @@ SuggestionsPanel::Content SuggestionsPanel::content(const Input &input)
                          : untracked > 0                    ? QStringLiteral("Track all")
                                                             : QStringLiteral("All tracked");
         trackAll.enabled = !busy && untracked > 0;
-        trackAll.help = QStringLiteral("Start tracking the ") + QString::number(untracked) +
-                        QStringLiteral(" suggestions here you don\u2019t track yet.");
+        trackAll.help = QStringLiteral("Start tracking the ") +
+                        Format::count(untracked, QStringLiteral("suggestion"), QStringLiteral("suggestions")) +
+                        QStringLiteral(" here you don\u2019t track yet.");
         content.trackAll = trackAll;
     }
     content.compare.title =
         input.bulkLoading ? QStringLiteral("Comparing\u2026") : QStringLiteral("Compare all");
     content.compare.enabled = !busy;
     content.compare.help =
-        QStringLiteral("Compare your search term and all ") + QString::number(visible.size()) +
-        QStringLiteral(" suggestions shown here by estimated difficulty, demand and "
+        QStringLiteral("Compare your search term and all ") +
+        Format::count(visible.size(), QStringLiteral("suggestion"), QStringLiteral("suggestions")) +
+        QStringLiteral(" shown here by estimated difficulty, demand and "
                        "opportunity. Results appear below.");
 
     if (input.bulkLoading || !input.trackingKeywords.isEmpty()) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
@@ -15,11 +16,14 @@
 #include "Support/Completion.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -83,12 +87,14 @@ QFont monospaced(qreal size, QFont::Weight weight)
     return font;
 }
 
-// One action: icon tile, title and, on the Return target, "↵"; no hover or selection fill.
+// One action: icon tile, title and, on the selected row (the Return target), a soft fill
+// and "↵".
 class CommandRow final : public QAbstractButton {
 public:
-    CommandRow(const CommandPalette::Command &command, bool returnTarget, QWidget *parent)
+    CommandRow(const CommandPalette::Command &command, QWidget *parent)
         : QAbstractButton(parent)
     {
+        Theme::repaintOnChange(this);
         setText(command.title);
         setAccessibleName(command.title);
         setCursor(Qt::PointingHandCursor);
@@ -107,19 +113,57 @@ public:
                                        Fonts::system(Theme::metrics().font.body, QFont::Medium),
                                        Theme::foreground, this));
         row->addStretch(1);
-        if (returnTarget) {
-            auto *mark = new ThemedLabel(QStringLiteral("↵"), monospaced(12, QFont::Medium),
-                                         Theme::muted, this);
-            mark->setObjectName(QStringLiteral("returnMark"));
-            row->addWidget(mark);
-        }
+        m_mark = new ThemedLabel(QStringLiteral("↵"), monospaced(12, QFont::Medium), Theme::muted,
+                                 this);
+        m_mark->setObjectName(QStringLiteral("returnMark"));
+        // Kept in the layout while hidden, so moving the selection never shifts a title.
+        QSizePolicy keep = m_mark->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        m_mark->setSizePolicy(keep);
+        m_mark->hide();
+        row->addWidget(m_mark);
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    void setSelected(bool selected)
+    {
+        if (selected == m_selected)
+            return;
+        m_selected = selected;
+        m_mark->setVisible(selected);
+        update();
+    }
+
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_selected)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(path, Theme::shared().color(Theme::accentSubtle));
+    }
+
+private:
+    QWidget *m_mark = nullptr;
+    bool m_selected = false;
 };
+
+// Whether a word of the title starts with the query: "comp" names Competitors, "int"
+// Integrations, "now" Sync now.
+bool wordStartsWith(const QString &title, const QString &query)
+{
+    const QStringList words = title.split(QRegularExpression(QStringLiteral("[\\s&]+")), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString rest = QStringList(words.mid(i)).join(u' ');
+        if (rest.startsWith(query, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -142,36 +186,64 @@ Icon CommandPalette::symbol(Route route)
     return Icon::SquareGrid2x2;
 }
 
-QList<CommandPalette::Command> CommandPalette::commands(const QString &query)
+QList<CommandPalette::Command> CommandPalette::commands(const QString &query,
+                                                       const QList<SavedApp> &apps)
 {
     using Action = Command::Action;
-    QList<Command> list;
     const QString q = trimmedQuery(query);
-    if (!q.isEmpty()) {
-        if (const std::optional<std::int64_t> id = AppRef::parseID(q))
-            list.append({QStringLiteral("Open app %1").arg(*id), Icon::App, Action::OpenApp, q, *id});
-        list.append({QStringLiteral("Search App Store for “%1”").arg(q), Icon::Magnifyingglass,
-                     Action::SearchAppStore, q});
-        list.append({QStringLiteral("Analyze keyword “%1”").arg(q), Icon::TextformatAbc,
-                     Action::AnalyzeKeyword, q});
-        list.append({QStringLiteral("Validate app idea “%1”").arg(q), Icon::Lightbulb,
-                     Action::ValidateIdea, q});
-    }
+    QList<Command> screens;
     for (Route route : Route::allCases()) {
-        if (route.isComingSoon())
-            continue;
-        if (q.isEmpty() || route.title().contains(q, Qt::CaseInsensitive))
-            list.append({QStringLiteral("Go to ") + route.title(), symbol(route), Action::GoTo,
-                         {}, 0, route});
+        if (!route.isComingSoon())
+            screens.append({QStringLiteral("Go to ") + route.title(), symbol(route), Action::GoTo,
+                            {}, 0, route});
     }
-    if (q.isEmpty() || QStringLiteral("sync").contains(q, Qt::CaseInsensitive))
-        list.append({QStringLiteral("Sync now"), Icon::ArrowClockwise, Action::SyncNow});
+    const Command sync{QStringLiteral("Sync now"), Icon::ArrowClockwise, Action::SyncNow};
+    if (q.isEmpty())
+        return screens + QList<Command>{sync};
+
+    QList<Command> list;
+    const std::optional<std::int64_t> id = AppRef::parseID(q);
+    bool savedID = false;
+    for (const SavedApp &app : apps) {
+        const bool named = !app.name.isEmpty() && app.name.contains(q, Qt::CaseInsensitive);
+        if (!named && id != app.id)
+            continue;
+        savedID = savedID || id == app.id;
+        const QString name = app.name.isEmpty() ? QStringLiteral("App %1").arg(app.id) : app.name;
+        list.append({QStringLiteral("Open ") + name, Icon::App, Action::SelectApp, q, app.id});
+    }
+    if (id && !savedID)
+        list.append({QStringLiteral("Open app %1").arg(*id), Icon::App, Action::OpenApp, q, *id});
+
+    // A screen a word of whose title the query begins outranks the query actions: typing
+    // "comp" is going to Competitors far more often than searching for "comp".
+    QList<Command> strong;
+    QList<Command> weak;
+    for (const Command &screen : screens) {
+        const QString title = screen.route->title();
+        if (wordStartsWith(title, q))
+            strong.append(screen);
+        else if (title.contains(q, Qt::CaseInsensitive))
+            weak.append(screen);
+    }
+    if (wordStartsWith(sync.title, q))
+        strong.append(sync);
+    else if (QStringLiteral("sync").contains(q, Qt::CaseInsensitive))
+        weak.append(sync);
+    list += strong;
+    list.append({QStringLiteral("Search App Store for “%1”").arg(q), Icon::Magnifyingglass,
+                 Action::SearchAppStore, q});
+    list.append({QStringLiteral("Analyze keyword “%1”").arg(q), Icon::TextformatAbc,
+                 Action::AnalyzeKeyword, q});
+    list.append({QStringLiteral("Validate app idea “%1”").arg(q), Icon::Lightbulb,
+                 Action::ValidateIdea, q});
+    list += weak;
     return list;
 }
 
 QList<CommandPalette::Command> CommandPalette::commands(const QString &query, const AppState &state)
 {
-    QList<Command> list = commands(query);
+    QList<Command> list = commands(query, state.myApps());
     const QString q = trimmedQuery(query);
     const std::optional<std::int64_t> app = state.workspace() ? state.workspace()->appID() : state.selectedAppID();
     if (app && (q.isEmpty() || QStringLiteral("release").contains(q, Qt::CaseInsensitive)))
@@ -182,10 +254,21 @@ QList<CommandPalette::Command> CommandPalette::commands(const QString &query, co
     return list;
 }
 
+std::optional<QString> CommandPalette::refusal(const Command &command, const AppState &state)
+{
+    if (command.action == Command::Action::AnalyzeKeyword && !state.selectedAppID())
+        return QStringLiteral("Add or choose an app first: keyword analysis runs for one of your "
+                              "apps. Use the app menu at the top of the sidebar, then try again.");
+    return std::nullopt;
+}
+
 void CommandPalette::run(const Command &command, AppState &state)
 {
     using Action = Command::Action;
     switch (command.action) {
+    case Action::SelectApp:
+        state.setSelectedAppID(command.appID);
+        break;
     case Action::OpenApp:
         state.navigation().setDetailAppID(command.appID);
         break;
@@ -311,9 +394,10 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
 
     connect(m_search, &QLineEdit::textChanged, this, &CommandPalette::rebuild);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (!m_shown.isEmpty())
-            trigger(m_shown.constFirst());
+        if (m_selected >= 0 && m_selected < m_shown.size())
+            trigger(m_shown[m_selected]);
     });
+    m_search->installEventFilter(this);
     m_toastHost = Orvane::toastHost(this);
     rebuild();
     m_search->setFocus();
@@ -326,11 +410,47 @@ QList<QWidget *> CommandPalette::rows() const
 
 void CommandPalette::trigger(const Command &command)
 {
-    // Closing first: the sheet's own dismissal clears `paletteVisible` before the action runs.
     const QPointer<AppState> state = m_state;
+    // A command that can't run says why here and leaves the sheet open.
+    if (state) {
+        if (const std::optional<QString> why = refusal(command, *state)) {
+            ErrorToastCenter::shared().show(*why, {}, ToastKind::Warning);
+            return;
+        }
+    }
+    // Closing first: the sheet's own dismissal clears `paletteVisible` before the action runs.
     accept();
     if (state)
         run(command, *state);
+}
+
+bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            if (!m_shown.isEmpty())
+                select((m_selected + (key == Qt::Key_Down ? 1 : -1) + int(m_shown.size())) %
+                       int(m_shown.size()));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CommandPalette::select(int index)
+{
+    m_selected = index;
+    for (int i = 0; i < m_rows.size(); ++i)
+        static_cast<CommandRow *>(m_rows[i])->setSelected(i == index);
+    if (index >= 0 && index < m_rows.size()) {
+        for (QWidget *up = m_rows[index]->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                scroll->ensureWidgetVisible(m_rows[index], 0, Theme::metrics().spacing.m);
+                break;
+            }
+        }
+    }
 }
 
 void CommandPalette::rebuild()
@@ -340,13 +460,13 @@ void CommandPalette::rebuild()
         delete row;
     m_rows.clear();
     for (const Command &command : std::as_const(m_shown)) {
-        auto *row = new CommandRow(command, command.title == m_shown.constFirst().title,
-                                   m_list->parentWidget());
+        auto *row = new CommandRow(command, m_list->parentWidget());
         connect(row, &QAbstractButton::clicked, this, [this, command] { trigger(command); });
         m_list->insertWidget(m_list->count() - 1, row);
         row->show();
         m_rows.append(row);
     }
+    select(0);
     m_list->activate();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -17,6 +18,14 @@ namespace Orvane {
 
 // A screen's failure as its views see it. Each failure has an occurrence of its own, so a retry
 // that fails with the same text is still a new failure (and shows its toast again).
+// Failures are numbered across every loader of the program (whatever its key type), so one is
+// told apart from another store's, or from the same store's after it was made anew.
+inline std::uint64_t nextScreenErrorOccurrence()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
 struct ScreenError {
     QString text;
     std::uint64_t occurrence = 0;
@@ -125,7 +134,7 @@ public:
     // A failure of another step of the screen (an add, a removal), shown like a load's.
     void report(QString text)
     {
-        m_error = ScreenError{std::move(text), ++m_occurrences};
+        m_error = ScreenError{std::move(text), nextScreenErrorOccurrence()};
         m_notify();
     }
     void report(const std::exception_ptr &failure) { report(m_describe(failure)); }
@@ -178,7 +187,6 @@ private:
     Describe m_describe;
     bool m_loading = false;
     std::optional<ScreenError> m_error;
-    std::uint64_t m_occurrences = 0;
     // The newest load's end; resolved early when it is superseded or cancelled.
     Completion<> m_ended;
 };

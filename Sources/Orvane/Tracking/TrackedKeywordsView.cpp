@@ -16,6 +16,7 @@
 #include "Tracking/TrackingStatCardView.h"
 #include "Tracking/TrackingTableSection.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -291,7 +292,18 @@ void TrackedKeywordsView::openTab(const QString &rawValue)
 void TrackedKeywordsView::exportCSV()
 {
     const TrackingDashboardStore::Export file = m_store->exportCSV();
-    Exporter::saveCSV(file.csv, file.suggestedName, this, m_panels);
+    // The chosen path, kept to name the file in the confirmation.
+    std::optional<QString> chosen;
+    Exporter::Panels panels = m_panels;
+    panels.chooseFile = [&chosen, choose = m_panels.chooseFile](QWidget *parent, const QString &name,
+                                                                 Exporter::Format format) {
+        chosen = choose(parent, name, format);
+        return chosen;
+    };
+    if (Exporter::saveCSV(file.csv, file.suggestedName, this, panels) && chosen)
+        m_toasts.show(QStringLiteral("Exported to ") + QFileInfo(Exporter::withCSVExtension(*chosen)).fileName() +
+                          QStringLiteral("."),
+                      {}, ToastKind::Success);
 }
 
 void TrackedKeywordsView::showEvent(QShowEvent *event)

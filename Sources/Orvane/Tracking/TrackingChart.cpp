@@ -40,8 +40,20 @@ QList<TrackingChart::Line> TrackingChart::lines(const QList<TrackedKeyword> &ite
     QList<Line> result;
     for (const TrackedKeyword *keyword : chosen) {
         Line line{keyword->keyword, color(result.size()), {}};
+        // One point per local day, its last check: several checks on one day would draw a
+        // spike straight up and down. A day whose last check found no rank has no point.
+        QList<const RankPoint *> inside;
         for (const RankPoint &point : keyword->points) {
-            if (point.date >= start && point.position)
+            if (point.date >= start)
+                inside.append(&point);
+        }
+        std::stable_sort(inside.begin(), inside.end(),
+                         [](const RankPoint *a, const RankPoint *b) { return a->date < b->date; });
+        for (qsizetype index = 0; index < inside.size(); ++index) {
+            const RankPoint &point = *inside[index];
+            const bool lastOfDay = index + 1 == inside.size() ||
+                                   inside[index + 1]->date.toLocalTime().date() != point.date.toLocalTime().date();
+            if (lastOfDay && point.position)
                 line.points.append({QUuid::createUuid(), point.date, *point.position});
         }
         result.append(std::move(line));

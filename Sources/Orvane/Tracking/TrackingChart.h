@@ -47,7 +47,8 @@ struct TrackingChart {
     // `now` minus the range in exact seconds.
     static QDateTime windowStart(const QDateTime &now, int rangeDays);
     // The selected keywords in `items` order (at most five), else the ranked ones by their last
-    // position (at most four); each with its ranked points inside the window.
+    // position (at most four); each with a point per local day inside the window, that day's
+    // last check, when it found a rank; oldest first.
     static QList<Line> lines(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
                              const QDateTime &now, int rangeDays);
     // One marker per change inside the window, both ends included, in `changes` order.

@@ -97,7 +97,9 @@ void TrackingRankChart::rebuild()
     ranks->setStartValue(m_extent.first);
     for (int tick : m_ticks)
         ranks->append(QString::number(tick), tick);
-    ranks->setRange(m_extent.first, m_extent.second);
+    // A little beyond the extent, so a mark at the best or worst rank is drawn whole.
+    const double rankPad = (m_extent.second - m_extent.first) / 30;
+    ranks->setRange(m_extent.first - rankPad, m_extent.second + rankPad);
 
     // The x range follows the points and the markers.
     qint64 first = std::numeric_limits<qint64>::max();
@@ -118,6 +120,11 @@ void TrackingRankChart::rebuild()
     } else if (first == last) {
         first -= 43200000;
         last += 43200000;
+    } else {
+        // Room for the end points' marks, which the plot area would cut in half.
+        const qint64 pad = std::max<qint64>((last - first) / 40, 3600000);
+        first -= pad;
+        last += pad;
     }
     dates->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
 

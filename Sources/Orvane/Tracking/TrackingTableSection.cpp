@@ -1,4 +1,7 @@
 #include "Tracking/TrackingTableSection.h"
+#include "Kit/SelectionLook.h"
+#include "Kit/SortArrows.h"
+#include "Support/Format.h"
 
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -25,6 +28,7 @@ TrackingTableSection::TrackingTableSection(Actions actions, QWidget *parent)
 
     m_model = new TrackingTableModel(this);
     m_table = new QTableView(this);
+    useSoftSelection(m_table);
     m_table->setObjectName(QStringLiteral("trackingTable"));
     m_table->setModel(m_model);
     m_delegate = new TrackingTableDelegate(m_model, m_table);
@@ -46,6 +50,7 @@ TrackingTableSection::TrackingTableSection(Actions actions, QWidget *parent)
     header->setHighlightSections(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
+    pointSortArrowsWithTheOrder(header);
     header->setMinimumSectionSize(60);
     for (int index = 0; index < TrackingTableModel::ColumnCount; ++index) {
         const TrackingTableModel::ColumnSpec &spec = TrackingTableModel::column(index);
@@ -104,7 +109,8 @@ std::optional<TrackedKeyword> TrackingTableSection::menuSubject(const QList<Trac
 
 QString TrackingTableSection::footerText(qsizetype visible, qsizetype tracked)
 {
-    return QString::number(visible) + QStringLiteral(" of ") + QString::number(tracked) + QStringLiteral(" keywords");
+    return QString::number(visible) + QStringLiteral(" of ") +
+           Format::count(tracked, QStringLiteral("keyword"), QStringLiteral("keywords"));
 }
 
 QStringList TrackingTableSection::menuTitles(const TrackedKeyword &keyword)

@@ -8,6 +8,7 @@ const std::vector<ToolLimits::Limit> &ToolLimits::all()
 {
     static const std::vector<Limit> limits{
         {QStringLiteral("analyze_keywords_bulk"), QStringLiteral("keywords"), 200},
+        {QStringLiteral("analyze_keyword"), QStringLiteral("keyword"), 100},
         {QStringLiteral("discover_competitor_keywords"), QStringLiteral("competitor_ids"), 20},
         {QStringLiteral("get_keyword_suggestions"), QStringLiteral("seeds"), 10},
         {QStringLiteral("discover_niches"), QStringLiteral("seeds"), 10},

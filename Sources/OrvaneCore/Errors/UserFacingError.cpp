@@ -627,6 +627,25 @@ UserFacingError UserFacingError::fromRaw(const QString &raw)
     return shown(unrecognised, {}, cleaned(message));
 }
 
+bool UserFacingError::retryCanHelp(const QString &raw)
+{
+    static const std::set<QString> standing{
+        QStringLiteral("VALIDATION_FAILED"),  QStringLiteral("APP_NOT_FOUND"),
+        QStringLiteral("RESOURCE_NOT_FOUND"), QStringLiteral("ACCESS_DENIED"),
+        QStringLiteral("AGREEMENT_REQUIRED"), QStringLiteral("AUTHENTICATION_REQUIRED"),
+        QStringLiteral("REQUEST_TOO_LARGE"),
+    };
+    try {
+        const JSONValue top = JSONValue::parse(raw.trimmed());
+        const std::optional<JSONValue> error = top.isObject() ? top.find(QStringLiteral("error")) : std::nullopt;
+        if (const std::optional<QString> code = error ? (*error)["code"].string() : std::nullopt)
+            return !standing.contains(*code);
+    } catch (const JSONParseError &) {
+        // Plain text names no code: a retry is worth offering.
+    }
+    return true;
+}
+
 UserFacingError UserFacingError::fromNetworkError(QNetworkReply::NetworkError code)
 {
     switch (code) {

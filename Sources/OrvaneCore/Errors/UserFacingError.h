@@ -39,6 +39,11 @@ struct UserFacingError {
     // else as its worded message (the title when the message is empty).
     static QString ownTextOrMessage(const std::exception_ptr &failure);
 
+    // Whether doing the same again may succeed: false for what the engine refuses as it
+    // stands (input it rejects, an app or item that does not exist, a missing permission,
+    // sign-in or agreement), true for anything else.
+    static bool retryCanHelp(const QString &raw);
+
     // The engine error codes that have texts of their own, in table order.
     static QStringList tableCodes();
 };

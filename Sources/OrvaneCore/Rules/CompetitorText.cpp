@@ -13,6 +13,14 @@ QString measure(const JSONValue &value)
     return value.string().value_or(Format::missing());
 }
 
+// A count as the rest of the app writes it: 12K, 1.2M.
+QString countMeasure(const JSONValue &value)
+{
+    if (const std::optional<double> n = value.doubleValue())
+        return Format::compact(n);
+    return measure(value);
+}
+
 QString position(const JSONValue &entry, const char *side)
 {
     return measure(entry[side]["position"]);
@@ -69,7 +77,7 @@ QStringList contextLines(const JSONValue &context)
     const JSONValue after = context["after"];
     QStringList lines{QStringLiteral("Rating ") + measure(before["rating"]) + arrow
                       + measure(after["rating"]) + QStringLiteral(" · Ratings ")
-                      + measure(before["rating_count"]) + arrow + measure(after["rating_count"])};
+                      + countMeasure(before["rating_count"]) + arrow + countMeasure(after["rating_count"])};
     for (const JSONValue &chart : context["charts"].arrayValue()) {
         const QString name = chart["chart"].stringOr(QStringLiteral("Chart"));
         const QString genre = chart["genre"].stringOr({});

@@ -205,6 +205,11 @@ QString Format::relative(const std::optional<QDateTime> &date, const QDateTime &
     return QLocale().toString(*date, QLocale::ShortFormat);
 }
 
+QString Format::count(qint64 n, const QString &one, const QString &many)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 QString Format::days(std::optional<double> count)
 {
     if (!count)

@@ -32,6 +32,9 @@ public:
     // ("3 hr. ago", "in 2 days").
     static QString relative(const std::optional<QDateTime> &date, const QDateTime &now);
 
+    // A count with the noun that agrees: "1 app", "0 apps", "1200 apps".
+    static QString count(qint64 n, const QString &one, const QString &many);
+
     // "today", "1 day ago", "n days ago" for a count of days (truncated toward zero).
     static QString days(std::optional<double> count);
 

@@ -5,7 +5,7 @@ import { appIdSchema, countrySchema, READS_RECORDS, READS_STORE } from '../proto
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { appIdFromText } from '../store/page.js';
-import { STOPWORDS } from '../tracking/discover.js';
+import { STOPWORDS, brandWords } from '../tracking/discover.js';
 import { askAI } from '../agent.js';
 
 const textSchema = (maxLength) => ({ type: 'string', maxLength });
@@ -51,11 +51,13 @@ export function titleWords(...texts) {
 }
 
 // Which words the apps share: per app, the words a target lacks that others
-// use, and the words most of them use.
+// use, and the words most of them use. Another app's brand ("striderun", its
+// maker's name) is no word to take up, so neither list offers one.
 export function keywordOverlap(apps, targetId) {
   const perApp = apps.map((app) => ({ id: app.app_id, name: app.name ?? `App ${app.app_id}`, terms: titleWords(app.name, app.subtitle) }));
+  const brands = brandWords(apps, { uniqueNames: false });
   const users = new Map();
-  for (const app of perApp) for (const term of app.terms) users.set(term, (users.get(term) ?? 0) + 1);
+  for (const app of perApp) for (const term of app.terms) if (!brands.has(term)) users.set(term, (users.get(term) ?? 0) + 1);
   const byUse = (a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0);
   const target = perApp.find((app) => app.id === targetId);
   const out = { per_app: perApp };

@@ -7,9 +7,17 @@ import { analyze, placeOf } from './analysis.js';
 // Each checked term costs one search, and the store takes about 20 a minute.
 export const MAX_CHECKED = 12;
 
+// Words that carry no search intent: function words, and the filler verbs and
+// nouns of marketing copy ("helps you move more every day").
 export const STOPWORDS = new Set(`
 a an and are as at be by can for from get has have how in into is it its just more most my new no not now of on one or our out
 over so than that the their them then there these this to up use with you your yours all any every also app apps best free
+about across after again always among around back been before being both could did does doing done each easily easy even ever
+everyone everything feel find first gets give gives go goes going good got great help helped helping helps here his her him
+keep keeps know last let lets like lot lots love made make makes making many much need needs never only other others own per
+ready really right same see should simple simply some something soon start starts stay stays still such take takes thing things
+through time times today together too try very via want wants was way ways we well were what when where whether which while who
+why will within without would yet day days move moves moving us me they she he did
 und der die das mit für ein eine ist im in zu den von auf oder dein deine ihre
 le la les des un une et pour avec du en
 `.trim().split(/\s+/));
@@ -39,12 +47,43 @@ export function termsOf(text) {
   return terms;
 }
 
-// A word of a competitor's name that no other listing uses is its brand
-// ("striderun"): terms holding one are no ideas for you, unless several
-// competitors use the term, which no brand is.
-export function brandWords(listings) {
+// Words of a company name that say what it is, not who.
+const COMPANY_WORDS = new Set('inc llc ltd limited co corp corporation company gmbh ag sa sas srl bv oy ab pty plc labs lab studio studios software technologies technology tech games media group digital interactive mobile apps'.split(' '));
+
+function wordsOf(text) {
+  return (typeof text === 'string' ? text : '').match(WORD) ?? [];
+}
+
+// The words that name one app or its maker: its developer's own words
+// ("stride" of Stride Co), a name word built on one ("striderun"), and a name
+// word written as one word of several capitals ("FitDaily").
+export function ownBrandWords(listing) {
+  const maker = wordsOf(listing?.developer).map((word) => word.toLowerCase())
+    .filter((word) => isTerm(word) && !COMPANY_WORDS.has(word));
+  const brands = { always: new Set(), unlessShared: new Set(maker) };
+  for (const word of wordsOf(listing?.name)) {
+    const lower = word.toLowerCase();
+    if (!isTerm(lower)) continue;
+    if (/\p{Ll}\p{Lu}/u.test(word)) brands.always.add(lower);
+    else if (maker.some((part) => part.length >= 4 && part !== lower && lower.includes(part))) brands.always.add(lower);
+  }
+  return brands;
+}
+
+// Brand words of each listing: a compound name word always, a maker's word
+// unless a listing by someone else uses it too (a maker called "Fitness Co"
+// does not own "fitness"), and for `uniqueNames` a name word that no other
+// listing uses ("striderun").
+export function brandWords(listings, { uniqueNames = true } = {}) {
   const brands = new Set();
+  const used = listings.map((listing) => new Set([...termsOf(listing.name), ...termsOf(listing.subtitle), ...termsOf(listing.description)]));
+  const sameMaker = (a, b) => typeof a.developer === 'string' && a.developer !== '' && a.developer === b.developer;
+  const usedElsewhere = (word, i) => listings.some((other, j) => j !== i && !sameMaker(other, listings[i]) && used[j].has(word));
   listings.forEach((listing, i) => {
+    const { always, unlessShared } = ownBrandWords(listing);
+    for (const word of always) brands.add(word);
+    for (const word of unlessShared) if (!usedElsewhere(word, i)) brands.add(word);
+    if (!uniqueNames) return;
     for (const words of segments(listing.name)) {
       for (const word of words) {
         const elsewhere = listings.some((other, j) => j !== i && (termsOf(other.name).has(word) || termsOf(other.description).has(word)));
@@ -58,7 +97,10 @@ export function brandWords(listings) {
 // Candidate terms with the number of competitor listings mentioning each, most
 // shared first, pairs before single words, then alphabetically.
 export function candidateTerms(competitors, own) {
-  const brands = brandWords([...competitors, ...(own ? [own] : [])]);
+  const listings = [...competitors, ...(own ? [own] : [])];
+  const brands = brandWords(listings);
+  // A maker's or compound name is a brand however many listings mention it.
+  const named = brandWords(listings, { uniqueNames: false });
   const ownName = (own?.name ?? '').toLowerCase();
   const mentions = new Map();
   for (const listing of competitors) {
@@ -67,7 +109,8 @@ export function candidateTerms(competitors, own) {
       if (term !== ownName) mentions.set(term, (mentions.get(term) ?? 0) + 1);
     }
   }
-  return [...mentions].filter(([term, count]) => count > 1 || !term.split(' ').some((word) => brands.has(word))).map(([term, count]) => ({ term, mentions: count }))
+  const holds = (set, term) => term.split(' ').some((word) => set.has(word));
+  return [...mentions].filter(([term, count]) => !holds(named, term) && (count > 1 || !holds(brands, term))).map(([term, count]) => ({ term, mentions: count }))
     .sort((a, b) => b.mentions - a.mentions || b.term.split(' ').length - a.term.split(' ').length || (a.term < b.term ? -1 : a.term > b.term ? 1 : 0));
 }
 
