@@ -16,6 +16,7 @@
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
 #include "Storage/AppVersion.h"
+#include "Tasks/ScheduledTasksView.h"
 #include "State/AppState.h"
 
 #include <QPainter>
@@ -75,6 +76,7 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
     case Route::Overview:
     case Route::Chat:
     case Route::ScheduledTasks:
+        return new ScheduledTasksView(state, parent);
     case Route::Reviews:
         break;
     }
