@@ -276,7 +276,8 @@ TEST_F(TasksScreen, AnEmptyEngineOffersTheFirstTask)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<WorkflowEditor *>(view->openSheet()); }));
     auto *editor = qobject_cast<WorkflowEditor *>(view->openSheet());
     EXPECT_EQ(editor->saveButton()->text(), "Create task");
-    renderToPNG(*editor, "tasks-editor-new", QSize(550, editor->sizeHint().height()));
+    editor->adjustSize();
+    renderToPNG(*editor, "tasks-editor-new", editor->size());
     editor->reject();
     ASSERT_TRUE(waitUntil([&] { return !view->store().editing(); }));
 }

@@ -18,6 +18,7 @@
 
 #include <QFontDatabase>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -59,6 +60,22 @@ private:
     ColorPair m_color;
 };
 
+// A one-point line in the border colour.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(1);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::border));
+    }
+};
+
 // A card on the surface colour with rounded corners.
 class SurfaceCard final : public QFrame {
 public:
@@ -82,19 +99,17 @@ QWidget *disclosure(const QString &title, QWidget *content, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::metrics().spacing.s);
-    auto *toggle = new QToolButton(box);
-    toggle->setText(title);
+    auto *toggle = new HButton(title, HButton::Kind::Ghost, box);
     toggle->setCheckable(true);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setAutoRaise(true);
-    toggle->setFont(Fonts::system(Theme::metrics().font.footnote));
-    column->addWidget(toggle);
+    toggle->setSymbol(Icon::ChevronRight);
+    toggle->setLabelColor(Theme::secondary);
+    toggle->setControlSize(ControlSize::Small);
+    column->addWidget(toggle, 0, Qt::AlignLeft);
     content->setParent(box);
     content->hide();
     column->addWidget(content);
-    QObject::connect(toggle, &QToolButton::toggled, box, [toggle, content](bool open) {
-        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    QObject::connect(toggle, &QAbstractButton::toggled, box, [toggle, content](bool open) {
+        toggle->setSymbol(open ? Icon::ChevronDown : Icon::ChevronRight);
         content->setVisible(open);
     });
     return box;
@@ -173,10 +188,7 @@ void addSheetHeader(QVBoxLayout *column, QWidget *sheet, ThemedLabel *title, con
     for (QWidget *widget : trailing)
         header->addWidget(widget);
     column->addLayout(header);
-    auto *divider = new QFrame(sheet);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addWidget(new Divider(sheet));
 }
 
 QScrollArea *sheetScroll(QWidget *sheet)
@@ -184,7 +196,8 @@ QScrollArea *sheetScroll(QWidget *sheet)
     auto *scroll = new QScrollArea(sheet);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -258,6 +271,42 @@ void TaskStatusDotView::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
 }
 
+RunRow::RunRow(std::function<void()> pressed, QWidget *parent) : QWidget(parent), m_pressed(std::move(pressed))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    Theme::repaintOnChange(this);
+}
+
+void RunRow::paintEvent(QPaintEvent *)
+{
+    if (!m_hover)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::shared().color(Theme::surfaceSecondary));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+void RunRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_pressed)
+        m_pressed();
+}
+
+void RunRow::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void RunRow::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    update();
+}
+
 QString ScheduledRunDetail::headerTime(const JSONValue &run)
 {
     const QString member = run[QStringLiteral("finished_at")].isString() ? QStringLiteral("finished_at") : QStringLiteral("created_at");
@@ -323,6 +372,7 @@ RunSheet::RunSheet(RunSheetItem item, QWidget *parent) : QDialog(parent)
                    TaskDates::full(WorkflowRecord::date(item.value, QStringLiteral("created_at"))), {done});
     QScrollArea *scroll = sheetScroll(this);
     scroll->setWidget(padded(new ScheduledRunDetail(item.value), 16, 16));
+    scroll->widget()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     toastHost(this);
 }
@@ -409,6 +459,7 @@ void RunHistorySheet::render()
 
     if (m_selected) {
         m_scroll->setWidget(padded(new ScheduledRunDetail(m_selected->value), 16, 16));
+        m_scroll->widget()->setAutoFillBackground(false);
         return;
     }
     auto *list = new QWidget;
@@ -419,8 +470,11 @@ void RunHistorySheet::render()
     for (const JSONValue &run : m_runs) {
         const ScheduledTaskStatus status = scheduledTaskStatusOfRun(run);
         const QString date = TaskDates::runDate(WorkflowRecord::date(run, QStringLiteral("created_at")), now);
-        auto *row = new QToolButton(list);
-        row->setAutoRaise(true);
+        QPointer<RunHistorySheet> self(this);
+        auto *row = new RunRow([self, run] {
+            if (self)
+                Async::detach(self->open(run));
+        }, list);
         row->setFixedHeight(36);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setAccessibleName(runLabel(run) + QStringLiteral(", ") + date);
@@ -442,18 +496,11 @@ void RunHistorySheet::render()
             line->addWidget(when);
         }
         line->addWidget(new IconView(Icon::ChevronRight, 10, Theme::muted, row));
-        QPointer<RunHistorySheet> self(this);
-        connect(row, &QToolButton::clicked, this, [self, run] {
-            if (self)
-                Async::detach(self->open(run));
-        });
         rows->addWidget(row);
-        auto *divider = new QFrame(list);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFixedHeight(1);
-        rows->addWidget(divider);
+        rows->addWidget(new Divider(list));
     }
     m_scroll->setWidget(padded(list, 16, 8));
+    m_scroll->widget()->setAutoFillBackground(false);
 }
 
 } // namespace Orvane

@@ -40,6 +40,22 @@ private:
     TaskStatusDot m_dot;
 };
 
+// A run's line in a list: the whole line is the target, lit while the pointer is over it.
+class RunRow final : public QWidget {
+public:
+    RunRow(std::function<void()> pressed, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    std::function<void()> m_pressed;
+    bool m_hover = false;
+};
+
 // What one run did: its status and time, the approval notice, a card per step with its
 // messages and output, and the step log.
 class ScheduledRunDetail final : public QWidget {

@@ -359,8 +359,9 @@ void ScheduledTasksView::build()
     titleRow->setSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(text(QStringLiteral("Scheduled Tasks"), 22, Theme::foreground, this, QFont::DemiBold));
-    titles->addWidget(text(QStringLiteral("Recurring research. You approve every change."), metrics.font.body, Theme::secondary, this));
+    titles->addWidget(text(QStringLiteral("Scheduled Tasks"), 22, Theme::foreground, this, QFont::DemiBold, false));
+    titles->addWidget(text(QStringLiteral("Recurring research. You approve every change."), metrics.font.body, Theme::secondary,
+                           this, QFont::Normal, false));
     titleRow->addLayout(titles);
     titleRow->addStretch(1);
     auto *trailing = new QHBoxLayout;
@@ -604,6 +605,8 @@ void ScheduledTasksView::renderContent()
         const bool hadFocus = m_listScroll->widget() && m_listScroll->widget()->isAncestorOf(QApplication::focusWidget());
         m_listKey = listKey;
         m_listScroll->setWidget(taskList());
+        // The scroll area fills what it holds; the page's background shows through instead.
+        m_listScroll->widget()->setAutoFillBackground(false);
         if (hadFocus && store.focusedTask()) {
             for (TaskRow *row : m_listScroll->widget()->findChildren<TaskRow *>()) {
                 if (row->id() == *store.focusedTask())
@@ -621,6 +624,7 @@ void ScheduledTasksView::renderContent()
     if (detailKey != m_detailKey) {
         m_detailKey = detailKey;
         m_detailScroll->setWidget(detailPane(compact, current));
+        m_detailScroll->widget()->setAutoFillBackground(false);
     }
 }
 
@@ -713,7 +717,7 @@ QWidget *ScheduledTasksView::detailPane(bool showsBack, const std::optional<JSON
 {
     const ThemeMetrics &metrics = Theme::metrics();
     QVBoxLayout *pane = nullptr;
-    QWidget *widget = column(nullptr, 14, &pane, QMargins(8, 0, 4, 8));
+    QWidget *widget = column(nullptr, 14, &pane, QMargins(showsBack ? 0 : 8, 0, 4, 8));
     if (showsBack) {
         auto *back = plainButton(QStringLiteral("All tasks"), Theme::secondary, widget);
         back->setObjectName(QStringLiteral("allTasks"));
@@ -941,7 +945,7 @@ QWidget *ScheduledTasksView::recentRuns()
         const JSONValue run = history[index];
         const ScheduledTaskStatus status = scheduledTaskStatusOfRun(run);
         const QString date = TaskDates::runDate(WorkflowRecord::date(run, QStringLiteral("created_at")), now);
-        auto *row = new HButton(QString(), HButton::Kind::Ghost, widget);
+        auto *row = new RunRow([this, run] { m_store->openRun(run); }, widget);
         row->setFixedHeight(32);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setAccessibleName(RunHistorySheet::runLabel(run) + QStringLiteral(", ") + date);
@@ -953,7 +957,6 @@ QWidget *ScheduledTasksView::recentRuns()
         line->addStretch(1);
         line->addWidget(text(date, metrics.font.caption, Theme::muted, row, QFont::Normal, false));
         line->addWidget(new Glyph(Icon::ChevronRight, 10, Theme::muted, row));
-        connect(row, &QAbstractButton::clicked, this, [this, run] { m_store->openRun(run); });
         rows->addWidget(row);
         if (index + 1 < shown)
             rows->addWidget(new Rule(Qt::Horizontal, 0.65, widget));
@@ -1081,6 +1084,7 @@ QDialog *ScheduledTasksView::reviewSheet()
     auto *scroll = new QScrollArea(sheet);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     // The body follows the page's pending review; the card is kept while its change stays the same.
@@ -1111,6 +1115,7 @@ QDialog *ScheduledTasksView::reviewSheet()
         }
         box->addStretch(1);
         scroll->setWidget(body);
+        body->setAutoFillBackground(false);
     };
     fill();
     connect(m_store, &ScheduledTasksStore::changed, sheet, fill);

@@ -224,17 +224,14 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
         m_kind->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.value));
     form->addRow(QStringLiteral("Trigger"), m_kind);
 
-    m_scheduleRows = new QWidget(this);
-    auto *schedule = new QFormLayout(m_scheduleRows);
-    schedule->setContentsMargins(0, 0, 0, 0);
-    m_minutes = new QSpinBox(m_scheduleRows);
+    m_minutes = new QSpinBox(this);
     m_minutes->setRange(-1000000, 100000000);
-    schedule->addRow(QStringLiteral("Repeat every (minutes)"), m_minutes);
-    m_firstRun = new QDateTimeEdit(m_scheduleRows);
+    form->addRow(QStringLiteral("Repeat every (minutes)"), m_minutes);
+    m_firstRun = new QDateTimeEdit(this);
     m_firstRun->setDisplayFormat(QStringLiteral("d MMM yyyy, h:mm AP"));
     m_firstRun->setCalendarPopup(true);
-    schedule->addRow(QStringLiteral("First run"), m_firstRun);
-    form->addRow(m_scheduleRows);
+    form->addRow(QStringLiteral("First run"), m_firstRun);
+    m_form = form;
 
     const auto field = [&](const QString &label) {
         auto *edit = new QLineEdit(this);
@@ -322,7 +319,8 @@ void WorkflowEditor::showKind()
 {
     const bool scheduled = m_kind->currentIndex() >= 0 ? m_kind->currentData().toString() == QStringLiteral("schedule")
                                                        : m_kind->property("otherKind").toString() == QStringLiteral("schedule");
-    m_scheduleRows->setVisible(scheduled);
+    m_form->setRowVisible(m_minutes, scheduled);
+    m_form->setRowVisible(m_firstRun, scheduled);
     adjustSize();
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QComboBox;
+class QFormLayout;
 class QDateTimeEdit;
 class QLineEdit;
 class QSpinBox;
@@ -76,7 +77,7 @@ private:
     std::optional<QString> m_error;
 
     QComboBox *m_kind = nullptr;
-    QWidget *m_scheduleRows = nullptr;
+    QFormLayout *m_form = nullptr;
     QSpinBox *m_minutes = nullptr;
     QDateTimeEdit *m_firstRun = nullptr;
     QLineEdit *m_appID = nullptr;
