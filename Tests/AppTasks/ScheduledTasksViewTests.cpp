@@ -13,6 +13,7 @@
 #include "TaskEngine.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -280,6 +281,42 @@ TEST_F(TasksScreen, AnEmptyEngineOffersTheFirstTask)
     renderToPNG(*editor, "tasks-editor-new", editor->size());
     editor->reject();
     ASSERT_TRUE(waitUntil([&] { return !view->store().editing(); }));
+}
+
+TEST_F(TasksScreen, ARunningTaskCanBeCancelledFromTheMenuAndNotRunAgain)
+{
+    m_engine.workflows[0] = task("weekly_report", "Weekly ASO report", true, "running");
+    m_engine.runs["weekly_report"].insert(m_engine.runs["weekly_report"].begin(), run("run_w2", "weekly_report", "running"));
+    m_engine.fullRuns["run_w2"] = m_engine.runs["weekly_report"].front();
+    auto view = makeView();
+    loadAndSelect(*view, "weekly_report");
+    view->show();
+    QApplication::processEvents();
+    auto *runNow = named<QAbstractButton>(*view, "runNow");
+    ASSERT_TRUE(runNow);
+    EXPECT_FALSE(runNow->isEnabled());
+    EXPECT_EQ(runNow->toolTip(), "This task is already running.");
+    EXPECT_TRUE(showsText(*named(*view, "lastResult"), "Running now. Results appear here when the run finishes."));
+
+    auto *more = named<QAbstractButton>(*view, "moreActions");
+    ASSERT_TRUE(more);
+    auto *menu = more->findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    QAction *cancel = nullptr;
+    for (QAction *action : menu->actions()) {
+        items.append(action->isSeparator() ? "-" : action->text());
+        if (action->text() == "Cancel run")
+            cancel = action;
+    }
+    EXPECT_EQ(items, QStringList({"Edit schedule…", "Duplicate", "Cancel run", "-", "Delete…"}));
+    for (QAction *action : menu->actions())
+        if (action->text() == "Delete…")
+            EXPECT_FALSE(action->isEnabled()) << "a built-in task cannot be deleted";
+    ASSERT_TRUE(cancel);
+    cancel->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !m_engine.sentOf("cancel_workflow_run").empty(); }));
+    EXPECT_EQ(m_engine.sentOf("cancel_workflow_run").front().arguments["run_id"].stringOr(""), "run_w2");
 }
 
 // MARK: the editor
