@@ -126,8 +126,9 @@ TEST(TasksLayout, WidthPicksTheLayoutAndTheListColumn)
     for (const Case &c : {Case{699, true, 260}, Case{700, false, 260}, Case{800, false, 263.2},
                           Case{1000, false, 333.2}, Case{1248, false, 420}, Case{1400, false, 420}}) {
         EXPECT_EQ(ScheduledTasksView::isCompact(c.width), c.compact) << c.width;
-        if (!c.compact)
+        if (!c.compact) {
             EXPECT_NEAR(ScheduledTasksView::listWidth(c.width), c.list, 0.001) << c.width;
+        }
     }
 }
 
@@ -283,7 +284,7 @@ TEST_F(TasksScreen, AnEmptyEngineOffersTheFirstTask)
     ASSERT_TRUE(waitUntil([&] { return !view->store().editing(); }));
 }
 
-TEST_F(TasksScreen, ARunningTaskCanBeCancelledFromTheMenuAndNotRunAgain)
+TEST_F(TasksScreen, ARunningTaskCannotRunAgainAndIsCancelledFromTheMenu)
 {
     m_engine.workflows[0] = task("weekly_report", "Weekly ASO report", true, "running");
     m_engine.runs["weekly_report"].insert(m_engine.runs["weekly_report"].begin(), run("run_w2", "weekly_report", "running"));
@@ -310,9 +311,11 @@ TEST_F(TasksScreen, ARunningTaskCanBeCancelledFromTheMenuAndNotRunAgain)
             cancel = action;
     }
     EXPECT_EQ(items, QStringList({"Edit schedule…", "Duplicate", "Cancel run", "-", "Delete…"}));
-    for (QAction *action : menu->actions())
-        if (action->text() == "Delete…")
+    for (QAction *action : menu->actions()) {
+        if (action->text() == "Delete…") {
             EXPECT_FALSE(action->isEnabled()) << "a built-in task cannot be deleted";
+        }
+    }
     ASSERT_TRUE(cancel);
     cancel->trigger();
     ASSERT_TRUE(waitUntil([&] { return !m_engine.sentOf("cancel_workflow_run").empty(); }));
