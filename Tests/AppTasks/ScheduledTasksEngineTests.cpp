@@ -3,6 +3,9 @@
 #include "AppState/StateTestSupport.h"
 #include "Engine/EngineError.h"
 #include "Tasks/ScheduledTasksStore.h"
+#include "Tasks/ScheduledTasksView.h"
+#include "Tasks/WorkflowEditor.h"
+#include "Kit/HButton.h"
 #include "Workflows/ScheduledTaskOrder.h"
 #include "Workflows/ScheduledTaskRunSummary.h"
 #include "Workflows/ScheduledTaskStatus.h"
@@ -132,6 +135,48 @@ TEST_F(ScheduledTasksOverTheEngine, ANewTaskIsSavedRunAndEnds)
     ASSERT_FALSE(store->error()) << store->error()->text.toStdString();
     EXPECT_TRUE(std::none_of(store->workflows().begin(), store->workflows().end(),
                              [&](const JSONValue &t) { return WorkflowRecord::id(t) == id; }));
+}
+
+
+TEST_F(ScheduledTasksOverTheEngine, ThePageCreatesATaskFromTheEditorAndRunsIt)
+{
+    ASSERT_TRUE(m_app);
+    ScheduledTasksView view(*m_app, makeStore().release());
+    view.resize(1100, 800);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.store().loaded(); }, 120000));
+    EXPECT_EQ(view.store().workflows().size(), 4u);
+
+    view.store().createFirstTask();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<WorkflowEditor *>(view.openSheet()); }));
+    auto *editor = qobject_cast<WorkflowEditor *>(view.openSheet());
+    WorkflowEditor::Form form = editor->form();
+    form.country = "usa";
+    editor->setForm(form);
+    await(editor->commit());
+    EXPECT_EQ(editor->error(), std::optional<QString>("Choose a storefront: a two-letter country code such as US."));
+    EXPECT_EQ(view.store().workflows().size(), 4u) << "a refused field is not sent";
+
+    form.country = " gb";
+    form.enabled = false;
+    editor->setForm(form);
+    await(editor->commit());
+    ASSERT_TRUE(waitUntil([&] { return !view.openSheet(); })) << editor->error().value_or("").toStdString();
+    ASSERT_EQ(view.store().workflows().size(), 5u);
+    const auto created = std::find_if(view.store().workflows().begin(), view.store().workflows().end(), [](const JSONValue &t) {
+        return !ScheduledTaskCatalog::isBuiltIn(WorkflowRecord::id(t));
+    });
+    ASSERT_NE(created, view.store().workflows().end());
+    EXPECT_EQ(created->find("definition")->find("inputs")->find("country")->stringOr(""), "GB");
+    const QString createdID = WorkflowRecord::id(*created);
+    view.store().select(createdID, true);
+    ASSERT_TRUE(waitUntil([&] {
+        auto *runNow = view.findChild<HButton *>("runNow");
+        return view.store().selected() == createdID && runNow && runNow->isEnabled();
+    }));
+    view.findChild<HButton *>("runNow")->click();
+    ASSERT_TRUE(waitUntil([&] { return !view.store().history().empty(); }, 120000)) << "the page polls the run in";
+    EXPECT_EQ(view.store().history().front()["workflow_id"].stringOr(""), createdID);
 }
 
 } // namespace

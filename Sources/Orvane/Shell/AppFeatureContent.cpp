@@ -16,6 +16,7 @@
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
 #include "Storage/AppVersion.h"
+#include "Tasks/ScheduledTasksView.h"
 #include "State/AppState.h"
 
 #include <QPainter>
@@ -70,11 +71,12 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new ResearchPage(state, parent);
     case Route::Opportunities:
         return new OpportunitiesPage(state, parent);
-    // The screens of later work, one entry each: the home overview, the chat, the workflows
-    // and reviews (its analysis model kept under "reviewAI").
+    case Route::ScheduledTasks:
+        return new ScheduledTasksView(state, parent);
+    // The screens of later work, one entry each: the home overview, the chat and reviews (its
+    // analysis model kept under "reviewAI").
     case Route::Overview:
     case Route::Chat:
-    case Route::ScheduledTasks:
     case Route::Reviews:
         break;
     }

@@ -90,6 +90,8 @@ public:
     bool notificationsEnabled() const { return m_notificationsEnabled; }
     bool backgroundOn() const { return m_backgroundOn; }
     ChangeStore &changes() { return m_changes; }
+    // The caller the page reads through (the run history sheet reads runs with it too).
+    const EngineCaller &engine() const { return m_engine; }
     bool reviewOpen() const { return m_reviewOpen; }
     bool historyOpen() const { return m_historyOpen; }
     bool compactDetail() const { return m_compactDetail; }
@@ -177,6 +179,8 @@ public:
     // The empty state's action: the editor on the template.
     void createFirstTask();
 
+    // Whether this build can register the background agent at all.
+    bool backgroundAvailable() const;
     QCoro::Task<> toggleBackground();
     QCoro::Task<> enableBackground();
     QCoro::Task<> requestNotifications();
@@ -194,7 +198,6 @@ private:
     void setBusy(bool busy);
     QCoro::Task<> poll();
     QCoro::Task<bool> agentEnabled();
-    bool backgroundAvailable() const;
     QCoro::Task<> deliverNotifications();
     QDateTime now() const;
 

@@ -1,0 +1,506 @@
+#include "Tasks/ScheduledTasksRunViews.h"
+
+#include "EngineAPI/WorkflowsAPI.h"
+#include "Errors/UserFacingError.h"
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/Icons.h"
+#include "Kit/NoticeBanner.h"
+#include "Kit/Spinner.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Kit/ToastHost.h"
+#include "Support/Completion.h"
+#include "Tasks/TaskToneColor.h"
+#include "Workflows/ScheduledTaskRunSummary.h"
+#include "Workflows/TaskDates.h"
+#include "Workflows/WorkflowRecord.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+ThemedLabel *text(const QString &value, qreal size, ColorPair color, QWidget *parent,
+                  QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+class IconView final : public QWidget {
+public:
+    IconView(Icon icon, int extent, ColorPair color, QWidget *parent)
+        : QWidget(parent), m_icon(icon), m_extent(extent), m_color(color)
+    {
+        setFixedSize(extent, extent);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        Icons::paint(painter, m_icon, rect(), m_extent, Theme::shared().color(m_color));
+    }
+
+private:
+    Icon m_icon;
+    int m_extent;
+    ColorPair m_color;
+};
+
+// A one-point line in the border colour.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(1);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::border));
+    }
+};
+
+// A card on the surface colour with rounded corners.
+class SurfaceCard final : public QFrame {
+public:
+    explicit SurfaceCard(QWidget *parent) : QFrame(parent) { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(Theme::surface));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
+
+// A collapsed-at-first section: a disclosure button over its content.
+QWidget *disclosure(const QString &title, QWidget *content, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Theme::metrics().spacing.s);
+    auto *toggle = new HButton(title, HButton::Kind::Ghost, box);
+    toggle->setCheckable(true);
+    toggle->setSymbol(Icon::ChevronRight);
+    toggle->setLabelColor(Theme::secondary);
+    toggle->setControlSize(ControlSize::Small);
+    column->addWidget(toggle, 0, Qt::AlignLeft);
+    content->setParent(box);
+    content->hide();
+    column->addWidget(content);
+    QObject::connect(toggle, &QAbstractButton::toggled, box, [toggle, content](bool open) {
+        toggle->setSymbol(open ? Icon::ChevronDown : Icon::ChevronRight);
+        content->setVisible(open);
+    });
+    return box;
+}
+
+QLabel *selectableMono(const QString &value, QWidget *parent)
+{
+    auto *label = text(value, Theme::metrics().font.caption, Theme::foreground, parent);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(int(Theme::metrics().font.caption));
+    label->setFont(mono);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    return label;
+}
+
+QWidget *stepCard(const JSONValue &step, QWidget *parent)
+{
+    const ThemeMetrics &metrics = Theme::metrics();
+    auto *card = new SurfaceCard(parent);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(metrics.spacing.m);
+
+    const std::optional<QString> status = WorkflowRecord::text(step, QStringLiteral("status"));
+    const ColorPair tint = taskToneColor(RunStepPresentation::tone(status));
+    auto *header = new QHBoxLayout;
+    header->setSpacing(7);
+    header->addWidget(new IconView(status == QStringLiteral("succeeded") ? Icon::CheckmarkCircleFill : Icon::Circle, 14, tint, card));
+    header->addWidget(text(ScheduledTaskRunSummary::stepTitle(WorkflowRecord::stepID(step)), metrics.font.body,
+                           Theme::foreground, card, QFont::Medium), 1);
+    header->addWidget(text(RunStepPresentation::label(status), metrics.font.caption, Theme::secondary, card));
+    column->addLayout(header);
+
+    const JSONValue output = step[QStringLiteral("output")];
+    if (output.isObject()) {
+        if (const auto notice = WorkflowRecord::text(output, QStringLiteral("notice")))
+            column->addWidget(text(*notice, metrics.font.footnote, Theme::secondary, card));
+    }
+    if (const auto error = WorkflowRecord::text(step, QStringLiteral("error")))
+        column->addWidget(text(UserFacingError::fromRaw(*error).message(), metrics.font.footnote, Theme::danger, card));
+    if (step[QStringLiteral("next_attempt_at")].isString()) {
+        column->addWidget(text(QStringLiteral("Next attempt: ") +
+                                   TaskDates::full(WorkflowRecord::date(step, QStringLiteral("next_attempt_at"))),
+                               metrics.font.caption, Theme::muted, card));
+    }
+    if (step.contains(QStringLiteral("output")) && !output.isNull()) {
+        if (output.isObject()) {
+            if (const auto title = WorkflowRecord::text(output, QStringLiteral("title")))
+                column->addWidget(text(*title, metrics.font.callout, Theme::foreground, card, QFont::DemiBold));
+            for (const JSONValue &suggestion : output[QStringLiteral("suggestions")].arrayValue()) {
+                if (!suggestion.isString())
+                    continue;
+                auto *line = text(QStringLiteral("• ") + *suggestion.string(), metrics.font.footnote, Theme::foreground, card);
+                line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                column->addWidget(line);
+            }
+        }
+        column->addWidget(disclosure(QStringLiteral("View output"),
+                                     selectableMono(ScheduledTaskRunSummary::pretty(output), nullptr), card));
+    }
+    return card;
+}
+
+void addSheetHeader(QVBoxLayout *column, QWidget *sheet, ThemedLabel *title, const QString &subtitle,
+                    const std::vector<QWidget *> &trailing)
+{
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(12);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(title);
+    lines->addWidget(text(subtitle, Theme::metrics().font.caption, Theme::muted, sheet));
+    header->addLayout(lines, 1);
+    for (QWidget *widget : trailing)
+        header->addWidget(widget);
+    column->addLayout(header);
+    column->addWidget(new Divider(sheet));
+}
+
+QScrollArea *sheetScroll(QWidget *sheet)
+{
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget *padded(QWidget *content, int horizontal, int vertical)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    column->setSpacing(0);
+    column->addWidget(content);
+    column->addStretch(1);
+    return holder;
+}
+
+void paintSheetBackground(QDialog *sheet)
+{
+    sheet->setAutoFillBackground(true);
+    const auto apply = [sheet] {
+        QPalette palette = sheet->palette();
+        palette.setColor(QPalette::Window, Theme::shared().color(Theme::background));
+        palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::foreground));
+        sheet->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&Theme::shared(), &Theme::changed, sheet, apply);
+}
+
+} // namespace
+
+QString runStatusText(ScheduledTaskStatus status)
+{
+    switch (status) {
+    case ScheduledTaskStatus::NeedsReview:
+        return QStringLiteral("Needs approval");
+    case ScheduledTaskStatus::Succeeded:
+        return QStringLiteral("Succeeded");
+    case ScheduledTaskStatus::Failed:
+        return QStringLiteral("Failed");
+    case ScheduledTaskStatus::Cancelled:
+        return QStringLiteral("Cancelled");
+    case ScheduledTaskStatus::Running:
+        return QStringLiteral("Running");
+    case ScheduledTaskStatus::Measuring:
+        return QStringLiteral("Measuring impact");
+    case ScheduledTaskStatus::NotRun:
+        break;
+    }
+    return QStringLiteral("Not run yet");
+}
+
+TaskStatusDotView::TaskStatusDotView(TaskStatusDot dot, QWidget *parent) : QWidget(parent), m_dot(std::move(dot))
+{
+    setFixedSize(10, 10);
+    if (m_dot.label)
+        setAccessibleName(*m_dot.label);
+    Theme::repaintOnChange(this);
+}
+
+void TaskStatusDotView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor color = Theme::shared().color(taskToneColor(m_dot.tone()));
+    QColor halo = color;
+    halo.setAlphaF(m_dot.haloOpacity() * 2);
+    painter.setBrush(halo);
+    painter.drawEllipse(QRectF(rect()));
+    color.setAlphaF(m_dot.coreOpacity());
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+}
+
+RunRow::RunRow(std::function<void()> pressed, QWidget *parent) : QWidget(parent), m_pressed(std::move(pressed))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    Theme::repaintOnChange(this);
+}
+
+void RunRow::paintEvent(QPaintEvent *)
+{
+    if (!m_hover)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::shared().color(Theme::surfaceSecondary));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+void RunRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_pressed)
+        m_pressed();
+}
+
+void RunRow::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void RunRow::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    update();
+}
+
+QString ScheduledRunDetail::headerTime(const JSONValue &run)
+{
+    const QString member = run[QStringLiteral("finished_at")].isString() ? QStringLiteral("finished_at") : QStringLiteral("created_at");
+    return TaskDates::full(WorkflowRecord::date(run, member));
+}
+
+ScheduledRunDetail::ScheduledRunDetail(const JSONValue &run, QWidget *parent) : QWidget(parent)
+{
+    const ThemeMetrics &metrics = Theme::metrics();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    const ScheduledTaskStatus status = scheduledTaskStatusOfRun(run);
+    const QString statusText = runStatusText(status);
+    const TaskStatusDot dot{status, QStringLiteral("Status: ") + statusText};
+    auto *header = new QHBoxLayout;
+    header->setSpacing(7);
+    header->addWidget(new TaskStatusDotView(dot, this));
+    auto *word = text(statusText, metrics.font.footnote, taskToneColor(dot.tone()), this, QFont::Medium);
+    word->setWordWrap(false);
+    header->addWidget(word);
+    header->addStretch(1);
+    auto *time = text(headerTime(run), metrics.font.caption, Theme::muted, this);
+    time->setWordWrap(false);
+    header->addWidget(time);
+    column->addLayout(header);
+
+    if (status == ScheduledTaskStatus::NeedsReview) {
+        column->addWidget(new NoticeBanner(Icon::HandRaised,
+                                           QStringLiteral("This run is waiting for your review. Nothing is sent to App Store "
+                                                          "Connect until you click Apply on the change card."),
+                                           Theme::warning, this));
+    }
+    for (const JSONValue &step : run[QStringLiteral("steps")].arrayValue())
+        column->addWidget(stepCard(step, this));
+
+    const JSONValue::Array logs = run[QStringLiteral("logs")].arrayValue();
+    if (!logs.empty()) {
+        QStringList lines;
+        for (const JSONValue &entry : logs) {
+            lines.append(TaskDates::full(WorkflowRecord::date(entry, QStringLiteral("ts"))) + QStringLiteral("  ") +
+                         WorkflowRecord::text(entry, QStringLiteral("message")).value_or(QString()));
+        }
+        auto *log = text(lines.join(QLatin1Char('\n')), metrics.font.caption, Theme::foreground, nullptr);
+        log->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(disclosure(QStringLiteral("Step log"), log, this));
+    }
+}
+
+RunSheet::RunSheet(RunSheetItem item, QWidget *parent) : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+    resize(640, 600);
+    paintSheetBackground(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Secondary, this);
+    connect(done, &QAbstractButton::clicked, this, &QDialog::reject);
+    addSheetHeader(column, this,
+                   text(QStringLiteral("Run detail"), Theme::metrics().font.callout, Theme::foreground, this, QFont::DemiBold),
+                   TaskDates::full(WorkflowRecord::date(item.value, QStringLiteral("created_at"))), {done});
+    QScrollArea *scroll = sheetScroll(this);
+    scroll->setWidget(padded(new ScheduledRunDetail(item.value), 16, 16));
+    scroll->widget()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    toastHost(this);
+}
+
+QString RunHistorySheet::runLabel(const JSONValue &run)
+{
+    return runStatusText(scheduledTaskStatusOfRun(run));
+}
+
+RunHistorySheet::RunHistorySheet(EngineCaller engine, JSONValue workflow, std::vector<JSONValue> runs,
+                                 std::function<QDateTime()> now, QWidget *parent)
+    : QDialog(parent), m_engine(std::move(engine)), m_workflow(std::move(workflow)), m_runs(std::move(runs)),
+      m_now(std::move(now))
+{
+    setWindowModality(Qt::WindowModal);
+    resize(680, 640);
+    paintSheetBackground(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_title = text(QStringLiteral("Run history"), Theme::metrics().font.callout, Theme::foreground, this, QFont::DemiBold);
+    m_back = new HButton(QStringLiteral("All runs"), HButton::Kind::Ghost, this);
+    m_back->setSymbol(Icon::ChevronLeft);
+    connect(m_back, &QAbstractButton::clicked, this, &RunHistorySheet::showList);
+    auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Secondary, this);
+    connect(done, &QAbstractButton::clicked, this, &QDialog::reject);
+    addSheetHeader(column, this, m_title,
+                   WorkflowRecord::text(m_workflow, QStringLiteral("name")).value_or(QStringLiteral("Scheduled task")),
+                   {m_back, done});
+    m_errorLabel = text(QString(), Theme::metrics().font.footnote, Theme::danger, this);
+    m_errorLabel->setContentsMargins(16, 16, 16, 16);
+    column->addWidget(m_errorLabel);
+    m_scroll = sheetScroll(this);
+    column->addWidget(m_scroll, 1);
+    render();
+    toastHost(this);
+}
+
+void RunHistorySheet::showList()
+{
+    m_selected.reset();
+    m_error.reset();
+    render();
+}
+
+QCoro::Task<> RunHistorySheet::open(JSONValue run)
+{
+    const std::optional<QString> id = WorkflowRecord::text(run, QStringLiteral("id"));
+    if (!id)
+        co_return;
+    QPointer<RunHistorySheet> self(this);
+    m_loadingID = id;
+    m_error.reset();
+    render();
+    std::optional<JSONValue> answer;
+    std::optional<QString> failure;
+    try {
+        WorkflowsAPI::WorkflowRunRequest request;
+        request.runID = *id;
+        QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(m_engine, request);
+        answer = co_await asking;
+        if (!answer)
+            failure = QStringLiteral("Run not found.");
+    } catch (...) {
+        failure = UserFacingError::describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (answer)
+        m_selected = RunSheetItem::of(*answer);
+    m_error = failure;
+    m_loadingID.reset();
+    render();
+}
+
+void RunHistorySheet::render()
+{
+    const ThemeMetrics &metrics = Theme::metrics();
+    m_title->setText(m_selected ? QStringLiteral("Run detail") : QStringLiteral("Run history"));
+    m_back->setVisible(m_selected.has_value());
+    m_errorLabel->setVisible(m_error.has_value());
+    if (m_error)
+        m_errorLabel->setText(UserFacingError::fromRaw(*m_error).message());
+
+    if (m_selected) {
+        m_scroll->setWidget(padded(new ScheduledRunDetail(m_selected->value), 16, 16));
+        m_scroll->widget()->setAutoFillBackground(false);
+        return;
+    }
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    for (const JSONValue &run : m_runs) {
+        const ScheduledTaskStatus status = scheduledTaskStatusOfRun(run);
+        const QString date = TaskDates::runDate(WorkflowRecord::date(run, QStringLiteral("created_at")), now);
+        QPointer<RunHistorySheet> self(this);
+        auto *row = new RunRow([self, run] {
+            if (self)
+                Async::detach(self->open(run));
+        }, list);
+        row->setFixedHeight(36);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->setAccessibleName(runLabel(run) + QStringLiteral(", ") + date);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(metrics.spacing.xs, 0, metrics.spacing.xs, 0);
+        line->setSpacing(8);
+        line->addWidget(new TaskStatusDotView(TaskStatusDot{status, std::nullopt}, row));
+        auto *word = text(runLabel(run), metrics.font.footnote, Theme::foreground, row);
+        word->setWordWrap(false);
+        line->addWidget(word);
+        line->addStretch(1);
+        if (m_loadingID && *m_loadingID == WorkflowRecord::id(run)) {
+            auto *spinner = new Spinner(row);
+            spinner->setExtent(12);
+            line->addWidget(spinner);
+        } else {
+            auto *when = text(date, metrics.font.caption, Theme::muted, row);
+            when->setWordWrap(false);
+            line->addWidget(when);
+        }
+        line->addWidget(new IconView(Icon::ChevronRight, 10, Theme::muted, row));
+        rows->addWidget(row);
+        rows->addWidget(new Divider(list));
+    }
+    m_scroll->setWidget(padded(list, 16, 8));
+    m_scroll->widget()->setAutoFillBackground(false);
+}
+
+} // namespace Orvane
