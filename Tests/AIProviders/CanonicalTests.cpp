@@ -119,3 +119,34 @@ TEST(Canonical, SchemaCompletesOnlyTheTopLevel)
 }
 
 } // namespace
+
+TEST(Canonical, BlocksDecodeByTypeAndToleratePartialMembers)
+{
+    using namespace Canonical;
+    const struct {
+        const char *json;
+        Block block;
+    } cases[] = {
+        {R"({"type":"text","text":"Hi"})", TextBlock{"Hi", std::nullopt}},
+        {R"({"type":"text","text":"Listing","_context_label":"Finding"})", TextBlock{"Listing", QString("Finding")}},
+        {R"({"type":"text"})", TextBlock{"", std::nullopt}},
+        {R"({"type":"tool_use","id":"t1","name":"get","input":{"q":1}})",
+         ToolUseBlock{"t1", "get", JSONValue::Object{{"q", JSONValue(1)}}, std::nullopt}},
+        {R"({"type":"tool_use","id":"t2","name":"get","input":[1],"_invalid_input":"{oops"})",
+         ToolUseBlock{"t2", "get", JSONValue::Object{}, QString("{oops")}},
+        {R"({"type":"tool_result","tool_use_id":"t1","content":[{"type":"text","text":"a"},{"type":"text","text":"b"}],"is_error":true})",
+         ToolResultBlock{"t1", "a\nb", true}},
+        {R"({"type":"tool_result","tool_use_id":"t1","content":"ok","is_error":"yes"})", ToolResultBlock{"t1", "ok", false}},
+        {R"({"type":"thinking","thinking":"hmm"})",
+         OtherBlock{JSONValue::parse(QByteArray(R"({"type":"thinking","thinking":"hmm"})"))}},
+        {R"("loose text")", OtherBlock{JSONValue("loose text")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decode(JSONValue::parse(QByteArray(c.json))), c.block) << c.json;
+
+    const ToolResultBlock result{"t9", "done", false};
+    EXPECT_EQ(result.json(), JSONValue::parse(QByteArray(
+                                 R"({"type":"tool_result","tool_use_id":"t9","content":"done","is_error":false})")));
+    EXPECT_EQ(decode(result.json()), Block(result));
+    EXPECT_TRUE(blocks(JSONValue::parse(QByteArray(R"({"role":"user","content":"plain"})"))).empty());
+}

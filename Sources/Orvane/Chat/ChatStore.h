@@ -4,14 +4,19 @@
 #include "AI/AIKeyStore.h"
 #include "AI/AIModelCatalog.h"
 #include "AI/AIPreferences.h"
+#include "AI/AIProvider.h"
 #include "AI/AITransport.h"
 #include "Chat/Conversation.h"
 #include "Errors/UserFacingError.h"
 #include "State/ChatSession.h"
 #include "Storage/AppWorkspace.h"
+#include "Engine/EngineClient.h"
 #include "Support/CancellationToken.h"
 
 #include <QCoroTask>
+#include <QDate>
+#include <QLocale>
+#include <QStringList>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -161,6 +166,44 @@ public:
     // connection and no pending context. The draft, the prefill and the conversations stay.
     void newChat();
 
+    // MARK: Turns
+
+    // The answer being produced, its blocks not yet appended.
+    const JSONValue::Array &live() const { return m_live; }
+    // Ids of the tool calls now running.
+    const std::set<QString> &runningTools() const { return m_runningTools; }
+    // A passing progress line (a rate-limit retry).
+    const std::optional<QString> &status() const { return m_status; }
+
+    // Checks and records the message in the selected conversation (or a new one, also when the
+    // selection names no conversation) and runs a turn with the global AI connection. Does
+    // nothing for an empty message, while a turn runs, or for a state of another workspace;
+    // a message the connection cannot take is refused with an error and nothing recorded.
+    void send(const QString &text, AppState &state);
+    // Selects a conversation; an id that names none clears the selection.
+    void select(const QUuid &id);
+    void remove(const QUuid &id);
+    // Sends again the request that stopped because App Store Connect was not connected.
+    void retryBlockedRequest(AppState &state);
+
+    struct BlockedRequest {
+        QString text;
+        std::optional<PendingContext> context;
+        bool operator==(const BlockedRequest &) const = default;
+    };
+    // The last typed request when a tool result after it ended the turn for a missing App Store
+    // Connect connection (or asked to open its settings).
+    static std::optional<BlockedRequest> blockedRequest(const JSONValue::Array &messages);
+    // The first line of the text, at most 48 characters with an ellipsis.
+    static QString title(const QString &text);
+    // The model's standing instructions and where the user is in the app, as two texts.
+    static QStringList systemPrompt(const AppState &state, const QString &backgroundStatus,
+                                    const QDate &today, const QLocale &locale = QLocale());
+    // Model requests one turn makes at most.
+    static constexpr int stepLimit = 25;
+    // {"type": "tool_result", ...} as the loop records it.
+    static JSONValue makeResult(const QString &id, const QString &text, bool isError);
+
 signals:
     void changed();
 
@@ -173,6 +216,19 @@ private:
     static QCoro::Task<> runTest(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
                                  QString key, AIProviderID id);
     QCoro::Task<> resolveChoice(std::uint64_t generation, bool evenWhileBusy);
+    void append(JSONValue message);
+    void appendDisconnectedNotice();
+    void endTurn();
+    void handle(const AIEvent &event);
+    void closeOpenToolCalls();
+    static QCoro::Task<> runTurn(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
+                                 QPointer<AppState> state, CancellationToken cancel);
+    QCoro::Task<> run(std::shared_ptr<AIProvider> provider, QPointer<AppState> state,
+                      CancellationToken cancel);
+    QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
+    static QCoro::Task<JSONValue> runTool(QPointer<ChatStore> store, QPointer<EngineClient> engine,
+                                          JSONValue call, std::optional<QString> invalid,
+                                          CancellationToken cancel);
 
     std::optional<AppWorkspace> m_workspace;
     AIPreferences m_prefs;
@@ -194,6 +250,12 @@ private:
     bool m_loading = false;
     bool m_discarded = false;
     bool m_changePosted = false;
+    JSONValue::Array m_live;
+    std::set<QString> m_runningTools;
+    std::optional<QString> m_status;
+    std::optional<std::vector<AITool>> m_toolCache;
+    // The running in-app turn's; cancelled by stop().
+    std::optional<CancellationToken> m_turn;
 };
 
 } // namespace Orvane

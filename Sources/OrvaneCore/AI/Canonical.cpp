@@ -150,4 +150,41 @@ JSONValue schema(const JSONValue &inputSchema)
     return JSONValue(std::move(members));
 }
 
+JSONValue ToolResultBlock::json() const
+{
+    return JSONValue(JSONValue::Object{{"type", "tool_result"},
+                                       {"tool_use_id", toolUseID},
+                                       {"content", content},
+                                       {"is_error", JSONValue(isError)}});
+}
+
+Block decode(const JSONValue &block)
+{
+    const std::optional<QString> type = block["type"].string();
+    if (type == QLatin1String("text") && block.isObject()) {
+        TextBlock decoded{block["text"].string().value_or(QString()), std::nullopt};
+        if (block.contains(QStringLiteral("_context_label")))
+            decoded.contextLabel = block["_context_label"].string().value_or(QString());
+        return decoded;
+    }
+    if (type == QLatin1String("tool_use")) {
+        return ToolUseBlock{block["id"].string().value_or(QString()),
+                            block["name"].string().value_or(QString()),
+                            block["input"].objectValue(), block["_invalid_input"].string()};
+    }
+    if (type == QLatin1String("tool_result")) {
+        return ToolResultBlock{block["tool_use_id"].string().value_or(QString()), resultText(block),
+                               block["is_error"].boolValue().value_or(false)};
+    }
+    return OtherBlock{block};
+}
+
+std::vector<Block> blocks(const JSONValue &message)
+{
+    std::vector<Block> decoded;
+    for (const JSONValue &block : message["content"].arrayValue())
+        decoded.push_back(decode(block));
+    return decoded;
+}
+
 } // namespace Orvane::Canonical

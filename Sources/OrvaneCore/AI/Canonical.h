@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace Orvane {
@@ -51,6 +52,43 @@ JSONValue schema(const JSONValue &inputSchema);
 
 // Text of a JSON text or number field, as the converters read role and text fields.
 std::optional<QString> text(const JSONValue &value);
+
+// The content blocks the chat acts on, read from the stored JSON in one place. The JSON stays
+// what is stored and sent; these are views of it.
+struct TextBlock {
+    QString text;
+    // Set on context attached to a message rather than typed ("_context_label").
+    std::optional<QString> contextLabel;
+    bool operator==(const TextBlock &) const = default;
+};
+struct ToolUseBlock {
+    QString id;
+    QString name;
+    // Always an object: an empty one when the block has none or another kind.
+    JSONValue::Object input;
+    // The argument text as received when it did not parse ("_invalid_input").
+    std::optional<QString> invalidInput;
+    bool operator==(const ToolUseBlock &) const = default;
+};
+struct ToolResultBlock {
+    QString toolUseID;
+    QString content;
+    bool isError = false;
+    bool operator==(const ToolResultBlock &) const = default;
+    // {"type": "tool_result", "tool_use_id", "content" (text), "is_error" (boolean)}.
+    JSONValue json() const;
+};
+// "thinking", "provider_state" and anything unknown: carried along, never acted on.
+struct OtherBlock {
+    JSONValue json;
+    bool operator==(const OtherBlock &) const = default;
+};
+using Block = std::variant<TextBlock, ToolUseBlock, ToolResultBlock, OtherBlock>;
+
+// By "type"; a text or tool block missing its members reads them as empty.
+Block decode(const JSONValue &block);
+// The message's "content" list decoded; empty for anything else.
+std::vector<Block> blocks(const JSONValue &message);
 
 } // namespace Canonical
 

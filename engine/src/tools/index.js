@@ -13,8 +13,9 @@ import * as changes from './changes.js';
 import * as research from './research.js';
 import * as opportunities from './opportunities.js';
 import * as release from './release.js';
+import * as chat from './chat.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, release, research, opportunities, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, release, research, opportunities, workflows, chat];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
