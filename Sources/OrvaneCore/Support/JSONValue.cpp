@@ -102,7 +102,8 @@ public:
 
 private:
     static constexpr size_t mostKept = 2;
-    static constexpr size_t largestKept = size_t(16) << 20;
+    // A document holds about twelve bytes per byte of JSON (its tape and strings).
+    static constexpr size_t largestKept = size_t(4) << 20;
 
     void give(simdjson::dom::document *done)
     {
