@@ -1,6 +1,9 @@
 // Parsing and serialising a 2 MB engine-like answer through JSONValue, beside nlohmann's and
-// simdjson's own DOM parse of the same bytes.
+// simdjson's own DOM parse of the same bytes, and a hand-written simdjson reader that turns the
+// same keys and texts into QString.
 #include "Support/JSONValue.h"
+
+#include <QString>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -81,6 +84,53 @@ void SimdjsonDOMParse(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// The anchor for reading everything: simdjson's DOM walked directly, each key and text
+// converted to a QString as a reader building Qt values would.
+size_t walkSimdjson(simdjson::dom::element e)
+{
+    size_t leaves = 0;
+    switch (e.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+        const simdjson::dom::array array = e.get_array().value_unsafe();
+        for (simdjson::dom::element child : array)
+            leaves += walkSimdjson(child);
+        break;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+        const simdjson::dom::object object = e.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair field : object) {
+            const QString key = QString::fromUtf8(field.key.data(), qsizetype(field.key.size()));
+            benchmark::DoNotOptimize(key.constData());
+            leaves += walkSimdjson(field.value);
+        }
+        break;
+    }
+    case simdjson::dom::element_type::STRING: {
+        const std::string_view text = e.get_string().value_unsafe();
+        leaves = size_t(QString::fromUtf8(text.data(), qsizetype(text.size())).size());
+        break;
+    }
+    default:
+        leaves = 1;
+    }
+    return leaves;
+}
+
+void SimdjsonParseAndReadAllToQString(benchmark::State &state)
+{
+    const std::string &text = engineAnswer();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text.data(), text.size(), true).get(root)) {
+            state.SkipWithError("simdjson refused the answer");
+            break;
+        }
+        benchmark::DoNotOptimize(walkSimdjson(root));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 void NlohmannParse(benchmark::State &state)
 {
     const std::string &text = engineAnswer();
@@ -111,6 +161,7 @@ void NlohmannSerialise(benchmark::State &state)
 BENCHMARK(JSONValueParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(JSONValueParseAndReadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(SimdjsonDOMParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(SimdjsonParseAndReadAllToQString)->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(JSONValueSerialise)->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannSerialise)->Unit(benchmark::kMillisecond);

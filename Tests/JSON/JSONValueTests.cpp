@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <cmath>
 #include <limits>
 
@@ -357,6 +360,53 @@ TEST(JSONValue, ParsedValuesOutliveTheirParentAndParser)
     EXPECT_EQ(inner, JSONValue::array({1, 2, JSONValue::object({{"c", "d"}})}));
     EXPECT_EQ(inner.serialize(), QByteArray(R"([1,2,{"c":"d"}])"));
     EXPECT_EQ(inner.toVariant().toList().size(), 3);
+}
+
+TEST(JSONValue, LaterAnswersNeverReuseTheBuffersOfLiveOnes)
+{
+    // Documents dropped in between are recycled; the ones still referenced must keep their
+    // values whatever is parsed after them.
+    std::vector<JSONValue> kept;
+    for (int round = 0; round < 6; ++round) {
+        const QByteArray text = QByteArray(R"({"round": )") + QByteArray::number(round) +
+                                R"(, "rows": [{"name": "row )" + QByteArray::number(round) +
+                                R"("}]})";
+        const JSONValue value = JSONValue::parse(text);
+        if (round % 2 == 0)
+            kept.push_back(value["rows"]);
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i], JSONValue::array({JSONValue::object(
+                               {{"name", QStringLiteral("row %1").arg(2 * i)}})}));
+    }
+}
+
+TEST(JSONValue, ManyDistinctKeysReadRightOnSeveralThreads)
+{
+    // More distinct keys than a thread remembers, read on threads at once.
+    const auto check = [](int salt) {
+        QByteArray text = "{";
+        for (int i = 0; i < 5000; ++i)
+            text += (i ? ",\"k" : "\"k") + QByteArray::number(i * 7 + salt) + "\":" +
+                    QByteArray::number(i);
+        text += ",\"cafe\u0301\":-1}";
+        const JSONValue value = JSONValue::parse(text);
+        const JSONValue::Object members = value.objectValue();
+        bool right = members.size() == 5001 &&
+                     members.at(QString::fromUtf8("caf\u00e9")) == JSONValue(-1);
+        for (int i = 0; right && i < 5000; ++i) {
+            const QString key = QStringLiteral("k%1").arg(i * 7 + salt);
+            right = members.at(key) == JSONValue(i) && value[key] == JSONValue(i);
+        }
+        return right;
+    };
+    std::vector<std::thread> threads;
+    std::vector<char> right(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] { right[size_t(t)] = check(t) && check(t + 1); });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(right, std::vector<char>(4, 1));
 }
 
 TEST(JSONValue, CopiesAreIndependentValues)

@@ -5,14 +5,18 @@
 #include "Kit/Painting.h"
 #include "Kit/Theme.h"
 
+#include <QCache>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
+#include <type_traits>
 
 namespace Orvane {
 
@@ -31,10 +35,66 @@ QTransform toPixels(QPainter &painter)
     return painter.worldTransform() * QTransform::fromScale(ratio, ratio);
 }
 
+// What decides a layer's pixels, byte for byte: the caller's content (the silhouette, the eyes,
+// their colours and transform), the layer's own transform and size, the shade and the blur.
+class LayerKey final {
+public:
+    template <typename T>
+    LayerKey &add(const T &value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        m_bytes.append(reinterpret_cast<const char *>(&value), qsizetype(sizeof value));
+        return *this;
+    }
+    LayerKey &add(const QTransform &t)
+    {
+        for (double v : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(),
+                         t.m33()})
+            add(v);
+        return *this;
+    }
+    LayerKey &add(const QColor &c) { return add(c.rgba64()); }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// The pixel QImage::fill stores for a colour, taken from Qt itself so it is the same.
+QRgb premultiplied(const QColor &color)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(color);
+    return reinterpret_cast<const QRgb *>(pixel.constBits())[0];
+}
+
+void fillPixels(QImage &image, QRgb pixel)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + image.width(), pixel);
+    }
+}
+
+// A drawing and its blurred, tinted shadow, ready to lay down.
+struct ShadowedLayer {
+    QImage layer;
+    QImage shadow;
+};
+
+// Resting and repeated poses draw the same layers again: they are kept while the silhouette,
+// its pose and size stay the same (a few frames' worth for all five bots).
+QCache<QByteArray, ShadowedLayer> &layerCache()
+{
+    static QCache<QByteArray, ShadowedLayer> cache(16 << 20);
+    return cache;
+}
+
 // Draws what `draw` paints with a soft shadow under it: the drawing goes into a small
 // offscreen layer covering `deviceBounds`, whose alpha is blurred, tinted and laid down first.
+// `content` must tell apart everything `draw` depends on.
 void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &shade, double radius,
-                QPointF offset, const std::function<void(QPainter &)> &draw)
+                QPointF offset, LayerKey content, const std::function<void(QPainter &)> &draw)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double sigma = std::max(0.5, radius / 2) * ratio;
@@ -42,32 +102,54 @@ void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &sha
     const QRect area = deviceBounds.toAlignedRect().adjusted(-margin, -margin, margin, margin);
     if (area.isEmpty())
         return;
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHints(painter.renderHints());
-        p.setTransform(toPixels(painter) * QTransform::fromTranslate(-area.x(), -area.y()));
-        draw(p);
-    }
-    QImage mask = layer.convertToFormat(QImage::Format_Alpha8);
-    Painting::boxBlur(mask, sigma);
-    QImage shadow(area.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(shade);
-    {
-        QPainter p(&shadow);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, mask);
+    const QTransform layerTransform =
+        toPixels(painter) * QTransform::fromTranslate(-area.x(), -area.y());
+    const QByteArray &key = content.add(layerTransform)
+                                .add(area.width())
+                                .add(area.height())
+                                .add(shade)
+                                .add(sigma)
+                                .add(int(painter.renderHints()))
+                                .bytes();
+    ShadowedLayer *cached = layerCache().object(key);
+    std::unique_ptr<ShadowedLayer> uncached;
+    if (!cached) {
+        auto made = std::make_unique<ShadowedLayer>();
+        // Filled by hand: QImage::fill hands images of this size to worker threads, and waking
+        // them costs more than the fill.
+        made->layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        fillPixels(made->layer, 0);
+        {
+            QPainter p(&made->layer);
+            p.setRenderHints(painter.renderHints());
+            p.setTransform(layerTransform);
+            draw(p);
+        }
+        QImage mask = made->layer.convertToFormat(QImage::Format_Alpha8);
+        Painting::boxBlur(mask, sigma);
+        made->shadow = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        fillPixels(made->shadow, premultiplied(shade));
+        {
+            QPainter p(&made->shadow);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(0, 0, mask);
+        }
+        made->shadow.setDevicePixelRatio(ratio);
+        made->layer.setDevicePixelRatio(ratio);
+        cached = made.get();
+        const qsizetype cost = made->layer.sizeInBytes() + made->shadow.sizeInBytes();
+        if (cost <= layerCache().maxCost())
+            layerCache().insert(key, made.release(), cost);
+        else
+            uncached = std::move(made); // larger than the whole cache: drawn once, not kept
     }
     painter.save();
     painter.setWorldTransform(QTransform());
     painter.setClipping(false);
     // Device pixels: the painter's own transform was reset, so the ratio is applied by hand.
     const QPointF at = QPointF(area.topLeft()) / ratio;
-    shadow.setDevicePixelRatio(ratio);
-    layer.setDevicePixelRatio(ratio);
-    painter.drawImage(at + offset, shadow);
-    painter.drawImage(at, layer);
+    painter.drawImage(at + offset, cached->shadow);
+    painter.drawImage(at, cached->layer);
     painter.restore();
 }
 
@@ -177,7 +259,8 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
     if (shadowed) {
         withShadow(painter, toPixels(painter).mapRect(body.boundingRect()),
                    Painting::faded(color(Theme::black), 0.18), 0.035 * S,
-                   QPointF(0.012 * S, 0.03 * S + 0.3 * S * pose.y), fillBody);
+                   QPointF(0.012 * S, 0.03 * S + 0.3 * S * pose.y),
+                   LayerKey().add('b').add(int(Bot::Value(bot))).add(T).add(area), fillBody);
     } else {
         fillBody(painter);
     }
@@ -225,9 +308,16 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
         const double ry = std::max(0.61 * h, 0.75 * w) + 1.3 * h * 0.22 + 0.3 * w;
         for (const Bot::Eye &e : bot.eyes())
             eyes |= QRectF(e.x - rx, e.y - ry, 2 * rx, 2 * ry);
+        LayerKey eyesKey;
+        eyesKey.add('e').add(int(Bot::Value(bot))).add(T).add(w).add(h).add(f).add(pose.gx)
+            .add(pose.gy).add(pose.eyes).add(pose.eyesRight.has_value())
+            .add(pose.eyesRight.value_or(pose.eyes));
+        for (const ColorPair &role : {Theme::BotEye::ivoryTop, Theme::BotEye::ivoryBottom,
+                                      Theme::BotEye::cream, Theme::BotEye::ivoryFlat})
+            eyesKey.add(color(role));
         withShadow(painter, (T * toPixels(painter)).mapRect(eyes),
                    Painting::faded(color(Theme::black), 0.22), std::max(1.4 * k, 0.5),
-                   QPointF(0.5, std::max(2 * k, 0.5)), drawEyes);
+                   QPointF(0.5, std::max(2 * k, 0.5)), eyesKey, drawEyes);
     } else {
         painter.save();
         drawEyes(painter);

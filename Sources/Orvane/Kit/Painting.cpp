@@ -20,23 +20,107 @@ namespace {
 constexpr qreal cornerReach = 1.28;
 constexpr qreal cornerHandle = 0.354;
 
-// One pass of a box blur of width 2 * r + 1 over one line of an 8-bit mask.
-void blurLine(uchar *line, int length, int stride, int r, std::vector<int> &scratch)
+// Dividing a box sum by the box's width as a multiply and a shift, which vectorises where a
+// division does not. Exact while 255 * width² stays below 2^22 (widths up to 127); wider boxes
+// divide.
+struct BoxDivider {
+    static constexpr int shift = 22;
+    explicit BoxDivider(int width)
+        : width(width), factor(((1u << shift) + unsigned(width) - 1) / unsigned(width)),
+          exact(width <= 127)
+    {
+    }
+    int width;
+    unsigned factor;
+    bool exact;
+};
+
+// One horizontal pass over every line: a running sum along each line (zeros beyond its ends).
+void blurRows(uchar *bits, int w, int h, int stride, int r, const BoxDivider &divide,
+              std::vector<uchar> &line)
 {
-    if (r <= 0)
+    line.resize(size_t(w));
+    for (int y = 0; y < h; ++y) {
+        uchar *row = bits + qsizetype(y) * stride;
+        std::copy(row, row + w, line.begin());
+        const uchar *in = line.data();
+        unsigned sum = 0;
+        for (int i = 0; i <= r && i < w; ++i)
+            sum += in[i];
+        for (int i = 0; i < w; ++i) {
+            row[i] = uchar(divide.exact ? (sum * divide.factor) >> BoxDivider::shift
+                                        : sum / unsigned(divide.width));
+            if (i + r + 1 < w)
+                sum += in[i + r + 1];
+            if (i - r >= 0)
+                sum -= in[i - r];
+        }
+    }
+}
+
+// Lines are stepped in fixed chunks of `lanes` pixels with unaliased pointers, a shape the
+// compiler turns into vector code at the project's optimisation level; the rest goes one by one.
+constexpr int lanes = 16;
+
+void addLine(unsigned *__restrict sum, const uchar *__restrict in, int w)
+{
+    int x = 0;
+    for (; x + lanes <= w; x += lanes) {
+        for (int k = 0; k < lanes; ++k)
+            sum[x + k] += in[x + k];
+    }
+    for (; x < w; ++x)
+        sum[x] += in[x];
+}
+
+void subtractLine(unsigned *__restrict sum, const uchar *__restrict in, int w)
+{
+    int x = 0;
+    for (; x + lanes <= w; x += lanes) {
+        for (int k = 0; k < lanes; ++k)
+            sum[x + k] -= in[x + k];
+    }
+    for (; x < w; ++x)
+        sum[x] -= in[x];
+}
+
+void divideLine(uchar *__restrict out, const unsigned *__restrict sum, int w,
+                const BoxDivider &divide)
+{
+    if (!divide.exact) {
+        for (int x = 0; x < w; ++x)
+            out[x] = uchar(sum[x] / unsigned(divide.width));
         return;
-    scratch.assign(size_t(length), 0);
-    for (int i = 0; i < length; ++i)
-        scratch[size_t(i)] = line[i * stride];
-    const int width = 2 * r + 1;
-    int sum = 0;
-    for (int i = -r; i <= r; ++i)
-        sum += (i >= 0 && i < length) ? scratch[size_t(i)] : 0;
-    for (int i = 0; i < length; ++i) {
-        line[i * stride] = uchar(sum / width);
-        const int out = i - r;
-        const int in = i + r + 1;
-        sum += (in < length ? scratch[size_t(in)] : 0) - (out >= 0 ? scratch[size_t(out)] : 0);
+    }
+    const unsigned factor = divide.factor;
+    int x = 0;
+    for (; x + lanes <= w; x += lanes) {
+        for (int k = 0; k < lanes; ++k)
+            out[x + k] = uchar((sum[x + k] * factor) >> BoxDivider::shift);
+    }
+    for (; x < w; ++x)
+        out[x] = uchar((sum[x] * factor) >> BoxDivider::shift);
+}
+
+// One vertical pass: a running sum per column, moved down a line at a time across the whole
+// width, so each step is a contiguous loop over the line (zeros beyond the top and bottom).
+void blurColumns(uchar *bits, int w, int h, int stride, int r, const BoxDivider &divide,
+                 std::vector<uchar> &source, std::vector<unsigned> &sums)
+{
+    source.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::copy(bits + qsizetype(y) * stride, bits + qsizetype(y) * stride + w,
+                  source.begin() + qsizetype(y) * w);
+    sums.assign(size_t(w), 0);
+    const auto line = [&](int y) { return source.data() + qsizetype(y) * w; };
+    for (int y = 0; y <= r && y < h; ++y)
+        addLine(sums.data(), line(y), w);
+    for (int y = 0; y < h; ++y) {
+        divideLine(bits + qsizetype(y) * stride, sums.data(), w, divide);
+        if (y + r + 1 < h)
+            addLine(sums.data(), line(y + r + 1), w);
+        if (y - r >= 0)
+            subtractLine(sums.data(), line(y - r), w);
     }
 }
 
@@ -44,16 +128,17 @@ void blurLine(uchar *line, int length, int stride, int r, std::vector<int> &scra
 void blur(QImage &mask, qreal sigma)
 {
     const int r = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2 - 0.5)));
-    std::vector<int> scratch;
+    const BoxDivider divide(2 * r + 1);
+    std::vector<uchar> line;
+    std::vector<uchar> source;
+    std::vector<unsigned> sums;
     uchar *bits = mask.bits();
     const int w = mask.width();
     const int h = mask.height();
     const int stride = int(mask.bytesPerLine());
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y)
-            blurLine(bits + y * stride, w, 1, r, scratch);
-        for (int x = 0; x < w; ++x)
-            blurLine(bits + x, h, stride, r, scratch);
+        blurRows(bits, w, h, stride, r, divide, line);
+        blurColumns(bits, w, h, stride, r, divide, source, sums);
     }
 }
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -41,11 +43,81 @@ bool isTriviallyCanonical(std::string_view utf8)
                        [](char byte) { return static_cast<unsigned char>(byte) < 0xCC; });
 }
 
-QString canonicalKey(std::string_view utf8)
+QString decodeKey(std::string_view utf8)
 {
     const QString key = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     return isTriviallyCanonical(utf8) ? key : UnicodeText::canonical(key);
 }
+
+// Answers repeat a few dozen keys thousands of times: each thread keeps the keys it decoded last
+// in a small table, so a member whose key was seen before shares that string and allocates
+// nothing for it. A key that collides simply takes the slot over.
+QString canonicalKey(std::string_view utf8)
+{
+    struct Slot {
+        std::string utf8;
+        QString key;
+    };
+    constexpr size_t slotCount = 512;
+    constexpr size_t longestKept = 48;
+    const size_t length = utf8.size();
+    if (length == 0 || length > longestKept)
+        return decodeKey(utf8);
+    thread_local std::vector<Slot> table(slotCount);
+    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(utf8[i])); };
+    const size_t hash = length * 131 + byte(0) * 31 + byte(length / 2) * 7 + byte(length - 1);
+    Slot &slot = table[hash % slotCount];
+    if (slot.utf8.size() != length || std::memcmp(slot.utf8.data(), utf8.data(), length) != 0) {
+        slot.utf8.assign(utf8);
+        slot.key = decodeKey(utf8);
+    }
+    return slot.key;
+}
+
+// Documents are recycled: a new answer reuses the tape and string buffers of one no longer
+// referenced, so a parse does not allocate and fault in fresh pages for them. A few are kept,
+// none for answers so large that keeping their buffers would cost more than it saves.
+class DocumentPool final {
+public:
+    static DocumentPool &shared()
+    {
+        static auto *pool = new DocumentPool; // outlives values destroyed at exit
+        return *pool;
+    }
+
+    std::shared_ptr<simdjson::dom::document> take()
+    {
+        std::unique_ptr<simdjson::dom::document> document;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                document = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!document)
+            document = std::make_unique<simdjson::dom::document>();
+        return {document.release(), [](simdjson::dom::document *done) { shared().give(done); }};
+    }
+
+private:
+    static constexpr size_t mostKept = 2;
+    // A document holds about twelve bytes per byte of JSON (its tape and strings).
+    static constexpr size_t largestKept = size_t(4) << 20;
+
+    void give(simdjson::dom::document *done)
+    {
+        std::unique_ptr<simdjson::dom::document> document(done);
+        if (document->capacity() > largestKept)
+            return;
+        const std::lock_guard lock(m_mutex);
+        if (m_free.size() < mostKept)
+            m_free.push_back(std::move(document));
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<simdjson::dom::document>> m_free;
+};
 
 // Locale-independent strtod over the whole text (the C library's own, in the POSIX locale).
 std::optional<double> strtodWhole(const QByteArray &latin)
@@ -448,7 +520,7 @@ JSONValue JSONValue::parse(const char *data, size_t length)
     // One parser per thread keeps its stage-one buffers between parses; each answer gets a
     // document of its own, which its values share.
     thread_local simdjson::dom::parser parser;
-    auto document = std::make_shared<simdjson::dom::document>();
+    const std::shared_ptr<simdjson::dom::document> document = DocumentPool::shared().take();
     simdjson::dom::element root;
     const auto error = parser.parse_into_document(*document, reinterpret_cast<const uint8_t *>(data),
                                                   length, true)
@@ -709,8 +781,19 @@ std::optional<JSONValue> JSONValue::find(const QString &key) const
     // Every member is looked at: the last of repeated keys wins, and a key may be spelled in
     // another canonically equivalent form, as objectValue() reads it.
     const QString wanted = UnicodeText::canonical(key);
-    const QByteArray wantedUtf8 = wanted.toUtf8();
-    const std::string_view wantedView(wantedUtf8.constData(), size_t(wantedUtf8.size()));
+    // ASCII keys, nearly every lookup, are compared from a buffer on the stack.
+    char ascii[64];
+    QByteArray wantedUtf8;
+    std::string_view wantedView;
+    if (wanted.size() <= qsizetype(sizeof ascii) &&
+        std::all_of(wanted.begin(), wanted.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        std::transform(wanted.begin(), wanted.end(), ascii,
+                       [](QChar c) { return char(c.unicode()); });
+        wantedView = std::string_view(ascii, size_t(wanted.size()));
+    } else {
+        wantedUtf8 = wanted.toUtf8();
+        wantedView = std::string_view(wantedUtf8.constData(), size_t(wantedUtf8.size()));
+    }
     std::optional<simdjson::dom::element> match;
     for (simdjson::dom::key_value_pair field : object) {
         if (field.key == wantedView ||
