@@ -10,6 +10,7 @@
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "Opportunities/OpportunityViews.h"
+#include "Overview/OverviewView.h"
 #include "Opportunities/ResearchViews.h"
 #include "Research/KeywordsPage.h"
 #include "Settings/IntegrationsView.h"
@@ -70,9 +71,10 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new ResearchPage(state, parent);
     case Route::Opportunities:
         return new OpportunitiesPage(state, parent);
-    // The screens of later work, one entry each: the home overview, the chat, the workflows
-    // and reviews (its analysis model kept under "reviewAI").
     case Route::Overview:
+        return new OverviewView(state, parent);
+    // The screens of later work, one entry each: the chat, the workflows and reviews (its
+    // analysis model kept under "reviewAI").
     case Route::Chat:
     case Route::ScheduledTasks:
     case Route::Reviews:
