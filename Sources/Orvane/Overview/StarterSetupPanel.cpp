@@ -86,6 +86,8 @@ StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::functio
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new Panel(QStringLiteral("Set up ") + m_app.name, nullptr, false, body));
+    // The ticks' labels follow the appearance like the kit's text does.
+    connect(&Theme::shared(), &Theme::changed, this, [this] { render(); });
     render();
     Async::detach(load());
 }
@@ -253,6 +255,11 @@ void StarterSetupPanel::render()
             m_keywordColumn->addWidget(box);
         }
     }
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::foreground));
+    palette.setColor(QPalette::Text, Theme::shared().color(Theme::foreground));
+    for (QCheckBox *box : m_appBoxes + m_keywordBoxes)
+        box->setPalette(palette);
     for (qsizetype i = 0; i < m_appBoxes.size(); ++i) {
         const QSignalBlocker quiet(m_appBoxes[i]);
         m_appBoxes[i]->setChecked(m_pickedApps.contains(m_competitors[i].id));
