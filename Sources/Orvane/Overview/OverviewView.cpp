@@ -62,15 +62,29 @@ QWidget *column(QVBoxLayout *&layout, int spacing)
     return widget;
 }
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(Theme::shared().color(Theme::border).name()));
-    return line;
-}
+// A hairline in the theme's border colour, repainted when the appearance changes.
+class Divider final : public QWidget {
+public:
+    explicit Divider(qreal opacity) : m_opacity(opacity)
+    {
+        setFixedHeight(1);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor color = Theme::shared().color(Theme::border);
+        color.setAlphaF(m_opacity);
+        painter.fillRect(rect(), color);
+    }
+
+private:
+    qreal m_opacity;
+};
+
+QWidget *divider(qreal opacity = 1) { return new Divider(opacity); }
 
 Icon stepSymbol(const QString &id)
 {
@@ -164,6 +178,8 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     auto *page = new PageScroll(spacing.xxxl);
     outer->addWidget(page);
     QVBoxLayout *main = page->column();
+    main->setContentsMargins(spacing.xxxl, spacing.xxxl, spacing.xxxl, spacing.xxxl);
+    Theme::repaintOnChange(this);
 
     const std::optional<SavedApp> app = state.selectedApp();
     if (!app) {
@@ -250,6 +266,12 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     connect(m_store, &OverviewStore::changed, this, [this] { render(); });
     m_store->start();
     render();
+}
+
+void OverviewView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::shared().color(Theme::background));
 }
 
 QString OverviewView::tab() const
@@ -444,7 +466,7 @@ void OverviewView::renderRankings(const OverviewFigures::Inputs &inputs)
     bool first = true;
     for (const TrackedKeyword &keyword : OverviewFigures::movers(inputs.keywords)) {
         if (!first)
-            m_rankings->addWidget(divider());
+            m_rankings->addWidget(divider(0.6));
         first = false;
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);

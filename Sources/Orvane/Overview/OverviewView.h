@@ -61,6 +61,9 @@ public:
     QString tab() const;
     void setTab(const QString &tab);
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
     void render();
     void renderSteps(const OverviewFigures::Inputs &inputs);
