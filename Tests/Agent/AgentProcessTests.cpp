@@ -271,6 +271,66 @@ TEST(AgentScheduledRun, RunsTheProjectsEngineOverTwoAppsWithRecordedStoreData)
     EXPECT_TRUE(QFile::exists(layout.data() + "/apps/200000002/agent-last-sync"));
 }
 
+namespace {
+
+// Runs Tests/Agent/workflow-client.mjs over `OrvaneAgent mcp --app-id <app>`; its JSON answer.
+JSONValue workflowClient(const AgentLayout &layout, const QString &app, const QString &mode)
+{
+    QProcess driver;
+    driver.setProcessEnvironment(layout.environment());
+    driver.start(nodeRuntime(),
+                 {sourceRoot() + "/Tests/Agent/workflow-client.mjs", layout.agent(), app, mode});
+    EXPECT_TRUE(driver.waitForStarted(10000));
+    EXPECT_TRUE(waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000));
+    const QByteArray out = driver.readAllStandardOutput();
+    EXPECT_EQ(driver.exitCode(), 0)
+        << out.toStdString() << driver.readAllStandardError().toStdString();
+    return json(out);
+}
+
+} // namespace
+
+// As a user would: a task created and run now through the engine, then its schedule switched on
+// and run by the agent's scheduled run, its AI step asking this agent (no AI connected here).
+TEST(AgentScheduledRun, RunsATaskItsScheduleMadeDueWithTheProjectsEngine)
+{
+    AgentLayout layout(AgentLayout::Engine::Real);
+    layout.setEnvironment("ASO_STORE_FIXTURES", sourceRoot() + "/engine/test/fixtures/store");
+    layout.saveApps({100000001});
+
+    const JSONValue setup = workflowClient(layout, "100000001", "setup");
+    EXPECT_EQ(setup["manual"]["status"], JSONValue("succeeded"));
+    EXPECT_EQ(
+        setup["manual"]["steps"],
+        json(R"(["research:succeeded","result:succeeded","suggest:skipped","notify:succeeded"])"));
+    EXPECT_EQ(setup["manual"]["suggest"],
+              JSONValue("Connect your selected provider in Settings → AI."))
+        << "the agent's own workflow-ai answered";
+    EXPECT_EQ(setup["nextRunAt"], setup["anchor"]);
+
+    const AgentLayout::Result result = layout.run({"workflows"});
+    EXPECT_EQ(result.status, 0) << layout.logTexts().join('\n').toStdString();
+    EXPECT_FALSE(
+        layout.logTexts()
+            .filter("app=100000001 workflows exit=0 workflows tick: 1 due, 1 run, 1 succeeded")
+            .isEmpty())
+        << layout.logTexts().join('\n').toStdString();
+
+    const JSONValue check = workflowClient(layout, "100000001", "check");
+    EXPECT_EQ(check["lastRun"]["status"], JSONValue("succeeded"));
+    EXPECT_EQ(check["lastRun"]["trigger"], JSONValue("schedule"));
+    EXPECT_EQ(check["runs"].intOr(0), 2);
+    EXPECT_EQ(check["steps"], setup["manual"]["steps"]);
+    EXPECT_EQ(check["builtins"], json(R"(["weekly_report:false", "competitor_watch:false",
+                                           "keyword_refresh:false", "listing_improvement:false"])"))
+        << "the built-in tasks stay paused";
+    const QDateTime anchor =
+        QDateTime::fromString(setup["anchor"].stringOr(QString()), Qt::ISODateWithMs);
+    const QDateTime next =
+        QDateTime::fromString(check["nextRunAt"].stringOr(QString()), Qt::ISODateWithMs);
+    EXPECT_EQ(anchor.secsTo(next), 7 * 86'400) << "the next run is a week after the first";
+}
+
 TEST(AgentLogFile, SeveralAgentsAtOnceLoseNoLineWhileTheLogIsCut)
 {
     AgentLayout layout;

@@ -41,7 +41,11 @@ if (mode === 'setup') {
     await new Promise((resolve) => setTimeout(resolve, 50));
     done = (await call('get_workflow_run', { run_id: run.id })).run;
   }
-  out.manual = { status: done.status, steps: done.steps.map((s) => `${s.step_id}:${s.status}`) };
+  out.manual = {
+    status: done.status,
+    steps: done.steps.map((s) => `${s.step_id}:${s.status}`),
+    suggest: done.steps.find((s) => s.step_id === 'suggest')?.output?.notice ?? null,
+  };
   const anchor = new Date(Date.now() + 1000).toISOString();
   const { workflow } = await call('schedule_workflow', { workflow_id: ID, name: 'Agent test report', definition: definition({ kind: 'schedule', every_minutes: 10080, anchor }), enabled: true });
   out.nextRunAt = workflow.next_run_at;

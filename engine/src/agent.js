@@ -87,7 +87,9 @@ export async function askAI(ctx, { system, prompt, schema, purpose }, signal) {
   const file = ctx.config.env?.ORVANE_AGENT;
   // Only the helper the app named is run, never a program found by name.
   if (typeof file !== 'string' || !path.isAbsolute(file)) return null;
-  const env = ctx.config.env;
+  // The helper never holds the user's approval token: what the AI it runs could reach must not
+  // be able to pass the approval gate.
+  const { ASO_APPROVAL_CAPABILITY: _token, ...env } = ctx.config.env ?? {};
   const chosen = await runAgent(file, 'ai-selection', '', { env, signal, purpose });
   if (!chosen || typeof chosen.selection !== 'object' || chosen.selection === null) return null;
   const request = JSON.stringify({ system, prompt, selection: chosen.selection, schema });

@@ -74,6 +74,7 @@ test("product profile read again: the user's AI writes it from the listing, the 
     not_competitors: ['Sleepy'], owner_notes: 'Not a sleep app',
   });
   assert.equal(written.confirmed_by_owner, false, 'written by AI until the owner saves it');
+  assert.ok(agent.calls().every((call) => !call.approvalToken), 'the helper never holds the approval token');
   const request = JSON.parse(agent.calls().find((call) => call.word === 'ai-complete').input);
   assert.match(request.prompt, /Name: Pulse Fitness Tracker/);
   assert.match(request.prompt, /Description:/);

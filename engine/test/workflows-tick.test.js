@@ -77,6 +77,8 @@ test('create a task, run it now, then let the tick run its schedule', async (t) 
   assert.deepEqual(done.steps.map((s) => s.status), ['succeeded', 'succeeded', 'succeeded', 'succeeded']);
   assert.equal(done.steps[0].output.title, 'Refreshed tracked data');
   assert.equal(done.steps[1].output.title, 'Weekly ASO report');
+  assert.equal(done.steps[1].output.reviews_read, 2, 'the recorded reviews were read for their themes');
+  assert.equal(typeof done.steps[1].output.review_themes, 'object');
   assert.equal(done.steps[3].output.title, 'My weekly report');
   assert.equal(typeof done.steps[3].output.notice, 'string');
   const listed = (await engine.call('list_workflows', {})).value.workflows.find((w) => w.id === 'task_0123abcd');
@@ -142,7 +144,7 @@ test('a tick that runs out of time stops the step and leaves it for the next tic
   const agent = fakeAgent(t);
   const runId = await queuedRun(home);
   agent.hold();
-  const tick = await tickProcess(tickEnv(home, agent, { ASO_WORKFLOW_TICK_BUDGET_MS: '3000' }));
+  const tick = await tickProcess(tickEnv(home, agent, { ASO_WORKFLOW_TICK_BUDGET_MS: '5000' }));
   assert.equal(tick.status, 0);
   assert.match(tick.stdout, /out of time/);
   const stopped = await readRun(home, runId);

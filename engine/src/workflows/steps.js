@@ -5,7 +5,8 @@ import { runSync } from '../tracking/sync.js';
 import { checkKeyword } from '../tracking/check.js';
 import { discoverCompetitorKeywords } from '../tracking/discover.js';
 import { normalizeKeyword } from '../db/watchlist.js';
-import { ToolError } from '../errors.js';
+import { ToolError, toToolError } from '../errors.js';
+import { themeCounts } from '../tools/reviews.js';
 import { STEP_TOOLS } from './definitions.js';
 
 const DAY_MS = 86_400_000;
@@ -131,6 +132,17 @@ async function weeklyReport(ctx, { inputs, appId, now, signal }) {
     competitor_changes: changes.events,
     review_themes: {},
   };
+  // What recent reviews talk about; the report stands without it.
+  if (appId !== null) {
+    try {
+      const { reviews } = await ctx.store.reviewPages(appId, inputs.country, { maxPages: 1, sort: 'recent', limit: 50, keep: (row) => row.id !== undefined, signal });
+      report.review_themes = themeCounts(reviews.map((row) => ({ title: row.title, text: row.body })));
+      report.reviews_read = reviews.length;
+    } catch (err) {
+      signal?.throwIfAborted();
+      report.review_themes_error = toToolError(err).message;
+    }
+  }
   if (inputs.include_superwall) report.superwall = { notice: 'Superwall observations need a connected Superwall account.' };
   return report;
 }

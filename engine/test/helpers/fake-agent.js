@@ -3,7 +3,7 @@
 // read from files the test writes, so one engine serves many cases:
 //   <dir>/mode    "answer" (default), "error", "garbage" or "hang"
 //   <dir>/answer  the AI's JSON text for "answer"
-//   <dir>/calls   one JSON line per run: {word, input}
+//   <dir>/calls   one JSON line per run: {word, input, approvalToken}
 //   <dir>/ready   "ready <pid>" once a "hang" run is waiting to be stopped
 import fs from 'node:fs';
 import path from 'node:path';
@@ -18,7 +18,7 @@ let input = '';
 process.stdin.setEncoding('utf8');
 process.stdin.on('data', (chunk) => { input += chunk; });
 process.stdin.on('end', () => {
-  fs.appendFileSync(path.join(dir, 'calls'), JSON.stringify({ word, input }) + '\\n');
+  fs.appendFileSync(path.join(dir, 'calls'), JSON.stringify({ word, input, approvalToken: Boolean(process.env.ASO_APPROVAL_CAPABILITY) }) + '\\n');
   const read = (name, fallback) => { try { return fs.readFileSync(path.join(dir, name), 'utf8').trim(); } catch { return fallback; } };
   const mode = read('mode', 'answer');
   if (word === 'ai-selection') {
