@@ -1,5 +1,6 @@
 // The main window opened offscreen on real states (the project's engine with the recorded store
 // answers), navigated by menu, shortcut, sidebar and palette, and grabbed to PNG.
+#include "Overview/GetStartedView.h"
 #include "AppState/StateTestSupport.h"
 #include "Kit/BotView.h"
 #include "Kit/FloatingMenuAnchor.h"
@@ -100,7 +101,9 @@ TEST_F(Window, NoAppsOpensTheOverviewAndAsksForAnAppElsewhere)
     const auto window = open(*root);
     EXPECT_EQ(window->windowTitle(), "Orvane");
     ASSERT_NE(rootOf(*window), nullptr);
-    EXPECT_EQ(shownTitle(*window), "Overview");
+    // The overview without an app greets with the goals.
+    ASSERT_NE(rootOf(*window)->detailWidget(), nullptr);
+    EXPECT_NE(rootOf(*window)->detailWidget()->findChild<GetStartedView *>(), nullptr);
     Sidebar *sidebar = rootOf(*window)->sidebar();
     EXPECT_TRUE(sidebar->row(Route::Overview)->isSelected());
     EXPECT_EQ(sidebar->footer()->status().text, "Not synced yet");

@@ -10,6 +10,7 @@
 #include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "Opportunities/OpportunityViews.h"
+#include "Overview/OverviewView.h"
 #include "Opportunities/ResearchViews.h"
 #include "Research/KeywordsPage.h"
 #include "Settings/IntegrationsView.h"
@@ -73,9 +74,10 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new OpportunitiesPage(state, parent);
     case Route::ScheduledTasks:
         return new ScheduledTasksView(state, parent);
-    // The screens of later work, one entry each: the home overview, the chat and reviews (its
-    // analysis model kept under "reviewAI").
     case Route::Overview:
+        return new OverviewView(state, parent);
+    // The screens of later work, one entry each: the chat and reviews (its analysis model kept
+    // under "reviewAI").
     case Route::Chat:
     case Route::Reviews:
         break;

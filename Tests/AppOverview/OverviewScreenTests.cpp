@@ -1,0 +1,187 @@
+// The home screen against the project's engine with the recorded store answers: the greeting
+// without an app, the starter set-up of a new app, the filled overview, an app switch mid-load,
+// and a new user adding an app by its id through the App Store Connect stand-in.
+#include "AppCompetitors/CompetitorsFixture.h"
+#include "AppTracking/TrackingEngineFixture.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/HField.h"
+#include "Kit/MetricCard.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Overview/GetStartedView.h"
+#include "Overview/OverviewStore.h"
+#include "Overview/OverviewView.h"
+#include "Overview/StarterSetupPanel.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+class Overview : public CompetitorsTest {
+protected:
+    ~Overview() override { Theme::shared().setPreference(AppearancePreference::Light); }
+
+    void shots(QWidget &view, const QString &name, QSize size = QSize(1280, 1100))
+    {
+        renderToPNG(view, name, size);
+        Theme::shared().setPreference(AppearancePreference::Dark);
+        renderToPNG(view, name + "-dark", size);
+        Theme::shared().setPreference(AppearancePreference::Light);
+    }
+};
+
+TEST_F(Overview, WithoutAnAppOnlyTheGoalsShowAndTheAppGoalOpensTheAddPage)
+{
+    AppState *root = rootState({});
+    OverviewView view(*root);
+    ASSERT_TRUE(view.getStarted());
+    EXPECT_EQ(view.getStarted()->mode(), GetStartedView::Mode::Picker);
+    EXPECT_FALSE(view.store().loading()) << "nothing to load without an app";
+    shots(view, "overview-get-started");
+
+    view.getStarted()->choose("idea");
+    EXPECT_EQ(root->navigation().route(), Route::Opportunities);
+    EXPECT_EQ(view.getStarted()->mode(), GetStartedView::Mode::Picker);
+
+    view.getStarted()->choose("app");
+    EXPECT_TRUE(root->navigation().addingApp());
+    EXPECT_EQ(view.getStarted()->mode(), GetStartedView::Mode::AddApp);
+    ASSERT_TRUE(view.getStarted()->addPanel());
+    shots(view, "overview-add-app");
+
+    view.getStarted()->exploreOtherOptions();
+    EXPECT_FALSE(root->navigation().addingApp());
+    EXPECT_EQ(view.getStarted()->goal(), "");
+    EXPECT_EQ(view.getStarted()->mode(), GetStartedView::Mode::Picker);
+}
+
+TEST_F(Overview, TextThatIsNoAppIDSendsNothingAndAnUnconnectedAccountRefusesTheApp)
+{
+    AppState *root = rootState({});
+    AddAppPanel panel(*root);
+    for (const char *text : {"   ", "0", "-5", "abc", "https://apps.apple.com/app/id1234", "ID123456789"}) {
+        panel.field()->setText(text);
+        EXPECT_TRUE(panel.addButton()->isEnabled()) << text;
+        await(panel.add());
+        ASSERT_TRUE(ErrorToastCenter::shared().toast()) << text;
+        EXPECT_EQ(ErrorToastCenter::shared().toast()->message, AddAppPanel::notALinkMessage()) << text;
+        EXPECT_FALSE(panel.busy());
+        EXPECT_FALSE(panel.error()) << text;
+        ErrorToastCenter::shared().dismiss();
+    }
+    panel.field()->setText(QString(" %1\n").arg(ownApp.id));
+    await(panel.add());
+    ASSERT_TRUE(panel.error());
+    EXPECT_TRUE(panel.error()->contains("App Store Connect isn't connected")) << panel.error()->toStdString();
+    EXPECT_FALSE(panel.busy());
+    EXPECT_EQ(panel.field()->text(), QString(" %1\n").arg(ownApp.id)) << "the text stays to be corrected";
+    EXPECT_TRUE(root->myApps().isEmpty());
+
+    panel.field()->setText("");
+    panel.searchButton()->click();
+    EXPECT_EQ(root->navigation().discoverRequest(), std::nullopt);
+    EXPECT_EQ(root->navigation().route(), Route::Research);
+}
+
+TEST_F(Overview, ANewAppIsSetUpWithTheTickedSuggestionsAndThenFillsIn)
+{
+    AppState *app = ownAppState({});
+    OverviewView view(*app);
+    ASSERT_TRUE(waitUntil([&] { return view.store().loaded() && !view.store().loading(); }));
+    ASSERT_TRUE(view.starter()) << "no keywords and no competitors";
+    StarterSetupPanel *starter = view.starter();
+    ASSERT_TRUE(waitUntil([&] { return !starter->loading(); }));
+    for (const AppRow &row : starter->competitors())
+        EXPECT_NE(row.id, ownApp.id) << "the app itself is no competitor";
+    ASSERT_FALSE(starter->competitors().isEmpty());
+    EXPECT_EQ(starter->pickedApps().size(), std::min<qsizetype>(4, starter->competitors().size()));
+    EXPECT_EQ(starter->pickedKeywords().size(), std::min<qsizetype>(3, starter->keywords().size()));
+    const qsizetype picked = starter->pickedApps().size() + starter->pickedKeywords().size();
+    EXPECT_EQ(starter->startButton()->text(), StarterSetupPanel::buttonTitle(picked));
+    shots(view, "overview-starter-setup");
+
+    // Unticking everything disables the button; one tick still counts in "Items".
+    for (QCheckBox *box : starter->appBoxes())
+        box->setChecked(false);
+    for (QCheckBox *box : starter->keywordBoxes())
+        box->setChecked(false);
+    EXPECT_EQ(starter->startButton()->text(), "Start Tracking 0 Items");
+    EXPECT_FALSE(starter->startButton()->isEnabled());
+    starter->appBoxes().first()->setChecked(true);
+    EXPECT_EQ(starter->startButton()->text(), "Start Tracking 1 Items");
+    if (!starter->keywordBoxes().isEmpty())
+        starter->keywordBoxes().first()->setChecked(true);
+
+    await(starter->save());
+    EXPECT_FALSE(starter->error());
+    ASSERT_TRUE(waitUntil([&] {
+        return view.store().competitorCount() == 1 && !view.store().loading() && !view.starter();
+    }));
+    EXPECT_EQ(view.metricCards()[3]->content().value, "1");
+    EXPECT_TRUE(view.stepTitles().contains("Check title and subtitle ideas"));
+    EXPECT_EQ(view.alertTitles(), QStringList{"No alerts yet"});
+    if (!view.store().keywords().isEmpty())
+        EXPECT_EQ(view.rankingRows().size(), view.store().keywords().size());
+    shots(view, "overview-filled");
+}
+
+// Switching app while the first app's keywords are being read: its answer is dropped, the
+// second app's is shown, and the cancellation is no error.
+TEST_F(Overview, AnAppSwitchMidLoadWritesNothingOfTheFirstApp)
+{
+    const std::int64_t other = 500000011;
+    storeApps({ownApp.id, other});
+    m_root = makeRoot(true, competitorHost());
+    AppState *root = m_root.get();
+    root->setSelectedAppID(ownApp.id);
+    await(root->track({"sleep sounds"}, ownApp.id, AppState::RankCheck::AtNextSync));
+
+    OverviewStore store(*root);
+    store.start();
+    ASSERT_TRUE(store.loading());
+    root->setSelectedAppID(other);
+    ASSERT_TRUE(waitUntil([&] { return store.key().appID == other && store.loaded() && !store.loading(); }));
+    EXPECT_TRUE(store.keywords().isEmpty()) << "the first app's keyword was written";
+    EXPECT_FALSE(store.error()) << store.error()->text.toStdString();
+
+    root->setSelectedAppID(ownApp.id);
+    ASSERT_TRUE(waitUntil([&] { return store.key().appID == ownApp.id && !store.keywords().isEmpty(); }));
+    EXPECT_EQ(store.keywords().first().keyword, "sleep sounds");
+    EXPECT_FALSE(store.error());
+}
+
+class NewUserOverview : public TrackingEngineTest {};
+
+// Tried as a new user would: no apps, the app goal, the id typed, the overview of that app.
+TEST_F(NewUserOverview, AddsAnAppByIDFromGetStartedAndSeesItsOverview)
+{
+    standard()->remove("myApps");
+    connectAppStoreConnect();
+    AppState *root = makeApp();
+    ASSERT_TRUE(root->myApps().isEmpty());
+    OverviewView start(*root);
+    start.getStarted()->choose("app");
+    AddAppPanel *panel = start.getStarted()->addPanel();
+    ASSERT_TRUE(panel);
+    panel->field()->setText(QString::number(ownApp));
+    panel->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return root->selectedAppID() == ownApp && !panel->busy(); }, 60000))
+        << panel->error().value_or("").toStdString();
+    EXPECT_FALSE(panel->error());
+    ASSERT_TRUE(root->appContext());
+
+    // The window shows the overview of the selected app's state.
+    OverviewView overview(*root->appContext());
+    EXPECT_FALSE(overview.getStarted());
+    ASSERT_TRUE(waitUntil([&] { return overview.store().loaded() && !overview.store().loading(); }, 60000));
+    EXPECT_FALSE(overview.store().error());
+    EXPECT_EQ(overview.metricCards()[0]->content().value, "0");
+    EXPECT_TRUE(overview.starter());
+    renderToPNG(overview, "overview-new-user-added", QSize(1280, 1100));
+}
+
+} // namespace
