@@ -61,8 +61,9 @@ protected:
     QImage shoot(AppState &state, View &view, const QString &name, Settled settled)
     {
         EXPECT_TRUE(loadEnds(state, [&] { renderToPNG(view, name, shotSize); }, settled)) << name.toStdString();
-        if (auto *card = view.template findChild<ProductProfileCard *>())
+        if (auto *card = view.template findChild<ProductProfileCard *>()) {
             EXPECT_TRUE(waitUntil([&] { return !card->store()->loading(); }));
+        }
         QApplication::processEvents();
         return renderToPNG(view, name, shotSize);
     }

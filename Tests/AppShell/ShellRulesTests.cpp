@@ -283,6 +283,7 @@ TEST_F(ShellStateRules, TheListingHistoryIsOfferedOnlyWithAnApp)
     {
         const auto bare = makeRoot();
         EXPECT_FALSE(titles(CommandPalette::commands({}, *bare)).contains("Listing History…")) << "no app, no history";
+        EXPECT_FALSE(titles(CommandPalette::commands({}, *bare)).contains("Release…")) << "no app, no release";
     }
     storeApps({7});
     const auto root = makeRoot();
@@ -294,6 +295,11 @@ TEST_F(ShellStateRules, TheListingHistoryIsOfferedOnlyWithAnApp)
         EXPECT_EQ(all.last().action, CommandPalette::Command::Action::ListingHistory);
     }
     EXPECT_EQ(titles(CommandPalette::commands("HISTORY", *root)).last(), "Listing History…");
+    // The release sheet is offered beside it, for the same app.
+    const QList<CommandPalette::Command> release = CommandPalette::commands("REL", *root);
+    ASSERT_EQ(release.last().title, "Release…");
+    EXPECT_EQ(release.last().action, CommandPalette::Command::Action::Release);
+    EXPECT_EQ(release.last().appID, 7);
     EXPECT_FALSE(titles(CommandPalette::commands("sync", *root)).contains("Listing History…"));
     EXPECT_EQ(CommandPalette::commands("sync", *root), CommandPalette::commands("sync"))
         << "the other commands stay as they were";

@@ -8,6 +8,9 @@
 #include "Kit/StorefrontPicker.h"
 #include "AppWidgets/ToolbarStorefrontPicker.h"
 #include "Kit/ToastHost.h"
+#include "Changes/MetadataBudgetCard.h"
+#include "Changes/MetadataBudgetStore.h"
+#include "Changes/ReleaseSheet.h"
 #include "Shell/AppSwitcher.h"
 #include "Shell/AppWindowContent.h"
 #include "Shell/CommandPalette.h"
@@ -193,7 +196,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     CommandPalette *palette = view->palette();
     EXPECT_TRUE(root->navigation().paletteVisible());
     EXPECT_TRUE(palette->searchField()->hasFocus());
-    EXPECT_EQ(palette->rows().size(), 12) << "the screens, \"Sync now\" and, with an app, \"Listing History…\"";
+    EXPECT_EQ(palette->rows().size(), 13) << "the screens, \"Sync now\" and, with an app, \"Release…\" and \"Listing History…\"";
     const QImage drawn = renderToPNG(*palette, "shell-palette", palette->size());
     // The results sit on the sheet's surface, with no scroll bar at the edge.
     EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, drawn.height() / 2 + 40).rgb(),
@@ -564,6 +567,38 @@ TEST(SidebarRowLook, HoverFillsOnlyAvailableUnselectedRows)
     QApplication::sendEvent(&plain, &leave);
     EXPECT_FALSE(plain.isHovered());
     EXPECT_EQ(plain.sizeHint().height(), SidebarRow::height);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Window, ReleaseOpensAsASheetForTheSelectedAppOnly)
+{
+    const auto root = makeRoot(false);
+    const auto window = open(*root);
+    EXPECT_FALSE(window->commands()->release()->isEnabled()) << "no app yet";
+    root->addMyApp(SavedApp{ownApp, "Pulse: Step Counter", "Northwind Labs", std::nullopt, std::nullopt});
+    settle();
+    ASSERT_TRUE(window->commands()->release()->isEnabled());
+    window->commands()->release()->trigger();
+    settle();
+    auto *sheet = window->findChild<ReleaseSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->windowTitle(), "Release · Pulse: Step Counter");
+    EXPECT_NE(sheet->budgetCard(), nullptr);
+    EXPECT_NE(sheet->releasePanel(), nullptr);
+    EXPECT_EQ(sheet->budgetCard()->store()->appID(), ownApp);
+    sheet->close();
+    settle();
+
+    // The palette's entry opens the same sheet.
+    for (const CommandPalette::Command &command : CommandPalette::commands("release", *root))
+        if (command.action == CommandPalette::Command::Action::Release)
+            CommandPalette::run(command, *root);
+    settle();
+    EXPECT_NE(window->findChild<ReleaseSheet *>(), nullptr);
 }
 
 } // namespace

@@ -40,8 +40,8 @@ test('approval tools pass the gate only when the process token equals the call t
     ['process of spaces, call with a token', blankToken, { approvalCapability: TOKEN }, false],
   ];
   for (const [label, client, meta, passes] of cases) {
-    // Past the gate apply_change looks for the change; submit_for_review is not built yet.
-    for (const [name, pastTheGate] of [['apply_change', 'RESOURCE_NOT_FOUND'], ['submit_for_review', 'UNKNOWN_TOOL']]) {
+    // Past the gate apply_change looks for the change; submit_for_review checks its arguments.
+    for (const [name, pastTheGate] of [['apply_change', 'RESOURCE_NOT_FOUND'], ['submit_for_review', 'VALIDATION_FAILED']]) {
       const params = meta === undefined ? { name, arguments: { id: 'chg_1' } } : { name, arguments: { id: 'chg_1' }, _meta: meta };
       const { isError, value } = decodeResult(await client.callTool(params));
       assert.equal(isError, true, label);

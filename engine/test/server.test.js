@@ -20,6 +20,7 @@ const TOOLS = [
   'lint_listing', 'lint_draft', 'set_keyword_field',
   'get_top_apps', 'get_developer_apps', 'get_regional_pricing', 'get_country_chart_map', 'discover_niches', 'find_opportunities',
   'import_listing_versions', 'name_listing_version', 'diff_listing_versions', 'restore_listing_version', 'get_listing_impact',
+  'analyze_metadata', 'get_release_status', 'create_app_version', 'submit_for_review',
 ];
 
 test('handshake and tool list', async (t) => {

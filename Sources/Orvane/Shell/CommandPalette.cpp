@@ -1,6 +1,7 @@
 #include "Shell/CommandPalette.h"
 
 #include "Changes/ListingHistoryHost.h"
+#include "Changes/ReleaseSheet.h"
 
 #include <QApplication>
 
@@ -173,6 +174,8 @@ QList<CommandPalette::Command> CommandPalette::commands(const QString &query, co
     QList<Command> list = commands(query);
     const QString q = trimmedQuery(query);
     const std::optional<std::int64_t> app = state.workspace() ? state.workspace()->appID() : state.selectedAppID();
+    if (app && (q.isEmpty() || QStringLiteral("release").contains(q, Qt::CaseInsensitive)))
+        list.append({QStringLiteral("Release…"), Icon::ArrowUpCircle, Command::Action::Release, {}, *app});
     if (app && (q.isEmpty() || QStringLiteral("listing history").contains(q, Qt::CaseInsensitive)))
         list.append({QStringLiteral("Listing History…"), Icon::ClockArrowCirclepath, Command::Action::ListingHistory,
                      {}, *app});
@@ -209,6 +212,9 @@ void CommandPalette::run(const Command &command, AppState &state)
     case Action::ListingHistory:
         if (QWidget *window = QApplication::activeWindow())
             ListingHistoryHost::sheet(state, command.appID, window)->open();
+        break;
+    case Action::Release:
+        ReleaseSheet::open(state);
         break;
     }
 }

@@ -27,7 +27,7 @@ class CommandPalette final : public QDialog {
 
 public:
     struct Command {
-        enum class Action { OpenApp, SearchAppStore, AnalyzeKeyword, ValidateIdea, GoTo, SyncNow, ListingHistory };
+        enum class Action { OpenApp, SearchAppStore, AnalyzeKeyword, ValidateIdea, GoTo, SyncNow, ListingHistory, Release };
 
         QString title;
         Icon symbol;
@@ -41,7 +41,7 @@ public:
     };
 
     // The actions for a query, in order: open an app (when the query names one), the three
-    // query actions, the available screens whose title contains the query, and "Sync now".
+    // query actions, the available screens whose title contains the query, "Release…" and "Sync now".
     static QList<Command> commands(const QString &query);
     // The same, with the commands that need an app when the state has one ("Listing History…").
     static QList<Command> commands(const QString &query, const AppState &state);

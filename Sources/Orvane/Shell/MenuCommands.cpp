@@ -1,6 +1,7 @@
 #include "Shell/MenuCommands.h"
 
 #include "Changes/ListingHistoryHost.h"
+#include "Changes/ReleaseSheet.h"
 
 #include "Shell/AppUpdater.h"
 #include "State/AppState.h"
@@ -89,6 +90,19 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
             return;
         AppState &target = m_root->appContext() ? *m_root->appContext() : *m_root;
         ListingHistoryHost::sheet(target, *m_root->selectedAppID(), &window)->open();
+    });
+    m_release = file->addAction(QStringLiteral("Release…"));
+    const auto followSelection = [this] {
+        m_release->setEnabled(m_root && m_root->selectedApp().has_value());
+    };
+    followSelection();
+    connect(&root, &AppState::changed, this, [followSelection](AppState::Changes what) {
+        if (what & AppState::Change::Apps)
+            followSelection();
+    });
+    connect(m_release, &QAction::triggered, this, [this, &window] {
+        if (m_root)
+            ReleaseSheet::open(*m_root, &window);
     });
 
     m_goMenu = bar->addMenu(QStringLiteral("&Go"));

@@ -43,6 +43,8 @@ public:
     QAction *syncNow() const { return m_syncNow; }
     // "Listing History…": the history of the selected app as a sheet; disabled without one.
     QAction *listingHistory() const { return m_listingHistory; }
+    // Opens the selected app's release sheet; off without a selected app.
+    QAction *release() const { return m_release; }
     QAction *checkForUpdates() const { return m_checkForUpdates; }
     QAction *settings() const { return m_settings; }
     QAction *quit() const { return m_quit; }
@@ -55,6 +57,7 @@ private:
     QAction *m_palette = nullptr;
     QAction *m_syncNow = nullptr;
     QAction *m_listingHistory = nullptr;
+    QAction *m_release = nullptr;
     QAction *m_checkForUpdates = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_quit = nullptr;

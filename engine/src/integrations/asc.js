@@ -204,8 +204,11 @@ export const EDITABLE_STATES = new Set(['PREPARE_FOR_SUBMISSION', 'DEVELOPER_REJ
 // What people see in the store: app infos say READY_FOR_DISTRIBUTION, versions
 // READY_FOR_SALE (READY_FOR_DISTRIBUTION in newer answers).
 export const LIVE_STATES = new Set(['READY_FOR_SALE', 'READY_FOR_DISTRIBUTION']);
+// Where a version is on its way to the store once submitted.
+export const REVIEW_STATES = new Set(['WAITING_FOR_REVIEW', 'IN_REVIEW', 'ACCEPTED']);
+export const RELEASING_STATES = new Set(['PENDING_DEVELOPER_RELEASE', 'PENDING_APPLE_RELEASE', 'PROCESSING_FOR_APP_STORE']);
 // Apple's state names, which look like error codes but are not ours.
-export const CONNECT_STATES = new Set([...EDITABLE_STATES, ...LIVE_STATES]);
+export const CONNECT_STATES = new Set([...EDITABLE_STATES, ...LIVE_STATES, ...REVIEW_STATES, ...RELEASING_STATES]);
 // At most this many versions are read: every editable one and the newest other one.
 const VERSIONS_READ = 3;
 
@@ -305,4 +308,105 @@ export async function readScreenshots(config, localizationId, { signal, fetchImp
   const chosen = [...sets].sort((a, b) => rank(a) - rank(b))[0];
   const shots = dataList(await getJson(config, `/v1/appScreenshotSets/${encodeURIComponent(chosen.id)}/appScreenshots?limit=50`, gone, options));
   return shots.map((shot) => imageUrl(shot.attributes?.imageAsset)).filter(Boolean);
+}
+
+// MARK: releases: the next version, its builds and its review submission.
+
+function requireConnect(config, appId) {
+  if (!isConfigured(config.env, 'asc')) throw notConnected(appId);
+}
+
+// A write answered 2xx gives its JSON (or null for 204); a refusal that names
+// the state of the version becomes a STATE_CONFLICT with Apple's own detail.
+async function sendJson(config, method, pathAndQuery, body, verb, options) {
+  const response = await ascRequest(config, pathAndQuery, { ...options, method, body, timeoutMs: config.ascWriteTimeoutMs ?? config.storeTimeoutMs });
+  if (response.status >= 200 && response.status < 300) {
+    if (response.status === 204) return null;
+    return response.json().catch(() => null);
+  }
+  if (response.status === 409 || response.status === 422) {
+    const detail = (await errorsOf(response)).map((e) => e.detail ?? e.title).filter((t) => typeof t === 'string').join(' ').slice(0, 300);
+    throw new ToolError('STATE_CONFLICT', `App Store Connect refused to ${verb}${detail ? `: ${detail}` : '.'}`);
+  }
+  throw await failureOf(response, `App Store Connect no longer has what Orvane asked it to ${verb} with.`, verb);
+}
+
+function buildOf(item, included) {
+  const pre = item.relationships?.preReleaseVersion?.data?.id;
+  const release = pre ? included.find((i) => i?.type === 'preReleaseVersions' && i.id === pre) : null;
+  return {
+    id: item.id,
+    number: textOrNull(item.attributes?.version),
+    version: textOrNull(release?.attributes?.version),
+    uploaded: textOrNull(item.attributes?.uploadedDate),
+    processing: textOrNull(item.attributes?.processingState) ?? 'VALID',
+    expired: item.attributes?.expired === true,
+  };
+}
+
+// The app's recent iOS versions (newest first), the build and release notes of
+// the first one that is neither live nor gone, and the app's recent builds.
+export async function readRelease(config, appId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  requireConnect(config, appId);
+  const options = { signal, fetchImpl, wait, now };
+  const id = encodeURIComponent(String(appId));
+  const missing = `App ${appId} isn't in your App Store Connect account.`;
+  const listed = dataList(await getJson(config, `/v1/apps/${id}/appStoreVersions?filter[platform]=IOS&limit=10`, missing, options));
+  const versions = listed.map((v) => ({
+    id: v.id,
+    version: textOrNull(v.attributes?.versionString),
+    state: textOrNull(v.attributes?.appStoreState ?? v.attributes?.appVersionState) ?? 'UNKNOWN',
+  }));
+  const liveIndex = versions.findIndex((v) => LIVE_STATES.has(v.state));
+  const live = liveIndex >= 0 ? versions[liveIndex] : null;
+  // Only a version newer than the live one is on its way.
+  const candidates = liveIndex >= 0 ? versions.slice(0, liveIndex) : versions;
+  const next = candidates.find((v) => EDITABLE_STATES.has(v.state) || REVIEW_STATES.has(v.state) || RELEASING_STATES.has(v.state)) ?? null;
+
+  const buildsBody = await getJson(config, `/v1/builds?filter[app]=${id}&sort=-uploadedDate&limit=20&include=preReleaseVersion`, missing, options);
+  const included = Array.isArray(buildsBody?.included) ? buildsBody.included : [];
+  const builds = dataList(buildsBody).map((item) => buildOf(item, included));
+
+  for (const version of [live, next]) {
+    if (!version) continue;
+    const attached = await getJson(config, `/v1/appStoreVersions/${encodeURIComponent(version.id)}/build?include=preReleaseVersion`, missing, options);
+    const item = attached?.data && typeof attached.data === 'object' && typeof attached.data.id === 'string' ? attached.data : null;
+    version.build = item ? buildOf(item, Array.isArray(attached.included) ? attached.included : []) : null;
+  }
+  if (next) {
+    const locs = await getJson(config, `/v1/appStoreVersions/${encodeURIComponent(next.id)}/appStoreVersionLocalizations?limit=50`, missing, options);
+    next.notes = [];
+    for (const item of dataList(locs)) {
+      const locale = item.attributes?.locale;
+      if (typeof locale === 'string' && locale !== '') next.notes.push({ locale, text: textOrNull(item.attributes?.whatsNew) ?? '' });
+    }
+    next.notes.sort((a, b) => (a.locale < b.locale ? -1 : a.locale > b.locale ? 1 : 0));
+  }
+  return { live, next, builds };
+}
+
+export async function createVersion(config, appId, versionString, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  requireConnect(config, appId);
+  const options = { signal, fetchImpl, wait, now };
+  const body = { data: { type: 'appStoreVersions', attributes: { platform: 'IOS', versionString }, relationships: { app: { data: { type: 'apps', id: String(appId) } } } } };
+  const answer = await sendJson(config, 'POST', '/v1/appStoreVersions', body, 'create the version', options);
+  return typeof answer?.data?.id === 'string' ? answer.data.id : null;
+}
+
+// Attaches the build, then opens a review submission with the version in it and submits it.
+export async function submitVersion(config, appId, versionId, buildId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  requireConnect(config, appId);
+  const options = { signal, fetchImpl, wait, now };
+  await sendJson(config, 'PATCH', `/v1/appStoreVersions/${encodeURIComponent(versionId)}/relationships/build`,
+    { data: { type: 'builds', id: buildId } }, 'attach the build', options);
+  const submission = await sendJson(config, 'POST', '/v1/reviewSubmissions',
+    { data: { type: 'reviewSubmissions', attributes: { platform: 'IOS' }, relationships: { app: { data: { type: 'apps', id: String(appId) } } } } },
+    'start a review submission', options);
+  const submissionId = submission?.data?.id;
+  if (typeof submissionId !== 'string') throw new ToolError('SERVICE_UNAVAILABLE', "App Store Connect sent an answer Orvane couldn't read. Try again later.");
+  await sendJson(config, 'POST', '/v1/reviewSubmissionItems',
+    { data: { type: 'reviewSubmissionItems', relationships: { reviewSubmission: { data: { type: 'reviewSubmissions', id: submissionId } }, appStoreVersion: { data: { type: 'appStoreVersions', id: versionId } } } } },
+    'add the version to the review submission', options);
+  await sendJson(config, 'PATCH', `/v1/reviewSubmissions/${encodeURIComponent(submissionId)}`,
+    { data: { type: 'reviewSubmissions', id: submissionId, attributes: { submitted: true } } }, 'submit for review', options);
 }

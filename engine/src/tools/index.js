@@ -12,8 +12,9 @@ import * as rivals from './rivals.js';
 import * as changes from './changes.js';
 import * as research from './research.js';
 import * as opportunities from './opportunities.js';
+import * as release from './release.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, research, opportunities, workflows];
+export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, release, research, opportunities, workflows];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();

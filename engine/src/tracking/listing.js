@@ -32,7 +32,10 @@ export function chooseLocale(raw, asked) {
 function entryView(entry, locale, attrs) {
   const values = entry.localizations[locale];
   const view = { id: entry.id, state: entry.state, editable: EDITABLE_STATES.has(entry.state), locale, fields: {} };
-  if (entry.version_string) view.version_string = entry.version_string;
+  if (entry.version_string) {
+    view.version_string = entry.version_string;
+    view.version = entry.version_string;
+  }
   if (values) for (const attr of attrs) view.fields[attr] = { value: values[attr] ?? null };
   return view;
 }

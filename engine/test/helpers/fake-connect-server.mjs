@@ -41,6 +41,9 @@
 //       puts the entry (version or app info) with that id in that state; without
 //       "id", every editable entry of the app. A version that is not editable
 //       takes only promotionalText; an app info that is not editable takes nothing.
+//   POST /_control/build     {"app_id": "100000001", "build": {"id": "b-45", "number": "45", "version": "2.4"}}
+//       adds an upload that Apple has processed (optional "uploadedDate",
+//       "processingState"), as Xcode's upload would
 //   POST /_control/release   {} answers every write held by a "hang" fault;
 //       {"drop": true} closes their connections without an answer
 //   GET  /_control/listing?app_id=100000001   the app's listing as now held
@@ -132,6 +135,10 @@ async function control(req, res, path) {
       if (typeof body.state !== 'string' || body.state === '') return reply(res, 400, { ok: false, error: 'state must be a state name' });
       const moved = fake.setState(appId, body.state, { id: typeof body.id === 'string' ? body.id : undefined });
       return reply(res, 200, { ok: true, moved });
+    }
+    if (path === '/_control/build') {
+      fake.addBuild(appId, body.build ?? {});
+      return reply(res, 200, { ok: true });
     }
     if (path === '/_control/script') {
       if (!Array.isArray(body.answers) || body.answers.length === 0) return reply(res, 400, { ok: false, error: 'answers must be a non-empty list' });

@@ -18,6 +18,12 @@
 // makes the next write of one attribute fail, hang, land differently or answer
 // a server error after landing, and can make the reads after it fail;
 // setState() moves entries out of (or into) an editable state.
+//
+// Releases (see releaseEndpoints below): GET /v1/builds?filter[app]={id},
+// GET /v1/appStoreVersions/{id}/build, POST /v1/appStoreVersions,
+// PATCH /v1/appStoreVersions/{id}/relationships/build, POST /v1/reviewSubmissions,
+// POST /v1/reviewSubmissionItems and PATCH /v1/reviewSubmissions/{id};
+// addBuild() stands in for an upload from Xcode that Apple has processed.
 import http from 'node:http';
 import { randomUUID, verify } from 'node:crypto';
 
@@ -292,6 +298,8 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     res.end(answer);
   }
 
+  const release = releaseEndpoints(current, base);
+
   const server = http.createServer((req, res) => {
     const token = (req.headers.authorization ?? '').replace(/^Bearer /, '');
     const [header, payload, signature] = token.split('.');
@@ -308,6 +316,17 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     const route = listingRoute(path, req.method);
     const id = route ? route.appId : /^\/v1\/apps\/([^/?]+)$/.exec(path)?.[1] ?? '';
     seen.push({ url: req.url, path, id, token, claims, kid: signed ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
+    const releaseCall = release.route(req.method, path, req.url);
+    if (releaseCall) {
+      res.setHeader('content-type', 'application/json');
+      if (!signed || !timely || claims.aud !== 'appstoreconnect-v1') {
+        const [status, code, title, detail] = ERRORS.unauthorized;
+        res.writeHead(Number(status)).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail }] }));
+      } else {
+        release.answer(releaseCall, req, res);
+      }
+      return;
+    }
 
     const turn = asked.get(id) ?? 0;
     asked.set(id, turn + 1);
@@ -442,6 +461,10 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     listing(appId) {
       return clone(current.get(String(appId)));
     },
+    // Adds a processed (or, with `processingState`, another) build to the app's uploads.
+    addBuild: release.addBuild,
+    // Every release write so far: { method, path, body }.
+    releaseWrites: release.writes,
     close() {
       server.closeAllConnections();
       server.close();
@@ -453,4 +476,137 @@ export async function fakeConnect(t, publicKey, options = {}) {
   const fake = await startFakeConnect(publicKey, options);
   t.after(() => fake.close());
   return fake;
+}
+
+// MARK: releases
+// Versions live in the listing's `versions` (newest first); each may name its
+// attached build as `buildId`. Uploads live in the listing's `builds`:
+//   [{ id, number, version, uploadedDate, processingState }]
+// A new version copies the live version's localizations without release notes,
+// as App Store Connect does. Submitting moves the version to WAITING_FOR_REVIEW.
+function releaseEndpoints(current, base) {
+  const writes = [];
+  const submissions = new Map();
+  let serial = 0;
+
+  function buildResource(build) {
+    return {
+      type: 'builds', id: build.id,
+      attributes: { version: build.number, uploadedDate: build.uploadedDate, processingState: build.processingState ?? 'VALID', expired: false },
+      relationships: { preReleaseVersion: { data: { type: 'preReleaseVersions', id: `pre-${build.id}` } } },
+      links: { self: `${base}/v1/builds/${build.id}` },
+    };
+  }
+  function preRelease(build) {
+    return { type: 'preReleaseVersions', id: `pre-${build.id}`, attributes: { version: build.version, platform: 'IOS' } };
+  }
+  function versionOwner(versionId) {
+    for (const [appId, listing] of current) {
+      const version = (listing.versions ?? []).find((v) => v.id === versionId);
+      if (version) return { appId, listing, version };
+    }
+    return null;
+  }
+  function refuse(res, status, code, title, detail) {
+    res.writeHead(status).end(JSON.stringify({ errors: [{ id: randomUUID(), status: String(status), code, title, detail }] }));
+  }
+
+  function route(method, path, url) {
+    if (method === 'GET' && path === '/v1/builds') return { kind: 'builds', appId: new URL(url, base).searchParams.get('filter[app]') ?? '' };
+    let m = /^\/v1\/appStoreVersions\/([^/]+)\/build$/.exec(path);
+    if (method === 'GET' && m) return { kind: 'versionBuild', versionId: m[1] };
+    m = /^\/v1\/appStoreVersions\/([^/]+)\/relationships\/build$/.exec(path);
+    if (method === 'PATCH' && m) return { kind: 'attach', versionId: m[1] };
+    if (method === 'POST' && path === '/v1/appStoreVersions') return { kind: 'create' };
+    if (method === 'POST' && path === '/v1/reviewSubmissions') return { kind: 'submission' };
+    if (method === 'POST' && path === '/v1/reviewSubmissionItems') return { kind: 'item' };
+    m = /^\/v1\/reviewSubmissions\/([^/]+)$/.exec(path);
+    if (method === 'PATCH' && m) return { kind: 'submit', submissionId: m[1] };
+    return null;
+  }
+
+  async function answer(call, req, res) {
+    const body = req.method === 'GET' ? null : await readJson(req);
+    if (body !== null || req.method !== 'GET') writes.push({ method: req.method, path: req.url, body: clone(body) });
+    if (call.kind === 'builds') {
+      const builds = current.get(call.appId)?.builds ?? [];
+      const sorted = [...builds].sort((a, b) => String(b.uploadedDate).localeCompare(String(a.uploadedDate)));
+      res.end(JSON.stringify({ ...page(sorted.map(buildResource), base, req.url), included: sorted.map(preRelease) }));
+      return;
+    }
+    if (call.kind === 'versionBuild' || call.kind === 'attach') {
+      const owner = versionOwner(call.versionId);
+      if (!owner) return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'appStoreVersions' with id '${call.versionId}'`);
+      if (call.kind === 'versionBuild') {
+        const build = (owner.listing.builds ?? []).find((b) => b.id === owner.version.buildId);
+        res.end(JSON.stringify({ data: build ? buildResource(build) : null, included: build ? [preRelease(build)] : [], links: { self: `${base}${req.url}` } }));
+        return;
+      }
+      const buildId = body?.data?.type === 'builds' ? body.data.id : undefined;
+      const build = (owner.listing.builds ?? []).find((b) => b.id === buildId);
+      if (!build) return refuse(res, 409, 'ENTITY_ERROR.RELATIONSHIP.INVALID', 'The provided entity includes a relationship with an invalid value', `'${buildId}' is not a valid id for this relationship.`);
+      if (!EDITABLE_STATES.has(owner.version.state)) return refuse(res, 409, 'STATE_ERROR', 'The request cannot be fulfilled because of the state of another resource.', `The version is in state ${owner.version.state} and can't be edited.`);
+      owner.version.buildId = build.id;
+      res.writeHead(204).end();
+      return;
+    }
+    if (call.kind === 'create') {
+      const appId = body?.data?.relationships?.app?.data?.id;
+      const versionString = body?.data?.attributes?.versionString;
+      const listing = current.get(String(appId));
+      if (body?.data?.type !== 'appStoreVersions' || !listing || typeof versionString !== 'string') {
+        return refuse(res, 409, 'ENTITY_ERROR', 'The request entity is not valid for this resource.', 'The request entity is not valid for this resource.');
+      }
+      const versions = listing.versions ?? (listing.versions = []);
+      if (versions.some((v) => !LIVE_STATES.has(v.state) && v.state !== 'REPLACED_WITH_NEW_VERSION')) {
+        return refuse(res, 409, 'ENTITY_ERROR.RELATIONSHIP.INVALID', 'The provided entity includes a relationship with an invalid value', 'You cannot create a new version of the App in the current state.');
+      }
+      const live = versions.find((v) => LIVE_STATES.has(v.state));
+      const localizations = {};
+      for (const [locale, values] of Object.entries(live?.localizations ?? {})) localizations[locale] = { ...values, whatsNew: null };
+      serial += 1;
+      const created = { id: `version-${appId}-new-${serial}`, versionString, state: 'PREPARE_FOR_SUBMISSION', platform: 'IOS', localizations };
+      versions.unshift(created);
+      res.writeHead(201).end(JSON.stringify({ data: resource('appStoreVersions', created.id, { platform: 'IOS', versionString, appStoreState: created.state, appVersionState: created.state }, null, base), links: { self: `${base}/v1/appStoreVersions/${created.id}` } }));
+      return;
+    }
+    if (call.kind === 'submission') {
+      const appId = String(body?.data?.relationships?.app?.data?.id ?? '');
+      if (!current.has(appId)) return refuse(res, 409, 'ENTITY_ERROR', 'The request entity is not valid for this resource.', 'The app is not valid for this relationship.');
+      serial += 1;
+      const id = `submission-${serial}`;
+      submissions.set(id, { appId, items: [], state: 'READY_FOR_REVIEW' });
+      res.writeHead(201).end(JSON.stringify({ data: resource('reviewSubmissions', id, { platform: 'IOS', state: 'READY_FOR_REVIEW' }, null, base) }));
+      return;
+    }
+    if (call.kind === 'item') {
+      const submission = submissions.get(body?.data?.relationships?.reviewSubmission?.data?.id);
+      const owner = versionOwner(body?.data?.relationships?.appStoreVersion?.data?.id);
+      if (!submission || !owner) return refuse(res, 409, 'ENTITY_ERROR.RELATIONSHIP.INVALID', 'The provided entity includes a relationship with an invalid value', 'The submission or the version is not valid.');
+      if (!owner.version.buildId) return refuse(res, 409, 'STATE_ERROR.ENTITY_STATE_INVALID', 'appStoreVersions is not in valid state.', 'You must choose a build before you submit the version for review.');
+      submission.items.push(owner.version.id);
+      serial += 1;
+      res.writeHead(201).end(JSON.stringify({ data: resource('reviewSubmissionItems', `item-${serial}`, { state: 'READY_FOR_REVIEW' }, null, base) }));
+      return;
+    }
+    if (call.kind === 'submit') {
+      const submission = submissions.get(call.submissionId);
+      if (!submission) return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'reviewSubmissions' with id '${call.submissionId}'`);
+      if (body?.data?.attributes?.submitted !== true || submission.items.length === 0) {
+        return refuse(res, 409, 'STATE_ERROR', 'The request cannot be fulfilled because of the state of another resource.', 'A review submission needs at least one item.');
+      }
+      for (const id of submission.items) versionOwner(id).version.state = 'WAITING_FOR_REVIEW';
+      submission.state = 'WAITING_FOR_REVIEW';
+      res.end(JSON.stringify({ data: resource('reviewSubmissions', call.submissionId, { platform: 'IOS', state: 'WAITING_FOR_REVIEW', submittedDate: new Date().toISOString() }, null, base) }));
+    }
+  }
+
+  function addBuild(appId, { id, number, version, uploadedDate = new Date().toISOString(), processingState = 'VALID' }) {
+    const listing = current.get(String(appId));
+    if (!listing) throw new Error(`no listing for app ${appId}`);
+    if (typeof id !== 'string' || id === '') throw new Error('a build needs an id');
+    (listing.builds ??= []).push({ id, number: String(number ?? '1'), version: String(version ?? '1.0'), uploadedDate, processingState });
+  }
+
+  return { route, answer, addBuild, writes };
 }

@@ -1,0 +1,415 @@
+#include "Changes/MetadataBudgetStore.h"
+
+#include "Changes/ConnectFailure.h"
+#include "Engine/EngineError.h"
+#include "EngineAPI/ChangesAPI.h"
+#include "EngineAPI/MetadataAPI.h"
+#include "Errors/UserFacingError.h"
+#include "Kit/ErrorToastCenter.h"
+#include "State/AppState.h"
+#include "Support/UnicodeText.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace Orvane {
+
+namespace {
+
+int characters(const QString &text) { return int(UnicodeText::graphemeCount(text)); }
+
+// A proposal the engine refused because the version-level field has no version to go to.
+bool needsNewVersion(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineError &error) {
+        return error.code() == QLatin1String("STATE_CONFLICT") &&
+               error.message().contains(QLatin1String("being prepared"), Qt::CaseInsensitive);
+    } catch (...) {
+    }
+    return false;
+}
+
+bool missingProposal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineError &error) {
+        return error.kind() == EngineError::Kind::ProtocolError;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+MetadataBudgetStore::MetadataBudgetStore(AppState *state, std::int64_t appID,
+                                         std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_state(state), m_appID(appID), m_clock(std::move(clock)),
+      m_changes(ErrorToastCenter::shared(), this)
+{
+    m_changes.setGateway(state);
+    if (state) {
+        connect(state, &AppState::changed, this, [this](AppState::Changes what) {
+            if (what & (AppState::Change::Storefront | AppState::Change::Connections))
+                refresh();
+        });
+    }
+    connect(&m_changes, &ChangeStore::changed, this, &MetadataBudgetStore::followChange);
+}
+
+MetadataBudgetStore::~MetadataBudgetStore() = default;
+
+MetadataBudgetStore::Key MetadataBudgetStore::key() const
+{
+    if (!m_state)
+        return {m_appID, {}, 0};
+    return {m_appID, m_state->navigation().storefront(), m_state->connections().ascRevision()};
+}
+
+QString MetadataBudgetStore::settingKey() const
+{
+    return QStringLiteral("keywordField.") + QString::number(m_appID);
+}
+
+void MetadataBudgetStore::storeSetting(const QString &text)
+{
+    if (m_state && m_state->defaults())
+        m_state->defaults()->set(settingKey(), JSONValue(text));
+}
+
+void MetadataBudgetStore::setFailure(std::optional<ScreenError> &field, QString text)
+{
+    field = ScreenError{std::move(text), ++m_occurrences};
+}
+
+MetadataBudget MetadataBudgetStore::budget() const
+{
+    return MetadataBudget(m_title, m_subtitle, m_keywordField);
+}
+
+std::array<double, 4> MetadataBudgetStore::target() const
+{
+    return MetadataBudgetChecks::target(budget());
+}
+
+std::vector<MetadataBudgetChecks::Check> MetadataBudgetStore::findings() const
+{
+    return MetadataBudgetChecks::findings(m_title, m_subtitle, m_keywordField);
+}
+
+bool MetadataBudgetStore::hasUnsavedEdit() const
+{
+    return connected() && m_keywordField != m_ascKeywords.value_or(QString());
+}
+
+std::optional<QString> MetadataBudgetStore::saveBlocked() const
+{
+    return MetadataBudgetChecks::saveBlocked(m_keywordField);
+}
+
+bool MetadataBudgetStore::canSave() const
+{
+    return connected() && !m_saving && !saveBlocked();
+}
+
+QString MetadataBudgetStore::sourceLine() const
+{
+    if (const auto *connected = std::get_if<Connected>(&m_source)) {
+        if (hasUnsavedEdit())
+            return QStringLiteral("Edited here. Not saved to App Store Connect yet.");
+        QString line = QStringLiteral("From App Store Connect · ") + connected->locale;
+        if (connected->version)
+            line += QStringLiteral(" · v") + *connected->version;
+        return line;
+    }
+    if (const auto *failed = std::get_if<Failed>(&m_source))
+        return QStringLiteral("Couldn't read App Store Connect: ") + failed->line;
+    if (std::holds_alternative<NotConnected>(m_source))
+        return QStringLiteral("Connect App Store Connect to load and save it here.");
+    return {};
+}
+
+QString MetadataBudgetStore::usedText() const
+{
+    return QString::number(budget().used()) + QStringLiteral(" of ") +
+           QString::number(MetadataBudget::capacity) + QStringLiteral(" characters");
+}
+
+void MetadataBudgetStore::refresh()
+{
+    if (!m_state || m_loadedKey == key())
+        return;
+    Async::detach(load());
+}
+
+QCoro::Task<> MetadataBudgetStore::load()
+{
+    if (!m_state)
+        co_return;
+    QPointer<MetadataBudgetStore> self = this;
+    const std::uint64_t generation = ++m_generation;
+    const auto current = [&] { return self && generation == m_generation; };
+    m_loadedKey = key();
+    m_error.reset();
+    m_freed.reset();
+    m_saveError.reset();
+    m_held.reset();
+    m_keywordField = m_state->defaults()
+                         ? m_state->defaults()->value(settingKey()).value_or(JSONValue()).stringOr(QString())
+                         : QString();
+    m_scanning = true;
+    m_notifier.notify();
+
+    QCoro::Task<> reading = loadFromASC();
+    co_await reading;
+    if (!current() || !m_state)
+        co_return;
+    m_state->moods().setMood(Bot::Tune, BotMood::Working);
+    m_shown = {0, 0, 0, 0};
+    m_notifier.notify();
+
+    const MetadataAPI::AnalysisRequest request{m_appID, m_state->navigation().storefront()};
+    std::optional<MetadataAPI::Analysis> analysis;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<MetadataAPI::Analysis> analysing =
+            MetadataAPI::analyzeMetadata(engine(), request);
+        analysis = co_await analysing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current() || !m_state)
+        co_return;
+    if (failure) {
+        setFailure(m_error, UserFacingError::describe(failure));
+        m_scanning = false;
+        m_state->moods().setMood(Bot::Tune, BotMood::Idle);
+        m_notifier.notify();
+        co_return;
+    }
+    m_title = analysis->title;
+    m_subtitle = analysis->subtitle;
+
+    // The bar fills in three steps; the waits ignore cancellation so the reveal always ends.
+    const std::array<double, 4> goal = target();
+    for (int step = 0; step < 3; ++step) {
+        if (step < 2) {
+            m_shown[step] = goal[step];
+        } else {
+            m_shown[2] = goal[2];
+            m_shown[3] = goal[3];
+        }
+        m_notifier.notify();
+        QCoro::Task<> waiting = m_clock->sleep(revealStep, CancellationToken());
+        co_await waiting;
+        if (!current())
+            co_return;
+    }
+    m_scanning = false;
+    if (m_state)
+        m_state->moods().setMood(Bot::Tune, m_error ? BotMood::Idle : BotMood::Done);
+    m_notifier.notify();
+}
+
+QCoro::Task<> MetadataBudgetStore::loadFromASC()
+{
+    if (!m_state)
+        co_return;
+    QPointer<MetadataBudgetStore> self = this;
+    std::optional<MetadataAPI::KeywordField> field;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<MetadataAPI::KeywordField> reading =
+            MetadataAPI::readKeywordField(engine(), {m_appID});
+        field = co_await reading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_state)
+        co_return;
+    if (failure) {
+        if (needsConnect(failure)) {
+            m_source = NotConnected{};
+            m_state->connections().setAscConnected(false);
+        } else {
+            // The user's wording of the failure, never the engine's raw JSON.
+            const QString text = UserFacingError::from(failure).message();
+            m_source = Failed{text.section(u'\n', 0, 0)};
+        }
+        m_ascKeywords.reset();
+    } else {
+        m_ascKeywords = field->keywords;
+        m_keywordField = field->keywords;
+        m_source = Connected{field->locale, field->version};
+        m_state->connections().setAscConnected(true);
+    }
+    m_notifier.notify();
+}
+
+void MetadataBudgetStore::setEditing(bool editing)
+{
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    m_notifier.notify();
+}
+
+void MetadataBudgetStore::edit(QString text)
+{
+    if (text == m_keywordField)
+        return;
+    m_keywordField = std::move(text);
+    // Without App Store Connect what is typed is kept; typing also keeps a clean-up.
+    if (!connected())
+        storeSetting(m_keywordField);
+    m_held.reset();
+    m_saveError.reset();
+    m_freed.reset();
+    m_shown = target();
+    m_notifier.notify();
+}
+
+void MetadataBudgetStore::revert()
+{
+    m_keywordField = m_ascKeywords.value_or(QString());
+    m_shown = target();
+    m_saveError.reset();
+    m_notifier.notify();
+}
+
+QCoro::Task<> MetadataBudgetStore::clearWaste()
+{
+    if (m_freed || m_spill >= 0 || budget().keywordsWasted() < 1)
+        co_return;
+    QPointer<MetadataBudgetStore> self = this;
+    const QString cleaned = budget().cleanedKeywords;
+    const int before = characters(m_keywordField);
+    m_editing = false;
+    m_spill = 3;
+    m_shown[3] = 0;
+    m_notifier.notify();
+    QCoro::Task<> waiting = m_clock->sleep(spillTime, CancellationToken());
+    co_await waiting;
+    if (!self)
+        co_return;
+    m_spill = -1;
+    // Without App Store Connect the setting changes only once the user keeps the result.
+    if (!connected())
+        m_held = m_keywordField;
+    m_keywordField = cleaned;
+    m_shown = target();
+    m_freed = before - characters(cleaned);
+    m_notifier.notify();
+}
+
+void MetadataBudgetStore::keepCleanup()
+{
+    if (!m_held)
+        return;
+    storeSetting(m_keywordField);
+    m_held.reset();
+    m_notifier.notify();
+}
+
+void MetadataBudgetStore::revertCleanup()
+{
+    if (!m_held)
+        return;
+    m_keywordField = *m_held;
+    m_held.reset();
+    m_freed.reset();
+    m_shown = target();
+    m_notifier.notify();
+}
+
+QCoro::Task<> MetadataBudgetStore::save()
+{
+    const auto *source = std::get_if<Connected>(&m_source);
+    if (!source || m_saving || saveBlocked() || !m_state)
+        co_return;
+    QPointer<MetadataBudgetStore> self = this;
+    m_saving = true;
+    m_saveError.reset();
+    m_notifier.notify();
+    const ChangesAPI::ProposeListingChangeRequest request{
+        m_appID,
+        {{QStringLiteral("keywords"), m_keywordField}},
+        QStringLiteral("Keyword field edited in Optimize."),
+        source->locale.isEmpty() ? std::nullopt : std::optional(source->locale)};
+    std::optional<StagedChange> change;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<StagedChange> proposing =
+            ChangesAPI::proposeListingChange(engine(), request);
+        change = co_await proposing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        m_staged = std::move(change);
+        m_followedStatus.clear();
+        m_editing = false;
+    } else if (missingProposal(failure)) {
+        setFailure(m_saveError, QStringLiteral("Couldn't prepare the change. Try again."));
+    } else if (needsNewVersion(failure)) {
+        setFailure(m_saveError, QStringLiteral("Keywords change only with a new version. Create one "
+                                               "in Release below, then save again."));
+    } else {
+        setFailure(m_saveError, UserFacingError::describe(failure));
+    }
+    m_saving = false;
+    m_notifier.notify();
+}
+
+void MetadataBudgetStore::followChange()
+{
+    if (!m_staged)
+        return;
+    const std::optional<StagedChange> held = m_changes.change(m_staged->id);
+    if (!held || held->status == m_followedStatus)
+        return;
+    m_followedStatus = held->status;
+    if (held->status != QLatin1String("applied") && held->status != QLatin1String("reverted"))
+        return;
+    // What is live now: the source line and the field follow it.
+    QPointer<MetadataBudgetStore> self = this;
+    Async::detach([](QPointer<MetadataBudgetStore> store) -> QCoro::Task<> {
+        if (!store)
+            co_return;
+        QCoro::Task<> reading = store->loadFromASC();
+        co_await reading;
+        if (!store)
+            co_return;
+        store->m_shown = store->target();
+        store->m_notifier.notify();
+    }(self));
+}
+
+void MetadataBudgetStore::copy()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_keywordField);
+    ErrorToastCenter::shared().show(QStringLiteral("Copied to clipboard."), {}, ToastKind::Success);
+}
+
+void MetadataBudgetStore::connectAccount()
+{
+    if (!m_state)
+        return;
+    m_state->navigation().setIntegrationRequest(QStringLiteral("asc"));
+    m_state->navigation().setRoute(Route::Integrations);
+}
+
+EngineCaller MetadataBudgetStore::engine() const
+{
+    if (m_engine)
+        return m_engine;
+    return m_state ? m_state->gateway().engineCaller() : EngineCaller();
+}
+
+} // namespace Orvane

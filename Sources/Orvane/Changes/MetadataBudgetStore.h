@@ -1,0 +1,152 @@
+#pragma once
+
+#include "Changes/ChangeStore.h"
+#include "Kit/Clock.h"
+#include "Listing/MetadataBudgetChecks.h"
+#include "State/AppState.h"
+#include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace Orvane {
+
+class AppState;
+
+// How one app spends the 160 characters App Store search reads (title, subtitle, keyword
+// field): the live title and subtitle, the keyword field from App Store Connect or, without it,
+// as the user typed it (kept in the app's settings), the bar's animated sizes, the local checks,
+// a clean-up of repeats and spaces, and a save that only proposes a staged change. Loads are
+// keyed by app, storefront and App Store Connect revision; a superseded load writes nothing.
+// Main thread only.
+class MetadataBudgetStore final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds revealStep{380};
+    static constexpr std::chrono::milliseconds spillTime{1400};
+
+    struct Connected {
+        QString locale;
+        std::optional<QString> version;
+        bool operator==(const Connected &) const = default;
+    };
+    struct Failed {
+        QString line;
+        bool operator==(const Failed &) const = default;
+    };
+    struct Unknown {
+        bool operator==(const Unknown &) const = default;
+    };
+    struct NotConnected {
+        bool operator==(const NotConnected &) const = default;
+    };
+    using Source = std::variant<Unknown, Connected, Failed, NotConnected>;
+
+    MetadataBudgetStore(AppState *state, std::int64_t appID,
+                        std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
+    ~MetadataBudgetStore() override;
+
+    std::int64_t appID() const { return m_appID; }
+    AppState *state() const { return m_state; }
+    // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
+    void setEngine(EngineCaller engine) { m_engine = std::move(engine); }
+    const QString &title() const { return m_title; }
+    const std::optional<QString> &subtitle() const { return m_subtitle; }
+    const QString &keywordField() const { return m_keywordField; }
+    bool editing() const { return m_editing; }
+    const std::array<double, 4> &shown() const { return m_shown; }
+    bool scanning() const { return m_scanning; }
+    int spill() const { return m_spill; }
+    const std::optional<int> &freed() const { return m_freed; }
+    const std::optional<ScreenError> &error() const { return m_error; }
+    const Source &source() const { return m_source; }
+    bool connected() const { return std::holds_alternative<Connected>(m_source); }
+    const std::optional<QString> &ascKeywords() const { return m_ascKeywords; }
+    bool saving() const { return m_saving; }
+    const std::optional<ScreenError> &saveError() const { return m_saveError; }
+    const std::optional<StagedChange> &staged() const { return m_staged; }
+    ChangeStore &changes() { return m_changes; }
+    // A clean-up not yet kept (without App Store Connect): the text it replaced.
+    const std::optional<QString> &heldKeywordField() const { return m_held; }
+
+    MetadataBudget budget() const;
+    std::array<double, 4> target() const;
+    std::vector<MetadataBudgetChecks::Check> findings() const;
+    bool hasUnsavedEdit() const;
+    // Why "Save to App Store" is off while there is an edit to save; none when it may run.
+    std::optional<QString> saveBlocked() const;
+    bool canSave() const;
+    QString sourceLine() const;
+    QString usedText() const;
+
+    // Loads when the key (app, storefront, revision) differs from the last load begun.
+    void refresh();
+    // The full refresh: the keyword field, then the analysis, then the bar's reveal.
+    QCoro::Task<> load();
+    QCoro::Task<> loadFromASC();
+    void setEditing(bool editing);
+    void edit(QString text);
+    void revert();
+    QCoro::Task<> clearWaste();
+    // Without App Store Connect: stores the cleaned field, or puts the replaced text back.
+    void keepCleanup();
+    void revertCleanup();
+    QCoro::Task<> save();
+    void copy();
+    void connectAccount();
+
+signals:
+    void changed();
+
+private:
+    struct Key {
+        std::int64_t appID = 0;
+        QString storefront;
+        std::int64_t revision = 0;
+        bool operator==(const Key &) const = default;
+    };
+
+    Key key() const;
+    QString settingKey() const;
+    void storeSetting(const QString &text);
+    void setFailure(std::optional<ScreenError> &field, QString text);
+    void followChange();
+
+    QPointer<AppState> m_state;
+    EngineCaller m_engine;
+    EngineCaller engine() const;
+    std::int64_t m_appID;
+    std::shared_ptr<Clock> m_clock;
+    QString m_title;
+    std::optional<QString> m_subtitle;
+    QString m_keywordField;
+    bool m_editing = false;
+    std::array<double, 4> m_shown{0, 0, 0, 0};
+    bool m_scanning = false;
+    int m_spill = -1;
+    std::optional<int> m_freed;
+    std::optional<ScreenError> m_error;
+    Source m_source;
+    std::optional<QString> m_ascKeywords;
+    bool m_saving = false;
+    std::optional<ScreenError> m_saveError;
+    std::optional<StagedChange> m_staged;
+    std::optional<QString> m_held;
+    std::uint64_t m_occurrences = 0;
+    std::optional<Key> m_loadedKey;
+    // Each load's number: an older load stops writing once a newer one began.
+    std::uint64_t m_generation = 0;
+    QString m_followedStatus;
+    ChangeStore m_changes;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+};
+
+} // namespace Orvane
