@@ -146,6 +146,8 @@ TEST(ResearchAPI, NotFoundIsToldApartFromOtherFailures)
         return std::make_exception_ptr(EngineError::toolFailure(QString(code), QString("x")));
     };
     EXPECT_TRUE(ResearchAPI::isAppNotFound(failure("APP_NOT_FOUND")));
+    EXPECT_FALSE(ResearchAPI::isAppNotFound(failure("RESOURCE_NOT_FOUND")));
+    EXPECT_TRUE(ResearchAPI::isNotFound(failure("APP_NOT_FOUND")));
     EXPECT_TRUE(ResearchAPI::isNotFound(failure("RESOURCE_NOT_FOUND")));
     EXPECT_FALSE(ResearchAPI::isNotFound(failure("RATE_LIMITED")));
     EXPECT_FALSE(ResearchAPI::isNotFound(std::make_exception_ptr(std::runtime_error("offline"))));

@@ -167,18 +167,10 @@ QCoro::Task<> ListingHistoryStore::importNow()
     m_importing = true;
     m_loader.clearError();
     m_notifier.notify();
-    try {
-        const ListingHistoryAPI::ImportRequest request{m_appID};
-        QCoro::Task<> importing = ListingHistoryAPI::importVersions(engine(), request);
-        co_await std::move(importing);
-        if (!self)
-            co_return;
-        QCoro::Task<> reloading = load();
-        co_await std::move(reloading);
-    } catch (...) {
-        if (self)
-            m_loader.report(std::current_exception());
-    }
+    const ListingHistoryAPI::ImportRequest request{m_appID};
+    QCoro::Task<> importing = ListingHistoryAPI::importVersions(engine(), request);
+    QCoro::Task<> finishing = reloadAfter(std::move(importing));
+    co_await finishing;
     if (!self)
         co_return;
     m_importing = false;
@@ -187,15 +179,21 @@ QCoro::Task<> ListingHistoryStore::importNow()
 
 QCoro::Task<> ListingHistoryStore::rename(std::int64_t id, QString name)
 {
+    const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
+    QCoro::Task<> naming = ListingHistoryAPI::nameVersion(engine(), request);
+    QCoro::Task<> finishing = reloadAfter(std::move(naming));
+    co_await finishing;
+}
+
+QCoro::Task<> ListingHistoryStore::reloadAfter(QCoro::Task<> step)
+{
     QPointer<ListingHistoryStore> self(this);
     try {
-        const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
-        QCoro::Task<> naming = ListingHistoryAPI::nameVersion(engine(), request);
-        co_await std::move(naming);
+        co_await step;
         if (!self)
             co_return;
         QCoro::Task<> reloading = load();
-        co_await std::move(reloading);
+        co_await reloading;
     } catch (...) {
         if (self)
             m_loader.report(std::current_exception());

@@ -104,6 +104,9 @@ signals:
     void changed();
 
 private:
+    // Awaits a change the engine makes, then loads the list again; either failure is shown.
+    QCoro::Task<> reloadAfter(QCoro::Task<> step);
+
     struct Key {
         std::int64_t appID = 0;
         qint64 lastSync = 0;

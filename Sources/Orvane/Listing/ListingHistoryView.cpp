@@ -51,22 +51,25 @@ ThemedLabel *label(const QString &text, qreal size, ColorPair color, QWidget *pa
     return shown;
 }
 
-QWidget *column(QWidget *parent, int spacing)
+// A plain holder laid out as a column or a row, without margins.
+template <typename Layout>
+QWidget *holder(QWidget *parent, int spacing)
 {
     auto *widget = new QWidget(parent);
-    auto *layout = new QVBoxLayout(widget);
+    auto *layout = new Layout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return widget;
 }
 
+QWidget *column(QWidget *parent, int spacing)
+{
+    return holder<QVBoxLayout>(parent, spacing);
+}
+
 QWidget *line(QWidget *parent, int spacing)
 {
-    auto *widget = new QWidget(parent);
-    auto *layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
+    return holder<QHBoxLayout>(parent, spacing);
 }
 
 QVBoxLayout *vbox(QWidget *widget)

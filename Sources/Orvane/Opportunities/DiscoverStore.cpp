@@ -3,6 +3,7 @@
 #include "EngineAPI/ResearchAPI.h"
 #include "EngineAPI/StoreDataAPI.h"
 #include "Rules/CSV.h"
+#include "Opportunities/QuietTracking.h"
 #include "Opportunities/ScreenText.h"
 #include "State/AppState.h"
 #include "Support/AppRef.h"
@@ -85,7 +86,7 @@ DiscoverStore::Screen DiscoverStore::screen() const
 
 QString DiscoverStore::storefront() const
 {
-    return m_state ? m_state->navigation().storefront() : QStringLiteral("US");
+    return ScreenText::storefrontOf(m_state);
 }
 
 QString DiscoverStore::query() const
@@ -244,18 +245,7 @@ void DiscoverStore::openDetails(std::int64_t id)
 
 void DiscoverStore::trackCompetitor(std::int64_t id)
 {
-    if (!m_state)
-        return;
-    // Tracking from the table is quiet: the watch list shows the outcome.
-    Async::detach([](QPointer<AppState> state, std::int64_t id) -> QCoro::Task<> {
-        try {
-            if (state) {
-                QCoro::Task<> adding = state->addCompetitor(id);
-                co_await adding;
-            }
-        } catch (...) {
-        }
-    }(m_state, id));
+    trackCompetitorQuietly(m_state, id);
 }
 
 Completion<> DiscoverStore::addMyApp(std::int64_t id)

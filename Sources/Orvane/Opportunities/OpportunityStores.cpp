@@ -54,7 +54,7 @@ NicheStore::NicheStore(AppState &state, EngineCaller engine, QObject *parent)
 
 QString NicheStore::storefront() const
 {
-    return m_state ? m_state->navigation().storefront() : QStringLiteral("US");
+    return ScreenText::storefrontOf(m_state);
 }
 
 QString NicheStore::seeds() const
@@ -184,7 +184,7 @@ ValidateStore::ValidateStore(AppState &state, EngineCaller engine, QObject *pare
 
 QString ValidateStore::storefront() const
 {
-    return m_state ? m_state->navigation().storefront() : QStringLiteral("US");
+    return ScreenText::storefrontOf(m_state);
 }
 
 QString ValidateStore::seeds() const

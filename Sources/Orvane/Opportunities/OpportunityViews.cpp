@@ -19,6 +19,7 @@
 #include "Kit/SymbolButton.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/OpportunityStores.h"
+#include "Opportunities/PageTabs.h"
 #include "Opportunities/ViewParts.h"
 #include "Rules/OpportunityCopy.h"
 #include "Opportunities/ScreenText.h"
@@ -731,8 +732,10 @@ QString OpportunitiesPage::subtitle(Tab tab)
 
 namespace {
 
-const QList<OpportunitiesPage::Tab> pageTabs{OpportunitiesPage::Tab::Explore, OpportunitiesPage::Tab::Validate,
-                                             OpportunitiesPage::Tab::Saved};
+const PageTabs<OpportunitiesPage::Tab> pageTabs{
+    {OpportunitiesPage::Tab::Explore, OpportunitiesPage::Tab::Validate, OpportunitiesPage::Tab::Saved},
+    &OpportunitiesPage::title,
+    QStringLiteral("opportunitiesTab")};
 
 } // namespace
 
@@ -743,20 +746,7 @@ OpportunitiesPage::OpportunitiesPage(AppState &state, QWidget *parent) : QWidget
     options.title = QStringLiteral("Opportunities");
     options.subtitle = subtitle(tab());
     options.bot = Bot::Scout;
-    for (Tab each : pageTabs)
-        options.tabs.append({title(each), title(each)});
-    options.selection = title(tab());
-    m_page = new SectionPage(std::move(options), &state.moods(), this);
-    m_page->titleLabel()->setObjectName(QStringLiteral("title"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_page);
-    connect(m_page, &SectionPage::tabActivated, this, [this](const QVariant &value) {
-        for (Tab each : pageTabs) {
-            if (title(each) == value.toString())
-                setTab(each);
-        }
-    });
+    m_page = pageTabs.mount(this, state, std::move(options), tab(), [this](Tab each) { setTab(each); });
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
         if ((what & AppState::Change::Requests) && m_state && m_state->navigation().validateRequest())
             setTab(Tab::Validate);
@@ -766,20 +756,12 @@ OpportunitiesPage::OpportunitiesPage(AppState &state, QWidget *parent) : QWidget
 
 OpportunitiesPage::Tab OpportunitiesPage::tab() const
 {
-    const std::optional<JSONValue> stored =
-        m_state ? m_state->defaults()->value(QStringLiteral("opportunitiesTab")) : std::nullopt;
-    const QString text = stored ? stored->string().value_or(QString()) : QString();
-    for (Tab each : pageTabs) {
-        if (title(each) == text)
-            return each;
-    }
-    return Tab::Explore;
+    return pageTabs.stored(m_state);
 }
 
 void OpportunitiesPage::setTab(Tab tab)
 {
-    if (m_state)
-        m_state->defaults()->set(QStringLiteral("opportunitiesTab"), JSONValue(title(tab)));
+    pageTabs.store(m_state, tab);
     render();
 }
 
@@ -803,12 +785,8 @@ void OpportunitiesPage::render()
     if (!m_state)
         return;
     const Tab current = tab();
-    m_page->subtitleLabel()->setText(subtitle(current));
-    if (m_page->selection() != title(current))
-        m_page->setSelection(title(current));
-    if (m_shown == current)
+    if (!pageTabs.show(m_page, current, subtitle(current), m_shown))
         return;
-    m_shown = current;
     ValidateAction validate = [page = QPointer(this)](const QString &keyword) {
         if (page)
             page->validate(keyword);

@@ -1,6 +1,7 @@
 #include "Opportunities/ResearchStores.h"
 
 #include "EngineAPI/StoreDataAPI.h"
+#include "Opportunities/QuietTracking.h"
 #include "Opportunities/ScreenText.h"
 #include "State/AppState.h"
 #include "Support/AppRef.h"
@@ -85,7 +86,7 @@ DeveloperStore::DeveloperStore(AppState &state, EngineCaller engine, QObject *pa
 
 QString DeveloperStore::storefront() const
 {
-    return m_state ? m_state->navigation().storefront() : QStringLiteral("US");
+    return ScreenText::storefrontOf(m_state);
 }
 
 QString DeveloperStore::query() const
@@ -217,15 +218,7 @@ void DeveloperStore::openDetails(std::int64_t id)
 
 void DeveloperStore::trackCompetitor(std::int64_t id)
 {
-    Async::detach([](QPointer<AppState> state, std::int64_t id) -> QCoro::Task<> {
-        try {
-            if (state) {
-                QCoro::Task<> adding = state->addCompetitor(id);
-                co_await adding;
-            }
-        } catch (...) {
-        }
-    }(m_state, id));
+    trackCompetitorQuietly(m_state, id);
 }
 
 // MARK: Countries

@@ -13,6 +13,7 @@
 #include "Kit/MetricCard.h"
 #include "Kit/Skeleton.h"
 #include "Opportunities/DiscoverStore.h"
+#include "Opportunities/PageTabs.h"
 #include "Opportunities/ResearchStores.h"
 #include "Opportunities/ViewParts.h"
 #include "State/AppState.h"
@@ -879,9 +880,11 @@ QString ResearchPage::subtitle(Tab tab, const QString &storefront)
 
 namespace {
 
-const QList<ResearchPage::Tab> allTabs{ResearchPage::Tab::Search, ResearchPage::Tab::Charts,
-                                       ResearchPage::Tab::Developers, ResearchPage::Tab::Countries,
-                                       ResearchPage::Tab::Rankings};
+const PageTabs<ResearchPage::Tab> allTabs{{ResearchPage::Tab::Search, ResearchPage::Tab::Charts,
+                                            ResearchPage::Tab::Developers, ResearchPage::Tab::Countries,
+                                            ResearchPage::Tab::Rankings},
+                                           &ResearchPage::title,
+                                           QStringLiteral("researchTab")};
 
 } // namespace
 
@@ -892,20 +895,7 @@ ResearchPage::ResearchPage(AppState &state, QWidget *parent) : QWidget(parent), 
     options.title = QStringLiteral("App Research");
     options.subtitle = subtitle(tab(), state.navigation().storefront());
     options.bot = Bot::Scope;
-    for (Tab each : allTabs)
-        options.tabs.append({title(each), title(each)});
-    options.selection = title(tab());
-    m_page = new SectionPage(std::move(options), &state.moods(), this);
-    m_page->titleLabel()->setObjectName(QStringLiteral("title"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_page);
-    connect(m_page, &SectionPage::tabActivated, this, [this](const QVariant &value) {
-        for (Tab each : allTabs) {
-            if (title(each) == value.toString())
-                setTab(each);
-        }
-    });
+    m_page = allTabs.mount(this, state, std::move(options), tab(), [this](Tab each) { setTab(each); });
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
         if (what & AppState::Change::Requests)
             route();
@@ -917,20 +907,12 @@ ResearchPage::ResearchPage(AppState &state, QWidget *parent) : QWidget(parent), 
 
 ResearchPage::Tab ResearchPage::tab() const
 {
-    const std::optional<JSONValue> stored =
-        m_state ? m_state->defaults()->value(QStringLiteral("researchTab")) : std::nullopt;
-    const QString text = stored ? stored->string().value_or(QString()) : QString();
-    for (Tab each : allTabs) {
-        if (title(each) == text)
-            return each;
-    }
-    return Tab::Search;
+    return allTabs.stored(m_state);
 }
 
 void ResearchPage::setTab(Tab tab)
 {
-    if (m_state)
-        m_state->defaults()->set(QStringLiteral("researchTab"), JSONValue(title(tab)));
+    allTabs.store(m_state, tab);
     render();
 }
 
@@ -956,12 +938,8 @@ void ResearchPage::render()
     if (!m_state)
         return;
     const Tab current = tab();
-    m_page->subtitleLabel()->setText(subtitle(current, m_state->navigation().storefront()));
-    if (m_page->selection() != title(current))
-        m_page->setSelection(title(current));
-    if (m_shown == current)
+    if (!allTabs.show(m_page, current, subtitle(current, m_state->navigation().storefront()), m_shown))
         return;
-    m_shown = current;
     QWidget *content = nullptr;
     switch (current) {
     case Tab::Search:

@@ -38,6 +38,12 @@ inline bool storeSetting(AppState *state, const QString &key, const QString &val
     return true;
 }
 
+// The storefront the screens work in; the US one when the state is gone.
+inline QString storefrontOf(const AppState *state)
+{
+    return state ? state->navigation().storefront() : QStringLiteral("US");
+}
+
 // Every "_" a space, each word capitalised ("very_easy" reads Very Easy).
 inline QString humanised(const QString &key)
 {

@@ -167,21 +167,6 @@ QString IntegrationSetupStore::failureText(const std::exception_ptr &failure)
     return UserFacingError::ownTextOrMessage(failure);
 }
 
-namespace {
-
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
-} // namespace
-
 QCoro::Task<> IntegrationSetupStore::connect()
 {
     if (m_busy)
@@ -275,7 +260,7 @@ QCoro::Task<> IntegrationSetupStore::runConnect(QPointer<IntegrationSetupStore> 
         }
     }
     if (failure) {
-        if (!isCancellation(failure)) {
+        if (!CancellationError::matches(failure)) {
             const QString text = failureText(failure);
             self->m_connectionError = text;
             services.toasts->show(text);

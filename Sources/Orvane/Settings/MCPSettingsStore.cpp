@@ -8,17 +8,6 @@ namespace Orvane {
 
 namespace {
 
-bool cancelled(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 QCoro::Task<> refreshing(QPointer<MCPSettingsStore> self, MCPSetupService service,
                          std::function<void(std::vector<MCPClientStatus>)> done,
                          std::function<void(std::exception_ptr)> failed)
@@ -70,7 +59,7 @@ void MCPSettingsStore::end()
 
 void MCPSettingsStore::fail(const std::exception_ptr &failure)
 {
-    if (!cancelled(failure))
+    if (!CancellationError::matches(failure))
         m_error = ScreenError{UserFacingError::describe(failure), ++m_failures};
     end();
 }

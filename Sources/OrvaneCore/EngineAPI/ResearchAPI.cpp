@@ -6,6 +6,7 @@
 #include "Support/Format.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace Orvane::ResearchAPI {
 
@@ -250,28 +251,31 @@ QCoro::Task<Listing> listing(EngineCaller engine, ListingRequest request, Cancel
                          &decodeListing);
 }
 
-bool isAppNotFound(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EngineError &error) {
-        return error.kind() == EngineError::Kind::ToolFailure && error.code() == QLatin1String("APP_NOT_FOUND");
-    } catch (...) {
-    }
-    return false;
-}
+namespace {
 
-bool isNotFound(const std::exception_ptr &failure)
+// Whether the failure is a tool's refusal carrying one of these codes.
+bool refusedWith(const std::exception_ptr &failure, std::initializer_list<QLatin1String> codes)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const EngineError &error) {
         return error.kind() == EngineError::Kind::ToolFailure
-               && (error.code() == QLatin1String("APP_NOT_FOUND")
-                   || error.code() == QLatin1String("RESOURCE_NOT_FOUND"));
+               && std::find(codes.begin(), codes.end(), error.code()) != codes.end();
     } catch (...) {
     }
     return false;
+}
+
+} // namespace
+
+bool isAppNotFound(const std::exception_ptr &failure)
+{
+    return refusedWith(failure, {QLatin1String("APP_NOT_FOUND")});
+}
+
+bool isNotFound(const std::exception_ptr &failure)
+{
+    return refusedWith(failure, {QLatin1String("APP_NOT_FOUND"), QLatin1String("RESOURCE_NOT_FOUND")});
 }
 
 } // namespace Orvane::ResearchAPI
