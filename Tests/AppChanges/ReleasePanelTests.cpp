@@ -223,6 +223,11 @@ TEST_F(ReleaseStoreTest, StaleAndCancelledReadsWriteNothing)
     settle();
     EXPECT_FALSE(m_store->error()) << "a cancelled read shows no failure";
     EXPECT_TRUE(m_store->loading()) << "the newest read still runs";
+    // The newest read ends too, so no call is left waiting when the test is over.
+    ASSERT_EQ(m_engine.calls->size(), 4u);
+    (*m_engine.calls)[3].answer.resolve(statusAnswer("submit", "N"));
+    settle();
+    EXPECT_FALSE(m_store->loading());
 }
 
 TEST_F(ReleaseStoreTest, HiddenWithoutAppStoreConnectUntilItIsConnected)

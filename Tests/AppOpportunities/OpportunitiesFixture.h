@@ -5,6 +5,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/Theme.h"
+#include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 #include "Support/Gui/GuiTestSupport.h"
 
@@ -25,6 +26,23 @@ public:
         JSONValue::Object arguments;
         Completion<JSONValue> answer;
     };
+
+    HeldEngine() = default;
+    HeldEngine(const HeldEngine &) = delete;
+    HeldEngine &operator=(const HeldEngine &) = delete;
+    // Calls still waiting when the test ends are cancelled, as the gateway cancels the calls of
+    // a screen that goes, and run to their end, so no coroutine is left suspended.
+    ~HeldEngine()
+    {
+        for (Call &call : *m_calls) {
+            if (!call.answer.isDone())
+                call.answer.fail(CancellationError());
+        }
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
 
     EngineCaller caller() const
     {
