@@ -42,6 +42,9 @@ TEST_F(Overview, WithoutAnAppOnlyTheGoalsShowAndTheAppGoalOpensTheAddPage)
     EXPECT_EQ(view.getStarted()->mode(), GetStartedView::Mode::Picker);
     EXPECT_FALSE(view.store().loading()) << "nothing to load without an app";
     shots(view, "overview-get-started");
+    // It fits the window's content at its least width (the window less its sidebar).
+    EXPECT_LE(view.getStarted()->minimumSizeHint().width(), 720);
+    renderToPNG(view, "overview-get-started-narrow", QSize(1000, 600));
 
     view.getStarted()->choose("idea");
     EXPECT_EQ(root->navigation().route(), Route::Opportunities);

@@ -30,6 +30,8 @@ namespace Orvane {
 namespace {
 
 const QString goalKey = QStringLiteral("onboardingGoal");
+// The least width a goal card's texts take before they wrap further.
+constexpr int cardTextWidth = 140;
 
 // One goal: its mascot, title and detail on a rounded surface, outlined in the mascot's colour
 // while it is the stored goal.
@@ -46,9 +48,14 @@ public:
         m_view = new BotView(bot, 64);
         m_view->setPokeable(false);
         column->addWidget(m_view, 0, Qt::AlignLeft);
-        column->addWidget(new ThemedLabel(title, Fonts::system(14, QFont::DemiBold), Theme::foreground));
+        // Both texts wrap, so three cards share a narrow window instead of running past it.
+        auto *heading = new ThemedLabel(title, Fonts::system(14, QFont::DemiBold), Theme::foreground);
+        heading->setWordWrap(true);
+        heading->setMinimumWidth(cardTextWidth);
+        column->addWidget(heading);
         auto *words = new ThemedLabel(detail, Fonts::system(12), Theme::secondary);
         words->setWordWrap(true);
+        words->setMinimumWidth(cardTextWidth);
         column->addWidget(words);
         column->addStretch(1);
         Theme::repaintOnChange(this);
