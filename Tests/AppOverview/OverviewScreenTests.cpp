@@ -182,8 +182,9 @@ TEST_F(NewUserOverview, AddsAnAppByIDFromGetStartedAndSeesItsOverview)
     EXPECT_FALSE(overview.getStarted());
     ASSERT_TRUE(waitUntil([&] { return overview.store().loaded() && !overview.store().loading(); }, 60000));
     EXPECT_FALSE(overview.store().error());
+    // The view draws the store's state on the turn after it changes.
+    EXPECT_TRUE(waitUntil([&] { return overview.starter() != nullptr; }));
     EXPECT_EQ(overview.metricCards()[0]->content().value, "0");
-    EXPECT_TRUE(overview.starter());
     renderToPNG(overview, "overview-new-user-added", QSize(1280, 1100));
 }
 
