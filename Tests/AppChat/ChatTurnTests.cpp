@@ -201,7 +201,8 @@ TEST_F(ChatTurn, StopEndsAStreamingTurnWithoutAnErrorAndClosesOpenCalls)
     held.hold = true;
     server.enqueue("/v1/chat/completions", held);
     chat->send("Show the ads", *app);
-    ASSERT_TRUE(waitUntil([&] { return !chat->live().empty(); }));
+    // The first answer and its call's result are recorded before the second answer streams.
+    ASSERT_TRUE(waitUntil([&] { return messages().size() == 3 && !chat->live().empty(); }));
     chat->send("A second message while busy", *app);
     chat->stop();
     ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
