@@ -63,7 +63,9 @@ std::optional<Niche> niche(const JSONValue &json)
     }
     QList<std::pair<QString, std::int64_t>> totals;
     for (const JSONValue &sample : evidence["review_sample"].arrayValue()) {
-        for (const auto &[theme, value] : sample["theme_counts_heuristic"].objectValue()) {
+        for (const auto &member : sample["theme_counts_heuristic"].objectValue()) {
+            const QString &theme = member.first;
+            const JSONValue &value = member.second;
             auto found = std::find_if(totals.begin(), totals.end(), [&](const auto &t) { return t.first == theme; });
             if (found == totals.end())
                 totals.append({theme, count(value)});
