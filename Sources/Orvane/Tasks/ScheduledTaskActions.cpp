@@ -282,12 +282,23 @@ void ScheduledTasksStore::createFirstTask()
 
 QCoro::Task<> ScheduledTasksStore::toggleBackground()
 {
-    QPointer<ScheduledTasksStore> self(this);
     if (!backgroundAvailable()) {
         report(backgroundOnlyInstalled);
-        co_return;
+        return []() -> QCoro::Task<> { co_return; }();
     }
-    const bool wanted = !m_backgroundOn;
+    return switchBackground(!m_backgroundOn, false);
+}
+
+QCoro::Task<> ScheduledTasksStore::enableBackground()
+{
+    if (!m_platform.background)
+        return []() -> QCoro::Task<> { co_return; }();
+    return switchBackground(true, true);
+}
+
+QCoro::Task<> ScheduledTasksStore::switchBackground(bool wanted, bool clearsError)
+{
+    QPointer<ScheduledTasksStore> self(this);
     try {
         QCoro::Task<> switching = m_platform.background->setEnabled(wanted);
         co_await switching;
@@ -302,39 +313,14 @@ QCoro::Task<> ScheduledTasksStore::toggleBackground()
     }
     if (!self)
         co_return;
+    // What is really registered now, whatever was asked.
     QCoro::Task<bool> agent = agentEnabled();
     const bool on = co_await agent;
     if (!self)
         co_return;
     m_backgroundOn = on;
-    notify();
-}
-
-QCoro::Task<> ScheduledTasksStore::enableBackground()
-{
-    QPointer<ScheduledTasksStore> self(this);
-    if (!m_platform.background)
-        co_return;
-    try {
-        QCoro::Task<> switching = m_platform.background->setEnabled(true);
-        co_await switching;
-    } catch (const SystemctlUnavailableError &) {
-        if (self)
-            report(backgroundUnavailable);
-        co_return;
-    } catch (...) {
-        if (self)
-            report(UserFacingError::describe(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    QCoro::Task<bool> agent = agentEnabled();
-    const bool on = co_await agent;
-    if (!self)
-        co_return;
-    m_backgroundOn = on;
-    m_error.reset();
+    if (clearsError)
+        m_error.reset();
     notify();
 }
 

@@ -198,6 +198,8 @@ private:
     void setBusy(bool busy);
     QCoro::Task<> poll();
     QCoro::Task<bool> agentEnabled();
+    // Registers or removes the background agent, then reads back what is registered.
+    QCoro::Task<> switchBackground(bool wanted, bool clearsError);
     QCoro::Task<> deliverNotifications();
     QDateTime now() const;
 
