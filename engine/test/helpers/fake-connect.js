@@ -492,6 +492,7 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     enableReports: analytics.enable,
     stopReports: analytics.stop,
     addReportInstance: analytics.addInstance,
+    addReportDays: analytics.addDays,
     reportRequests: analytics.requests,
     fileRequests: analytics.fileRequests,
     close() {
@@ -682,6 +683,15 @@ function analyticsEndpoints(base, localUrl) {
     return [columns.join('\t'), ...rows.map((row) => columns.map((c) => String(row[c] ?? '')).join('\t'))].join('\n') + '\n';
   }
 
+  function addInstance(appId, kind, { processingDate, rows = [], damaged = false, id }) {
+    if (!REPORT_NAMES[kind]) throw new Error(`unknown report ${kind}`);
+    if (!/^\d{4}-\d{2}-\d{2}$/.test(processingDate)) throw new Error('processingDate must be YYYY-MM-DD');
+    serial += 1;
+    const instance = { id: id ?? `ari-${kind}-${processingDate}-${serial}`, processingDate, rows, damaged };
+    app(appId).instances[kind].push(instance);
+    return instance.id;
+  }
+
   function packedOf({ kind, instance }) {
     instance.packed ??= gzipSync(tsv(kind, instance.rows));
     return instance.packed;
@@ -783,12 +793,41 @@ function analyticsEndpoints(base, localUrl) {
     stop(appId) {
       for (const r of app(appId).requests) r.stoppedDueToInactivity = true;
     },
-    addInstance(appId, kind, { processingDate, rows = [], damaged = false, id }) {
-      if (!REPORT_NAMES[kind]) throw new Error(`unknown report ${kind}`);
-      serial += 1;
-      const instance = { id: id ?? `ari-${kind}-${processingDate}-${serial}`, processingDate, rows, damaged };
-      app(appId).instances[kind].push(instance);
-      return instance.id;
+    // Instances of both reports for `count` days from `start` (none of the
+    // downloads report on the days in `skipDownloads`), with figures from
+    // reportRows; the ids of the instances made.
+    addDays(appId, start, count, { skipDownloads = [] } = {}) {
+      const ids = [];
+      for (let i = 0; i < count; i += 1) {
+        const day = new Date(Date.parse(`${start}T00:00:00Z`) + i * 86_400_000).toISOString().slice(0, 10);
+        const rows = reportRows(appId, day, i);
+        ids.push(addInstance(appId, 'engagement', { processingDate: day, rows: rows.engagement }));
+        if (!skipDownloads.includes(day)) ids.push(addInstance(appId, 'downloads', { processingDate: day, rows: rows.downloads }));
+      }
+      return ids;
     },
+    addInstance,
   };
+}
+
+// One day of both reports for an app in two territories, two sources and one
+// device: impressions 100 + i and page views 40 per row; 10 first-time
+// downloads and 2 redownloads per row, plus rows the engine must leave out
+// (another app, an update, a tap).
+export function reportRows(appId, day, i = 0) {
+  const engagement = [];
+  const downloads = [];
+  for (const territory of ['US', 'GB']) {
+    for (const source of ['App Store search', 'Web referrer']) {
+      const common = { Date: day, 'App Name': 'Pulse', 'App Apple Identifier': String(appId), 'Source Type': source, Device: 'iPhone', 'Platform Version': 'iOS 18', Territory: territory };
+      engagement.push({ ...common, Event: 'Impression', 'Page Type': 'Search', 'Engagement Type': '', Counts: String(100 + i), 'Unique Counts': '50' });
+      engagement.push({ ...common, Event: 'Page view', 'Page Type': 'Product page', 'Engagement Type': '', Counts: '40', 'Unique Counts': '30' });
+      engagement.push({ ...common, Event: 'Tap', 'Page Type': 'Search', Counts: '7' });
+      downloads.push({ ...common, 'Download Type': 'First-time download', 'App Version': '2.3', Counts: '10' });
+      downloads.push({ ...common, 'Download Type': 'Redownload', 'App Version': '2.3', Counts: '2' });
+      downloads.push({ ...common, 'Download Type': 'Auto-update', 'App Version': '2.3', Counts: '30' });
+    }
+  }
+  engagement.push({ Date: day, 'App Apple Identifier': '999', Event: 'Page view', 'Source Type': 'App Store search', Device: 'iPhone', Territory: 'US', Counts: '5000' });
+  return { engagement, downloads };
 }
