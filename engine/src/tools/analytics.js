@@ -55,7 +55,14 @@ async function paywall(ctx, args, { by = null, limit = 100, signal }) {
   let rows;
   try {
     const names = Object.keys(queries);
-    const answers = await Promise.all(names.map((name) => runQuery(ctx.config, organization, appId, queries[name], { signal })));
+    // The first failure stops the other queries of the answer.
+    const siblings = new AbortController();
+    const both = signal ? AbortSignal.any([signal, siblings.signal]) : siblings.signal;
+    const answers = await Promise.all(names.map((name) => runQuery(ctx.config, organization, appId, queries[name], { signal: both })
+      .catch((err) => {
+        siblings.abort();
+        throw err;
+      })));
     rows = Object.fromEntries(names.map((name, i) => [name, answers[i]]));
   } catch (err) {
     if (kept && !signal?.aborted && err instanceof ToolError && FALLBACK_CODES.has(err.code)) {

@@ -106,6 +106,9 @@ export async function startFakeSuperwall({ organization = '4242', apiKey = 'sw_t
       list.push(...rows);
       events.set(String(applicationId), list);
     },
+    clearFaults() {
+      faults.length = 0;
+    },
     clearEvents(applicationId) {
       events.delete(String(applicationId));
     },
