@@ -2,7 +2,6 @@
 // app over one period, per day and per group, from daily report rows. Stored
 // reports and the synthetic sample go through the same reckoning, so the
 // sample behaves exactly as real data does.
-import { createHash } from 'node:crypto';
 import { daysFrom, dayOf, shiftDay, round2 } from './days.js';
 
 export const DIMENSIONS = ['source', 'territory', 'device'];
@@ -21,29 +20,23 @@ const SAMPLE_LIMITATIONS = [
   ...REAL_LIMITATIONS.slice(1),
 ];
 
-// `facts`: rows { day, territory, source, device, impressions, page_views,
-// first_time_downloads, redownloads } with null where a report did not carry
-// the figure. `reports`: day -> { engagement, downloads }, which reports exist
-// for the day. A report that exists but has no row for a group says the group
-// had none that day (0); a report that does not exist leaves the figure null.
-export function conversionAnswer({ appId, dataMode, start, end, by, territory = '', source = '', facts, reports, sync = null, today, limitations }) {
+// `rows`: sums per day and group key { day, key, impressions, page_views,
+// first_time_downloads, redownloads }, filters already applied, null where no
+// report carried the figure. `reports`: day -> { engagement, downloads },
+// which reports exist for the day. A report that exists but has no row for a
+// group says the group had none that day (0); a report that does not exist
+// leaves the figure null.
+export function conversionAnswer({ appId, dataMode, start, end, by, territory = '', source = '', rows, territories, sources, reports, sync = null, today, limitations }) {
   const days = daysFrom(start, end);
-  const inRange = facts.filter((row) => row.day >= start && row.day <= end);
-  const territories = new Set();
-  const sources = new Set();
-  for (const row of inRange) {
-    territories.add(row.territory);
-    sources.add(row.source);
-  }
-  const chosen = inRange.filter((row) => (territory === '' || row.territory === territory) && (source === '' || row.source === source));
   const has = (day) => reports.get(day) ?? { engagement: false, downloads: false };
 
   const perDay = new Map(days.map((day) => [day, emptySums()]));
   const perGroup = new Map();
-  for (const row of chosen) {
+  for (const row of rows) {
     const sums = perDay.get(row.day);
+    if (!sums) continue;
     add(sums, row);
-    const key = String(row[by]);
+    const key = String(row.key);
     if (!perGroup.has(key)) perGroup.set(key, new Map());
     const byDay = perGroup.get(key);
     if (!byDay.has(row.day)) byDay.set(row.day, emptySums());
@@ -55,9 +48,10 @@ export function conversionAnswer({ appId, dataMode, start, end, by, territory = 
     return { date: day, engagement, downloads, provisional: day >= shiftDay(today, -PROVISIONAL_DAYS), ...dayMetrics(perDay.get(day), engagement, downloads) };
   });
   const totals = periodMetrics(days.map((day) => [has(day), perDay.get(day)]));
+  const empty = emptySums();
   const groups = [...perGroup].map(([key, byDay]) => ({
     key,
-    ...periodMetrics(days.map((day) => [has(day), byDay.get(day) ?? emptySums()])),
+    ...periodMetrics(days.map((day) => [has(day), byDay.get(day) ?? empty])),
   }));
   groups.sort((a, b) => (b.product_page_views ?? -1) - (a.product_page_views ?? -1) || (b.impressions ?? -1) - (a.impressions ?? -1) || (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
 
@@ -87,12 +81,36 @@ export function conversionAnswer({ appId, dataMode, start, end, by, territory = 
   };
 }
 
+// Report rows { day, territory, source, device, <4 figures> } summed per day
+// and key of `by`, as the database sums them for stored reports.
+export function aggregateFacts(facts, { start, end, by, territory = '', source = '' }) {
+  const territories = new Set();
+  const sources = new Set();
+  const sums = new Map();
+  for (const row of facts) {
+    if (row.day < start || row.day > end) continue;
+    territories.add(row.territory);
+    sources.add(row.source);
+    if ((territory !== '' && row.territory !== territory) || (source !== '' && row.source !== source)) continue;
+    const id = `${row.day}\t${row[by]}`;
+    let entry = sums.get(id);
+    if (!entry) {
+      entry = { day: row.day, key: row[by], impressions: null, page_views: null, first_time_downloads: null, redownloads: null };
+      sums.set(id, entry);
+    }
+    for (const figure of FIGURES) if (Number.isFinite(row[figure])) entry[figure] = (entry[figure] ?? 0) + row[figure];
+  }
+  return { rows: [...sums.values()], territories: [...territories], sources: [...sources] };
+}
+
+const FIGURES = ['impressions', 'page_views', 'first_time_downloads', 'redownloads'];
+
 function emptySums() {
   return { impressions: 0, page_views: 0, first_time_downloads: 0, redownloads: 0 };
 }
 
 function add(sums, row) {
-  for (const key of ['impressions', 'page_views', 'first_time_downloads', 'redownloads']) {
+  for (const key of FIGURES) {
     if (Number.isFinite(row[key])) sums[key] += row[key];
   }
 }
@@ -154,9 +172,17 @@ const SAMPLE_TERRITORIES = [['US', 1], ['GB', 0.34], ['DE', 0.3], ['FR', 0.22], 
 const SAMPLE_SOURCES = [['App Store search', 1], ['App Store browse', 0.45], ['Web referrer', 0.12], ['App referrer', 0.08]];
 const SAMPLE_DEVICES = [['iPhone', 1], ['iPad', 0.22]];
 
-// A stable number in [0, 1) for one text.
+// A stable number in [0, 1) for one text (FNV-1a, then a final mix).
 function noise(text) {
-  return createHash('sha256').update(text).digest().readUInt32BE(0) / 2 ** 32;
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i += 1) {
+    h ^= text.charCodeAt(i);
+    h = Math.imul(h, 0x01000193);
+  }
+  h ^= h >>> 15;
+  h = Math.imul(h, 0x2c1b3c6d);
+  h ^= h >>> 12;
+  return (h >>> 0) / 2 ** 32;
 }
 
 // Synthetic report rows for every day before `today` in the period: the same

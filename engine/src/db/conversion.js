@@ -8,9 +8,16 @@ const REPORT_COLUMNS = {
 export class ConversionStore {
   constructor(db) {
     this.db = db;
-    this.factsBetween = db.prepare(`
-      SELECT day, territory, source, device, impressions, page_views, first_time_downloads, redownloads
-      FROM conversion_facts WHERE app_id = ? AND day BETWEEN ? AND ?`);
+    // One statement per dimension: the grouped column is one of ours, never a caller's text.
+    this.sumsBy = Object.fromEntries(['source', 'territory', 'device'].map((column) => [column, db.prepare(`
+      SELECT day, ${column} AS key, sum(impressions) AS impressions, sum(page_views) AS page_views,
+        sum(first_time_downloads) AS first_time_downloads, sum(redownloads) AS redownloads
+      FROM conversion_facts
+      WHERE app_id = @app AND day BETWEEN @start AND @end
+        AND (@territory = '' OR territory = @territory) AND (@source = '' OR source = @source)
+      GROUP BY day, ${column}`)]));
+    this.territoriesBetween = db.prepare('SELECT DISTINCT territory FROM conversion_facts WHERE app_id = ? AND day BETWEEN ? AND ?');
+    this.sourcesBetween = db.prepare('SELECT DISTINCT source FROM conversion_facts WHERE app_id = ? AND day BETWEEN ? AND ?');
     this.daysBetween = db.prepare('SELECT day, report FROM conversion_report_days WHERE app_id = ? AND day BETWEEN ? AND ?');
     this.dayReport = db.prepare('SELECT processing_date FROM conversion_report_days WHERE app_id = ? AND day = ? AND report = ?');
     this.markDay = db.prepare(`
@@ -46,15 +53,23 @@ export class ConversionStore {
       VALUES (?, ?, ?, ?, ?, ?, ?)`);
   }
 
-  // { facts, reports } of the days from `start` to `end`, as conversionAnswer takes them.
-  period(appId, start, end) {
+  // { rows, territories, sources, reports } of the days from `start` to
+  // `end`, summed by `by`, as conversionAnswer takes them.
+  period(appId, { start, end, by, territory = '', source = '' }) {
     const reports = new Map();
     for (const { day, report } of this.daysBetween.all(appId, start, end)) {
       const entry = reports.get(day) ?? { engagement: false, downloads: false };
       entry[report] = true;
       reports.set(day, entry);
     }
-    return { facts: this.factsBetween.all(appId, start, end), reports };
+    const statement = this.sumsBy[by];
+    if (!statement) throw new Error(`unknown dimension ${by}`);
+    return {
+      rows: statement.all({ app: appId, start, end, territory, source }),
+      territories: this.territoriesBetween.all(appId, start, end).map((row) => row.territory),
+      sources: this.sourcesBetween.all(appId, start, end).map((row) => row.source),
+      reports,
+    };
   }
 
   imported(appId, instanceId) {

@@ -6,7 +6,7 @@ import { parseAppId } from '../config.js';
 import { ToolError } from '../errors.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parsePeriod } from '../analytics/days.js';
-import { conversionAnswer, sampleFacts, todayOf, DIMENSIONS } from '../analytics/conversion.js';
+import { conversionAnswer, aggregateFacts, sampleFacts, todayOf, DIMENSIONS } from '../analytics/conversion.js';
 import { syncConversion } from '../analytics/conversion-sync.js';
 import { activeRequests, createOngoingRequest } from '../integrations/asc-analytics.js';
 import { superwallMapping, runQuery } from '../integrations/superwall.js';
@@ -107,8 +107,11 @@ export function register(registry) {
       const { start, end } = parsePeriod(args);
       const by = args.by ?? 'source';
       const common = { appId, start, end, by, territory: optionalText(args.territory), source: optionalText(args.source), today: todayOf(ctx.now()) };
-      if (sample) return conversionAnswer({ ...common, dataMode: 'sample', ...sampleFacts(appId, start, end, common.today) });
-      const stored = await ctx.read(({ conversion }) => ({ ...conversion.period(appId, start, end), sync: conversion.lastSync(appId) }), { signal });
+      if (sample) {
+        const { facts, reports } = sampleFacts(appId, start, end, common.today);
+        return conversionAnswer({ ...common, dataMode: 'sample', reports, ...aggregateFacts(facts, common) });
+      }
+      const stored = await ctx.read(({ conversion }) => ({ ...conversion.period(appId, common), sync: conversion.lastSync(appId) }), { signal });
       return conversionAnswer({ ...common, dataMode: 'app_store_connect', ...stored });
     },
   });
