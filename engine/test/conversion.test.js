@@ -176,6 +176,16 @@ test('a damaged report file is reported and skipped, the saved data kept, and tr
   synced = await h.ok('sync_conversion_analytics', period);
   assert.deepEqual([synced.imported_instances, synced.errors.length], [0, 1], 'only the damaged one is asked again');
 
+  // Apple restates a day in a later instance: the later reading wins, in whichever order
+  // they are imported; a file without this app's rows says the day had none.
+  const views = (n) => [{ Date: '2026-03-10', 'App Apple Identifier': OWN, Event: 'Page view', 'Source Type': 'App Store search', Device: 'iPhone', Territory: 'US', Counts: String(n) }];
+  asc.addReportInstance(OWN, 'engagement', { processingDate: '2026-03-12', rows: views(500) });
+  asc.addReportInstance(OWN, 'engagement', { processingDate: '2026-03-11', rows: views(7) });
+  asc.addReportInstance(OWN, 'engagement', { processingDate: '2026-03-12', rows: [] });
+  await h.ok('sync_conversion_analytics', period);
+  const restated = await h.ok('get_conversion_analytics', { ...period, by: 'source' });
+  assert.deepEqual(restated.daily.map((d) => [d.date, d.product_page_views, d.impressions]), [['2026-03-10', 500, 0], ['2026-03-11', 160, 404], ['2026-03-12', 0, 0]]);
+
   // A key App Store Connect refuses ends the sync with its reason.
   const server = await fakeConnect(t, generateKeyPairSync('ec', { namedCurve: 'P-256' }).publicKey);
   const other = await analyticsHarness(t, { env: connectEnv(server.url) });
