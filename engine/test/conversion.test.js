@@ -4,7 +4,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { generateKeyPairSync } from 'node:crypto';
-import { startEngine } from './helpers/engine.js';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { ENGINE_ROOT, NODE, startEngine, tempHome } from './helpers/engine.js';
 import { fakeConnect } from './helpers/fake-connect.js';
 import { analyticsHarness } from './helpers/analytics-harness.js';
 
@@ -195,4 +198,30 @@ test('a damaged report file is reported and skipped, the saved data kept, and tr
     const error = await unconnected.failure(name, { ...period, confirmed: true });
     assert.equal(error.code, 'AUTHENTICATION_REQUIRED', name);
   }
+});
+
+test('the App Store Connect stand-in run as a program serves report requests and days to an engine process', async (t) => {
+  const dir = tempHome(t);
+  const keyFile = path.join(dir, 'key.pem');
+  fs.writeFileSync(keyFile, publicKey.export({ type: 'spki', format: 'pem' }));
+  const child = spawn(NODE, [path.join(ENGINE_ROOT, 'test/helpers/fake-connect-server.mjs'), keyFile], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => child.stdin.end());
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /^ready (http:\/\/127\.0\.0\.1:\d+)\n/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`stand-in ended with ${code}`)));
+  });
+  const control = await (await fetch(`${url}/_control/reports`, { method: 'POST', body: JSON.stringify({ app_id: OWN, enable: true, days: { start: '2026-03-01', count: 7, skip_downloads: ['2026-03-07'] } }) })).json();
+  assert.deepEqual([control.ok, control.instances.length], [true, 13]);
+  const { engine } = await startEngine(t, { env: connectEnv(url) });
+  const period = { app_id: OWN, start: '2026-03-01', end: '2026-03-07' };
+  const synced = await engine.call('sync_conversion_analytics', period);
+  assert.deepEqual([synced.isError, synced.value.imported_instances, synced.value.remaining_instances], [false, 13, 0]);
+  const { value } = await engine.call('get_conversion_analytics', { ...period, by: 'source' });
+  assert.deepEqual(value.coverage, { days_with_data: 7, matched_days: 6, requested_days: 7 });
 });
