@@ -16,8 +16,7 @@ export class ConversionStore {
       WHERE app_id = @app AND day BETWEEN @start AND @end
         AND (@territory = '' OR territory = @territory) AND (@source = '' OR source = @source)
       GROUP BY day, ${column}`)]));
-    this.territoriesBetween = db.prepare('SELECT DISTINCT territory FROM conversion_facts WHERE app_id = ? AND day BETWEEN ? AND ?');
-    this.sourcesBetween = db.prepare('SELECT DISTINCT source FROM conversion_facts WHERE app_id = ? AND day BETWEEN ? AND ?');
+    this.choicesBetween = db.prepare('SELECT territory, source FROM conversion_facts WHERE app_id = ? AND day BETWEEN ? AND ? GROUP BY territory, source');
     this.daysBetween = db.prepare('SELECT day, report FROM conversion_report_days WHERE app_id = ? AND day BETWEEN ? AND ?');
     this.dayReport = db.prepare('SELECT processing_date FROM conversion_report_days WHERE app_id = ? AND day = ? AND report = ?');
     this.markDay = db.prepare(`
@@ -64,10 +63,11 @@ export class ConversionStore {
     }
     const statement = this.sumsBy[by];
     if (!statement) throw new Error(`unknown dimension ${by}`);
+    const choices = this.choicesBetween.all(appId, start, end);
     return {
       rows: statement.all({ app: appId, start, end, territory, source }),
-      territories: this.territoriesBetween.all(appId, start, end).map((row) => row.territory),
-      sources: this.sourcesBetween.all(appId, start, end).map((row) => row.source),
+      territories: [...new Set(choices.map((row) => row.territory))],
+      sources: [...new Set(choices.map((row) => row.source))],
       reports,
     };
   }

@@ -323,7 +323,7 @@ export const MIGRATIONS = [
         first_time_downloads INTEGER,
         redownloads INTEGER,
         PRIMARY KEY (app_id, day, territory, source, device)
-      );
+      ) WITHOUT ROWID;
       CREATE TABLE conversion_report_days (
         app_id INTEGER NOT NULL,
         day TEXT NOT NULL,
