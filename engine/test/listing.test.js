@@ -48,8 +48,12 @@ test('get_my_listing reads the texts in the primary locale, or the one asked for
 
   const german = (await engine.call('get_my_listing', { app_id: 100000001, locale: 'de-DE' })).value;
   assert.deepEqual([german.locale, german.app_infos[0].fields.name.value], ['de-DE', 'Pulse Fitness']);
+  assert.deepEqual(german.languages, ['de-DE', 'en-US']);
+  assert.deepEqual(value.field_access.promotional_text, { can_update: true, requires_new_version: false, goes_live: 'now', reason: 'Goes live on the App Store as soon as it is applied.' });
+  assert.deepEqual([value.field_access.subtitle.can_update, value.field_access.subtitle.requires_new_version], [false, true], 'no version is being prepared');
+  // A language the listing lacks is empty, not another language's texts.
   const unknown = (await engine.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
-  assert.equal(unknown.locale, 'en-US', 'a locale the listing lacks falls back to the primary one');
+  assert.deepEqual([unknown.locale, unknown.locale_missing, unknown.app_infos[0].fields, unknown.field_access.promotional_text.can_update], ['fr-FR', true, {}, false]);
 
   // The store's feeds carry no subtitle; the listing read gives the user's own
   // app one, in the storefront's region.
@@ -74,7 +78,7 @@ test('an app never released, without versions, names the fields it cannot show',
   const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
   const { value } = await engine.call('get_my_listing', { app_id: '1500000007' });
   assert.deepEqual(value.versions, []);
-  assert.deepEqual(value.unavailable_fields, ['description', 'keywords', 'promotionalText', 'whatsNew', 'marketingUrl', 'supportUrl']);
+  assert.deepEqual(value.unavailable_fields, ['description', 'keywords', 'promotional_text', 'whats_new', 'marketing_url', 'support_url'], 'as field keys');
   assert.equal(value.app_infos[0].editable, true);
   assert.equal(value.public_fields, undefined, 'no public name before the store showed one');
 });

@@ -45,14 +45,14 @@ function entries(raw, level) {
 
 // Where a new value of `field` goes: the app info or version being prepared;
 // promotional text goes to the live version, which takes it at once.
-function targetFor(raw, field) {
+export function targetFor(raw, field) {
   const spec = FIELDS[field];
   const list = entries(raw, spec.level);
   const entry = (spec.now ? list.find((e) => LIVE_STATES.has(e.state)) : null) ?? list.find((e) => EDITABLE_STATES.has(e.state));
   return entry ? { level: spec.level, entry_id: entry.id } : null;
 }
 
-function entryOf(raw, target) {
+export function entryOf(raw, target) {
   return entries(raw, target.level).find((e) => e.id === target.entry_id) ?? null;
 }
 
@@ -67,7 +67,7 @@ function liveValue(raw, row, locale) {
   return values ? values[FIELDS[row.field].attr] ?? null : null;
 }
 
-function whereOf(entry, level) {
+export function whereOf(entry, level) {
   if (level === 'info') return 'App Information';
   const version = entry.version_string ? `Version ${entry.version_string}` : 'Version';
   return `${version} (${stateWords(entry.state)})`;
@@ -78,7 +78,7 @@ function goneReason(rows) {
   return [...new Set(rows.map((row) => `${row.where} is ${row.goes_live === 'now' ? 'no longer the live version' : 'no longer being prepared'} in App Store Connect`))].join('; ');
 }
 
-function editableVersionString(raw) {
+export function editableVersionString(raw) {
   return raw.versions.find((v) => EDITABLE_STATES.has(v.state))?.version_string ?? null;
 }
 
@@ -157,14 +157,14 @@ function copyRecord(record) {
   return structuredClone(record);
 }
 
-function limitWarnings(rows) {
+export function limitWarnings(rows) {
   return rows.map((row) => overLimit(row.field, row.after)).filter(Boolean)
     .map((sentence) => `${sentence} Trim it before applying: App Store Connect won't take it.`);
 }
 
 // ---- reading changes, with expiry on the way ---------------------------------
 
-function expireIfDue(changes, change, now) {
+export function expireIfDue(changes, change, now) {
   if (change.status !== 'pending' || now.toISOString() < change.expires_at) return change;
   const record = copyRecord(change.record);
   record.expired_reason = `This proposal expired after ${TTL_DAYS} days without a decision. Propose it again to use it.`;
