@@ -175,3 +175,26 @@ test('the stand-alone stand-in refuses a key it cannot read', async (t) => {
   assert.equal(fake.first, null);
   assert.equal(await fake.exited, 2);
 });
+
+test('list_localizations: App Store Connect languages by status, and candidates as the public store page shows them', async (t) => {
+  const listings = defaultListings();
+  listings[100000001].versions.unshift({ id: 'v-draft', versionString: '2.4', state: 'PREPARE_FOR_SUBMISSION', localizations: { 'en-US': { keywords: 'a' }, 'ja': { keywords: 'b' } } });
+  const asc = await fakeConnect(t, publicKey, { listings });
+  const connected = (await startEngine(t, { env: connectEnv(asc.url) })).engine;
+  const own = (await connected.call('list_localizations', { app_id: OWN, country: 'US', candidates: ['de-DE', 'fr-FR'] })).value;
+  assert.deepEqual(own.locales.map((l) => [l.locale, l.status, l.name]), [
+    ['de-DE', 'live', 'German'], ['en-US', 'live', 'English (U.S.)'], ['ja', 'in_next_version', 'Japanese'], ['fr-FR', 'public_localized', 'French'],
+  ]);
+  assert.equal(own.locales[0].fields, undefined, 'only public languages carry their texts');
+
+  // Without App Store Connect only the candidates are known, from the public page.
+  const { engine } = await startEngine(t);
+  const { isError, value } = await engine.call('list_localizations', { app_id: OWN, country: 'US', candidates: ['en-US', 'ja', 'xx-YY', ' '] });
+  assert.equal(isError, false, JSON.stringify(value));
+  const [english, japanese, unknown] = value.locales;
+  assert.deepEqual([english.status, english.fields.name, typeof english.fields.description], ['public_localized', 'Pulse Fitness Tracker', 'string']);
+  assert.deepEqual([japanese.status, japanese.fields], ['not_localized', undefined], 'the store does not list Japanese for the app');
+  assert.deepEqual(unknown, { locale: 'xx-YY', status: 'not_localized' }, 'no name for a code nobody knows');
+  assert.equal(value.locales.length, 3, 'a blank candidate is no candidate');
+  assert.deepEqual((await engine.call('list_localizations', { app_id: OWN })).value.locales, []);
+});
