@@ -114,6 +114,10 @@ test('propose stages one pending child per app and locale and refuses what canno
   const same = await h.failure('propose_bulk_listing_change', { items: [{ app_id: OWN, locale: 'en-US', fields: { subtitle: 'Steps, runs and heart rate' } }] });
   assert.match(same.message, /already what App Store Connect holds/);
 
+  const unreadable = await h.failure('propose_bulk_listing_change', { items: [{ app_id: '1500000001', locale: 'en-US', fields: { subtitle: 'X' } }] });
+  assert.equal(unreadable.code, 'RESOURCE_NOT_FOUND', 'an item no app can be read for fails with the reason');
+  assert.equal((await h.stored(batch.changes[0].id)).change_batch_id, batch.id, 'each child is a staged change of its own');
+
   // Read back as proposed, newest first.
   const listed = (await h.call('list_change_batches', { limit: 10 })).value.batches;
   assert.deepEqual(listed.map((b) => b.id), [refused.id, batch.id]);
@@ -228,4 +232,31 @@ test('a step the caller gave up on still settles each child from what App Store 
   assert.equal(read.status, 'cancelled');
   assert.deepEqual(h.fieldsOf(read), { 'en-US': { subtitle: 'applied', keywords: 'failed' }, 'de-DE': { subtitle: 'pending', promotional_text: 'pending' } });
   assert.match(read.changes[0].result.fields.keywords.error, /stopped before this field/);
+});
+
+test('undo leaves a field someone changed since alone: that child keeps its values and says why', async (t) => {
+  const h = await harness(t);
+  const applied = await h.step('apply_change_batch', await h.propose(BOTH));
+  assert.equal(applied.status, 'applied');
+  h.asc.setFields(OWN, { keywords: 'changed,by,hand' }, { target: 'editable' });
+  const undone = await h.step('undo_change_batch', applied);
+  assert.equal(undone.status, 'partial');
+  assert.deepEqual(undone.changes.map((c) => c.status), ['applied', 'reverted']);
+  assert.match(undone.changes[0].result.undo_error, /Keywords now reads "changed,by,hand"/);
+  assert.deepEqual([h.live('keywords'), h.live('subtitle', 'info-next'), h.live('subtitle', 'info-next', 'de-DE')], ['changed,by,hand', 'Steps and sleep', 'Schritte und Puls']);
+
+  // Only the refused child is left: undoing again fails with the reason, and the batch stays readable.
+  const again = await h.failure('undo_change_batch', { change_batch_id: applied.id, batch_id: 'again' });
+  assert.equal(again.code, 'STATE_CONFLICT');
+  assert.equal((await h.ok('get_change_batch', { change_batch_id: applied.id })).status, 'partial');
+});
+
+test('a pending batch expires with its children after two weeks and can then only be discarded', async (t) => {
+  const h = await harness(t);
+  const batch = await h.propose(BOTH);
+  h.advance(15 * 86_400_000);
+  const read = await h.ok('get_change_batch', { change_batch_id: batch.id });
+  assert.deepEqual([read.status, read.changes.map((c) => c.status)], ['expired', ['expired', 'expired']]);
+  assert.equal((await h.failure('apply_change_batch', { change_batch_id: batch.id })).code, 'STATE_CONFLICT');
+  assert.equal((await h.ok('discard_change_batch', { change_batch_id: batch.id })).status, 'discarded');
 });

@@ -136,6 +136,7 @@ export function changeView(change) {
   if (record.locale) view.locale = record.locale;
   if (record.locale_name) view.locale_name = record.locale_name;
   if (record.summary) view.summary = record.summary;
+  if (record.batch_id) view.change_batch_id = record.batch_id;
   view.rows = record.rows.map(({ field, label, before, after, max, goes_live, where }) => ({ field, label, before, after, max, goes_live, where }));
   view.warnings = [...record.warnings];
   if (record.applied_at) view.applied_at = record.applied_at;
