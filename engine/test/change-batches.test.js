@@ -4,7 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { batchStatus, checkStep, STEPS, BATCH_STATUSES } from '../src/changes/batches.js';
-import { changesHarness, preparedListings, OWN } from './helpers/changes-harness.js';
+import { changesHarness, preparedListings, OWN, publicKey, connectEnv, TOKEN } from './helpers/changes-harness.js';
+import { startEngine, waitFor } from './helpers/engine.js';
+import { fakeConnect } from './helpers/fake-connect.js';
 
 // App 100000001 with 2.4 being prepared in English and German.
 function twoLanguages() {
@@ -259,4 +261,43 @@ test('a pending batch expires with its children after two weeks and can then onl
   assert.deepEqual([read.status, read.changes.map((c) => c.status)], ['expired', ['expired', 'expired']]);
   assert.equal((await h.failure('apply_change_batch', { change_batch_id: batch.id })).code, 'STATE_CONFLICT');
   assert.equal((await h.ok('discard_change_batch', { change_batch_id: batch.id })).status, 'discarded');
+});
+
+test('over the engine\'s pipes: progress per child, and a step the app timed out ends with every field settled', async (t) => {
+  const asc = await fakeConnect(t, publicKey, { listings: twoLanguages() });
+  const { engine } = await startEngine(t, { env: { ...connectEnv(asc.url), ASO_APPROVAL_CAPABILITY: TOKEN } });
+  const meta = (token) => ({ progressToken: token, approvalCapability: TOKEN });
+  const batchOf = async (name, args) => {
+    const { isError, value } = await engine.call(name, args, meta(`${name}-token`));
+    assert.equal(isError, false, JSON.stringify(value));
+    return value.batch;
+  };
+  const first = await batchOf('propose_bulk_listing_change', { items: BOTH });
+  const revisions = Object.fromEntries(first.changes.map((c) => [c.id, c.revision]));
+  assert.equal((await batchOf('apply_change_batch', { change_batch_id: first.id, batch_id: `bulk-${first.id}-AAAA0001`, expected_revisions: revisions })).status, 'applied');
+  const reports = engine.notifications.filter((n) => n.method === 'notifications/progress' && n.params.progressToken === 'apply_change_batch-token');
+  assert.deepEqual(reports.map((n) => [n.params.progress, n.params.total]), [[0, 2], [1, 2], [2, 2]]);
+
+  // The app gives up on a step (its time-out) while a write hangs.
+  const second = await batchOf('propose_bulk_listing_change', { items: [
+    { app_id: OWN, locale: 'en-US', fields: { description: 'Sleep tracking is here.', whats_new: 'Sleep.' } },
+    { app_id: OWN, locale: 'de-DE', fields: { description: 'Jetzt mit Schlaf.' } },
+  ] });
+  asc.setFault(OWN, { field: 'description', kind: 'hang' });
+  const id = engine.nextId();
+  const running = engine.requestRaw('tools/call', { name: 'apply_change_batch', arguments: { change_batch_id: second.id, batch_id: `bulk-${second.id}-BBBB0002`, expected_revisions: Object.fromEntries(second.changes.map((c) => [c.id, c.revision])) }, _meta: meta('late') }, id);
+  await asc.writesReached(asc.writes.length + 1);
+  engine.notify('notifications/cancelled', { requestId: id, reason: 'request timed out; reconcile any sent writes' });
+  asc.releaseHung();
+  const read = await waitFor(async () => {
+    const batch = (await engine.call('get_change_batch', { change_batch_id: second.id })).value.batch;
+    return batch.last_step?.finished_at ? batch : null;
+  }, 'the step to end');
+  assert.equal(read.status, 'cancelled');
+  assert.deepEqual(read.changes.map((c) => [c.status, c.result?.fields]), [
+    ['partial', { description: { status: 'applied' }, whats_new: { status: 'failed', error: 'Not written: the apply stopped before this field.' } }],
+    ['pending', undefined],
+  ]);
+  assert.equal(asc.listing(OWN).versions[0].localizations['en-US'].whatsNew, 'Bug fixes.', 'nothing was written after the time-out');
+  void running;
 });
