@@ -98,7 +98,7 @@ test('propose stages one pending child per app and locale and refuses what canno
   assert.deepEqual(batch.field_counts, { pending: 4 });
 
   const [french, twice, other] = batch.rejected;
-  assert.match(french.error, /no French \(fr-FR\) localization/);
+  assert.match(french.error, /Adding French \(fr-FR\) to App Information needs the app's name/);
   assert.match(twice.error, /listed twice/);
   assert.equal(other.app_id, '1500000001');
   assert.equal(batch.rejected.length, 3);
@@ -300,4 +300,37 @@ test('over the engine\'s pipes: progress per child, and a step the app timed out
   ]);
   assert.equal(asc.listing(OWN).versions[0].localizations['en-US'].whatsNew, 'Bug fixes.', 'nothing was written after the time-out');
   void running;
+});
+
+test('a new language is added with its values when applied, and removed again by undo', async (t) => {
+  const h = await harness(t);
+  const fresh = (await h.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
+  assert.deepEqual([fresh.locale_missing, fresh.unavailable_fields, fresh.field_access.promotional_text.goes_live, fresh.field_access.name.can_update], [true, [], 'after_review', true]);
+  const batch = await h.propose([{ app_id: OWN, locale: 'fr-FR', fields: { name: 'Pulse Forme', subtitle: 'Pas et sommeil', description: 'Pulse compte vos pas.', promotional_text: 'Nouveau : sommeil.', marketing_url: null } }]);
+  assert.deepEqual(batch.changes[0].rows.map(({ field, before, goes_live, where }) => [field, before, goes_live, where]), [
+    ['name', null, 'after_review', 'App Information, new language'],
+    ['subtitle', null, 'after_review', 'App Information, new language'],
+    ['description', null, 'after_review', 'Version 2.4 (Prepare for Submission), new language'],
+    ['promotional_text', null, 'after_review', 'Version 2.4 (Prepare for Submission), new language'],
+  ], 'promotional text of a new language waits for the version; clearing an absent field is no change');
+
+  const applied = await h.step('apply_change_batch', batch);
+  assert.equal(applied.status, 'applied', JSON.stringify(applied.changes[0].result));
+  assert.deepEqual(h.fieldsOf(applied), { 'fr-FR': { name: 'applied', subtitle: 'applied', description: 'applied', promotional_text: 'applied' } });
+  assert.deepEqual([h.live('name', 'info-next', 'fr-FR'), h.live('promotionalText', 'v-next', 'fr-FR')], ['Pulse Forme', 'Nouveau : sommeil.']);
+  assert.deepEqual(h.asc.writes.map((w) => [w.method, w.outcome]), [['POST', 'created'], ['POST', 'created']], 'one write per entry');
+
+  // The editor now reads the language, and can change it like any other.
+  const listing = (await h.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
+  assert.deepEqual([listing.locale_missing, listing.field_access.subtitle.can_update], [undefined, true]);
+
+  const undone = await h.step('undo_change_batch', applied);
+  assert.equal(undone.status, 'reverted');
+  const now = h.asc.listing(OWN);
+  assert.deepEqual([now.appInfos[0].localizations['fr-FR'], now.versions[0].localizations['fr-FR']], [undefined, undefined]);
+
+  // Without a version being prepared a new language can't be added.
+  h.asc.setState(OWN, 'WAITING_FOR_REVIEW');
+  const refused = await h.propose([{ app_id: OWN, locale: 'it', fields: { description: 'Passi.' } }]);
+  assert.deepEqual([refused.changes.length, refused.rejected[0].needs_version], [0, true]);
 });

@@ -5,15 +5,20 @@
 // worked out from its children every time it is read, so it always tells what
 // App Store Connect was really sent.
 import { randomBytes } from 'node:crypto';
-import { readListing } from '../integrations/asc.js';
+import { readListing, writeLocalization, createLocalization, deleteLocalization, EDITABLE_STATES } from '../integrations/asc.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parseAppId } from '../config.js';
 import { ToolError, isAbort, toToolError } from '../errors.js';
 import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, LOCALE_NAMES } from './fields.js';
 import {
   TTL_DAYS, changeView, targetFor, entryOf, whereOf, editableVersionString, expireIfDue, limitWarnings,
-  applyChange, retryChange, undoChange, recoverChange,
+  applyChange, retryChange, undoChange, recoverChange, liveValue, countStatus,
 } from './lifecycle.js';
+import { checkMove } from './machine.js';
+import { claimFields } from './claims.js';
+
+// Field statuses that are in App Store Connect.
+const WRITTEN = new Set(['applied', 'unverified']);
 
 const DAY_MS = 86_400_000;
 const same = (a, b) => (a ?? '') === (b ?? '');
@@ -213,7 +218,17 @@ function stageItem(raw, locale, fields) {
     }
     const entry = entryOf(raw, target);
     if (!entry.localizations[locale]) {
-      refusals.push(`${whereOf(entry, target.level)} has no ${localeName(locale)} (${locale}) localization. Add the language in App Store Connect first.`);
+      // A language the listing lacks is added to the entry being prepared,
+      // promotional text included: a live version takes no new language.
+      const prepared = (spec.level === 'info' ? raw.appInfos : raw.versions).find((e) => EDITABLE_STATES.has(e.state));
+      if (!prepared) {
+        needsVersion = true;
+        refusals.push(`${localeName(locale)} (${locale}) is a new language, which only a new version can add. Create the next version first.`);
+        continue;
+      }
+      if (value === null || value === '') continue;
+      rows.push({ field, label: spec.label, before: null, after: value, max: spec.max, goes_live: 'after_review', where: `${whereOf(prepared, spec.level)}, new language`,
+        target: { level: spec.level, entry_id: prepared.id }, new_language: true });
       continue;
     }
     const before = entry.localizations[locale][spec.attr] ?? null;
@@ -223,7 +238,95 @@ function stageItem(raw, locale, fields) {
     }
     rows.push({ field, label: spec.label, before, after: value, max: spec.max, goes_live: goesLive(field), where: whereOf(entry, target.level), target });
   }
+  // App Store Connect adds a language to App Information only with the app's name in it.
+  const addedInfo = rows.filter((row) => row.new_language && row.target.level === 'info');
+  if (addedInfo.length > 0 && !addedInfo.some((row) => row.field === 'name')) {
+    refusals.push(`Adding ${localeName(locale)} (${locale}) to App Information needs the app's name in that language too, so ${addedInfo.map((row) => row.label).join(', ')} ${addedInfo.length === 1 ? 'was' : 'were'} left out.`);
+    return { rows: rows.filter((row) => !addedInfo.includes(row)), refusals, unchanged, needsVersion };
+  }
   return { rows, refusals, unchanged, needsVersion };
+}
+
+const KINDS = { info: 'appInfoLocalizations', version: 'appStoreVersionLocalizations' };
+
+// Adds the child's new language to the entries being prepared, with its values.
+// A failure is only noted: the child's apply then reads what landed, and fields
+// without their language fail there.
+async function addLanguages(ctx, child, stop) {
+  const added = child.record.rows.filter((row) => row.new_language);
+  if (added.length === 0) return null;
+  const { locale } = child.record;
+  const raw = await readListing(ctx.config, child.app_id, { signal: stop });
+  const problems = [];
+  for (const level of ['info', 'version']) {
+    const rows = added.filter((row) => row.target.level === level);
+    const entry = rows.length > 0 ? entryOf(raw, rows[0].target) : null;
+    if (!entry || entry.localizations[locale]) continue;
+    stop.throwIfAborted();
+    try {
+      // Once sent a write runs to its answer, whatever the caller does.
+      await createLocalization(ctx.config, KINDS[level], entry.id, locale, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.after])));
+    } catch (err) {
+      problems.push(`App Store Connect didn't add ${localeName(locale)} (${locale}) to ${whereOf(entry, level)}: ${err?.message ?? err}`);
+    }
+  }
+  return problems.length > 0 ? problems.join(' ') : null;
+}
+
+// Undoes a child that added its language: the added localizations are removed
+// again, other fields get their earlier values back. A field someone changed
+// since Orvane wrote it stops the undo, as it does for any change.
+async function undoAddedLanguage(ctx, child, signal) {
+  const { locale } = child.record;
+  const claim = await claimFields(ctx, { appId: child.app_id, locale, fields: child.record.rows.map((row) => row.field), changeId: child.id, what: child.record.rows.map((row) => row.label).join(', '), signal });
+  try {
+    const current = await ctx.read(({ changes }) => changes.require(child.id), { signal });
+    checkMove('undo', current.status);
+    const raw = await readListing(ctx.config, current.app_id, { signal });
+    const record = structuredClone(current.record);
+    const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status));
+    const moved = written.filter((row) => {
+      const live = liveValue(raw, row, locale);
+      const state = record.fields[row.field];
+      return !same(live, state.written) && !same(live, state.seen) && !same(live, row.before);
+    });
+    const now = () => ctx.now().toISOString();
+    if (moved.length > 0) {
+      record.result = { ...record.result, undo_error: `Nothing was undone. ${moved.map((row) => `${row.label} changed in App Store Connect since Orvane wrote it, so Orvane left it alone.`).join(' ')}` };
+      await ctx.write(({ changes }) => changes.amend(current.id, { operation: 'undo', revision: current.revision, record, now: now() }));
+      throw new ToolError('STATE_CONFLICT', record.result.undo_error, { hint: 'Check the field in App Store Connect; change it there if it should go back.' });
+    }
+    const reverting = await ctx.write(({ changes }) => changes.move(current.id, { operation: 'undo', to: 'reverting', revision: current.revision, record, now: now() }));
+    const errors = [];
+    for (const level of ['info', 'version']) {
+      const rows = written.filter((row) => row.target.level === level);
+      if (rows.length === 0) continue;
+      const entry = entryOf(raw, rows[0].target);
+      const id = entry?.localization_ids[locale];
+      try {
+        if (rows.every((row) => row.new_language)) {
+          if (id) await deleteLocalization(ctx.config, KINDS[level], id);
+        } else {
+          await writeLocalization(ctx.config, KINDS[level], id, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.before])));
+        }
+        for (const row of rows) record.fields[row.field] = { status: 'reverted' };
+      } catch (err) {
+        errors.push(`App Store Connect didn't take back ${rows.map((row) => row.label).join(', ')}: ${err?.message ?? err}`);
+      }
+    }
+    const outcome = countStatus(record);
+    record.result = { ...record.result };
+    if (outcome === 'none') {
+      record.result.reverted_at = now();
+      delete record.result.undo_error;
+    } else {
+      record.result.undo_error = errors.join(' ');
+    }
+    await ctx.write(({ changes }) => changes.move(current.id, { operation: 'settle_undo', to: { none: 'reverted', some: 'partial', all: 'applied' }[outcome], revision: reverting.revision, record, now: now() }));
+    if (errors.length > 0) throw new ToolError('ACTION_FAILED', record.result.undo_error);
+  } finally {
+    await claim.release();
+  }
 }
 
 async function readApp(ctx, appId, signal) {
@@ -378,11 +481,19 @@ async function refuseStale(ctx, step, child) {
   return message;
 }
 
-function runChild(ctx, step, child, expected, signal) {
+// Runs the step on one child; answers a note on what went wrong on the way
+// that the child's own record does not tell.
+async function runChild(ctx, step, child, expected, signal) {
   const args = { id: child.id, expected_revision: expected };
-  if (step === 'undo') return undoChange(ctx, { id: child.id }, { signal });
-  if (child.status === 'pending') return applyChange(ctx, args, { signal });
-  return retryChange(ctx, args, { signal });
+  if (step === 'undo') {
+    if (child.record.rows.some((row) => row.new_language)) await undoAddedLanguage(ctx, child, signal);
+    else await undoChange(ctx, { id: child.id }, { signal });
+    return null;
+  }
+  const note = await addLanguages(ctx, child, signal);
+  if (child.status === 'pending') await applyChange(ctx, args, { signal });
+  else await retryChange(ctx, args, { signal });
+  return note;
 }
 
 export async function runBatchStep(ctx, step, args, { signal, progress = () => {} }) {
@@ -425,7 +536,8 @@ async function walk(ctx, step, id, args, stop, progress) {
         failures.push(await refuseStale(ctx, step, child));
         record.last_step.errors[child.id] = failures.at(-1);
       } else {
-        await runChild(ctx, step, child, wanted, stop);
+        const note = await runChild(ctx, step, child, wanted, stop);
+        if (note) record.last_step.errors[child.id] = note;
       }
     } catch (err) {
       const stopped = stop.aborted || isAbort(err);

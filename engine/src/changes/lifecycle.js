@@ -62,7 +62,7 @@ function writable(raw, row) {
   return EDITABLE_STATES.has(entry.state) || (FIELDS[row.field].now && LIVE_STATES.has(entry.state));
 }
 
-function liveValue(raw, row, locale) {
+export function liveValue(raw, row, locale) {
   const values = entryOf(raw, row.target)?.localizations[locale];
   return values ? values[FIELDS[row.field].attr] ?? null : null;
 }
@@ -349,7 +349,7 @@ async function claimed(ctx, change, expectedRevision, signal, work) {
   }
 }
 
-function countStatus(record) {
+export function countStatus(record) {
   const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status)).length;
   if (written === 0) return 'none';
   return written === record.rows.length ? 'all' : 'some';
@@ -451,8 +451,9 @@ async function write(ctx, change, operation, rows, skipped, signal) {
   const toWrite = [];
   for (const row of rows) {
     const live = liveValue(raw, row, locale);
-    if (operation === 'retry' && same(live, row.after)) {
-      // An earlier attempt reported a failure but the value is there.
+    if ((operation === 'retry' || row.new_language) && same(live, row.after)) {
+      // An earlier attempt reported a failure but the value is there, or the
+      // value came with the language when it was added.
       record.fields[row.field] = { status: 'applied', written: row.after, seen: live };
     } else if (!same(live, row.before)) {
       conflicts.push({ field: row.field, label: row.label, expected: row.before, actual: live });

@@ -54,8 +54,14 @@ export function fieldAccess(raw, locale) {
       access[key] = { can_update: false, requires_new_version: true, goes_live: goes,
         reason: `${spec.label} changes only with a new version: create the next version in App Store Connect first.` };
     } else if (!locale || !target.localizations[locale]) {
-      access[key] = { can_update: false, requires_new_version: false, goes_live: goes,
-        reason: `The listing has no ${LOCALE_NAMES[locale] ?? locale ?? 'such'} localization for ${spec.label} yet: add the language in App Store Connect first.` };
+      // A new language goes into the entry being prepared, promotional text included.
+      const prepared = list.find((e) => EDITABLE_STATES.has(e.state));
+      const language = LOCALE_NAMES[locale] ?? locale ?? 'this language';
+      access[key] = prepared
+        ? { can_update: true, requires_new_version: true, goes_live: 'after_review',
+          reason: `Adds ${language} to ${prepared.version_string ? `version ${prepared.version_string}` : 'the version being prepared'}; it goes live once App Review approves it.` }
+        : { can_update: false, requires_new_version: true, goes_live: goes,
+          reason: `${language} is a new language, which only a new version can add: create the next version in App Store Connect first.` };
     } else if (spec.now) {
       access[key] = { can_update: true, requires_new_version: false, goes_live: goes, reason: 'Goes live on the App Store as soon as it is applied.' };
     } else {
@@ -75,9 +81,13 @@ export function listingView(raw, { locale: asked, publicName } = {}) {
   const versions = raw.versions.map((entry) => entryView(entry, locale, VERSION_FIELDS));
   const has = (list) => list.some((entry) => Object.keys(entry.fields).length > 0);
   // Field keys, as every reader of the listing names fields.
-  const unavailable = [...(has(app_infos) ? [] : APP_INFO_FIELDS), ...(has(versions) ? [] : VERSION_FIELDS)].map((attr) => FIELD_KEYS[attr]);
+  const access = fieldAccess(raw, locale);
+  // A new language has no values to read; what can't be added to it is unavailable.
+  const unavailable = missing
+    ? Object.keys(access).filter((key) => !access[key].can_update)
+    : [...(has(app_infos) ? [] : APP_INFO_FIELDS), ...(has(versions) ? [] : VERSION_FIELDS)].map((attr) => FIELD_KEYS[attr]);
   const languages = localesOf(raw);
-  const view = { app: { ...raw.app }, app_infos, versions, unavailable_fields: unavailable, locales: languages, languages, field_access: fieldAccess(raw, locale) };
+  const view = { app: { ...raw.app }, app_infos, versions, unavailable_fields: unavailable, locales: languages, languages, field_access: access };
   if (locale) view.locale = locale;
   if (missing) view.locale_missing = true;
   if (publicName) view.public_fields = { name: publicName };
