@@ -146,7 +146,7 @@ test('apply writes every child with progress; a refused field leaves the batch p
   // One report per child, counting up to the number of children.
   const reports = h.progress.map((p) => [p.progress, p.total]);
   assert.deepEqual(reports, [[0, 2], [1, 2], [2, 2]]);
-  assert.match(h.progress.at(-1).message, /Pulse Fitness Tracker \(de-DE\)/);
+  assert.deepEqual(h.progress.map((p) => p.message), ['Applying Pulse Fitness Tracker (en-US)… (0 of 2 changes done)', 'Applying Pulse Fitness Tracker (de-DE)… (1 of 2 changes done)', '2 changes done']);
 
   const retried = await h.step('retry_change_batch', applied);
   assert.equal(retried.status, 'applied');

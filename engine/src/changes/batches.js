@@ -522,7 +522,11 @@ async function walk(ctx, step, id, args, stop, progress) {
   await ctx.write(({ changeBatches }) => changeBatches.update(id, record, now.toISOString()));
 
   const [verb] = VERBS[step];
-  progress(0, todo.length, `${verb} ${plural(todo.length, 'change')}…`);
+  // Each report tells how many are done and which one comes next.
+  const report = (count) => progress(count, todo.length, count < todo.length
+    ? `${verb} ${where(todo[count])}… (${count} of ${plural(todo.length, 'change')} done)`
+    : `${plural(todo.length, 'change')} done`);
+  report(0);
   const failures = [];
   let done = 0;
   for (const child of todo) {
@@ -552,7 +556,7 @@ async function walk(ctx, step, id, args, stop, progress) {
       record.last_step.errors[child.id] = settled ?? failure.message;
     }
     done += 1;
-    progress(done, todo.length, `${verb} ${where(child)}: ${done} of ${todo.length} done`);
+    report(done);
   }
   record.last_step.finished_at = ctx.now().toISOString();
   const after = ctx.now();
