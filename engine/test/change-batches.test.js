@@ -68,7 +68,7 @@ test('the batch status follows its children, and each step starts only from its 
     apply: ['pending'],
     retry: ['partial', 'failed', 'cancelled'],
     undo: ['applied', 'partial', 'cancelled'],
-    discard: ['pending', 'conflict', 'failed', 'expired'],
+    discard: ['pending', 'conflict', 'failed', 'cancelled', 'expired'],
   };
   assert.deepEqual(Object.keys(STEPS), Object.keys(allowed));
   for (const [step, from] of Object.entries(allowed)) {

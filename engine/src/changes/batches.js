@@ -28,7 +28,7 @@ const same = (a, b) => (a ?? '') === (b ?? '');
 export const BATCH_STATUSES = ['pending', 'applying', 'applied', 'partial', 'failed', 'conflict', 'cancelled', 'reverting', 'reverted', 'discarded', 'expired'];
 
 // The status of a batch from its children's statuses. `stopped`: the last step
-// was cancelled, so children it never reached are still pending.
+// was cancelled before it was through.
 export function batchStatus(childStatuses, { discarded = false, stopped = false } = {}) {
   if (discarded) return 'discarded';
   if (childStatuses.includes('applying')) return 'applying';
@@ -54,7 +54,7 @@ export const STEPS = {
   apply: { from: ['pending'], acts: ['pending'] },
   retry: { from: ['partial', 'failed', 'cancelled'], acts: ['pending', 'failed', 'partial'] },
   undo: { from: ['applied', 'partial', 'cancelled'], acts: ['applied', 'partial'] },
-  discard: { from: ['pending', 'conflict', 'failed', 'expired'], acts: ['pending', 'conflict'] },
+  discard: { from: ['pending', 'conflict', 'failed', 'cancelled', 'expired'], acts: ['pending', 'conflict'] },
 };
 
 const REFUSALS = {
@@ -256,6 +256,9 @@ const KINDS = { info: 'appInfoLocalizations', version: 'appStoreVersionLocalizat
 async function addLanguages(ctx, child, stop, added) {
   const adding = child.record.rows.filter((row) => row.new_language);
   if (adding.length === 0) return null;
+  // Checked again here as for every write: keywords in UTF-8 bytes, the rest in characters.
+  const tooLong = adding.map((row) => overLimit(row.field, row.after)).filter(Boolean);
+  if (tooLong.length > 0) throw ToolError.validation(`${tooLong.join(' ')} Nothing was written.`, 'Shorten the value, then propose again.');
   const { locale } = child.record;
   const raw = await readListing(ctx.config, child.app_id, { signal: stop });
   const problems = [];
