@@ -1,5 +1,6 @@
 // Starter suggestions: each kind of data's candidates, then the ranking that picks the cards.
 #include "Chat/ChatSuggestions.h"
+#include "AppState/StateTestSupport.h"
 
 #include <QTimeZone>
 
@@ -240,4 +241,23 @@ TEST(ChatSuggestions, RankingTakesTheBestTwoOfATopicWithoutRepeats)
     EXPECT_EQ(fixed[2].text, "What do users complain about most in Fit's recent reviews?");
     EXPECT_EQ(fixed[3].text, fallback("Other")[3].text);
     EXPECT_EQ(fixed[3].bot, Bot(Bot::Scout));
+}
+
+// With the real engine: nothing tracked, no reviews or listing it can read, no sync yet.
+class StarterReads : public Orvane::Testing::StateTest {};
+
+TEST_F(StarterReads, ReadsThatGiveNothingLeaveTheCardsThatNeedNoData)
+{
+    storeApps({500000001});
+    std::unique_ptr<AppState> root = makeRoot(true);
+    AppState *app = root->appContext();
+    ASSERT_NE(app, nullptr);
+    const std::vector<ChatSuggestion> got =
+        Orvane::Testing::await(build(*app, *app->selectedApp(), 4));
+    QStringList titles;
+    for (const ChatSuggestion &s : got)
+        titles << s.title;
+    EXPECT_TRUE(titles.contains("Pick keywords to track")) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains("Find your competitors")) << titles.join(", ").toStdString();
+    EXPECT_EQ(got.size(), 4u);
 }
