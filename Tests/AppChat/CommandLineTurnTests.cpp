@@ -51,7 +51,8 @@ protected:
     {
         chat->send(text, *app);
         ASSERT_TRUE(chat->busy()) << chat->error().value_or("no error").toStdString();
-        ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+        // Each fake is a Node.js process (the agent's test starts two more): generous under load.
+        ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }, 120000));
     }
 
     JSONValue::Array messages() { return chat->current() ? chat->current()->messages : JSONValue::Array(); }
