@@ -16,8 +16,9 @@ import * as opportunities from './opportunities.js';
 import * as release from './release.js';
 import * as chat from './chat.js';
 import * as analytics from './analytics.js';
+import * as localization from './localization.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, batches, release, research, opportunities, analytics, workflows, chat];
+export const FAMILIES = [storeData, reviews, tracking, listing, localization, listingHistory, keywords, competitors, rivals, changes, batches, release, research, opportunities, analytics, workflows, chat];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();
