@@ -180,10 +180,18 @@ test('stage_localizations makes proposals from drafts; discarding one puts its d
   const locked = await engine.call('update_localization_draft', { app_id: OWN, locale: 'fr-FR', fields: { name: 'x' } });
   assert.equal(locked.value.error.code, 'STATE_CONFLICT');
 
-  const discarded = await engine.call('discard_change', { id: french.change.id, expected_revision: french.change.revision });
+  const discarded = await engine.call('discard_change', { id: german.change.id, expected_revision: german.change.revision });
   assert.equal(discarded.isError, false, JSON.stringify(discarded.value));
   const back = (await engine.call('get_localization_drafts', { app_id: OWN })).value.drafts;
-  assert.deepEqual(back.map((d) => [d.locale, d.status, d.change_id ?? null]), [['fr-FR', 'draft', null], ['de-DE', 'staged', german.change.id]]);
+  assert.deepEqual(back.map((d) => [d.locale, d.status, d.change_id ?? null]), [['fr-FR', 'staged', french.change.id], ['de-DE', 'draft', null]]);
+
+  // Applied on its own, the French proposal adds the language to the version being prepared.
+  const applied = await engine.call('apply_change', { id: french.change.id, expected_revision: french.change.revision });
+  assert.equal(applied.isError, false, JSON.stringify(applied.value));
+  assert.equal(applied.value.change.status, 'applied', JSON.stringify(applied.value.change));
+  const listing = (await engine.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
+  assert.equal(listing.versions[0].fields.description.value, FRENCH.fields.description);
+  assert.equal(listing.app_infos[0].fields.subtitle.value, FRENCH.fields.subtitle);
 });
 
 test('stage_localizations without App Store Connect says it is not connected', async (t) => {
