@@ -179,6 +179,8 @@ test('stage_localizations makes proposals from drafts; discarding one puts its d
   assert.equal(again.change.id, french.change.id, 'staging again gives the same proposal');
   const locked = await engine.call('update_localization_draft', { app_id: OWN, locale: 'fr-FR', fields: { name: 'x' } });
   assert.equal(locked.value.error.code, 'STATE_CONFLICT');
+  const redraft = (await engine.call('localize_metadata', { app_id: OWN, locales: ['fr-FR'] })).value.outcomes[0];
+  assert.deepEqual([redraft.status, /Discard that change/.test(redraft.error)], ['error', true], 'a staged translation is not drafted over');
 
   const discarded = await engine.call('discard_change', { id: german.change.id, expected_revision: german.change.revision });
   assert.equal(discarded.isError, false, JSON.stringify(discarded.value));

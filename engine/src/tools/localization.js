@@ -232,7 +232,11 @@ async function draftLocale(ctx, appId, locale, country, storefronts, signal) {
   if (source.locale === locale) {
     return { locale, status: 'error', error: `${localeName(locale)} is the listing's own language, so there is nothing to translate into it.` };
   }
-  const glossary = await ctx.read(({ localizations }) => localizations.glossary(appId), { signal });
+  const { glossary, existing } = await ctx.read(({ localizations }) => ({ glossary: localizations.glossary(appId), existing: localizations.get(appId, locale) }), { signal });
+  if (existing?.status === 'staged') {
+    // Its proposal waits for the user; a new draft would leave it behind unseen.
+    return { locale, status: 'error', error: `${localeName(locale)} is staged as a change. Discard that change to translate it again.` };
+  }
   const seen = {};
   let answer;
   try {
