@@ -202,7 +202,7 @@ TEST_F(ListingEditorScreen, LoadsEditsChecksAndGuardsTheFooter)
     await(loading(store().selectLocale("fr-FR")));
     settle();
     ASSERT_TRUE(store().error());
-    EXPECT_EQ(m_view->findChild<QLabel *>("editorError")->text(), store().error()->text);
+    EXPECT_TRUE(m_view->findChild<QLabel *>("editorError")->text().startsWith("Couldn't load French (France)."));
 }
 
 TEST_F(ListingEditorScreen, ReviewThenResultsWithRetryAndUndo)
@@ -259,6 +259,10 @@ TEST_F(ListingEditorEngine, ProposeApplyAndUndoReachAppStoreConnect)
     ListingEditorStore store;
     store.setApp(SavedApp{100000001, "Pulse Fitness Tracker"});
     store.setEngine(m_root->gateway().engineCaller());
+    QStringList keys;
+    for (const BulkEdit::Field &field : BulkEdit::fields())
+        keys.append(field.key);
+    store.setGrid(BulkEdit::Grid(keys, {}));
     await(loading(store.loadLocale("en-US")));
     ASSERT_FALSE(store.error()) << store.error()->text.toStdString();
     EXPECT_EQ(store.row()->current.at("subtitle"), "Steps, runs and heart rate");

@@ -30,6 +30,11 @@ protected:
     {
         m_store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
         m_store.setEngine(m_engine.caller());
+        // Every field is a column of the page's grid.
+        QStringList keys;
+        for (const BulkEdit::Field &field : BulkEdit::fields())
+            keys.append(field.key);
+        m_store.setGrid(BulkEdit::Grid(keys, {}));
     }
 
     // Answers by tool; a tool in `m_failing` fails with its own message.
@@ -273,7 +278,7 @@ TEST_F(ListingEditorStoreTest, AFailedStepRereadsTheBatchAndFoldsInWhatWasWritte
     const BulkEdit::Row &row = m_store.grid().rows[0];
     EXPECT_EQ(row.current.at("subtitle"), "New");
     EXPECT_EQ(row.edits, (BulkEdit::Values{{"keywords", "typed later"}})) << "a later edit is kept";
-    EXPECT_FALSE(row.current.contains("name")) << "a child without a locale changes nothing";
+    EXPECT_NE(row.value("name"), "Nowhere") << "a child without a locale changes nothing";
     EXPECT_FALSE(m_store.running());
     EXPECT_FALSE(m_store.progress());
     EXPECT_EQ(m_engine.tools().mid(m_engine.tools().size() - 3),

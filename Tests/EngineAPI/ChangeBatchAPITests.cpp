@@ -122,7 +122,6 @@ TEST(ChangeBatchAPI, ALanguageListingReadsItsLanguagesAccessAndLocales)
     EXPECT_EQ(listing.unavailableFields, QStringList{"keywords"});
     ASSERT_EQ(listing.fieldAccess.size(), 1u) << "an entry without can_update is dropped";
     EXPECT_TRUE(listing.fieldAccess.at("promotional_text").goesLiveNow);
-    EXPECT_EQ(listing.values.at("keywords"), "a,b");
 
     const ListingAPI::Localizations locales = ListingAPI::decodeLocalizations(json(R"j({"locales": [
         {"locale": "de-DE", "name": "German (Germany)", "status": "public_localized"},

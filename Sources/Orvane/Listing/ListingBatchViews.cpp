@@ -252,13 +252,17 @@ BatchResultsPanel::BatchResultsPanel(ListingEditorStore &store, QWidget *parent)
     row->setSpacing(metrics().spacing.s);
     QPointer<BatchResultsPanel> self(this);
     m_retry = new AsyncButton(QStringLiteral("Retry Failed"), [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->m_store.retry();
+        if (!self)
+            co_return;
+        QCoro::Task<> step = self->m_store.retry();
+        co_await step;
     }, HButton::Kind::Secondary, buttons);
     m_retry->setSymbol(Icon::ArrowClockwise);
     m_undo = new AsyncButton(QStringLiteral("Undo changes"), [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->m_store.undo();
+        if (!self)
+            co_return;
+        QCoro::Task<> step = self->m_store.undo();
+        co_await step;
     }, HButton::Kind::Secondary, buttons);
     m_undo->setSymbol(Icon::ArrowUturnBackwardCircle);
     m_export = new HButton(QStringLiteral("Export CSV"), HButton::Kind::Secondary, buttons);
@@ -388,8 +392,10 @@ BatchReviewSheet::BatchReviewSheet(ListingEditorStore &store, QWidget *parent) :
     actions->setSpacing(metrics().spacing.m);
     QPointer<BatchReviewSheet> self(this);
     m_discard = new AsyncButton(QStringLiteral("Discard review"), [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->m_store.discard();
+        if (!self)
+            co_return;
+        QCoro::Task<> step = self->m_store.discard();
+        co_await step;
     }, HButton::Kind::Secondary, this);
     m_discard->setLabelColor(Theme::danger);
     actions->addWidget(m_discard);

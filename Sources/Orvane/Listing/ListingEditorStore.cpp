@@ -1,5 +1,6 @@
 #include "Listing/ListingEditorStore.h"
 
+#include "Engine/EngineError.h"
 #include "EngineAPI/ChangeBatchAPI.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/ListingAPI.h"
@@ -44,6 +45,19 @@ bool changesListing(const QString &status)
 {
     return status == QStringLiteral("applied") || status == QStringLiteral("partial") ||
            status == QStringLiteral("reverted");
+}
+
+// One reason inside a sentence of ours: a tool's own message, else the failure's description.
+QString reasonOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineError &error) {
+        if (const std::optional<QString> message = error.toolMessage(); message && !message->isEmpty())
+            return *message;
+    } catch (...) {
+    }
+    return UserFacingError::describe(failure);
 }
 
 struct Kept {
@@ -349,7 +363,7 @@ ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString store
             ListingAPI::MyListingRequest request{appID, locale};
             QCoro::Task<ListingAPI::MyListing> reading =
                 ListingAPI::getMyListing(engine, request, token);
-            ListingAPI::MyListing listing = co_await std::move(reading);
+            ListingAPI::MyListing listing = co_await reading;
             load.values = std::move(listing.values);
             load.unavailable = std::move(listing.unavailableFields);
             load.languages = std::move(listing.languages);
@@ -357,7 +371,7 @@ ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString store
         } catch (...) {
             if (token.isCancelled())
                 throw;
-            primary = UserFacingError::describe(std::current_exception());
+            primary = reasonOf(std::current_exception());
         }
         if (!load.values) {
             QString fallback;
@@ -365,7 +379,7 @@ ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString store
                 ListingAPI::LocalizationsRequest request{appID, storefront, {locale}};
                 QCoro::Task<ListingAPI::Localizations> asking =
                     ListingAPI::listLocalizations(engine, request, token);
-                const ListingAPI::Localizations answer = co_await std::move(asking);
+                const ListingAPI::Localizations answer = co_await asking;
                 BulkEdit::Values values = ListingComparison::publicValues(answer.answer, locale);
                 if (values.empty()) {
                     fallback = noPublicText;
@@ -379,7 +393,7 @@ ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString store
             } catch (...) {
                 if (token.isCancelled())
                     throw;
-                fallback = UserFacingError::describe(std::current_exception());
+                fallback = reasonOf(std::current_exception());
             }
             if (!load.values) {
                 const auto name = names.find(locale);
@@ -442,7 +456,7 @@ QCoro::Task<bool> ListingEditorStore::discoverLanguages()
     ListingAPI::LocalizationsRequest request{m_app->id, m_storefront, m_locales};
     try {
         QCoro::Task<ListingAPI::Localizations> asking = ListingAPI::listLocalizations(*m_engine, request);
-        const ListingAPI::Localizations answer = co_await std::move(asking);
+        const ListingAPI::Localizations answer = co_await asking;
         if (!self)
             co_return true;
         for (const ListingAPI::Localization &element : answer.locales) {
@@ -480,7 +494,7 @@ QCoro::Task<> ListingEditorStore::checkHealth()
     ListingAPI::LintDraftRequest request{kept.locale, fields, kept.appID};
     try {
         QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(*m_engine, request);
-        ListingLint lint = co_await std::move(checking);
+        ListingLint lint = co_await checking;
         if (!self)
             co_return;
         const BulkEdit::Row *now = row();
@@ -618,7 +632,7 @@ QCoro::Task<> ListingEditorStore::propose(QString summary)
                                            summary.isEmpty() ? std::nullopt : std::optional(summary)};
     try {
         QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(*m_engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await std::move(proposing);
+        std::optional<BulkEdit::Batch> batch = co_await proposing;
         if (!self)
             co_return;
         m_reviewing = batch.has_value();
@@ -639,11 +653,11 @@ QCoro::Task<> ListingEditorStore::apply()
     if (m_reason.trimmed() != m_batch->summary.value_or(QString())) {
         // The reason is part of what the user approves: the new batch goes back to the review.
         QCoro::Task<bool> replanning = replan(m_reason);
-        co_await std::move(replanning);
+        co_await replanning;
         co_return;
     }
     QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Apply));
-    co_await std::move(running);
+    co_await running;
 }
 
 QCoro::Task<bool> ListingEditorStore::replan(QString summary)
@@ -658,7 +672,7 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
     try {
         ChangeBatchAPI::DiscardRequest discarding{m_batch->id};
         QCoro::Task<std::optional<BulkEdit::Batch>> dropping = ChangeBatchAPI::discard(engine, discarding);
-        co_await std::move(dropping);
+        co_await dropping;
     } catch (...) {
         if (!self)
             co_return false;
@@ -676,7 +690,7 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
     bool proposed = false;
     try {
         QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await std::move(proposing);
+        std::optional<BulkEdit::Batch> batch = co_await proposing;
         if (!self)
             co_return false;
         proposed = batch.has_value();
@@ -698,13 +712,13 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
 QCoro::Task<> ListingEditorStore::retry()
 {
     QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Retry));
-    co_await std::move(running);
+    co_await running;
 }
 
 QCoro::Task<> ListingEditorStore::undo()
 {
     QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Undo));
-    co_await std::move(running);
+    co_await running;
 }
 
 QCoro::Task<> ListingEditorStore::run(int stepValue)
@@ -746,7 +760,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
     try {
         QCoro::Task<std::optional<BulkEdit::Batch>> stepping =
             ChangeBatchAPI::runStep(engine, request, onProgress);
-        std::optional<BulkEdit::Batch> batch = co_await std::move(stepping);
+        std::optional<BulkEdit::Batch> batch = co_await stepping;
         if (!self)
             co_return;
         setBatch(std::move(batch));
@@ -762,7 +776,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
             ChangeBatchAPI::GetRequest reading{batchID};
             QCoro::Task<std::optional<BulkEdit::Batch>> rereading =
                 ChangeBatchAPI::getChangeBatch(engine, reading);
-            std::optional<BulkEdit::Batch> batch = co_await std::move(rereading);
+            std::optional<BulkEdit::Batch> batch = co_await rereading;
             if (!self)
                 co_return;
             setBatch(std::move(batch));
@@ -774,7 +788,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
     }
     reconcileResults();
     QCoro::Task<> listing = loadRecent();
-    co_await std::move(listing);
+    co_await listing;
     if (!self)
         co_return;
     m_running.reset();
@@ -793,7 +807,7 @@ QCoro::Task<> ListingEditorStore::discard()
     ChangeBatchAPI::DiscardRequest request{m_batch->id};
     try {
         QCoro::Task<std::optional<BulkEdit::Batch>> discarding = ChangeBatchAPI::discard(*m_engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await std::move(discarding);
+        std::optional<BulkEdit::Batch> batch = co_await discarding;
         if (!self)
             co_return;
         m_reviewing = false;
@@ -814,7 +828,7 @@ QCoro::Task<> cancelQuietly(EngineCaller engine, QString stepID)
 {
     try {
         QCoro::Task<> cancelling = ChangeBatchAPI::cancelStep(std::move(engine), std::move(stepID));
-        co_await std::move(cancelling);
+        co_await cancelling;
     } catch (...) {
         // The step's own answer tells how it ended.
     }
@@ -837,7 +851,7 @@ QCoro::Task<> ListingEditorStore::loadRecent()
     try {
         QCoro::Task<std::vector<BulkEdit::Batch>> listing =
             ChangeBatchAPI::listChangeBatches(*m_engine, ChangeBatchAPI::ListRequest{});
-        std::vector<BulkEdit::Batch> recent = co_await std::move(listing);
+        std::vector<BulkEdit::Batch> recent = co_await listing;
         if (!self)
             co_return;
         m_recent = std::move(recent);
@@ -855,7 +869,7 @@ QCoro::Task<> ListingEditorStore::open(QString id)
     try {
         ChangeBatchAPI::GetRequest request{id};
         QCoro::Task<std::optional<BulkEdit::Batch>> reading = ChangeBatchAPI::getChangeBatch(*m_engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await std::move(reading);
+        std::optional<BulkEdit::Batch> batch = co_await reading;
         if (!self)
             co_return;
         m_reviewing = batch && batch->status == QStringLiteral("pending");

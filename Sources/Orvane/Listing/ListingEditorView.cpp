@@ -1,5 +1,6 @@
 #include "Listing/ListingEditorView.h"
 
+#include "Errors/UserFacingError.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -436,8 +437,10 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
         Completion<> loaded = m_store.selectLocale(code);
         Async::detach([](QPointer<ListingEditorView> self, Completion<> loaded) -> QCoro::Task<> {
             co_await loaded;
-            if (self)
-                co_await self->m_store.checkHealth();
+            if (!self)
+                co_return;
+            QCoro::Task<> step = self->m_store.checkHealth();
+            co_await step;
         }(self, loaded));
         buildCards();
         render();
@@ -538,8 +541,10 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
         Async::detach([](QPointer<ListingEditorView> self) -> QCoro::Task<> {
             Completion<> loaded = self->m_store.refresh();
             co_await loaded;
-            if (self)
-                co_await self->m_store.checkHealth();
+            if (!self)
+                co_return;
+            QCoro::Task<> step = self->m_store.checkHealth();
+            co_await step;
         }(self));
     });
     summaryRow->addWidget(m_checkAgain);
@@ -596,8 +601,10 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     footerRow->addLayout(footerTexts, 1);
     QPointer<ListingEditorView> self(this);
     m_send = new AsyncButton(QStringLiteral("Review & send to Apple"), [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->m_store.propose(self->m_store.reason());
+        if (!self)
+            co_return;
+        QCoro::Task<> step = self->m_store.propose(self->m_store.reason());
+        co_await step;
     }, HButton::Kind::Primary, m_footer);
     m_send->setObjectName(QStringLiteral("sendButton"));
     m_send->setToolTip(QStringLiteral("Nothing changes on the App Store until you approve it in the review step."));
@@ -610,8 +617,9 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
         if (m_state)
             m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);
     });
+    // A change of the account's listing (a batch step, a new connection) loads it again.
     connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Connections && isVisible())
+        if (what & AppState::Change::Connections && isVisible() && m_started && loadKey() != m_loadedRevision)
             Async::detach(start());
     });
     buildCards();
@@ -639,9 +647,7 @@ QCoro::Task<> ListingEditorView::start()
         co_return;
     QPointer<ListingEditorView> self(this);
     AppState &state = *m_state;
-    const std::optional<bool> connected = state.connections().ascConnected();
-    const QString key = QString::number(state.connections().ascRevision()) + u'|' +
-                        (connected.value_or(false) ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString key = loadKey();
     const std::optional<BulkEdit::Batch> &batch = m_store.batch();
     const bool written = batch && (batch->status == QStringLiteral("applied") ||
                                    batch->status == QStringLiteral("partial") ||
@@ -671,7 +677,7 @@ QCoro::Task<> ListingEditorView::start()
     if (!self)
         co_return;
     QCoro::Task<bool> discovering = m_store.discoverLanguages();
-    const bool discovered = co_await std::move(discovering);
+    const bool discovered = co_await discovering;
     if (!self)
         co_return;
     if (!discovered)
@@ -679,11 +685,20 @@ QCoro::Task<> ListingEditorView::start()
                                                        "languages or refresh to retry."),
                                         {}, ToastKind::Warning);
     QCoro::Task<> recent = m_store.loadRecent();
-    co_await std::move(recent);
+    co_await recent;
     if (!self)
         co_return;
     QCoro::Task<> checking = m_store.checkHealth();
-    co_await std::move(checking);
+    co_await checking;
+}
+
+QString ListingEditorView::loadKey() const
+{
+    if (!m_state)
+        return {};
+    const std::optional<bool> connected = m_state->connections().ascConnected();
+    return QString::number(m_state->connections().ascRevision()) + u'|' +
+           (connected.value_or(false) ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void ListingEditorView::buildCards()
@@ -783,7 +798,10 @@ void ListingEditorView::render()
     const std::optional<ScreenError> error = m_store.error();
     m_errorBox->setVisible(error.has_value());
     if (error) {
-        m_errorText->setText(error->text);
+        // An engine failure comes as its error record, worded by its code; the editor's own
+        // sentences stand as they are.
+        m_errorText->setText(error->text.startsWith(u'{') ? UserFacingError::fromRaw(error->text).message()
+                                                          : error->text);
         m_banner.post(error->text, error->occurrence);
         m_aiSettings->setVisible(error->text.contains(QStringLiteral("AI"), Qt::CaseInsensitive) ||
                                  error->text.contains(QStringLiteral("key"), Qt::CaseInsensitive) ||

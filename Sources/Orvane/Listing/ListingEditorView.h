@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/ErrorToastCenter.h"
+#include "Listing/ListingBatchViews.h"
 #include "Rules/BulkEdit.h"
 
 #include <QPointer>
@@ -16,13 +17,10 @@ namespace Orvane {
 
 class AppState;
 class AsyncButton;
-class BatchResultsPanel;
-class BatchReviewSheet;
 class HButton;
 class HDropdown;
 class ListingEditorStore;
 class Panel;
-class StatusCapsule;
 class ThemedLabel;
 
 // A thin bar of a text's length against its limit: green up to the limit, red past it.
@@ -118,6 +116,8 @@ protected:
 private:
     void buildCards();
     void syncSheet();
+    // "<App Store Connect revision>|<connected>": what the loaded listing was read under.
+    QString loadKey() const;
 
     QPointer<AppState> m_state;
     ListingEditorStore &m_store;

@@ -16,7 +16,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> batchCall(EngineCaller engine, QStri
 {
     QCoro::Task<JSONValue> asking =
         EngineAnswer::ask(std::move(engine), tool, std::move(arguments), std::move(cancellation));
-    const JSONValue answer = co_await std::move(asking);
+    const JSONValue answer = co_await asking;
     co_return decodeBatch(answer);
 }
 
@@ -30,7 +30,7 @@ QCoro::Task<std::vector<BulkEdit::Batch>> listChangeBatches(EngineCaller engine,
     QCoro::Task<JSONValue> asking =
         EngineAnswer::ask(std::move(engine), QStringLiteral("list_change_batches"),
                           arguments(request), std::move(cancellation));
-    const JSONValue answer = co_await std::move(asking);
+    const JSONValue answer = co_await asking;
     co_return decodeBatches(answer);
 }
 
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> getChangeBatch(EngineCaller engine, 
     QCoro::Task<std::optional<BulkEdit::Batch>> asking =
         batchCall(std::move(engine), QStringLiteral("get_change_batch"), arguments(request),
                   std::move(cancellation));
-    co_return co_await std::move(asking);
+    co_return co_await asking;
 }
 
 JSONValue::Object arguments(const GetRequest &request)
@@ -79,7 +79,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> propose(EngineCaller engine, Propose
     QCoro::Task<std::optional<BulkEdit::Batch>> asking =
         batchCall(std::move(engine), QStringLiteral("propose_bulk_listing_change"),
                   arguments(request), std::move(cancellation));
-    co_return co_await std::move(asking);
+    co_return co_await asking;
 }
 
 JSONValue::Object arguments(const ProposeRequest &request)
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> discard(EngineCaller engine, Discard
     QCoro::Task<std::optional<BulkEdit::Batch>> asking =
         batchCall(std::move(engine), QStringLiteral("discard_change_batch"), arguments(request),
                   std::move(cancellation));
-    co_return co_await std::move(asking);
+    co_return co_await asking;
 }
 
 JSONValue::Object arguments(const DiscardRequest &request)
@@ -144,7 +144,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> runStep(EngineCaller engine, StepReq
     EngineCall call{toolName(request.step), arguments(request), std::move(cancellation),
                     std::nullopt, std::move(progress)};
     QCoro::Task<JSONValue> sending = engine(std::move(call));
-    const JSONValue answer = co_await std::move(sending);
+    const JSONValue answer = co_await sending;
     EngineAnswer::object(answer, toolName(request.step));
     co_return decodeBatch(answer);
 }
@@ -166,7 +166,7 @@ QCoro::Task<> cancelStep(EngineCaller engine, QString stepID)
     JSONValue::Object arguments{{QStringLiteral("batch_id"), JSONValue(stepID)}};
     QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("cancel_batch"),
                                                        std::move(arguments));
-    co_await std::move(sending);
+    co_await sending;
 }
 
 } // namespace Orvane::ChangeBatchAPI
