@@ -64,6 +64,7 @@ protected:
     void SetUp() override
     {
         installLightLook();
+        ErrorToastCenter::shared().dismiss();
         m_root = makeRoot(false);
         m_engine.answer([this](const QString &tool, const JSONValue::Object &) {
             if (m_failing.contains(tool))

@@ -10,6 +10,7 @@
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Listing/ListingEditorStore.h"
+#include "Listing/ListingViews.h"
 #include "Rules/BulkEdit.h"
 
 #include <QBoxLayout>
@@ -384,9 +385,7 @@ BatchReviewSheet::BatchReviewSheet(ListingEditorStore &store, QWidget *parent) :
     connect(m_reason, &QLineEdit::textEdited, this, [this](const QString &text) { m_store.setReason(text); });
     column->addWidget(m_reason);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    column->addWidget(line);
+    column->addWidget(ListingViews::divider(this));
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(metrics().spacing.m);

@@ -12,6 +12,7 @@
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
+#include "Listing/ListingViews.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
 
@@ -270,7 +271,17 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     });
     right->addWidget(m_restore, 0, Qt::AlignLeft);
     row->addLayout(right, 1);
-    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    const auto styleEditor = [this] {
+        const Theme &theme = Theme::shared();
+        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                               "border-radius: 9px; padding: 2px 4px; }")
+                                    .arg(theme.color(Theme::surfaceSecondary).name(),
+                                         theme.color(Theme::foreground).name(),
+                                         theme.color(Theme::controlBorder).name()));
+        update();
+    };
+    styleEditor();
+    connect(&Theme::shared(), &Theme::changed, this, styleEditor);
     render();
 }
 
@@ -584,9 +595,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     auto *footerOuter = new QVBoxLayout(m_footer);
     footerOuter->setContentsMargins(0, 0, 0, 0);
     footerOuter->setSpacing(0);
-    auto *line = new QFrame(m_footer);
-    line->setFrameShape(QFrame::HLine);
-    footerOuter->addWidget(line);
+    footerOuter->addWidget(ListingViews::divider(m_footer));
     auto *footerRow = new QHBoxLayout;
     footerRow->setContentsMargins(metrics().spacing.xxxl, metrics().spacing.l, metrics().spacing.xxxl,
                                   metrics().spacing.l);
@@ -802,7 +811,15 @@ void ListingEditorView::render()
         // sentences stand as they are.
         m_errorText->setText(error->text.startsWith(u'{') ? UserFacingError::fromRaw(error->text).message()
                                                           : error->text);
-        m_banner.post(error->text, error->occurrence);
+        if (error->text.startsWith(u'{')) {
+            m_banner.post(error->text, error->occurrence);
+        } else if (error->occurrence != m_toastedOccurrence) {
+            // Our own sentence is shown as written, not reworded as an unknown failure.
+            ErrorToastCenter::shared().show(error->text, {}, ToastKind::Error,
+                                            UserFacingError{QStringLiteral("Couldn't complete this action"),
+                                                            error->text, {}, std::nullopt});
+        }
+        m_toastedOccurrence = error->occurrence;
         m_aiSettings->setVisible(error->text.contains(QStringLiteral("AI"), Qt::CaseInsensitive) ||
                                  error->text.contains(QStringLiteral("key"), Qt::CaseInsensitive) ||
                                  error->text.contains(QStringLiteral("Settings"), Qt::CaseInsensitive));

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 
 class QLabel;
@@ -152,6 +153,7 @@ private:
     AsyncButton *m_send;
     QPointer<BatchReviewSheet> m_sheet;
     QString m_loadedRevision;
+    std::uint64_t m_toastedOccurrence = 0;
     bool m_started = false;
 };
 
