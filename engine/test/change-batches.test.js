@@ -48,6 +48,9 @@ test('the batch status follows its children, and each step starts only from its 
     [['partial'], {}, 'partial'],
     [['applied', 'conflict'], {}, 'partial'],
     [['applied', 'pending'], { stopped: true }, 'cancelled'],
+    [['partial', 'failed'], { stopped: true }, 'cancelled'],
+    [['applied', 'applied'], { stopped: true }, 'applied'],
+    [['reverted', 'applied'], { stopped: true }, 'partial'],
     [['pending', 'pending'], { stopped: true }, 'pending'],
     [['applied', 'pending'], {}, 'partial'],
     [['failed', 'conflict'], {}, 'failed'],
@@ -65,7 +68,7 @@ test('the batch status follows its children, and each step starts only from its 
     apply: ['pending'],
     retry: ['partial', 'failed', 'cancelled'],
     undo: ['applied', 'partial', 'cancelled'],
-    discard: ['pending', 'conflict', 'failed', 'expired'],
+    discard: ['pending', 'conflict', 'failed', 'cancelled', 'expired'],
   };
   assert.deepEqual(Object.keys(STEPS), Object.keys(allowed));
   for (const [step, from] of Object.entries(allowed)) {
@@ -146,7 +149,7 @@ test('apply writes every child with progress; a refused field leaves the batch p
   // One report per child, counting up to the number of children.
   const reports = h.progress.map((p) => [p.progress, p.total]);
   assert.deepEqual(reports, [[0, 2], [1, 2], [2, 2]]);
-  assert.match(h.progress.at(-1).message, /Pulse Fitness Tracker \(de-DE\)/);
+  assert.deepEqual(h.progress.map((p) => p.message), ['Applying Pulse Fitness Tracker (en-US)… (0 of 2 changes done)', 'Applying Pulse Fitness Tracker (de-DE)… (1 of 2 changes done)', '2 changes done']);
 
   const retried = await h.step('retry_change_batch', applied);
   assert.equal(retried.status, 'applied');
@@ -207,8 +210,10 @@ test('cancel_batch stops a step before its next write; the batch tells what was 
   assert.equal(stopped.status, 'cancelled');
   assert.equal(stopped.last_step.cancelled, true);
   // The hung subtitle landed; the keywords after it were never sent; German was not reached.
-  assert.deepEqual(h.fieldsOf(stopped), { 'en-US': { subtitle: 'applied', keywords: 'failed' }, 'de-DE': { subtitle: 'pending', promotional_text: 'pending' } });
-  assert.deepEqual(stopped.changes.map((c) => c.status), ['partial', 'pending']);
+  assert.deepEqual(h.fieldsOf(stopped), { 'en-US': { subtitle: 'applied', keywords: 'failed' }, 'de-DE': { subtitle: 'failed', promotional_text: 'failed' } });
+  assert.deepEqual(stopped.changes.map((c) => c.status), ['partial', 'failed']);
+  assert.equal(stopped.changes[1].result.error, 'Not written: the step was stopped before it reached this change.');
+  assert.equal(h.asc.writes.filter((w) => w.locale === 'de-DE').length, 0);
   assert.equal(h.live('keywords'), 'fitness,tracker,steps');
   assert.deepEqual(await h.ok('get_change_batch', { change_batch_id: batch.id }), stopped, 'read back the same');
 
@@ -232,7 +237,7 @@ test('a step the caller gave up on still settles each child from what App Store 
 
   const read = await h.ok('get_change_batch', { change_batch_id: batch.id });
   assert.equal(read.status, 'cancelled');
-  assert.deepEqual(h.fieldsOf(read), { 'en-US': { subtitle: 'applied', keywords: 'failed' }, 'de-DE': { subtitle: 'pending', promotional_text: 'pending' } });
+  assert.deepEqual(h.fieldsOf(read), { 'en-US': { subtitle: 'applied', keywords: 'failed' }, 'de-DE': { subtitle: 'failed', promotional_text: 'failed' } });
   assert.match(read.changes[0].result.fields.keywords.error, /stopped before this field/);
 });
 
@@ -296,7 +301,7 @@ test('over the engine\'s pipes: progress per child, and a step the app timed out
   assert.equal(read.status, 'cancelled');
   assert.deepEqual(read.changes.map((c) => [c.status, c.result?.fields]), [
     ['partial', { description: { status: 'applied' }, whats_new: { status: 'failed', error: 'Not written: the apply stopped before this field.' } }],
-    ['pending', undefined],
+    ['failed', { description: { status: 'failed', error: 'Not written: the step was stopped before it reached this change.' } }],
   ]);
   assert.equal(asc.listing(OWN).versions[0].localizations['en-US'].whatsNew, 'Bug fixes.', 'nothing was written after the time-out');
   void running;

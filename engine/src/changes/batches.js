@@ -28,7 +28,7 @@ const same = (a, b) => (a ?? '') === (b ?? '');
 export const BATCH_STATUSES = ['pending', 'applying', 'applied', 'partial', 'failed', 'conflict', 'cancelled', 'reverting', 'reverted', 'discarded', 'expired'];
 
 // The status of a batch from its children's statuses. `stopped`: the last step
-// was cancelled, so children it never reached are still pending.
+// was cancelled before it was through.
 export function batchStatus(childStatuses, { discarded = false, stopped = false } = {}) {
   if (discarded) return 'discarded';
   if (childStatuses.includes('applying')) return 'applying';
@@ -39,7 +39,8 @@ export function batchStatus(childStatuses, { discarded = false, stopped = false 
     return childStatuses.every((s) => s === 'discarded') ? 'discarded' : 'expired';
   }
   if (open.every((s) => s === 'pending')) return 'pending';
-  if (stopped && open.includes('pending')) return 'cancelled';
+  // A stopped step that left something unwritten; retry writes the rest.
+  if (stopped && open.some((s) => s === 'pending' || s === 'failed' || s === 'partial')) return 'cancelled';
   const written = open.some((s) => s === 'applied' || s === 'partial');
   if (written) return open.every((s) => s === 'applied') ? 'applied' : 'partial';
   // Nothing is in App Store Connect any more: what was written was put back.
@@ -53,7 +54,7 @@ export const STEPS = {
   apply: { from: ['pending'], acts: ['pending'] },
   retry: { from: ['partial', 'failed', 'cancelled'], acts: ['pending', 'failed', 'partial'] },
   undo: { from: ['applied', 'partial', 'cancelled'], acts: ['applied', 'partial'] },
-  discard: { from: ['pending', 'conflict', 'failed', 'expired'], acts: ['pending', 'conflict'] },
+  discard: { from: ['pending', 'conflict', 'failed', 'cancelled', 'expired'], acts: ['pending', 'conflict'] },
 };
 
 const REFUSALS = {
@@ -252,17 +253,21 @@ const KINDS = { info: 'appInfoLocalizations', version: 'appStoreVersionLocalizat
 // Adds the child's new language to the entries being prepared, with its values.
 // A failure is only noted: the child's apply then reads what landed, and fields
 // without their language fail there.
-async function addLanguages(ctx, child, stop) {
-  const added = child.record.rows.filter((row) => row.new_language);
-  if (added.length === 0) return null;
+async function addLanguages(ctx, child, stop, added) {
+  const adding = child.record.rows.filter((row) => row.new_language);
+  if (adding.length === 0) return null;
+  // Checked again here as for every write: keywords in UTF-8 bytes, the rest in characters.
+  const tooLong = adding.map((row) => overLimit(row.field, row.after)).filter(Boolean);
+  if (tooLong.length > 0) throw ToolError.validation(`${tooLong.join(' ')} Nothing was written.`, 'Shorten the value, then propose again.');
   const { locale } = child.record;
   const raw = await readListing(ctx.config, child.app_id, { signal: stop });
   const problems = [];
   for (const level of ['info', 'version']) {
-    const rows = added.filter((row) => row.target.level === level);
+    const rows = adding.filter((row) => row.target.level === level);
     const entry = rows.length > 0 ? entryOf(raw, rows[0].target) : null;
     if (!entry || entry.localizations[locale]) continue;
     stop.throwIfAborted();
+    added.add(child.id);
     try {
       // Once sent a write runs to its answer, whatever the caller does.
       await createLocalization(ctx.config, KINDS[level], entry.id, locale, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.after])));
@@ -462,6 +467,14 @@ async function settleLeftOver(ctx, childId) {
   }
 }
 
+// Moves a child still pending to "applying", for settleLeftOver to settle.
+async function startSettling(ctx, childId) {
+  await ctx.write(({ changes }) => {
+    const child = changes.get(childId);
+    if (child?.status === 'pending') changes.move(childId, { operation: 'apply', to: 'applying', revision: child.revision, record: child.record, now: ctx.now().toISOString() });
+  });
+}
+
 // A child whose revision is not the one the caller reviewed is not written:
 // a pending or failed one becomes a conflict; any other keeps its status and
 // says why it was left alone.
@@ -481,16 +494,28 @@ async function refuseStale(ctx, step, child) {
   return message;
 }
 
+const NOT_REACHED = 'Not written: the step was stopped before it reached this change.';
+
+function markNotReached(changes, id, now) {
+  const child = changes.get(id);
+  if (child?.status !== 'pending') return;
+  const record = structuredClone(child.record);
+  const applying = changes.move(id, { operation: 'apply', to: 'applying', revision: child.revision, record, now });
+  for (const row of record.rows) record.fields[row.field] = { status: 'failed', error: NOT_REACHED };
+  record.result = { error: NOT_REACHED };
+  changes.move(id, { operation: 'settle_apply', to: 'failed', revision: applying.revision, record, now });
+}
+
 // Runs the step on one child; answers a note on what went wrong on the way
 // that the child's own record does not tell.
-async function runChild(ctx, step, child, expected, signal) {
+async function runChild(ctx, step, child, expected, signal, added) {
   const args = { id: child.id, expected_revision: expected };
   if (step === 'undo') {
     if (child.record.rows.some((row) => row.new_language)) await undoAddedLanguage(ctx, child, signal);
     else await undoChange(ctx, { id: child.id }, { signal });
     return null;
   }
-  const note = await addLanguages(ctx, child, signal);
+  const note = await addLanguages(ctx, child, signal, added);
   if (child.status === 'pending') await applyChange(ctx, args, { signal });
   else await retryChange(ctx, args, { signal });
   return note;
@@ -522,8 +547,13 @@ async function walk(ctx, step, id, args, stop, progress) {
   await ctx.write(({ changeBatches }) => changeBatches.update(id, record, now.toISOString()));
 
   const [verb] = VERBS[step];
-  progress(0, todo.length, `${verb} ${plural(todo.length, 'change')}…`);
+  // Each report tells how many are done and which one comes next.
+  const report = (count) => progress(count, todo.length, count < todo.length
+    ? `${verb} ${where(todo[count])}… (${count} of ${plural(todo.length, 'change')} done)`
+    : `${plural(todo.length, 'change')} done`);
+  report(0);
   const failures = [];
+  const added = new Set();
   let done = 0;
   for (const child of todo) {
     if (stop.aborted) {
@@ -536,11 +566,13 @@ async function walk(ctx, step, id, args, stop, progress) {
         failures.push(await refuseStale(ctx, step, child));
         record.last_step.errors[child.id] = failures.at(-1);
       } else {
-        const note = await runChild(ctx, step, child, wanted, stop);
+        const note = await runChild(ctx, step, child, wanted, stop, added);
         if (note) record.last_step.errors[child.id] = note;
       }
     } catch (err) {
       const stopped = stop.aborted || isAbort(err);
+      // A language added before the stop holds values: the child is settled from a read-back too.
+      if (added.has(child.id)) await startSettling(ctx, child.id);
       const settled = await settleLeftOver(ctx, child.id);
       if (stopped) {
         record.last_step.cancelled = true;
@@ -552,11 +584,16 @@ async function walk(ctx, step, id, args, stop, progress) {
       record.last_step.errors[child.id] = settled ?? failure.message;
     }
     done += 1;
-    progress(done, todo.length, `${verb} ${where(child)}: ${done} of ${todo.length} done`);
+    report(done);
   }
   record.last_step.finished_at = ctx.now().toISOString();
   const after = ctx.now();
   const final = await ctx.write((tables) => {
+    // Children a stopped apply never reached were not written: they read as
+    // failed, so a retry picks them up with the rest.
+    if (record.last_step.cancelled && step !== 'undo') {
+      for (const child of todo.slice(done)) markNotReached(tables.changes, child.id, after.toISOString());
+    }
     tables.changeBatches.update(id, record, after.toISOString());
     return readBatch(tables, id, after);
   });
