@@ -306,3 +306,54 @@ TEST_F(ListingEditorStoreTest, CancellingNamesTheRunningStepOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A step that the engine holds until the test answers it, reporting progress meanwhile.
+TEST(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
+{
+    std::vector<std::pair<QString, JSONValue>> sent;
+    Completion<JSONValue> answerApply;
+    EngineCaller engine = [&sent, answerApply](EngineCall call) -> QCoro::Task<JSONValue> {
+        sent.emplace_back(call.tool, JSONValue(call.arguments));
+        if (call.tool == QStringLiteral("apply_change_batch")) {
+            call.progress(1, 2, QStringLiteral("Applying Pulse (en-US): 1 of 2 done"));
+            Completion<JSONValue> held = answerApply;
+            co_return co_await held;
+        }
+        co_return json(call.tool == QStringLiteral("propose_bulk_listing_change") ? pendingBatch : "{}");
+    };
+    ListingEditorStore store;
+    store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
+    store.setEngine(engine);
+    await(store.propose(""));
+    store.setReason("Spring");
+
+    Async::detach(store.apply());
+    ASSERT_TRUE(store.running());
+    EXPECT_EQ(*store.running(), "apply_change_batch");
+    EXPECT_EQ(store.progress()->note, "Applying\u2026");
+    EXPECT_EQ(store.progress()->total, 1);
+    EXPECT_TRUE(waitUntil([&] { return store.progress()->done == 1; }));
+    EXPECT_EQ(*store.progress(), (ListingEditorStore::Progress{1, 2, "Applying Pulse (en-US): 1 of 2 done"}));
+
+    store.cancel();
+    store.cancel();
+    EXPECT_TRUE(waitUntil([&] { return sent.size() == 4; }));
+    const QString stepID = *sent[1].second["batch_id"].string();
+    EXPECT_EQ(store.runID(), stepID);
+    EXPECT_EQ(sent[2].first, "cancel_batch");
+    EXPECT_EQ(sent[2].second, JSONValue(JSONValue::Object{{"batch_id", JSONValue(stepID)}}));
+    EXPECT_EQ(sent[3].second, sent[2].second) << "each press asks again for the same step";
+    EXPECT_TRUE(store.running()) << "the step ends when the engine answers it";
+
+    answerApply.resolve(json(R"({"batch": {"id": "b1", "status": "cancelled", "changes": [
+        {"id": "c1", "status": "pending", "app_id": "42", "locale": "en-US"}]}})"));
+    EXPECT_TRUE(waitUntil([&] { return !store.running(); }));
+    EXPECT_EQ(store.batch()->status, "cancelled");
+    EXPECT_TRUE(store.batch()->canRetry()) << "the children it never reached can still be written";
+    EXPECT_FALSE(store.progress());
+    EXPECT_FALSE(store.runID());
+}
+
+} // namespace
