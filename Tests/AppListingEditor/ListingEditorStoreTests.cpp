@@ -143,6 +143,22 @@ TEST_F(ListingEditorStoreTest, LoadsALanguageFromTheAccountElseThePublicPage)
     EXPECT_EQ(m_store.changedCount(), 0) << "a language not loaded takes no edits";
 }
 
+TEST_F(ListingEditorStoreTest, AFirstVisitEditsThePrimaryLanguage)
+{
+    script({{"get_my_listing", R"({"app": {"primary_locale": "de-DE"}})"}});
+    await(m_store.adoptPrimaryLocale());
+    EXPECT_EQ(m_engine.sent().at(0).arguments, json(R"({"app_id": "42"})"));
+    EXPECT_EQ(m_store.locales(), QStringList{"de-DE"});
+    EXPECT_EQ(m_store.locale(), "de-DE");
+
+    await(loading(m_store.loadLocale("de-DE")));
+    m_engine.clear();
+    m_answers["get_my_listing"] = R"({"app": {"primary_locale": "fr-FR"}})";
+    await(m_store.adoptPrimaryLocale());
+    EXPECT_TRUE(m_engine.sent().empty()) << "a draft with languages keeps them";
+    EXPECT_EQ(m_store.locale(), "de-DE");
+}
+
 TEST_F(ListingEditorStoreTest, ALoadClearsOnlyLoadFailures)
 {
     script({{"get_my_listing", myListing}});

@@ -288,6 +288,24 @@ void ListingEditorStore::ensureRow(const QString &locale)
     setGrid(std::move(grid));
 }
 
+QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
+{
+    if (!m_engine || !m_app || !m_grid.rows.empty())
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    try {
+        ListingAPI::MyListingRequest request{m_app->id, std::nullopt};
+        QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(*m_engine, request);
+        const ListingAPI::MyListing listing = co_await reading;
+        if (!self || !m_grid.rows.empty() || !listing.primaryLocale || listing.primaryLocale->isEmpty())
+            co_return;
+        m_locale = *listing.primaryLocale;
+        setLocales({*listing.primaryLocale});
+    } catch (...) {
+        // The default language stays; loading it reports what is wrong.
+    }
+}
+
 Completion<> ListingEditorStore::selectLocale(const QString &locale)
 {
     if (m_locale != locale) {

@@ -106,6 +106,9 @@ public:
     bool missingCoverage() const;
     bool loading() const { return m_loader.loading(); }
 
+    // A first visit with nothing drafted: the listing's primary language becomes the one to
+    // edit. A failure leaves the languages as they are.
+    QCoro::Task<> adoptPrimaryLocale();
     // Shows another language and loads it unless it is loaded already.
     Completion<> selectLocale(const QString &locale);
     // Loads the language's current values, from the account or else from the public page.

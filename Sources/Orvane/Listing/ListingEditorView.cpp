@@ -681,6 +681,10 @@ QCoro::Task<> ListingEditorView::start()
     }
     if (!m_store.app())
         co_return;
+    QCoro::Task<> primary = m_store.adoptPrimaryLocale();
+    co_await primary;
+    if (!self)
+        co_return;
     Completion<> loaded = m_store.loadLocale(m_store.locale());
     co_await loaded;
     if (!self)
