@@ -180,6 +180,14 @@ TEST_F(ListingEditorScreen, LoadsEditsChecksAndGuardsTheFooter)
     EXPECT_TRUE(card("keywords").messages().contains("Use more of the keyword field."));
     EXPECT_FALSE(m_view->findChild<QWidget *>("editorFooter")->isVisible()) << "no change, no footer";
 
+    EXPECT_TRUE(card("description").isPreview());
+    EXPECT_FALSE(card("subtitle").isPreview());
+    card("description").showButton()->click();
+    settle();
+    EXPECT_FALSE(card("description").isPreview()) << "opened for the rest of the run";
+    EXPECT_TRUE(card("whats_new").isPreview());
+    EXPECT_EQ(card("whats_new").previewText(), "Fixes.");
+
     card("subtitle").editor()->setPlainText("Steps, runs and sleep");
     settle();
     EXPECT_TRUE(card("subtitle").isEdited());

@@ -269,6 +269,12 @@ bool ListingEditorStore::missingCoverage() const
                        [&](const BulkEdit::Field &field) { return !values.contains(field.key); });
 }
 
+void ListingEditorStore::expand(const QString &field)
+{
+    if (m_expanded.insert(field).second)
+        notify();
+}
+
 void ListingEditorStore::ensureRow(const QString &locale)
 {
     if (!m_app)

@@ -105,6 +105,9 @@ public:
     // Something of the language on screen cannot be shown or checked.
     bool missingCoverage() const;
     bool loading() const { return m_loader.loading(); }
+    // Long fields the user opened from their one-line preview; kept for the run.
+    bool isExpanded(const QString &field) const { return m_expanded.contains(field); }
+    void expand(const QString &field);
 
     // A first visit with nothing drafted: the listing's primary language becomes the one to
     // edit. A failure leaves the languages as they are.
@@ -239,6 +242,7 @@ private:
     std::map<QString, std::set<QString>> m_unavailable;
     std::map<QString, std::map<QString, ListingOptimization::FieldAccess>> m_access;
     int m_generation = 0;
+    std::set<QString> m_expanded;
 
     std::optional<ListingLint> m_health;
     BulkEdit::Values m_healthFields;

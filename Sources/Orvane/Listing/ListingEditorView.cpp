@@ -217,9 +217,30 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     leftColumn->addStretch(1);
     row->addWidget(left);
 
-    auto *right = new QVBoxLayout;
+    auto *side = new QVBoxLayout;
+    side->setSpacing(0);
+    m_preview = new QWidget(this);
+    auto *previewRow = new QHBoxLayout(m_preview);
+    previewRow->setContentsMargins(0, 0, 0, 0);
+    previewRow->setSpacing(metrics().spacing.l);
+    m_previewText = label({}, metrics().font.body, Theme::secondary, m_preview);
+    m_previewText->setObjectName(QStringLiteral("previewText"));
+    m_previewText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut at the card's width.
+    m_previewText->setWordWrap(true);
+    m_previewText->setMaximumLines(1);
+    previewRow->addWidget(m_previewText, 1);
+    m_show = new HButton(QStringLiteral("Show"), HButton::Kind::Ghost, m_preview);
+    m_show->setControlSize(ControlSize::Small);
+    connect(m_show, &HButton::clicked, this, [this] { m_store.expand(m_field.key); });
+    previewRow->addWidget(m_show);
+    side->addWidget(m_preview);
+    m_full = new QWidget(this);
+    auto *right = new QVBoxLayout(m_full);
+    right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(metrics().spacing.m);
-    m_editor = new QPlainTextEdit(this);
+    side->addWidget(m_full);
+    m_editor = new QPlainTextEdit(m_full);
     m_editor->setObjectName(QStringLiteral("fieldEditor"));
     m_editor->setFixedHeight(editorHeight(m_field));
     m_editor->setFont(Fonts::system(metrics().font.body));
@@ -270,7 +291,7 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
         render();
     });
     right->addWidget(m_restore, 0, Qt::AlignLeft);
-    row->addLayout(right, 1);
+    row->addLayout(side, 1);
     const auto styleEditor = [this] {
         const Theme &theme = Theme::shared();
         m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
@@ -286,6 +307,16 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
 }
 
 QString FieldCard::counterText() const { return m_counter->text(); }
+
+QString FieldCard::previewText() const
+{
+    const BulkEdit::Row *row = m_store.row();
+    const QString value = row ? row->value(m_field.key) : QString();
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("Empty");
+    return value.simplified();
+}
+
 QStringList FieldCard::messages() const { return m_shownMessages; }
 
 void FieldCard::paintEvent(QPaintEvent *)
@@ -318,6 +349,16 @@ void FieldCard::render()
         update();
     }
     m_restore->setVisible(row && row->edits.contains(m_field.key));
+    const bool preview = (m_field.key == QStringLiteral("description") || m_field.key == QStringLiteral("whats_new")) &&
+                         !(row && row->edits.contains(m_field.key)) && !m_store.isExpanded(m_field.key);
+    m_isPreview = preview;
+    m_preview->setVisible(preview);
+    m_full->setVisible(!preview);
+    if (preview) {
+        const QString text = previewText();
+        m_previewText->setText(text);
+        m_previewText->setToolTip(text == QStringLiteral("Empty") ? QString() : text);
+    }
 
     const qsizetype count = BulkEdit::measure(m_field.key, value);
     m_bar->set(count, m_field.max);

@@ -56,6 +56,10 @@ public:
     QString counterText() const;
     QStringList messages() const;
     bool isEdited() const { return m_edited; }
+    // Description and what's new start as one line with "Show" until edited or opened.
+    bool isPreview() const { return m_isPreview; }
+    QString previewText() const;
+    HButton *showButton() const { return m_show; }
     // "88 / 100 bytes"-style counter and, for keywords, the unused room.
     static QString counter(const BulkEdit::Field &field, qsizetype count);
 
@@ -73,6 +77,11 @@ private:
     ThemedLabel *m_hint;
     QVBoxLayout *m_messages;
     HButton *m_restore;
+    QWidget *m_full;
+    QWidget *m_preview;
+    ThemedLabel *m_previewText;
+    HButton *m_show;
+    bool m_isPreview = false;
     QStringList m_shownMessages;
     QStringList m_shownTags;
     bool m_edited = false;
