@@ -279,6 +279,8 @@ void ConversionContent::setData(const ConversionAnalytics &data, const QString &
             m_table->setItem(row, 4, cell(Format::compact(group.metrics.redownloads), true));
             m_table->setItem(row, 5, cell(AnalyticsText::ratio(group.metrics.downloadToPageViewRate), true));
         }
+        for (int column = 1; column < m_table->columnCount(); ++column)
+            m_table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_table->setAlternatingRowColors(data.groups.size() >= 15);
         m_table->setFixedHeight(tableHeight(int(data.groups.size())));
     }

@@ -53,6 +53,8 @@ void ConversionView::build()
 {
     QVBoxLayout *column = this->column();
     QWidget *body = this->body();
+    // The sheet's edges.
+    column->setContentsMargins(16, 16, 16, 16);
 
     auto *controls = new QVBoxLayout;
     controls->setSpacing(12);

@@ -128,6 +128,8 @@ PaywallsContent::PaywallsContent(QWidget *parent) : QWidget(parent)
     m_table->setColumnCount(4);
     m_table->setHorizontalHeaderLabels({QStringLiteral("Paywall / placement"), QStringLiteral("Users ≈"),
                                         QStringLiteral("SDK converted ≈"), QStringLiteral("SDK conversion")});
+    for (int column = 1; column < m_table->columnCount(); ++column)
+        m_table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(30);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);

@@ -63,6 +63,8 @@ void PaywallsView::build()
 {
     QVBoxLayout *column = this->column();
     QWidget *body = this->body();
+    // The sheet's edges.
+    column->setContentsMargins(16, 16, 16, 16);
     column->addWidget(new ThemedLabel(QStringLiteral("See which paywalls turn app users into paying customers."),
                                       Fonts::system(13), Theme::secondary, body));
 
