@@ -14,6 +14,7 @@ import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
 import { ChangeStore } from './db/changes.js';
 import { ClaimStore } from './db/claims.js';
 import { WorkflowStore } from './db/workflows.js';
+import { ConversionStore } from './db/conversion.js';
 import { followChange } from './workflows/runner.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
@@ -39,6 +40,7 @@ function tableStores(db, onResumed) {
     changes: new ChangeStore(db),
     claims: new ClaimStore(db),
     workflows: new WorkflowStore(db),
+    conversion: new ConversionStore(db),
   };
   stores.changes.onMove = (change, now) => {
     const run = stores.workflows.runForChange(change.id);
