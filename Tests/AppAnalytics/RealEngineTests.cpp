@@ -27,7 +27,7 @@ public:
     FakeSuperwall(const QString &eventsFile)
     {
         m_process.setProgram(nodeRuntime());
-        m_process.setArguments({sourceRoot() + "/engine/test/helpers/fake-superwall-server.mjs", "org_42", "sw-key",
+        m_process.setArguments({sourceRoot() + "/engine/test/helpers/fake-superwall-server.mjs", "42", "sw-key",
                                 eventsFile});
         m_process.start();
         const bool ready = waitUntil([&] {
@@ -109,7 +109,7 @@ TEST_F(RealEngine, PaywallsOverTheSuperwallStandIn)
     FakeSuperwall superwall(m_data.file("events.json"));
     ASSERT_FALSE(superwall.url().isEmpty());
     IntegrationCredentialStore::shared().save(
-        {{"organization_id", "org_42"}, {"api_key", "sw-key"}, {"app_id", "123"}, {"application_id", "77"}},
+        {{"organization_id", "42"}, {"api_key", "sw-key"}, {"app_id", "123"}, {"application_id", "77"}},
         IntegrationProvider::superwall);
     AppState::Host chosen = host();
     chosen.engineExtras["ASO_SUPERWALL_BASE_URL"] = superwall.url();
@@ -154,7 +154,7 @@ TEST_F(RealEngine, AnAppWithoutAMappedApplicationOffersTheMapping)
     m_data.write("events.json", "{}");
     FakeSuperwall superwall(m_data.file("events.json"));
     IntegrationCredentialStore::shared().save(
-        {{"organization_id", "org_42"}, {"api_key", "sw-key"}, {"app_id", "999"}, {"application_id", "77"}},
+        {{"organization_id", "42"}, {"api_key", "sw-key"}, {"app_id", "999"}, {"application_id", "77"}},
         IntegrationProvider::superwall);
     AppState::Host chosen = host();
     chosen.engineExtras["ASO_SUPERWALL_BASE_URL"] = superwall.url();
