@@ -2,9 +2,8 @@
 // engine's answer parsed, decoded, set on the content (cards, daily chart, breakdown table) and
 // the whole content laid out and painted. The target is under 100 ms for the lot.
 #include "Analytics/ConversionContent.h"
-#include "Analytics/PaywallsContent.h"
+#include "Analytics/DailyChart.h"
 #include "Rules/ConversionAnalytics.h"
-#include "Rules/PaywallAnalytics.h"
 #include "Support/JSONValue.h"
 
 #include <QApplication>

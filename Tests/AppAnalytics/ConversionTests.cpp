@@ -13,6 +13,7 @@
 #include "Kit/MetricCard.h"
 #include "Kit/ThemedLabel.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -403,6 +404,36 @@ TEST_F(Conversion, ContentStates)
         view.render();
         shootBoth(view, name);
     }
+}
+
+} // namespace
+} // namespace Orvane::Testing
+
+namespace Orvane::Testing {
+namespace {
+
+TEST_F(Conversion, EnablingAsksFirstAndNamesTheApp)
+{
+    AppState &app = state(true, ascConnected());
+    HeldCalls engine;
+    ConversionStore store(app, engine.caller(), at(march15()));
+    ConversionView view(app, &store);
+    store.start();
+    engine.answer(0, JSONValue(Answers::conversion()));
+    ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 2; }));
+    engine.answer(1, JSONValue(Answers::conversion()));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    view.render();
+    ASSERT_FALSE(view.enableButton()->isHidden());
+
+    view.enableButton()->click();
+    ASSERT_TRUE(view.confirmation());
+    EXPECT_EQ(view.confirmation()->windowTitle(), "Enable analytics reports?");
+    EXPECT_TRUE(view.confirmation()->findChildren<QLabel *>().last()->text().startsWith(
+        "Enable ongoing analytics for App 123. An Admin account connection is required"));
+    view.confirmation()->findChild<HButton *>("cancel")->click();
+    EXPECT_EQ(engine.calls().size(), 2u) << "Cancel sends nothing";
+    EXPECT_EQ(ConversionView::confirmationMessage("this app").left(40), "Enable ongoing analytics for this app. A");
 }
 
 } // namespace
