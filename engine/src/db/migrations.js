@@ -306,6 +306,27 @@ export const MIGRATIONS = [
     `,
   },
   {
+    // Change batches: one proposal of many listing changes (one staged change
+    // per app and locale), the items refused at proposal, and its steps.
+    version: 9,
+    up: `
+      CREATE TABLE change_batches (
+        id TEXT PRIMARY KEY,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        discarded INTEGER NOT NULL DEFAULT 0,
+        record TEXT NOT NULL
+      );
+      CREATE INDEX change_batches_created ON change_batches (created_at);
+      CREATE TABLE change_batch_children (
+        batch_id TEXT NOT NULL,
+        position INTEGER NOT NULL,
+        change_id TEXT NOT NULL UNIQUE,
+        PRIMARY KEY (batch_id, position)
+      );
+    `,
+  },
+  {
     // Conversion analytics: Apple's daily report rows by territory, traffic
     // source and device; which report covered which day (and from which
     // instance, so a restatement wins over an older reading); the instances
