@@ -264,7 +264,9 @@ export async function suggestMetadata(ctx, { appId, country, locale, rivalIds },
   // The AI's own subtitle takes the rewrite's place when the heuristic had none.
   if (rewrite.status !== 'ready') {
     const fromAI = recommendations.find((r) => r.finding.rule === 'ai_suggestion')?.candidates.find((c) => c.field === 'subtitle');
-    if (fromAI && rivals.length >= 2 && current.subtitle !== undefined) Object.assign(rewrite, { status: 'ready', text: fromAI.text, adds_terms: fromAI.adds_terms });
+    if (fromAI && rivals.length >= 2 && current.subtitle !== undefined) {
+      Object.assign(rewrite, { status: 'ready', text: fromAI.text, adds_terms: fromAI.adds_terms, consider: rewrite.consider.filter((t) => !fromAI.adds_terms.includes(t)) });
+    }
   }
 
   step('Writing up…');
