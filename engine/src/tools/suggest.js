@@ -250,7 +250,7 @@ export async function suggestMetadata(ctx, { appId, country, locale, rivalIds },
           if (candidate) candidates.push(candidate);
           else turnedDown.push({ field: typeof raw?.field === 'string' ? note(raw.field) : '', reason: fault });
         }
-        const message = note(rec?.finding);
+        const message = note(typeof rec?.finding === 'object' && rec.finding !== null ? rec.finding.message : rec?.finding);
         if (candidates.length > 0 && message !== '') recommendations.push({ finding: { rule: 'ai_suggestion', level: 'tip', field: candidates[0].field, message }, candidates });
       }
     }
