@@ -4,6 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { generateKeyPairSync } from 'node:crypto';
+import path from 'node:path';
+import Database from 'better-sqlite3';
 import { startEngine, waitFor } from './helpers/engine.js';
 import { fakeAgent } from './helpers/fake-agent.js';
 import { fakeConnect, defaultListings } from './helpers/fake-connect.js';
@@ -30,14 +32,19 @@ const FRENCH = {
 
 async function engineWithAgent(t, extra = {}) {
   const agent = fakeAgent(t);
-  const { engine } = await startEngine(t, { env: { ...agent.env, ...extra } });
-  return { agent, engine };
+  const { engine, home } = await startEngine(t, { env: { ...agent.env, ...extra } });
+  return { agent, engine, home };
 }
 
 test('localize_metadata drafts one locale with the AI, checks it and keeps it as the draft; the helper gets no credentials', async (t) => {
   const asc = await fakeConnect(t, publicKey);
-  const { agent, engine } = await engineWithAgent(t, { ...connectEnv(asc.url), ASO_APPROVAL_CAPABILITY: 'T'.repeat(72) });
+  const { agent, engine, home } = await engineWithAgent(t, { ...connectEnv(asc.url), ASO_APPROVAL_CAPABILITY: 'T'.repeat(72) });
   agent.answer({ ...FRENCH, fields: { ...FRENCH.fields, subtitle: 'Pas, courses et rythme cardiaque au quotidien' } });
+  // A volume the engine estimated earlier for one of the terms in France.
+  await engine.call('get_localization_drafts', { app_id: OWN });
+  const db = new Database(path.join(home, 'aso.db'));
+  db.prepare("INSERT INTO keyword_volumes (keyword_norm, country, score, band, confidence, explanation, estimated_at) VALUES ('cardio', 'FR', 61, 'high_demand', 'medium', 'x', '2026-01-01')").run();
+  db.close();
 
   const { isError, value } = await engine.call('localize_metadata', { app_id: OWN, locales: ['fr-FR'], country: 'US' });
   assert.equal(isError, false, JSON.stringify(value));
@@ -49,6 +56,7 @@ test('localize_metadata drafts one locale with the AI, checks it and keeps it as
   assert.match(draft.check.fields.subtitle.issues[0].message, /over App Store Connect's limit of 30/, 'the model overran the subtitle: kept, and flagged');
   assert.ok(draft.notes.some((n) => /Subtitle came out over its limit/.test(n)));
   assert.deepEqual(draft.research.keywords.map((k) => k.keyword), ['podomètre', 'course', 'cardio', 'pas'], 'each search term once');
+  assert.deepEqual(draft.research.keywords.map((k) => k.volume?.band ?? null), [null, null, 'high_demand', null]);
 
   // The helper ran with the basics only: no approval token, no App Store Connect key.
   const runs = agent.calls();

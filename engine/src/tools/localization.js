@@ -14,6 +14,7 @@ import { proposeBatch } from '../changes/batches.js';
 import { listChanges } from '../changes/lifecycle.js';
 import { DRAFT_FIELDS, currentTexts, sixFields, mainStorefront } from '../localization/markets.js';
 import { localeDisplayName } from './listing.js';
+import { normalizeKeyword } from '../db/watchlist.js';
 
 const LOCALE_CODE = /^[a-z]{2,3}(-[A-Za-z]{2,4})?$/;
 const localeSchema = { type: 'string', minLength: 2, maxLength: 20, description: 'A listing locale such as "de-DE".' };
@@ -226,6 +227,13 @@ function researchOf(fields) {
   return { keywords: keywords.slice(0, 30) };
 }
 
+// The volume the engine last estimated for each term in that storefront, when it has one.
+async function withVolumes(ctx, research, storefront, signal) {
+  if (!storefront || research.keywords.length === 0) return research;
+  const known = await ctx.read(({ ranks }) => research.keywords.map((k) => ranks.volumes(normalizeKeyword(k.keyword))[storefront]), { signal });
+  return { keywords: research.keywords.map((k, i) => (known[i] ? { ...k, volume: known[i] } : k)) };
+}
+
 async function draftLocale(ctx, appId, locale, country, storefronts, signal) {
   const storefront = storefronts[locale] ?? mainStorefront(locale);
   const source = await sourceListing(ctx, appId, locale, country, signal);
@@ -264,7 +272,7 @@ async function draftLocale(ctx, appId, locale, country, storefronts, signal) {
     storefront,
     notes: draft.notes,
     check: checkDraft(locale, draft.fields, source, glossary),
-    research: researchOf(draft.fields),
+    research: await withVolumes(ctx, researchOf(draft.fields), storefront, signal),
     provider: seen.label ?? null,
     model: seen.model ?? null,
   };
