@@ -199,7 +199,8 @@ TEST_F(Timeline, InAPageOnlyCardsNearTheViewAreMadeAndScrollingMakesAndKeepsThem
     EXPECT_LT(first.size(), 60) << "a view and a screen below it, not 500";
     EXPECT_EQ(first[0]->event().id, 1);
     QScrollBar &bar = *page.verticalScrollBar();
-    EXPECT_GT(bar.maximum(), 500 * 60) << "the page is as tall as every card";
+    // The page takes the column's height once its layout runs.
+    ASSERT_TRUE(waitUntil([&] { return bar.maximum() > 500 * 60; })) << "the page is as tall as every card";
 
     bar.setValue(bar.maximum());
     ASSERT_TRUE(waitUntil([&] { return timeline->cards().last()->event().id == 500; }));
