@@ -498,6 +498,8 @@ TEST(UserFacingError, CodeTableCoversTheEnginesErrorCodes)
         {"BATCH_RUNNING",
          {"This batch identifier is already running. Wait for it to finish or cancel it first.",
           "Already running"}},
+        {"MAPPING_REQUIRED",
+         {"No Superwall application is mapped to app 123.", "Couldn't complete this action"}},
         {"UNKNOWN_TOOL",
          {"This engine has no tool named \"x\". Update Orvane and try again.",
           "Couldn't complete this action"}},

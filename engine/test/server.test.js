@@ -24,6 +24,7 @@ const TOOLS = [
   'show_app_controls',
   'list_localizations', 'propose_bulk_listing_change', 'list_change_batches', 'get_change_batch',
   'apply_change_batch', 'retry_change_batch', 'undo_change_batch', 'discard_change_batch',
+  'get_conversion_analytics', 'enable_conversion_reports', 'sync_conversion_analytics', 'get_paywall_analytics', 'get_paywall_breakdown',
 ];
 
 test('handshake and tool list', async (t) => {

@@ -1,5 +1,6 @@
 #include "Shell/AppFeatureContent.h"
 
+#include "Analytics/AnalyticsSheets.h"
 #include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
@@ -139,8 +140,14 @@ QDialog *placeholderSheet(const QString &title, QWidget *parent)
 QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppState &state,
                                               QWidget *parent)
 {
-    Q_UNUSED(state);
-    return placeholderSheet(feature.title(), parent);
+    switch (ChatControlFeature::Value(feature)) {
+    case ChatControlFeature::Conversion:
+        return AnalyticsSheets::conversion(state, parent);
+    case ChatControlFeature::Paywalls:
+        return AnalyticsSheets::paywalls(state, parent);
+    default:
+        return placeholderSheet(feature.title(), parent);
+    }
 }
 
 QDialog *AppFeatureContent::appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent)
