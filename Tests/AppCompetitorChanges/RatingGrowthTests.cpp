@@ -110,7 +110,7 @@ TEST_F(RatingGrowth, SyncNowKeepsThePageWhereItIs)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     ASSERT_TRUE(waitUntil([&] {
         return !view->store()->loading() && !view->timeline()->store()->loading() &&
-               view->timeline()->cards().size() == 1 && view->rowTexts().size() == 1;
+               view->timeline()->store()->events().size() == 1 && view->rowTexts().size() == 1;
     }));
     for (const bool timelineButton : {true, false}) {
         AsyncButton *sync = timelineButton ? view->timeline()->syncButton() : view->syncButton();
