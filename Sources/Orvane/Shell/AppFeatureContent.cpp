@@ -1,5 +1,6 @@
 #include "Shell/AppFeatureContent.h"
 
+#include "ChatScreen/ChatView.h"
 #include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
@@ -76,9 +77,9 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new ScheduledTasksView(state, parent);
     case Route::Overview:
         return new OverviewView(state, parent);
-    // The screens of later work, one entry each: the chat and reviews (its analysis model kept
-    // under "reviewAI").
     case Route::Chat:
+        return new ChatView(state, parent);
+    // The screen of later work: the reviews (its analysis model kept under "reviewAI").
     case Route::Reviews:
         break;
     }
@@ -140,6 +141,12 @@ QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppSta
                                               QWidget *parent)
 {
     Q_UNUSED(state);
+    // The chat's app-control cards open every feature here; each screen that has a sheet of its
+    // own (the conversion and paywall analytics among them) gets its case in this switch.
+    switch (ChatControlFeature::Value(feature)) {
+    default:
+        break;
+    }
     return placeholderSheet(feature.title(), parent);
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ChatScreen/ChatCards.h"
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+
+namespace Orvane {
+
+class ThemedLabel;
+
+// The message field: Return sends, Alt+Return or Shift+Return makes a new line; it grows with
+// its text up to eight lines before it scrolls.
+class ComposerField final : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit ComposerField(QWidget *parent = nullptr);
+
+    // Keys the mention menu takes first; returns true when it used the key.
+    std::function<bool(QKeyEvent *)> mentionKeys;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Input-method text not yet committed.
+    bool composing() const;
+
+signals:
+    void submitted();
+    void focusChanged(bool focused);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The composer under the transcript: the field bound to the chat's draft, the send or stop
+// button and the hint line.
+class ChatComposer final : public QWidget {
+    Q_OBJECT
+
+public:
+    ChatComposer(ChatContext context, QWidget *parent = nullptr);
+
+    // Follows the store: the draft into the field, the button's form.
+    void refresh();
+    // Sends the draft as it stands (the store trims it); nothing while a turn runs.
+    void send();
+    // A picked prompt goes into the draft: in place of a blank draft, else after a blank line.
+    void addPrompt(const QString &text);
+    static QString withPrompt(const QString &draft, const QString &prompt);
+    void focusField();
+
+    ComposerField *field() const { return m_field; }
+    QAbstractButton *button() const { return m_button; }
+    bool showsStop() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ChatContext m_context;
+    QWidget *m_box;
+    ComposerField *m_field;
+    QAbstractButton *m_button;
+    bool m_syncing = false;
+};
+
+} // namespace Orvane

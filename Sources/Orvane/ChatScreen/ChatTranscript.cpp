@@ -1,0 +1,389 @@
+#include "ChatScreen/ChatTranscript.h"
+
+#include "AppWidgets/SectionBot.h"
+#include "Chat/ChatStore.h"
+#include "ChatScreen/ChatWidgets.h"
+#include "Kit/BotView.h"
+#include "Kit/Fonts.h"
+#include "Kit/Scrollbars.h"
+#include "Kit/SymbolButton.h"
+#include "Kit/ThemedLabel.h"
+#include "State/AppState.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+const ThemeMetrics &m()
+{
+    return Theme::metrics();
+}
+
+QFont textFont(qreal size, QFont::Weight weight = QFont::Normal)
+{
+    return Fonts::system(size, weight);
+}
+
+constexpr int columnWidth = 760;
+constexpr int columnPadding = 24;
+
+// The five mascots, overlapping, the middle one largest and on top.
+class MascotRow final : public QWidget {
+public:
+    MascotRow(BotMoods &moods, QWidget *parent) : QWidget(parent)
+    {
+        static constexpr Bot::Value bots[] = {Bot::Watch, Bot::Tune, Bot::Scope, Bot::Echo, Bot::Scout};
+        static constexpr int sizes[] = {34, 54, 84, 54, 34};
+        int x = 0;
+        for (int i = 0; i < 5; ++i) {
+            auto *bot = new SectionBot(moods, bots[i], sizes[i], true, false, this);
+            m_bots.push_back({bot, x, sizes[i]});
+            x += sizes[i] - 14;
+        }
+        m_width = x + 14;
+        setFixedSize(m_width, 84);
+        // Nearer the middle is drawn above.
+        m_bots[0].bot->raise();
+        m_bots[4].bot->raise();
+        m_bots[1].bot->raise();
+        m_bots[3].bot->raise();
+        m_bots[2].bot->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        for (const Placed &placed : m_bots)
+            placed.bot->setGeometry(placed.x, (height() - placed.size) / 2, placed.size, placed.size);
+    }
+
+private:
+    struct Placed {
+        SectionBot *bot;
+        int x;
+        int size;
+    };
+    std::vector<Placed> m_bots;
+    int m_width = 0;
+};
+
+class SuggestionCard final : public QAbstractButton {
+public:
+    SuggestionCard(const ChatStarter &starter, QWidget *parent) : QAbstractButton(parent)
+    {
+        setToolTip(starter.text);
+        setAccessibleName(starter.title);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(m().spacing.l, m().spacing.l, m().spacing.l, m().spacing.l);
+        row->setSpacing(m().spacing.l);
+        auto *bot = new BotView(starter.bot, 28, this);
+        bot->setPokeable(false);
+        bot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(bot);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        auto *title = new ThemedLabel(starter.title, textFont(m().font.body, QFont::DemiBold), Theme::foreground, this);
+        title->setMaximumLines(1);
+        auto *detail = new ThemedLabel(starter.detail, textFont(m().font.footnote), Theme::secondary, this);
+        detail->setMaximumLines(2);
+        for (QWidget *label : {static_cast<QWidget *>(title), static_cast<QWidget *>(detail)}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            texts->addWidget(label);
+        }
+        row->addLayout(texts, 1);
+        m_arrow = new SymbolView(Icon::ArrowUpRight, int(m().font.caption), Theme::muted, this);
+        m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(m_arrow);
+        Theme::repaintOnChange(this);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo({0, 64}); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(m_hover ? Theme::surfaceSecondary : Theme::surface));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+    void enterEvent(QEnterEvent *event) override { setHover(true), QAbstractButton::enterEvent(event); }
+    void leaveEvent(QEvent *event) override { setHover(false), QAbstractButton::leaveEvent(event); }
+
+private:
+    void setHover(bool hover)
+    {
+        m_hover = hover;
+        m_arrow->setColor(hover ? Theme::foreground : Theme::muted);
+        update();
+    }
+
+    SymbolView *m_arrow;
+    bool m_hover = false;
+};
+
+class BrowseButton final : public QAbstractButton {
+public:
+    explicit BrowseButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Browse all prompts"));
+        setToolTip(QStringLiteral("Open the prompt library (Ctrl+L)"));
+        setCursor(Qt::PointingHandCursor);
+        setFont(textFont(m().font.footnote, QFont::Medium));
+        Theme::repaintOnChange(this);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 12 + m().spacing.xs, metrics.height() + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor color = Theme::shared().color(underMouse() ? Theme::foreground : Theme::secondary);
+        Icons::paint(painter, Icon::TextBookClosed, QRectF(0, 0, 12, height()), 12, color);
+        painter.setPen(color);
+        painter.setFont(font());
+        painter.drawText(rect().adjusted(12 + m().spacing.xs, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+} // namespace
+
+TranscriptState TranscriptState::of(const ChatStore &chat)
+{
+    TranscriptState state;
+    state.currentID = chat.currentID();
+    if (const std::optional<Conversation> current = chat.current())
+        state.messages = current->messages;
+    state.live = chat.live();
+    state.running = chat.runningTools();
+    state.busy = chat.busy();
+    state.status = chat.status();
+    state.error = chat.error();
+    state.errorOpensSettings = chat.errorOpensSettings();
+    return state;
+}
+
+std::vector<ChatStarter> ChatStarter::fallback(const QString &appName)
+{
+    return {
+        {Bot::Watch, QStringLiteral("Compare with competitors"), QStringLiteral("See where you're ahead and behind."),
+         QStringLiteral("How does ") + appName + QStringLiteral(" compare to the competitors I track?")},
+        {Bot::Tune, QStringLiteral("Find new keywords"), QStringLiteral("Terms you could rank for but don't use yet."),
+         QStringLiteral("Find keywords ") + appName + QStringLiteral(" could rank for but doesn't use yet.")},
+        {Bot::Echo, QStringLiteral("Top review complaints"), QStringLiteral("What users dislike most right now."),
+         QStringLiteral("What do users complain about most in ") + appName + QStringLiteral("'s recent reviews?")},
+        {Bot::Scout, QStringLiteral("Get app ideas"), QStringLiteral("3 niches with weak competition."),
+         QStringLiteral("Suggest 3 app ideas in a niche with weak competition.")},
+    };
+}
+
+// MARK: ChatWelcome
+
+ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("welcome"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(m().spacing.xl);
+    column->addSpacing(60 - m().spacing.xl);
+    if (m_context.state)
+        column->addWidget(new MascotRow(m_context.state->moods(), this), 0, Qt::AlignHCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(m().spacing.s);
+    auto *question = new ThemedLabel(QStringLiteral("What do you want to know?"), textFont(22, QFont::DemiBold),
+                                     Theme::foreground, this);
+    question->setAlignment(Qt::AlignHCenter);
+    texts->addWidget(question);
+    auto *line = new ThemedLabel(
+        QStringLiteral("Ask about your apps, competitors, keywords or reviews. Answers use live App Store data."),
+        textFont(m().font.body), Theme::secondary, this);
+    line->setAlignment(Qt::AlignHCenter);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    column->addLayout(texts);
+    column->addSpacing(m().spacing.m);
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(m().spacing.l);
+    m_grid->setVerticalSpacing(m().spacing.l);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
+    column->addLayout(m_grid);
+    auto *browse = new BrowseButton(this);
+    connect(browse, &QAbstractButton::clicked, this, &ChatWelcome::browsePrompts);
+    column->addWidget(browse, 0, Qt::AlignHCenter);
+}
+
+void ChatWelcome::setStarters(const std::vector<ChatStarter> &starters)
+{
+    if (starters == m_starters && !m_cards.empty())
+        return;
+    m_starters = starters;
+    for (QAbstractButton *card : m_cards)
+        delete card;
+    m_cards.clear();
+    for (size_t i = 0; i < starters.size(); ++i) {
+        auto *card = new SuggestionCard(starters[i], this);
+        connect(card, &QAbstractButton::clicked, this, [this, text = starters[i].text] {
+            // The card's prompt is sent as it stands; the store empties the draft.
+            if (m_context.chat && m_context.state)
+                m_context.chat->send(text, *m_context.state);
+        });
+        m_grid->addWidget(card, int(i / 2), int(i % 2));
+        m_cards.push_back(card);
+    }
+}
+
+// MARK: ChatTranscript
+
+ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
+    : QScrollArea(parent), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("transcript"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(page);
+    m_column->setMaximumWidth(columnWidth);
+    centre->addStretch(0);
+    centre->addWidget(m_column, 1);
+    centre->addStretch(0);
+    auto *layout = new QVBoxLayout(m_column);
+    layout->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
+    layout->setSpacing(m().spacing.xl);
+    m_welcome = new ChatWelcome(m_context, m_column);
+    layout->addWidget(m_welcome);
+    auto *rows = new QWidget(m_column);
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(m().spacing.xl);
+    layout->addWidget(rows);
+
+    m_statusRow = new QWidget(m_column);
+    auto *status = new QHBoxLayout(m_statusRow);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(m().spacing.xs);
+    m_statusText = new ThemedLabel(QString(), textFont(m().font.footnote), Theme::secondary, m_statusRow);
+    auto *hourglass = new SymbolView(Icon::Hourglass, int(m().font.footnote), Theme::secondary, m_statusRow);
+    hourglass->setObjectName(QStringLiteral("hourglass"));
+    m_dots = new TypingDots(m_statusRow);
+    status->addWidget(hourglass);
+    status->addWidget(m_statusText);
+    status->addWidget(m_dots);
+    status->addStretch(1);
+    layout->addWidget(m_statusRow);
+    m_failure = new ChatFailureCard(m_context, m_column);
+    layout->addWidget(m_failure);
+    layout->addStretch(1);
+    setWidget(page);
+    viewport()->setAutoFillBackground(false);
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    setState(TranscriptState());
+}
+
+bool ChatTranscript::showsWelcome() const
+{
+    return !m_welcome->isHidden();
+}
+
+bool ChatTranscript::showsTypingDots() const
+{
+    return !m_statusRow->isHidden() && !m_dots->isHidden();
+}
+
+std::optional<QString> ChatTranscript::shownStatus() const
+{
+    if (m_statusRow->isHidden() || m_statusText->isHidden())
+        return std::nullopt;
+    return m_statusText->text();
+}
+
+bool ChatTranscript::showsFailure() const
+{
+    return !m_failure->isHidden();
+}
+
+void ChatTranscript::setState(const TranscriptState &state)
+{
+    const bool empty = state.messages.empty();
+    m_welcome->setVisible(empty);
+    if (empty) {
+        QString name = QStringLiteral("my app");
+        if (m_context.state)
+            if (const std::optional<SavedApp> app = m_context.state->selectedApp())
+                name = app->name;
+        m_welcome->setStarters(ChatStarter::fallback(name));
+    }
+
+    std::vector<ChatItem> items = empty ? std::vector<ChatItem>() : ChatItem::build(state.messages, state.live);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i >= m_rows.size()) {
+            auto *row = new ChatItemView(m_context, m_rowsLayout->parentWidget());
+            m_rowsLayout->addWidget(row);
+            m_rows.push_back(row);
+        }
+        m_rows[i]->setItem(items[i], state.running, state.busy, ChatItem::repeatsFailure(items, i));
+    }
+    while (m_rows.size() > items.size()) {
+        delete m_rows.back();
+        m_rows.pop_back();
+    }
+    m_itemsShown = std::move(items);
+
+    // One live line: the status, else the dots while nothing streams or runs yet.
+    const bool dots = !state.status && state.busy && state.live.empty() && state.running.empty();
+    m_statusRow->setVisible(!empty && (state.status || dots));
+    m_statusText->setVisible(bool(state.status));
+    m_statusRow->findChild<SymbolView *>(QStringLiteral("hourglass"))->setVisible(bool(state.status));
+    m_statusText->setText(state.status.value_or(QString()));
+    m_dots->setVisible(dots);
+
+    if (state.error) {
+        m_failure->setFailure(ChatFailure(*state.error, QString()), state.errorOpensSettings);
+        m_failure->setVisible(true);
+    } else {
+        m_failure->setVisible(false);
+    }
+
+    const bool scroll = !m_last || m_last->live != state.live || m_last->messages.size() != state.messages.size()
+        || m_last->currentID != state.currentID;
+    const bool first = !m_last;
+    m_last = state;
+    // Opening the screen does not scroll; each streamed change, new message or other
+    // conversation does.
+    if (scroll && !first)
+        scrollToBottom();
+}
+
+void ChatTranscript::refreshConnections()
+{
+    for (ChatItemView *row : m_rows)
+        row->refresh();
+}
+
+void ChatTranscript::scrollToBottom()
+{
+    if (QWidget *page = widget())
+        page->layout()->activate();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+} // namespace Orvane
