@@ -504,6 +504,8 @@ public:
 
     void setText(const QString &text)
     {
+        m_plain = text;
+        fitWidth();
         if (m_chip) {
             m_chipLabel->setText(text);
             return;
@@ -517,7 +519,27 @@ public:
         return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fitWidth();
+    }
+
 private:
+    // As wide as the longest line, up to the room there is, so short messages stay on one line.
+    void fitWidth()
+    {
+        if (m_chip || width() <= 0)
+            return;
+        const QFontMetrics metrics(m_text->font());
+        int natural = 0;
+        for (const QString &line : m_plain.split(QLatin1Char('\n')))
+            natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
+        const int room = std::max(40, width() - 80 - 28);
+        m_text->setFixedWidth(std::min(natural, room));
+    }
+
     class Box final : public QWidget {
     public:
         Box(bool chip, QWidget *parent) : QWidget(parent), m_chip(chip) { Theme::repaintOnChange(this); }
@@ -544,6 +566,7 @@ private:
     };
 
     bool m_chip;
+    QString m_plain;
     Box *m_box;
     RichText *m_text = nullptr;
     ThemedLabel *m_chipLabel = nullptr;

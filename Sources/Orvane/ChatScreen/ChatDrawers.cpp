@@ -46,6 +46,19 @@ QHBoxLayout *drawerHeader(const QString &title, QWidget *panel, IconButton *&clo
     return header;
 }
 
+// The history list's page, on the drawer's colour.
+class ListPage final : public QWidget {
+public:
+    ListPage() { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::shared().color(Theme::chrome));
+    }
+};
+
 class HistoryRow final : public QAbstractButton {
 public:
     HistoryRow(const QString &title, bool selected, QWidget *parent) : QAbstractButton(parent), m_selected(selected)
@@ -210,14 +223,12 @@ ChatHistoryPanel::ChatHistoryPanel(ChatContext context, QWidget *parent) : QWidg
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
+    auto *list = new ListPage;
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(m().spacing.xxs);
     m_list->addStretch(1);
     scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     Theme::repaintOnChange(this);
     refresh();

@@ -30,6 +30,19 @@ QFont textFont(qreal size, QFont::Weight weight = QFont::Normal)
     return Fonts::system(size, weight);
 }
 
+// The scrolled page, on the screen's background.
+class Page final : public QWidget {
+public:
+    Page() { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::shared().color(Theme::background));
+    }
+};
+
 constexpr int columnWidth = 760;
 constexpr int columnPadding = 24;
 
@@ -257,8 +270,7 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
+    auto *page = new Page;
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(page);
@@ -294,8 +306,6 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     layout->addWidget(m_failure);
     layout->addStretch(1);
     setWidget(page);
-    viewport()->setAutoFillBackground(false);
-    page->setAttribute(Qt::WA_TranslucentBackground);
     setState(TranscriptState());
 }
 

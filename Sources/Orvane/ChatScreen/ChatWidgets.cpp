@@ -453,17 +453,13 @@ qreal headingSize(int level)
 }
 
 // A bullet or numbered item: the marker, then the text, on the first text baseline.
-QWidget *itemRow(const QString &marker, bool monospacedDigits, const QString &text, int indent, QWidget *parent)
+QWidget *itemRow(const QString &marker, const QString &text, int indent, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(indent, 0, 0, 0);
     layout->setSpacing(m().spacing.m);
-    QFont markerFont = bodyFont(m().font.callout);
-    // Inter's tabular figures would need font features, which this Qt lacks: a fixed-pitch
-    // face keeps the numbers of a list lined up instead.
-    if (monospacedDigits)
-        markerFont.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    const QFont markerFont = bodyFont(m().font.callout);
     auto *mark = new ThemedLabel(marker, markerFont, Theme::muted, row);
     mark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mark->setObjectName(QStringLiteral("marker"));
@@ -522,9 +518,9 @@ QWidget *MarkdownView::make(const Markdown::Block &block)
         return label;
     }
     case Kind::Bullet:
-        return itemRow(QStringLiteral("•"), false, block.text, bulletIndent * block.level, this);
+        return itemRow(QStringLiteral("•"), block.text, bulletIndent * block.level, this);
     case Kind::Numbered:
-        return itemRow(block.marker, true, block.text, 0, this);
+        return itemRow(block.marker, block.text, 0, this);
     case Kind::Code: {
         auto *code = new CodeBlockView(this);
         code->setCode(block.text);
