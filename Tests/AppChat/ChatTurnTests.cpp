@@ -308,3 +308,26 @@ TEST_F(ChatTurn, EveryToolThePromptNamesIsOneTheEngineHas)
                                       "propose_review_reply"};
     EXPECT_EQ(missing, expectedMissing) << "named in the prompt, unknown to the engine";
 }
+
+TEST_F(ChatTurn, TheEnginesMissingAppStoreConnectEndsTheTurnWithTheNotice)
+{
+    // The engine words it its own way ("is not configured"); its error code decides.
+    server.enqueue("/v1/chat/completions",
+                   toolCalls({{{"l1", "get_my_listing", R"({"app_id":"500000001"})"}},
+                              {{"l2", "show_app_controls", R"({"feature":"keywords"})"}}}));
+    server.enqueue("/v1/chat/completions", answer("never asked"));
+    sendAndFinish("Improve my subtitle");
+
+    EXPECT_EQ(chat->error(), std::nullopt);
+    EXPECT_EQ(modelRequests().size(), 1u) << "no request after the batch";
+    const JSONValue::Array stored = messages();
+    ASSERT_EQ(stored.size(), 4u);
+    const std::vector<Canonical::ToolResultBlock> got = results(stored[2]);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(got[0].isError);
+    EXPECT_TRUE(got[0].content.contains("AUTHENTICATION_REQUIRED")) << got[0].content.toStdString();
+    EXPECT_FALSE(got[1].isError) << "the other call of the batch still ran";
+    EXPECT_EQ(stored[3]["content"][0]["text"].string(),
+              "I stopped here because App Store Connect isn't connected. Connect it, then send your request again.");
+    EXPECT_EQ(ChatStore::blockedRequest(stored)->text, "Improve my subtitle");
+}

@@ -102,6 +102,20 @@ TEST(ChatFailure, OnlyAnErrorAboutAMissingAppStoreConnectEndsTheTurn)
         R"({"error":{"message":"app store connect isn't connected"}})", JSONValue(true))));
 
     EXPECT_TRUE(ChatFailure(marker, "").isMissingAppStoreConnect());
+
+    // The engine's own words differ from the marker: its code decides.
+    const QString engine = R"({"error":{"code":"AUTHENTICATION_REQUIRED","message":"App Store Connect is )"
+                           R"(not configured, so Orvane can't read the listing of app 7.","hint":"Add )"
+                           R"(your App Store Connect key in Integrations."},"operation_id":"op_1"})";
+    EXPECT_TRUE(ChatFailure::endsTurn(resultBlock(engine, JSONValue(true))));
+    EXPECT_EQ(ChatFailure(engine, "").code, "AUTHENTICATION_REQUIRED");
+    EXPECT_FALSE(ChatFailure::endsTurn(resultBlock(engine, JSONValue(false))));
+    // Another code, or a login another connection needs, goes on.
+    EXPECT_FALSE(ChatFailure::endsTurn(resultBlock(
+        R"({"error":{"code":"RATE_LIMITED","message":"App Store Connect is limiting requests"}})", JSONValue(true))));
+    EXPECT_FALSE(ChatFailure::endsTurn(resultBlock(
+        R"({"error":{"code":"AUTHENTICATION_REQUIRED","message":"Apple Ads is not configured."}})", JSONValue(true))));
+
     EXPECT_EQ(ChatFailure::disconnectedNotice(),
               "I stopped here because App Store Connect isn't connected. Connect it, then send "
               "your request again.");

@@ -12,6 +12,7 @@ import { HintStore } from './db/hints.js';
 import { EstimateStore } from './db/estimates.js';
 import { RivalStore, ProfileStore, SettingsStore } from './db/rivals.js';
 import { ChangeStore } from './db/changes.js';
+import { BatchStore } from './db/batches.js';
 import { ClaimStore } from './db/claims.js';
 import { WorkflowStore } from './db/workflows.js';
 import { followChange } from './workflows/runner.js';
@@ -37,6 +38,7 @@ function tableStores(db, onResumed) {
     profiles: new ProfileStore(db),
     settings: new SettingsStore(db),
     changes: new ChangeStore(db),
+    changeBatches: new BatchStore(db),
     claims: new ClaimStore(db),
     workflows: new WorkflowStore(db),
   };

@@ -57,6 +57,19 @@ test('approval tools pass the gate only when the process token equals the call t
   assert.equal(ordinary.isError, false, 'other tools need no token');
 });
 
+test('each change batch step and discard is refused without the token, and reaches the batch with it', async (t) => {
+  const withToken = await stdioClient(t, { ASO_APPROVAL_CAPABILITY: TOKEN });
+  const withoutToken = await stdioClient(t, {});
+  for (const name of ['apply_change_batch', 'retry_change_batch', 'undo_change_batch', 'discard_change_batch']) {
+    const call = async (client, meta) => decodeResult(await client.callTool({ name, arguments: { change_batch_id: 'bat_1', batch_id: 'bulk-bat_1-0' }, ...(meta ? { _meta: meta } : {}) }));
+    for (const [label, client, meta] of [['no _meta', withToken, undefined], ['another token', withToken, { approvalCapability: 'nope' }], ['a process without one', withoutToken, { approvalCapability: TOKEN }]]) {
+      const { isError, value } = await call(client, meta);
+      assert.deepEqual([isError, value.error.code], [true, 'USER_APPROVAL_REQUIRED'], `${name}: ${label}`);
+    }
+    assert.equal((await call(withToken, { approvalCapability: TOKEN })).value.error.code, 'RESOURCE_NOT_FOUND', `${name} past the gate`);
+  }
+});
+
 test('an approval tool runs with a matching token and never runs without one', async (t) => {
   const home = tempHome(t);
   const runs = [];

@@ -48,8 +48,12 @@ test('get_my_listing reads the texts in the primary locale, or the one asked for
 
   const german = (await engine.call('get_my_listing', { app_id: 100000001, locale: 'de-DE' })).value;
   assert.deepEqual([german.locale, german.app_infos[0].fields.name.value], ['de-DE', 'Pulse Fitness']);
+  assert.deepEqual(german.languages, ['de-DE', 'en-US']);
+  assert.deepEqual(value.field_access.promotional_text, { can_update: true, requires_new_version: false, goes_live: 'now', reason: 'Goes live on the App Store as soon as it is applied.' });
+  assert.deepEqual([value.field_access.subtitle.can_update, value.field_access.subtitle.requires_new_version], [false, true], 'no version is being prepared');
+  // A language the listing lacks is empty, not another language's texts.
   const unknown = (await engine.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
-  assert.equal(unknown.locale, 'en-US', 'a locale the listing lacks falls back to the primary one');
+  assert.deepEqual([unknown.locale, unknown.locale_missing, unknown.app_infos[0].fields, unknown.field_access.promotional_text.can_update], ['fr-FR', true, {}, false]);
 
   // The store's feeds carry no subtitle; the listing read gives the user's own
   // app one, in the storefront's region.
@@ -74,7 +78,7 @@ test('an app never released, without versions, names the fields it cannot show',
   const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
   const { value } = await engine.call('get_my_listing', { app_id: '1500000007' });
   assert.deepEqual(value.versions, []);
-  assert.deepEqual(value.unavailable_fields, ['description', 'keywords', 'promotionalText', 'whatsNew', 'marketingUrl', 'supportUrl']);
+  assert.deepEqual(value.unavailable_fields, ['description', 'keywords', 'promotional_text', 'whats_new', 'marketing_url', 'support_url'], 'as field keys');
   assert.equal(value.app_infos[0].editable, true);
   assert.equal(value.public_fields, undefined, 'no public name before the store showed one');
 });
@@ -170,4 +174,27 @@ test('the stand-alone stand-in refuses a key it cannot read', async (t) => {
   const fake = await startServerProgram(t, [keyFile]);
   assert.equal(fake.first, null);
   assert.equal(await fake.exited, 2);
+});
+
+test('list_localizations: App Store Connect languages by status, and candidates as the public store page shows them', async (t) => {
+  const listings = defaultListings();
+  listings[100000001].versions.unshift({ id: 'v-draft', versionString: '2.4', state: 'PREPARE_FOR_SUBMISSION', localizations: { 'en-US': { keywords: 'a' }, 'ja': { keywords: 'b' } } });
+  const asc = await fakeConnect(t, publicKey, { listings });
+  const connected = (await startEngine(t, { env: connectEnv(asc.url) })).engine;
+  const own = (await connected.call('list_localizations', { app_id: OWN, country: 'US', candidates: ['de-DE', 'fr-FR'] })).value;
+  assert.deepEqual(own.locales.map((l) => [l.locale, l.status, l.name]), [
+    ['de-DE', 'live', 'German'], ['en-US', 'live', 'English (U.S.)'], ['ja', 'in_next_version', 'Japanese'], ['fr-FR', 'public_localized', 'French'],
+  ]);
+  assert.equal(own.locales[0].fields, undefined, 'only public languages carry their texts');
+
+  // Without App Store Connect only the candidates are known, from the public page.
+  const { engine } = await startEngine(t);
+  const { isError, value } = await engine.call('list_localizations', { app_id: OWN, country: 'US', candidates: ['en-US', 'ja', 'xx-YY', ' '] });
+  assert.equal(isError, false, JSON.stringify(value));
+  const [english, japanese, unknown] = value.locales;
+  assert.deepEqual([english.status, english.fields.name, typeof english.fields.description], ['public_localized', 'Pulse Fitness Tracker', 'string']);
+  assert.deepEqual([japanese.status, japanese.fields], ['not_localized', undefined], 'the store does not list Japanese for the app');
+  assert.deepEqual(unknown, { locale: 'xx-YY', status: 'not_localized' }, 'no name for a code nobody knows');
+  assert.equal(value.locales.length, 3, 'a blank candidate is no candidate');
+  assert.deepEqual((await engine.call('list_localizations', { app_id: OWN })).value.locales, []);
 });

@@ -22,6 +22,8 @@ const TOOLS = [
   'import_listing_versions', 'name_listing_version', 'diff_listing_versions', 'restore_listing_version', 'get_listing_impact',
   'analyze_metadata', 'get_release_status', 'create_app_version', 'submit_for_review',
   'show_app_controls',
+  'list_localizations', 'propose_bulk_listing_change', 'list_change_batches', 'get_change_batch',
+  'apply_change_batch', 'retry_change_batch', 'undo_change_batch', 'discard_change_batch',
 ];
 
 test('handshake and tool list', async (t) => {

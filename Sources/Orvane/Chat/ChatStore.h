@@ -6,6 +6,9 @@
 #include "AI/AIPreferences.h"
 #include "AI/AIProvider.h"
 #include "AI/AITransport.h"
+#include "AI/ClaudeCLI.h"
+#include "AI/ClaudeClient.h"
+#include "AI/CodexCLI.h"
 #include "Chat/Conversation.h"
 #include "Errors/UserFacingError.h"
 #include "State/ChatSession.h"
@@ -81,6 +84,8 @@ public:
     struct Tools {
         std::function<std::optional<QString>()> claude;
         std::function<std::optional<QString>()> codex;
+        // The agent the tools start as their MCP server; unset: the one beside this program.
+        std::function<std::optional<QString>()> agent;
         // The tools as this process found them.
         static Tools installed();
     };
@@ -138,6 +143,7 @@ public:
 
     std::optional<QString> cliBinary() const { return m_tools.claude ? m_tools.claude() : std::nullopt; }
     std::optional<QString> codexBinary() const { return m_tools.codex ? m_tools.codex() : std::nullopt; }
+    std::optional<QString> agentHelper() const;
     // Tests hand the store their own tools and an HTTP layer that reaches a local server.
     void setTools(Tools tools) { m_tools = std::move(tools); }
     void setTransport(std::shared_ptr<const AITransport> transport) { m_transport = std::move(transport); }
@@ -203,6 +209,8 @@ public:
     static constexpr int stepLimit = 25;
     // {"type": "tool_result", ...} as the loop records it.
     static JSONValue makeResult(const QString &id, const QString &text, bool isError);
+    // The Claude Code tool's failure texts as the user reads them.
+    static QString friendlyCLIError(const QString &text);
 
 signals:
     void changed();
@@ -226,6 +234,19 @@ private:
     QCoro::Task<> run(std::shared_ptr<AIProvider> provider, QPointer<AppState> state,
                       CancellationToken cancel);
     QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
+    // Command-line turns: the tool runs the loop, its events are folded in here.
+    static QCoro::Task<> runCLI(QPointer<ChatStore> store, QString prompt, QString model,
+                                QPointer<AppState> state);
+    static QCoro::Task<> runCodex(QPointer<ChatStore> store, QString prompt, QString model,
+                                  QPointer<AppState> state, bool allowSessionRecovery);
+    void handleCLI(const JSONValue &event, const QUuid &conversation);
+    void cliExited(int status, const QString &errorText);
+    void handleCodex(const JSONValue &event, const QUuid &conversation);
+    void codexExited(int status, const QString &errorText, const QUuid &conversation,
+                     bool allowSessionRecovery, std::optional<QString> session, QString prompt,
+                     QPointer<AppState> state, std::optional<QString> model);
+    void finishCLI(std::optional<QString> error = std::nullopt);
+    Conversation *conversation(const QUuid &id);
     static QCoro::Task<JSONValue> runTool(QPointer<ChatStore> store, QPointer<EngineClient> engine,
                                           JSONValue call, std::optional<QString> invalid,
                                           CancellationToken cancel);
@@ -256,6 +277,19 @@ private:
     std::optional<std::vector<AITool>> m_toolCache;
     // The running in-app turn's; cancelled by stop().
     std::optional<CancellationToken> m_turn;
+    // The command-line turn: at most one runner, numbered so that late events of a stopped,
+    // finished or replaced run are told apart.
+    bool m_cliTurn = false;
+    std::uint64_t m_cliRun = 0;
+    std::unique_ptr<ClaudeCLI> m_cli;
+    std::unique_ptr<CodexCLI> m_codex;
+    ClaudeClient::Accumulator m_cliAccumulator;
+    bool m_cliGotResult = false;
+    bool m_cliCancelled = false;
+    // A model Codex refused: from then on its turns run without a model option.
+    std::optional<QString> m_codexRejectedModel;
+    std::optional<QString> m_codexResumeSession;
+    std::optional<QString> m_codexSessionError;
 };
 
 } // namespace Orvane

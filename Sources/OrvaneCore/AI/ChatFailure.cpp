@@ -96,6 +96,8 @@ ChatFailure::ChatFailure(const std::optional<QString> &result, const QString &to
     presentation = UserFacingError::fromRaw(raw.isEmpty() ? fallbackReason() : raw);
 
     const JSONValue error = json ? (*json)["error"] : JSONValue();
+    if (error["code"].isString())
+        code = error["code"].string();
     const QString failureText = (reason + QLatin1Char(' ') + error["code"].stringOr(QString()) +
                                  QLatin1Char(' ') + error["hint"].stringOr(QString()))
                                     .toLower();
@@ -125,6 +127,13 @@ QString ChatFailure::text(const JSONValue &block)
             texts.append(*text);
     }
     return texts.join(QLatin1Char('\n'));
+}
+
+bool ChatFailure::isMissingAppStoreConnect() const
+{
+    if (code == QLatin1String("AUTHENTICATION_REQUIRED"))
+        return !providerID || providerID == QLatin1String("asc");
+    return reason.contains(appStoreConnectMarker());
 }
 
 bool ChatFailure::endsTurn(const JSONValue &block)

@@ -16,6 +16,8 @@ struct ChatFailure {
     UserFacingError presentation;
     std::optional<QString> providerID;   // "asc", "apple_ads", "revenuecat", "superwall"
     std::optional<QString> providerName; // present exactly when providerID is
+    // The engine's error code ("AUTHENTICATION_REQUIRED" ...), when the result carries one.
+    std::optional<QString> code;
 
     bool operator==(const ChatFailure &) const = default;
 
@@ -31,7 +33,9 @@ struct ChatFailure {
     // An error saying App Store Connect isn't connected stops the turn.
     static bool endsTurn(const JSONValue &block);
 
-    bool isMissingAppStoreConnect() const { return reason.contains(appStoreConnectMarker()); }
+    // By the engine's code: a login the engine needs and no other connection named. A result
+    // without a code counts when it says so in the marker's words.
+    bool isMissingAppStoreConnect() const;
 };
 
 } // namespace Orvane

@@ -45,14 +45,14 @@ function entries(raw, level) {
 
 // Where a new value of `field` goes: the app info or version being prepared;
 // promotional text goes to the live version, which takes it at once.
-function targetFor(raw, field) {
+export function targetFor(raw, field) {
   const spec = FIELDS[field];
   const list = entries(raw, spec.level);
   const entry = (spec.now ? list.find((e) => LIVE_STATES.has(e.state)) : null) ?? list.find((e) => EDITABLE_STATES.has(e.state));
   return entry ? { level: spec.level, entry_id: entry.id } : null;
 }
 
-function entryOf(raw, target) {
+export function entryOf(raw, target) {
   return entries(raw, target.level).find((e) => e.id === target.entry_id) ?? null;
 }
 
@@ -62,12 +62,12 @@ function writable(raw, row) {
   return EDITABLE_STATES.has(entry.state) || (FIELDS[row.field].now && LIVE_STATES.has(entry.state));
 }
 
-function liveValue(raw, row, locale) {
+export function liveValue(raw, row, locale) {
   const values = entryOf(raw, row.target)?.localizations[locale];
   return values ? values[FIELDS[row.field].attr] ?? null : null;
 }
 
-function whereOf(entry, level) {
+export function whereOf(entry, level) {
   if (level === 'info') return 'App Information';
   const version = entry.version_string ? `Version ${entry.version_string}` : 'Version';
   return `${version} (${stateWords(entry.state)})`;
@@ -78,7 +78,7 @@ function goneReason(rows) {
   return [...new Set(rows.map((row) => `${row.where} is ${row.goes_live === 'now' ? 'no longer the live version' : 'no longer being prepared'} in App Store Connect`))].join('; ');
 }
 
-function editableVersionString(raw) {
+export function editableVersionString(raw) {
   return raw.versions.find((v) => EDITABLE_STATES.has(v.state))?.version_string ?? null;
 }
 
@@ -136,6 +136,7 @@ export function changeView(change) {
   if (record.locale) view.locale = record.locale;
   if (record.locale_name) view.locale_name = record.locale_name;
   if (record.summary) view.summary = record.summary;
+  if (record.batch_id) view.change_batch_id = record.batch_id;
   view.rows = record.rows.map(({ field, label, before, after, max, goes_live, where }) => ({ field, label, before, after, max, goes_live, where }));
   view.warnings = [...record.warnings];
   if (record.applied_at) view.applied_at = record.applied_at;
@@ -157,14 +158,14 @@ function copyRecord(record) {
   return structuredClone(record);
 }
 
-function limitWarnings(rows) {
+export function limitWarnings(rows) {
   return rows.map((row) => overLimit(row.field, row.after)).filter(Boolean)
     .map((sentence) => `${sentence} Trim it before applying: App Store Connect won't take it.`);
 }
 
 // ---- reading changes, with expiry on the way ---------------------------------
 
-function expireIfDue(changes, change, now) {
+export function expireIfDue(changes, change, now) {
   if (change.status !== 'pending' || now.toISOString() < change.expires_at) return change;
   const record = copyRecord(change.record);
   record.expired_reason = `This proposal expired after ${TTL_DAYS} days without a decision. Propose it again to use it.`;
@@ -348,7 +349,7 @@ async function claimed(ctx, change, expectedRevision, signal, work) {
   }
 }
 
-function countStatus(record) {
+export function countStatus(record) {
   const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status)).length;
   if (written === 0) return 'none';
   return written === record.rows.length ? 'all' : 'some';
@@ -450,8 +451,9 @@ async function write(ctx, change, operation, rows, skipped, signal) {
   const toWrite = [];
   for (const row of rows) {
     const live = liveValue(raw, row, locale);
-    if (operation === 'retry' && same(live, row.after)) {
-      // An earlier attempt reported a failure but the value is there.
+    if ((operation === 'retry' || row.new_language) && same(live, row.after)) {
+      // An earlier attempt reported a failure but the value is there, or the
+      // value came with the language when it was added.
       record.fields[row.field] = { status: 'applied', written: row.after, seen: live };
     } else if (!same(live, row.before)) {
       conflicts.push({ field: row.field, label: row.label, expected: row.before, actual: live });

@@ -305,6 +305,27 @@ export const MIGRATIONS = [
       );
     `,
   },
+  {
+    // Change batches: one proposal of many listing changes (one staged change
+    // per app and locale), the items refused at proposal, and its steps.
+    version: 9,
+    up: `
+      CREATE TABLE change_batches (
+        id TEXT PRIMARY KEY,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        discarded INTEGER NOT NULL DEFAULT 0,
+        record TEXT NOT NULL
+      );
+      CREATE INDEX change_batches_created ON change_batches (created_at);
+      CREATE TABLE change_batch_children (
+        batch_id TEXT NOT NULL,
+        position INTEGER NOT NULL,
+        change_id TEXT NOT NULL UNIQUE,
+        PRIMARY KEY (batch_id, position)
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

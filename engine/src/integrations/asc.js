@@ -281,6 +281,24 @@ export async function writeLocalization(config, kind, localizationId, attributes
   throw await failureOf(response, 'App Store Connect no longer has this localization.', 'change the listing');
 }
 
+// Adds a language to an app info or a version: `kind` is "appInfoLocalizations"
+// (App Store Connect wants a name with it) or "appStoreVersionLocalizations",
+// `parentId` the app info's or version's id. Returns the new localization's id.
+// A write is never sent twice, so no answer in time is an unknown outcome.
+export async function createLocalization(config, kind, parentId, locale, attributes, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  const parent = kind === 'appInfoLocalizations' ? ['appInfo', 'appInfos'] : ['appStoreVersion', 'appStoreVersions'];
+  const body = { data: { type: kind, attributes: { locale, ...attributes }, relationships: { [parent[0]]: { data: { type: parent[1], id: parentId } } } } };
+  const answer = await sendJson(config, 'POST', `/v1/${kind}`, body, `add the ${locale} language`, { signal, fetchImpl, wait, now });
+  return typeof answer?.data?.id === 'string' ? answer.data.id : null;
+}
+
+// Removes a language from an app info or a version (an undo of createLocalization).
+export async function deleteLocalization(config, kind, localizationId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  await sendJson(config, 'DELETE', `/v1/${kind}/${encodeURIComponent(localizationId)}`, undefined, 'remove the language', { signal, fetchImpl, wait, now });
+}
+
 // Display types in the order the history prefers them: the largest iPhone
 // sets first, which every current App Store page shows.
 export const SCREENSHOT_TYPES = ['APP_IPHONE_67', 'APP_IPHONE_65', 'APP_IPHONE_61', 'APP_IPHONE_58', 'APP_IPHONE_55', 'APP_IPAD_PRO_3GEN_129', 'APP_IPAD_PRO_129'];

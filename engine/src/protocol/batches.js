@@ -29,6 +29,10 @@ export class BatchRegistry {
     return true;
   }
 
+  isRunning(batchId) {
+    return this.#running.has(batchId);
+  }
+
   get size() {
     return this.#running.size;
   }

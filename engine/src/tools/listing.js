@@ -3,8 +3,12 @@ import { appIdSchema, countrySchema, READS_STORE } from '../protocol/registry.js
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { knownSubtitles, titleWords } from './competitors.js';
-import { readListing } from '../integrations/asc.js';
-import { listingView, liveTexts } from '../tracking/listing.js';
+import { readListing, EDITABLE_STATES } from '../integrations/asc.js';
+import { listingView, liveTexts, liveEntry } from '../tracking/listing.js';
+import { isConfigured } from '../integrations/credentials.js';
+import { LOCALE_NAMES } from '../changes/fields.js';
+import { countryOf } from './changes.js';
+import { MAX_LIST_ITEMS } from '../protocol/registry.js';
 
 const localeSchema = { type: 'string', maxLength: 20, description: 'A listing locale such as "en-US".' };
 
@@ -36,6 +40,24 @@ export function register(registry) {
         ctx.log(`could not record the listing of app ${appId}: ${err?.message ?? err}`);
       }
       return { ...listingView(raw, { locale: args.locale, publicName }), recorded };
+    },
+  });
+
+  registry.define({
+    name: 'list_localizations',
+    title: 'Listing languages',
+    description: "The languages of your app's listing: from App Store Connect when connected (\"live\", or \"in_next_version\" when only the version being prepared has them), and for each candidate locale whether the public store page shows it (\"public_localized\", with the name, subtitle and description it shows) or not (\"not_localized\").",
+    annotations: READS_STORE,
+    inputSchema: {
+      properties: {
+        app_id: appIdSchema,
+        country: countrySchema,
+        candidates: { type: 'array', items: localeSchema, maxItems: 60, description: 'Locales to check on the public store page as well.' },
+      },
+      required: ['app_id'],
+    },
+    async handler(args, { ctx, signal }) {
+      return listLocalizations(ctx, parseAppId(args.app_id), parseCountry(args.country), (args.candidates ?? []).map((c) => c.trim()).filter(Boolean), signal);
     },
   });
 
@@ -86,5 +108,86 @@ export function metadataAnalysis(appId, country, title, subtitle, description) {
     description_terms_not_in_title_or_subtitle: missing.slice(0, DESCRIPTION_TERMS).map(([term]) => term),
   };
   if (subtitle !== undefined) result.subtitle = subtitle;
+  return result;
+}
+
+// An English name of a locale code, or nothing for a code no table knows.
+const languageNames = new Intl.DisplayNames(['en'], { type: 'language', fallback: 'none' });
+export function localeDisplayName(code) {
+  if (LOCALE_NAMES[code]) return LOCALE_NAMES[code];
+  try {
+    const name = languageNames.of(code);
+    return name && name !== code ? name : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function entryFor(locale, status, fields) {
+  const entry = { locale };
+  const name = localeDisplayName(locale);
+  if (name) entry.name = name;
+  entry.status = status;
+  if (fields) entry.fields = fields;
+  return entry;
+}
+
+// What the public store page shows in the locale's storefront, when the store
+// lists the locale's language among the app's languages.
+async function publicLocale(ctx, appId, locale, signal) {
+  const country = countryOf(locale);
+  const app = (await ctx.store.lookup([appId], country, { signal, pageData: true })).get(appId);
+  const language = locale.split('-')[0].toUpperCase();
+  if (!app || !(app.languages ?? []).map((l) => String(l).toUpperCase()).includes(language)) return entryFor(locale, 'not_localized');
+  const fields = { name: app.name ?? '', description: app.description ?? '' };
+  try {
+    const page = await ctx.store.page(appId, country, { signal });
+    if (page?.subtitle) fields.subtitle = page.subtitle;
+  } catch (err) {
+    if (signal?.aborted) throw err;
+    ctx.log(`could not read the store page of app ${appId} in ${country}: ${err?.message ?? err}`);
+  }
+  return entryFor(locale, 'public_localized', fields);
+}
+
+async function listLocalizations(ctx, appId, country, candidates, signal) {
+  const locales = [];
+  const notes = [];
+  let failure = null;
+  const known = new Set();
+  if (isConfigured(ctx.config.env, 'asc')) {
+    try {
+      const raw = await readListing(ctx.config, appId, { signal });
+      const live = new Set();
+      for (const entry of [liveEntry(raw.appInfos), liveEntry(raw.versions)]) {
+        if (entry && !EDITABLE_STATES.has(entry.state)) for (const locale of Object.keys(entry.localizations)) live.add(locale);
+      }
+      const all = new Set([...raw.appInfos, ...raw.versions].flatMap((entry) => Object.keys(entry.localizations)));
+      for (const locale of [...all].sort()) {
+        known.add(locale);
+        locales.push(entryFor(locale, live.has(locale) ? 'live' : 'in_next_version'));
+      }
+    } catch (err) {
+      if (signal?.aborted) throw err;
+      failure = err;
+      notes.push(`App Store Connect couldn't be read: ${err?.message ?? err}`);
+    }
+  }
+  for (const locale of candidates.slice(0, MAX_LIST_ITEMS)) {
+    if (known.has(locale)) continue;
+    known.add(locale);
+    try {
+      locales.push(await publicLocale(ctx, appId, locale, signal));
+    } catch (err) {
+      if (signal?.aborted) throw err;
+      failure ??= err;
+      locales.push(entryFor(locale, 'unknown'));
+      notes.push(`The ${countryOf(locale)} store page couldn't be read: ${err?.message ?? err}`);
+    }
+  }
+  // Nothing learnt at all: the reason is the answer.
+  if (failure && locales.every((entry) => entry.status === 'unknown')) throw failure;
+  const result = { app_id: String(appId), country, locales };
+  if (notes.length > 0) result.notes = notes;
   return result;
 }

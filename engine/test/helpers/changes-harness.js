@@ -65,8 +65,10 @@ export async function changesHarness(t, { listings = preparedListings(), env = {
     ctx.close();
   });
 
+  // Every progress report of every call, in the order they came.
+  const progress = [];
   const call = async (name, args, { signal } = {}) => decodeResult(await client.callTool(
-    { name, arguments: args, _meta: { approvalCapability: TOKEN, progressToken: 'P1' } }, undefined, { signal },
+    { name, arguments: args, _meta: { approvalCapability: TOKEN, progressToken: 'P1' } }, undefined, { signal, onprogress: (report) => progress.push(report) },
   ));
   // The change of a call that must succeed.
   const change = async (name, args) => {
@@ -85,8 +87,13 @@ export async function changesHarness(t, { listings = preparedListings(), env = {
     const listing = asc.listing(OWN);
     return [...listing.appInfos, ...listing.versions].find((e) => e.id === entry).localizations[locale][field];
   };
+  // Resolves once the batch of that id has stopped running in the engine,
+  // whatever became of the call that started it.
+  const stepEnded = async (batchId) => {
+    while (ctx.batches.isRunning(batchId)) await new Promise((resolve) => setImmediate(resolve));
+  };
   return {
-    asc, ctx, call, change, failure, stored, live,
+    asc, ctx, call, change, failure, stored, live, progress, stepEnded,
     advance(ms) {
       clock = new Date(clock.getTime() + ms);
     },

@@ -15,6 +15,11 @@
 // closes (keep it a pipe) or it is killed. Point the engine at it with
 // ASO_ASC_BASE_URL.
 //
+// Besides the reads and PATCH writes of the listing it takes new languages:
+// POST /v1/appInfoLocalizations (a name is required) and
+// /v1/appStoreVersionLocalizations add a locale to an editable entry, DELETE
+// of a localization id ("{entryId}-{locale}") removes it again.
+//
 // Control endpoints (no token needed), each answering {"ok": true, ...}:
 //   POST /_control/listing   {"app_id": "100000001", "listing": {...}}
 //       replaces the app's whole listing ("listing": null removes it);

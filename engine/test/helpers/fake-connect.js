@@ -19,6 +19,10 @@
 // a server error after landing, and can make the reads after it fail;
 // setState() moves entries out of (or into) an editable state.
 //
+// Languages (see localizationAnswer): POST /v1/appInfoLocalizations and
+// /v1/appStoreVersionLocalizations add a locale to an editable entry, DELETE
+// of a localization id removes one again.
+//
 // Releases (see releaseEndpoints below): GET /v1/builds?filter[app]={id},
 // GET /v1/appStoreVersions/{id}/build, POST /v1/appStoreVersions,
 // PATCH /v1/appStoreVersions/{id}/relationships/build, POST /v1/reviewSubmissions,
@@ -300,6 +304,95 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
 
   const release = releaseEndpoints(current, base);
 
+  // ---- Languages: adding and removing localizations ------------------------
+  //   POST   /v1/appInfoLocalizations            (relationships.appInfo; needs a name)
+  //   POST   /v1/appStoreVersionLocalizations    (relationships.appStoreVersion)
+  //   DELETE /v1/appInfoLocalizations/{id}, /v1/appStoreVersionLocalizations/{id}
+  // Only an entry in an editable state takes them, and its primary language stays.
+  function localizationRoute(method, path) {
+    let m = /^\/v1\/(appInfoLocalizations|appStoreVersionLocalizations)$/.exec(path);
+    if (m && method === 'POST') return { kind: 'create', type: m[1] };
+    m = /^\/v1\/(appInfoLocalizations|appStoreVersionLocalizations)\/([^/?]+)$/.exec(path);
+    if (m && method === 'DELETE') return { kind: 'delete', type: m[1], id: m[2] };
+    return null;
+  }
+
+  function entryById(type, id) {
+    for (const [appId, listing] of current) {
+      const list = type === 'appInfoLocalizations' ? listing.appInfos ?? [] : listing.versions ?? [];
+      const entry = list.find((e) => e.id === id);
+      if (entry) return { appId, listing, entry };
+    }
+    return null;
+  }
+
+  function stateError(res, entry) {
+    res.writeHead(409).end(JSON.stringify({ errors: [{ id: randomUUID(), status: '409', code: 'STATE_ERROR',
+      title: 'The request cannot be fulfilled because of the state of another resource.', detail: `The entry is in state ${entry.state} and can't be edited.` }] }));
+  }
+
+  async function localizationAnswer(call, req, res) {
+    const fields = call.type === 'appInfoLocalizations' ? INFO_FIELDS : VERSION_FIELDS;
+    if (call.kind === 'delete') {
+      const owner = localizationOwner(call.type, call.id);
+      const record = { method: 'DELETE', path: req.url, app_id: owner?.appId ?? '', locale: owner?.locale ?? null, attributes: null, outcome: 'deleted' };
+      if (!owner) {
+        record.outcome = 'refused';
+        noteWrite(record);
+        res.writeHead(404).end(JSON.stringify({ errors: [{ id: randomUUID(), status: '404', code: 'NOT_FOUND', title: 'The specified resource does not exist', detail: `There is no resource of type '${call.type}' with id '${call.id}'` }] }));
+        return;
+      }
+      if (!EDITABLE_STATES.has(owner.entry.state) || owner.locale === current.get(owner.appId)?.primaryLocale) {
+        record.outcome = 'refused';
+        noteWrite(record);
+        stateError(res, owner.entry);
+        return;
+      }
+      delete owner.entry.localizations[owner.locale];
+      noteWrite(record);
+      res.writeHead(204).end();
+      return;
+    }
+    const body = await readJson(req);
+    const relation = call.type === 'appInfoLocalizations' ? 'appInfo' : 'appStoreVersion';
+    const parentId = body?.data?.relationships?.[relation]?.data?.id;
+    const attributes = { ...(body?.data?.attributes ?? {}) };
+    const { locale } = attributes;
+    delete attributes.locale;
+    const found = typeof parentId === 'string' ? entryById(call.type, parentId) : null;
+    const record = { method: 'POST', path: req.url, app_id: found?.appId ?? '', locale: locale ?? null, attributes: clone(attributes), outcome: 'created' };
+    const invalid = (detail) => {
+      record.outcome = 'refused';
+      noteWrite(record);
+      res.writeHead(409).end(JSON.stringify(entityError(detail)));
+    };
+    if (!found || body?.data?.type !== call.type || typeof locale !== 'string' || locale === '' || Object.keys(attributes).some((name) => !fields.includes(name))) {
+      invalid('The request entity is not valid for this resource.');
+      return;
+    }
+    if (!EDITABLE_STATES.has(found.entry.state)) {
+      record.outcome = 'refused';
+      noteWrite(record);
+      stateError(res, found.entry);
+      return;
+    }
+    if (found.entry.localizations?.[locale]) {
+      invalid(`A localization for ${locale} already exists.`);
+      return;
+    }
+    if (call.type === 'appInfoLocalizations' && !(typeof attributes.name === 'string' && attributes.name.trim() !== '')) {
+      invalid('You must provide a value for the attribute \'name\' with this request');
+      return;
+    }
+    found.entry.localizations ??= {};
+    found.entry.localizations[locale] = Object.fromEntries(fields.map((f) => [f, attributes[f] ?? null]));
+    noteWrite(record);
+    res.writeHead(201).end(JSON.stringify({
+      data: resource(call.type, `${found.entry.id}-${locale}`, { locale, ...found.entry.localizations[locale] }, null, base),
+      links: { self: `${base}/v1/${call.type}/${found.entry.id}-${locale}` },
+    }));
+  }
+
   const server = http.createServer((req, res) => {
     const token = (req.headers.authorization ?? '').replace(/^Bearer /, '');
     const [header, payload, signature] = token.split('.');
@@ -316,6 +409,17 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     const route = listingRoute(path, req.method);
     const id = route ? route.appId : /^\/v1\/apps\/([^/?]+)$/.exec(path)?.[1] ?? '';
     seen.push({ url: req.url, path, id, token, claims, kid: signed ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
+    const languageCall = localizationRoute(req.method, path);
+    if (languageCall) {
+      res.setHeader('content-type', 'application/json');
+      if (!signed || !timely || claims.aud !== 'appstoreconnect-v1') {
+        const [status, code, title, detail] = ERRORS.unauthorized;
+        res.writeHead(Number(status)).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail }] }));
+      } else {
+        localizationAnswer(languageCall, req, res);
+      }
+      return;
+    }
     const releaseCall = release.route(req.method, path, req.url);
     if (releaseCall) {
       res.setHeader('content-type', 'application/json');
