@@ -5,6 +5,7 @@
 #include "Changes/ChangeCard.h"
 #include "Chat/ChatStore.h"
 #include "ChatScreen/ChatComposer.h"
+#include "Chat/MentionPicker.h"
 #include "ChatScreen/ChatDrawers.h"
 #include "ChatScreen/ChatTranscript.h"
 #include "ChatScreen/ChatView.h"
@@ -154,10 +155,11 @@ TEST_F(ChatScreen, WelcomeShowsTheStartersForTheSelectedApp)
     ChatTranscript *transcript = screen->transcript();
     EXPECT_TRUE(transcript->showsWelcome());
     EXPECT_TRUE(transcript->rows().empty());
-    const std::vector<ChatStarter> starters = transcript->welcome()->starters();
-    ASSERT_EQ(starters.size(), 4u);
-    EXPECT_EQ(starters[0].text, "How does App 500000001 compare to the competitors I track?");
-    EXPECT_EQ(starters[3].text, "Suggest 3 app ideas in a niche with weak competition.");
+    // Made from the app's data (here: nothing tracked yet), four at most, two per topic at most.
+    ASSERT_TRUE(waitUntil([&] { return transcript->welcome()->starters().size() == 4; }));
+    const std::vector<ChatSuggestion> starters = transcript->welcome()->starters();
+    EXPECT_TRUE(std::any_of(starters.begin(), starters.end(),
+                            [](const ChatSuggestion &s) { return s.text.contains("App 500000001"); }));
     EXPECT_EQ(transcript->welcome()->cards()[1]->toolTip(), starters[1].text);
 
     // A conversation without messages still shows the welcome.
@@ -165,6 +167,20 @@ TEST_F(ChatScreen, WelcomeShowsTheStartersForTheSelectedApp)
     screen->refresh();
     EXPECT_TRUE(transcript->showsWelcome());
     shots(*screen, "chat-welcome");
+
+    // Without a selected app: the fixed starters for "my app", and nothing is built.
+    ChatWelcome bare(ChatContext{});
+    bare.follow();
+    EXPECT_EQ(bare.starters(), ChatSuggestions::fallback("my app"));
+
+    // Clicking a card sends its prompt, not the draft, and empties the draft.
+    chat->setDraft("half a thought");
+    transcript->welcome()->cards()[0]->click();
+    ASSERT_TRUE(chat->current());
+    EXPECT_EQ(chat->current()->messages[0]["content"][0]["text"].string(), starters[0].text);
+    EXPECT_EQ(chat->draft(), "");
+    chat->stop();
+    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
 }
 
 TEST_F(ChatScreen, WithoutAUsableConnectionOnlyTheKeySetUpShows)
@@ -508,4 +524,43 @@ TEST(ToolCallCardNames, AgentsAndPhrasesByTheBareName)
     EXPECT_EQ(ToolCallCard::runningPhrase("a"), "Digging in");
     EXPECT_EQ(ToolCallCard::runningPhrase("abc"), "Looking into it");
     EXPECT_EQ(ToolCallCard::status({"x", "n", std::nullopt, false, false, false}, false), "Done");
+}
+
+TEST_F(ChatScreen, TypingAnAtOpensTheMentionMenuDrivenByTheKeyboard)
+{
+    converse({userMessage("Ask @reviews2 now and @Keywords too")});
+    auto screen = view();
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    ComposerField *field = screen->composer()->field();
+    screen->composer()->focusField();
+    MentionMenu *menu = screen->mentionMenu();
+    EXPECT_TRUE(menu->isHidden());
+
+    QTest::keyClicks(field, "compare with @");
+    ASSERT_FALSE(menu->isHidden());
+    EXPECT_EQ(menu->shownHandles().size(), 5u);
+    EXPECT_EQ(menu->shownHighlight(), 0);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(menu->shownHighlight(), 4);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(menu->shownHighlight(), 0) << "after the last, the first";
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(menu->shownHighlight(), 4);
+    QTest::keyClicks(field, "co");
+    EXPECT_EQ(menu->shownHighlight(), 0) << "typing filters and starts at the first row";
+    EXPECT_EQ(menu->shownHandles(), std::vector<QString>{"Competitors"});
+    shots(*screen, "chat-mentions");
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(menu->isHidden());
+    QTest::keyClicks(field, "m");
+    EXPECT_FALSE(menu->isHidden()) << "the next change brings it back";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(chat->draft(), "compare with @Competitors ") << "Return picks and does not send";
+    EXPECT_EQ(field->toPlainText(), "compare with @Competitors ");
+    EXPECT_TRUE(menu->isHidden());
+    EXPECT_EQ(chat->current()->messages.size(), 1u);
 }

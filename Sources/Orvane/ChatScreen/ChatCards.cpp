@@ -2,6 +2,7 @@
 
 #include "AppWidgets/SectionBot.h"
 #include "Changes/ChangeCard.h"
+#include "Chat/ChatAgent.h"
 #include "Chat/ChatStore.h"
 #include "ChatScreen/ChatWidgets.h"
 #include "Secrets/IntegrationProvider.h"
@@ -21,7 +22,10 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace Orvane {
@@ -172,6 +176,7 @@ void ChatFailureCard::setFailure(const ChatFailure &failure, bool opensAISetting
         column->addWidget(m_action, 0, Qt::AlignLeft);
     }
     m_layout->addWidget(content);
+    content->show();
 }
 
 std::optional<QString> ChatFailureCard::actionTitle() const
@@ -512,11 +517,22 @@ public:
         }
         // Mentions of the chat's agents are drawn in the accent colour.
         m_text->setText(styledMessage(text));
+        if (!m_themed) {
+            m_themed = true;
+            connect(&Theme::shared(), &Theme::changed, m_text, [this] { m_text->setText(styledMessage(m_plain)); });
+        }
     }
 
     static QString styledMessage(const QString &text)
     {
-        return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        QString html;
+        const QString accent = Theme::shared().color(Theme::accent).name(QColor::HexRgb);
+        for (const ChatAgent::Segment &segment : ChatAgent::segments(text)) {
+            const QString escaped = segment.text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+            html += segment.agent ? QStringLiteral("<span style=\"color:%1; font-weight:600\">%2</span>").arg(accent, escaped)
+                                  : escaped;
+        }
+        return html;
     }
 
 protected:
@@ -532,10 +548,12 @@ private:
     {
         if (m_chip || width() <= 0)
             return;
-        const QFontMetrics metrics(m_text->font());
-        int natural = 0;
-        for (const QString &line : m_plain.split(QLatin1Char('\n')))
-            natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
+        // Measured as drawn: the mentions are semibold.
+        QTextDocument document;
+        document.setDefaultFont(m_text->font());
+        document.setDocumentMargin(0);
+        document.setHtml(styledMessage(m_plain));
+        const int natural = int(std::ceil(document.idealWidth())) + 2;
         const int room = std::max(40, width() - 80 - 28);
         m_text->setFixedWidth(std::min(natural, room));
     }
@@ -566,6 +584,7 @@ private:
     };
 
     bool m_chip;
+    bool m_themed = false;
     QString m_plain;
     Box *m_box;
     RichText *m_text = nullptr;
@@ -649,8 +668,8 @@ void ChatItemView::setItem(const ChatItem &item, const std::set<QString> &runnin
         case Form::Controls: m_content = new ChatControlsCard(m_context, *feature, this); break;
         case Form::Tool: m_content = new ToolCallCard(m_context, this); break;
         }
-        m_content->setVisible(form != Form::Hidden);
         m_layout->addWidget(m_content);
+        m_content->setVisible(form != Form::Hidden);
     }
     switch (m_form) {
     case Form::User:

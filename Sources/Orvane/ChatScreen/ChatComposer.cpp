@@ -1,13 +1,18 @@
 #include "ChatScreen/ChatComposer.h"
 
+#include "Chat/ChatAgent.h"
 #include "Chat/ChatStore.h"
+#include "Chat/MentionPicker.h"
+#include "Kit/BotView.h"
 #include "Kit/Fonts.h"
 #include "Kit/Icons.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -109,25 +114,11 @@ bool ComposerField::event(QEvent *event)
             return true;
         }
     }
-    // Escape reaches the mention menu before the window's shortcuts.
-    if (event->type() == QEvent::ShortcutOverride && mentionKeys) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        QKeyEvent probe(QEvent::KeyPress, key->key(), key->modifiers());
-        probe.setAccepted(false);
-        if (key->key() == Qt::Key_Escape && mentionKeys(&probe)) {
-            event->accept();
-            return true;
-        }
-    }
     return QPlainTextEdit::event(event);
 }
 
 void ComposerField::keyPressEvent(QKeyEvent *event)
 {
-    if (!composing() && mentionKeys && mentionKeys(event)) {
-        event->accept();
-        return;
-    }
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isReturn) {
         if (event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier)) {
@@ -207,11 +198,22 @@ ChatComposer::ChatComposer(ChatContext context, QWidget *parent) : QWidget(paren
     applyTheme();
     connect(&Theme::shared(), &Theme::changed, this, applyTheme);
 
+    // The mention menu reads and completes the store's draft; the field follows on refresh.
+    m_mentions = new MentionPicker(
+        [chat = m_context.chat] { return chat ? chat->draft() : QString(); },
+        [this](QString draft) {
+            if (m_context.chat)
+                m_context.chat->setDraft(std::move(draft));
+            refresh();
+        },
+        this);
+    m_mentions->attach(m_field);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_syncing)
             return;
         if (m_context.chat && m_context.chat->draft() != m_field->toPlainText())
             m_context.chat->setDraft(m_field->toPlainText());
+        m_mentions->draftChanged();
         refresh();
     });
     connect(m_field, &ComposerField::submitted, this, &ChatComposer::send);
@@ -234,6 +236,7 @@ void ChatComposer::refresh()
         m_field->setPlainText(draft);
         m_field->moveCursor(QTextCursor::End);
         m_syncing = false;
+        m_mentions->draftChanged();
     }
     auto *button = static_cast<RoundButton *>(m_button);
     const bool busy = chat && chat->busy();
@@ -292,6 +295,150 @@ void ChatComposer::paintEvent(QPaintEvent *)
         outline.setAlphaF(0.6f);
     painter.setPen(QPen(outline, 1));
     painter.drawRoundedRect(box, 18, 18);
+}
+
+// MARK: MentionMenu
+
+namespace {
+
+class MentionRow final : public QWidget {
+public:
+    MentionRow(const ChatAgent &agent, QWidget *parent) : QWidget(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(m().spacing.m, m().spacing.s, m().spacing.m, m().spacing.s);
+        row->setSpacing(m().spacing.m);
+        auto *bot = new BotView(agent.bot(), 22, this);
+        bot->setPokeable(false);
+        bot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(bot);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto *title = new ThemedLabel(agent.title(), Fonts::system(m().font.body, QFont::DemiBold), Theme::foreground, this);
+        auto *blurb = new ThemedLabel(agent.blurb, Fonts::system(m().font.caption), Theme::secondary, this);
+        blurb->setMaximumLines(1);
+        blurb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(title);
+        texts->addWidget(blurb);
+        row->addLayout(texts, 1);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(int(m().font.caption));
+        row->addWidget(new ThemedLabel(QStringLiteral("@") + agent.handle, mono, Theme::muted, this));
+        for (QWidget *child : findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        Theme::repaintOnChange(this);
+    }
+    bool highlighted = false;
+    std::function<void()> hovered;
+    std::function<void()> clicked;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!highlighted)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(Theme::accentSubtle));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        if (hovered)
+            hovered();
+        QWidget::enterEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (clicked)
+            clicked();
+    }
+};
+
+} // namespace
+
+MentionMenu::MentionMenu(MentionPicker &picker, QWidget *parent) : QWidget(parent), m_picker(picker)
+{
+    setObjectName(QStringLiteral("mentionMenu"));
+    setFixedWidth(menuWidth);
+    auto *column = new QVBoxLayout(this);
+    // The panel is drawn 4 points in, leaving room for its shadow.
+    column->setContentsMargins(m().spacing.ml, m().spacing.ml, m().spacing.ml, m().spacing.ml);
+    column->setSpacing(m().spacing.xxs);
+    auto *heading = new ThemedLabel(QStringLiteral("Tag an agent"), Fonts::system(m().font.caption, QFont::Medium),
+                                    Theme::muted, this);
+    heading->setContentsMargins(m().spacing.m, m().spacing.xs, 0, m().spacing.xs);
+    column->addWidget(heading);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(0);
+    column->addLayout(m_list);
+    connect(&picker, &MentionPicker::changed, this, &MentionMenu::refresh);
+    Theme::repaintOnChange(this);
+    refresh();
+}
+
+QWidget *MentionMenu::row(int index) const
+{
+    return index >= 0 && size_t(index) < m_rows.size() ? m_rows[size_t(index)] : nullptr;
+}
+
+void MentionMenu::refresh()
+{
+    const std::vector<ChatAgent> items = m_picker.items();
+    std::vector<QString> handles;
+    for (const ChatAgent &agent : items)
+        handles.push_back(agent.handle);
+    const int highlight = items.empty() ? -1 : m_picker.highlight();
+    if (handles != m_handles) {
+        for (QWidget *row : m_rows)
+            delete row;
+        m_rows.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            auto *row = new MentionRow(items[i], this);
+            row->hovered = [this, i] { m_picker.setHighlight(int(i)); };
+            row->clicked = [this, agent = items[i]] {
+                m_picker.pick(agent);
+                emit picked();
+            };
+            m_list->addWidget(row);
+            row->show();
+            m_rows.push_back(row);
+        }
+        m_handles = std::move(handles);
+    }
+    m_highlight = highlight;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        auto *row = static_cast<MentionRow *>(m_rows[i]);
+        row->highlighted = int(i) == highlight;
+        row->update();
+    }
+    setVisible(!m_rows.empty());
+    for (QWidget *row : m_rows)
+        row->ensurePolished();
+    layout()->invalidate();
+    layout()->activate();
+    resize(menuWidth, layout()->sizeHint().height());
+}
+
+void MentionMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A soft shadow, then the panel.
+    for (int i = 4; i >= 1; --i) {
+        QColor shadow = Theme::shared().color(Theme::black);
+        shadow.setAlphaF(0.045f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shadow);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4 - i, 4 - i + 1, i - 4, i - 4), 10 + i, 10 + i);
+    }
+    painter.setBrush(Theme::shared().color(Theme::surface));
+    painter.setPen(QPen(Theme::shared().color(Theme::border), 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5), 10, 10);
 }
 
 } // namespace Orvane

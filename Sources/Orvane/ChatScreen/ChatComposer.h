@@ -11,7 +11,38 @@ class QAbstractButton;
 
 namespace Orvane {
 
+class MentionPicker;
 class ThemedLabel;
+struct ChatAgent;
+
+// The "Tag an agent" menu over the composer: the agents the typed "@" word matches, one
+// highlighted; the pointer highlights a row, a click picks it.
+class MentionMenu final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int menuWidth = 340;
+
+    MentionMenu(MentionPicker &picker, QWidget *parent = nullptr);
+    // Follows the picker: hidden without items.
+    void refresh();
+    const std::vector<QString> &shownHandles() const { return m_handles; }
+    int shownHighlight() const { return m_highlight; }
+    QWidget *row(int index) const;
+
+signals:
+    void picked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    MentionPicker &m_picker;
+    std::vector<QString> m_handles;
+    int m_highlight = -1;
+    std::vector<QWidget *> m_rows;
+    class QVBoxLayout *m_list;
+};
 
 // The message field: Return sends, Alt+Return or Shift+Return makes a new line; it grows with
 // its text up to eight lines before it scrolls.
@@ -20,9 +51,6 @@ class ComposerField final : public QPlainTextEdit {
 
 public:
     explicit ComposerField(QWidget *parent = nullptr);
-
-    // Keys the mention menu takes first; returns true when it used the key.
-    std::function<bool(QKeyEvent *)> mentionKeys;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -59,6 +87,7 @@ public:
     void focusField();
 
     ComposerField *field() const { return m_field; }
+    MentionPicker *mentions() const { return m_mentions; }
     QAbstractButton *button() const { return m_button; }
     bool showsStop() const;
 
@@ -70,6 +99,7 @@ private:
     QWidget *m_box;
     ComposerField *m_field;
     QAbstractButton *m_button;
+    MentionPicker *m_mentions;
     bool m_syncing = false;
 };
 

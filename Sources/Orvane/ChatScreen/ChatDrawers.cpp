@@ -278,6 +278,7 @@ void ChatHistoryPanel::refresh()
                 chat->remove(id);
         };
         m_list->insertWidget(index++, widget);
+        widget->show();
         m_rowWidgets.push_back(widget);
     }
 }

@@ -9,6 +9,8 @@
 #include "Kit/SymbolButton.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
+#include "State/SyncService.h"
+#include "Support/Completion.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -88,7 +90,7 @@ private:
 
 class SuggestionCard final : public QAbstractButton {
 public:
-    SuggestionCard(const ChatStarter &starter, QWidget *parent) : QAbstractButton(parent)
+    SuggestionCard(const ChatSuggestion &starter, QWidget *parent) : QAbstractButton(parent)
     {
         setToolTip(starter.text);
         setAccessibleName(starter.title);
@@ -191,20 +193,6 @@ TranscriptState TranscriptState::of(const ChatStore &chat)
     return state;
 }
 
-std::vector<ChatStarter> ChatStarter::fallback(const QString &appName)
-{
-    return {
-        {Bot::Watch, QStringLiteral("Compare with competitors"), QStringLiteral("See where you're ahead and behind."),
-         QStringLiteral("How does ") + appName + QStringLiteral(" compare to the competitors I track?")},
-        {Bot::Tune, QStringLiteral("Find new keywords"), QStringLiteral("Terms you could rank for but don't use yet."),
-         QStringLiteral("Find keywords ") + appName + QStringLiteral(" could rank for but doesn't use yet.")},
-        {Bot::Echo, QStringLiteral("Top review complaints"), QStringLiteral("What users dislike most right now."),
-         QStringLiteral("What do users complain about most in ") + appName + QStringLiteral("'s recent reviews?")},
-        {Bot::Scout, QStringLiteral("Get app ideas"), QStringLiteral("3 niches with weak competition."),
-         QStringLiteral("Suggest 3 app ideas in a niche with weak competition.")},
-    };
-}
-
 // MARK: ChatWelcome
 
 ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
@@ -241,7 +229,47 @@ ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent) : QWidget(parent)
     column->addWidget(browse, 0, Qt::AlignHCenter);
 }
 
-void ChatWelcome::setStarters(const std::vector<ChatStarter> &starters)
+void ChatWelcome::follow()
+{
+    AppState *state = m_context.state;
+    const std::optional<SavedApp> app = state ? state->selectedApp() : std::nullopt;
+    const std::optional<SyncSummary> &sync = state ? state->sync().lastSync() : std::nullopt;
+    const QString identity = QStringLiteral("%1|%2|%3")
+                                 .arg(app ? app->id : 0)
+                                 .arg(state ? state->navigation().storefront() : QString())
+                                 .arg(sync ? sync->date.toSecsSinceEpoch() : 0);
+    if (m_identity == identity)
+        return;
+    m_identity = identity;
+    const std::uint64_t generation = ++m_generation;
+    // The fixed starters show at once and while the tailored ones are made.
+    setStarters(ChatSuggestions::fallback(app ? app->name : QStringLiteral("my app")));
+    if (app)
+        Async::detach(load(this, state, *app, generation));
+}
+
+QCoro::Task<> ChatWelcome::load(QPointer<ChatWelcome> welcome, QPointer<AppState> state, SavedApp app,
+                                std::uint64_t generation)
+{
+    if (!state)
+        co_return;
+    QCoro::Task<std::vector<ChatSuggestion>> building = ChatSuggestions::build(*state, app, 4);
+    const std::vector<ChatSuggestion> built = co_await building;
+    // A welcome that went away, or whose app, storefront or sync changed meanwhile, drops it.
+    if (!welcome || welcome->m_generation != generation || built.empty())
+        co_return;
+    welcome->setStarters(built);
+}
+
+void ChatWelcome::hideEvent(QHideEvent *event)
+{
+    // Coming back starts over with the fixed starters and a new build.
+    ++m_generation;
+    m_identity.reset();
+    QWidget::hideEvent(event);
+}
+
+void ChatWelcome::setStarters(const std::vector<ChatSuggestion> &starters)
 {
     if (starters == m_starters && !m_cards.empty())
         return;
@@ -257,6 +285,7 @@ void ChatWelcome::setStarters(const std::vector<ChatStarter> &starters)
                 m_context.chat->send(text, *m_context.state);
         });
         m_grid->addWidget(card, int(i / 2), int(i % 2));
+        card->show();
         m_cards.push_back(card);
     }
 }
@@ -335,19 +364,16 @@ void ChatTranscript::setState(const TranscriptState &state)
 {
     const bool empty = state.messages.empty();
     m_welcome->setVisible(empty);
-    if (empty) {
-        QString name = QStringLiteral("my app");
-        if (m_context.state)
-            if (const std::optional<SavedApp> app = m_context.state->selectedApp())
-                name = app->name;
-        m_welcome->setStarters(ChatStarter::fallback(name));
-    }
+    if (empty)
+        m_welcome->follow();
 
     std::vector<ChatItem> items = empty ? std::vector<ChatItem>() : ChatItem::build(state.messages, state.live);
     for (size_t i = 0; i < items.size(); ++i) {
         if (i >= m_rows.size()) {
             auto *row = new ChatItemView(m_context, m_rowsLayout->parentWidget());
             m_rowsLayout->addWidget(row);
+            // Shown now, not on the next turn, so the layout and the scroll position count it.
+            row->show();
             m_rows.push_back(row);
         }
         m_rows[i]->setItem(items[i], state.running, state.busy, ChatItem::repeatsFailure(items, i));

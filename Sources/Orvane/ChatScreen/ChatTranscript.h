@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chat/ChatSuggestions.h"
 #include "ChatScreen/ChatCards.h"
 #include "ChatScreen/ChatItem.h"
 #include "Mascots/Bot.h"
@@ -36,18 +37,6 @@ struct TranscriptState {
     static TranscriptState of(const ChatStore &chat);
 };
 
-// A starter prompt on the welcome view.
-struct ChatStarter {
-    Bot bot = Bot::Scope;
-    QString title;
-    QString detail;
-    QString text;
-    bool operator==(const ChatStarter &) const = default;
-
-    // The fixed starters, with the app's name.
-    static std::vector<ChatStarter> fallback(const QString &appName);
-};
-
 // The empty chat: the mascots, a question, starter cards and the way to the prompt library.
 class ChatWelcome final : public QWidget {
     Q_OBJECT
@@ -55,17 +44,28 @@ class ChatWelcome final : public QWidget {
 public:
     ChatWelcome(ChatContext context, QWidget *parent = nullptr);
 
-    void setStarters(const std::vector<ChatStarter> &starters);
-    const std::vector<ChatStarter> &starters() const { return m_starters; }
+    // Shows the fixed starters for the selected app, then the ones made from its data; made
+    // again when the app, the storefront or the last sync changes.
+    void follow();
+    void setStarters(const std::vector<ChatSuggestion> &starters);
+    const std::vector<ChatSuggestion> &starters() const { return m_starters; }
     // The cards in order; clicking one sends its prompt.
     const std::vector<QAbstractButton *> &cards() const { return m_cards; }
 
 signals:
     void browsePrompts();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    static QCoro::Task<> load(QPointer<ChatWelcome> welcome, QPointer<AppState> state, SavedApp app,
+                              std::uint64_t generation);
+
     ChatContext m_context;
-    std::vector<ChatStarter> m_starters;
+    std::optional<QString> m_identity;
+    std::uint64_t m_generation = 0;
+    std::vector<ChatSuggestion> m_starters;
     std::vector<QAbstractButton *> m_cards;
     QGridLayout *m_grid;
 };

@@ -2,6 +2,7 @@
 
 #include "Changes/ChangeStore.h"
 #include "Chat/ChatStore.h"
+#include "Chat/MentionPicker.h"
 #include "ChatScreen/ChatComposer.h"
 #include "ChatScreen/ChatDrawers.h"
 #include "ChatScreen/ChatTranscript.h"
@@ -97,6 +98,10 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
     conversation->addWidget(m_composer);
     m_body->addWidget(m_conversation);
     column->addWidget(body, 1);
+    // The mention menu floats over the transcript's bottom edge, just above the field.
+    m_mentionMenu = new MentionMenu(*m_composer->mentions(), this);
+    connect(m_composer->mentions(), &MentionPicker::changed, this, &ChatView::placeMentionMenu);
+    connect(m_mentionMenu, &MentionMenu::picked, this, [this] { m_composer->focusField(); });
     connect(m_transcript->welcome(), &ChatWelcome::browsePrompts, this, [this] { setPrompts(true); });
 
     m_historyPanel = new ChatHistoryPanel(m_context);
@@ -243,8 +248,23 @@ void ChatView::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Theme::shared().color(Theme::background));
 }
 
+void ChatView::placeMentionMenu()
+{
+    m_mentionMenu->refresh();
+    if (m_mentionMenu->isHidden())
+        return;
+    const QWidget *field = m_composer->field()->parentWidget();
+    const QPoint fieldTop = field->mapTo(this, QPoint(0, 0));
+    const int x = fieldTop.x() - 4;
+    const int height = m_mentionMenu->height();
+    const int y = std::max(0, fieldTop.y() - height - Theme::metrics().spacing.m + 4);
+    m_mentionMenu->setGeometry(x, y, MentionMenu::menuWidth, height);
+    m_mentionMenu->raise();
+}
+
 void ChatView::resizeEvent(QResizeEvent *event)
 {
+    placeMentionMenu();
     for (ChatDrawer *drawer : {m_historyDrawer, m_promptsDrawer})
         if (drawer->isVisible())
             drawer->setGeometry(rect());

@@ -17,6 +17,7 @@ class ChatHistoryPanel;
 class ChatKeySetup;
 class ChatTranscript;
 class IconButton;
+class MentionMenu;
 
 // The chat route: the top bar, the current conversation with its composer (or the key set-up
 // while no AI connection can answer) and the history and prompt drawers. It keeps no
@@ -44,6 +45,7 @@ public:
     ChatComposer *composer() const { return m_composer; }
     ChatKeySetup *keySetup() const { return m_keySetup; }
     ChatHistoryPanel *history() const { return m_historyPanel; }
+    MentionMenu *mentionMenu() const { return m_mentionMenu; }
     ChangeStore *changes() const { return m_changes.get(); }
     IconButton *topButton(const QString &name) const;
 
@@ -56,6 +58,7 @@ private:
     void takePrefill();
     void setHistory(bool open);
     void setPrompts(bool open);
+    void placeMentionMenu();
 
     QPointer<AppState> m_state;
     QPointer<ChatStore> m_chat;
@@ -69,6 +72,7 @@ private:
     ChatDrawer *m_historyDrawer;
     ChatHistoryPanel *m_historyPanel;
     ChatDrawer *m_promptsDrawer;
+    MentionMenu *m_mentionMenu;
     IconButton *m_promptsButton;
     IconButton *m_historyButton;
     QWidget *m_topBar;

@@ -435,6 +435,7 @@ void MarkdownView::setText(const QString &text)
     for (size_t i = keep; i < blocks.size(); ++i) {
         QWidget *widget = make(blocks[i]);
         m_layout->addWidget(widget);
+        widget->show();
         m_widgets.push_back(widget);
     }
     m_blocks = std::move(blocks);
