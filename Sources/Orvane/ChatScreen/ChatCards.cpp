@@ -687,6 +687,30 @@ void ChatItemView::setItem(const ChatItem &item, const std::set<QString> &runnin
     }
     default: break;
     }
+    invalidateHeight();
+}
+
+int ChatItemView::heightForWidth(int width) const
+{
+    if (width != m_heightWidth) {
+        m_heightWidth = width;
+        m_height = m_layout->totalHeightForWidth(width);
+    }
+    return m_height;
+}
+
+void ChatItemView::invalidateHeight()
+{
+    m_heightWidth = -1;
+    emit resized();
+}
+
+bool ChatItemView::event(QEvent *event)
+{
+    // Something inside changed its size: the kept height no longer holds.
+    if (event->type() == QEvent::LayoutRequest)
+        invalidateHeight();
+    return QWidget::event(event);
 }
 
 void ChatItemView::refresh()

@@ -183,7 +183,20 @@ public:
     Form form() const { return m_form; }
     QWidget *content() const { return m_content; }
 
+    // The height at a width, kept until the row's content or layout changes: a long transcript
+    // then lays out only the rows that changed.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // The row's height may differ now.
+    void resized();
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void invalidateHeight();
     Form formFor(const ChatItem &item, std::optional<ChatControlFeature> &feature, QByteArray &change) const;
 
     ChatContext m_context;
@@ -196,6 +209,8 @@ private:
     bool m_busy = false;
     bool m_repeats = false;
     bool m_running = false;
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
 };
 
 } // namespace Orvane

@@ -13,6 +13,8 @@
 #include "Support/Completion.h"
 
 #include <QGridLayout>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
@@ -43,6 +45,69 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), Theme::shared().color(Theme::background));
     }
+};
+
+// The transcript's rows, placed by hand: each row's height is kept by the row, so a streamed
+// token lays out only the row it changed, and adding a row does not lay out the ones before.
+class RowColumn final : public QWidget {
+public:
+    explicit RowColumn(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_place.setSingleShot(true);
+        m_place.setInterval(0);
+        connect(&m_place, &QTimer::timeout, this, [this] { place(); });
+    }
+
+    void append(ChatItemView *row)
+    {
+        row->setParent(this);
+        m_rows.push_back(row);
+        connect(row, &ChatItemView::resized, this, [this] { m_place.start(); });
+        row->show();
+        m_place.start();
+    }
+    void removeLast()
+    {
+        delete m_rows.back();
+        m_rows.pop_back();
+        m_place.start();
+    }
+
+    // Places every row now and takes the height they need.
+    void place()
+    {
+        m_place.stop();
+        const int width = this->width();
+        int y = 0;
+        for (ChatItemView *row : m_rows) {
+            if (row->isHidden())
+                continue;
+            if (y > 0)
+                y += Theme::metrics().spacing.xl;
+            const int height = row->heightForWidth(width);
+            const QRect geometry(0, y, width, height);
+            if (row->geometry() != geometry)
+                row->setGeometry(geometry);
+            y += height;
+        }
+        if (height() != y || minimumHeight() != y)
+            setFixedHeight(y);
+    }
+
+    QSize sizeHint() const override { return {0, minimumHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            place();
+    }
+
+private:
+    std::vector<ChatItemView *> m_rows;
+    QTimer m_place;
 };
 
 constexpr int columnWidth = 760;
@@ -312,11 +377,8 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     layout->setSpacing(m().spacing.xl);
     m_welcome = new ChatWelcome(m_context, m_column);
     layout->addWidget(m_welcome);
-    auto *rows = new QWidget(m_column);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(m().spacing.xl);
-    layout->addWidget(rows);
+    m_rowsColumn = new RowColumn(m_column);
+    layout->addWidget(m_rowsColumn);
 
     m_statusRow = new QWidget(m_column);
     auto *status = new QHBoxLayout(m_statusRow);
@@ -370,16 +432,14 @@ void ChatTranscript::setState(const TranscriptState &state)
     std::vector<ChatItem> items = empty ? std::vector<ChatItem>() : ChatItem::build(state.messages, state.live);
     for (size_t i = 0; i < items.size(); ++i) {
         if (i >= m_rows.size()) {
-            auto *row = new ChatItemView(m_context, m_rowsLayout->parentWidget());
-            m_rowsLayout->addWidget(row);
-            // Shown now, not on the next turn, so the layout and the scroll position count it.
-            row->show();
+            auto *row = new ChatItemView(m_context, m_rowsColumn);
+            static_cast<RowColumn *>(m_rowsColumn)->append(row);
             m_rows.push_back(row);
         }
         m_rows[i]->setItem(items[i], state.running, state.busy, ChatItem::repeatsFailure(items, i));
     }
     while (m_rows.size() > items.size()) {
-        delete m_rows.back();
+        static_cast<RowColumn *>(m_rowsColumn)->removeLast();
         m_rows.pop_back();
     }
     m_itemsShown = std::move(items);
@@ -417,6 +477,7 @@ void ChatTranscript::refreshConnections()
 
 void ChatTranscript::scrollToBottom()
 {
+    static_cast<RowColumn *>(m_rowsColumn)->place();
     if (QWidget *page = widget())
         page->layout()->activate();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

@@ -95,7 +95,7 @@ public:
 private:
     ChatContext m_context;
     QWidget *m_column;
-    QVBoxLayout *m_rowsLayout;
+    QWidget *m_rowsColumn;
     ChatWelcome *m_welcome;
     QWidget *m_statusRow;
     ThemedLabel *m_statusText;
