@@ -5,7 +5,9 @@
 #include "Kit/Theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -91,11 +93,21 @@ void BM_OpenTranscript(benchmark::State &state)
     shown.currentID = QUuid::createUuid();
     shown.messages = conversation();
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         Screen screen;
+        const qint64 made = t.elapsed();
         screen.transcript->setState(shown);
+        const qint64 set = t.elapsed();
         screen.draw();
+        const qint64 drawn = t.elapsed();
         screen.transcript->scrollToBottom();
+        const qint64 scrolled = t.elapsed();
         screen.draw();
+        // ORVANE_BENCH_PHASES=1 prints where the time goes: made, rows built, first paint,
+        // rows placed, last paint (milliseconds since the start).
+        if (qEnvironmentVariableIsSet("ORVANE_BENCH_PHASES"))
+            fprintf(stderr, "made %lld set %lld draw %lld scroll %lld draw %lld\n", made, set, drawn, scrolled, t.elapsed());
     }
 }
 BENCHMARK(BM_OpenTranscript)->Unit(benchmark::kMillisecond)->Iterations(5);

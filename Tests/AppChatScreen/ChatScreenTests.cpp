@@ -122,6 +122,8 @@ protected:
     {
         auto made = std::make_unique<ChatView>(*app, nullptr, chat.get());
         made->resize(1000, 760);
+        // The store's pending change notice arrives now, not over a state a test draws by hand.
+        QCoreApplication::processEvents();
         return made;
     }
 
@@ -251,6 +253,9 @@ TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
     EXPECT_EQ(markdown->blocks().size(), 2u);
     EXPECT_EQ(card->statusText(), "Done");
     shots(*screen, "chat-streaming");
+    for (ChatItemView *row : transcript->rows())
+        EXPECT_GT(row->height(), 10) << "every row is drawn at its height";
+
 
     // The whole answer, stored: every Markdown block drawn.
     state.live.clear();

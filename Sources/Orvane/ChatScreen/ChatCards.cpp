@@ -43,7 +43,8 @@ QFont textFont(qreal size, QFont::Weight weight = QFont::Normal)
 }
 
 // A symbol and a text on one line.
-QWidget *symbolLabel(Icon icon, const QString &text, QFont textFont, ColorPair color, QWidget *parent)
+QWidget *symbolLabel(Icon icon, const QString &text, QFont textFont, ColorPair color, QWidget *parent,
+                     bool wraps = true)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -52,7 +53,7 @@ QWidget *symbolLabel(Icon icon, const QString &text, QFont textFont, ColorPair c
     layout->addWidget(new SymbolView(icon, int(textFont.pixelSize()), color, row));
     auto *label = new ThemedLabel(text, textFont, color, row);
     label->setObjectName(QStringLiteral("text"));
-    label->setWordWrap(true);
+    label->setWordWrap(wraps);
     layout->addWidget(label, 1);
     return row;
 }
@@ -78,7 +79,7 @@ bool loadsProviders(AppState *state)
 QWidget *failureLine(const QString &label, const QString &value, QWidget *parent)
 {
     auto *text = new RichText(textFont(m().font.footnote), Theme::secondary, parent);
-    text->setText(QStringLiteral("<b>%1:</b> %2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
+    text->setHtml(QStringLiteral("<b>%1:</b> %2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
     text->setObjectName(label);
     return text;
 }
@@ -176,7 +177,8 @@ void ChatFailureCard::setFailure(const ChatFailure &failure, bool opensAISetting
         column->addWidget(m_action, 0, Qt::AlignLeft);
     }
     m_layout->addWidget(content);
-    content->show();
+    if (isVisible())
+        content->show();
 }
 
 std::optional<QString> ChatFailureCard::actionTitle() const
@@ -261,7 +263,7 @@ ASCConnectedCard::ASCConnectedCard(ChatContext context, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(m().spacing.l);
     row->addWidget(symbolLabel(Icon::CheckmarkCircleFill, QStringLiteral("App Store Connect is connected"),
-                               textFont(m().font.footnote, QFont::Medium), Theme::success, this));
+                               textFont(m().font.footnote, QFont::Medium), Theme::success, this, false));
     m_retry = new HButton(QStringLiteral("Run my request again"), HButton::Kind::Secondary, this);
     m_retry->setControlSize(ControlSize::Small);
     connect(m_retry, &QAbstractButton::clicked, this, [this] {
@@ -516,10 +518,10 @@ public:
             return;
         }
         // Mentions of the chat's agents are drawn in the accent colour.
-        m_text->setText(styledMessage(text));
+        m_text->setHtml(styledMessage(text));
         if (!m_themed) {
             m_themed = true;
-            connect(&Theme::shared(), &Theme::changed, m_text, [this] { m_text->setText(styledMessage(m_plain)); });
+            connect(&Theme::shared(), &Theme::changed, m_text, [this] { m_text->setHtml(styledMessage(m_plain)); });
         }
     }
 
@@ -669,7 +671,10 @@ void ChatItemView::setItem(const ChatItem &item, const std::set<QString> &runnin
         case Form::Tool: m_content = new ToolCallCard(m_context, this); break;
         }
         m_layout->addWidget(m_content);
-        m_content->setVisible(form != Form::Hidden);
+        if (form == Form::Hidden)
+            m_content->hide();
+        else if (isVisible())
+            m_content->show();
     }
     switch (m_form) {
     case Form::User:
@@ -695,6 +700,9 @@ int ChatItemView::heightForWidth(int width) const
     if (width != m_heightWidth) {
         m_heightWidth = width;
         m_height = m_layout->totalHeightForWidth(width);
+        // A row without wrapping text has no height for a width: its size hint holds.
+        if (m_height < 0)
+            m_height = m_layout->totalSizeHint().height();
     }
     return m_height;
 }
@@ -707,8 +715,9 @@ void ChatItemView::invalidateHeight()
 
 bool ChatItemView::event(QEvent *event)
 {
-    // Something inside changed its size: the kept height no longer holds.
-    if (event->type() == QEvent::LayoutRequest)
+    // Something inside changed its size, or the content was hidden with the row until now:
+    // the kept height no longer holds.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         invalidateHeight();
     return QWidget::event(event);
 }

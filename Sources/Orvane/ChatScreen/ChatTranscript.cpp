@@ -59,11 +59,12 @@ public:
         connect(&m_place, &QTimer::timeout, this, [this] { place(); });
     }
 
+    // Takes a row whose content is built, and shows it at the column's width.
     void append(ChatItemView *row)
     {
-        row->setParent(this);
         m_rows.push_back(row);
         connect(row, &ChatItemView::resized, this, [this] { m_place.start(); });
+        row->setGeometry(0, 0, width(), row->heightForWidth(width()));
         row->show();
         m_place.start();
     }
@@ -104,6 +105,7 @@ protected:
         if (event->oldSize().width() != width())
             place();
     }
+
 
 private:
     std::vector<ChatItemView *> m_rows;
@@ -431,12 +433,15 @@ void ChatTranscript::setState(const TranscriptState &state)
 
     std::vector<ChatItem> items = empty ? std::vector<ChatItem>() : ChatItem::build(state.messages, state.live);
     for (size_t i = 0; i < items.size(); ++i) {
+        const bool repeats = ChatItem::repeatsFailure(items, i);
         if (i >= m_rows.size()) {
             auto *row = new ChatItemView(m_context, m_rowsColumn);
+            row->setItem(items[i], state.running, state.busy, repeats);
             static_cast<RowColumn *>(m_rowsColumn)->append(row);
             m_rows.push_back(row);
+            continue;
         }
-        m_rows[i]->setItem(items[i], state.running, state.busy, ChatItem::repeatsFailure(items, i));
+        m_rows[i]->setItem(items[i], state.running, state.busy, repeats);
     }
     while (m_rows.size() > items.size()) {
         static_cast<RowColumn *>(m_rowsColumn)->removeLast();

@@ -230,7 +230,40 @@ void RichText::render()
         const int height = QFontMetrics(font()).lineSpacing() + m_lineSpacing;
         html = QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(height).arg(html);
     }
+    setHtml(html);
+}
+
+void RichText::setHtml(const QString &html)
+{
+    if (html == text())
+        return;
+    m_heightWidth = -1;
     setText(html);
+}
+
+int RichText::heightForWidth(int width) const
+{
+    if (width != m_heightWidth) {
+        m_heightWidth = width;
+        m_height = QLabel::heightForWidth(width);
+    }
+    return m_height;
+}
+
+QSize RichText::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {metrics.averageCharWidth() * 4 + margins.left() + margins.right(),
+            metrics.height() + margins.top() + margins.bottom()};
+}
+
+QSize RichText::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {metrics.averageCharWidth() * 40 + margins.left() + margins.right(),
+            metrics.height() + margins.top() + margins.bottom()};
 }
 
 void RichText::applyTheme()
@@ -242,6 +275,7 @@ void RichText::applyTheme()
     palette.setColor(QPalette::Highlight, Theme::shared().color(Theme::accentSubtle));
     palette.setColor(QPalette::HighlightedText, Theme::shared().color(Theme::foreground));
     setPalette(palette);
+    m_heightWidth = -1;
     if (!m_source.isEmpty() && !m_plain)
         render();
 }
@@ -435,7 +469,10 @@ void MarkdownView::setText(const QString &text)
     for (size_t i = keep; i < blocks.size(); ++i) {
         QWidget *widget = make(blocks[i]);
         m_layout->addWidget(widget);
-        widget->show();
+        // Shown now when the view is (not on the next turn); otherwise with the view, at its
+        // final width, so nothing is laid out at a passing size.
+        if (isVisible())
+            widget->show();
         m_widgets.push_back(widget);
     }
     m_blocks = std::move(blocks);

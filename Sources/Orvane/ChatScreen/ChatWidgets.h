@@ -56,6 +56,18 @@ public:
     // Extra space between lines, in points.
     void setLineSpacing(int spacing);
 
+    // Rich text as it stands (already escaped).
+    void setHtml(const QString &html);
+
+    // The height at a width, kept until the text changes: a transcript asks for it often.
+    int heightForWidth(int width) const override;
+    // A few characters: the layouts around it wrap the text by its height for the width, so
+    // the stock minimum (the text laid out one word per line) is never needed.
+    QSize minimumSizeHint() const override;
+    // A nominal width and one line: the text's own preferred size would cost two more layouts
+    // of it, and every place it sits in gives it its width and asks for its height.
+    QSize sizeHint() const override;
+
     // Where an activated link goes; tests watch it. The default opens it with the desktop.
     static std::function<void(const QUrl &)> &linkOpener();
 
@@ -67,6 +79,8 @@ private:
     bool m_plain = false;
     ColorPair m_color;
     int m_lineSpacing = 0;
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
 };
 
 // Three dots that pulse while the turn waits for its first answer.
