@@ -51,7 +51,8 @@ protected:
     {
         chat->send(text, *app);
         ASSERT_TRUE(chat->busy()) << chat->error().value_or("no error").toStdString();
-        ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+        // Each fake is a Node.js process (the agent's test starts two more): generous under load.
+        ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }, 120000));
     }
 
     JSONValue::Array messages() { return chat->current() ? chat->current()->messages : JSONValue::Array(); }
@@ -153,17 +154,27 @@ TEST_F(CommandLineTurn, AClaudeCodeTurnWithoutAnAnswerSaysWhy)
     }
 }
 
-TEST_F(CommandLineTurn, StopEndsAClaudeCodeTurnWithoutAnError)
+TEST_F(CommandLineTurn, AStreamingClaudeCodeAnswerShowsLiveAndStopEndsItWithoutAnError)
 {
     choose(AIChoice::claudeCode());
     tools.setSteps(JSONValue::array({linesStep({
-        R"({"type":"assistant","message":{"id":"m","content":[{"type":"tool_use","id":"t1","name":"get_app_details","input":{}}]}})"}),
+        R"({"type":"assistant","message":{"id":"m","content":[{"type":"tool_use","id":"t1","name":"get_app_details","input":{}}]}})",
+        R"({"type":"stream_event","event":{"type":"message_start"}})",
+        R"({"type":"stream_event","event":{"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}}})",
+        R"({"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Still "}}})",
+        R"({"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"looking"}}})"}),
         JSONValue::object({{"sleep", 60000}})}));
     chat->send("Slow one", *app);
-    ASSERT_TRUE(waitUntil([&] { return chat->runningTools().count("t1") == 1; }));
+    // The streamed text shows live; the transcript holds only what was finished.
+    ASSERT_TRUE(waitUntil([&] {
+        return !chat->live().empty() && chat->live()[0]["text"].string() == QString("Still looking");
+    }, 120000));
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(chat->runningTools(), std::set<QString>{"t1"});
     chat->stop();
-    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }, 120000));
     EXPECT_EQ(chat->error(), std::nullopt);
+    EXPECT_TRUE(chat->live().empty());
     EXPECT_EQ(messages().size(), 2u);
 }
 
