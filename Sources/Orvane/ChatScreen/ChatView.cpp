@@ -62,8 +62,11 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
     auto *bar = new QHBoxLayout(m_topBar);
     bar->setContentsMargins(24, 0, 24, 0);
     bar->setSpacing(m().spacing.xs);
-    bar->addWidget(new ThemedLabel(QStringLiteral("Chat"), Fonts::system(m().font.callout, QFont::DemiBold),
-                                   Theme::foreground, m_topBar));
+    auto *title = new ThemedLabel(QStringLiteral("Chat"), Fonts::system(m().font.callout, QFont::DemiBold),
+                                  Theme::foreground, m_topBar);
+    // The screen's title, as every screen names it.
+    title->setObjectName(QStringLiteral("title"));
+    bar->addWidget(title);
     bar->addStretch(1);
     auto *tasks = new IconButton(Icon::ClockBadgeCheckmark, QStringLiteral("Scheduled Tasks"), m_topBar);
     tasks->setObjectName(QStringLiteral("chat-scheduled-tasks"));
