@@ -9,6 +9,7 @@
 #include "AppWidgets/SectionPage.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
+#include "Listing/ListingEditorView.h"
 #include "Research/CompetitorKeywordDiscoverySheet.h"
 #include "Research/KeywordResearchView.h"
 #include "Research/KeywordsPage.h"
@@ -80,6 +81,8 @@ protected:
             return "research";
         if (qobject_cast<TrackedKeywordsView *>(content))
             return "dashboard";
+        if (qobject_cast<ListingEditorView *>(content))
+            return "Listing editor";
         if (auto *title = content->findChild<QLabel *>("title"))
             return title->text();
         return content->metaObject()->className();

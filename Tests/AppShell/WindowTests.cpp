@@ -201,7 +201,8 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     CommandPalette *palette = view->palette();
     EXPECT_TRUE(root->navigation().paletteVisible());
     EXPECT_TRUE(palette->searchField()->hasFocus());
-    EXPECT_EQ(palette->rows().size(), 13) << "the screens, \"Sync now\" and, with an app, \"Release…\" and \"Listing History…\"";
+    EXPECT_EQ(palette->rows().size(), 15)
+        << "the screens, \"Sync now\", the two analytics sheets and, with an app, \"Release…\" and \"Listing History…\"";
     const QImage drawn = renderToPNG(*palette, "shell-palette", palette->size());
     // The results sit on the sheet's surface, with no scroll bar at the edge.
     EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, drawn.height() / 2 + 40).rgb(),

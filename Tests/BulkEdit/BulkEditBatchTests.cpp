@@ -243,3 +243,19 @@ TEST(BulkEditBatch, StatusLabels)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BulkEditBatchStopped, AStoppedStepLeavesItsUnreachedChildrenToRetry)
+{
+    const auto batch = [](const char *status, const char *child) {
+        return *Orvane::BulkEdit::Batch::decode(JSONValue::parse(
+            QByteArray(R"({"id": "b", "status": ")") + status + R"(", "changes": [{"id": "a", "status": "applied"},
+                {"id": "c", "status": ")" + child + R"("}]})"));
+    };
+    EXPECT_TRUE(batch("cancelled", "pending").canRetry());
+    EXPECT_FALSE(batch("cancelled", "applied").canRetry()) << "nothing was left behind";
+    EXPECT_FALSE(batch("applied", "pending").canRetry()) << "only a stopped batch";
+}
+
+} // namespace

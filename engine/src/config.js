@@ -53,6 +53,7 @@ export function readConfig(env = process.env) {
     // The apps' web pages (subtitle, in-app purchases, "You Might Also Like").
     storePageBaseUrl: env.ASO_STORE_PAGE_BASE_URL || env.ASO_STORE_BASE_URL || 'https://apps.apple.com',
     ascBaseUrl: env.ASO_ASC_BASE_URL || 'https://api.appstoreconnect.apple.com',
+    superwallBaseUrl: env.ASO_SUPERWALL_BASE_URL || 'https://api.superwall.com',
     storeRatePerMinute: positiveInt(env.ASO_STORE_RATE_PER_MINUTE, 20),
     // Only tests and benchmarks shorten the window; every engine of one data folder shares the count.
     storeRateWindowMs: positiveInt(env.ASO_STORE_RATE_WINDOW_MS, 60_000),

@@ -15,6 +15,7 @@ import { ChangeStore } from './db/changes.js';
 import { BatchStore } from './db/batches.js';
 import { ClaimStore } from './db/claims.js';
 import { WorkflowStore } from './db/workflows.js';
+import { ConversionStore } from './db/conversion.js';
 import { followChange } from './workflows/runner.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
@@ -41,6 +42,7 @@ function tableStores(db, onResumed) {
     changeBatches: new BatchStore(db),
     claims: new ClaimStore(db),
     workflows: new WorkflowStore(db),
+    conversion: new ConversionStore(db),
   };
   stores.changes.onMove = (change, now) => {
     const run = stores.workflows.runForChange(change.id);

@@ -17,13 +17,14 @@ const TOOLS = [
   'search_apps', 'get_similar_apps', 'compare_keyword_overlap', 'get_product_profile', 'update_product_profile',
   'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
   'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
-  'lint_listing', 'lint_draft', 'set_keyword_field',
+  'lint_listing', 'lint_draft', 'set_keyword_field', 'suggest_metadata',
   'get_top_apps', 'get_developer_apps', 'get_regional_pricing', 'get_country_chart_map', 'discover_niches', 'find_opportunities',
   'import_listing_versions', 'name_listing_version', 'diff_listing_versions', 'restore_listing_version', 'get_listing_impact',
   'analyze_metadata', 'get_release_status', 'create_app_version', 'submit_for_review',
   'show_app_controls',
   'list_localizations', 'propose_bulk_listing_change', 'list_change_batches', 'get_change_batch',
   'apply_change_batch', 'retry_change_batch', 'undo_change_batch', 'discard_change_batch',
+  'get_conversion_analytics', 'enable_conversion_reports', 'sync_conversion_analytics', 'get_paywall_analytics', 'get_paywall_breakdown',
 ];
 
 test('handshake and tool list', async (t) => {

@@ -1,5 +1,8 @@
 #include "Research/KeywordsPage.h"
 
+#include "Changes/ReleaseSheet.h"
+#include "Listing/ListingEditorView.h"
+
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -246,9 +249,15 @@ QWidget *KeywordsPage::makeContent(KeywordsTab::Main kind)
             setLastChecked(dashboard->store().lastChecked());
         return dashboard;
     }
-    // The listing editor and the localisation screen are later work.
-    case KeywordsTab::Main::Listing:
-        return new NotBuiltYet(QStringLiteral("Listing editor"));
+    case KeywordsTab::Main::Listing: {
+        auto *editor = new ListingEditorView(*m_state);
+        connect(editor, &ListingEditorView::releaseRequested, this, [this] {
+            if (m_state)
+                ReleaseSheet::open(*m_state, window());
+        });
+        return editor;
+    }
+    // The localisation screen is later work.
     case KeywordsTab::Main::Localize:
         return new NotBuiltYet(QStringLiteral("Localize"));
     }

@@ -1,5 +1,6 @@
 #include "Shell/AppFeatureContent.h"
 
+#include "Analytics/AnalyticsSheets.h"
 #include "ChatScreen/ChatView.h"
 #include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
@@ -140,14 +141,14 @@ QDialog *placeholderSheet(const QString &title, QWidget *parent)
 QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppState &state,
                                               QWidget *parent)
 {
-    Q_UNUSED(state);
-    // The chat's app-control cards open every feature here; each screen that has a sheet of its
-    // own (the conversion and paywall analytics among them) gets its case in this switch.
     switch (ChatControlFeature::Value(feature)) {
+    case ChatControlFeature::Conversion:
+        return AnalyticsSheets::conversion(state, parent);
+    case ChatControlFeature::Paywalls:
+        return AnalyticsSheets::paywalls(state, parent);
     default:
-        break;
+        return placeholderSheet(feature.title(), parent);
     }
-    return placeholderSheet(feature.title(), parent);
 }
 
 QDialog *AppFeatureContent::appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent)

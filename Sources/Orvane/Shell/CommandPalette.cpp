@@ -1,5 +1,6 @@
 #include "Shell/CommandPalette.h"
 
+#include "Analytics/AnalyticsSheets.h"
 #include "Changes/ListingHistoryHost.h"
 #include "Changes/ReleaseSheet.h"
 
@@ -246,6 +247,13 @@ QList<CommandPalette::Command> CommandPalette::commands(const QString &query, co
     QList<Command> list = commands(query, state.myApps());
     const QString q = trimmedQuery(query);
     const std::optional<std::int64_t> app = state.workspace() ? state.workspace()->appID() : state.selectedAppID();
+    // Open with or without an app: the screens say what they need.
+    if (q.isEmpty() || QStringLiteral("conversion analytics").contains(q, Qt::CaseInsensitive))
+        list.append({QStringLiteral("Conversion Analytics…"), Icon::ChartBar, Command::Action::ConversionAnalytics, {},
+                     app.value_or(0)});
+    if (q.isEmpty() || QStringLiteral("paywall analytics").contains(q, Qt::CaseInsensitive))
+        list.append({QStringLiteral("Paywall Analytics…"), Icon::ChartBarXaxis, Command::Action::PaywallAnalytics, {},
+                     app.value_or(0)});
     if (app && (q.isEmpty() || QStringLiteral("release").contains(q, Qt::CaseInsensitive)))
         list.append({QStringLiteral("Release…"), Icon::ArrowUpCircle, Command::Action::Release, {}, *app});
     if (app && (q.isEmpty() || QStringLiteral("listing history").contains(q, Qt::CaseInsensitive)))
@@ -298,6 +306,12 @@ void CommandPalette::run(const Command &command, AppState &state)
         break;
     case Action::Release:
         ReleaseSheet::open(state);
+        break;
+    case Action::ConversionAnalytics:
+        AnalyticsSheets::openConversion(state, QApplication::activeWindow());
+        break;
+    case Action::PaywallAnalytics:
+        AnalyticsSheets::openPaywalls(state, QApplication::activeWindow());
         break;
     }
 }

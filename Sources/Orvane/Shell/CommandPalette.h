@@ -29,7 +29,8 @@ class CommandPalette final : public QDialog {
 
 public:
     struct Command {
-        enum class Action { SelectApp, OpenApp, SearchAppStore, AnalyzeKeyword, ValidateIdea, GoTo, SyncNow, ListingHistory, Release };
+        enum class Action { SelectApp, OpenApp, SearchAppStore, AnalyzeKeyword, ValidateIdea, GoTo, SyncNow, ListingHistory, Release,
+                            ConversionAnalytics, PaywallAnalytics };
 
         QString title;
         Icon symbol;

@@ -1,5 +1,6 @@
 #include "Shell/MenuCommands.h"
 
+#include "Analytics/AnalyticsSheets.h"
 #include "Changes/ListingHistoryHost.h"
 #include "Changes/ReleaseSheet.h"
 
@@ -103,6 +104,16 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     connect(m_release, &QAction::triggered, this, [this, &window] {
         if (m_root)
             ReleaseSheet::open(*m_root, &window);
+    });
+    m_conversion = file->addAction(QStringLiteral("Conversion Analytics…"));
+    connect(m_conversion, &QAction::triggered, this, [this, &window] {
+        if (m_root)
+            AnalyticsSheets::openConversion(m_root->appContext() ? *m_root->appContext() : *m_root, &window);
+    });
+    m_paywalls = file->addAction(QStringLiteral("Paywall Analytics…"));
+    connect(m_paywalls, &QAction::triggered, this, [this, &window] {
+        if (m_root)
+            AnalyticsSheets::openPaywalls(m_root->appContext() ? *m_root->appContext() : *m_root, &window);
     });
 
     m_goMenu = bar->addMenu(QStringLiteral("&Go"));

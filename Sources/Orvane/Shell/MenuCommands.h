@@ -45,6 +45,8 @@ public:
     QAction *listingHistory() const { return m_listingHistory; }
     // Opens the selected app's release sheet; off without a selected app.
     QAction *release() const { return m_release; }
+    QAction *conversionAnalytics() const { return m_conversion; }
+    QAction *paywallAnalytics() const { return m_paywalls; }
     QAction *checkForUpdates() const { return m_checkForUpdates; }
     QAction *settings() const { return m_settings; }
     QAction *quit() const { return m_quit; }
@@ -58,6 +60,8 @@ private:
     QAction *m_syncNow = nullptr;
     QAction *m_listingHistory = nullptr;
     QAction *m_release = nullptr;
+    QAction *m_conversion = nullptr;
+    QAction *m_paywalls = nullptr;
     QAction *m_checkForUpdates = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_quit = nullptr;

@@ -66,7 +66,8 @@ QCoro::Task<JSONValue> EngineGateway::call(QString tool, JSONValue::Object argum
 }
 
 QCoro::Task<JSONValue> EngineGateway::call(QString tool, JSONValue::Object arguments,
-                                           CancellationToken cancellation)
+                                           CancellationToken cancellation,
+                                           EngineCall::Progress progress)
 {
     cancellation.throwIfCancelled();
     ++m_engineCalls;
@@ -79,6 +80,7 @@ QCoro::Task<JSONValue> EngineGateway::call(QString tool, JSONValue::Object argum
     const Use use(*this);
     EngineClient::CallOptions options;
     options.cancellation = cancellation;
+    options.progress = std::move(progress);
     co_return co_await client->call(tool, arguments, options);
 }
 
@@ -149,7 +151,8 @@ QCoro::Task<JSONValue> EngineGateway::dispatch(QPointer<EngineGateway> gateway, 
             gateway->callBatch(call.tool, call.arguments, *call.batchKey);
         co_return co_await batch;
     }
-    QCoro::Task<JSONValue> calling = gateway->call(call.tool, call.arguments, call.cancellation);
+    QCoro::Task<JSONValue> calling =
+        gateway->call(call.tool, call.arguments, call.cancellation, call.progress);
     co_return co_await calling;
 }
 

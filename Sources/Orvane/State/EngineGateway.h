@@ -50,7 +50,8 @@ public:
     // The same call, abandoned once `cancellation` is cancelled: it then fails with
     // CancellationError and the engine is told to stop.
     QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
-                                CancellationToken cancellation);
+                                CancellationToken cancellation,
+                                EngineCall::Progress progress = {});
     // A long tool as a batch under a progress key: 3600 s, progress in the sync service's
     // `batchProgress`, cancellable with cancelBatch.
     QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);

@@ -44,8 +44,9 @@ const QStringList &integrationPrefixes()
 
 bool isIntegrationVariable(const QString &name)
 {
-    // Where App Store Connect is reached, not a credential: tests point it at a stand-in.
-    if (name == QLatin1String("ASO_ASC_BASE_URL"))
+    // Where App Store Connect or Superwall is reached, not a credential: tests point them at
+    // stand-ins.
+    if (name == QLatin1String("ASO_ASC_BASE_URL") || name == QLatin1String("ASO_SUPERWALL_BASE_URL"))
         return false;
     for (const QString &prefix : integrationPrefixes()) {
         if (name.startsWith(prefix))

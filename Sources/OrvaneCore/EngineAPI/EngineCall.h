@@ -14,11 +14,17 @@ namespace Orvane {
 // One tool call as the typed engine API hands it to whoever reaches the engine: the tool's name
 // and its arguments, already in their wire encoding.
 struct EngineCall {
+    // The engine's progress reports of a long call: done, total and its message.
+    using Progress = std::function<void(qint64 done, qint64 total, const QString &message)>;
+
     QString tool;
     JSONValue::Object arguments;
     CancellationToken cancellation;
     // A long tool run as a batch: the key its progress is shown under, and the one that cancels it.
     std::optional<QString> batchKey;
+    // For a call without a batch key: where its progress reports go (on the engine client's
+    // thread); it keeps the client's own time-out.
+    Progress progress = {};
 };
 
 // What carries a call to the engine and gives back the tool's decoded JSON, or throws the

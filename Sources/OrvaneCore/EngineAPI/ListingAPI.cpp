@@ -38,13 +38,58 @@ QCoro::Task<MyListing> getMyListing(EngineCaller engine, MyListingRequest reques
 
 JSONValue::Object arguments(const MyListingRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)}};
+    JSONValue::Object out{{appIDKey, EngineAnswer::idText(request.appID)}};
+    if (request.locale)
+        out.insert_or_assign(localeKey, JSONValue(*request.locale));
+    return out;
 }
 
 MyListing decodeMyListing(const JSONValue &answer)
 {
     return {BulkEdit::currentValues(answer),
-            answer[QStringLiteral("app")][QStringLiteral("primary_locale")].string()};
+            answer[QStringLiteral("app")][QStringLiteral("primary_locale")].string(),
+            EngineAnswer::texts(answer[QStringLiteral("languages")]),
+            EngineAnswer::texts(answer[QStringLiteral("unavailable_fields")]),
+            ListingOptimization::FieldAccess::decode(answer)};
+}
+
+// MARK: list_localizations
+
+bool Localization::exists() const
+{
+    return status == QStringLiteral("live") || status == QStringLiteral("in_next_version") ||
+           status == QStringLiteral("public_localized");
+}
+
+QCoro::Task<Localizations> listLocalizations(EngineCaller engine, LocalizationsRequest request,
+                                             CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking =
+        EngineAnswer::ask(std::move(engine), QStringLiteral("list_localizations"),
+                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await std::move(asking);
+    co_return decodeLocalizations(answer);
+}
+
+JSONValue::Object arguments(const LocalizationsRequest &request)
+{
+    return {{appIDKey, EngineAnswer::idText(request.appID)},
+            {QStringLiteral("country"), JSONValue(request.country)},
+            {QStringLiteral("candidates"), EngineAnswer::array(request.candidates)}};
+}
+
+Localizations decodeLocalizations(const JSONValue &answer)
+{
+    Localizations out;
+    out.answer = answer;
+    for (const JSONValue &element : EngineAnswer::objects(answer, QStringLiteral("locales"))) {
+        std::optional<QString> locale = EngineAnswer::text(element, localeKey);
+        if (!locale)
+            continue;
+        out.locales.push_back({*locale, EngineAnswer::text(element, QStringLiteral("name")),
+                               EngineAnswer::text(element, QStringLiteral("status"))});
+    }
+    return out;
 }
 
 // MARK: list_listing_versions

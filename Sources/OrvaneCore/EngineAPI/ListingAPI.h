@@ -3,6 +3,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "Rules/BulkEdit.h"
 #include "Rules/ListingLint.h"
+#include "Rules/ListingOptimization.h"
 #include "RankFigures/ListingText.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 // The typed calls of the own listing: its live values, its recorded versions and its checks.
 namespace Orvane::ListingAPI {
@@ -19,6 +21,8 @@ namespace Orvane::ListingAPI {
 
 struct MyListingRequest {
     std::int64_t appID = 0;
+    // The language to read; none reads the primary one.
+    std::optional<QString> locale;
     bool operator==(const MyListingRequest &) const = default;
 };
 
@@ -26,6 +30,12 @@ struct MyListing {
     // The current value of each field the account can read.
     BulkEdit::Values values;
     std::optional<QString> primaryLocale;
+    // The languages the listing has.
+    QStringList languages;
+    // Fields the account can neither read nor change.
+    QStringList unavailableFields;
+    // How each field can be changed.
+    std::map<QString, ListingOptimization::FieldAccess> fieldAccess;
     bool operator==(const MyListing &) const = default;
 };
 
@@ -34,6 +44,41 @@ QCoro::Task<MyListing> getMyListing(EngineCaller engine, MyListingRequest reques
                                     CancellationToken cancellation = {});
 JSONValue::Object arguments(const MyListingRequest &request);
 MyListing decodeMyListing(const JSONValue &answer);
+
+// MARK: list_localizations
+
+struct LocalizationsRequest {
+    std::int64_t appID = 0;
+    QString country;
+    // The languages asked about besides those the engine finds.
+    QStringList candidates;
+    bool operator==(const LocalizationsRequest &) const = default;
+};
+
+struct Localization {
+    QString locale;
+    std::optional<QString> name;
+    // "live", "in_next_version", "public_localized", or another word of the engine's.
+    std::optional<QString> status;
+    bool operator==(const Localization &) const = default;
+
+    // The statuses of a language the App Store listing has.
+    bool exists() const;
+};
+
+struct Localizations {
+    // Elements without a text "locale" are left out.
+    std::vector<Localization> locales;
+    // The answer as sent, for the public-page texts of one language.
+    JSONValue answer;
+    bool operator==(const Localizations &) const = default;
+};
+
+// "list_localizations": the app's languages, with the public page's texts of each.
+QCoro::Task<Localizations> listLocalizations(EngineCaller engine, LocalizationsRequest request,
+                                             CancellationToken cancellation = {});
+JSONValue::Object arguments(const LocalizationsRequest &request);
+Localizations decodeLocalizations(const JSONValue &answer);
 
 // MARK: list_listing_versions
 

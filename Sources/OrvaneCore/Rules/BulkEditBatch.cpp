@@ -1,5 +1,7 @@
 #include "Rules/BulkEditBatch.h"
 
+#include <algorithm>
+
 #include "Rules/CSV.h"
 #include "Rules/JSONFields.h"
 
@@ -189,6 +191,11 @@ bool Batch::canApply() const
 
 bool Batch::canRetry() const
 {
+    // A stopped step leaves children it never reached pending; retrying writes them.
+    if (status == QLatin1String("cancelled") &&
+        std::any_of(changes.begin(), changes.end(),
+                    [](const Child &child) { return child.status == QLatin1String("pending"); }))
+        return true;
     for (const Child &child : changes) {
         if (isOneOf(child.status, {"partial", "failed"}))
             return true;

@@ -326,6 +326,51 @@ export const MIGRATIONS = [
       );
     `,
   },
+  {
+    // Conversion analytics: Apple's daily report rows by territory, traffic
+    // source and device; which report covered which day (and from which
+    // instance, so a restatement wins over an older reading); the instances
+    // already imported; and the outcome of the last sync per app.
+    version: 10,
+    up: `
+      CREATE TABLE conversion_facts (
+        app_id INTEGER NOT NULL,
+        day TEXT NOT NULL,
+        territory TEXT NOT NULL,
+        source TEXT NOT NULL,
+        device TEXT NOT NULL,
+        impressions INTEGER,
+        page_views INTEGER,
+        first_time_downloads INTEGER,
+        redownloads INTEGER,
+        PRIMARY KEY (app_id, day, territory, source, device)
+      ) WITHOUT ROWID;
+      CREATE TABLE conversion_report_days (
+        app_id INTEGER NOT NULL,
+        day TEXT NOT NULL,
+        report TEXT NOT NULL,
+        instance_id TEXT NOT NULL,
+        processing_date TEXT NOT NULL,
+        imported_at TEXT NOT NULL,
+        PRIMARY KEY (app_id, day, report)
+      );
+      CREATE TABLE conversion_instances (
+        app_id INTEGER NOT NULL,
+        instance_id TEXT NOT NULL,
+        report TEXT NOT NULL,
+        processing_date TEXT NOT NULL,
+        imported_at TEXT NOT NULL,
+        PRIMARY KEY (app_id, instance_id)
+      );
+      CREATE TABLE conversion_sync (
+        app_id INTEGER PRIMARY KEY,
+        synced_at TEXT NOT NULL,
+        setup_required INTEGER NOT NULL,
+        remaining_instances INTEGER NOT NULL,
+        errors TEXT NOT NULL DEFAULT '[]'
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

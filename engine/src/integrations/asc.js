@@ -43,7 +43,7 @@ export function signToken({ issuerId, keyId, privateKey }, nowSeconds = Math.flo
 const sleepFor = (ms, signal) => sleep(ms, undefined, { signal });
 
 // Error answers look like {"errors": [{"status", "code", "title", "detail"}]}.
-async function errorsOf(response) {
+export async function errorsOf(response) {
   const body = await response.json().catch(() => null);
   return Array.isArray(body?.errors) ? body.errors.filter((e) => e && typeof e === 'object') : [];
 }
@@ -66,7 +66,7 @@ function agreementRequired(errors) {
 // since App Store Connect now and then refuses a good one; server errors of
 // reads back off and ask again. A write that got a server error may have been
 // saved all the same, so it is never sent again blindly: its caller reads back.
-async function ascRequest(config, pathAndQuery, { signal, fetchImpl, wait, now, method = 'GET', body, timeoutMs = config.storeTimeoutMs }) {
+export async function ascRequest(config, pathAndQuery, { signal, fetchImpl, wait, now, method = 'GET', body, timeoutMs = config.storeTimeoutMs }) {
   const env = config.env;
   const credentials = {
     issuerId: env.ASO_ASC_ISSUER_ID.trim(),
@@ -115,7 +115,7 @@ async function fetchOnce(fetchImpl, url, token, { method, body, timeoutMs }, sig
 }
 
 // What a refused answer means for the user. `notFound` words a 404.
-async function failureOf(response, notFound, verb = 'read apps') {
+export async function failureOf(response, notFound, verb = 'read apps') {
   if (response.status === 404) return new ToolError('RESOURCE_NOT_FOUND', notFound);
   if (response.status === 401) {
     return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Settings.");
@@ -163,7 +163,7 @@ export async function verifyOwnership(config, appId, { signal, fetchImpl = globa
 }
 
 // The JSON of one successful GET, or the failure as a ToolError.
-async function getJson(config, pathAndQuery, notFound, options) {
+export async function getJson(config, pathAndQuery, notFound, options) {
   const response = await ascGet(config, pathAndQuery, options);
   if (response.status !== 200) throw await failureOf(response, notFound);
   try {
@@ -174,7 +174,7 @@ async function getJson(config, pathAndQuery, notFound, options) {
   }
 }
 
-function dataList(body) {
+export function dataList(body) {
   return Array.isArray(body?.data) ? body.data.filter((item) => item && typeof item === 'object' && typeof item.id === 'string') : [];
 }
 
@@ -330,7 +330,7 @@ export async function readScreenshots(config, localizationId, { signal, fetchImp
 
 // MARK: releases: the next version, its builds and its review submission.
 
-function requireConnect(config, appId) {
+export function requireConnect(config, appId) {
   if (!isConfigured(config.env, 'asc')) throw notConnected(appId);
 }
 

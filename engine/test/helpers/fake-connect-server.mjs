@@ -51,6 +51,14 @@
 //       "processingState"), as Xcode's upload would
 //   POST /_control/release   {} answers every write held by a "hang" fault;
 //       {"drop": true} closes their connections without an answer
+//   POST /_control/reports   {"app_id": "100000001", "enable": true}
+//       analytics reports: "enable" makes an ongoing report request (as if enabled
+//       before); "role": "member" makes enabling answer 403 (no Admin role);
+//       "stop": true stops the app's requests; "instance": {"kind": "engagement" |
+//       "downloads", "processingDate": "2025-03-01", "rows": [{Apple's columns}],
+//       "damaged": false} adds one daily instance; "days": {"start": "2025-03-01",
+//       "count": 30, "skip_downloads": ["2025-03-05"]} adds generated instances of
+//       both reports for each day (see addReportDays in fake-connect.js)
 //   GET  /_control/listing?app_id=100000001   the app's listing as now held
 //   GET  /_control/requests  {"requests": [{"url", "kid"}...]}, every API request so far
 //   GET  /_control/writes    {"writes": [{"path", "app_id", "locale", "attributes", "outcome"}...]},
@@ -144,6 +152,19 @@ async function control(req, res, path) {
     if (path === '/_control/build') {
       fake.addBuild(appId, body.build ?? {});
       return reply(res, 200, { ok: true });
+    }
+    if (path === '/_control/reports') {
+      const made = {};
+      if (body.role !== undefined) fake.setAnalyticsRole(appId, String(body.role));
+      if (body.enable === true) made.request_id = fake.enableReports(appId);
+      if (body.stop === true) fake.stopReports(appId);
+      if (body.instance && typeof body.instance === 'object') {
+        made.instance_id = fake.addReportInstance(appId, String(body.instance.kind ?? ''), {
+          processingDate: String(body.instance.processingDate ?? ''), rows: Array.isArray(body.instance.rows) ? body.instance.rows : [], damaged: body.instance.damaged === true,
+        });
+      }
+      if (body.days && typeof body.days.start === 'string') made.instances = fake.addReportDays(appId, body.days.start, Number(body.days.count) || 30, { skipDownloads: body.days.skip_downloads ?? [] });
+      return reply(res, 200, { ok: true, ...made });
     }
     if (path === '/_control/script') {
       if (!Array.isArray(body.answers) || body.answers.length === 0) return reply(res, 400, { ok: false, error: 'answers must be a non-empty list' });

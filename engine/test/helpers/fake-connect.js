@@ -19,6 +19,10 @@
 // a server error after landing, and can make the reads after it fail;
 // setState() moves entries out of (or into) an editable state.
 //
+// Analytics reports (see analyticsEndpoints below): the app's report requests,
+// their two standard reports, daily instances (paged), segments and the
+// gzipped tab-separated files, served from /_analytics/files/ without a token.
+//
 // Languages (see localizationAnswer): POST /v1/appInfoLocalizations and
 // /v1/appStoreVersionLocalizations add a locale to an editable entry, DELETE
 // of a localization id removes one again.
@@ -29,7 +33,8 @@
 // POST /v1/reviewSubmissionItems and PATCH /v1/reviewSubmissions/{id};
 // addBuild() stands in for an upload from Xcode that Apple has processed.
 import http from 'node:http';
-import { randomUUID, verify } from 'node:crypto';
+import { createHash, randomUUID, verify } from 'node:crypto';
+import { gzipSync } from 'node:zlib';
 
 const ERRORS = {
   unauthorized: ['401', 'NOT_AUTHORIZED', 'Authentication credentials are missing or invalid.',
@@ -303,6 +308,7 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
   }
 
   const release = releaseEndpoints(current, base);
+  const analytics = analyticsEndpoints(base, () => `http://127.0.0.1:${server.address().port}`);
 
   // ---- Languages: adding and removing localizations ------------------------
   //   POST   /v1/appInfoLocalizations            (relationships.appInfo; needs a name)
@@ -409,6 +415,22 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     const route = listingRoute(path, req.method);
     const id = route ? route.appId : /^\/v1\/apps\/([^/?]+)$/.exec(path)?.[1] ?? '';
     seen.push({ url: req.url, path, id, token, claims, kid: signed ? JSON.parse(Buffer.from(header, 'base64url')).kid : null });
+    // Report files are signed links of a file store: asked without a token.
+    if (path.startsWith('/_analytics/files/')) {
+      analytics.file(path, req, res);
+      return;
+    }
+    const analyticsCall = analytics.route(req.method, path, req.url);
+    if (analyticsCall) {
+      res.setHeader('content-type', 'application/json');
+      if (!signed || !timely || claims.aud !== 'appstoreconnect-v1') {
+        const [status, code, title, detail] = ERRORS.unauthorized;
+        res.writeHead(Number(status)).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail }] }));
+      } else {
+        analytics.answer(analyticsCall, req, res);
+      }
+      return;
+    }
     const languageCall = localizationRoute(req.method, path);
     if (languageCall) {
       res.setHeader('content-type', 'application/json');
@@ -569,6 +591,14 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     addBuild: release.addBuild,
     // Every release write so far: { method, path, body }.
     releaseWrites: release.writes,
+    // Analytics reports (see analyticsEndpoints below).
+    setAnalyticsRole: analytics.setRole,
+    enableReports: analytics.enable,
+    stopReports: analytics.stop,
+    addReportInstance: analytics.addInstance,
+    addReportDays: analytics.addDays,
+    reportRequests: analytics.requests,
+    fileRequests: analytics.fileRequests,
     close() {
       server.closeAllConnections();
       server.close();
@@ -713,4 +743,195 @@ function releaseEndpoints(current, base) {
   }
 
   return { route, answer, addBuild, writes };
+}
+
+// MARK: analytics reports
+// Each app may have report requests ({ id, accessType, stoppedDueToInactivity });
+// POST /v1/analyticsReportRequests makes an ONGOING one when the key's role is
+// "admin" (setRole(appId, "member") makes it a 403, as for a key without the
+// Admin role). Every active request lists the two standard reports
+// "{requestId}-engagement" and "{requestId}-downloads"; their daily instances
+// are the app's, added with addInstance(appId, kind, { processingDate, rows }),
+// where rows are objects in Apple's column names (Date, App Apple Identifier,
+// Event or Download Type, Source Type, Device, Territory, Counts). An instance
+// with `damaged: true` serves a file whose checksum does not match.
+export const ENGAGEMENT_COLUMNS = ['Date', 'App Name', 'App Apple Identifier', 'Event', 'Page Type', 'Source Type', 'Engagement Type', 'Device', 'Platform Version', 'Territory', 'Counts', 'Unique Counts'];
+export const DOWNLOAD_COLUMNS = ['Date', 'App Name', 'App Apple Identifier', 'Download Type', 'App Version', 'Device', 'Platform Version', 'Source Type', 'Source Info', 'Campaign', 'Page Type', 'Page Title', 'Pre-Order', 'Territory', 'Counts'];
+const REPORT_NAMES = { engagement: ['App Store Discovery and Engagement Standard', 'APP_STORE_ENGAGEMENT'], downloads: ['App Downloads Standard', 'COMMERCE'] };
+// Instances per page, small so that paging is exercised.
+const INSTANCE_PAGE = 25;
+
+function analyticsEndpoints(base, localUrl) {
+  const apps = new Map();
+  const requests = [];
+  const fileRequests = [];
+  let serial = 0;
+  const app = (appId) => {
+    const id = String(appId);
+    if (!apps.has(id)) apps.set(id, { role: 'admin', requests: [], instances: { engagement: [], downloads: [] } });
+    return apps.get(id);
+  };
+  const refuse = (res, status, code, title, detail) => res.writeHead(status).end(JSON.stringify({ errors: [{ id: randomUUID(), status: String(status), code, title, detail }] }));
+  const ownerOfRequest = (requestId) => [...apps].find(([, a]) => a.requests.some((r) => r.id === requestId && !r.stoppedDueToInactivity));
+  const ownerOfInstance = (instanceId) => {
+    for (const [appId, a] of apps) {
+      for (const kind of Object.keys(a.instances)) {
+        const instance = a.instances[kind].find((i) => i.id === instanceId);
+        if (instance) return { appId, kind, instance };
+      }
+    }
+    return null;
+  };
+  function tsv(kind, rows) {
+    const columns = kind === 'engagement' ? ENGAGEMENT_COLUMNS : DOWNLOAD_COLUMNS;
+    return [columns.join('\t'), ...rows.map((row) => columns.map((c) => String(row[c] ?? '')).join('\t'))].join('\n') + '\n';
+  }
+
+  function addInstance(appId, kind, { processingDate, rows = [], damaged = false, id }) {
+    if (!REPORT_NAMES[kind]) throw new Error(`unknown report ${kind}`);
+    if (!/^\d{4}-\d{2}-\d{2}$/.test(processingDate)) throw new Error('processingDate must be YYYY-MM-DD');
+    serial += 1;
+    const instance = { id: id ?? `ari-${kind}-${processingDate}-${serial}`, processingDate, rows, damaged };
+    app(appId).instances[kind].push(instance);
+    return instance.id;
+  }
+
+  function packedOf({ kind, instance }) {
+    instance.packed ??= gzipSync(tsv(kind, instance.rows));
+    return instance.packed;
+  }
+
+  function route(method, path, url) {
+    let m = /^\/v1\/apps\/([^/]+)\/analyticsReportRequests$/.exec(path);
+    if (method === 'GET' && m) return { kind: 'requests', appId: m[1] };
+    if (method === 'POST' && path === '/v1/analyticsReportRequests') return { kind: 'create' };
+    m = /^\/v1\/analyticsReportRequests\/([^/]+)\/reports$/.exec(path);
+    if (method === 'GET' && m) return { kind: 'reports', requestId: m[1] };
+    m = /^\/v1\/analyticsReports\/([^/]+)-(engagement|downloads)\/instances$/.exec(path);
+    if (method === 'GET' && m) return { kind: 'instances', requestId: m[1], report: m[2], query: new URL(url, base).searchParams };
+    m = /^\/v1\/analyticsReportInstances\/([^/]+)\/segments$/.exec(path);
+    if (method === 'GET' && m) return { kind: 'segments', instanceId: m[1] };
+    return null;
+  }
+
+  async function answer(call, req, res) {
+    requests.push({ method: req.method, url: req.url });
+    if (call.kind === 'requests') {
+      const list = apps.get(call.appId)?.requests ?? [];
+      res.end(JSON.stringify(page(list.map((r) => resource('analyticsReportRequests', r.id, { accessType: r.accessType, stoppedDueToInactivity: r.stoppedDueToInactivity }, null, base)), base, req.url)));
+      return;
+    }
+    if (call.kind === 'create') {
+      const body = await readJson(req);
+      const appId = String(body?.data?.relationships?.app?.data?.id ?? '');
+      const accessType = body?.data?.attributes?.accessType;
+      if (body?.data?.type !== 'analyticsReportRequests' || !['ONGOING', 'ONE_TIME_SNAPSHOT'].includes(accessType) || !/^[1-9][0-9]*$/.test(appId)) {
+        return refuse(res, 409, 'ENTITY_ERROR', 'The request entity is not valid for this resource.', 'The request entity is not valid for this resource.');
+      }
+      const a = app(appId);
+      if (a.role !== 'admin') return refuse(res, 403, ERRORS.role[1], ERRORS.role[2], ERRORS.role[3]);
+      if (a.requests.some((r) => r.accessType === accessType && !r.stoppedDueToInactivity)) {
+        return refuse(res, 409, 'ENTITY_ERROR', 'The request entity is not valid for this resource.', 'You already have such an entity');
+      }
+      serial += 1;
+      const created = { id: `arr-${appId}-${serial}`, accessType, stoppedDueToInactivity: false };
+      a.requests.push(created);
+      res.writeHead(201).end(JSON.stringify({ data: resource('analyticsReportRequests', created.id, { accessType, stoppedDueToInactivity: false }, null, base) }));
+      return;
+    }
+    if (call.kind === 'reports') {
+      if (!ownerOfRequest(call.requestId)) return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'analyticsReportRequests' with id '${call.requestId}'`);
+      res.end(JSON.stringify(page(Object.entries(REPORT_NAMES).map(([kind, [name, category]]) => resource('analyticsReports', `${call.requestId}-${kind}`, { name, category }, null, base)), base, req.url)));
+      return;
+    }
+    if (call.kind === 'instances') {
+      const owner = ownerOfRequest(call.requestId);
+      if (!owner) return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'analyticsReports' with id '${call.requestId}-${call.report}'`);
+      const granularity = call.query.get('filter[granularity]');
+      const all = owner[1].instances[call.report].filter((i) => !granularity || granularity === 'DAILY');
+      const from = Number(call.query.get('cursor') ?? 0);
+      const slice = all.slice(from, from + INSTANCE_PAGE);
+      const body = page(slice.map((i) => resource('analyticsReportInstances', i.id, { granularity: 'DAILY', processingDate: i.processingDate }, null, base)), base, req.url);
+      if (from + INSTANCE_PAGE < all.length) {
+        const next = new URL(req.url, base);
+        next.searchParams.set('cursor', String(from + INSTANCE_PAGE));
+        body.links.next = next.toString();
+      }
+      res.end(JSON.stringify(body));
+      return;
+    }
+    if (call.kind === 'segments') {
+      const owner = ownerOfInstance(call.instanceId);
+      if (!owner) return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'analyticsReportInstances' with id '${call.instanceId}'`);
+      const packed = packedOf(owner);
+      const checksum = owner.instance.damaged ? '0'.repeat(32) : createHash('md5').update(packed).digest('hex');
+      res.end(JSON.stringify(page([resource('analyticsReportSegments', `${call.instanceId}-1`, { checksum, sizeInBytes: packed.length, url: `${localUrl()}/_analytics/files/${call.instanceId}.gz` }, null, base)], base, req.url)));
+    }
+  }
+
+  function file(path, req, res) {
+    fileRequests.push({ url: req.url, authorization: req.headers.authorization ?? null });
+    // A signed link refuses a second credential, as file stores do.
+    if (req.headers.authorization) return res.writeHead(400).end('Only one auth mechanism allowed');
+    const owner = ownerOfInstance(decodeURIComponent(path.slice('/_analytics/files/'.length).replace(/\.gz$/, '')));
+    if (!owner) return res.writeHead(404).end('NoSuchKey');
+    res.writeHead(200, { 'content-type': 'application/octet-stream' }).end(packedOf(owner));
+  }
+
+  return {
+    route,
+    answer,
+    file,
+    requests,
+    fileRequests,
+    setRole(appId, role) {
+      app(appId).role = role;
+    },
+    // An ongoing request made earlier, as if enabled in a former session.
+    enable(appId) {
+      serial += 1;
+      const created = { id: `arr-${appId}-${serial}`, accessType: 'ONGOING', stoppedDueToInactivity: false };
+      app(appId).requests.push(created);
+      return created.id;
+    },
+    stop(appId) {
+      for (const r of app(appId).requests) r.stoppedDueToInactivity = true;
+    },
+    // Instances of both reports for `count` days from `start` (none of the
+    // downloads report on the days in `skipDownloads`), with figures from
+    // reportRows; the ids of the instances made.
+    addDays(appId, start, count, { skipDownloads = [] } = {}) {
+      const ids = [];
+      for (let i = 0; i < count; i += 1) {
+        const day = new Date(Date.parse(`${start}T00:00:00Z`) + i * 86_400_000).toISOString().slice(0, 10);
+        const rows = reportRows(appId, day, i);
+        ids.push(addInstance(appId, 'engagement', { processingDate: day, rows: rows.engagement }));
+        if (!skipDownloads.includes(day)) ids.push(addInstance(appId, 'downloads', { processingDate: day, rows: rows.downloads }));
+      }
+      return ids;
+    },
+    addInstance,
+  };
+}
+
+// One day of both reports for an app in two territories, two sources and one
+// device: impressions 100 + i and page views 40 per row; 10 first-time
+// downloads and 2 redownloads per row, plus rows the engine must leave out
+// (another app, an update, a tap).
+export function reportRows(appId, day, i = 0) {
+  const engagement = [];
+  const downloads = [];
+  for (const territory of ['US', 'GB']) {
+    for (const source of ['App Store search', 'Web referrer']) {
+      const common = { Date: day, 'App Name': 'Pulse', 'App Apple Identifier': String(appId), 'Source Type': source, Device: 'iPhone', 'Platform Version': 'iOS 18', Territory: territory };
+      engagement.push({ ...common, Event: 'Impression', 'Page Type': 'Search', 'Engagement Type': '', Counts: String(100 + i), 'Unique Counts': '50' });
+      engagement.push({ ...common, Event: 'Page view', 'Page Type': 'Product page', 'Engagement Type': '', Counts: '40', 'Unique Counts': '30' });
+      engagement.push({ ...common, Event: 'Tap', 'Page Type': 'Search', Counts: '7' });
+      downloads.push({ ...common, 'Download Type': 'First-time download', 'App Version': '2.3', Counts: '10' });
+      downloads.push({ ...common, 'Download Type': 'Redownload', 'App Version': '2.3', Counts: '2' });
+      downloads.push({ ...common, 'Download Type': 'Auto-update', 'App Version': '2.3', Counts: '30' });
+    }
+  }
+  engagement.push({ Date: day, 'App Apple Identifier': '999', Event: 'Page view', 'Source Type': 'App Store search', Device: 'iPhone', Territory: 'US', Counts: '5000' });
+  return { engagement, downloads };
 }

@@ -1,0 +1,938 @@
+#include "Listing/ListingEditorStore.h"
+
+#include "Engine/EngineError.h"
+#include "EngineAPI/ChangeBatchAPI.h"
+#include "EngineAPI/EngineAnswer.h"
+#include "EngineAPI/ListingAPI.h"
+#include "Errors/UserFacingError.h"
+#include "Rules/ListingComparison.h"
+#include "State/AppState.h"
+#include "Support/Completion.h"
+#include "Support/LocaleName.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace Orvane {
+
+namespace {
+
+const QString engineMissing = QStringLiteral("The Orvane engine isn't running.");
+const QString noPublicText = QStringLiteral("No listing text is available for this language.");
+const QString proposeOperation = QStringLiteral("propose");
+
+QStringList textList(const JSONValue &value, const QString &key)
+{
+    const JSONValue &member = value[key];
+    if (!member.isArray())
+        throw BulkEdit::GridDecodingError(QStringLiteral("The saved draft has no ") + key + u'.');
+    QStringList out;
+    for (const JSONValue &element : member.arrayValue()) {
+        if (!element.isString())
+            throw BulkEdit::GridDecodingError(QStringLiteral("The saved draft's ") + key +
+                                    QStringLiteral(" are not texts."));
+        out.append(*element.string());
+    }
+    return out;
+}
+
+JSONValue textArray(const QStringList &texts) { return EngineAnswer::array(texts); }
+
+// Statuses after which App Store Connect holds other text than before.
+bool changesListing(const QString &status)
+{
+    return status == QStringLiteral("applied") || status == QStringLiteral("partial") ||
+           status == QStringLiteral("reverted");
+}
+
+// One reason inside a sentence of ours: a tool's own message, else the failure's description.
+QString reasonOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineError &error) {
+        if (const std::optional<QString> message = error.toolMessage(); message && !message->isEmpty())
+            return *message;
+    } catch (...) {
+    }
+    return UserFacingError::describe(failure);
+}
+
+struct Kept {
+    QPointer<ListingEditorStore> store;
+};
+
+} // namespace
+
+// MARK: Draft
+
+JSONValue ListingEditorStore::Draft::toJSON() const
+{
+    QStringList ids(appIDs.begin(), appIDs.end());
+    return JSONValue(JSONValue::Object{{QStringLiteral("appIDs"), textArray(ids)},
+                                       {QStringLiteral("locales"), textArray(locales)},
+                                       {QStringLiteral("columns"), textArray(columns)},
+                                       {QStringLiteral("grid"), grid.toJSON()}});
+}
+
+ListingEditorStore::Draft ListingEditorStore::Draft::decode(const JSONValue &json)
+{
+    if (!json.isObject())
+        throw BulkEdit::GridDecodingError(QStringLiteral("The saved draft is not an object."));
+    Draft draft;
+    for (const QString &id : textList(json, QStringLiteral("appIDs")))
+        draft.appIDs.insert(id);
+    draft.locales = textList(json, QStringLiteral("locales"));
+    draft.columns = textList(json, QStringLiteral("columns"));
+    draft.grid = BulkEdit::Grid::decode(json[QStringLiteral("grid")]);
+    return draft;
+}
+
+// MARK: Binding
+
+ListingEditorStore::ListingEditorStore(QObject *parent) : QObject(parent) {}
+
+ListingEditorStore &ListingEditorStore::of(AppState &state)
+{
+    std::shared_ptr<Kept> kept = state.memory<Kept>();
+    if (!kept->store)
+        kept->store = new ListingEditorStore(&state);
+    return *kept->store;
+}
+
+void ListingEditorStore::configure(const std::optional<AppWorkspace> &workspace)
+{
+    if (m_workspace || !workspace)
+        return;
+    m_restoring = true;
+    m_workspace = workspace;
+    if (std::optional<Draft> draft = workspace->loadDraft<Draft>(QString::fromLatin1(draftKey))) {
+        const QString own = QString::number(workspace->appID());
+        std::set<QString> ids;
+        if (draft->appIDs.contains(own))
+            ids.insert(own);
+        std::vector<BulkEdit::Row> rows;
+        for (BulkEdit::Row row : draft->grid.rows) {
+            if (row.appID != own)
+                continue;
+            for (auto edit = row.edits.begin(); edit != row.edits.end();) {
+                const auto current = row.current.find(edit->first);
+                const QString now = current == row.current.end() ? QString() : current->second;
+                if (edit->second.trimmed() == now.trimmed())
+                    edit = row.edits.erase(edit);
+                else
+                    ++edit;
+            }
+            rows.push_back(std::move(row));
+        }
+        setAppIDs(std::move(ids));
+        setLocales(draft->locales);
+        setColumns(draft->columns);
+        setGrid(BulkEdit::Grid(draft->grid.columns, std::move(rows)));
+    }
+    m_restoring = false;
+}
+
+void ListingEditorStore::setApp(std::optional<SavedApp> app)
+{
+    if (app && (!m_app || m_app->id != app->id)) {
+        m_loader.cancel();
+        m_loaded.clear();
+    }
+    m_app = std::move(app);
+    if (m_app && !m_appIDs.contains(QString::number(m_app->id)))
+        setAppIDs({QString::number(m_app->id)});
+    notify();
+}
+
+// MARK: Draft state
+
+void ListingEditorStore::persistDraft()
+{
+    if (m_restoring || !m_workspace)
+        return;
+    m_workspace->saveDraft(Draft{m_appIDs, m_locales, m_columns, m_grid},
+                           QString::fromLatin1(draftKey));
+}
+
+void ListingEditorStore::setAppIDs(std::set<QString> ids)
+{
+    m_appIDs = std::move(ids);
+    persistDraft();
+    notify();
+}
+
+void ListingEditorStore::setLocales(QStringList locales)
+{
+    m_locales = std::move(locales);
+    persistDraft();
+    notify();
+}
+
+void ListingEditorStore::setColumns(QStringList columns)
+{
+    m_columns = std::move(columns);
+    persistDraft();
+    notify();
+}
+
+void ListingEditorStore::setGrid(BulkEdit::Grid grid)
+{
+    m_grid = std::move(grid);
+    persistDraft();
+    notify();
+}
+
+void ListingEditorStore::edit(const QString &locale, const QString &field, const QString &value)
+{
+    if (!m_app || !m_loaded.contains(locale))
+        return;
+    BulkEdit::Grid grid = m_grid;
+    grid.set(QString::number(m_app->id) + u'|' + locale, field, value);
+    if (grid == m_grid)
+        return;
+    setGrid(std::move(grid));
+}
+
+void ListingEditorStore::restore(const QString &locale, const QString &field)
+{
+    if (!m_app)
+        return;
+    BulkEdit::Grid grid = m_grid;
+    grid.revert(QString::number(m_app->id) + u'|' + locale, field);
+    setGrid(std::move(grid));
+}
+
+// MARK: Languages
+
+const BulkEdit::Row *ListingEditorStore::row() const
+{
+    for (const BulkEdit::Row &row : m_grid.rows) {
+        if (row.locale == m_locale)
+            return &row;
+    }
+    return nullptr;
+}
+
+BulkEdit::Values ListingEditorStore::currentFields() const
+{
+    const BulkEdit::Row *shown = row();
+    if (!shown)
+        return {};
+    BulkEdit::Values values = shown->current;
+    for (const auto &[key, value] : shown->edits)
+        values.insert_or_assign(key, value);
+    return values;
+}
+
+std::set<QString> ListingEditorStore::unavailableFields(const QString &locale) const
+{
+    const auto found = m_unavailable.find(locale);
+    return found == m_unavailable.end() ? std::set<QString>{} : found->second;
+}
+
+std::map<QString, ListingOptimization::FieldAccess>
+ListingEditorStore::fieldAccess(const QString &locale) const
+{
+    const auto found = m_access.find(locale);
+    return found == m_access.end() ? std::map<QString, ListingOptimization::FieldAccess>{}
+                                   : found->second;
+}
+
+QStringList ListingEditorStore::languageCodes() const
+{
+    std::set<QString> codes(m_languages.begin(), m_languages.end());
+    codes.insert(m_locales.begin(), m_locales.end());
+    codes.insert(m_existingLocales.begin(), m_existingLocales.end());
+    codes.insert(m_loaded.begin(), m_loaded.end());
+    codes.insert(m_locale);
+    return QStringList(codes.begin(), codes.end());
+}
+
+QString ListingEditorStore::languageName(const QString &code) const
+{
+    if (code == QStringLiteral("en-US"))
+        return QStringLiteral("English (US)");
+    if (const auto found = m_localeNames.find(code); found != m_localeNames.end())
+        return found->second;
+    return englishLocaleName(code).value_or(code);
+}
+
+bool ListingEditorStore::missingCoverage() const
+{
+    if (m_publicLocales.contains(m_locale) || !unavailableFields(m_locale).empty() || !row())
+        return true;
+    const BulkEdit::Values values = currentFields();
+    return std::any_of(BulkEdit::fields().begin(), BulkEdit::fields().end(),
+                       [&](const BulkEdit::Field &field) { return !values.contains(field.key); });
+}
+
+void ListingEditorStore::expand(const QString &field)
+{
+    if (m_expanded.insert(field).second)
+        notify();
+}
+
+void ListingEditorStore::ensureRow(const QString &locale)
+{
+    if (!m_app)
+        return;
+    if (!m_locales.contains(locale)) {
+        QStringList locales = m_locales;
+        locales.append(locale);
+        setLocales(std::move(locales));
+    }
+    const QString id = QString::number(m_app->id) + u'|' + locale;
+    for (const BulkEdit::Row &row : m_grid.rows) {
+        if (row.id() == id)
+            return;
+    }
+    BulkEdit::Grid grid = m_grid;
+    grid.rows.push_back({QString::number(m_app->id), m_app->name, locale, {}, {}});
+    setGrid(std::move(grid));
+}
+
+QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
+{
+    if (!m_engine || !m_app || !m_grid.rows.empty())
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    try {
+        ListingAPI::MyListingRequest request{m_app->id, std::nullopt};
+        QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(*m_engine, request);
+        const ListingAPI::MyListing listing = co_await reading;
+        if (!self || !m_grid.rows.empty() || !listing.primaryLocale || listing.primaryLocale->isEmpty())
+            co_return;
+        m_locale = *listing.primaryLocale;
+        setLocales({*listing.primaryLocale});
+    } catch (...) {
+        // The default language stays; loading it reports what is wrong.
+    }
+}
+
+Completion<> ListingEditorStore::selectLocale(const QString &locale)
+{
+    if (m_locale != locale) {
+        m_locale = locale;
+        notify();
+    }
+    return loadLocale(locale);
+}
+
+Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
+{
+    Completion<> none;
+    none.resolve();
+    if (!m_app)
+        return none;
+    // One load of a language at a time, whatever `force` says.
+    if (m_loader.loading() && m_loader.key() && m_loader.key()->locales.contains(locale))
+        return none;
+    if (m_loaded.contains(locale) && !force)
+        return none;
+    ensureRow(locale);
+    return startLoad({locale});
+}
+
+Completion<> ListingEditorStore::refresh()
+{
+    if (!m_app) {
+        Completion<> none;
+        none.resolve();
+        return none;
+    }
+    for (const QString &locale : m_locales)
+        ensureRow(locale);
+    return startLoad(m_locales);
+}
+
+void ListingEditorStore::invalidateLoads()
+{
+    m_loaded.clear();
+    notify();
+}
+
+Completion<> ListingEditorStore::startLoad(QStringList locales)
+{
+    if (!m_engine) {
+        m_loader.report(engineMissing);
+        Completion<> none;
+        none.resolve();
+        return none;
+    }
+    std::map<QString, QString> names;
+    for (const QString &locale : locales)
+        names.insert_or_assign(locale, languageName(locale));
+    return m_loader.run(
+        LoadKey{m_app->id, locales, ++m_generation},
+        [engine = *m_engine, storefront = m_storefront, names](LoadKey key, CancellationToken token) {
+            return fetch(engine, key.appID, storefront, key.locales, names, token);
+        },
+        [this](std::vector<LocaleLoad> loads) { applyLoads(loads); });
+}
+
+QCoro::Task<std::vector<ListingEditorStore::LocaleLoad>>
+ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString storefront,
+                          QStringList locales, std::map<QString, QString> names,
+                          CancellationToken token)
+{
+    std::vector<LocaleLoad> loads;
+    for (const QString &locale : locales) {
+        LocaleLoad load;
+        load.locale = locale;
+        QString primary;
+        try {
+            ListingAPI::MyListingRequest request{appID, locale};
+            QCoro::Task<ListingAPI::MyListing> reading =
+                ListingAPI::getMyListing(engine, request, token);
+            ListingAPI::MyListing listing = co_await reading;
+            load.values = std::move(listing.values);
+            load.unavailable = std::move(listing.unavailableFields);
+            load.languages = std::move(listing.languages);
+            load.access = std::move(listing.fieldAccess);
+        } catch (...) {
+            if (token.isCancelled())
+                throw;
+            primary = reasonOf(std::current_exception());
+        }
+        if (!load.values) {
+            QString fallback;
+            try {
+                ListingAPI::LocalizationsRequest request{appID, storefront, {locale}};
+                QCoro::Task<ListingAPI::Localizations> asking =
+                    ListingAPI::listLocalizations(engine, request, token);
+                const ListingAPI::Localizations answer = co_await asking;
+                BulkEdit::Values values = ListingComparison::publicValues(answer.answer, locale);
+                if (values.empty()) {
+                    fallback = noPublicText;
+                } else {
+                    load.values = std::move(values);
+                    load.fromPublicPage = true;
+                    for (const ListingAPI::Localization &element : answer.locales)
+                        load.names.insert_or_assign(element.locale,
+                                                    element.name.value_or(element.locale));
+                }
+            } catch (...) {
+                if (token.isCancelled())
+                    throw;
+                fallback = reasonOf(std::current_exception());
+            }
+            if (!load.values) {
+                const auto name = names.find(locale);
+                load.failure = QStringLiteral("Couldn't load ") +
+                               (name == names.end() ? locale : name->second) +
+                               QStringLiteral(". ") + primary + u' ' + fallback;
+            }
+        }
+        loads.push_back(std::move(load));
+    }
+    co_return loads;
+}
+
+void ListingEditorStore::applyLoads(const std::vector<LocaleLoad> &loads)
+{
+    QStringList failures;
+    for (const LocaleLoad &load : loads) {
+        if (!load.values) {
+            failures.append(load.failure);
+            continue;
+        }
+        if (m_app) {
+            const QString id = QString::number(m_app->id) + u'|' + load.locale;
+            BulkEdit::Grid grid = m_grid;
+            for (BulkEdit::Row &row : grid.rows) {
+                if (row.id() == id) {
+                    row.current = *load.values;
+                    setGrid(std::move(grid));
+                    break;
+                }
+            }
+        }
+        m_loaded.insert(load.locale);
+        if (load.fromPublicPage) {
+            m_unavailable[load.locale] = {};
+            m_access[load.locale] = {};
+            m_publicLocales.insert(load.locale);
+            for (const auto &[code, name] : load.names)
+                m_localeNames.insert_or_assign(code, name);
+        } else {
+            m_unavailable[load.locale] =
+                std::set<QString>(load.unavailable.begin(), load.unavailable.end());
+            m_access[load.locale] = load.access;
+            m_publicLocales.erase(load.locale);
+            std::set<QString> languages(m_languages.begin(), m_languages.end());
+            languages.insert(load.languages.begin(), load.languages.end());
+            m_languages = QStringList(languages.begin(), languages.end());
+        }
+    }
+    notify();
+    if (!failures.isEmpty())
+        m_loader.report(failures.join(u'\n'));
+}
+
+QCoro::Task<bool> ListingEditorStore::discoverLanguages()
+{
+    if (!m_engine || !m_app)
+        co_return true;
+    QPointer<ListingEditorStore> self(this);
+    ListingAPI::LocalizationsRequest request{m_app->id, m_storefront, m_locales};
+    try {
+        QCoro::Task<ListingAPI::Localizations> asking = ListingAPI::listLocalizations(*m_engine, request);
+        const ListingAPI::Localizations answer = co_await asking;
+        if (!self)
+            co_return true;
+        for (const ListingAPI::Localization &element : answer.locales) {
+            m_localeNames.insert_or_assign(element.locale,
+                                           element.name.value_or(languageName(element.locale)));
+            if (element.exists())
+                m_existingLocales.insert(element.locale);
+        }
+        notify();
+        co_return true;
+    } catch (...) {
+    }
+    co_return false;
+}
+
+// MARK: Listing checks
+
+QCoro::Task<> ListingEditorStore::checkHealth()
+{
+    const BulkEdit::Row *shown = row();
+    const BulkEdit::Values fields = currentFields();
+    if (!shown || !m_loaded.contains(shown->locale) || fields.empty() || !m_engine) {
+        m_healthChecked = false;
+        m_healthError = QStringLiteral("The listing couldn't be checked. Refresh the current values "
+                                       "or check the app connection.");
+        notify();
+        co_return;
+    }
+    QPointer<ListingEditorStore> self(this);
+    const BulkEdit::Row kept = *shown;
+    m_checkingHealth = true;
+    m_healthChecked = false;
+    m_healthError.reset();
+    notify();
+    ListingAPI::LintDraftRequest request{kept.locale, fields, kept.appID};
+    try {
+        QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(*m_engine, request);
+        ListingLint lint = co_await checking;
+        if (!self)
+            co_return;
+        const BulkEdit::Row *now = row();
+        if (now && *now == kept) {
+            m_health = std::move(lint);
+            m_healthFields = currentFields();
+            m_healthChecked = true;
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_healthChecked = false;
+        m_healthError = UserFacingError::describe(std::current_exception());
+    }
+    m_checkingHealth = false;
+    notify();
+}
+
+std::vector<BulkEdit::Issue> ListingEditorStore::fieldMessages(const QString &field) const
+{
+    std::vector<BulkEdit::Issue> out;
+    const BulkEdit::Row *shown = row();
+    if (!shown)
+        return out;
+    if (!shown->current.empty()) {
+        out = m_grid.issues(*shown, field);
+    } else {
+        out = BulkEdit::issues(field, shown->value(field), shown->value(QStringLiteral("name")),
+                               shown->value(QStringLiteral("subtitle")));
+    }
+    const std::optional<ListingLint> lint = healthFresh() ? m_health : std::nullopt;
+    for (const ListingOptimization::Issue &issue : ListingOptimization::issues(currentFields(), lint, {})) {
+        if (issue.field != field)
+            continue;
+        const bool known = std::any_of(out.begin(), out.end(), [&](const BulkEdit::Issue &had) {
+            return had.message == issue.message;
+        });
+        if (!known)
+            out.push_back({BulkEdit::Issue::Level::Warning, issue.message});
+    }
+    return out;
+}
+
+bool ListingEditorStore::hasIssues() const
+{
+    if (!row())
+        return false;
+    const std::optional<ListingLint> lint = healthFresh() ? m_health : std::nullopt;
+    return !ListingOptimization::issues(currentFields(), lint, {}).empty();
+}
+
+QString ListingEditorStore::healthStatus() const
+{
+    const std::optional<ListingLint> lint = healthFresh() ? m_health : std::nullopt;
+    const auto issues = row() ? ListingOptimization::issues(currentFields(), lint, {})
+                              : std::vector<ListingOptimization::Issue>{};
+    if (!healthFresh() && issues.empty())
+        return QStringLiteral("Draft changed. Check again.");
+    if (!issues.empty()) {
+        std::set<QString> fields;
+        for (const auto &issue : issues)
+            fields.insert(issue.field);
+        const auto n = qsizetype(fields.size());
+        return QString::number(n) + (n == 1 ? QStringLiteral(" field needs") : QStringLiteral(" fields need")) +
+               QStringLiteral(" attention");
+    }
+    const auto m = ListingOptimization::strengthSignals(currentFields()).size();
+    QString out = QStringLiteral("No rule problems");
+    if (m > 0)
+        out += QStringLiteral(" · ") + QString::number(m) +
+               (m == 1 ? QStringLiteral(" field could") : QStringLiteral(" fields could")) +
+               QStringLiteral(" be stronger");
+    return out;
+}
+
+// MARK: Batch state
+
+void ListingEditorStore::setReviewing(bool reviewing)
+{
+    if (m_reviewing == reviewing)
+        return;
+    m_reviewing = reviewing;
+    notify();
+}
+
+void ListingEditorStore::setReason(QString reason)
+{
+    if (m_reason == reason)
+        return;
+    m_reason = std::move(reason);
+    notify();
+}
+
+std::optional<ScreenError> ListingEditorStore::error() const
+{
+    const std::optional<ScreenError> &load = m_loader.error();
+    if (m_error && (!load || m_error->occurrence > load->occurrence))
+        return m_error;
+    return load;
+}
+
+void ListingEditorStore::clearError()
+{
+    m_error.reset();
+    m_loader.clearError();
+    notify();
+}
+
+void ListingEditorStore::fail(const std::exception_ptr &failure)
+{
+    m_error = ScreenError{UserFacingError::describe(failure), nextScreenErrorOccurrence()};
+    notify();
+}
+
+void ListingEditorStore::setBatch(std::optional<BulkEdit::Batch> batch)
+{
+    m_batch = std::move(batch);
+    notify();
+}
+
+// MARK: Batch operations
+
+QCoro::Task<> ListingEditorStore::propose(QString summary)
+{
+    if (!m_engine) {
+        m_error = ScreenError{engineMissing, nextScreenErrorOccurrence()};
+        notify();
+        co_return;
+    }
+    QPointer<ListingEditorStore> self(this);
+    m_running = proposeOperation;
+    m_error.reset();
+    notify();
+    ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
+                                           summary.isEmpty() ? std::nullopt : std::optional(summary)};
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(*m_engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await proposing;
+        if (!self)
+            co_return;
+        m_reviewing = batch.has_value();
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception());
+    }
+    m_running.reset();
+    notify();
+}
+
+QCoro::Task<> ListingEditorStore::apply()
+{
+    if (!m_batch)
+        co_return;
+    if (m_reason.trimmed() != m_batch->summary.value_or(QString())) {
+        // The reason is part of what the user approves: the new batch goes back to the review.
+        QCoro::Task<bool> replanning = replan(m_reason);
+        co_await replanning;
+        co_return;
+    }
+    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Apply));
+    co_await running;
+}
+
+QCoro::Task<bool> ListingEditorStore::replan(QString summary)
+{
+    if (!m_engine || !m_batch)
+        co_return false;
+    QPointer<ListingEditorStore> self(this);
+    const EngineCaller engine = *m_engine;
+    m_running = proposeOperation;
+    m_error.reset();
+    notify();
+    try {
+        ChangeBatchAPI::DiscardRequest discarding{m_batch->id};
+        QCoro::Task<std::optional<BulkEdit::Batch>> dropping = ChangeBatchAPI::discard(engine, discarding);
+        co_await dropping;
+    } catch (...) {
+        if (!self)
+            co_return false;
+        // The batch is still pending in the engine: it stays under review.
+        fail(std::current_exception());
+        m_running.reset();
+        notify();
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    const QString trimmed = summary.trimmed();
+    ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
+                                           trimmed.isEmpty() ? std::nullopt : std::optional(trimmed)};
+    bool proposed = false;
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await proposing;
+        if (!self)
+            co_return false;
+        proposed = batch.has_value();
+        m_reviewing = proposed;
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return false;
+        // The old batch is discarded already: nothing is left to review.
+        fail(std::current_exception());
+        m_reviewing = false;
+        setBatch(std::nullopt);
+    }
+    m_running.reset();
+    notify();
+    co_return proposed;
+}
+
+QCoro::Task<> ListingEditorStore::retry()
+{
+    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Retry));
+    co_await running;
+}
+
+QCoro::Task<> ListingEditorStore::undo()
+{
+    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Undo));
+    co_await running;
+}
+
+QCoro::Task<> ListingEditorStore::run(int stepValue)
+{
+    if (!m_engine || !m_batch)
+        co_return;
+    const auto step = ChangeBatchAPI::Step(stepValue);
+    QPointer<ListingEditorStore> self(this);
+    const EngineCaller engine = *m_engine;
+    const QString batchID = m_batch->id;
+    const QString verb = step == ChangeBatchAPI::Step::Apply   ? QStringLiteral("Applying")
+                         : step == ChangeBatchAPI::Step::Retry ? QStringLiteral("Retrying")
+                                                               : QStringLiteral("Undoing");
+    const QString stepID = ChangeBatchAPI::newStepID(batchID);
+    m_runID = stepID;
+    m_running = ChangeBatchAPI::toolName(step);
+    m_error.reset();
+    m_reviewing = false;
+    m_progress = Progress{0, std::max<qint64>(qint64(m_batch->changes.size()), 1),
+                          verb + QStringLiteral("…")};
+    notify();
+
+    // Reports come from the engine client; each is applied from the event loop, and only
+    // while this step is still the one running.
+    EngineCall::Progress onProgress = [self, stepID](qint64 done, qint64 total, const QString &message) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, stepID, done, total, message] {
+                if (!self || self->m_runID != stepID)
+                    return;
+                self->m_progress = Progress{done, total, message};
+                self->notify();
+            },
+            Qt::QueuedConnection);
+    };
+    ChangeBatchAPI::StepRequest request{step, batchID, stepID,
+                                        ChangeBatchAPI::expectedRevisions(*m_batch)};
+    bool failed = false;
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> stepping =
+            ChangeBatchAPI::runStep(engine, request, onProgress);
+        std::optional<BulkEdit::Batch> batch = co_await stepping;
+        if (!self)
+            co_return;
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception());
+        failed = true;
+    }
+    if (failed) {
+        // What was really written, whatever the step's own answer said.
+        try {
+            ChangeBatchAPI::GetRequest reading{batchID};
+            QCoro::Task<std::optional<BulkEdit::Batch>> rereading =
+                ChangeBatchAPI::getChangeBatch(engine, reading);
+            std::optional<BulkEdit::Batch> batch = co_await rereading;
+            if (!self)
+                co_return;
+            setBatch(std::move(batch));
+        } catch (...) {
+            if (!self)
+                co_return;
+            fail(std::current_exception());
+        }
+    }
+    reconcileResults();
+    QCoro::Task<> listing = loadRecent();
+    co_await listing;
+    if (!self)
+        co_return;
+    m_running.reset();
+    m_runID.reset();
+    m_progress.reset();
+    notify();
+    if (m_batch && changesListing(m_batch->status))
+        emit listingChanged();
+}
+
+QCoro::Task<> ListingEditorStore::discard()
+{
+    if (!m_engine || !m_batch)
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    ChangeBatchAPI::DiscardRequest request{m_batch->id};
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> discarding = ChangeBatchAPI::discard(*m_engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await discarding;
+        if (!self)
+            co_return;
+        m_reviewing = false;
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        // The batch stays as it was, still pending in the engine.
+        fail(std::current_exception());
+        m_reviewing = false;
+        notify();
+    }
+}
+
+namespace {
+
+QCoro::Task<> cancelQuietly(EngineCaller engine, QString stepID)
+{
+    try {
+        QCoro::Task<> cancelling = ChangeBatchAPI::cancelStep(std::move(engine), std::move(stepID));
+        co_await cancelling;
+    } catch (...) {
+        // The step's own answer tells how it ended.
+    }
+}
+
+} // namespace
+
+void ListingEditorStore::cancel()
+{
+    if (!m_engine || !m_runID)
+        return;
+    Async::detach(cancelQuietly(*m_engine, *m_runID));
+}
+
+QCoro::Task<> ListingEditorStore::loadRecent()
+{
+    if (!m_engine)
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    try {
+        QCoro::Task<std::vector<BulkEdit::Batch>> listing =
+            ChangeBatchAPI::listChangeBatches(*m_engine, ChangeBatchAPI::ListRequest{});
+        std::vector<BulkEdit::Batch> recent = co_await listing;
+        if (!self)
+            co_return;
+        m_recent = std::move(recent);
+        notify();
+    } catch (...) {
+        // The list keeps what it showed.
+    }
+}
+
+QCoro::Task<> ListingEditorStore::open(QString id)
+{
+    if (!m_engine)
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    try {
+        ChangeBatchAPI::GetRequest request{id};
+        QCoro::Task<std::optional<BulkEdit::Batch>> reading = ChangeBatchAPI::getChangeBatch(*m_engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await reading;
+        if (!self)
+            co_return;
+        m_reviewing = batch && batch->status == QStringLiteral("pending");
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception());
+    }
+}
+
+void ListingEditorStore::reconcileResults()
+{
+    if (!m_batch)
+        return;
+    BulkEdit::Grid grid = m_grid;
+    for (const BulkEdit::Child &child : m_batch->changes) {
+        if (!child.locale)
+            continue;
+        const auto row = std::find_if(grid.rows.begin(), grid.rows.end(), [&](const BulkEdit::Row &row) {
+            return row.appID == child.appID && row.locale == *child.locale;
+        });
+        if (row == grid.rows.end())
+            continue;
+        for (const BulkEdit::ChangeRow &change : child.rows) {
+            const QString status = child.statusOf(change.field);
+            const bool applied = status == QStringLiteral("applied");
+            if (!applied && status != QStringLiteral("reverted"))
+                continue;
+            const QString after = change.after.value_or(QString());
+            const QString value = applied ? after : change.before.value_or(QString());
+            row->current.insert_or_assign(change.field, value);
+            const auto edit = row->edits.find(change.field);
+            if (edit != row->edits.end() && (edit->second == after || edit->second == value))
+                row->edits.erase(edit);
+        }
+    }
+    if (!(grid == m_grid))
+        setGrid(std::move(grid));
+}
+
+} // namespace Orvane

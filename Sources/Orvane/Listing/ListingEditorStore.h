@@ -1,0 +1,266 @@
+#pragma once
+
+#include "EngineAPI/EngineCall.h"
+#include "Rules/BulkEditBatch.h"
+#include "Rules/BulkEditGrid.h"
+#include "Rules/ListingLint.h"
+#include "Rules/ListingOptimization.h"
+#include "State/ChangeNotifier.h"
+#include "State/Models/SavedApp.h"
+#include "State/ScreenLoader.h"
+#include "Storage/AppWorkspace.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace Orvane {
+
+class AppState;
+
+// The listing editor of one app ("Your App Store page"): the grid of listing text per language
+// (current values and the user's edits), what is known of each language, and the change batch
+// under review, being applied, or whose results are shown. Kept per app state for the run;
+// the grid, its languages and columns also survive a relaunch as the app's draft.
+// Main thread only.
+class ListingEditorStore final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Progress {
+        qint64 done = 0;
+        qint64 total = 0;
+        QString note;
+        bool operator==(const Progress &) const = default;
+    };
+
+    // What the editor saves between launches, in the app's own settings suite.
+    struct Draft {
+        std::set<QString> appIDs;
+        QStringList locales;
+        QStringList columns;
+        BulkEdit::Grid grid;
+
+        JSONValue toJSON() const;
+        static Draft decode(const JSONValue &json);
+        bool operator==(const Draft &) const = default;
+    };
+    static constexpr const char *draftKey = "bulkEdit";
+
+    explicit ListingEditorStore(QObject *parent = nullptr);
+
+    // The store kept among the state's memory, made on first use.
+    static ListingEditorStore &of(AppState &state);
+
+    // MARK: Binding
+
+    // Binds the store to the app's workspace once and restores its draft; later calls change
+    // nothing.
+    void configure(const std::optional<AppWorkspace> &workspace);
+    bool isBound() const { return m_workspace.has_value(); }
+    // What the store works for; set by the page from the app's state.
+    void setApp(std::optional<SavedApp> app);
+    const std::optional<SavedApp> &app() const { return m_app; }
+    void setStorefront(QString storefront) { m_storefront = std::move(storefront); }
+    void setEngine(std::optional<EngineCaller> engine) { m_engine = std::move(engine); }
+    bool hasEngine() const { return m_engine.has_value(); }
+
+    // MARK: Draft state
+
+    const std::set<QString> &appIDs() const { return m_appIDs; }
+    const QStringList &locales() const { return m_locales; }
+    const QStringList &columns() const { return m_columns; }
+    const BulkEdit::Grid &grid() const { return m_grid; }
+    void setAppIDs(std::set<QString> ids);
+    void setLocales(QStringList locales);
+    void setColumns(QStringList columns);
+    void setGrid(BulkEdit::Grid grid);
+    // One cell typed by the user; ignored for a language not loaded yet.
+    void edit(const QString &locale, const QString &field, const QString &value);
+    void restore(const QString &locale, const QString &field);
+
+    // MARK: Languages
+
+    // The language on screen.
+    const QString &locale() const { return m_locale; }
+    // The first grid row of the language on screen.
+    const BulkEdit::Row *row() const;
+    // Its current values overlaid with its edits.
+    BulkEdit::Values currentFields() const;
+    // The languages the loaded listings reported, sorted.
+    const QStringList &languages() const { return m_languages; }
+    const std::set<QString> &loaded() const { return m_loaded; }
+    const std::set<QString> &publicLocales() const { return m_publicLocales; }
+    const std::set<QString> &existingLocales() const { return m_existingLocales; }
+    const std::map<QString, QString> &localeNames() const { return m_localeNames; }
+    std::set<QString> unavailableFields(const QString &locale) const;
+    std::map<QString, ListingOptimization::FieldAccess> fieldAccess(const QString &locale) const;
+    // The picker's codes: listing, draft, discovered and loaded languages, once each, by code.
+    QStringList languageCodes() const;
+    // "English (US)" for en-US, else the discovered name, else the English name, else the code.
+    QString languageName(const QString &code) const;
+    // Something of the language on screen cannot be shown or checked.
+    bool missingCoverage() const;
+    bool loading() const { return m_loader.loading(); }
+    // Long fields the user opened from their one-line preview; kept for the run.
+    bool isExpanded(const QString &field) const { return m_expanded.contains(field); }
+    void expand(const QString &field);
+
+    // A first visit with nothing drafted: the listing's primary language becomes the one to
+    // edit. A failure leaves the languages as they are.
+    QCoro::Task<> adoptPrimaryLocale();
+    // Shows another language and loads it unless it is loaded already.
+    Completion<> selectLocale(const QString &locale);
+    // Loads the language's current values, from the account or else from the public page.
+    Completion<> loadLocale(const QString &locale, bool force = false);
+    // Loads every draft language again, keeping the edits.
+    Completion<> refresh();
+    // Asks the engine which languages the app has, for the picker; a failure shows nothing
+    // here (the page posts a warning) and keeps what is known.
+    QCoro::Task<bool> discoverLanguages();
+    // The page's start: after a change of the account's listing every language is fetched again.
+    void invalidateLoads();
+
+    // MARK: Listing checks
+
+    // Runs the engine's checks over the language on screen; an answer for values that changed
+    // meanwhile is dropped.
+    QCoro::Task<> checkHealth();
+    const std::optional<ListingLint> &health() const { return m_health; }
+    // The last check ran on exactly the values now on screen.
+    bool healthFresh() const { return m_health && m_healthFields == currentFields(); }
+    bool checkingHealth() const { return m_checkingHealth; }
+    bool healthChecked() const { return m_healthChecked; }
+    const std::optional<QString> &healthError() const { return m_healthError; }
+    // The problems of the language on screen: the fresh check's findings and the field rules.
+    std::vector<BulkEdit::Issue> fieldMessages(const QString &field) const;
+    // "2 fields need attention", "Draft changed. Check again." or "No rule problems".
+    QString healthStatus() const;
+    bool hasIssues() const;
+
+    // MARK: Batch state
+
+    const std::optional<BulkEdit::Batch> &batch() const { return m_batch; }
+    bool reviewing() const { return m_reviewing; }
+    void setReviewing(bool reviewing);
+    const std::optional<QString> &running() const { return m_running; }
+    const std::optional<Progress> &progress() const { return m_progress; }
+    const std::optional<QString> &runID() const { return m_runID; }
+    const QString &reason() const { return m_reason; }
+    void setReason(QString reason);
+    const std::vector<BulkEdit::Batch> &recent() const { return m_recent; }
+
+    // The failure to show: the newer of a load failure and an operation failure. A load's
+    // success clears only load failures.
+    std::optional<ScreenError> error() const;
+    void clearError();
+
+    // MARK: Batch operations (they never throw; failures land in error())
+
+    // Stages the grid's changes as one batch and opens its review.
+    QCoro::Task<> propose(QString summary);
+    // Applies the batch under review. When the reason changed since it was staged, the batch is
+    // staged again and the review shows the new one instead: only a reviewed batch is applied.
+    QCoro::Task<> apply();
+    // Replaces the batch under review by a new proposal; true when one came back. When the old
+    // batch cannot be discarded it stays under review.
+    QCoro::Task<bool> replan(QString summary);
+    QCoro::Task<> retry();
+    QCoro::Task<> undo();
+    // Discards the batch under review; when that fails the batch stays as it was.
+    QCoro::Task<> discard();
+    // Asks the engine to stop the running step before its next write.
+    void cancel();
+    QCoro::Task<> loadRecent();
+    // Loads one batch; a pending one opens its review.
+    QCoro::Task<> open(QString id);
+    // Folds applied and reverted values of the batch into the grid.
+    void reconcileResults();
+
+    // The grid's changed cells in every language.
+    int changedCount() const { return m_grid.changedCount(); }
+    int errorCount() const { return m_grid.errorCount(); }
+
+signals:
+    void changed();
+    // A batch step ended with App Store Connect changed: applied, partial or reverted.
+    void listingChanged();
+
+private:
+    struct LoadKey {
+        std::int64_t appID = 0;
+        QStringList locales;
+        int generation = 0;
+        bool operator==(const LoadKey &) const = default;
+    };
+    struct LocaleLoad {
+        QString locale;
+        // Values from the account, else from the public page; none when both failed.
+        std::optional<BulkEdit::Values> values;
+        bool fromPublicPage = false;
+        QStringList unavailable;
+        QStringList languages;
+        std::map<QString, ListingOptimization::FieldAccess> access;
+        std::map<QString, QString> names;
+        QString failure;
+    };
+
+    void persistDraft();
+    void ensureRow(const QString &locale);
+    Completion<> startLoad(QStringList locales);
+    void applyLoads(const std::vector<LocaleLoad> &loads);
+    static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineCaller engine, std::int64_t appID,
+                                                      QString storefront, QStringList locales,
+                                                      std::map<QString, QString> names,
+                                                      CancellationToken token);
+    QCoro::Task<> run(int step);
+    void fail(const std::exception_ptr &failure);
+    void setBatch(std::optional<BulkEdit::Batch> batch);
+    void notify() { m_notifier.notify(); }
+
+    std::optional<AppWorkspace> m_workspace;
+    bool m_restoring = false;
+    std::optional<SavedApp> m_app;
+    QString m_storefront = QStringLiteral("us");
+    std::optional<EngineCaller> m_engine;
+
+    std::set<QString> m_appIDs;
+    QStringList m_locales{QStringLiteral("en-US")};
+    QStringList m_columns{QStringLiteral("subtitle"), QStringLiteral("keywords"),
+                          QStringLiteral("promotional_text")};
+    BulkEdit::Grid m_grid;
+
+    QString m_locale = QStringLiteral("en-US");
+    QStringList m_languages;
+    std::set<QString> m_loaded;
+    std::set<QString> m_publicLocales;
+    std::set<QString> m_existingLocales;
+    std::map<QString, QString> m_localeNames;
+    std::map<QString, std::set<QString>> m_unavailable;
+    std::map<QString, std::map<QString, ListingOptimization::FieldAccess>> m_access;
+    int m_generation = 0;
+    std::set<QString> m_expanded;
+
+    std::optional<ListingLint> m_health;
+    BulkEdit::Values m_healthFields;
+    bool m_checkingHealth = false;
+    bool m_healthChecked = false;
+    std::optional<QString> m_healthError;
+
+    std::optional<BulkEdit::Batch> m_batch;
+    bool m_reviewing = false;
+    std::optional<QString> m_running;
+    std::optional<Progress> m_progress;
+    std::optional<QString> m_runID;
+    std::optional<ScreenError> m_error;
+    QString m_reason;
+    std::vector<BulkEdit::Batch> m_recent;
+
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    ScreenLoader<LoadKey> m_loader{this, m_notifier};
+};
+
+} // namespace Orvane

@@ -1,0 +1,935 @@
+#include "Listing/ListingEditorView.h"
+
+#include "Errors/UserFacingError.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/HDropdown.h"
+#include "Kit/PageScroll.h"
+#include "Kit/Panel.h"
+#include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Listing/ListingBatchViews.h"
+#include "Listing/ListingEditorStore.h"
+#include "Listing/ListingViews.h"
+#include "State/AppState.h"
+#include "Support/Completion.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace Orvane {
+
+namespace {
+
+const ThemeMetrics &metrics() { return Theme::metrics(); }
+
+ThemedLabel *label(const QString &text, qreal size, ColorPair color, QWidget *parent,
+                   QFont::Weight weight = QFont::Normal)
+{
+    return new ThemedLabel(text, Fonts::system(size, weight), color, parent);
+}
+
+const QStringList searchKeys{QStringLiteral("name"), QStringLiteral("subtitle"), QStringLiteral("keywords")};
+const QStringList downloadKeys{QStringLiteral("promotional_text"), QStringLiteral("description"),
+                               QStringLiteral("whats_new")};
+const QStringList linkKeys{QStringLiteral("support_url"), QStringLiteral("marketing_url"),
+                           QStringLiteral("privacy_policy_url")};
+
+int editorHeight(const BulkEdit::Field &field)
+{
+    if (field.key == QStringLiteral("description"))
+        return 150;
+    if (field.key == QStringLiteral("whats_new"))
+        return 110;
+    if (field.multiline() || field.key == QStringLiteral("promotional_text"))
+        return 72;
+    return 32;
+}
+
+QStringList uniqued(const QStringList &items)
+{
+    QStringList out;
+    for (const QString &item : items) {
+        if (!out.contains(item))
+            out.append(item);
+    }
+    return out;
+}
+
+// One of the three steps in the header.
+class StepPill final : public QWidget {
+public:
+    StepPill(int number, QString title, QWidget *parent) : QWidget(parent), m_number(number), m_title(std::move(title))
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+    void setCurrent(bool current)
+    {
+        if (current == m_current)
+            return;
+        m_current = current;
+        setAccessibleName(QStringLiteral("Step %1 of 3, %2%3")
+                              .arg(m_number)
+                              .arg(m_title, current ? QStringLiteral(", current") : QString()));
+        updateGeometry();
+        update();
+    }
+    bool isCurrent() const { return m_current; }
+    QSize sizeHint() const override
+    {
+        const QSize text = Fonts::textSize(font(m_current), m_title);
+        return {10 + 18 + 6 + text.width() + 10, 28};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &theme = Theme::shared();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(theme.color(m_current ? Theme::accent : Theme::border), 1));
+        painter.setBrush(theme.color(Theme::surface));
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        const QRectF circle(10, (height() - 18) / 2.0, 18, 18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.color(m_current ? Theme::accent : Theme::surfaceSecondary));
+        painter.drawEllipse(circle);
+        painter.setFont(Fonts::system(metrics().font.caption, QFont::DemiBold));
+        painter.setPen(m_current ? QColor(Qt::white) : theme.color(Theme::muted));
+        painter.drawText(circle, Qt::AlignCenter, QString::number(m_number));
+        painter.setFont(font(m_current));
+        painter.setPen(theme.color(m_current ? Theme::foreground : Theme::secondary));
+        painter.drawText(QRectF(34, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+    }
+
+private:
+    static QFont font(bool current)
+    {
+        return Fonts::system(metrics().font.footnote, current ? QFont::DemiBold : QFont::Normal);
+    }
+    int m_number;
+    QString m_title;
+    bool m_current = false;
+};
+
+// The framed column behind a card or a panel of the page.
+class CardFrame final : public QWidget {
+public:
+    explicit CardFrame(QWidget *parent) : QWidget(parent)
+    {
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+    bool edited = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal width = edited ? 1.5 : 1.0;
+        const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        painter.setPen(QPen(Theme::shared().color(edited ? Theme::accent : Theme::border), width));
+        painter.setBrush(Theme::shared().color(Theme::surface));
+        painter.drawRoundedRect(box, 10, 10);
+    }
+};
+
+QWidget *groupTitle(const QString &text, QWidget *parent)
+{
+    return label(text, metrics().font.caption, Theme::muted, parent, QFont::DemiBold);
+}
+
+} // namespace
+
+// MARK: LengthBar
+
+LengthBar::LengthBar(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(4);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+qreal LengthBar::fill(qsizetype count, int limit)
+{
+    return std::min(qreal(count) / qreal(std::max(limit, 1)), qreal(1));
+}
+
+void LengthBar::set(qsizetype count, int limit)
+{
+    m_count = count;
+    m_limit = limit;
+    update();
+}
+
+void LengthBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF track(rect());
+    painter.setBrush(Theme::shared().color(Theme::track));
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal share = fill(m_count, m_limit);
+    if (share <= 0)
+        return;
+    QRectF filled = track;
+    filled.setWidth(track.width() * share);
+    painter.setBrush(Theme::shared().color(over() ? Theme::danger : Theme::success));
+    painter.drawRoundedRect(filled, track.height() / 2, track.height() / 2);
+}
+
+// MARK: FieldCard
+
+QString FieldCard::counter(const BulkEdit::Field &field, qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" / ") + QString::number(field.max);
+}
+
+FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *parent)
+    : QWidget(parent), m_store(store), m_field(std::move(field))
+{
+    setObjectName(QStringLiteral("fieldCard-") + m_field.key);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(metrics().spacing.xl, metrics().spacing.xl, metrics().spacing.xl, metrics().spacing.xl);
+    row->setSpacing(metrics().spacing.xl);
+
+    auto *left = new QWidget(this);
+    left->setFixedWidth(200);
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(metrics().spacing.m);
+    m_label = label(m_field.label, metrics().font.callout, Theme::foreground, left, QFont::DemiBold);
+    leftColumn->addWidget(m_label);
+    m_tags = new QWidget(left);
+    auto *tags = new QVBoxLayout(m_tags);
+    tags->setContentsMargins(0, 0, 0, 0);
+    tags->setSpacing(metrics().spacing.xs);
+    leftColumn->addWidget(m_tags);
+    leftColumn->addStretch(1);
+    row->addWidget(left);
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(0);
+    m_preview = new QWidget(this);
+    auto *previewRow = new QHBoxLayout(m_preview);
+    previewRow->setContentsMargins(0, 0, 0, 0);
+    previewRow->setSpacing(metrics().spacing.l);
+    m_previewText = label({}, metrics().font.body, Theme::secondary, m_preview);
+    m_previewText->setObjectName(QStringLiteral("previewText"));
+    m_previewText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut at the card's width.
+    m_previewText->setWordWrap(true);
+    m_previewText->setMaximumLines(1);
+    previewRow->addWidget(m_previewText, 1);
+    m_show = new HButton(QStringLiteral("Show"), HButton::Kind::Ghost, m_preview);
+    m_show->setControlSize(ControlSize::Small);
+    connect(m_show, &HButton::clicked, this, [this] { m_store.expand(m_field.key); });
+    previewRow->addWidget(m_show);
+    side->addWidget(m_preview);
+    m_full = new QWidget(this);
+    auto *right = new QVBoxLayout(m_full);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(metrics().spacing.m);
+    side->addWidget(m_full);
+    m_editor = new QPlainTextEdit(m_full);
+    m_editor->setObjectName(QStringLiteral("fieldEditor"));
+    m_editor->setFixedHeight(editorHeight(m_field));
+    m_editor->setFont(Fonts::system(metrics().font.body));
+    m_editor->setPlaceholderText(m_field.key == QStringLiteral("promotional_text")
+                                     ? QStringLiteral("Empty — add a current offer or new feature (optional)")
+                                     : m_field.label);
+    m_editor->setTabChangesFocus(true);
+    if (editorHeight(m_field) == 32) {
+        m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_rendering)
+            return;
+        QString text = m_editor->toPlainText();
+        // A one-line field takes no line breaks, also not from a paste.
+        if (editorHeight(m_field) == 32 && text.contains(u'\n')) {
+            text.replace(u'\n', u' ');
+            m_rendering = true;
+            m_editor->setPlainText(text);
+            m_editor->moveCursor(QTextCursor::End);
+            m_rendering = false;
+        }
+        m_store.edit(m_store.locale(), m_field.key, text);
+        render();
+    });
+    right->addWidget(m_editor);
+
+    auto *meter = new QHBoxLayout;
+    meter->setSpacing(metrics().spacing.m);
+    m_bar = new LengthBar(this);
+    meter->addWidget(m_bar, 1, Qt::AlignVCenter);
+    m_counter = label({}, metrics().font.caption, Theme::secondary, this);
+    m_counter->setObjectName(QStringLiteral("counter"));
+    meter->addWidget(m_counter);
+    right->addLayout(meter);
+    m_hint = label(m_field.hint(), metrics().font.caption, Theme::muted, this);
+    m_hint->setWordWrap(true);
+    right->addWidget(m_hint);
+    m_messages = new QVBoxLayout;
+    m_messages->setSpacing(metrics().spacing.xxs);
+    right->addLayout(m_messages);
+    m_restore = new HButton(QStringLiteral("Restore current value"), HButton::Kind::Ghost, this);
+    m_restore->setControlSize(ControlSize::Small);
+    connect(m_restore, &HButton::clicked, this, [this] {
+        m_store.restore(m_store.locale(), m_field.key);
+        render();
+    });
+    right->addWidget(m_restore, 0, Qt::AlignLeft);
+    row->addLayout(side, 1);
+    const auto styleEditor = [this] {
+        const Theme &theme = Theme::shared();
+        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                               "border-radius: 9px; padding: 2px 4px; }")
+                                    .arg(theme.color(Theme::surfaceSecondary).name(),
+                                         theme.color(Theme::foreground).name(),
+                                         theme.color(Theme::controlBorder).name()));
+        update();
+    };
+    styleEditor();
+    connect(&Theme::shared(), &Theme::changed, this, styleEditor);
+    render();
+}
+
+QString FieldCard::counterText() const { return m_counter->text(); }
+
+QString FieldCard::previewText() const
+{
+    const BulkEdit::Row *row = m_store.row();
+    const QString value = row ? row->value(m_field.key) : QString();
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("Empty");
+    return value.simplified();
+}
+
+QStringList FieldCard::messages() const { return m_shownMessages; }
+
+void FieldCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal width = m_edited ? 1.5 : 1.0;
+    const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.setPen(QPen(Theme::shared().color(m_edited ? Theme::accent : Theme::border), width));
+    painter.setBrush(Theme::shared().color(Theme::surface));
+    painter.drawRoundedRect(box, 10, 10);
+}
+
+void FieldCard::render()
+{
+    const BulkEdit::Row *row = m_store.row();
+    const QString value = row ? row->value(m_field.key) : QString();
+    if (m_editor->toPlainText() != value) {
+        m_rendering = true;
+        m_editor->setPlainText(value);
+        m_rendering = false;
+    }
+    const QString locale = m_store.locale();
+    const bool loaded = m_store.loaded().contains(locale);
+    const bool unavailable = m_store.unavailableFields(locale).contains(m_field.key);
+    m_editor->setReadOnly(!loaded || unavailable);
+    const bool edited = row && row->isChanged(m_field.key);
+    if (edited != m_edited) {
+        m_edited = edited;
+        update();
+    }
+    m_restore->setVisible(row && row->edits.contains(m_field.key));
+    const bool preview = (m_field.key == QStringLiteral("description") || m_field.key == QStringLiteral("whats_new")) &&
+                         !(row && row->edits.contains(m_field.key)) && !m_store.isExpanded(m_field.key);
+    m_isPreview = preview;
+    m_preview->setVisible(preview);
+    m_full->setVisible(!preview);
+    if (preview) {
+        const QString text = previewText();
+        m_previewText->setText(text);
+        m_previewText->setToolTip(text == QStringLiteral("Empty") ? QString() : text);
+    }
+
+    const qsizetype count = BulkEdit::measure(m_field.key, value);
+    m_bar->set(count, m_field.max);
+    m_counter->setText(counter(m_field, count));
+    m_counter->setColor(count > m_field.max ? Theme::danger : Theme::secondary);
+
+    // Tags: what changed, when it goes live, what the account cannot reach.
+    QStringList tags;
+    std::vector<std::pair<QString, ColorPair>> shown;
+    if (edited)
+        shown.emplace_back(QStringLiteral("Edited"), Theme::accent);
+    if (unavailable)
+        shown.emplace_back(QStringLiteral("Unavailable"), Theme::warning);
+    else if (m_store.publicLocales().contains(locale))
+        shown.emplace_back(QStringLiteral("From App Store page"), Theme::muted);
+    shown.emplace_back(m_field.goesLiveNow ? QStringLiteral("Goes live instantly") : QStringLiteral("Needs App Review"),
+                       m_field.goesLiveNow ? Theme::success : Theme::muted);
+    if (m_field.key == QStringLiteral("keywords") && count > 0 && count < m_field.max)
+        shown.emplace_back(QString::number(m_field.max - count) + QStringLiteral(" bytes unused"), Theme::secondary);
+    for (const auto &[text, color] : shown)
+        tags.append(text);
+    if (tags != m_shownTags) {
+        m_shownTags = tags;
+        while (QLayoutItem *item = m_tags->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const auto access = m_store.fieldAccess(locale);
+        for (const auto &[text, color] : shown) {
+            auto *tag = new StatusCapsule(text, color, text == QStringLiteral("Edited"), m_tags);
+            if (text == QStringLiteral("Needs App Review")) {
+                const auto found = access.find(m_field.key);
+                if (found != access.end() && found->second.reason)
+                    tag->setToolTip(*found->second.reason);
+            }
+            m_tags->layout()->addWidget(tag);
+        }
+    }
+
+    // The field's problems: its own rules, then the check's findings, each once.
+    QStringList messages;
+    std::vector<BulkEdit::Issue> issues = m_store.fieldMessages(m_field.key);
+    if (m_field.required && loaded && value.trimmed().isEmpty())
+        messages.append(QStringLiteral("Required"));
+    for (const BulkEdit::Issue &issue : issues) {
+        if (!messages.contains(issue.message))
+            messages.append(issue.message);
+    }
+    if (messages != m_shownMessages) {
+        m_shownMessages = messages;
+        while (QLayoutItem *item = m_messages->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString &message : messages) {
+            const bool error = message == QStringLiteral("Required") ||
+                               std::any_of(issues.begin(), issues.end(), [&](const BulkEdit::Issue &issue) {
+                                   return issue.message == message && issue.level == BulkEdit::Issue::Level::Error;
+                               });
+            auto *line = label(message, metrics().font.caption, error ? Theme::danger : Theme::warning, this);
+            line->setWordWrap(true);
+            m_messages->addWidget(line);
+        }
+    }
+}
+
+// MARK: ListingEditorView
+
+QString ListingEditorView::listed(const QStringList &items)
+{
+    const QStringList unique = uniqued(items);
+    QString out = QStringList(unique.mid(0, 3)).join(QStringLiteral(", "));
+    if (unique.size() > 3)
+        out += QStringLiteral(" +") + QString::number(unique.size() - 3);
+    return out;
+}
+
+QString ListingEditorView::changeSummary(const ListingEditorStore &store)
+{
+    const BulkEdit::Grid &grid = store.grid();
+    std::vector<const BulkEdit::Row *> changed;
+    for (const BulkEdit::Row &row : grid.rows) {
+        if (std::any_of(grid.columns.begin(), grid.columns.end(), [&](const QString &key) { return row.isChanged(key); }))
+            changed.push_back(&row);
+    }
+    QStringList labels;
+    for (const BulkEdit::Field &field : BulkEdit::fields()) {
+        if (std::any_of(changed.begin(), changed.end(), [&](const BulkEdit::Row *row) { return row->isChanged(field.key); }))
+            labels.append(field.label);
+    }
+    static const QRegularExpression parenthesised(QStringLiteral(" \\(.*\\)$"));
+    QStringList names;
+    for (const BulkEdit::Row *row : changed)
+        names.append(store.languageName(row->locale).remove(parenthesised));
+    names = uniqued(names);
+    const QString fieldPart = listed(labels);
+    if (names.size() == 1)
+        return fieldPart + QStringLiteral(" (") + names.first() + u')';
+    return fieldPart + QStringLiteral(" \u00B7 ") + listed(names);
+}
+
+ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(&state), m_store(ListingEditorStore::of(state))
+{
+    setObjectName(QStringLiteral("listingEditor"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *scroll = new PageScroll(metrics().spacing.xl, PageScroll::Backdrop::Page, this);
+    outer->addWidget(scroll, 1);
+    QWidget *body = scroll->body();
+    QVBoxLayout *column = scroll->column();
+
+    m_noApp = label(QStringLiteral("Select an app to load its App Store listing."), metrics().font.body,
+                    Theme::secondary, body);
+    column->addWidget(m_noApp);
+
+    // Header: the picker at the trailing end, then the title and the steps.
+    auto *pickerRow = new QHBoxLayout;
+    pickerRow->addStretch(1);
+    m_picker = new HDropdown(QStringLiteral("Language"), {}, QStringLiteral("Language"), 220, true, false, body);
+    m_picker->setObjectName(QStringLiteral("languagePicker"));
+    connect(m_picker, &HDropdown::activated, this, [this](const QVariant &value) {
+        const QString code = value.toString();
+        if (code == m_store.locale())
+            return;
+        QPointer<ListingEditorView> self(this);
+        Completion<> loaded = m_store.selectLocale(code);
+        Async::detach([](QPointer<ListingEditorView> self, Completion<> loaded) -> QCoro::Task<> {
+            co_await loaded;
+            if (!self)
+                co_return;
+            QCoro::Task<> step = self->m_store.checkHealth();
+            co_await step;
+        }(self, loaded));
+        buildCards();
+        render();
+    });
+    pickerRow->addWidget(m_picker);
+    column->addLayout(pickerRow);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(metrics().spacing.xl);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(metrics().spacing.xs);
+    titles->addWidget(label(QStringLiteral("Your App Store page"), 21, Theme::foreground, body, QFont::DemiBold));
+    auto *intro = label(QStringLiteral("The text people see when they find your app. Edit it here, then send "
+                                       "changes to Apple."),
+                        metrics().font.body, Theme::secondary, body);
+    intro->setWordWrap(true);
+    titles->addWidget(intro);
+    titleRow->addLayout(titles, 1);
+    m_pills = new QWidget(body);
+    auto *pills = new QHBoxLayout(m_pills);
+    pills->setContentsMargins(0, 0, 0, 0);
+    pills->setSpacing(metrics().spacing.m);
+    const QStringList steps{QStringLiteral("Check"), QStringLiteral("Edit"), QStringLiteral("Send to Apple")};
+    for (int index = 0; index < steps.size(); ++index) {
+        auto *pill = new StepPill(index + 1, steps[index], m_pills);
+        m_pillWidgets.push_back(pill);
+        pills->addWidget(pill);
+        if (index + 1 < steps.size())
+            pills->addWidget(label(QStringLiteral("\u203A"), metrics().font.body, Theme::muted, m_pills, QFont::DemiBold));
+    }
+    titleRow->addWidget(m_pills, 0, Qt::AlignBottom);
+    column->addLayout(titleRow);
+
+    // The store's failure, with the ways on that its words point to.
+    m_errorBox = new QWidget(body);
+    auto *errorColumn = new QVBoxLayout(m_errorBox);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    errorColumn->setSpacing(metrics().spacing.m);
+    m_errorText = label({}, metrics().font.body, Theme::danger, m_errorBox);
+    m_errorText->setObjectName(QStringLiteral("editorError"));
+    m_errorText->setWordWrap(true);
+    errorColumn->addWidget(m_errorText);
+    auto *errorActions = new QHBoxLayout;
+    m_aiSettings = new HButton(QStringLiteral("Open AI settings"), HButton::Kind::Secondary, m_errorBox);
+    connect(m_aiSettings, &HButton::clicked, this, [this] {
+        if (!m_state)
+            return;
+        m_state->navigation().setSettingsAnchor(QStringLiteral("ai"));
+        m_state->navigation().setRoute(Route::Settings);
+    });
+    m_releaseLink = new HButton(QStringLiteral("Check release requirements"), HButton::Kind::Ghost, m_errorBox);
+    m_releaseLink->setControlSize(ControlSize::Small);
+    connect(m_releaseLink, &HButton::clicked, this, [this] {
+        m_store.setReviewing(false);
+        emit releaseRequested();
+    });
+    errorActions->addWidget(m_aiSettings);
+    errorActions->addWidget(m_releaseLink);
+    errorActions->addStretch(1);
+    errorColumn->addLayout(errorActions);
+    column->addWidget(m_errorBox);
+
+    // While loading: the shape of the card and of four field cards.
+    m_skeleton = new QWidget(body);
+    m_skeleton->setAccessibleName(QStringLiteral("Loading listing checks"));
+    auto *skeleton = new QVBoxLayout(m_skeleton);
+    skeleton->setContentsMargins(0, 0, 0, 0);
+    skeleton->setSpacing(metrics().spacing.xl);
+    skeleton->addWidget(new SkeletonPanel(2, m_skeleton));
+    for (int index = 0; index < 4; ++index)
+        skeleton->addWidget(new SkeletonPanel(3, m_skeleton));
+    column->addWidget(m_skeleton);
+
+    // The verdict of the checks.
+    auto *summary = new QWidget(body);
+    auto *summaryRow = new QHBoxLayout(summary);
+    summaryRow->setContentsMargins(0, 0, 0, 0);
+    summaryRow->setSpacing(metrics().spacing.l);
+    auto *verdict = new QVBoxLayout;
+    verdict->setSpacing(3);
+    m_status = label({}, metrics().font.subheadline, Theme::foreground, summary, QFont::DemiBold);
+    m_status->setObjectName(QStringLiteral("healthStatus"));
+    verdict->addWidget(m_status);
+    verdict->addWidget(label(QStringLiteral("Rules only check limits and format, not whether your text sells."),
+                             metrics().font.footnote, Theme::secondary, summary));
+    m_coverage = label(QStringLiteral("Some fields can't be checked, so they stay as they are."), metrics().font.caption,
+                       Theme::muted, summary);
+    verdict->addWidget(m_coverage);
+    summaryRow->addLayout(verdict, 1);
+    m_checkConnection = new HButton(QStringLiteral("Check connection"), HButton::Kind::Ghost, summary);
+    connect(m_checkConnection, &HButton::clicked, this, [this] {
+        if (m_state)
+            m_state->navigation().setRoute(Route::Integrations);
+    });
+    summaryRow->addWidget(m_checkConnection);
+    m_checkAgain = new HButton(QStringLiteral("Check again"), HButton::Kind::Secondary, summary);
+    connect(m_checkAgain, &HButton::clicked, this, [this] {
+        QPointer<ListingEditorView> self(this);
+        Async::detach([](QPointer<ListingEditorView> self) -> QCoro::Task<> {
+            Completion<> loaded = self->m_store.refresh();
+            co_await loaded;
+            if (!self)
+                co_return;
+            QCoro::Task<> step = self->m_store.checkHealth();
+            co_await step;
+        }(self));
+    });
+    summaryRow->addWidget(m_checkAgain);
+    m_summary = new Panel(std::nullopt, nullptr, false, summary, body);
+    column->addWidget(m_summary);
+
+    m_fields = new QWidget(body);
+    m_fieldColumn = new QVBoxLayout(m_fields);
+    m_fieldColumn->setContentsMargins(0, 0, 0, 0);
+    m_fieldColumn->setSpacing(metrics().spacing.xl);
+    column->addWidget(m_fields);
+
+    // A running step.
+    m_progressPanel = new QWidget(body);
+    auto *progress = new QHBoxLayout(m_progressPanel);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(metrics().spacing.l);
+    auto *progressTexts = new QVBoxLayout;
+    m_progressText = label({}, metrics().font.body, Theme::foreground, m_progressPanel, QFont::Medium);
+    m_progressText->setObjectName(QStringLiteral("progressText"));
+    progressTexts->addWidget(m_progressText);
+    m_progressBar = new LengthBar(m_progressPanel);
+    progressTexts->addWidget(m_progressBar);
+    progress->addLayout(progressTexts, 1);
+    m_cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, m_progressPanel);
+    connect(m_cancel, &HButton::clicked, this, [this] { m_store.cancel(); });
+    progress->addWidget(m_cancel);
+    column->addWidget(new Panel(QStringLiteral("Sending to App Store Connect"), nullptr, false, m_progressPanel, body));
+
+    m_results = new BatchResultsPanel(m_store, body);
+    column->addWidget(m_results);
+    column->addStretch(1);
+
+    // The footer: what is unsaved, and the one way towards App Store Connect.
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("editorFooter"));
+    auto *footerOuter = new QVBoxLayout(m_footer);
+    footerOuter->setContentsMargins(0, 0, 0, 0);
+    footerOuter->setSpacing(0);
+    footerOuter->addWidget(ListingViews::divider(m_footer));
+    auto *footerRow = new QHBoxLayout;
+    footerRow->setContentsMargins(metrics().spacing.xxxl, metrics().spacing.l, metrics().spacing.xxxl,
+                                  metrics().spacing.l);
+    footerRow->setSpacing(metrics().spacing.l);
+    auto *footerTexts = new QVBoxLayout;
+    footerTexts->setSpacing(3);
+    m_footerLine = label({}, metrics().font.body, Theme::foreground, m_footer, QFont::Medium);
+    m_footerLine->setObjectName(QStringLiteral("footerLine"));
+    m_footerHint = label({}, metrics().font.caption, Theme::danger, m_footer);
+    footerTexts->addWidget(m_footerLine);
+    footerTexts->addWidget(m_footerHint);
+    footerRow->addLayout(footerTexts, 1);
+    QPointer<ListingEditorView> self(this);
+    m_send = new AsyncButton(QStringLiteral("Review & send to Apple"), [self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        QCoro::Task<> step = self->m_store.propose(self->m_store.reason());
+        co_await step;
+    }, HButton::Kind::Primary, m_footer);
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setToolTip(QStringLiteral("Nothing changes on the App Store until you approve it in the review step."));
+    footerRow->addWidget(m_send);
+    footerOuter->addLayout(footerRow);
+    outer->addWidget(m_footer);
+
+    connect(&m_store, &ListingEditorStore::changed, this, &ListingEditorView::render);
+    connect(&m_store, &ListingEditorStore::listingChanged, this, [this] {
+        if (m_state)
+            m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);
+    });
+    // A change of the account's listing (a batch step, a new connection) loads it again.
+    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
+        if (what & AppState::Change::Connections && isVisible() && m_started && loadKey() != m_loadedRevision)
+            Async::detach(start());
+    });
+    buildCards();
+    render();
+}
+
+ListingEditorView::~ListingEditorView()
+{
+    if (m_sheet)
+        delete m_sheet;
+}
+
+void ListingEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        Async::detach(start());
+    }
+}
+
+QCoro::Task<> ListingEditorView::start()
+{
+    if (!m_state)
+        co_return;
+    QPointer<ListingEditorView> self(this);
+    AppState &state = *m_state;
+    const QString key = loadKey();
+    const std::optional<BulkEdit::Batch> &batch = m_store.batch();
+    const bool written = batch && (batch->status == QStringLiteral("applied") ||
+                                   batch->status == QStringLiteral("partial") ||
+                                   batch->status == QStringLiteral("reverted"));
+    if (key != m_loadedRevision || written)
+        m_store.invalidateLoads();
+    m_loadedRevision = key;
+    m_store.configure(state.workspace());
+    if (!m_store.hasEngine())
+        m_store.setEngine(state.gateway().engineCaller());
+    m_store.setStorefront(state.navigation().storefront());
+    if (std::optional<SavedApp> app = state.selectedApp())
+        m_store.setApp(std::move(app));
+    m_store.setColumns({QStringLiteral("subtitle"), QStringLiteral("keywords"), QStringLiteral("promotional_text")});
+    QStringList all;
+    for (const BulkEdit::Field &field : BulkEdit::fields())
+        all.append(field.key);
+    if (m_store.grid().columns != all) {
+        BulkEdit::Grid grid = m_store.grid();
+        grid.columns = all;
+        m_store.setGrid(std::move(grid));
+    }
+    if (!m_store.app())
+        co_return;
+    QCoro::Task<> primary = m_store.adoptPrimaryLocale();
+    co_await primary;
+    if (!self)
+        co_return;
+    Completion<> loaded = m_store.loadLocale(m_store.locale());
+    co_await loaded;
+    if (!self)
+        co_return;
+    QCoro::Task<bool> discovering = m_store.discoverLanguages();
+    const bool discovered = co_await discovering;
+    if (!self)
+        co_return;
+    if (!discovered)
+        ErrorToastCenter::shared().show(QStringLiteral("Language discovery unavailable. You can still edit loaded "
+                                                       "languages or refresh to retry."),
+                                        {}, ToastKind::Warning);
+    QCoro::Task<> recent = m_store.loadRecent();
+    co_await recent;
+    if (!self)
+        co_return;
+    QCoro::Task<> checking = m_store.checkHealth();
+    co_await checking;
+}
+
+QString ListingEditorView::loadKey() const
+{
+    if (!m_state)
+        return {};
+    const std::optional<bool> connected = m_state->connections().ascConnected();
+    return QString::number(m_state->connections().ascRevision()) + u'|' +
+           (connected.value_or(false) ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void ListingEditorView::buildCards()
+{
+    for (FieldCard *card : m_cards)
+        card->deleteLater();
+    m_cards.clear();
+    while (QLayoutItem *item = m_fieldColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto add = [this](const QString &title, const QStringList &keys, QWidget *into, QVBoxLayout *layout) {
+        layout->addWidget(groupTitle(title, into));
+        for (const QString &key : keys) {
+            if (const std::optional<BulkEdit::Field> field = BulkEdit::field(key)) {
+                auto *card = new FieldCard(m_store, *field, into);
+                m_cards.push_back(card);
+                layout->addWidget(card);
+            }
+        }
+    };
+    add(QStringLiteral("SEARCH"), searchKeys, m_fields, m_fieldColumn);
+    add(QStringLiteral("DOWNLOAD"), downloadKeys, m_fields, m_fieldColumn);
+    m_linksToggle = new HButton(QStringLiteral("Show links"), HButton::Kind::Ghost, m_fields);
+    m_linksToggle->setControlSize(ControlSize::Small);
+    m_fieldColumn->addWidget(m_linksToggle, 0, Qt::AlignLeft);
+    m_links = new QWidget(m_fields);
+    auto *links = new QVBoxLayout(m_links);
+    links->setContentsMargins(0, 0, 0, 0);
+    links->setSpacing(metrics().spacing.xl);
+    add(QStringLiteral("LINKS"), linkKeys, m_links, links);
+    m_links->setVisible(false);
+    m_fieldColumn->addWidget(m_links);
+    connect(m_linksToggle, &HButton::clicked, this, [this] {
+        m_links->setVisible(!m_links->isVisible());
+        m_linksToggle->setText(m_links->isVisible() ? QStringLiteral("Hide links") : QStringLiteral("Show links"));
+    });
+}
+
+int ListingEditorView::currentStep() const
+{
+    if (m_store.reviewing() || m_store.running() || m_store.progress())
+        return 3;
+    if (m_store.checkingHealth() || m_store.loading())
+        return 1;
+    return m_store.changedCount() <= 0 ? 1 : 2;
+}
+
+QString ListingEditorView::footerLine() const
+{
+    const int n = m_store.changedCount();
+    return QString::number(n) + QStringLiteral(" unsaved change") + (n == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(" \u00B7 ") + changeSummary(m_store);
+}
+
+QString ListingEditorView::footerHint() const
+{
+    const int errors = m_store.errorCount();
+    if (errors >= 1)
+        return QStringLiteral("Fix ") + QString::number(errors) + QStringLiteral(" field error") +
+               (errors == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" before sending.");
+    if (m_store.publicLocales().contains(m_store.locale()))
+        return QStringLiteral("Connect App Store Connect to send changes.");
+    return {};
+}
+
+bool ListingEditorView::canSend() const
+{
+    if (m_store.changedCount() == 0 || m_store.errorCount() >= 1)
+        return false;
+    for (const BulkEdit::Row &row : m_store.grid().rows) {
+        if (row.edits.empty())
+            continue;
+        if (m_store.publicLocales().contains(row.locale) || !m_store.loaded().contains(row.locale))
+            return false;
+    }
+    return !m_store.running() && !m_store.loading();
+}
+
+void ListingEditorView::render()
+{
+    const bool hasApp = m_store.app().has_value() || (m_state && m_state->selectedApp());
+    m_noApp->setVisible(!hasApp);
+
+    QList<HOption> options;
+    for (const QString &code : m_store.languageCodes())
+        options.append(HOption{code, m_store.languageName(code), std::nullopt});
+    if (options != m_picker->options())
+        m_picker->setOptions(options);
+    m_picker->setSelection(m_store.locale());
+    m_picker->setEnabled(!m_store.checkingHealth());
+
+    const int step = currentStep();
+    for (std::size_t index = 0; index < m_pillWidgets.size(); ++index)
+        static_cast<StepPill *>(m_pillWidgets[index])->setCurrent(int(index) + 1 == step);
+
+    const std::optional<ScreenError> error = m_store.error();
+    m_errorBox->setVisible(error.has_value());
+    if (error) {
+        // An engine failure comes as its error record, worded by its code; the editor's own
+        // sentences stand as they are.
+        m_errorText->setText(error->text.startsWith(u'{') ? UserFacingError::fromRaw(error->text).message()
+                                                          : error->text);
+        if (error->text.startsWith(u'{')) {
+            m_banner.post(error->text, error->occurrence);
+        } else if (error->occurrence != m_toastedOccurrence) {
+            // Our own sentence is shown as written, not reworded as an unknown failure.
+            ErrorToastCenter::shared().show(error->text, {}, ToastKind::Error,
+                                            UserFacingError{QStringLiteral("Couldn't complete this action"),
+                                                            error->text, {}, std::nullopt});
+        }
+        m_toastedOccurrence = error->occurrence;
+        m_aiSettings->setVisible(error->text.contains(QStringLiteral("AI"), Qt::CaseInsensitive) ||
+                                 error->text.contains(QStringLiteral("key"), Qt::CaseInsensitive) ||
+                                 error->text.contains(QStringLiteral("Settings"), Qt::CaseInsensitive));
+        m_releaseLink->setVisible(error->text.contains(QStringLiteral("version"), Qt::CaseInsensitive) ||
+                                  error->text.contains(QStringLiteral("release"), Qt::CaseInsensitive));
+    }
+
+    const bool loading = m_store.checkingHealth() || m_store.loading();
+    m_skeleton->setVisible(loading);
+    m_summary->setVisible(!loading);
+    m_fields->setVisible(!loading && m_store.row());
+    if (m_store.healthError()) {
+        m_status->setText(*m_store.healthError());
+        m_status->setColor(Theme::danger);
+    } else if (m_store.healthChecked() || m_store.health()) {
+        m_status->setText(m_store.healthStatus());
+        m_status->setColor(Theme::foreground);
+    } else {
+        m_status->setText(QStringLiteral("Load your listing to check for issues."));
+        m_status->setColor(Theme::secondary);
+    }
+    const bool coverage = m_store.missingCoverage();
+    m_coverage->setVisible(coverage);
+    m_checkConnection->setVisible(coverage);
+    m_checkAgain->setEnabled(!m_store.running());
+    for (FieldCard *card : m_cards)
+        card->render();
+
+    const std::optional<ListingEditorStore::Progress> &progress = m_store.progress();
+    m_progressPanel->parentWidget()->setVisible(progress.has_value());
+    if (progress) {
+        m_progressText->setText(progress->note.isEmpty()
+                                    ? QString::number(progress->done) + QStringLiteral(" of ") +
+                                          QString::number(progress->total)
+                                    : progress->note);
+        m_progressBar->set(progress->done, int(progress->total));
+    }
+    const std::optional<BulkEdit::Batch> &batch = m_store.batch();
+    m_results->setVisible(batch && !m_store.reviewing() && batch->status != QStringLiteral("pending"));
+    m_results->render();
+
+    m_footer->setVisible(m_store.changedCount() >= 1);
+    m_footerLine->setText(footerLine());
+    const QString hint = footerHint();
+    m_footerHint->setText(hint);
+    m_footerHint->setVisible(!hint.isEmpty());
+    m_footerHint->setColor(m_store.errorCount() >= 1 ? Theme::danger : Theme::secondary);
+    m_send->setEnabled(canSend());
+    m_send->setLoading(m_store.running() == QStringLiteral("propose"));
+    syncSheet();
+}
+
+void ListingEditorView::syncSheet()
+{
+    const bool open = m_store.reviewing() && m_store.batch();
+    if (open && !m_sheet) {
+        m_sheet = new BatchReviewSheet(m_store, window());
+        connect(m_sheet, &BatchReviewSheet::releaseRequested, this, &ListingEditorView::releaseRequested);
+        connect(m_sheet, &QDialog::finished, m_sheet, &QObject::deleteLater);
+        m_sheet->open();
+    } else if (!open && m_sheet) {
+        BatchReviewSheet *sheet = m_sheet;
+        m_sheet = nullptr;
+        sheet->accept();
+    }
+}
+
+} // namespace Orvane

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Kit/ErrorToastCenter.h"
+#include "Listing/ListingBatchViews.h"
+#include "Rules/BulkEdit.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AppState;
+class AsyncButton;
+class HButton;
+class HDropdown;
+class ListingEditorStore;
+class Panel;
+class ThemedLabel;
+
+// A thin bar of a text's length against its limit: green up to the limit, red past it.
+class LengthBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LengthBar(QWidget *parent = nullptr);
+    void set(qsizetype count, int limit);
+    // The filled share of the width, 0 to 1.
+    static qreal fill(qsizetype count, int limit);
+    bool over() const { return m_count > qMax(m_limit, 1); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qsizetype m_count = 0;
+    int m_limit = 1;
+};
+
+// One listing field of the language on screen: label and tags, the editor, its length bar and
+// counter, the hint and the field's problems, and the way back to the current value.
+class FieldCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *parent = nullptr);
+    void render();
+    const BulkEdit::Field &field() const { return m_field; }
+    QPlainTextEdit *editor() const { return m_editor; }
+    QString counterText() const;
+    QStringList messages() const;
+    bool isEdited() const { return m_edited; }
+    // Description and what's new start as one line with "Show" until edited or opened.
+    bool isPreview() const { return m_isPreview; }
+    QString previewText() const;
+    HButton *showButton() const { return m_show; }
+    // "88 / 100 bytes"-style counter and, for keywords, the unused room.
+    static QString counter(const BulkEdit::Field &field, qsizetype count);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ListingEditorStore &m_store;
+    BulkEdit::Field m_field;
+    ThemedLabel *m_label;
+    QWidget *m_tags;
+    QPlainTextEdit *m_editor;
+    LengthBar *m_bar;
+    ThemedLabel *m_counter;
+    ThemedLabel *m_hint;
+    QVBoxLayout *m_messages;
+    HButton *m_restore;
+    QWidget *m_full;
+    QWidget *m_preview;
+    ThemedLabel *m_previewText;
+    HButton *m_show;
+    bool m_isPreview = false;
+    QStringList m_shownMessages;
+    QStringList m_shownTags;
+    bool m_edited = false;
+    bool m_rendering = false;
+};
+
+// "Your App Store page": one app's listing text, one language at a time, with its checks,
+// the footer that stages the edits as one batch, the review sheet and the batch's results.
+class ListingEditorView final : public QWidget {
+    Q_OBJECT
+
+public:
+    ListingEditorView(AppState &state, QWidget *parent = nullptr);
+    ~ListingEditorView() override;
+
+    ListingEditorStore &store() const { return m_store; }
+    void render();
+    // 1 Check, 2 Edit, 3 Send to Apple.
+    int currentStep() const;
+    // "1 unsaved change · Subtitle (English)".
+    QString footerLine() const;
+    QString footerHint() const;
+    bool canSend() const;
+    AsyncButton *sendButton() const { return m_send; }
+    BatchReviewSheet *reviewSheet() const { return m_sheet; }
+    BatchResultsPanel *resultsPanel() const { return m_results; }
+    const std::vector<FieldCard *> &cards() const { return m_cards; }
+    // Runs the page's load sequence (also when shown); ends with the check.
+    QCoro::Task<> start();
+
+    // The footer's list formatting: "a, b, c +4".
+    static QString listed(const QStringList &items);
+    static QString changeSummary(const ListingEditorStore &store);
+
+signals:
+    // The release requirements, asked for from an error or a refused change.
+    void releaseRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildCards();
+    void syncSheet();
+    // "<App Store Connect revision>|<connected>": what the loaded listing was read under.
+    QString loadKey() const;
+
+    QPointer<AppState> m_state;
+    ListingEditorStore &m_store;
+    ErrorBanner m_banner;
+    ThemedLabel *m_noApp;
+    HDropdown *m_picker;
+    QWidget *m_pills;
+    std::vector<QWidget *> m_pillWidgets;
+    QWidget *m_errorBox;
+    ThemedLabel *m_errorText;
+    HButton *m_aiSettings;
+    HButton *m_releaseLink;
+    QWidget *m_skeleton;
+    Panel *m_summary;
+    ThemedLabel *m_status;
+    ThemedLabel *m_coverage;
+    HButton *m_checkAgain;
+    HButton *m_checkConnection;
+    QWidget *m_fields;
+    QVBoxLayout *m_fieldColumn;
+    std::vector<FieldCard *> m_cards;
+    HButton *m_linksToggle;
+    QWidget *m_links;
+    QWidget *m_progressPanel;
+    ThemedLabel *m_progressText;
+    LengthBar *m_progressBar;
+    HButton *m_cancel;
+    BatchResultsPanel *m_results;
+    QWidget *m_footer;
+    ThemedLabel *m_footerLine;
+    ThemedLabel *m_footerHint;
+    AsyncButton *m_send;
+    QPointer<BatchReviewSheet> m_sheet;
+    QString m_loadedRevision;
+    std::uint64_t m_toastedOccurrence = 0;
+    bool m_started = false;
+};
+
+} // namespace Orvane

@@ -1,0 +1,307 @@
+// The listing editor page: its texts, the footer's rules, the review sheet and the results,
+// drawn light and dark; and one round over the project's engine and the App Store Connect
+// stand-in.
+#include "AppChanges/ChangesTestSupport.h"
+
+#include "Engine/EngineError.h"
+#include "EngineAPI/ChangeBatchAPI.h"
+#include "EngineAPI/RecordingEngine.h"
+#include "Kit/AppearancePreference.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/Theme.h"
+#include "Listing/ListingBatchViews.h"
+#include "Listing/ListingEditorStore.h"
+#include "Listing/ListingEditorView.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+constexpr std::int64_t appID = 42;
+
+QCoro::Task<> loading(Completion<> done) { co_await done; }
+
+const char *myListing = R"({"languages": ["de-DE", "en-US"], "field_access": {
+      "promotional_text": {"can_update": true, "requires_new_version": false, "goes_live": "now"},
+      "subtitle": {"can_update": true, "requires_new_version": true, "goes_live": "after_review",
+                   "reason": "Ships with version 2.4"}},
+    "app_infos": [{"state": "PREPARE_FOR_SUBMISSION", "fields": {"name": {"value": "Pulse Fitness"},
+                   "subtitle": {"value": "Steps and runs"}, "privacyPolicyUrl": {"value": "https://example.com/p"}}}],
+    "versions": [{"state": "PREPARE_FOR_SUBMISSION", "fields": {"description": {"value": "Pulse tracks steps."},
+                  "keywords": {"value": "fitness,steps"}, "supportUrl": {"value": "https://example.com/s"},
+                  "promotionalText": {"value": "New: goals."}, "whatsNew": {"value": "Fixes."}}}]})";
+
+const char *lint = R"({"score": 80, "findings": [{"rule": "keywords_short", "level": "warning", "field": "keywords",
+    "message": "Use more of the keyword field."}]})";
+
+const char *reviewBatch = R"({"batch": {"id": "b1", "status": "pending", "summary": "Spring refresh",
+    "changes": [{"id": "c1", "status": "pending", "revision": "r1", "app_id": "42", "app_name": "Pulse Fitness",
+                 "locale": "en-US", "rows": [
+                   {"field": "subtitle", "label": "Subtitle", "before": "Steps and runs", "after": "Steps, runs and sleep",
+                    "goes_live": "after_review", "where": "Version 2.4 · en-US"},
+                   {"field": "promotional_text", "label": "Promotional text", "before": "New: goals.",
+                    "after": "Now with sleep tracking.", "goes_live": "now", "where": "Live version · en-US"}]},
+                {"id": "c2", "status": "pending", "revision": "r4", "app_id": "42", "app_name": "Pulse Fitness",
+                 "locale": "de-DE", "rows": [
+                   {"field": "subtitle", "label": "Subtitle", "after": "Schritte und Schlaf",
+                    "goes_live": "after_review", "where": "Version 2.4 · de-DE, new language"}]}]}})";
+
+const char *resultBatch = R"({"batch": {"id": "b1", "status": "partial", "next_step": "Retry the failed field once App Store Connect answers again.",
+    "field_counts": {"applied": 2, "failed": 1},
+    "changes": [{"id": "c1", "status": "applied", "app_id": "42", "app_name": "Pulse Fitness", "locale": "en-US",
+                 "rows": [{"field": "subtitle", "label": "Subtitle", "before": "Steps and runs", "after": "Steps, runs and sleep"},
+                          {"field": "promotional_text", "label": "Promotional text", "after": "Now with sleep tracking."}]},
+                {"id": "c2", "status": "failed", "app_id": "42", "locale": "de-DE",
+                 "rows": [{"field": "subtitle", "label": "Subtitle", "after": "Schritte und Schlaf"}],
+                 "result": {"error": "App Store Connect did not answer in time."}}]}})";
+
+class ListingEditorScreen : public StateTest {
+protected:
+    void SetUp() override
+    {
+        installLightLook();
+        ErrorToastCenter::shared().dismiss();
+        m_root = makeRoot(false);
+        m_engine.answer([this](const QString &tool, const JSONValue::Object &) {
+            if (m_failing.contains(tool))
+                throw EngineError::tool(tool + QStringLiteral(" failed"));
+            const auto found = m_answers.find(tool);
+            return found == m_answers.end() ? json("{}") : json(found->second);
+        });
+        ListingEditorStore &store = ListingEditorStore::of(*m_root);
+        store.setApp(SavedApp{appID, "Pulse Fitness"});
+        store.setEngine(m_engine.caller());
+        m_view = std::make_unique<ListingEditorView>(*m_root);
+        m_view->resize(1000, 900);
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        m_root.reset();
+        Theme::shared().setPreference(AppearancePreference::Light);
+    }
+
+    ListingEditorStore &store() { return m_view->store(); }
+
+    void settle()
+    {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+
+    void shootBoth(QWidget &widget, const QString &name, QSize size)
+    {
+        settle();
+        renderToPNG(widget, name, size);
+        Theme::shared().setPreference(AppearancePreference::Dark);
+        settle();
+        renderToPNG(widget, name + "-dark", size);
+        Theme::shared().setPreference(AppearancePreference::Light);
+        settle();
+    }
+
+    void startPage()
+    {
+        m_view->show();
+        await(m_view->start());
+        settle();
+    }
+
+    FieldCard &card(const QString &key)
+    {
+        for (FieldCard *card : m_view->cards()) {
+            if (card->field().key == key)
+                return *card;
+        }
+        throw std::runtime_error("no card");
+    }
+
+    std::map<QString, const char *> m_answers{{"get_my_listing", myListing}, {"lint_draft", lint},
+                                              {"list_localizations", R"j({"locales": [
+        {"locale": "de-DE", "name": "German (Germany)", "status": "live"}]})j"}};
+    std::set<QString> m_failing;
+    RecordingEngine m_engine;
+    std::unique_ptr<AppState> m_root;
+    std::unique_ptr<ListingEditorView> m_view;
+};
+
+TEST(ListingEditorTexts, SummaryListsAndCounters)
+{
+    EXPECT_EQ(ListingEditorView::listed({"a", "b", "a", "c", "d", "e", "f", "g"}), "a, b, c +4");
+    EXPECT_EQ(ListingEditorView::listed({}), "");
+    const BulkEdit::Field keywords = *BulkEdit::field("keywords");
+    EXPECT_EQ(FieldCard::counter(keywords, 88), "88 / 100");
+    EXPECT_EQ(LengthBar::fill(31, 30), 1.0);
+    EXPECT_EQ(LengthBar::fill(15, 30), 0.5);
+    EXPECT_EQ(LengthBar::fill(5, 0), 1.0);
+
+    ListingEditorStore store;
+    store.setApp(SavedApp{appID, "Pulse"});
+    BulkEdit::Grid grid({"name", "subtitle", "keywords"},
+                        {{"42", "Pulse", "pt-BR", {{"keywords", "a"}}, {{"keywords", "b"}, {"name", "P"}}},
+                         {"42", "Pulse", "pt-PT", {{"subtitle", "x"}}, {{"subtitle", " x "}, {"keywords", "c"}}}});
+    store.setGrid(grid);
+    EXPECT_EQ(ListingEditorView::changeSummary(store), "App name, Keywords (Portuguese)")
+        << "fields in table order, an edit equal once trimmed is no change, both Portuguese names are one";
+}
+
+TEST(ListingEditorTexts, StatusLabelsColoursAndTheResultsCountLine)
+{
+    const struct {
+        const char *status;
+        const char *label;
+    } cases[] = {{"applied", "Applied"}, {"reverted", "Undone"}, {"reverting", "Undoing"},
+                 {"partial", "Partial"}, {"cancelled", "Cancelled"}, {"waiting on apple", "Waiting On Apple"}};
+    for (const auto &c : cases) {
+        std::unique_ptr<StatusCapsule> chip(StatusCapsule::forStatus(c.status));
+        EXPECT_EQ(chip->text(), c.label) << c.status;
+    }
+    EXPECT_EQ(StatusCapsule::statusColor("failed"), Theme::danger);
+    EXPECT_EQ(StatusCapsule::statusColor("expired"), Theme::muted);
+
+    const auto batch = BulkEdit::Batch::decode(json(R"({"id": "b", "status": "applied",
+        "field_counts": {"reverted": 1, "applied": 5, "pending": 2, "failed": 1}})"));
+    EXPECT_EQ(BatchResultsTable::countLine(*batch), "5 applied \u00B7 1 failed \u00B7 1 undone");
+    const auto review = *ChangeBatchAPI::decodeBatch(json(reviewBatch));
+    EXPECT_EQ(BatchReviewSheet::applyTitle(review), "Apply 3 changes \u00B7 1 live now");
+}
+
+TEST_F(ListingEditorScreen, LoadsEditsChecksAndGuardsTheFooter)
+{
+    startPage();
+    EXPECT_EQ(store().locale(), "en-US");
+    EXPECT_EQ(m_view->currentStep(), 1);
+    EXPECT_EQ(store().healthStatus(), "1 field needs attention");
+    EXPECT_EQ(card("keywords").counterText(), "13 / 100");
+    EXPECT_TRUE(card("keywords").messages().contains("Use more of the keyword field."));
+    EXPECT_FALSE(m_view->findChild<QWidget *>("editorFooter")->isVisible()) << "no change, no footer";
+
+    EXPECT_TRUE(card("description").isPreview());
+    EXPECT_FALSE(card("subtitle").isPreview());
+    card("description").showButton()->click();
+    settle();
+    EXPECT_FALSE(card("description").isPreview()) << "opened for the rest of the run";
+    EXPECT_TRUE(card("whats_new").isPreview());
+    EXPECT_EQ(card("whats_new").previewText(), "Fixes.");
+
+    card("subtitle").editor()->setPlainText("Steps, runs and sleep");
+    settle();
+    EXPECT_TRUE(card("subtitle").isEdited());
+    EXPECT_EQ(m_view->currentStep(), 2);
+    EXPECT_EQ(m_view->footerLine(), "1 unsaved change \u00B7 Subtitle (English)");
+    EXPECT_TRUE(m_view->canSend());
+    EXPECT_EQ(store().healthStatus(), "Draft changed. Check again.");
+    shootBoth(*m_view, "listing-editor-page", QSize(1000, 1300));
+
+    card("name").editor()->setPlainText("");
+    settle();
+    EXPECT_TRUE(card("name").messages().contains("Required"));
+    EXPECT_EQ(m_view->footerHint(), "Fix 1 field error before sending.");
+    EXPECT_FALSE(m_view->canSend());
+    store().restore("en-US", "name");
+    settle();
+    EXPECT_TRUE(m_view->canSend());
+
+    // A language that did not load blocks sending; its edits are not taken at all.
+    m_failing = {"get_my_listing", "list_localizations"};
+    await(loading(store().selectLocale("fr-FR")));
+    settle();
+    ASSERT_TRUE(store().error());
+    EXPECT_TRUE(m_view->findChild<QLabel *>("editorError")->text().startsWith("Couldn't load French (France)."));
+}
+
+TEST_F(ListingEditorScreen, ReviewThenResultsWithRetryAndUndo)
+{
+    startPage();
+    card("subtitle").editor()->setPlainText("Steps, runs and sleep");
+    m_answers["propose_bulk_listing_change"] = reviewBatch;
+    await(store().propose(""));
+    settle();
+    BatchReviewSheet *sheet = m_view->reviewSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->applyButton()->text(), "Apply 3 changes \u00B7 1 live now");
+    shootBoth(*sheet, "listing-editor-review", QSize(760, 680));
+
+    // Changes that go live at once are asked about; declining applies nothing.
+    int asked = 0;
+    sheet->setConfirmation([&](int live) {
+        asked = live;
+        return false;
+    });
+    m_engine.clear();
+    store().setReason("Spring refresh");
+    sheet->requestApply();
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_engine.sent().empty());
+
+    m_answers["apply_change_batch"] = resultBatch;
+    sheet->setConfirmation([](int) { return true; });
+    sheet->requestApply();
+    EXPECT_TRUE(waitUntil([&] { return !store().running() && store().batch()->status == "partial"; }));
+    settle();
+    EXPECT_FALSE(m_view->reviewSheet()) << "the step closes the review";
+    BatchResultsPanel *results = m_view->resultsPanel();
+    ASSERT_TRUE(results->isVisible());
+    EXPECT_TRUE(results->retryButton()->isEnabled());
+    EXPECT_TRUE(results->undoButton()->isEnabled());
+    const QStringList values = [&] {
+        QStringList out;
+        for (QLabel *label : results->findChildren<QLabel *>("rowValue"))
+            out.append(label->text());
+        return out;
+    }();
+    EXPECT_TRUE(values.contains("App Store Connect did not answer in time.")) << values.join("|").toStdString();
+    shootBoth(*results, "listing-editor-results", QSize(1000, results->sizeHint().height() + 20));
+}
+
+// The page's store over the project's engine, writing to the App Store Connect stand-in.
+class ListingEditorEngine : public ChangesTest {};
+
+TEST_F(ListingEditorEngine, ProposeApplyAndUndoReachAppStoreConnect)
+{
+    ListingEditorStore store;
+    store.setApp(SavedApp{100000001, "Pulse Fitness Tracker"});
+    store.setEngine(m_root->gateway().engineCaller());
+    QStringList keys;
+    for (const BulkEdit::Field &field : BulkEdit::fields())
+        keys.append(field.key);
+    store.setGrid(BulkEdit::Grid(keys, {}));
+    await(loading(store.loadLocale("en-US")));
+    ASSERT_FALSE(store.error()) << store.error()->text.toStdString();
+    EXPECT_EQ(store.row()->current.at("subtitle"), "Steps, runs and heart rate");
+
+    store.edit("en-US", "subtitle", "Steps, runs and sleep");
+    store.setReason("Sleep launch");
+    await(store.propose(store.reason()));
+    ASSERT_TRUE(store.batch()) << (store.error() ? store.error()->text.toStdString() : "");
+    EXPECT_TRUE(store.reviewing());
+    EXPECT_EQ(store.batch()->status, "pending");
+
+    // The reason changed after staging: the engine gets a new batch, and nothing is written.
+    store.setReason("Sleep launch, take two");
+    await(store.apply());
+    EXPECT_TRUE(store.reviewing());
+    EXPECT_EQ(store.batch()->summary, QString("Sleep launch, take two"));
+    EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and heart rate");
+
+    await(store.apply());
+    ASSERT_TRUE(store.batch());
+    EXPECT_EQ(store.batch()->status, "applied") << (store.error() ? store.error()->text.toStdString() : "");
+    EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and sleep");
+    EXPECT_EQ(store.row()->current.at("subtitle"), "Steps, runs and sleep");
+    EXPECT_EQ(store.changedCount(), 0);
+    EXPECT_FALSE(store.recent().empty());
+
+    await(store.undo());
+    EXPECT_EQ(store.batch()->status, "reverted") << (store.error() ? store.error()->text.toStdString() : "");
+    EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and heart rate");
+    EXPECT_EQ(store.row()->current.at("subtitle"), "Steps, runs and heart rate");
+}
+
+} // namespace
