@@ -1,6 +1,7 @@
 #include "Shell/AppFeatureContent.h"
 
 #include "Analytics/AnalyticsSheets.h"
+#include "ChatScreen/ChatView.h"
 #include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
@@ -77,9 +78,9 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new ScheduledTasksView(state, parent);
     case Route::Overview:
         return new OverviewView(state, parent);
-    // The screens of later work, one entry each: the chat and reviews (its analysis model kept
-    // under "reviewAI").
     case Route::Chat:
+        return new ChatView(state, parent);
+    // The screen of later work: the reviews (its analysis model kept under "reviewAI").
     case Route::Reviews:
         break;
     }

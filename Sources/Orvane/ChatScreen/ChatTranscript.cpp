@@ -1,0 +1,491 @@
+#include "ChatScreen/ChatTranscript.h"
+
+#include "AppWidgets/SectionBot.h"
+#include "Chat/ChatStore.h"
+#include "ChatScreen/ChatWidgets.h"
+#include "Kit/BotView.h"
+#include "Kit/Fonts.h"
+#include "Kit/Scrollbars.h"
+#include "Kit/SymbolButton.h"
+#include "Kit/ThemedLabel.h"
+#include "State/AppState.h"
+#include "State/SyncService.h"
+#include "Support/Completion.h"
+
+#include <QGridLayout>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+const ThemeMetrics &m()
+{
+    return Theme::metrics();
+}
+
+QFont textFont(qreal size, QFont::Weight weight = QFont::Normal)
+{
+    return Fonts::system(size, weight);
+}
+
+// The scrolled page, on the screen's background.
+class Page final : public QWidget {
+public:
+    Page() { Theme::repaintOnChange(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::shared().color(Theme::background));
+    }
+};
+
+// The transcript's rows, placed by hand: each row's height is kept by the row, so a streamed
+// token lays out only the row it changed, and adding a row does not lay out the ones before.
+class RowColumn final : public QWidget {
+public:
+    explicit RowColumn(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_place.setSingleShot(true);
+        m_place.setInterval(0);
+        connect(&m_place, &QTimer::timeout, this, [this] { place(); });
+    }
+
+    // Takes a row whose content is built, and shows it at the column's width.
+    void append(ChatItemView *row)
+    {
+        m_rows.push_back(row);
+        connect(row, &ChatItemView::resized, this, [this] { m_place.start(); });
+        row->setGeometry(0, 0, width(), row->heightForWidth(width()));
+        row->show();
+        m_place.start();
+    }
+    void removeLast()
+    {
+        delete m_rows.back();
+        m_rows.pop_back();
+        m_place.start();
+    }
+
+    // Places every row now and takes the height they need.
+    void place()
+    {
+        m_place.stop();
+        const int width = this->width();
+        int y = 0;
+        for (ChatItemView *row : m_rows) {
+            if (row->isHidden())
+                continue;
+            if (y > 0)
+                y += Theme::metrics().spacing.xl;
+            const int height = row->heightForWidth(width);
+            const QRect geometry(0, y, width, height);
+            if (row->geometry() != geometry)
+                row->setGeometry(geometry);
+            y += height;
+        }
+        if (height() != y || minimumHeight() != y)
+            setFixedHeight(y);
+    }
+
+    QSize sizeHint() const override { return {0, minimumHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            place();
+    }
+
+
+private:
+    std::vector<ChatItemView *> m_rows;
+    QTimer m_place;
+};
+
+constexpr int columnWidth = 760;
+constexpr int columnPadding = 24;
+
+// The five mascots, overlapping, the middle one largest and on top.
+class MascotRow final : public QWidget {
+public:
+    MascotRow(BotMoods &moods, QWidget *parent) : QWidget(parent)
+    {
+        static constexpr Bot::Value bots[] = {Bot::Watch, Bot::Tune, Bot::Scope, Bot::Echo, Bot::Scout};
+        static constexpr int sizes[] = {34, 54, 84, 54, 34};
+        int x = 0;
+        for (int i = 0; i < 5; ++i) {
+            auto *bot = new SectionBot(moods, bots[i], sizes[i], true, false, this);
+            m_bots.push_back({bot, x, sizes[i]});
+            x += sizes[i] - 14;
+        }
+        m_width = x + 14;
+        setFixedSize(m_width, 84);
+        // Nearer the middle is drawn above.
+        m_bots[0].bot->raise();
+        m_bots[4].bot->raise();
+        m_bots[1].bot->raise();
+        m_bots[3].bot->raise();
+        m_bots[2].bot->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        for (const Placed &placed : m_bots)
+            placed.bot->setGeometry(placed.x, (height() - placed.size) / 2, placed.size, placed.size);
+    }
+
+private:
+    struct Placed {
+        SectionBot *bot;
+        int x;
+        int size;
+    };
+    std::vector<Placed> m_bots;
+    int m_width = 0;
+};
+
+class SuggestionCard final : public QAbstractButton {
+public:
+    SuggestionCard(const ChatSuggestion &starter, QWidget *parent) : QAbstractButton(parent)
+    {
+        setToolTip(starter.text);
+        setAccessibleName(starter.title);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(m().spacing.l, m().spacing.l, m().spacing.l, m().spacing.l);
+        row->setSpacing(m().spacing.l);
+        auto *bot = new BotView(starter.bot, 28, this);
+        bot->setPokeable(false);
+        bot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(bot);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        auto *title = new ThemedLabel(starter.title, textFont(m().font.body, QFont::DemiBold), Theme::foreground, this);
+        title->setMaximumLines(1);
+        auto *detail = new ThemedLabel(starter.detail, textFont(m().font.footnote), Theme::secondary, this);
+        detail->setMaximumLines(2);
+        for (QWidget *label : {static_cast<QWidget *>(title), static_cast<QWidget *>(detail)}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            texts->addWidget(label);
+        }
+        row->addLayout(texts, 1);
+        m_arrow = new SymbolView(Icon::ArrowUpRight, int(m().font.caption), Theme::muted, this);
+        m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(m_arrow);
+        Theme::repaintOnChange(this);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo({0, 64}); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(m_hover ? Theme::surfaceSecondary : Theme::surface));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+    void enterEvent(QEnterEvent *event) override { setHover(true), QAbstractButton::enterEvent(event); }
+    void leaveEvent(QEvent *event) override { setHover(false), QAbstractButton::leaveEvent(event); }
+
+private:
+    void setHover(bool hover)
+    {
+        m_hover = hover;
+        m_arrow->setColor(hover ? Theme::foreground : Theme::muted);
+        update();
+    }
+
+    SymbolView *m_arrow;
+    bool m_hover = false;
+};
+
+class BrowseButton final : public QAbstractButton {
+public:
+    explicit BrowseButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Browse all prompts"));
+        setToolTip(QStringLiteral("Open the prompt library (Ctrl+L)"));
+        setCursor(Qt::PointingHandCursor);
+        setFont(textFont(m().font.footnote, QFont::Medium));
+        Theme::repaintOnChange(this);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 12 + m().spacing.xs, metrics.height() + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor color = Theme::shared().color(underMouse() ? Theme::foreground : Theme::secondary);
+        Icons::paint(painter, Icon::TextBookClosed, QRectF(0, 0, 12, height()), 12, color);
+        painter.setPen(color);
+        painter.setFont(font());
+        painter.drawText(rect().adjusted(12 + m().spacing.xs, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+} // namespace
+
+TranscriptState TranscriptState::of(const ChatStore &chat)
+{
+    TranscriptState state;
+    state.currentID = chat.currentID();
+    if (const std::optional<Conversation> current = chat.current())
+        state.messages = current->messages;
+    state.live = chat.live();
+    state.running = chat.runningTools();
+    state.busy = chat.busy();
+    state.status = chat.status();
+    state.error = chat.error();
+    state.errorOpensSettings = chat.errorOpensSettings();
+    return state;
+}
+
+// MARK: ChatWelcome
+
+ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("welcome"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(m().spacing.xl);
+    column->addSpacing(60 - m().spacing.xl);
+    if (m_context.state)
+        column->addWidget(new MascotRow(m_context.state->moods(), this), 0, Qt::AlignHCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(m().spacing.s);
+    auto *question = new ThemedLabel(QStringLiteral("What do you want to know?"), textFont(22, QFont::DemiBold),
+                                     Theme::foreground, this);
+    question->setAlignment(Qt::AlignHCenter);
+    texts->addWidget(question);
+    auto *line = new ThemedLabel(
+        QStringLiteral("Ask about your apps, competitors, keywords or reviews. Answers use live App Store data."),
+        textFont(m().font.body), Theme::secondary, this);
+    line->setAlignment(Qt::AlignHCenter);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    column->addLayout(texts);
+    column->addSpacing(m().spacing.m);
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(m().spacing.l);
+    m_grid->setVerticalSpacing(m().spacing.l);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
+    column->addLayout(m_grid);
+    auto *browse = new BrowseButton(this);
+    connect(browse, &QAbstractButton::clicked, this, &ChatWelcome::browsePrompts);
+    column->addWidget(browse, 0, Qt::AlignHCenter);
+}
+
+void ChatWelcome::follow()
+{
+    AppState *state = m_context.state;
+    const std::optional<SavedApp> app = state ? state->selectedApp() : std::nullopt;
+    const std::optional<SyncSummary> &sync = state ? state->sync().lastSync() : std::nullopt;
+    const QString identity = QStringLiteral("%1|%2|%3")
+                                 .arg(app ? app->id : 0)
+                                 .arg(state ? state->navigation().storefront() : QString())
+                                 .arg(sync ? sync->date.toSecsSinceEpoch() : 0);
+    if (m_identity == identity)
+        return;
+    m_identity = identity;
+    const std::uint64_t generation = ++m_generation;
+    // The fixed starters show at once and while the tailored ones are made.
+    setStarters(ChatSuggestions::fallback(app ? app->name : QStringLiteral("my app")));
+    if (app)
+        Async::detach(load(this, state, *app, generation));
+}
+
+QCoro::Task<> ChatWelcome::load(QPointer<ChatWelcome> welcome, QPointer<AppState> state, SavedApp app,
+                                std::uint64_t generation)
+{
+    if (!state)
+        co_return;
+    QCoro::Task<std::vector<ChatSuggestion>> building = ChatSuggestions::build(*state, app, 4);
+    const std::vector<ChatSuggestion> built = co_await building;
+    // A welcome that went away, or whose app, storefront or sync changed meanwhile, drops it.
+    if (!welcome || welcome->m_generation != generation || built.empty())
+        co_return;
+    welcome->setStarters(built);
+}
+
+void ChatWelcome::hideEvent(QHideEvent *event)
+{
+    // Coming back starts over with the fixed starters and a new build.
+    ++m_generation;
+    m_identity.reset();
+    QWidget::hideEvent(event);
+}
+
+void ChatWelcome::setStarters(const std::vector<ChatSuggestion> &starters)
+{
+    if (starters == m_starters && !m_cards.empty())
+        return;
+    m_starters = starters;
+    for (QAbstractButton *card : m_cards)
+        delete card;
+    m_cards.clear();
+    for (size_t i = 0; i < starters.size(); ++i) {
+        auto *card = new SuggestionCard(starters[i], this);
+        connect(card, &QAbstractButton::clicked, this, [this, text = starters[i].text] {
+            // The card's prompt is sent as it stands; the store empties the draft.
+            if (m_context.chat && m_context.state)
+                m_context.chat->send(text, *m_context.state);
+        });
+        m_grid->addWidget(card, int(i / 2), int(i % 2));
+        card->show();
+        m_cards.push_back(card);
+    }
+}
+
+// MARK: ChatTranscript
+
+ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
+    : QScrollArea(parent), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("transcript"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *page = new Page;
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(page);
+    m_column->setMaximumWidth(columnWidth);
+    centre->addStretch(0);
+    centre->addWidget(m_column, 1);
+    centre->addStretch(0);
+    auto *layout = new QVBoxLayout(m_column);
+    layout->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
+    layout->setSpacing(m().spacing.xl);
+    m_welcome = new ChatWelcome(m_context, m_column);
+    layout->addWidget(m_welcome);
+    m_rowsColumn = new RowColumn(m_column);
+    layout->addWidget(m_rowsColumn);
+
+    m_statusRow = new QWidget(m_column);
+    auto *status = new QHBoxLayout(m_statusRow);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(m().spacing.xs);
+    m_statusText = new ThemedLabel(QString(), textFont(m().font.footnote), Theme::secondary, m_statusRow);
+    auto *hourglass = new SymbolView(Icon::Hourglass, int(m().font.footnote), Theme::secondary, m_statusRow);
+    hourglass->setObjectName(QStringLiteral("hourglass"));
+    m_dots = new TypingDots(m_statusRow);
+    status->addWidget(hourglass);
+    status->addWidget(m_statusText);
+    status->addWidget(m_dots);
+    status->addStretch(1);
+    layout->addWidget(m_statusRow);
+    m_failure = new ChatFailureCard(m_context, m_column);
+    layout->addWidget(m_failure);
+    layout->addStretch(1);
+    setWidget(page);
+    setState(TranscriptState());
+}
+
+bool ChatTranscript::showsWelcome() const
+{
+    return !m_welcome->isHidden();
+}
+
+bool ChatTranscript::showsTypingDots() const
+{
+    return !m_statusRow->isHidden() && !m_dots->isHidden();
+}
+
+std::optional<QString> ChatTranscript::shownStatus() const
+{
+    if (m_statusRow->isHidden() || m_statusText->isHidden())
+        return std::nullopt;
+    return m_statusText->text();
+}
+
+bool ChatTranscript::showsFailure() const
+{
+    return !m_failure->isHidden();
+}
+
+void ChatTranscript::setState(const TranscriptState &state)
+{
+    const bool empty = state.messages.empty();
+    m_welcome->setVisible(empty);
+    if (empty)
+        m_welcome->follow();
+
+    std::vector<ChatItem> items = empty ? std::vector<ChatItem>() : ChatItem::build(state.messages, state.live);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const bool repeats = ChatItem::repeatsFailure(items, i);
+        if (i >= m_rows.size()) {
+            auto *row = new ChatItemView(m_context, m_rowsColumn);
+            row->setItem(items[i], state.running, state.busy, repeats);
+            static_cast<RowColumn *>(m_rowsColumn)->append(row);
+            m_rows.push_back(row);
+            continue;
+        }
+        m_rows[i]->setItem(items[i], state.running, state.busy, repeats);
+    }
+    while (m_rows.size() > items.size()) {
+        static_cast<RowColumn *>(m_rowsColumn)->removeLast();
+        m_rows.pop_back();
+    }
+    m_itemsShown = std::move(items);
+
+    // One live line: the status, else the dots while nothing streams or runs yet.
+    const bool dots = !state.status && state.busy && state.live.empty() && state.running.empty();
+    m_statusRow->setVisible(!empty && (state.status || dots));
+    m_statusText->setVisible(bool(state.status));
+    m_statusRow->findChild<SymbolView *>(QStringLiteral("hourglass"))->setVisible(bool(state.status));
+    m_statusText->setText(state.status.value_or(QString()));
+    m_dots->setVisible(dots);
+
+    if (state.error) {
+        m_failure->setFailure(ChatFailure(*state.error, QString()), state.errorOpensSettings);
+        m_failure->setVisible(true);
+    } else {
+        m_failure->setVisible(false);
+    }
+
+    const bool scroll = !m_last || m_last->live != state.live || m_last->messages.size() != state.messages.size()
+        || m_last->currentID != state.currentID;
+    const bool first = !m_last;
+    m_last = state;
+    // Opening the screen does not scroll; each streamed change, new message or other
+    // conversation does.
+    if (scroll && !first)
+        scrollToBottom();
+}
+
+void ChatTranscript::refreshConnections()
+{
+    for (ChatItemView *row : m_rows)
+        row->refresh();
+}
+
+void ChatTranscript::scrollToBottom()
+{
+    static_cast<RowColumn *>(m_rowsColumn)->place();
+    if (QWidget *page = widget())
+        page->layout()->activate();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+} // namespace Orvane

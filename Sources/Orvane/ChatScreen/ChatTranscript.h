@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Chat/ChatSuggestions.h"
+#include "ChatScreen/ChatCards.h"
+#include "ChatScreen/ChatItem.h"
+#include "Mascots/Bot.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QUuid>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class ChatFailureCard;
+class TypingDots;
+class ThemedLabel;
+
+// What the transcript shows, read from the chat store in one go (tests build it directly).
+struct TranscriptState {
+    std::optional<QUuid> currentID;
+    JSONValue::Array messages;
+    JSONValue::Array live;
+    std::set<QString> running;
+    bool busy = false;
+    std::optional<QString> status;
+    std::optional<QString> error;
+    bool errorOpensSettings = false;
+
+    static TranscriptState of(const ChatStore &chat);
+};
+
+// The empty chat: the mascots, a question, starter cards and the way to the prompt library.
+class ChatWelcome final : public QWidget {
+    Q_OBJECT
+
+public:
+    ChatWelcome(ChatContext context, QWidget *parent = nullptr);
+
+    // Shows the fixed starters for the selected app, then the ones made from its data; made
+    // again when the app, the storefront or the last sync changes.
+    void follow();
+    void setStarters(const std::vector<ChatSuggestion> &starters);
+    const std::vector<ChatSuggestion> &starters() const { return m_starters; }
+    // The cards in order; clicking one sends its prompt.
+    const std::vector<QAbstractButton *> &cards() const { return m_cards; }
+
+signals:
+    void browsePrompts();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    static QCoro::Task<> load(QPointer<ChatWelcome> welcome, QPointer<AppState> state, SavedApp app,
+                              std::uint64_t generation);
+
+    ChatContext m_context;
+    std::optional<QString> m_identity;
+    std::uint64_t m_generation = 0;
+    std::vector<ChatSuggestion> m_starters;
+    std::vector<QAbstractButton *> m_cards;
+    QGridLayout *m_grid;
+};
+
+// The conversation as a column of rows, each row's widget made once and updated in place as the
+// turn streams; a longer conversation only adds rows at its end.
+class ChatTranscript final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    ChatTranscript(ChatContext context, QWidget *parent = nullptr);
+
+    void setState(const TranscriptState &state);
+    // Redraws what follows the connections (App Store Connect) without a store change.
+    void refreshConnections();
+
+    const std::vector<ChatItem> &items() const { return m_itemsShown; }
+    const std::vector<ChatItemView *> &rows() const { return m_rows; }
+    ChatWelcome *welcome() const { return m_welcome; }
+    bool showsWelcome() const;
+    bool showsTypingDots() const;
+    std::optional<QString> shownStatus() const;
+    ChatFailureCard *failureCard() const { return m_failure; }
+    bool showsFailure() const;
+    void scrollToBottom();
+
+private:
+    ChatContext m_context;
+    QWidget *m_column;
+    QWidget *m_rowsColumn;
+    ChatWelcome *m_welcome;
+    QWidget *m_statusRow;
+    ThemedLabel *m_statusText;
+    TypingDots *m_dots;
+    ChatFailureCard *m_failure;
+    std::vector<ChatItem> m_itemsShown;
+    std::vector<ChatItemView *> m_rows;
+    std::optional<TranscriptState> m_last;
+};
+
+} // namespace Orvane

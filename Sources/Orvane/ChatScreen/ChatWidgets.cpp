@@ -1,0 +1,619 @@
+#include "ChatScreen/ChatWidgets.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/SymbolButton.h"
+#include "Kit/ThemedLabel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Orvane {
+
+namespace {
+
+const ThemeMetrics &m()
+{
+    return Theme::metrics();
+}
+
+QString hex(const ColorPair &pair)
+{
+    return Theme::shared().color(pair).name(QColor::HexRgb);
+}
+
+QFont codeFont(qreal size)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(int(size));
+    return font;
+}
+
+// A rounded panel behind a block: its fill, and an outline when given.
+void paintPanel(QWidget *widget, ColorPair fill, std::optional<ColorPair> outline, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(Theme::shared().color(fill));
+    if (outline)
+        painter.setPen(QPen(Theme::shared().color(*outline), 1));
+    else
+        painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(area, radius, radius);
+}
+
+// The small blocks of a Markdown view: each paints its own background.
+class Filled final : public QWidget {
+public:
+    Filled(ColorPair fill, std::optional<ColorPair> outline, qreal radius, QWidget *parent)
+        : QWidget(parent), m_fill(fill), m_outline(outline), m_radius(radius)
+    {
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintPanel(this, m_fill, m_outline, m_radius); }
+
+private:
+    ColorPair m_fill;
+    std::optional<ColorPair> m_outline;
+    qreal m_radius;
+};
+
+class QuoteBar final : public QWidget {
+public:
+    explicit QuoteBar(QWidget *parent) : QWidget(parent)
+    {
+        setFixedWidth(3);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::shared().color(Theme::border));
+    }
+};
+
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(1);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::shared().color(Theme::border));
+    }
+};
+
+constexpr int codeButtonExtent = 26;
+constexpr int codeButtonInset = 7;
+constexpr int bulletIndent = 16;
+
+} // namespace
+
+// MARK: IconButton
+
+IconButton::IconButton(Icon symbol, const QString &help, QWidget *parent)
+    : QAbstractButton(parent), m_symbol(symbol)
+{
+    setToolTip(help);
+    setAccessibleName(help);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    Theme::repaintOnChange(this);
+}
+
+void IconButton::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
+void IconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ColorPair symbol = Theme::secondary;
+    std::optional<ColorPair> fill;
+    if (m_active) {
+        symbol = Theme::accent;
+        fill = Theme::accentSubtle;
+    } else if (m_hover) {
+        symbol = Theme::foreground;
+        fill = Theme::surfaceSecondary;
+    }
+    if (fill) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(*fill));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    Icons::paint(painter, m_symbol, QRectF(rect()), 14, Theme::shared().color(symbol), Icons::Weight::Medium);
+}
+
+void IconButton::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void IconButton::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// MARK: RichText
+
+RichText::RichText(QFont font, ColorPair color, QWidget *parent) : QLabel(parent), m_color(color)
+{
+    setFont(font);
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    setOpenExternalLinks(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    connect(this, &QLabel::linkActivated, this, [](const QString &link) {
+        // The model's text may carry any scheme: only web and mail links leave the app.
+        if (Markdown::opensLink(link))
+            linkOpener()(QUrl(link));
+    });
+    applyTheme();
+    connect(&Theme::shared(), &Theme::changed, this, &RichText::applyTheme);
+}
+
+std::function<void(const QUrl &)> &RichText::linkOpener()
+{
+    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+void RichText::setMarkdown(const QString &source)
+{
+    if (!m_plain && source == m_source && !text().isEmpty())
+        return;
+    m_plain = false;
+    m_source = source;
+    render();
+}
+
+void RichText::setPlain(const QString &text)
+{
+    if (m_plain && text == m_source)
+        return;
+    m_plain = true;
+    m_source = text;
+    render();
+}
+
+void RichText::setColor(ColorPair color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    applyTheme();
+}
+
+void RichText::setLineSpacing(int spacing)
+{
+    m_lineSpacing = spacing;
+    render();
+}
+
+void RichText::render()
+{
+    QString html = m_plain ? m_source.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+                           : Markdown::inlineHTML(m_source, hex(Theme::surfaceSecondary));
+    if (m_lineSpacing > 0) {
+        const int height = QFontMetrics(font()).lineSpacing() + m_lineSpacing;
+        html = QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(height).arg(html);
+    }
+    setHtml(html);
+}
+
+void RichText::setHtml(const QString &html)
+{
+    if (html == text())
+        return;
+    m_heightWidth = -1;
+    setText(html);
+}
+
+int RichText::heightForWidth(int width) const
+{
+    if (width != m_heightWidth) {
+        m_heightWidth = width;
+        m_height = QLabel::heightForWidth(width);
+    }
+    return m_height;
+}
+
+QSize RichText::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {metrics.averageCharWidth() * 4 + margins.left() + margins.right(),
+            metrics.height() + margins.top() + margins.bottom()};
+}
+
+QSize RichText::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {metrics.averageCharWidth() * 40 + margins.left() + margins.right(),
+            metrics.height() + margins.top() + margins.bottom()};
+}
+
+void RichText::applyTheme()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Theme::shared().color(m_color));
+    palette.setColor(QPalette::Text, Theme::shared().color(m_color));
+    palette.setColor(QPalette::Link, Theme::shared().color(Theme::accent));
+    palette.setColor(QPalette::Highlight, Theme::shared().color(Theme::accentSubtle));
+    palette.setColor(QPalette::HighlightedText, Theme::shared().color(Theme::foreground));
+    setPalette(palette);
+    m_heightWidth = -1;
+    if (!m_source.isEmpty() && !m_plain)
+        render();
+}
+
+// MARK: TypingDots
+
+TypingDots::TypingDots(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+    m_tick.setInterval(50);
+    connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    Theme::repaintOnChange(this);
+}
+
+void TypingDots::showEvent(QShowEvent *event)
+{
+    m_started = QDateTime::currentMSecsSinceEpoch();
+    if (!Theme::shared().reduceMotion())
+        m_tick.start();
+    QWidget::showEvent(event);
+}
+
+void TypingDots::hideEvent(QHideEvent *event)
+{
+    m_tick.stop();
+    QWidget::hideEvent(event);
+}
+
+void TypingDots::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double elapsed = (QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0;
+    for (int dot = 0; dot < 3; ++dot) {
+        // Ease in and out between dim and full over 0.6 s, each dot 0.2 s behind the one before.
+        double phase = std::max(0.0, elapsed - dot * 0.2) / 0.6;
+        double cycle = std::fmod(phase, 2.0);
+        double t = cycle <= 1 ? cycle : 2 - cycle;
+        t = (1 - std::cos(t * M_PI)) / 2;
+        if (!m_tick.isActive())
+            t = 1;
+        QColor color = Theme::shared().color(Theme::muted);
+        color.setAlphaF(float(0.3 + 0.7 * t));
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(dot * 10, 3, 6, 6));
+    }
+}
+
+// MARK: CodeBlockView
+
+int &CodeBlockView::confirmationMilliseconds()
+{
+    static int milliseconds = 1500;
+    return milliseconds;
+}
+
+CodeBlockView::CodeBlockView(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(m().spacing.l, m().spacing.l, m().spacing.l + 30, m().spacing.l);
+    m_text = new ThemedLabel(QString(), codeFont(m().font.footnote), Theme::foreground, this);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_text);
+    setMinimumHeight(40);
+
+    class CopyButton final : public QAbstractButton {
+    public:
+        CopyButton(CodeBlockView *owner) : QAbstractButton(owner), m_owner(owner)
+        {
+            setFixedSize(codeButtonExtent, codeButtonExtent);
+            setCursor(Qt::PointingHandCursor);
+            setAttribute(Qt::WA_Hover);
+        }
+        bool hover = false;
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const bool copied = m_owner->copied();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Theme::shared().color(hover ? Theme::surfaceSecondary : Theme::surface));
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+            const ColorPair color = copied ? Theme::success : hover ? Theme::foreground : Theme::secondary;
+            Icons::paint(painter, copied ? Icon::Checkmark : Icon::DocOnDoc, QRectF(rect()), 12,
+                         Theme::shared().color(color));
+        }
+        void enterEvent(QEnterEvent *event) override
+        {
+            hover = true;
+            update();
+            QAbstractButton::enterEvent(event);
+        }
+        void leaveEvent(QEvent *event) override
+        {
+            hover = false;
+            update();
+            QAbstractButton::leaveEvent(event);
+        }
+
+    private:
+        CodeBlockView *m_owner;
+    };
+    m_button = new CopyButton(this);
+    connect(m_button, &QAbstractButton::clicked, this, &CodeBlockView::copy);
+    m_reset.setSingleShot(true);
+    connect(&m_reset, &QTimer::timeout, this, [this] {
+        m_copied = false;
+        updateButton();
+    });
+    updateButton();
+    Theme::repaintOnChange(this);
+}
+
+void CodeBlockView::setCode(const QString &code)
+{
+    if (code == m_code && !m_text->text().isEmpty())
+        return;
+    m_code = code;
+    m_text->setText(code);
+    // A block that grows is no longer what was copied.
+    m_copied = false;
+    updateButton();
+}
+
+void CodeBlockView::copy()
+{
+    QApplication::clipboard()->setText(m_code);
+    m_copied = true;
+    m_reset.start(confirmationMilliseconds());
+    updateButton();
+}
+
+void CodeBlockView::updateButton()
+{
+    m_button->setVisible(!m_code.isEmpty());
+    const QString label = m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
+    m_button->setToolTip(label);
+    m_button->setAccessibleName(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy text"));
+    m_button->update();
+    placeButton();
+}
+
+void CodeBlockView::placeButton()
+{
+    m_button->move(width() - codeButtonInset - codeButtonExtent, codeButtonInset);
+    m_button->raise();
+}
+
+void CodeBlockView::resizeEvent(QResizeEvent *event)
+{
+    placeButton();
+    QWidget::resizeEvent(event);
+}
+
+void CodeBlockView::paintEvent(QPaintEvent *)
+{
+    paintPanel(this, Theme::surface, Theme::border, 10);
+}
+
+// MARK: MarkdownView
+
+MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(m().spacing.ml);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+void MarkdownView::setText(const QString &text)
+{
+    if (text == m_text && (!m_widgets.empty() || text.isEmpty()))
+        return;
+    m_text = text;
+    std::vector<Markdown::Block> blocks = Markdown::parse(text);
+    size_t keep = 0;
+    while (keep < blocks.size() && keep < m_blocks.size()
+           && (blocks[keep] == m_blocks[keep] || update(m_widgets[keep], m_blocks[keep], blocks[keep])))
+        ++keep;
+    for (size_t i = m_widgets.size(); i-- > keep;) {
+        m_layout->removeWidget(m_widgets[i]);
+        delete m_widgets[i];
+    }
+    m_widgets.resize(keep);
+    for (size_t i = keep; i < blocks.size(); ++i) {
+        QWidget *widget = make(blocks[i]);
+        m_layout->addWidget(widget);
+        // Shown now when the view is (not on the next turn); otherwise with the view, at its
+        // final width, so nothing is laid out at a passing size.
+        if (isVisible())
+            widget->show();
+        m_widgets.push_back(widget);
+    }
+    m_blocks = std::move(blocks);
+}
+
+namespace {
+
+QFont bodyFont(qreal size, QFont::Weight weight = QFont::Normal)
+{
+    return Fonts::system(size, weight);
+}
+
+qreal headingSize(int level)
+{
+    return level == 1 ? 18 : level == 2 ? m().font.title3 : m().font.callout;
+}
+
+// A bullet or numbered item: the marker, then the text, on the first text baseline.
+QWidget *itemRow(const QString &marker, const QString &text, int indent, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(indent, 0, 0, 0);
+    layout->setSpacing(m().spacing.m);
+    const QFont markerFont = bodyFont(m().font.callout);
+    auto *mark = new ThemedLabel(marker, markerFont, Theme::muted, row);
+    mark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mark->setObjectName(QStringLiteral("marker"));
+    auto *body = new RichText(bodyFont(m().font.callout), Theme::foreground, row);
+    body->setLineSpacing(3);
+    body->setMarkdown(text);
+    layout->addWidget(mark, 0, Qt::AlignTop);
+    layout->addWidget(body, 1);
+    return row;
+}
+
+QWidget *tableView(const std::vector<QStringList> &rows, QWidget *parent)
+{
+    auto *table = new Filled(Theme::surface, std::nullopt, 10, parent);
+    auto *layout = new QVBoxLayout(table);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    qsizetype columns = 0;
+    for (const QStringList &row : rows)
+        columns = std::max(columns, row.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            layout->addWidget(new Divider(table));
+        QWidget *line = r == 0 ? static_cast<QWidget *>(new Filled(Theme::surfaceSecondary, std::nullopt, 0, table))
+                               : new QWidget(table);
+        auto *cells = new QHBoxLayout(line);
+        cells->setContentsMargins(m().spacing.l, m().spacing.m, m().spacing.l, m().spacing.m);
+        cells->setSpacing(m().spacing.l);
+        for (qsizetype c = 0; c < columns; ++c) {
+            auto *cell = new RichText(bodyFont(m().font.body, r == 0 ? QFont::DemiBold : QFont::Normal),
+                                      r == 0 ? Theme::secondary : Theme::foreground, line);
+            cell->setMarkdown(c < rows[r].size() ? rows[r][c] : QString());
+            cells->addWidget(cell, 1, Qt::AlignTop);
+        }
+        layout->addWidget(line);
+    }
+    return table;
+}
+
+} // namespace
+
+QWidget *MarkdownView::make(const Markdown::Block &block)
+{
+    using Kind = Markdown::Block::Kind;
+    switch (block.kind) {
+    case Kind::Heading: {
+        auto *label = new RichText(bodyFont(headingSize(block.level), QFont::DemiBold), Theme::foreground, this);
+        label->setContentsMargins(0, m().spacing.xs, 0, 0);
+        label->setMarkdown(block.text);
+        return label;
+    }
+    case Kind::Paragraph: {
+        auto *label = new RichText(bodyFont(m().font.callout), Theme::foreground, this);
+        label->setLineSpacing(3);
+        label->setMarkdown(block.text);
+        return label;
+    }
+    case Kind::Bullet:
+        return itemRow(QStringLiteral("•"), block.text, bulletIndent * block.level, this);
+    case Kind::Numbered:
+        return itemRow(block.marker, block.text, 0, this);
+    case Kind::Code: {
+        auto *code = new CodeBlockView(this);
+        code->setCode(block.text);
+        return code;
+    }
+    case Kind::Table:
+        return tableView(block.rows, this);
+    case Kind::Quote: {
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(m().spacing.l - 3);
+        layout->addWidget(new QuoteBar(row));
+        auto *label = new RichText(bodyFont(m().font.callout), Theme::secondary, row);
+        label->setMarkdown(block.text);
+        layout->addWidget(label, 1);
+        return row;
+    }
+    case Kind::Rule:
+        return new Divider(this);
+    }
+    return new QWidget(this);
+}
+
+bool MarkdownView::update(QWidget *widget, const Markdown::Block &old, const Markdown::Block &block)
+{
+    using Kind = Markdown::Block::Kind;
+    if (old.kind != block.kind)
+        return false;
+    switch (block.kind) {
+    case Kind::Paragraph:
+        static_cast<RichText *>(widget)->setMarkdown(block.text);
+        return true;
+    case Kind::Heading:
+        if (old.level != block.level)
+            return false;
+        static_cast<RichText *>(widget)->setMarkdown(block.text);
+        return true;
+    case Kind::Code:
+        static_cast<CodeBlockView *>(widget)->setCode(block.text);
+        return true;
+    case Kind::Bullet:
+    case Kind::Numbered:
+        if (old.level != block.level || old.marker != block.marker)
+            return false;
+        widget->findChild<RichText *>()->setMarkdown(block.text);
+        return true;
+    case Kind::Quote:
+        widget->findChild<RichText *>()->setMarkdown(block.text);
+        return true;
+    case Kind::Table:
+    case Kind::Rule:
+        return false;
+    }
+    return false;
+}
+
+} // namespace Orvane

@@ -1,0 +1,571 @@
+// The chat screen over a real chat store: the welcome, a streaming turn drawn in place, failure
+// cards with their fixing action, the key set-up, proposal and app-control cards, the composer,
+// the drawers and the shortcuts; each state also as a picture, light and dark.
+#include "AppState/StateTestSupport.h"
+#include "Changes/ChangeCard.h"
+#include "Chat/ChatStore.h"
+#include "ChatScreen/ChatComposer.h"
+#include "Chat/MentionPicker.h"
+#include "ChatScreen/ChatDrawers.h"
+#include "ChatScreen/ChatTranscript.h"
+#include "ChatScreen/ChatView.h"
+#include "ChatScreen/ChatWidgets.h"
+#include "Support/Gui/GuiTestSupport.h"
+#include "Kit/HButton.h"
+#include "State/Connections.h"
+#include "Support/FakeAIKeys.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+constexpr std::int64_t appID = 500000001;
+
+JSONValue userMessage(const QString &text)
+{
+    return JSONValue::object(
+        {{"role", "user"}, {"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", text}})})}});
+}
+
+JSONValue assistantText(const QString &text)
+{
+    return JSONValue::object(
+        {{"role", "assistant"}, {"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", text}})})}});
+}
+
+JSONValue toolUse(const QString &id, const QString &name)
+{
+    return JSONValue::object({{"role", "assistant"},
+                              {"content", JSONValue::array({JSONValue::object(
+                                              {{"type", "tool_use"}, {"id", id}, {"name", name}, {"input", JSONValue::Object{}}})})}});
+}
+
+JSONValue toolResult(const QString &id, const QString &content, bool isError)
+{
+    return JSONValue::object({{"role", "user"},
+                              {"content", JSONValue::array({JSONValue::object({{"type", "tool_result"},
+                                                                               {"tool_use_id", id},
+                                                                               {"content", content},
+                                                                               {"is_error", isError}})})}});
+}
+
+const char *answer = R"(## Where Pulse stands
+
+Pulse ranks **#4** for *step counter* and is ~~not~~ visible for [pedometer](https://example.com/pedometer).
+
+- Keywords with room: `walking`, `steps`
+    - nested idea
+1. Add *walking* to the subtitle
+2) Drop the duplicate term
+
+> Competitors update weekly.
+
+| Keyword | Rank | Change |
+|---|---|---|
+| step counter | 4 | +2 |
+| pedometer | 18 | -1 |
+
+```
+subtitle: Walk, count, thrive
+keywords: walking,steps,pedometer
+```)";
+
+const char *proposal = R"json({"change": {"id": "chg_1", "revision": "r1", "kind": "listing", "status": "proposed",
+    "app_id": "500000001", "app_name": "Pulse", "locale": "en-US", "locale_name": "English (U.S.)",
+    "summary": "Sharper keywords",
+    "rows": [{"field": "keywords", "label": "Keywords", "before": "steps,walk", "after": "steps,walking,pedometer",
+              "max": 100, "goes_live": "after_review", "where": "Version 2.4 (Prepare for Submission)"}],
+    "warnings": [], "next_step": "Review the keywords, then apply.", "created_at": "2026-12-01", "expires_at": "2026-12-15"}})json";
+
+class ChatScreen : public StateTest {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        installLightLook();
+        storeApps({appID});
+        m_root = makeRoot(false);
+        app = m_root->appContext();
+        ASSERT_NE(app, nullptr);
+        keys.accounts[AIProviderID(AIProviderID::Compatible).keychainAccount()] = "sk-local-test-key";
+        prefs.setCompatibleEndpoint("http://127.0.0.1:9/v1");
+        prefs.setModel("local-model", AIProviderID::Compatible);
+        prefs.setDefaultChoice(AIChoice::api(AIProviderID::Compatible));
+        chat = std::make_unique<ChatStore>(app->workspace(), prefs, keys.store());
+        chat->setTools({[] { return std::optional<QString>(); }, [] { return std::optional<QString>(); }});
+        ASSERT_TRUE(chat->ready());
+    }
+
+    void TearDown() override { Theme::shared().setPreference(AppearancePreference::Light); }
+
+    // A conversation of these messages, selected.
+    void converse(JSONValue::Array messages)
+    {
+        Conversation conversation;
+        conversation.title = "Keywords";
+        conversation.messages = std::move(messages);
+        conversation.updated = QDateTime::currentDateTimeUtc();
+        QList<Conversation> all = chat->conversations();
+        all.prepend(conversation);
+        chat->setConversations(all);
+        chat->setCurrentID(conversation.id);
+    }
+
+    std::unique_ptr<ChatView> view()
+    {
+        auto made = std::make_unique<ChatView>(*app, nullptr, chat.get());
+        made->resize(1000, 760);
+        // The store's pending change notice arrives now, not over a state a test draws by hand.
+        QCoreApplication::processEvents();
+        return made;
+    }
+
+    // The picture of the widget in both appearances.
+    void shots(QWidget &widget, const QString &name, QSize size = QSize(1000, 760))
+    {
+        Theme::shared().setPreference(AppearancePreference::Light);
+        renderToPNG(widget, name + "-light", size);
+        Theme::shared().setPreference(AppearancePreference::Dark);
+        renderToPNG(widget, name + "-dark", size);
+        Theme::shared().setPreference(AppearancePreference::Light);
+    }
+
+    std::unique_ptr<AppState> m_root;
+    AppState *app = nullptr;
+    AIPreferences prefs{standard()};
+    FakeKeys keys;
+    std::unique_ptr<ChatStore> chat;
+};
+
+template <typename T> T *contentOf(ChatItemView *row)
+{
+    return qobject_cast<T *>(row->content()) ? static_cast<T *>(row->content()) : nullptr;
+}
+
+} // namespace
+
+TEST_F(ChatScreen, WelcomeShowsTheStartersForTheSelectedApp)
+{
+    auto screen = view();
+    ChatTranscript *transcript = screen->transcript();
+    EXPECT_TRUE(transcript->showsWelcome());
+    EXPECT_TRUE(transcript->rows().empty());
+    // Made from the app's data (here: nothing tracked yet), four at most, two per topic at most.
+    ASSERT_TRUE(waitUntil([&] { return transcript->welcome()->starters().size() == 4; }));
+    const std::vector<ChatSuggestion> starters = transcript->welcome()->starters();
+    EXPECT_TRUE(std::any_of(starters.begin(), starters.end(),
+                            [](const ChatSuggestion &s) { return s.text.contains("App 500000001"); }));
+    EXPECT_EQ(transcript->welcome()->cards()[1]->toolTip(), starters[1].text);
+
+    // A conversation without messages still shows the welcome.
+    converse({});
+    screen->refresh();
+    EXPECT_TRUE(transcript->showsWelcome());
+    shots(*screen, "chat-welcome");
+
+    // Without a selected app: the fixed starters for "my app", and nothing is built.
+    ChatWelcome bare(ChatContext{});
+    bare.follow();
+    EXPECT_EQ(bare.starters(), ChatSuggestions::fallback("my app"));
+
+    // Clicking a card sends its prompt, not the draft, and empties the draft.
+    chat->setDraft("half a thought");
+    transcript->welcome()->cards()[0]->click();
+    ASSERT_TRUE(chat->current());
+    EXPECT_EQ(chat->current()->messages[0]["content"][0]["text"].string(), starters[0].text);
+    EXPECT_EQ(chat->draft(), "");
+    chat->stop();
+    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+}
+
+TEST_F(ChatScreen, WithoutAUsableConnectionOnlyTheKeySetUpShows)
+{
+    keys.accounts.clear();
+    chat = std::make_unique<ChatStore>(app->workspace(), prefs, keys.store());
+    chat->setTools({[] { return std::optional<QString>(); }, [] { return std::optional<QString>(); }});
+    ASSERT_FALSE(chat->ready());
+    auto screen = view();
+    EXPECT_TRUE(screen->keySetup()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(screen->composer()->isVisibleTo(screen.get()));
+    // The top bar stays usable.
+    screen->toggleHistory();
+    EXPECT_TRUE(screen->historyOpen());
+    screen->toggleHistory();
+
+    screen->keySetup()->settingsButton()->click();
+    EXPECT_EQ(app->navigation().route(), Route(Route::Settings));
+    EXPECT_EQ(app->navigation().settingsAnchor(), QString("ai"));
+    shots(*screen, "chat-key-setup");
+}
+
+TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
+{
+    converse({userMessage("How is Pulse doing on keywords?")});
+    auto screen = view();
+    ChatTranscript *transcript = screen->transcript();
+    ASSERT_EQ(transcript->rows().size(), 1u);
+    ChatItemView *question = transcript->rows()[0];
+
+    TranscriptState state = TranscriptState::of(*chat);
+    state.busy = true;
+    transcript->setState(state);
+    EXPECT_TRUE(transcript->showsTypingDots()) << "busy with nothing streamed yet";
+
+    state.live = {JSONValue::parse(QByteArray(R"({"type":"tool_use","id":"call_a","name":"mcp__orvane__track_keyword"})"))};
+    transcript->setState(state);
+    EXPECT_FALSE(transcript->showsTypingDots()) << "a running call shows its own progress";
+    ASSERT_EQ(transcript->rows().size(), 2u);
+    auto *card = contentOf<ToolCallCard>(transcript->rows()[1]);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->statusText(), ToolCallCard::runningPhrase("call_a"));
+    EXPECT_EQ(card->mood(), BotMood(BotMood::Working));
+
+    state.status = "Rate limited, retrying in 5 s";
+    transcript->setState(state);
+    EXPECT_EQ(transcript->shownStatus(), QString("Rate limited, retrying in 5 s"));
+    state.status.reset();
+
+    // The call's result arrives, then the answer streams in token by token.
+    state.messages.push_back(toolUse("call_a", "mcp__orvane__track_keyword"));
+    state.messages.push_back(toolResult("call_a", R"({"content":[{"type":"text","text":"Tracking."}]})", false));
+    state.live.clear();
+    QString streamed;
+    MarkdownView *markdown = nullptr;
+    for (const QString token : {"## Where", " Pulse stands\n\nPulse ranks **#4**", " for *step counter*."}) {
+        streamed += token;
+        state.live = {JSONValue::object({{"type", "text"}, {"text", streamed}})};
+        transcript->setState(state);
+        ASSERT_EQ(transcript->rows().size(), 3u);
+        EXPECT_EQ(transcript->rows()[0], question) << "earlier rows are never rebuilt";
+        auto *now = contentOf<MarkdownView>(transcript->rows()[2]);
+        ASSERT_NE(now, nullptr);
+        if (markdown)
+            EXPECT_EQ(now, markdown) << "the streaming answer is updated, not made again";
+        markdown = now;
+    }
+    EXPECT_EQ(markdown->blocks().size(), 2u);
+    EXPECT_EQ(card->statusText(), "Done");
+    shots(*screen, "chat-streaming");
+    for (ChatItemView *row : transcript->rows())
+        EXPECT_GT(row->height(), 10) << "every row is drawn at its height";
+
+
+    // The whole answer, stored: every Markdown block drawn.
+    state.live.clear();
+    state.busy = false;
+    state.messages.push_back(assistantText(answer));
+    transcript->setState(state);
+    shots(*screen, "chat-answer", QSize(1000, 1400));
+}
+
+TEST_F(ChatScreen, FailedCallsExplainThemselvesAndRepeatsAreShort)
+{
+    const QString missingASC = R"({"error":{"code":"NOT_CONFIGURED","message":"App Store Connect isn't connected. Connect it in Integrations."}})";
+    converse({userMessage("Show my reviews"), toolUse("f1", "get_my_reviews"), toolResult("f1", missingASC, true),
+              toolUse("f2", "get_my_reviews"), toolResult("f2", missingASC, true),
+              assistantText(ChatFailure::disconnectedNotice())});
+    auto screen = view();
+    ChatTranscript *transcript = screen->transcript();
+    ASSERT_EQ(transcript->rows().size(), 4u);
+    auto *first = contentOf<ToolCallCard>(transcript->rows()[1]);
+    auto *second = contentOf<ToolCallCard>(transcript->rows()[2]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->statusText(), "Couldn't finish");
+    EXPECT_EQ(first->mood(), BotMood(BotMood::Sad));
+    EXPECT_EQ(second->statusText(), "Couldn't finish: same reason as above");
+    EXPECT_FALSE(second->failureCard()->isVisibleTo(second));
+    ChatFailureCard *failure = first->failureCard();
+    ASSERT_TRUE(failure->isVisibleTo(first));
+    EXPECT_EQ(failure->actionTitle(), QString("Connect App Store Connect"));
+    EXPECT_EQ(transcript->rows()[3]->form(), ChatItemView::Form::Markdown) << "the notice shows while not connected";
+    shots(*screen, "chat-failure");
+
+    failure->actionButton()->click();
+    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::ASC));
+
+    // Connected since: the failure turns into the connected card, the notice goes away.
+    app->connections().setAscConnected(true);
+    transcript->refreshConnections();
+    EXPECT_EQ(first->statusText(), "Needed a connection");
+    EXPECT_TRUE(first->connectedCard()->isVisibleTo(first));
+    EXPECT_FALSE(first->failureCard()->isVisibleTo(first));
+    EXPECT_TRUE(first->connectedCard()->retryButton()->isVisibleTo(first->connectedCard()))
+        << "the stopped request can be sent again";
+    EXPECT_EQ(transcript->rows()[3]->form(), ChatItemView::Form::Hidden);
+    shots(*screen, "chat-failure-connected");
+}
+
+TEST_F(ChatScreen, AFailedTurnShowsItsCardWithTheSettingsAction)
+{
+    auto screen = view();
+    ChatTranscript *transcript = screen->transcript();
+    TranscriptState state = TranscriptState::of(*chat);
+    state.error = "The API key was rejected (401).";
+    state.errorOpensSettings = true;
+    transcript->setState(state);
+    EXPECT_TRUE(transcript->showsWelcome()) << "the card shows under the welcome";
+    ASSERT_TRUE(transcript->showsFailure());
+    EXPECT_EQ(transcript->failureCard()->actionTitle(), QString("Open AI Settings"));
+    transcript->failureCard()->actionButton()->click();
+    EXPECT_EQ(app->navigation().route(), Route(Route::Settings));
+    EXPECT_EQ(app->navigation().settingsAnchor(), QString("ai"));
+}
+
+TEST_F(ChatScreen, FailureCardActionsFollowTheIntegration)
+{
+    ChatContext context{app, chat.get(), nullptr};
+    struct Case {
+        const char *result;
+        std::optional<QString> action;
+        std::optional<QString> note;
+    };
+    ChatFailureCard card(context);
+    ChatFailure apple(QString("x"), QString());
+    apple.providerID = "apple_ads";
+    apple.providerName = "Apple Ads";
+    card.setFailure(apple, false);
+    EXPECT_EQ(card.actionTitle(), std::nullopt);
+    EXPECT_EQ(card.note(), QString("Apple Ads isn’t available yet. Support is coming in a future update."));
+
+    ChatFailure other(QString("x"), QString());
+    other.providerID = "stripe";
+    other.providerName = "Stripe";
+    card.setFailure(other, false);
+    EXPECT_EQ(card.actionTitle(), QString("Connect Stripe"));
+    card.actionButton()->click();
+    EXPECT_EQ(app->navigation().route(), Route(Route::Integrations));
+    EXPECT_EQ(app->navigation().integrationRequest(), QString("stripe"));
+
+    ChatFailure nameless(QString("x"), QString());
+    nameless.providerID = "asc";
+    card.setFailure(nameless, false);
+    EXPECT_EQ(card.actionTitle(), std::nullopt);
+    card.setFailure(apple, true);
+    EXPECT_EQ(card.actionTitle(), QString("Open AI Settings")) << "the settings action wins";
+}
+
+TEST_F(ChatScreen, ProposalsBecomeChangeCardsAndAppControlsOpenTheirScreen)
+{
+    converse({userMessage("Improve my keywords and open the release screen"),
+              toolUse("p1", "mcp__orvane__propose_listing_change"), toolResult("p1", proposal, false),
+              toolUse("p2", "propose_review_reply"), toolResult("p2", "not json", false),
+              toolUse("c1", "show_app_controls"), toolResult("c1", R"({"app_controls":{"feature":"release"}})", false),
+              toolUse("c2", "show_app_controls"), toolResult("c2", R"({"app_controls":{"feature":"paywalls"}})", false),
+              toolUse("c3", "show_app_controls"), toolResult("c3", R"({"app_controls":{"feature":"nope"}})", false)});
+    auto screen = view();
+    ChatTranscript *transcript = screen->transcript();
+    ASSERT_EQ(transcript->rows().size(), 6u);
+    EXPECT_EQ(transcript->rows()[1]->form(), ChatItemView::Form::Change);
+    auto *change = contentOf<ChangeCard>(transcript->rows()[1]);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->change().id, "chg_1");
+    EXPECT_EQ(transcript->rows()[2]->form(), ChatItemView::Form::Tool) << "an unreadable proposal is a finished call";
+    EXPECT_EQ(contentOf<ToolCallCard>(transcript->rows()[2])->statusText(), "Done");
+
+    auto *release = contentOf<ChatControlsCard>(transcript->rows()[3]);
+    ASSERT_NE(release, nullptr);
+    EXPECT_EQ(release->objectName(), "chat-controls-release");
+    EXPECT_EQ(release->openButton()->text(), "Open Release & App Review");
+    EXPECT_EQ(m_root->navigation().chatControls(), std::nullopt) << "a tool result alone opens nothing";
+    release->openButton()->click();
+    EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Release));
+    EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
+    auto *paywalls = contentOf<ChatControlsCard>(transcript->rows()[4]);
+    ASSERT_NE(paywalls, nullptr);
+    EXPECT_EQ(paywalls->openButton()->text(), "Open Paywalls");
+    EXPECT_EQ(transcript->rows()[5]->form(), ChatItemView::Form::Tool) << "an unknown feature";
+    shots(*screen, "chat-proposal-and-controls", QSize(1000, 1300));
+}
+
+TEST_F(ChatScreen, TheConnectCardForAppStoreConnectTurnsIntoTheConnectedCard)
+{
+    converse({userMessage("Connect my account"), toolUse("c1", "show_app_controls"),
+              toolResult("c1", R"({"app_controls":{"feature":"asc"}})", false)});
+    auto screen = view();
+    auto *card = contentOf<ChatControlsCard>(screen->transcript()->rows()[1]);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->objectName(), "chat-controls-asc");
+    EXPECT_EQ(card->openButton()->text(), "Open Connect App Store Connect");
+    EXPECT_FALSE(card->showsConnected());
+    shots(*screen, "chat-app-control");
+
+    // Unknown yet: the engine's data source decides.
+    app->connections().setProviders({ProviderStatus{"asc", "App Store Connect", true, true, "ok", {}, {}}});
+    screen->transcript()->refreshConnections();
+    EXPECT_TRUE(card->showsConnected());
+    app->connections().setAscConnected(false);
+    screen->transcript()->refreshConnections();
+    EXPECT_FALSE(card->showsConnected()) << "a known state wins over the data source";
+}
+
+TEST_F(ChatScreen, ComposerSendsOnReturnAndBreaksLinesWithAltOrShift)
+{
+    auto screen = view();
+    screen->show();
+    ComposerField *field = screen->composer()->field();
+    EXPECT_FALSE(screen->composer()->button()->isEnabled()) << "nothing to send";
+    QTest::keyClicks(field, "first");
+    QTest::keyClick(field, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(field, "second");
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field, "third");
+    EXPECT_EQ(chat->draft(), "first\nsecond\nthird") << "the draft follows every edit";
+    EXPECT_TRUE(screen->composer()->button()->isEnabled());
+
+    // A blank draft is cleared and nothing is sent.
+    chat->setDraft("   \n ");
+    screen->refresh();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(chat->draft(), "");
+    EXPECT_EQ(chat->current(), std::nullopt);
+
+    chat->setDraft("Find keywords");
+    screen->refresh();
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(chat->current());
+    EXPECT_EQ(chat->current()->messages[0]["content"][0]["text"].string(), QString("Find keywords"));
+    EXPECT_EQ(chat->draft(), "");
+    chat->stop();
+    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+}
+
+TEST_F(ChatScreen, PromptsAndPrefillsGoIntoTheDraft)
+{
+    EXPECT_EQ(ChatComposer::withPrompt("word", "P"), "word\n\nP");
+    EXPECT_EQ(ChatComposer::withPrompt("line\n", "P"), "line\n\nP");
+    EXPECT_EQ(ChatComposer::withPrompt("   ", "P"), "P");
+
+    chat->setComposerPrefill(QString("Prepared by another screen"));
+    auto screen = view();
+    screen->show();
+    EXPECT_EQ(chat->draft(), "Prepared by another screen");
+    EXPECT_EQ(chat->composerPrefill(), std::nullopt);
+    chat->setComposerPrefill(QString("A second one"));
+    ASSERT_TRUE(waitUntil([&] { return chat->draft() == "A second one"; }));
+    EXPECT_EQ(screen->composer()->field()->toPlainText(), "A second one");
+}
+
+TEST_F(ChatScreen, DrawersOpenOneAtATimeAndTheShortcutsAreTheChatsOwn)
+{
+    converse({userMessage("Older question")});
+    const QUuid older = *chat->currentID();
+    converse({userMessage("Newer question")});
+    converse({});
+    auto screen = view();
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->composer()->focusField();
+
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(screen->historyOpen());
+    EXPECT_TRUE(screen->topButton("history")->isActive());
+    const auto rows = screen->history()->shownRows();
+    ASSERT_EQ(rows.size(), 2u) << "a conversation without messages is not listed";
+    EXPECT_EQ(rows[0].title, "Keywords");
+    EXPECT_FALSE(screen->history()->showsEmptyNote());
+
+    QTest::keyClick(screen->composer()->field(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(screen->promptsOpen());
+    EXPECT_FALSE(screen->historyOpen()) << "opening one closes the other";
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Escape);
+    EXPECT_FALSE(screen->promptsOpen());
+
+    screen->toggleHistory();
+    static_cast<QAbstractButton *>(screen->history()->rowWidget(older))->click();
+    EXPECT_EQ(chat->currentID(), older);
+    EXPECT_FALSE(screen->historyOpen()) << "selecting closes the drawer";
+    EXPECT_FALSE(screen->transcript()->showsWelcome());
+
+    screen->toggleHistory();
+    shots(*screen, "chat-history");
+    QTest::keyClick(screen->composer()->field(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_FALSE(screen->historyOpen());
+    EXPECT_EQ(chat->currentID(), std::nullopt);
+    EXPECT_TRUE(screen->transcript()->showsWelcome());
+}
+
+TEST_F(ChatScreen, CodeBlocksCopyTheirCodeAndGrowingCodeResetsTheConfirmation)
+{
+    CodeBlockView block;
+    EXPECT_FALSE(block.copyButton()->isVisibleTo(&block)) << "no copy for an empty block";
+    block.setCode("let x = 1\n    indented");
+    EXPECT_TRUE(block.copyButton()->isVisibleTo(&block));
+    block.copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "let x = 1\n    indented");
+    EXPECT_TRUE(block.copied());
+    EXPECT_EQ(block.copyButton()->toolTip(), "Copied");
+    block.setCode("let x = 1\n    indented\nlet y = 2");
+    EXPECT_FALSE(block.copied());
+    EXPECT_EQ(block.copyButton()->toolTip(), "Copy");
+}
+
+TEST(ToolCallCardNames, AgentsAndPhrasesByTheBareName)
+{
+    struct Case {
+        const char *name;
+        Route route;
+    };
+    const std::vector<Case> cases{{"track_keyword", Route::Keywords},
+                                  {"mcp__orvane__track_keyword", Route::Keywords},
+                                  {"watch_list", Route::Competitors},
+                                  {"watch_add", Route::Competitors},
+                                  {"get_my_reviews", Route::Reviews},
+                                  {"discover_niches", Route::Opportunities},
+                                  {"get_app_details", Route::Research},
+                                  {"mcp_orvane__track_keyword", Route::Research},
+                                  {"something_new", Route::Research}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ToolCallCard::agent(c.name).route, c.route) << c.name;
+    EXPECT_EQ(ToolCallCard::bare("mcp__orvane__get_app_details"), "get_app_details");
+    EXPECT_EQ(ToolCallCard::runningPhrase(""), "On it");
+    EXPECT_EQ(ToolCallCard::runningPhrase("a"), "Digging in");
+    EXPECT_EQ(ToolCallCard::runningPhrase("abc"), "Looking into it");
+    EXPECT_EQ(ToolCallCard::status({"x", "n", std::nullopt, false, false, false}, false), "Done");
+}
+
+TEST_F(ChatScreen, TypingAnAtOpensTheMentionMenuDrivenByTheKeyboard)
+{
+    converse({userMessage("Ask @reviews2 now and @Keywords too")});
+    auto screen = view();
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    ComposerField *field = screen->composer()->field();
+    screen->composer()->focusField();
+    MentionMenu *menu = screen->mentionMenu();
+    EXPECT_TRUE(menu->isHidden());
+
+    QTest::keyClicks(field, "compare with @");
+    ASSERT_FALSE(menu->isHidden());
+    EXPECT_EQ(menu->shownHandles().size(), 5u);
+    EXPECT_EQ(menu->shownHighlight(), 0);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(menu->shownHighlight(), 4);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(menu->shownHighlight(), 0) << "after the last, the first";
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(menu->shownHighlight(), 4);
+    QTest::keyClicks(field, "co");
+    EXPECT_EQ(menu->shownHighlight(), 0) << "typing filters and starts at the first row";
+    EXPECT_EQ(menu->shownHandles(), std::vector<QString>{"Competitors"});
+    shots(*screen, "chat-mentions");
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(menu->isHidden());
+    QTest::keyClicks(field, "m");
+    EXPECT_FALSE(menu->isHidden()) << "the next change brings it back";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(chat->draft(), "compare with @Competitors ") << "Return picks and does not send";
+    EXPECT_EQ(field->toPlainText(), "compare with @Competitors ");
+    EXPECT_TRUE(menu->isHidden());
+    EXPECT_EQ(chat->current()->messages.size(), 1u);
+}
