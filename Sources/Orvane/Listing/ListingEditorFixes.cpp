@@ -8,6 +8,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Rules/ListingReview.h"
 #include "Secrets/IntegrationSecrets.h"
+#include "Support/Completion.h"
 
 #include <QStringDecoder>
 
@@ -59,8 +60,8 @@ void ListingEditorStore::fixWithAI()
     m_generationNote = QStringLiteral("Gathering your listing and available keyword research…");
     m_generationToken = CancellationToken();
     notify();
-    review(std::move(provider), *m_app, *shown, currentFields(), unavailableFields(shown->locale),
-           m_generationToken);
+    Async::detach(review(std::move(provider), *m_app, *shown, currentFields(),
+                         unavailableFields(shown->locale), m_generationToken));
 }
 
 void ListingEditorStore::stopReview()

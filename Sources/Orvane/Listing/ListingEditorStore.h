@@ -5,6 +5,7 @@
 #include "Rules/BulkEditGrid.h"
 #include "Rules/ListingLint.h"
 #include "Rules/ListingOptimization.h"
+#include "Rules/ListingReview.h"
 #include "State/ChangeNotifier.h"
 #include "State/Models/SavedApp.h"
 #include "State/ScreenLoader.h"
