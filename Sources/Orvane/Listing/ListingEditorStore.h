@@ -162,6 +162,8 @@ public:
     // success clears only load failures.
     std::optional<ScreenError> error() const;
     void clearError();
+    // A failure of the editor's own, worded for the user.
+    void setError(const QString &text);
 
     // MARK: Batch operations (they never throw; failures land in error())
 
@@ -251,7 +253,6 @@ private:
     QCoro::Task<> review(std::shared_ptr<const ReviewAIProvider> provider, SavedApp app,
                          BulkEdit::Row row, BulkEdit::Values current, std::set<QString> readOnly,
                          CancellationToken token);
-    void setError(const QString &text);
     void dropReview();
     void persistDraft();
     void ensureRow(const QString &locale);
