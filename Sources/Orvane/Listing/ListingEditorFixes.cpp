@@ -282,6 +282,27 @@ QCoro::Task<> ListingEditorStore::receiveDraft(QString locale, std::map<QString,
         ToastKind::Success);
 }
 
+namespace {
+
+QCoro::Task<> sendToEditor(QPointer<ListingEditorStore> store, QString locale,
+                           std::map<QString, QString> fields)
+{
+    if (!store)
+        co_return;
+    QCoro::Task<> receiving = store->receiveDraft(locale, fields);
+    co_await receiving;
+}
+
+} // namespace
+
+ListingDraftSink ListingEditorStore::draftSink()
+{
+    QPointer<ListingEditorStore> self(this);
+    return ListingDraftSink{[self](QString locale, std::map<QString, QString> fields) {
+        return sendToEditor(self, std::move(locale), std::move(fields));
+    }};
+}
+
 std::optional<int> ListingEditorStore::importCSV(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

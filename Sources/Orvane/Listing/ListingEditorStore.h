@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineAPI/EngineCall.h"
+#include "Listing/ListingDraftSink.h"
 #include "Rules/BulkEditBatch.h"
 #include "Rules/BulkEditGrid.h"
 #include "Rules/ListingLint.h"
@@ -213,6 +214,8 @@ public:
     QCoro::Task<> saveFixes();
     // The draft sink: a listing version's texts for one language land in the draft.
     QCoro::Task<> receiveDraft(QString locale, std::map<QString, QString> fields);
+    // The sink the history screen is given; it does nothing once the store is gone.
+    ListingDraftSink draftSink();
 
     // MARK: Multi-language grid
 
