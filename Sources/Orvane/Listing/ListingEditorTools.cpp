@@ -2,6 +2,7 @@
 
 #include "Kit/AsyncButton.h"
 #include "Kit/Exporter.h"
+#include "Kit/FlowLayout.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/HDropdown.h"
@@ -42,15 +43,29 @@ QString fieldLabel(const QString &key)
     return field ? field->label : key;
 }
 
+// A rounded box in the theme's colour of the moment, so it follows the appearance.
+class FixBox final : public QWidget {
+public:
+    FixBox(bool suggested, QWidget *parent) : QWidget(parent), m_suggested(suggested) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(m_suggested ? Theme::accentSubtle : Theme::surfaceSecondary));
+        painter.drawRoundedRect(rect(), 6, 6);
+    }
+
+private:
+    bool m_suggested;
+};
+
 // One labelled text of a change: "Current" on the plain surface, "Suggested" on the accent.
 QWidget *fixText(const QString &title, const QString &text, bool suggested, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    box->setAutoFillBackground(true);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window,
-                     Theme::shared().color(suggested ? Theme::accentSubtle : Theme::surfaceSecondary));
-    box->setPalette(palette);
+    auto *box = new FixBox(suggested, parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(metrics().spacing.xl, metrics().spacing.xl, metrics().spacing.xl,
                                metrics().spacing.xl);
@@ -118,7 +133,7 @@ void FixesPanel::render()
         }
         if (review->changes.empty()) {
             m_blockColumn->addWidget(
-                label(QStringLiteral("\u2713 No changes suggested"), metrics().font.body, Theme::success, m_blocks));
+                label(QStringLiteral("No changes suggested"), metrics().font.body, Theme::success, m_blocks));
         }
         bool first = true;
         for (const ListingOptimization::Change &change : review->changes) {
@@ -144,7 +159,7 @@ void FixesPanel::render()
             m_blockColumn->addWidget(block);
         }
         for (const QString &note : review->unresolved)
-            m_blockColumn->addWidget(label(QStringLiteral("\u24D8 ") + note, metrics().font.footnote, Theme::secondary, m_blocks));
+            m_blockColumn->addWidget(label(QStringLiteral("\u2022 ") + note, metrics().font.footnote, Theme::secondary, m_blocks));
     }
     for (std::size_t i = 0; i < m_checks.size() && i < review->changes.size(); ++i) {
         const QSignalBlocker blocker(m_checks[i]);
@@ -336,10 +351,10 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
                             metrics().font.footnote, Theme::secondary, this));
 
     // The chosen columns, in the order they were switched on.
-    auto *fields = new QHBoxLayout;
-    fields->setSpacing(metrics().spacing.l);
+    auto *fieldBox = new QWidget(this);
+    auto *fields = new FlowLayout(metrics().spacing.l, false, fieldBox);
     for (const BulkEdit::Field &field : BulkEdit::fields()) {
-        auto *check = new QCheckBox(field.label, this);
+        auto *check = new QCheckBox(field.label, fieldBox);
         const QString key = field.key;
         connect(check, &QCheckBox::toggled, this, [this, key](bool on) {
             QStringList columns = m_store.columns();
@@ -351,8 +366,7 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
         m_fieldChecks.push_back(check);
         fields->addWidget(check);
     }
-    fields->addStretch(1);
-    column->addLayout(fields);
+    column->addWidget(fieldBox);
 
     // One value into one field of every language.
     auto *bulk = new QHBoxLayout;
