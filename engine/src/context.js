@@ -16,6 +16,7 @@ import { BatchStore } from './db/batches.js';
 import { ClaimStore } from './db/claims.js';
 import { WorkflowStore } from './db/workflows.js';
 import { ConversionStore } from './db/conversion.js';
+import { LocalizationStore } from './db/localizations.js';
 import { followChange } from './workflows/runner.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
@@ -43,8 +44,11 @@ function tableStores(db, onResumed) {
     claims: new ClaimStore(db),
     workflows: new WorkflowStore(db),
     conversion: new ConversionStore(db),
+    localizations: new LocalizationStore(db),
   };
   stores.changes.onMove = (change, now) => {
+    // A localisation proposal that can no longer be applied gives its draft back for editing.
+    if (change.status === 'discarded' || change.status === 'expired') stores.localizations.releaseChange(change.id, now);
     const run = stores.workflows.runForChange(change.id);
     if (!run) return;
     const effect = followChange(run, change, now);
@@ -73,6 +77,9 @@ function unlessAborted(promise, signal) {
 function databaseHandle(file, onResumed = () => {}) {
   let database = null;
   let stores = null;
+  // One transaction wrapper for every step: making one per call cost as much
+  // as a short step's own statements.
+  let transaction = null;
   let opening = null;
   let generation = 0;
 
@@ -89,6 +96,7 @@ function databaseHandle(file, onResumed = () => {}) {
         }
         database = db;
         stores = tableStores(db, onResumed);
+        transaction = db.transaction((work, tables) => work(tables));
         return stores;
       });
       opening = attempt;
@@ -103,7 +111,8 @@ function databaseHandle(file, onResumed = () => {}) {
   // another process holds the database.
   async function inTransaction(kind, work, signal) {
     const tables = await unlessAborted(open(), signal);
-    return retryWhileBusy(() => database.transaction(() => work(tables))[kind](), { signal });
+    const run = transaction[kind];
+    return retryWhileBusy(() => run(work, tables), { signal });
   }
 
   return {
@@ -113,6 +122,7 @@ function databaseHandle(file, onResumed = () => {}) {
       database?.close();
       database = null;
       stores = null;
+      transaction = null;
     },
   };
 }

@@ -2,6 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import path from 'node:path';
+import Database from 'better-sqlite3';
 import { startEngine, waitFor } from './helpers/engine.js';
 
 const OWN = '100000001';
@@ -109,13 +111,31 @@ test('get_keyword_history reads many keywords in one call, each as the single fo
   }
 });
 
-test('watch_sync checks the watch list with progress and reports the changes', async (t) => {
+test('watch_add refuses a competitor the store does not know and keeps the list as it was', async (t) => {
   const { engine } = await startEngine(t);
+  const unknown = await engine.call('watch_add', { kind: 'app', app_id: '777777777', country: 'US' });
+  assert.equal(unknown.isError, true);
+  assert.equal(unknown.value.error.code, 'APP_NOT_FOUND');
+  assert.match(unknown.value.error.message, /App 777777777 was not found in the US storefront/);
+  assert.deepEqual((await engine.call('watch_list')).value.apps, []);
+
+  // Your own app may not be on sale yet: its keywords are tracked whatever the store says.
+  const ownKeyword = await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: '777777777', country: 'US' });
+  assert.equal(ownKeyword.value.added, true);
+  const known = await engine.call('watch_add', { kind: 'app', app_id: '200000002', country: 'US' });
+  assert.equal(known.value.added, true);
+});
+
+test('watch_sync checks the watch list with progress and reports the changes', async (t) => {
+  const { engine, home } = await startEngine(t);
   await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: OWN, country: 'US' });
   await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: OWN, country: 'US' });
   await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: OWN, country: 'GB' });
   await engine.call('watch_add', { kind: 'app', app_id: '200000002', country: 'US' });
-  await engine.call('watch_add', { kind: 'app', app_id: '777777777', country: 'US' });
+  // An app the store no longer has, watched before it went.
+  const db = new Database(path.join(home, 'aso.db'));
+  db.prepare("INSERT INTO watch_apps (app_id, country, added_at) VALUES (777777777, 'US', '2025-01-01T00:00:00.000Z')").run();
+  db.close();
   await engine.call('track_keyword', { keyword: 'fitness tracker', app_id: OWN, country: 'US' });
 
   const m = meta();
@@ -182,6 +202,37 @@ test('cancel_batch stops a running sync, which still answers with what it finish
   assert.equal(unknown.value.cancelled, false, 'a finished batch cannot be cancelled');
   const again = await engine.call('watch_sync', { own_app_ids: [100000001], batch_id: batchId });
   assert.equal(again.isError, false, 'the id is free again once the batch ended');
+});
+
+test('a sync of more keywords than one write holds records each once, with the place before, and waits out another process\'s lock', async (t) => {
+  const { engine, home } = await startEngine(t);
+  const keywords = Array.from({ length: 130 }, (_, i) => (i === 95 ? 'Fitness Tracker' : `term ${i}`));
+  for (const keyword of keywords) await engine.call('watch_add', { kind: 'keyword', keyword, app_id: OWN, country: 'US' });
+  const points = async () => (await engine.call('get_keyword_history', { keywords, app_id: OWN, country: 'US' }))
+    .value.histories.map((h) => h.series[0].points.length);
+
+  const holder = new Database(path.join(home, 'aso.db'));
+  t.after(() => holder.open && holder.close());
+  holder.exec('BEGIN IMMEDIATE');
+  const m = meta();
+  let answered = false;
+  const running = engine.call('watch_sync', { own_app_ids: [OWN], own_country: 'US', batch_id: `sync-${randomUUID()}` }, m)
+    .then((result) => { answered = true; return result; });
+  await engine.waitForNotification((n) => n.params?.progressToken === m.progressToken && n.params.progress >= 40);
+  for (let i = 0; i < 3; i += 1) assert.ok((await engine.request('tools/list', {})).tools.length > 0);
+  assert.equal(answered, false, 'nothing is written while the lock is held');
+  holder.exec('ROLLBACK');
+  holder.close();
+
+  const first = (await running).value;
+  assert.deepEqual([first.keywords.checked, first.keywords.failed], [130, []]);
+  assert.deepEqual(await points(), keywords.map(() => 1));
+  const second = (await engine.call('watch_sync', { own_app_ids: [OWN], own_country: 'US' })).value;
+  assert.equal(second.keywords.checked, 130);
+  assert.deepEqual(await points(), keywords.map(() => 2));
+  const moved = second.events.filter((e) => e.type === 'keyword_rank_moved');
+  assert.deepEqual(moved.find((e) => e.subject === 'Fitness Tracker')?.detail, { from: 4, to: 3 }, 'the place before comes from the first sync');
+  assert.equal(new Set(moved.map((e) => e.subject)).size, moved.length, 'one move per keyword');
 });
 
 test('notifications/cancelled aborts the call: no reply, and the work stops', async (t) => {

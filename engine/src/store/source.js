@@ -25,8 +25,11 @@ export class Store {
 
   async search(term, country, { signal } = {}) {
     // The first release date tells new entrants among the results.
-    return resultsOf(await this.source.search(term, country, { signal })).map((r) => {
-      const row = appRowFromResult(r, { now: this.now() });
+    const answer = await this.source.search(term, country, { signal });
+    // One answer, one moment: its rows' ages are counted from the same time.
+    const options = { now: this.now() };
+    return resultsOf(answer).map((r) => {
+      const row = appRowFromResult(r, options);
       const released = isoDate(r.releaseDate);
       if (released) row.release_date = released;
       return row;
@@ -49,6 +52,13 @@ export class Store {
       rows.set(result.trackId, appRowFromResult(result, { now: this.now(), descriptionChars, pageData, details }));
     }
     return rows;
+  }
+
+  // Whether the store knows the app in this storefront. A source may answer it without
+  // counting a check of the app (the recorded answers do); otherwise it is a lookup.
+  async has(appId, country, { signal } = {}) {
+    if (typeof this.source.has === 'function') return this.source.has(appId, country, { signal });
+    return (await this.lookup([appId], country, { signal })).has(appId);
   }
 
   // Everything one developer publishes in a storefront: {name, id, apps}, the
