@@ -11,7 +11,13 @@
 #include "Kit/Theme.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
+#include "Listing/ListingEditorTools.h"
 #include "Listing/ListingEditorView.h"
+#include "AI/ReviewAIProvider.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTableView>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -127,6 +133,18 @@ protected:
     RecordingEngine m_engine;
     std::unique_ptr<AppState> m_root;
     std::unique_ptr<ListingEditorView> m_view;
+};
+
+// Answers the AI review with a fixed text.
+class FixedProvider final : public ReviewAIProvider {
+public:
+    QString reply;
+    QString label() const override { return QStringLiteral("Fixed"); }
+    int contextTokens() const override { return 1000; }
+    QCoro::Task<ReviewAICompletion> completeJSON(QString, QString, JSONValue, CancellationToken) const override
+    {
+        co_return ReviewAICompletion{reply, std::nullopt};
+    }
 };
 
 TEST(ListingEditorTexts, SummaryListsAndCounters)
@@ -302,6 +320,99 @@ TEST_F(ListingEditorEngine, ProposeApplyAndUndoReachAppStoreConnect)
     EXPECT_EQ(store.batch()->status, "reverted") << (store.error() ? store.error()->text.toStdString() : "");
     EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and heart rate");
     EXPECT_EQ(store.row()->current.at("subtitle"), "Steps, runs and heart rate");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListingEditorScreen, FixWithAIShowsTheReviewPanelWithItsChoices)
+{
+    startPage();
+    FixedProvider provider;
+    provider.reply = R"({"needs_changes": true, "summary": "The subtitle leaves room for sleep, a term rivals rank for.",
+        "changes": [{"field": "subtitle", "before": "Steps and runs", "after": "Steps, runs and sleep",
+                     "reason": "Adds a searched term in unused room."},
+                    {"field": "promotional_text", "before": "New: goals.", "after": "",
+                     "reason": "The old note is out of date."}],
+        "unresolved": ["The support page does not load."]})";
+    store().setProviderSource([&provider]() -> std::shared_ptr<const ReviewAIProvider> {
+        return std::shared_ptr<const ReviewAIProvider>(std::shared_ptr<void>(), &provider);
+    });
+    store().setComparisonSource([](std::int64_t, int) -> QCoro::Task<QStringList> { co_return QStringList{}; });
+    m_view->render();
+    ASSERT_TRUE(m_view->fixButton()->isVisible());
+    m_view->fixButton()->click();
+    for (int turn = 0; store().generating() && turn < 10000; ++turn)
+        QApplication::processEvents();
+    settle();
+
+    FixesPanel *panel = m_view->fixesPanel();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->checks().size(), 2u);
+    EXPECT_EQ(panel->checks()[0]->text(), "Subtitle");
+    EXPECT_TRUE(panel->checks()[0]->isChecked());
+    EXPECT_TRUE(panel->saveButton()->isEnabled());
+    shootBoth(*panel, "listing-editor-ai-review", QSize(900, panel->sizeHint().height() + 20));
+
+    panel->checks()[0]->click();
+    panel->checks()[1]->click();
+    settle();
+    EXPECT_TRUE(store().acceptedFixes().empty());
+    EXPECT_FALSE(panel->saveButton()->isEnabled()) << "nothing chosen, nothing to add";
+
+    panel->keepButton()->click();
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(store().row()->edits.empty());
+}
+
+TEST_F(ListingEditorScreen, TheGridHistoryAndRecentChangesOpenFromTheEditor)
+{
+    m_answers["list_change_batches"] = R"({"batches": [
+        {"id": "b2", "status": "applied", "summary": "Spring refresh", "created_at": "2020-01-01T10:00:00Z"},
+        {"id": "b1", "status": "failed", "item_count": 1, "created_at": "soon"}]})";
+    startPage();
+    await(store().loadRecent());
+    settle();
+    ASSERT_TRUE(m_view->recentPanel()->isVisible());
+    m_view->recentToggle()->click();
+    settle();
+    ASSERT_EQ(m_view->recentLines().size(), 2);
+    EXPECT_TRUE(m_view->recentLines()[1].startsWith("failed · 1 changes · "))
+        << m_view->recentLines()[1].toStdString();
+    EXPECT_TRUE(m_view->recentLines()[1].endsWith("—")) << "an unreadable time is a dash";
+
+    QSignalSpy history(m_view.get(), &ListingEditorView::historyRequested);
+    m_view->historyButton()->click();
+    EXPECT_EQ(history.count(), 1);
+
+    m_view->gridButton()->click();
+    settle();
+    ListingGridSheet *sheet = m_view->gridSheet();
+    ASSERT_TRUE(sheet);
+    ListingGridModel *model = sheet->model();
+    ASSERT_EQ(model->rowCount(), int(store().grid().rows.size()));
+    ASSERT_EQ(model->fieldAt(1), store().columns().first());
+    const QString key = model->fieldAt(1);
+    ASSERT_TRUE(model->setData(model->index(0, 1), QStringLiteral("Typed in the grid")));
+    EXPECT_EQ(store().grid().rows[0].edits.at(key), "Typed in the grid");
+    EXPECT_TRUE(model->data(model->index(0, 1), ListingGridModel::ChangedRole).toBool());
+    shootBoth(*sheet, "listing-editor-grid", QSize(1000, 520));
+
+    // A file that is not UTF-8 is refused with the reason; the grid stays.
+    TempDir dir;
+    dir.write("latin1.csv", "app_id,locale,name\n42,en-US,P\xFClse\n");
+    const BulkEdit::Grid before = store().grid();
+    sheet->setChooseFile([&](QWidget *) { return std::optional(dir.file("latin1.csv")); });
+    sheet->importFile();
+    EXPECT_EQ(store().grid(), before);
+    ASSERT_TRUE(store().error());
+    EXPECT_EQ(store().error()->text, "The file isn't UTF-8 text. Save it as CSV UTF-8 and import it again.");
+    sheet->setChooseFile([](QWidget *) { return std::nullopt; });
+    sheet->importFile();
+    EXPECT_EQ(store().grid(), before) << "a cancelled choice does nothing";
+    sheet->close();
 }
 
 } // namespace

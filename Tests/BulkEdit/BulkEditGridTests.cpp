@@ -138,9 +138,9 @@ TEST(BulkEditGrid, ImportKeepsDifferentEditsAndDropsOnesEqualToCurrent)
     EXPECT_EQ(grid.columns, (QStringList{"name", "subtitle", "keywords"}));
     EXPECT_EQ(grid.rows[0].edits, (BulkEdit::Values{{"keywords", "a,b"}}));
     EXPECT_EQ(grid.rows[3].edits, (BulkEdit::Values{{"keywords", "  x  "}, {"name", "Fokus"}}));
-    // A short row clears the fields it lacks where they have a current value.
-    EXPECT_EQ(grid.rows[1].edits, (BulkEdit::Values{{"name", ""}}));
-    EXPECT_EQ(changed, 4);
+    // A line cut short leaves the fields it lacks as they were, current text included.
+    EXPECT_TRUE(grid.rows[1].edits.empty());
+    EXPECT_EQ(changed, 3);
 }
 
 TEST(BulkEditGrid, ImportCountComparesExactly)

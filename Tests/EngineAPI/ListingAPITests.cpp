@@ -66,6 +66,18 @@ TEST(ListingAPI, RequestsGoOnTheWireInTheirOneEncoding)
              return drop(setKeywordField(e, {42, " a, b "}));
          },
          "set_keyword_field", R"({"app_id": "42", "value": " a, b "})"},
+        {"research: an empty comparison set is still sent",
+         [](EngineCaller e) { return drop(suggestMetadata(e, {42, "de-DE", "de", {}})); },
+         "suggest_metadata",
+         R"({"app_id": "42", "locale": "de-DE", "country": "de", "competitor_ids": []})"},
+        {"research: only the first nine competitors",
+         [](EngineCaller e) {
+             return drop(suggestMetadata(
+                 e, {42, "en-US", "us", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}}));
+         },
+         "suggest_metadata",
+         R"({"app_id": "42", "locale": "en-US", "country": "us",
+             "competitor_ids": ["1", "2", "3", "4", "5", "6", "7", "8", "9"]})"},
     };
     for (const auto &c : cases) {
         RecordingEngine engine;
@@ -110,6 +122,14 @@ TEST(ListingAPI, AnswersReadWithTheirFallbacks)
     EXPECT_EQ(lint->findings[0].rule, "title_short");
     EXPECT_FALSE(decodeLint(json(R"({"findings": []})")));
     EXPECT_FALSE(decodeLint(json(R"({"score": {}})")));
+}
+
+TEST(ListingAPI, ResearchComesBackUnchanged)
+{
+    RecordingEngine engine;
+    const char *research = R"({"recommendations": [{"field": "subtitle"}], "extra": 1})";
+    engine.answerAll(json(research));
+    EXPECT_EQ(await(suggestMetadata(engine.caller(), {42, "en-US", "us", {}})), json(research));
 }
 
 TEST(ListingAPI, AChecksAnswerWithoutAScoreFailsAsBefore)

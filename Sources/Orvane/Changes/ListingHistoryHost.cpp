@@ -1,4 +1,5 @@
 #include "Changes/ListingHistoryHost.h"
+#include "Listing/ListingEditorTools.h"
 
 #include "Changes/ChangeCard.h"
 #include "Changes/ChangeStore.h"
@@ -77,6 +78,20 @@ QDialog *ListingHistoryHost::sheet(AppState &state, std::int64_t appID, QWidget 
     row->addWidget(close);
     layout->addLayout(row);
     toastHost(sheet);
+    return sheet;
+}
+
+QDialog *ListingHistoryHost::editorSheet(AppState &state, std::optional<std::int64_t> appID,
+                                         ListingDraftSink draftSink, QWidget *parent)
+{
+    auto *scroll = new PageScroll(Theme::metrics().spacing.xl, PageScroll::Backdrop::Own);
+    auto *host = new ListingHistoryHost(&state, appID.value_or(0), std::move(draftSink), ErrorToastCenter::shared(),
+                                        scroll->body());
+    host->setObjectName(QStringLiteral("listingHistory"));
+    scroll->column()->addWidget(host);
+    auto *sheet = new ListingToolSheet(QStringLiteral("Listing history"), scroll, QSize(800, 560), QSize(900, 640),
+                                       parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     return sheet;
 }
 

@@ -39,6 +39,10 @@ public:
 
     // The history of the app as a window-modal sheet over `parent`, with a Close button.
     static QDialog *sheet(AppState &state, std::int64_t appID, QWidget *parent);
+    // "Listing history" over the listing editor: a restored version goes to the editor's draft
+    // through `draftSink`. Without an app the history gets no app id and says so itself.
+    static QDialog *editorSheet(AppState &state, std::optional<std::int64_t> appID, ListingDraftSink draftSink,
+                                QWidget *parent);
 
 private:
     void showCard();

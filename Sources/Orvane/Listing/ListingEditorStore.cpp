@@ -316,6 +316,7 @@ Completion<> ListingEditorStore::selectLocale(const QString &locale)
 {
     if (m_locale != locale) {
         m_locale = locale;
+        dropReview();
         notify();
     }
     return loadLocale(locale);

@@ -1,25 +1,31 @@
 #pragma once
 
 #include "EngineAPI/EngineCall.h"
+#include "Listing/ListingDraftSink.h"
 #include "Rules/BulkEditBatch.h"
 #include "Rules/BulkEditGrid.h"
 #include "Rules/ListingLint.h"
 #include "Rules/ListingOptimization.h"
+#include "Rules/ListingReview.h"
 #include "State/ChangeNotifier.h"
 #include "State/Models/SavedApp.h"
 #include "State/ScreenLoader.h"
 #include "Storage/AppWorkspace.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
 namespace Orvane {
 
 class AppState;
+class ReviewAIProvider;
 
 // The listing editor of one app ("Your App Store page"): the grid of listing text per language
 // (current values and the user's edits), what is known of each language, and the change batch
@@ -157,6 +163,8 @@ public:
     // success clears only load failures.
     std::optional<ScreenError> error() const;
     void clearError();
+    // A failure of the editor's own, worded for the user.
+    void setError(const QString &text);
 
     // MARK: Batch operations (they never throw; failures land in error())
 
@@ -179,6 +187,43 @@ public:
     QCoro::Task<> open(QString id);
     // Folds applied and reverted values of the batch into the grid.
     void reconcileResults();
+
+    // MARK: Fix with AI (the review never writes the grid; saving the fixes does)
+
+    // The user's one AI connection, or none when it cannot be used.
+    using ProviderSource = std::function<std::shared_ptr<const ReviewAIProvider>()>;
+    // The decimal ids of the app's comparison set, at most `limit`.
+    using ComparisonSource = std::function<QCoro::Task<QStringList>(std::int64_t appID, int limit)>;
+    void setProviderSource(ProviderSource source) { m_providers = std::move(source); }
+    void setComparisonSource(ComparisonSource source) { m_comparison = std::move(source); }
+
+    // Starts the AI review of the language on screen; nothing when one runs, no app is set or
+    // the language has no row.
+    void fixWithAI();
+    // "Stop": the review ends before its next step with an information notice.
+    void stopReview();
+    bool generating() const { return m_generating; }
+    const QString &generationNote() const { return m_generationNote; }
+    const std::optional<ListingOptimization::Review> &aiReview() const { return m_aiReview; }
+    const std::optional<BulkEdit::Row> &reviewedRow() const { return m_reviewedRow; }
+    const std::set<QString> &acceptedFixes() const { return m_acceptedFixes; }
+    void setFixAccepted(const QString &field, bool accepted);
+    // "Keep current text": closes the suggestions.
+    void keepCurrentText();
+    // Writes the chosen fixes into the draft once the listing and draft are what the AI saw.
+    QCoro::Task<> saveFixes();
+    // The draft sink: a listing version's texts for one language land in the draft.
+    QCoro::Task<> receiveDraft(QString locale, std::map<QString, QString> fields);
+    // The sink the history screen is given; it does nothing once the store is gone.
+    ListingDraftSink draftSink();
+
+    // MARK: Multi-language grid
+
+    // The import of a CSV file's bytes into the grid: all lines or none. Says why in error()
+    // (also for bytes that are not UTF-8 text); a success gives the changed-cell count.
+    std::optional<int> importCSV(const QByteArray &bytes);
+    // Every column of the grid whatever the chosen columns.
+    QString exportCSV() const { return m_grid.csv(); }
 
     // The grid's changed cells in every language.
     int changedCount() const { return m_grid.changedCount(); }
@@ -208,6 +253,10 @@ private:
         QString failure;
     };
 
+    QCoro::Task<> review(std::shared_ptr<const ReviewAIProvider> provider, SavedApp app,
+                         BulkEdit::Row row, BulkEdit::Values current, std::set<QString> readOnly,
+                         CancellationToken token);
+    void dropReview();
     void persistDraft();
     void ensureRow(const QString &locale);
     Completion<> startLoad(QStringList locales);
@@ -258,6 +307,15 @@ private:
     std::optional<ScreenError> m_error;
     QString m_reason;
     std::vector<BulkEdit::Batch> m_recent;
+
+    ProviderSource m_providers;
+    ComparisonSource m_comparison;
+    bool m_generating = false;
+    QString m_generationNote;
+    CancellationToken m_generationToken;
+    std::optional<ListingOptimization::Review> m_aiReview;
+    std::optional<BulkEdit::Row> m_reviewedRow;
+    std::set<QString> m_acceptedFixes;
 
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     ScreenLoader<LoadKey> m_loader{this, m_notifier};

@@ -12,6 +12,15 @@
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
+#include "Listing/ListingEditorTools.h"
+#include "AI/AIKeyStore.h"
+#include "AI/AIPreferences.h"
+#include "AI/ClaudeCLI.h"
+#include "AI/CodexCLI.h"
+#include "AI/ReviewAIProviders.h"
+#include "State/ComparisonSet.h"
+#include "State/ScreenMemory.h"
+#include "Support/Format.h"
 #include "Listing/ListingViews.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
@@ -41,6 +50,22 @@ const QStringList downloadKeys{QStringLiteral("promotional_text"), QStringLitera
                                QStringLiteral("whats_new")};
 const QStringList linkKeys{QStringLiteral("support_url"), QStringLiteral("marketing_url"),
                            QStringLiteral("privacy_policy_url")};
+
+// The ids of the app's comparison set for the AI review's research.
+QCoro::Task<QStringList> comparisonIDs(QPointer<AppState> state, std::int64_t appID, int limit)
+{
+    QCoro::Task<ComparisonSet> making = ComparisonSet::of(state, appID, limit);
+    const ComparisonSet set = co_await making;
+    QStringList ids;
+    for (const AppRow &app : set.apps)
+        ids.append(QString::number(app.id));
+    co_return ids.mid(0, limit);
+}
+
+// Whether the recent changes list is open; kept across navigation.
+struct RecentMemory {
+    bool open = false;
+};
 
 int editorHeight(const BulkEdit::Field &field)
 {
@@ -464,6 +489,14 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     : QWidget(parent), m_state(&state), m_store(ListingEditorStore::of(state))
 {
     setObjectName(QStringLiteral("listingEditor"));
+    // The AI review asks the user's one AI connection, with research over the comparison set.
+    m_store.setProviderSource([]() -> std::shared_ptr<const ReviewAIProvider> {
+        return ReviewAIProviders::preferred(AIKeyStore::shared(), AIPreferences::standard(), ClaudeCLI::binary(),
+                                            CodexCLI::binary());
+    });
+    m_store.setComparisonSource([state = QPointer<AppState>(&state)](std::int64_t appID, int limit) {
+        return comparisonIDs(state, appID, limit);
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -491,6 +524,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
             co_await loaded;
             if (!self)
                 co_return;
+            self->m_store.keepCurrentText();
             QCoro::Task<> step = self->m_store.checkHealth();
             co_await step;
         }(self, loaded));
@@ -595,19 +629,69 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
             co_await loaded;
             if (!self)
                 co_return;
+            self->m_store.keepCurrentText();
             QCoro::Task<> step = self->m_store.checkHealth();
             co_await step;
         }(self));
     });
     summaryRow->addWidget(m_checkAgain);
+    m_generation = label({}, metrics().font.footnote, Theme::secondary, summary);
+    m_generation->setObjectName(QStringLiteral("generationNote"));
+    summaryRow->addWidget(m_generation);
+    m_stop = new HButton(QStringLiteral("Stop"), HButton::Kind::Secondary, summary);
+    connect(m_stop, &HButton::clicked, this, [this] { m_store.stopReview(); });
+    summaryRow->addWidget(m_stop);
+    m_fix = new HButton(QStringLiteral("Improve with AI"), HButton::Kind::Primary, summary);
+    m_fix->setObjectName(QStringLiteral("fixWithAI"));
+    connect(m_fix, &HButton::clicked, this, [this] { m_store.fixWithAI(); });
+    summaryRow->addWidget(m_fix);
     m_summary = new Panel(std::nullopt, nullptr, false, summary, body);
     column->addWidget(m_summary);
+    m_fixes = new FixesPanel(m_store, body);
+    column->addWidget(m_fixes);
 
     m_fields = new QWidget(body);
     m_fieldColumn = new QVBoxLayout(m_fields);
     m_fieldColumn->setContentsMargins(0, 0, 0, 0);
     m_fieldColumn->setSpacing(metrics().spacing.xl);
     column->addWidget(m_fields);
+
+    // Secondary tools and the recent change batches.
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(metrics().spacing.l);
+    m_gridButton = new HButton(QStringLiteral("Edit several languages…"), HButton::Kind::Ghost, body);
+    connect(m_gridButton, &HButton::clicked, this, &ListingEditorView::openGrid);
+    tools->addWidget(m_gridButton);
+    m_historyButton = new HButton(QStringLiteral("History"), HButton::Kind::Ghost, body);
+    connect(m_historyButton, &HButton::clicked, this, &ListingEditorView::historyRequested);
+    tools->addWidget(m_historyButton);
+    m_refresh = new AsyncButton(
+        QStringLiteral("Refresh from App Store Connect"),
+        [this]() -> QCoro::Task<> { return [](Completion<> done) -> QCoro::Task<> { co_await done; }(m_store.refresh()); },
+        AsyncButton::Kind::Ghost, body);
+    tools->addWidget(m_refresh);
+    tools->addStretch(1);
+    column->addLayout(tools);
+    m_recent = new QWidget(body);
+    m_recent->setObjectName(QStringLiteral("recentChanges"));
+    auto *recentColumn = new QVBoxLayout(m_recent);
+    recentColumn->setContentsMargins(0, 0, 0, 0);
+    recentColumn->setSpacing(metrics().spacing.l);
+    m_recentToggle = new HButton(QStringLiteral("Recent changes"), HButton::Kind::Ghost, m_recent);
+    connect(m_recentToggle, &HButton::clicked, this, [this] {
+        if (!m_state)
+            return;
+        RecentMemory &memory = *m_state->memory<RecentMemory>();
+        memory.open = !memory.open;
+        renderRecent();
+    });
+    recentColumn->addWidget(m_recentToggle, 0, Qt::AlignLeft);
+    m_recentList = new QWidget(m_recent);
+    m_recentColumn = new QVBoxLayout(m_recentList);
+    m_recentColumn->setContentsMargins(0, 0, 0, 0);
+    m_recentColumn->setSpacing(0);
+    recentColumn->addWidget(m_recentList);
+    column->addWidget(m_recent);
 
     // A running step.
     m_progressPanel = new QWidget(body);
@@ -890,8 +974,19 @@ void ListingEditorView::render()
     m_coverage->setVisible(coverage);
     m_checkConnection->setVisible(coverage);
     m_checkAgain->setEnabled(!m_store.running());
-    for (FieldCard *card : m_cards)
+    const bool generating = m_store.generating();
+    m_generation->setVisible(generating);
+    m_generation->setText(m_store.generationNote());
+    m_stop->setVisible(generating);
+    m_fix->setVisible(!generating);
+    m_fix->setEnabled(m_store.row() && !m_store.running());
+    m_fixes->render();
+    for (FieldCard *card : m_cards) {
         card->render();
+        card->setEnabled(!generating);
+    }
+    m_refresh->setEnabled(!m_store.loading() && !m_store.running());
+    renderRecent();
 
     const std::optional<ListingEditorStore::Progress> &progress = m_store.progress();
     m_progressPanel->parentWidget()->setVisible(progress.has_value());
@@ -915,6 +1010,71 @@ void ListingEditorView::render()
     m_send->setEnabled(canSend());
     m_send->setLoading(m_store.running() == QStringLiteral("propose"));
     syncSheet();
+}
+
+ListingGridSheet *ListingEditorView::gridSheet() const
+{
+    return m_grid.data();
+}
+
+void ListingEditorView::openGrid()
+{
+    if (m_grid) {
+        m_grid->raise();
+        return;
+    }
+    m_grid = new ListingGridSheet(m_store, window());
+    m_grid->setAttribute(Qt::WA_DeleteOnClose);
+    m_grid->open();
+}
+
+void ListingEditorView::renderRecent()
+{
+    const std::vector<BulkEdit::Batch> &recent = m_store.recent();
+    m_recent->setVisible(!recent.empty());
+    const bool open = m_state && m_state->memory<RecentMemory>()->open;
+    m_recentList->setVisible(open);
+    m_recentToggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) +
+                            QStringLiteral("Recent changes"));
+    std::vector<QString> shown;
+    for (const BulkEdit::Batch &batch : recent)
+        shown.push_back(batch.id + u'|' + batch.status + u'|' + batch.summary.value_or(QString()));
+    if (shown == m_recentShown)
+        return;
+    m_recentShown = shown;
+    m_recentLines.clear();
+    while (QLayoutItem *item = m_recentColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const BulkEdit::Batch &batch : recent) {
+        auto *line = new QWidget(m_recentList);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, metrics().spacing.m, 0, metrics().spacing.m);
+        row->setSpacing(metrics().spacing.l);
+        const QString summary = batch.summary && !batch.summary->isEmpty()
+                                    ? *batch.summary
+                                    : QString::number(batch.itemCount) + QStringLiteral(" changes");
+        const QString when = Format::relative(Format::date(batch.createdAt), now);
+        row->addWidget(StatusCapsule::forStatus(batch.status, line));
+        row->addWidget(label(summary, metrics().font.footnote, Theme::foreground, line), 1);
+        row->addWidget(label(when, metrics().font.caption, Theme::muted, line));
+        const QString id = batch.id;
+        auto *openButton = new AsyncButton(
+            QStringLiteral("Open"),
+            [this, id]() -> QCoro::Task<> {
+                return [](QPointer<ListingEditorView> self, QString id) -> QCoro::Task<> {
+                    QCoro::Task<> opening = self->m_store.open(id);
+                    co_await opening;
+                }(QPointer<ListingEditorView>(this), id);
+            },
+            AsyncButton::Kind::Secondary, line);
+        row->addWidget(openButton);
+        m_recentColumn->addWidget(line);
+        m_recentColumn->addWidget(ListingViews::divider(m_recentList));
+        m_recentLines.append(batch.status + QStringLiteral(" · ") + summary + QStringLiteral(" · ") + when);
+    }
 }
 
 void ListingEditorView::syncSheet()

@@ -20,7 +20,9 @@ class AppState;
 class AsyncButton;
 class HButton;
 class HDropdown;
+class FixesPanel;
 class ListingEditorStore;
+class ListingGridSheet;
 class Panel;
 class ThemedLabel;
 
@@ -109,6 +111,20 @@ public:
     BatchReviewSheet *reviewSheet() const { return m_sheet; }
     BatchResultsPanel *resultsPanel() const { return m_results; }
     const std::vector<FieldCard *> &cards() const { return m_cards; }
+    HButton *fixButton() const { return m_fix; }
+    HButton *stopButton() const { return m_stop; }
+    ThemedLabel *generationText() const { return m_generation; }
+    FixesPanel *fixesPanel() const { return m_fixes; }
+    HButton *gridButton() const { return m_gridButton; }
+    HButton *historyButton() const { return m_historyButton; }
+    AsyncButton *refreshButton() const { return m_refresh; }
+    QWidget *recentPanel() const { return m_recent; }
+    HButton *recentToggle() const { return m_recentToggle; }
+    // The lines of the recent changes list, as drawn: "<status> · <summary> · <time>".
+    QStringList recentLines() const { return m_recentLines; }
+    // The open "Edit several languages" sheet, if any.
+    ListingGridSheet *gridSheet() const;
+    void openGrid();
     // Runs the page's load sequence (also when shown); ends with the check.
     QCoro::Task<> start();
 
@@ -119,6 +135,8 @@ public:
 signals:
     // The release requirements, asked for from an error or a refused change.
     void releaseRequested();
+    // "History": the listing's versions, whose restore lands in this editor's draft.
+    void historyRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -128,6 +146,7 @@ private:
     void syncSheet();
     // "<App Store Connect revision>|<connected>": what the loaded listing was read under.
     QString loadKey() const;
+    void renderRecent();
 
     QPointer<AppState> m_state;
     ListingEditorStore &m_store;
@@ -146,6 +165,20 @@ private:
     ThemedLabel *m_coverage;
     HButton *m_checkAgain;
     HButton *m_checkConnection;
+    HButton *m_fix;
+    HButton *m_stop;
+    ThemedLabel *m_generation;
+    FixesPanel *m_fixes;
+    HButton *m_gridButton;
+    HButton *m_historyButton;
+    AsyncButton *m_refresh;
+    QWidget *m_recent;
+    HButton *m_recentToggle;
+    QWidget *m_recentList;
+    QVBoxLayout *m_recentColumn;
+    QStringList m_recentLines;
+    std::vector<QString> m_recentShown;
+    QPointer<ListingGridSheet> m_grid;
     QWidget *m_fields;
     QVBoxLayout *m_fieldColumn;
     std::vector<FieldCard *> m_cards;

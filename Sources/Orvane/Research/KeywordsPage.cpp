@@ -1,6 +1,8 @@
 #include "Research/KeywordsPage.h"
 
+#include "Changes/ListingHistoryHost.h"
 #include "Changes/ReleaseSheet.h"
+#include "Listing/ListingEditorStore.h"
 #include "Listing/ListingEditorView.h"
 
 #include "Kit/ErrorToastCenter.h"
@@ -254,6 +256,14 @@ QWidget *KeywordsPage::makeContent(KeywordsTab::Main kind)
         connect(editor, &ListingEditorView::releaseRequested, this, [this] {
             if (m_state)
                 ReleaseSheet::open(*m_state, window());
+        });
+        connect(editor, &ListingEditorView::historyRequested, this, [this, editor] {
+            if (!m_state)
+                return;
+            std::optional<std::int64_t> appID = m_state->selectedAppID();
+            if (editor->store().app())
+                appID = editor->store().app()->id;
+            ListingHistoryHost::editorSheet(*m_state, appID, editor->store().draftSink(), window())->open();
         });
         return editor;
     }

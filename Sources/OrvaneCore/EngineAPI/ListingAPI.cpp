@@ -174,6 +174,26 @@ std::optional<ListingLint> decodeLint(const JSONValue &answer)
     return ListingLint::decode(answer);
 }
 
+// MARK: suggest_metadata
+
+QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
+                                       CancellationToken cancellation)
+{
+    return EngineAnswer::ask(std::move(engine), QStringLiteral("suggest_metadata"),
+                             arguments(request), std::move(cancellation));
+}
+
+JSONValue::Object arguments(const SuggestRequest &request)
+{
+    JSONValue::Array ids;
+    for (const QString &id : request.competitorIDs.mid(0, maxSuggestCompetitors))
+        ids.emplace_back(id);
+    return JSONValue::Object{{appIDKey, EngineAnswer::idText(request.appID)},
+                             {localeKey, JSONValue(request.locale)},
+                             {QStringLiteral("country"), JSONValue(request.country)},
+                             {QStringLiteral("competitor_ids"), JSONValue(std::move(ids))}};
+}
+
 // MARK: set_keyword_field
 
 QCoro::Task<> setKeywordField(EngineCaller engine, KeywordFieldRequest request,

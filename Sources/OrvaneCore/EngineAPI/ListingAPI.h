@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
@@ -132,6 +133,24 @@ JSONValue::Object arguments(const LintDraftRequest &request);
 
 // The answer of either check; none without a usable score.
 std::optional<ListingLint> decodeLint(const JSONValue &answer);
+
+// MARK: suggest_metadata
+
+struct SuggestRequest {
+    std::int64_t appID = 0;
+    QString locale;
+    QString country;
+    // Decimal ids of the comparison set, at most maxSuggestCompetitors; may be empty.
+    QStringList competitorIDs;
+    bool operator==(const SuggestRequest &) const = default;
+};
+inline constexpr qsizetype maxSuggestCompetitors = 9;
+
+// "suggest_metadata": research of the listing against its comparison set. The answer goes to
+// the AI unchanged, so it is only checked to be an object; ids past the cap are not sent.
+QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
+                                       CancellationToken cancellation = {});
+JSONValue::Object arguments(const SuggestRequest &request);
 
 // MARK: set_keyword_field
 

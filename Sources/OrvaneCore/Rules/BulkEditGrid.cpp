@@ -309,6 +309,9 @@ int Grid::importCSV(const QString &text)
             throw ImportError::unknownRow(id);
         Row &target = newRows[*found];
         for (const auto &[name, index] : fieldCells) {
+            // A line cut short says nothing of its missing fields: they keep their text.
+            if (index >= line->size())
+                continue;
             const QString value = cell(*line, index);
             if (!Text::same(value, target.value(name)))
                 ++changed;

@@ -1,0 +1,493 @@
+#include "Listing/ListingEditorTools.h"
+
+#include "Kit/AsyncButton.h"
+#include "Kit/Exporter.h"
+#include "Kit/FlowLayout.h"
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/HDropdown.h"
+#include "Kit/Panel.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Kit/ToastHost.h"
+#include "Listing/ListingEditorStore.h"
+#include "Listing/ListingViews.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QShortcut>
+#include <QTableView>
+
+namespace Orvane {
+
+namespace {
+
+const ThemeMetrics &metrics() { return Theme::metrics(); }
+
+ThemedLabel *label(const QString &text, qreal size, ColorPair color, QWidget *parent,
+                   QFont::Weight weight = QFont::Normal)
+{
+    auto *made = new ThemedLabel(text, Fonts::system(size, weight), color, parent);
+    made->setWordWrap(true);
+    return made;
+}
+
+QString fieldLabel(const QString &key)
+{
+    const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
+    return field ? field->label : key;
+}
+
+// A rounded box in the theme's colour of the moment, so it follows the appearance.
+class FixBox final : public QWidget {
+public:
+    FixBox(bool suggested, QWidget *parent) : QWidget(parent), m_suggested(suggested) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(m_suggested ? Theme::accentSubtle : Theme::surfaceSecondary));
+        painter.drawRoundedRect(rect(), 6, 6);
+    }
+
+private:
+    bool m_suggested;
+};
+
+// One labelled text of a change: "Current" on the plain surface, "Suggested" on the accent.
+QWidget *fixText(const QString &title, const QString &text, bool suggested, QWidget *parent)
+{
+    auto *box = new FixBox(suggested, parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(metrics().spacing.xl, metrics().spacing.xl, metrics().spacing.xl,
+                               metrics().spacing.xl);
+    column->setSpacing(metrics().spacing.m);
+    column->addWidget(label(title, metrics().font.caption, Theme::muted, box, QFont::Medium));
+    ThemedLabel *body = label(text.isEmpty() ? QStringLiteral("Empty") : text, metrics().font.footnote,
+                              text.isEmpty() ? Theme::muted : Theme::foreground, box);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(body);
+    column->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+// MARK: FixesPanel
+
+FixesPanel::FixesPanel(ListingEditorStore &store, QWidget *parent) : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("fixesPanel"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(metrics().spacing.xl);
+    m_summary = label({}, metrics().font.body, Theme::foreground, body);
+    column->addWidget(m_summary);
+    m_blocks = new QWidget(body);
+    m_blockColumn = new QVBoxLayout(m_blocks);
+    m_blockColumn->setContentsMargins(0, 0, 0, 0);
+    m_blockColumn->setSpacing(metrics().spacing.xl);
+    column->addWidget(m_blocks);
+
+    m_actions = new QWidget(body);
+    auto *actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    m_keep = new HButton(QStringLiteral("Keep current text"), HButton::Kind::Secondary, m_actions);
+    connect(m_keep, &HButton::clicked, this, [this] { m_store.keepCurrentText(); });
+    actions->addWidget(m_keep);
+    actions->addStretch(1);
+    m_save = new AsyncButton(
+        QStringLiteral("Add selected to draft"), [this]() -> QCoro::Task<> { return m_store.saveFixes(); },
+        AsyncButton::Kind::Primary, m_actions);
+    m_save->setObjectName(QStringLiteral("saveFixes"));
+    actions->addWidget(m_save);
+    column->addWidget(m_actions);
+    outer->addWidget(new Panel(QStringLiteral("AI review"), nullptr, false, body, this));
+    render();
+}
+
+void FixesPanel::render()
+{
+    const std::optional<ListingOptimization::Review> &review = m_store.aiReview();
+    setVisible(review.has_value());
+    if (!review)
+        return;
+    if (m_shown != review) {
+        m_shown = review;
+        m_summary->setText(review->summary);
+        m_checks.clear();
+        while (QLayoutItem *item = m_blockColumn->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (review->changes.empty()) {
+            m_blockColumn->addWidget(
+                label(QStringLiteral("No changes suggested"), metrics().font.body, Theme::success, m_blocks));
+        }
+        bool first = true;
+        for (const ListingOptimization::Change &change : review->changes) {
+            if (!first)
+                m_blockColumn->addWidget(ListingViews::divider(m_blocks));
+            first = false;
+            auto *block = new QWidget(m_blocks);
+            auto *blockColumn = new QVBoxLayout(block);
+            blockColumn->setContentsMargins(0, 0, 0, 0);
+            blockColumn->setSpacing(metrics().spacing.l);
+            auto *check = new QCheckBox(fieldLabel(change.field), block);
+            check->setFont(Fonts::system(metrics().font.body, QFont::DemiBold));
+            const QString field = change.field;
+            connect(check, &QCheckBox::toggled, this, [this, field](bool on) { m_store.setFixAccepted(field, on); });
+            m_checks.push_back(check);
+            blockColumn->addWidget(check);
+            blockColumn->addWidget(label(change.reason, metrics().font.footnote, Theme::secondary, block));
+            auto *texts = new QHBoxLayout;
+            texts->setSpacing(metrics().spacing.xl);
+            texts->addWidget(fixText(QStringLiteral("Current"), change.before, false, block), 1);
+            texts->addWidget(fixText(QStringLiteral("Suggested"), change.after, true, block), 1);
+            blockColumn->addLayout(texts);
+            m_blockColumn->addWidget(block);
+        }
+        for (const QString &note : review->unresolved)
+            m_blockColumn->addWidget(label(QStringLiteral("\u2022 ") + note, metrics().font.footnote, Theme::secondary, m_blocks));
+    }
+    for (std::size_t i = 0; i < m_checks.size() && i < review->changes.size(); ++i) {
+        const QSignalBlocker blocker(m_checks[i]);
+        m_checks[i]->setChecked(m_store.acceptedFixes().contains(review->changes[i].field));
+    }
+    m_actions->setVisible(!review->changes.empty());
+    m_save->setEnabled(!m_store.acceptedFixes().empty() && !m_store.running() && !m_store.generating());
+}
+
+// MARK: Grid model
+
+ListingGridModel::ListingGridModel(ListingEditorStore &store, QObject *parent)
+    : QAbstractTableModel(parent), m_store(store)
+{
+    reload();
+}
+
+void ListingGridModel::reload()
+{
+    const QStringList columns = m_store.columns();
+    const int rows = int(m_store.grid().rows.size());
+    if (columns != m_columns || rows != m_rows) {
+        beginResetModel();
+        m_columns = columns;
+        m_rows = rows;
+        endResetModel();
+        return;
+    }
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+}
+
+int ListingGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
+
+int ListingGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size()) + 1;
+}
+
+QString ListingGridModel::fieldAt(int column) const
+{
+    return column >= 1 && column <= m_columns.size() ? m_columns[column - 1] : QString();
+}
+
+QString ListingGridModel::rowIDAt(int row) const
+{
+    const auto &rows = m_store.grid().rows;
+    return row >= 0 && row < int(rows.size()) ? rows[std::size_t(row)].id() : QString();
+}
+
+QVariant ListingGridModel::data(const QModelIndex &index, int role) const
+{
+    const auto &rows = m_store.grid().rows;
+    if (!index.isValid() || index.row() >= int(rows.size()))
+        return {};
+    const BulkEdit::Row &row = rows[std::size_t(index.row())];
+    if (index.column() == 0) {
+        if (role == Qt::DisplayRole)
+            return row.appName + QStringLiteral(" \u00B7 ") + row.locale;
+        return {};
+    }
+    const QString key = fieldAt(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return row.value(key);
+    case Qt::ToolTipRole: {
+        QStringList messages;
+        for (const BulkEdit::Issue &issue : m_store.grid().issues(row, key))
+            messages.append(issue.message);
+        return messages.isEmpty() ? QVariant() : QVariant(messages.join(u'\n'));
+    }
+    case ChangedRole:
+        return row.isChanged(key);
+    case ErrorRole: {
+        for (const BulkEdit::Issue &issue : m_store.grid().issues(row, key)) {
+            if (issue.level == BulkEdit::Issue::Level::Error)
+                return true;
+        }
+        return false;
+    }
+    case LimitRole: {
+        const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
+        return QString::number(BulkEdit::measure(key, row.value(key))) + u'/' +
+               QString::number(field ? field->max : 0);
+    }
+    default:
+        return {};
+    }
+}
+
+bool ListingGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || index.column() == 0)
+        return false;
+    const QString rowID = rowIDAt(index.row());
+    if (rowID.isEmpty())
+        return false;
+    BulkEdit::Grid grid = m_store.grid();
+    grid.set(rowID, fieldAt(index.column()), value.toString());
+    if (grid != m_store.grid())
+        m_store.setGrid(std::move(grid));
+    return true;
+}
+
+Qt::ItemFlags ListingGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    return index.column() == 0 ? base : base | Qt::ItemIsEditable;
+}
+
+QVariant ListingGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == 0)
+        return QStringLiteral("App \u00B7 Language");
+    const QString key = fieldAt(section);
+    const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
+    return fieldLabel(key) + QStringLiteral("  max ") + QString::number(field ? field->max : 0);
+}
+
+// MARK: Grid delegate
+
+void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Theme &theme = Theme::shared();
+    const bool changed = index.data(ListingGridModel::ChangedRole).toBool();
+    const bool error = index.data(ListingGridModel::ErrorRole).toBool();
+    painter->save();
+    const QRect box = option.rect.adjusted(3, 3, -3, -3);
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (index.column() > 0) {
+        painter->setBrush(theme.color(changed ? Theme::accentSubtle : Theme::surface));
+        painter->setPen(QPen(theme.color(error ? Theme::danger : changed ? Theme::accent : Theme::border), 1));
+        painter->drawRoundedRect(box, 6, 6);
+    }
+    const QRect text = box.adjusted(6, 2, -6, -2);
+    painter->setFont(Fonts::system(metrics().font.footnote));
+    painter->setPen(theme.color(Theme::foreground));
+    const QString value = index.data(Qt::DisplayRole).toString();
+    const QRect top(text.left(), text.top(), text.width(), text.height() * 3 / 5);
+    painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(value.simplified(), Qt::ElideRight, top.width()));
+    if (index.column() > 0) {
+        const QRect bottom(text.left(), top.bottom(), text.width(), text.bottom() - top.bottom());
+        QFont small = Fonts::system(metrics().font.caption);
+        small.setStyleHint(QFont::Monospace);
+        small.setFamily(QStringLiteral("monospace"));
+        painter->setFont(small);
+        const QString limit = index.data(ListingGridModel::LimitRole).toString();
+        painter->setPen(theme.color(error ? Theme::danger : Theme::muted));
+        painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
+                          limit + (changed ? QStringLiteral("  edited") : QString()));
+    }
+    painter->restore();
+}
+
+QSize ListingGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    return QSize(index.column() == 0 ? 170 : 230, 52);
+}
+
+// MARK: Grid sheet
+
+ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("listingGridSheet"));
+    setWindowTitle(QStringLiteral("Edit several languages"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(880, 560);
+    resize(1000, 640);
+    auto *column = new QVBoxLayout(this);
+    const int pad = metrics().spacing.xxxl;
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(metrics().spacing.xl);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(label(QStringLiteral("Edit several languages"), metrics().font.subheadline, Theme::foreground,
+                            this, QFont::DemiBold));
+    header->addStretch(1);
+    auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Primary, this);
+    // Return ends a cell's edit here, so it does not close the sheet.
+    connect(done, &HButton::clicked, this, &QDialog::accept);
+    header->addWidget(done);
+    column->addLayout(header);
+    column->addWidget(label(QStringLiteral("Choose languages and fields for the table. Drafts stay here until you "
+                                           "send them to Apple."),
+                            metrics().font.footnote, Theme::secondary, this));
+
+    // The chosen columns, in the order they were switched on.
+    auto *fieldBox = new QWidget(this);
+    auto *fields = new FlowLayout(metrics().spacing.l, false, fieldBox);
+    for (const BulkEdit::Field &field : BulkEdit::fields()) {
+        auto *check = new QCheckBox(field.label, fieldBox);
+        const QString key = field.key;
+        connect(check, &QCheckBox::toggled, this, [this, key](bool on) {
+            QStringList columns = m_store.columns();
+            columns.removeAll(key);
+            if (on)
+                columns.append(key);
+            m_store.setColumns(columns);
+        });
+        m_fieldChecks.push_back(check);
+        fields->addWidget(check);
+    }
+    column->addWidget(fieldBox);
+
+    // One value into one field of every language.
+    auto *bulk = new QHBoxLayout;
+    bulk->setSpacing(metrics().spacing.l);
+    m_bulkField = new HDropdown({}, {}, QStringLiteral("Field"), 170, false, false, this);
+    connect(m_bulkField, &HDropdown::activated, this, [this](const QVariant &value) {
+        m_bulkField->setSelection(value);
+        render();
+    });
+    bulk->addWidget(m_bulkField);
+    m_bulkValue = new QLineEdit(this);
+    m_bulkValue->setPlaceholderText(QStringLiteral("Value for selected languages"));
+    bulk->addWidget(m_bulkValue, 1);
+    m_apply = new HButton(QStringLiteral("Apply to all languages"), HButton::Kind::Secondary, this);
+    connect(m_apply, &HButton::clicked, this, [this] {
+        BulkEdit::Grid grid = m_store.grid();
+        grid.applyToAll(m_bulkField->selection().toString(), m_bulkValue->text(), {});
+        m_store.setGrid(std::move(grid));
+    });
+    bulk->addWidget(m_apply);
+    column->addLayout(bulk);
+
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("listingGrid"));
+    m_model = new ListingGridModel(m_store, this);
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ListingGridDelegate(m_table));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(52);
+    m_table->horizontalHeader()->setDefaultSectionSize(230);
+    m_table->setShowGrid(false);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    column->addWidget(m_table, 1);
+
+    auto *csv = new QHBoxLayout;
+    csv->setSpacing(metrics().spacing.m);
+    csv->addStretch(1);
+    auto *importButton = new HButton(QStringLiteral("Import CSV…"), HButton::Kind::Secondary, this);
+    connect(importButton, &HButton::clicked, this, &ListingGridSheet::importFile);
+    csv->addWidget(importButton);
+    auto *exportButton = new HButton(QStringLiteral("Export CSV…"), HButton::Kind::Secondary, this);
+    connect(exportButton, &HButton::clicked, this, &ListingGridSheet::exportFile);
+    csv->addWidget(exportButton);
+    column->addLayout(csv);
+
+    m_choose = [](QWidget *parent) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Import CSV"), {},
+                                                          QStringLiteral("CSV or text (*.csv *.txt)"));
+        return path.isEmpty() ? std::nullopt : std::optional(path);
+    };
+    connect(&m_store, &ListingEditorStore::changed, this, &ListingGridSheet::render);
+    toastHost(this);
+    render();
+}
+
+void ListingGridSheet::render()
+{
+    for (std::size_t i = 0; i < m_fieldChecks.size(); ++i) {
+        const QSignalBlocker blocker(m_fieldChecks[i]);
+        m_fieldChecks[i]->setChecked(m_store.columns().contains(BulkEdit::fields()[i].key));
+    }
+    QList<HOption> options;
+    for (const QString &key : m_store.grid().columns)
+        options.append(HOption{key, fieldLabel(key), std::nullopt});
+    if (options != m_bulkField->options())
+        m_bulkField->setOptions(options);
+    if (!m_store.grid().columns.contains(m_bulkField->selection().toString()))
+        m_bulkField->setSelection(m_store.grid().columns.isEmpty() ? QString() : m_store.grid().columns.first());
+    m_apply->setEnabled(m_store.grid().columns.contains(m_bulkField->selection().toString()));
+    m_model->reload();
+}
+
+void ListingGridSheet::importFile()
+{
+    const std::optional<QString> path = m_choose(this);
+    if (!path)
+        return;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_store.setError(QStringLiteral("The file couldn't be read: ") + file.errorString());
+        return;
+    }
+    m_store.importCSV(file.readAll());
+}
+
+void ListingGridSheet::exportFile()
+{
+    Exporter::saveCSV(m_store.exportCSV(), QStringLiteral("bulk-edit.csv"), this);
+}
+
+// MARK: Tool sheets
+
+ListingToolSheet::ListingToolSheet(const QString &title, QWidget *content, QSize minimum, QSize ideal,
+                                   QWidget *parent)
+    : QDialog(parent), m_content(content)
+{
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(minimum);
+    resize(ideal);
+    auto *column = new QVBoxLayout(this);
+    const int pad = metrics().spacing.xxxl;
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(metrics().spacing.xl);
+    auto *header = new QHBoxLayout;
+    header->addWidget(label(title, metrics().font.subheadline, Theme::foreground, this, QFont::DemiBold));
+    header->addStretch(1);
+    auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Primary, this);
+    done->setObjectName(QStringLiteral("sheetDone"));
+    // Return closes the sheet, as the default action.
+    auto *returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(returnKey, &QShortcut::activated, this, &QDialog::accept);
+    connect(done, &HButton::clicked, this, &QDialog::accept);
+    header->addWidget(done);
+    column->addLayout(header);
+    content->setParent(this);
+    column->addWidget(content, 1);
+    toastHost(this);
+}
+
+} // namespace Orvane

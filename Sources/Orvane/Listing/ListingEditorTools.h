@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Rules/BulkEdit.h"
+#include "Rules/ListingReview.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QTableView;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AsyncButton;
+class HButton;
+class HDropdown;
+class ListingEditorStore;
+class ThemedLabel;
+
+// "AI review": the checked answer of Fix with AI, change by change, with the choice of which
+// changes go into the draft.
+class FixesPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FixesPanel(ListingEditorStore &store, QWidget *parent = nullptr);
+    void render();
+    const std::vector<QCheckBox *> &checks() const { return m_checks; }
+    AsyncButton *saveButton() const { return m_save; }
+    HButton *keepButton() const { return m_keep; }
+
+private:
+    ListingEditorStore &m_store;
+    ThemedLabel *m_summary;
+    QWidget *m_blocks;
+    QVBoxLayout *m_blockColumn;
+    QWidget *m_actions;
+    HButton *m_keep;
+    AsyncButton *m_save;
+    std::vector<QCheckBox *> m_checks;
+    std::optional<ListingOptimization::Review> m_shown;
+};
+
+// The store's grid as a table: one row per app and language, one column per chosen field after
+// the "App · Language" column. Edits write the store's draft at once.
+class ListingGridModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Role { ChangedRole = Qt::UserRole + 1, ErrorRole, LimitRole };
+
+    explicit ListingGridModel(ListingEditorStore &store, QObject *parent = nullptr);
+    // Takes the store's rows and columns again; a shape change resets the model.
+    void reload();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    QString fieldAt(int column) const;
+    QString rowIDAt(int row) const;
+
+private:
+    ListingEditorStore &m_store;
+    QStringList m_columns;
+    int m_rows = 0;
+};
+
+// Draws a cell's value with its state (edited, over the limit) and edits it in a line editor.
+class ListingGridDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// "Edit several languages": the field choice, the bulk bar, the grid and its CSV buttons.
+class ListingGridSheet final : public QDialog {
+    Q_OBJECT
+
+public:
+    // The file to import, or none when the user cancelled; tests replace it.
+    using ChooseFile = std::function<std::optional<QString>(QWidget *parent)>;
+
+    ListingGridSheet(ListingEditorStore &store, QWidget *parent = nullptr);
+    void render();
+    QTableView *table() const { return m_table; }
+    ListingGridModel *model() const { return m_model; }
+    HButton *applyButton() const { return m_apply; }
+    void setChooseFile(ChooseFile choose) { m_choose = std::move(choose); }
+    // "Import CSV…": reads the chosen file into the grid.
+    void importFile();
+    // "Export CSV…".
+    void exportFile();
+
+private:
+    ListingEditorStore &m_store;
+    std::vector<QCheckBox *> m_fieldChecks;
+    HDropdown *m_bulkField;
+    QLineEdit *m_bulkValue;
+    HButton *m_apply;
+    QTableView *m_table;
+    ListingGridModel *m_model;
+    ChooseFile m_choose;
+};
+
+// A sheet over the editor with a title, "Done" and one screen below.
+class ListingToolSheet final : public QDialog {
+    Q_OBJECT
+
+public:
+    ListingToolSheet(const QString &title, QWidget *content, QSize minimum, QSize ideal, QWidget *parent = nullptr);
+    QWidget *content() const { return m_content; }
+
+private:
+    QWidget *m_content;
+};
+
+} // namespace Orvane
