@@ -119,8 +119,9 @@ TEST_F(Overview, ANewAppIsSetUpWithTheTickedSuggestionsAndThenFillsIn)
 {
     AppState *app = ownAppState({});
     OverviewView view(*app);
-    ASSERT_TRUE(waitUntil([&] { return view.store().loaded() && !view.store().loading(); }));
-    ASSERT_TRUE(view.starter()) << "no keywords and no competitors";
+    // The view draws the loaded state on its next turn.
+    ASSERT_TRUE(waitUntil([&] { return view.store().loaded() && !view.store().loading() && view.starter(); }))
+        << "no keywords and no competitors";
     StarterSetupPanel *starter = view.starter();
     ASSERT_TRUE(waitUntil([&] { return !starter->loading(); }));
     for (const AppRow &row : starter->competitors())
