@@ -5,6 +5,7 @@
 #include "Kit/Theme.h"
 #include "Support/Completion.h"
 #include "Support/Gui/GuiTestSupport.h"
+#include "Support/HeldEngine.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -121,53 +122,6 @@ inline JSONValue::Object paywall(const QString &appID = "123", const QString &en
 }
 
 } // namespace Answers
-
-// A stand-in engine whose calls wait until the test answers them; calls still waiting when
-// the test ends are cancelled and run to their end.
-class HeldCalls {
-public:
-    struct Call {
-        QString tool;
-        JSONValue::Object arguments;
-        Completion<JSONValue> answer;
-    };
-
-    HeldCalls() = default;
-    HeldCalls(const HeldCalls &) = delete;
-    HeldCalls &operator=(const HeldCalls &) = delete;
-    ~HeldCalls()
-    {
-        for (Call &call : *m_calls) {
-            if (!call.answer.isDone())
-                call.answer.fail(CancellationError());
-        }
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    EngineCaller caller() const
-    {
-        std::shared_ptr<std::vector<Call>> calls = m_calls;
-        return [calls](EngineCall call) { return wait(calls, std::move(call)); };
-    }
-    std::vector<Call> &calls() const { return *m_calls; }
-    JSONValue arguments(std::size_t index) const { return JSONValue(calls().at(index).arguments); }
-    void answer(std::size_t index, JSONValue value) { calls().at(index).answer.resolve(std::move(value)); }
-    void fail(std::size_t index, EngineError error) { calls().at(index).answer.fail(std::move(error)); }
-
-private:
-    static QCoro::Task<JSONValue> wait(std::shared_ptr<std::vector<Call>> calls, EngineCall call)
-    {
-        Completion<JSONValue> answer;
-        calls->push_back({call.tool, call.arguments, answer});
-        const JSONValue value = co_await answer;
-        co_return value;
-    }
-
-    std::shared_ptr<std::vector<Call>> m_calls = std::make_shared<std::vector<Call>>();
-};
 
 inline ProviderStatus providerStatus(const QString &id, bool configured)
 {

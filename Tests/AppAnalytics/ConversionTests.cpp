@@ -34,7 +34,7 @@ QList<ProviderStatus> ascConnected() { return {providerStatus("asc", true)}; }
 TEST_F(Conversion, AskTheCurrentThenThePreviousPeriodAndShowTheObservation)
 {
     AppState &app = state(true, ascConnected());
-    HeldCalls engine;
+    HeldEngine engine;
     ConversionStore store(app, engine.caller(), at(march15()));
     EXPECT_EQ(store.requestKey(), "123|Last 30 days|source|||false|0|true");
     store.start();
@@ -90,7 +90,7 @@ TEST_F(Conversion, AskTheCurrentThenThePreviousPeriodAndShowTheObservation)
 TEST_F(Conversion, FiltersAndSampleDataAskOnlyOnce)
 {
     AppState &app = state(true, ascConnected());
-    HeldCalls engine;
+    HeldEngine engine;
     ConversionStore store(app, engine.caller(), at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::conversion()));
@@ -119,7 +119,7 @@ TEST_F(Conversion, FiltersAndSampleDataAskOnlyOnce)
 TEST_F(Conversion, SampleDataNeedsNoAccountAndNoApp)
 {
     AppState &app = state(false);
-    HeldCalls engine;
+    HeldEngine engine;
     ConversionStore store(app, engine.caller(), at(march15()));
     ConversionView view(app, &store);
     store.start();
@@ -150,7 +150,7 @@ TEST_F(Conversion, SampleDataNeedsNoAccountAndNoApp)
 TEST_F(Conversion, AnOlderAnswerNeverReplacesANewerOne)
 {
     AppState &app = state(true, ascConnected());
-    HeldCalls engine;
+    HeldEngine engine;
     ConversionStore store(app, engine.caller(), at(march15()));
     store.start();
     store.setBy("territory");
@@ -182,7 +182,7 @@ TEST_F(Conversion, SyncTellsWhetherMoreInstancesWaitThenReloads)
     };
     AppState &app = state(true, ascConnected());
     for (const Case &one : cases) {
-        HeldCalls engine;
+        HeldEngine engine;
         ConversionStore store(app, engine.caller(), at(march15()));
         QStringList toasts;
         QObject::connect(&store, &ConversionStore::notice, [&](const QString &text) { toasts.append(text); });
@@ -219,7 +219,7 @@ TEST_F(Conversion, SyncTellsWhetherMoreInstancesWaitThenReloads)
 TEST_F(Conversion, AFailedSyncOrEnablingShowsItsErrorAndReloadsNothing)
 {
     AppState &app = state(true, ascConnected());
-    HeldCalls engine;
+    HeldEngine engine;
     ConversionStore store(app, engine.caller(), at(march15()));
     QStringList toasts;
     QObject::connect(&store, &ConversionStore::notice, [&](const QString &text) { toasts.append(text); });
@@ -274,7 +274,7 @@ TEST_F(Conversion, ShiftMovesOnlyDates)
 TEST_F(Conversion, TheExportNameIsMadeSafe)
 {
     AppState &app = state(true, ascConnected());
-    HeldCalls engine;
+    HeldEngine engine;
     ConversionStore store(app, engine.caller(), at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::conversion("../../etc/x y", "sample/../..")));
@@ -393,7 +393,7 @@ TEST_F(Conversion, ContentStates)
     // The same states on the screen, light and dark.
     for (const auto &[name, answer] : std::vector<std::pair<QString, JSONValue::Object>>{
              {"conversion-partial", partial}, {"conversion-empty", empty}}) {
-        HeldCalls engine;
+        HeldEngine engine;
         ConversionStore store(app, engine.caller(), at(march15()));
         ConversionView view(app, &store);
         store.start();
@@ -415,7 +415,7 @@ namespace {
 TEST_F(Conversion, EnablingAsksFirstAndNamesTheApp)
 {
     AppState &app = state(true, ascConnected());
-    HeldCalls engine;
+    HeldEngine engine;
     ConversionStore store(app, engine.caller(), at(march15()));
     ConversionView view(app, &store);
     store.start();

@@ -35,7 +35,7 @@ QList<ProviderStatus> superwall(bool configured = true) { return {providerStatus
 TEST_F(Paywalls, LoadsOnceSuperwallIsAvailableWithThePeriodEndingYesterday)
 {
     AppState &app = state(true);
-    HeldCalls engine;
+    HeldEngine engine;
     PaywallsStore store(app, engine.caller(), at(march15()));
     PaywallsView view(app, &store);
     store.start();
@@ -89,7 +89,7 @@ TEST_F(Paywalls, PresetPeriodsAreWholeUTCDaysEndingYesterday)
 TEST_F(Paywalls, CustomDatesGoAsChosenAndAReversedPeriodIsRefused)
 {
     AppState &app = state(true, superwall());
-    HeldCalls engine;
+    HeldEngine engine;
     PaywallsStore store(app, engine.caller(), at(march15()));
     PaywallsView view(app, &store);
     store.start();
@@ -138,7 +138,7 @@ TEST_F(Paywalls, CustomDatesGoAsChosenAndAReversedPeriodIsRefused)
 TEST_F(Paywalls, TheNewestRequestWinsAndRefreshKeepsTheContent)
 {
     AppState &app = state(true, superwall());
-    HeldCalls engine;
+    HeldEngine engine;
     PaywallsStore store(app, engine.caller(), at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::paywall()));
@@ -164,7 +164,7 @@ TEST_F(Paywalls, TheNewestRequestWinsAndRefreshKeepsTheContent)
 TEST_F(Paywalls, AMissingMappingOffersTheConnection)
 {
     AppState &app = state(true, superwall());
-    HeldCalls engine;
+    HeldEngine engine;
     PaywallsStore store(app, engine.caller(), at(march15()));
     PaywallsView view(app, &store);
     bool left = false;
@@ -195,7 +195,7 @@ TEST_F(Paywalls, AMissingMappingOffersTheConnection)
 TEST_F(Paywalls, ExportNamesComeFromTheAnswerMadeSafe)
 {
     AppState &app = state(true, superwall());
-    HeldCalls engine;
+    HeldEngine engine;
     PaywallsStore store(app, engine.caller(), at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::paywall("123", "sandbox")));
@@ -269,7 +269,7 @@ TEST_F(Paywalls, ContentStates)
             answer["breakdown_truncated"] = JSONValue(true);
             answer["previous"] = JSONValue(Answers::paywallMetrics(std::nullopt, 84, 7.0));
         }
-        HeldCalls engine;
+        HeldEngine engine;
         PaywallsStore store(app, engine.caller(), at(march15()));
         PaywallsView view(app, &store);
         store.setEnvironment("sandbox");
