@@ -67,6 +67,7 @@
 import fs from 'node:fs';
 import { createPublicKey } from 'node:crypto';
 import { startFakeConnect, defaultListings } from './fake-connect.js';
+import { runAsProcess } from './fake-process.mjs';
 
 function fail(message) {
   process.stderr.write(`fake-connect-server: ${message}\n`);
@@ -177,24 +178,4 @@ async function control(req, res, path) {
   }
 }
 
-// Control requests are taken before the API's own handler sees them.
-const [apiHandler] = fake.server.listeners('request');
-fake.server.removeAllListeners('request');
-fake.server.on('request', (req, res) => {
-  const path = req.url.split('?')[0];
-  if (path.startsWith('/_control/')) control(req, res, path);
-  else apiHandler(req, res);
-});
-
-function stop() {
-  fake.close();
-  process.exit(0);
-}
-process.stdin.on('end', stop);
-process.stdin.on('close', stop);
-process.stdin.on('error', stop);
-process.stdin.resume();
-process.on('SIGTERM', stop);
-process.on('SIGINT', stop);
-
-process.stdout.write(`ready ${fake.url}\n`);
+runAsProcess(fake, control);

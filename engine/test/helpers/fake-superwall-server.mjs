@@ -26,6 +26,7 @@
 //   GET  /_control/queries {"queries": [{"organization", "sql"}...]}, every query so far
 import fs from 'node:fs';
 import { startFakeSuperwall, sampleEvents } from './fake-superwall.js';
+import { runAsProcess } from './fake-process.mjs';
 
 function fail(message) {
   process.stderr.write(`fake-superwall-server: ${message}\n`);
@@ -93,23 +94,4 @@ async function control(req, res, path) {
   }
 }
 
-const [apiHandler] = fake.server.listeners('request');
-fake.server.removeAllListeners('request');
-fake.server.on('request', (req, res) => {
-  const path = req.url.split('?')[0];
-  if (path.startsWith('/_control/')) control(req, res, path);
-  else apiHandler(req, res);
-});
-
-function stop() {
-  fake.close();
-  process.exit(0);
-}
-process.stdin.on('end', stop);
-process.stdin.on('close', stop);
-process.stdin.on('error', stop);
-process.stdin.resume();
-process.on('SIGTERM', stop);
-process.on('SIGINT', stop);
-
-process.stdout.write(`ready ${fake.url}\n`);
+runAsProcess(fake, control);
