@@ -304,7 +304,7 @@ TEST_F(ChatTurn, EveryToolThePromptNamesIsOneTheEngineHas)
             missing << name;
     }
     // Tools the engine does not have yet; whoever adds one takes it off this list.
-    const QStringList expectedMissing{"suggest_metadata", "propose_review_reply"};
+    const QStringList expectedMissing{"propose_review_reply"};
     EXPECT_EQ(missing, expectedMissing) << "named in the prompt, unknown to the engine";
 }
 

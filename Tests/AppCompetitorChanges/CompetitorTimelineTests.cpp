@@ -56,7 +56,7 @@ TEST_F(Timeline, ShowsTheRecordedChangesOfTheAppAsCardsAndFiltersByField)
         fields.append(card->event().field.value_or(QString()));
     EXPECT_EQ(fields, (QStringList{"screenshots", "price", "subtitle"})) << "the engine's order, newest first";
     EXPECT_EQ(cards[0]->section(), CompetitorEventCard::Section::Media);
-    EXPECT_EQ(cards[1]->lineText()->text(), "0.99 → 1.99");
+    EXPECT_EQ(cards[1]->lineText()->text(), "$0.99 → $1.99");
     EXPECT_TRUE(cards[2]->afterText()->text().contains("daily"));
     EXPECT_TRUE(cards[2]->titleLabel()->text().startsWith("RivalRun: Run Together · Subtitle"));
     EXPECT_TRUE(cards[1]->contextTexts().contains("Rating 4.4 → — · Ratings 12K → —"));

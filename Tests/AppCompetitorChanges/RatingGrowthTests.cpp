@@ -6,10 +6,14 @@
 #include "Competitors/CompetitorTimelineStore.h"
 #include "Competitors/RatingGrowthStore.h"
 #include "Kit/AsyncButton.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Skeleton.h"
 #include "EngineAPI/AppRow.h"
 
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -86,6 +90,51 @@ TEST_F(RatingGrowth, TheSectionOverTheEngineNeedsSyncsOnDifferentDays)
     // (The section's own lookup of the app also reads its recorded listing, so the fourth sync
     // may see more than the price change.)
     ASSERT_TRUE(waitUntil([&] { return view.timeline()->cards().size() > 1; }));
+}
+
+// Sync Now at the foot of a scrolled page: the page stays where the user is while the sync
+// runs and the timeline and growth rows reload.
+TEST_F(RatingGrowth, SyncNowKeepsThePageWhereItIs)
+{
+    std::unique_ptr<AppState> root;
+    AppState *app = appWithRival(root, 3);
+    PageScroll page(16);
+    auto *view = new CompetitorChangesView(*app, rival);
+    auto *above = new QWidget;
+    above->setFixedHeight(700);
+    page.column()->addWidget(above);
+    page.column()->addWidget(view);
+    page.resize(760, 500);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(waitUntil([&] {
+        return !view->store()->loading() && !view->timeline()->store()->loading() &&
+               view->timeline()->cards().size() == 1 && view->rowTexts().size() == 1;
+    }));
+    for (const bool timelineButton : {true, false}) {
+        AsyncButton *sync = timelineButton ? view->timeline()->syncButton() : view->syncButton();
+        QApplication::processEvents();
+        page.ensureWidgetVisible(sync);
+        QApplication::processEvents();
+        const int scrolled = page.verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0) << "the page is taller than its view";
+        // Tab-focused, as a keyboard user reaches it, then pressed.
+        sync->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(sync->hasFocus());
+        const int loads = view->timeline()->store()->loadsBegun();
+        QTest::keyClick(sync, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return app->sync().syncing(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(page.verticalScrollBar()->value(), scrolled) << "while syncing, timeline button " << timelineButton;
+        ASSERT_TRUE(waitUntil([&] {
+            return !app->sync().syncing() && view->timeline()->store()->loadsBegun() > loads &&
+                   !view->timeline()->store()->loading() && !view->store()->loading();
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(page.verticalScrollBar()->value(), scrolled) << "after the sync, timeline button " << timelineButton;
+    }
+    renderToPNG(page, "history-and-growth-after-sync", QSize(760, 500));
 }
 
 TEST_F(RatingGrowth, RowsShowGrowthOnlyForStatusOk)

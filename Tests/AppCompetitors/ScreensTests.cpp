@@ -21,6 +21,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/HField.h"
 #include "Kit/HDropdown.h"
+#include "Kit/LoadFailed.h"
 #include "AppWidgets/SectionPage.h"
 #include "Kit/UnderlineTabs.h"
 #include "Shell/AppFeatureContent.h"
@@ -84,6 +85,7 @@ TEST_F(Screens, WatchListInItsStates)
     EXPECT_EQ(view->table(), nullptr);
     EXPECT_NE(view->profileCard(), nullptr);
     EXPECT_NE(view->suggestionsArea()->findChild<QWidget *>("suggestion"), nullptr);
+    EXPECT_EQ(view->suggestionsArea()->findChild<QWidget *>("suggestionsFailure"), nullptr);
     EXPECT_FALSE(view->addButton()->isEnabled());
 
     // Typing a link enables Add at once.
@@ -118,6 +120,31 @@ TEST_F(Screens, WatchListInItsStates)
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     EXPECT_TRUE(bool(ErrorToastCenter::shared().toast()->retry));
     EXPECT_EQ(view->profileCard(), nullptr) << "no card in the tour's stand-in";
+}
+
+// Offline, the related apps' failure stays where they would be once its toast has gone, in
+// words that fit a screen that only reads.
+TEST_F(Screens, OfflineTheRelatedAppsSayWhyTheyAreMissing)
+{
+    storeApps({ownApp.id});
+    AppState::Host offline = host();
+    offline.engineExtras["ASO_STORE_FIXTURES"] = QString();
+    offline.engineExtras["ASO_STORE_BASE_URL"] = QStringLiteral("http://127.0.0.1:9");
+    m_root = makeRoot(true, offline);
+    AppState *app = m_root->appContext();
+    CompetitorsView view(*app);
+    shoot(*app, view, "competitors-watch-offline", [&] { return !view.store()->loading(); });
+    ASSERT_TRUE(waitUntil([&] { return view.store()->suggestionsProblem().has_value(); }));
+    ErrorToastCenter::shared().dismiss();
+    QApplication::processEvents();
+    auto *note = view.suggestionsArea()->findChild<LoadFailed *>("suggestionsFailure");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&view));
+    EXPECT_NE(note->retryButton(), nullptr) << "a connection may come back";
+    const LoadFailed::Text text = LoadFailed::text("x", view.store()->suggestionsProblem(), ErrorWording::Reading);
+    EXPECT_EQ(text.title, "Connection interrupted");
+    EXPECT_FALSE(text.message.contains("submitted change")) << text.message.toStdString();
+    renderToPNG(view, "competitors-watch-offline", shotSize);
 }
 
 // A retry that fails with the same words is a new failure: its toast comes back.

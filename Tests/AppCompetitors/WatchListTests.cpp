@@ -3,6 +3,7 @@
 #include "CompetitorsFixture.h"
 #include "Competitors/CompetitorWatchStore.h"
 #include "Support/Gui/ManualTime.h"
+#include "Support/Sqlite.h"
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -132,10 +133,12 @@ TEST_F(WatchList, ACompetitorTheStoreNoLongerListsIsLeftOutAndTheOthersShow)
         AppState *root = rootState({});
         for (std::int64_t id : listed)
             await(root->addCompetitor(id));
-        // Watched while it was still listed.
-        await(root->gateway().call(
-            "watch_add",
-            {{"kind", "app"}, {"app_id", QString::number(delistedApp)}, {"country", "US"}}));
+        // Watched while it was still listed: written to the list as it stands, since the engine
+        // now refuses to watch an app the store does not know.
+        await(root->gateway().call("watch_list", {}));
+        Sqlite(m_data.file("aso.db"))
+            .exec("INSERT OR IGNORE INTO watch_apps (app_id, country, added_at) VALUES (" +
+                  std::to_string(delistedApp) + ", 'US', '2025-01-01T00:00:00.000Z')");
         auto store = started(*root);
         EXPECT_EQ(store->error(), std::nullopt);
         EXPECT_EQ(idsOf(store->rows()), listed);

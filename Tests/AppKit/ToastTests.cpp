@@ -1,6 +1,7 @@
 #include "KitTestSupport.h"
 
 #include "Kit/ErrorToastCenter.h"
+#include "Kit/LoadFailed.h"
 #include "Kit/HButton.h"
 #include "Kit/ToastHost.h"
 
@@ -240,6 +241,24 @@ TEST_F(ToastCenterTest, BannersPostEachNewMessageOnceAfterTheCurrentEvent)
     settle();
     EXPECT_EQ(center.toast()->kind, ToastKind::Success);
     EXPECT_EQ(center.toast()->message, "Exported.");
+}
+
+// Offline on a screen that only reads: the toast and the inline note speak of no submitted
+// change; a screen that may write keeps that advice.
+TEST_F(ToastCenterTest, ReadingScreensWordFailuresWithoutSubmittedChanges)
+{
+    const QString offline = QStringLiteral(R"({"error":{"code":"CONNECTION_FAILED","message":"Offline."}})");
+    for (const ErrorWording wording : {ErrorWording::Reading, ErrorWording::Any}) {
+        ErrorBanner banner(center, wording);
+        banner.post(offline);
+        settle();
+        ASSERT_TRUE(center.toast());
+        const bool reading = wording == ErrorWording::Reading;
+        EXPECT_EQ(center.toast()->message.contains("submitted change"), !reading) << center.toast()->message.toStdString();
+        EXPECT_EQ(center.toast()->title, "Connection interrupted");
+        EXPECT_EQ(LoadFailed::text("Couldn't load", offline, wording).message.contains("submitted change"), !reading);
+        center.dismiss();
+    }
 }
 
 TEST_F(ToastCenterTest, AnExpiredTimerNeverRemovesANewerToastNorOutlivesItsCentre)

@@ -11,6 +11,7 @@
 #include "Listing/DraftLintStrip.h"
 #include "Listing/LintFindingRow.h"
 #include "Listing/LintLevelBadge.h"
+#include "Kit/LoadFailed.h"
 #include "Listing/ListingHealthCard.h"
 #include "Listing/ListingLintLoader.h"
 #include "Listing/ListingLintPanel.h"
@@ -180,6 +181,12 @@ TEST_F(ListingChecks, AFailedCheckPostsItsErrorOnceAndRetries)
     ASSERT_TRUE(waitUntil([&] { return m_toasts.toast().has_value(); }));
     EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Error);
     ASSERT_TRUE(m_toasts.toast()->retry);
+    // The card is not left empty for when the toast has gone: it says what failed, with its
+    // own retry.
+    ASSERT_NE(card.failure(), nullptr);
+    EXPECT_TRUE(card.failure()->isVisibleTo(&card));
+    ASSERT_NE(card.failure()->retryButton(), nullptr);
+    shoot(card, "health-card-failed", 460);
     m_fail.clear();
     m_answers["lint_listing"] = lint(88, {});
     m_toasts.retry();

@@ -11,9 +11,11 @@
 #include "Overview/GetStartedView.h"
 #include "Overview/OverviewStore.h"
 #include "Overview/OverviewView.h"
+#include "Kit/LoadFailed.h"
 #include "Overview/StarterSetupPanel.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace Orvane;
@@ -88,6 +90,29 @@ TEST_F(Overview, TextThatIsNoAppIDSendsNothingAndAnUnconnectedAccountRefusesTheA
     panel.searchButton()->click();
     EXPECT_EQ(root->navigation().discoverRequest(), std::nullopt);
     EXPECT_EQ(root->navigation().route(), Route::Research);
+}
+
+// Offline, the setup card says the similar apps could not be read, with a way to try again,
+// rather than that there are none.
+TEST_F(Overview, OfflineTheSetupCardSaysWhyItHasNoSimilarApps)
+{
+    storeApps({ownApp.id});
+    AppState::Host offline = host();
+    offline.engineExtras["ASO_STORE_FIXTURES"] = QString();
+    offline.engineExtras["ASO_STORE_BASE_URL"] = QStringLiteral("http://127.0.0.1:9");
+    m_root = makeRoot(true, offline);
+    AppState *app = m_root->appContext();
+    OverviewView view(*app);
+    ASSERT_TRUE(waitUntil([&] { return view.store().loaded() && !view.store().loading() && view.starter(); }));
+    StarterSetupPanel *starter = view.starter();
+    ASSERT_TRUE(waitUntil([&] { return !starter->loading(); }));
+    ASSERT_TRUE(starter->competitorsProblem().has_value());
+    auto *note = starter->findChild<LoadFailed *>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_NE(note->retryButton(), nullptr);
+    for (const QLabel *label : starter->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().startsWith("No similar apps found")) << "offline is not \"none found\"";
+    shots(view, "overview-starter-offline");
 }
 
 TEST_F(Overview, ANewAppIsSetUpWithTheTickedSuggestionsAndThenFillsIn)

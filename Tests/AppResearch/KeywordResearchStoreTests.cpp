@@ -825,8 +825,10 @@ TEST_F(Research, AddingIdeasCountsWhatTheEngineWatchesAndStopsAtTheFirstRefusal)
         EXPECT_TRUE(callsOf("track_keyword").empty());
         EXPECT_EQ(toastKind(), testCase.kind);
         EXPECT_EQ(toastSource(), testCase.toast);
-        EXPECT_EQ(toastText(), testCase.kind == ToastKind::Error ? UserFacingError::fromRaw(testCase.toast).message()
-                                                                 : testCase.toast)
+        // Tracking sends nothing to the store: no advice about a submitted change.
+        EXPECT_EQ(toastText(), testCase.kind == ToastKind::Error
+                                   ? UserFacingError::fromRaw(testCase.toast).forReading().message()
+                                   : testCase.toast)
             << "an error in its plain-language form";
     }
 }

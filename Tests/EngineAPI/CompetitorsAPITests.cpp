@@ -8,6 +8,8 @@
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -169,6 +171,21 @@ TEST(CompetitorsAPI, AnswersReadWithTheirFallbacks)
     EXPECT_EQ(line.afterText, "EN, FR");
     EXPECT_EQ(changes.events[2].identity(), "0");
     EXPECT_EQ(changes.events[2].beforeText, "Unavailable");
+    // A price reads in each side's currency; a side without one, or no number, as it stands.
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    const CompetitorChanges prices = decodeCompetitorChanges(json(R"({"events": [
+        {"field": "price", "before": 0.99, "after": 1.99, "before_currency": "USD", "after_currency": "EUR"},
+        {"field": "price", "before": 0, "after": 2, "before_currency": "USD"},
+        {"field": "price", "before": "0.99", "after": null, "before_currency": "USD", "after_currency": "USD"},
+        {"field": "price", "before": 1, "after": 2, "before_currency": 5, "after_currency": ["USD"]},
+        {"field": "subtitle", "before": 1, "after": 2, "before_currency": "USD", "after_currency": "USD"}]})"));
+    const std::vector<std::pair<QString, QString>> sides = {
+        {"$0.99", "€1.99"}, {"Free", "2"}, {"0.99", "Unavailable"}, {"1", "2"}, {"1", "2"}};
+    ASSERT_EQ(prices.events.size(), qsizetype(sides.size()));
+    for (size_t i = 0; i < sides.size(); ++i)
+        EXPECT_EQ(std::pair(prices.events[qsizetype(i)].beforeText, prices.events[qsizetype(i)].afterText), sides[i]) << i;
+    QLocale::setDefault(locale);
     EXPECT_TRUE(decodeCompetitorChanges(json(R"({"events": {}})")).events.isEmpty());
     EXPECT_TRUE(decodeCompetitorChanges(json("{}")).events.isEmpty());
 

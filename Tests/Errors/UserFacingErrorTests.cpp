@@ -241,6 +241,62 @@ TEST(UserFacingError, RoutesPhrasesToTheirRows)
             << raw;
 }
 
+// A number is read as an HTTP status only where it is written as one; counts and sizes in a
+// message are not statuses.
+TEST(UserFacingError, ReadsOnlyRealStatusesFromNumbers)
+{
+    const QString unknown = QStringLiteral("Couldn't complete this action");
+    const std::pair<const char *, QString> cases[] = {
+        {"The keyword is 500 characters long", unknown},
+        {"Imported 404 keywords from the file", unknown},
+        {"The search returned 500 results", unknown},
+        {"Only 429 of 1000 apps were read", unknown},
+        {"Listing 401 is too long for 403 users", unknown},
+        {"The store returned 404.", "This item is no longer available"},
+        {"404 Not Found", "This item is no longer available"},
+        {"HTTP/1.1 502", "Service temporarily unavailable"},
+        {"provider error 503: busy", "Service temporarily unavailable"},
+        {"Request failed (429)", "Too many requests"},
+        {"status_code=401", "Reconnect your account"},
+        {"The provider sent back: got a 402", "Account limit reached"},
+        {R"({"error":{"code":"503","message":"no answer"}})", "Service temporarily unavailable"},
+    };
+    for (const auto &[raw, title] : cases)
+        EXPECT_EQ(UserFacingError::fromRaw(QString::fromUtf8(raw)).title, title) << raw;
+}
+
+// A screen that only reads never offers advice about a submitted change, whatever failed.
+TEST(UserFacingError, ReadingWordsLeaveOutSubmittedChanges)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {R"({"error":{"code":"CONNECTION_FAILED","message":"offline"}})",
+         "Check your internet connection, then try again."},
+        {R"({"error":{"code":"SERVICE_UNAVAILABLE","message":"x"}})",
+         "Wait a few minutes, then try again."},
+        {R"({"error":{"code":"REQUEST_TIMEOUT","message":"x"}})", "Wait a moment, then try again."},
+        {R"({"error":{"code":"ACTION_FAILED","message":"x"}})",
+         "Try again. Contact support if the action keeps failing."},
+        {"something odd", "Try again. If this keeps happening, reopen Orvane or contact support."},
+        {"502 Bad Gateway", "Wait a few minutes, then try again."},
+        {R"({"error":{"code":"APP_NOT_FOUND","message":"x"}})",
+         "Check the link, the app ID or the country."},
+    };
+    for (const auto &[raw, fix] : cases) {
+        const UserFacingError full = UserFacingError::fromRaw(QString::fromUtf8(raw));
+        const UserFacingError read = full.forReading();
+        EXPECT_EQ(read.fix, QString::fromUtf8(fix)) << raw;
+        EXPECT_EQ(read.title, full.title) << raw;
+        EXPECT_EQ(read.why, full.why) << raw;
+    }
+    for (const QString &code : UserFacingError::tableCodes()) {
+        if (code == QLatin1String("WRITE_OUTCOME_UNKNOWN"))
+            continue; // only a write can end this way
+        const QString raw = QStringLiteral(R"({"error":{"code":"%1","message":"x"}})").arg(code);
+        EXPECT_FALSE(UserFacingError::fromRaw(raw).forReading().fix.contains("submitted change"))
+            << code.toStdString();
+    }
+}
+
 TEST(UserFacingError, MessageJoinsWhyAndFix)
 {
     EXPECT_EQ((UserFacingError{"t", "Why.", "Fix.", std::nullopt}).message(), "Why. Fix.");

@@ -177,6 +177,9 @@ TEST_F(FormatTest, Prices)
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
     EXPECT_EQ(Format::price(4.99, QStringLiteral("EUR"), std::nullopt),
               QString::fromUtf8("4,99\u00A0€"));
+    // A bare system's "C" locale writes prices as English does, not in ICU's root form.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(Format::price(0.99, QStringLiteral("USD"), std::nullopt), "$0.99");
 }
 
 TEST_F(FormatTest, RelativeTimes)

@@ -18,7 +18,8 @@ function aiFailure(message, purpose = 'suggest search terms') {
 
 // Runs the helper with one word and `input` on standard input; resolves with
 // its parsed output. A cancelled call ends the helper.
-function runAgent(file, word, input, { env, signal, timeoutMs = AGENT_TIMEOUT_MS, purpose }) {
+function runAgent(file, word, input, { env, signal, timeoutMs, purpose }) {
+  timeoutMs ??= AGENT_TIMEOUT_MS;
   const failure = (message) => aiFailure(message, purpose);
   return new Promise((resolve, reject) => {
     signal?.throwIfAborted();
@@ -75,6 +76,27 @@ const SCHEMA = {
   required: ['search_terms'],
 };
 
+// What the helper is given: where the user's data and settings are, the
+// user's AI keys and the basics a command-line AI tool needs. Never the approval
+// token nor an integration credential: the AI tools the helper runs may have a
+// shell, and what they reach must not pass the approval gate or sign in anywhere.
+const HELPER_VARIABLES = new Set([
+  'HOME PATH USER LOGNAME SHELL LANG LANGUAGE TERM TMPDIR',
+  'http_proxy https_proxy no_proxy all_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY ALL_PROXY SSL_CERT_FILE SSL_CERT_DIR NODE_EXTRA_CA_CERTS',
+  'ANTHROPIC_API_KEY OPENAI_API_KEY GEMINI_API_KEY GOOGLE_API_KEY OPENROUTER_API_KEY ASO_COMPATIBLE_API_KEY',
+  'CLAUDE_CONFIG_DIR CODEX_HOME ORVANE_DATA_DIR',
+].join(' ').split(' '));
+
+export function helperEnvironment(env) {
+  const chosen = {};
+  for (const [name, value] of Object.entries(env)) {
+    if (HELPER_VARIABLES.has(name) || name.startsWith('LC_') || name.startsWith('XDG_')) chosen[name] = value;
+  }
+  // The helper finds the engine's data folder, where the app keeps it.
+  if (!chosen.ORVANE_DATA_DIR && env.ASO_HOME) chosen.ORVANE_DATA_DIR = env.ASO_HOME;
+  return chosen;
+}
+
 function withoutFences(text) {
   const fenced = /^\s*```(?:json)?\s*([\s\S]*?)\s*```\s*$/i.exec(text);
   return fenced ? fenced[1] : text;
@@ -83,17 +105,20 @@ function withoutFences(text) {
 // One JSON object from the user's AI for `system` and `prompt`, shaped by
 // `schema`; null when no AI connection is chosen (or no helper was named).
 // `purpose` words a failure: "Your AI connection couldn't <purpose>: …".
-export async function askAI(ctx, { system, prompt, schema, purpose }, signal) {
+// `seen`, when given, learns the connection's label and the model that answered.
+export async function askAI(ctx, { system, prompt, schema, purpose, timeoutMs, seen }, signal) {
   const file = ctx.config.env?.ORVANE_AGENT;
   // Only the helper the app named is run, never a program found by name.
   if (typeof file !== 'string' || !path.isAbsolute(file)) return null;
-  // The helper never holds the user's approval token: what the AI it runs could reach must not
-  // be able to pass the approval gate.
-  const { ASO_APPROVAL_CAPABILITY: _token, ...env } = ctx.config.env ?? {};
+  const env = helperEnvironment(ctx.config.env ?? {});
   const chosen = await runAgent(file, 'ai-selection', '', { env, signal, purpose });
   if (!chosen || typeof chosen.selection !== 'object' || chosen.selection === null) return null;
   const request = JSON.stringify({ system, prompt, selection: chosen.selection, schema });
-  const completion = await runAgent(file, 'ai-complete', request, { env, signal, purpose });
+  const completion = await runAgent(file, 'ai-complete', request, { env, signal, purpose, timeoutMs });
+  if (seen) {
+    if (typeof chosen.label === 'string') seen.label = chosen.label;
+    if (typeof completion?.model === 'string') seen.model = completion.model;
+  }
   let answer;
   try {
     answer = typeof completion?.json === 'string' ? JSON.parse(withoutFences(completion.json)) : completion?.json;

@@ -16,6 +16,7 @@ import { BatchStore } from './db/batches.js';
 import { ClaimStore } from './db/claims.js';
 import { WorkflowStore } from './db/workflows.js';
 import { ConversionStore } from './db/conversion.js';
+import { LocalizationStore } from './db/localizations.js';
 import { followChange } from './workflows/runner.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
@@ -43,8 +44,11 @@ function tableStores(db, onResumed) {
     claims: new ClaimStore(db),
     workflows: new WorkflowStore(db),
     conversion: new ConversionStore(db),
+    localizations: new LocalizationStore(db),
   };
   stores.changes.onMove = (change, now) => {
+    // A localisation proposal that can no longer be applied gives its draft back for editing.
+    if (change.status === 'discarded' || change.status === 'expired') stores.localizations.releaseChange(change.id, now);
     const run = stores.workflows.runForChange(change.id);
     if (!run) return;
     const effect = followChange(run, change, now);

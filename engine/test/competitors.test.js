@@ -171,6 +171,8 @@ test('each sync snapshots the watched listing and records what changed, compactl
   assert.equal(new Set(events.map((e) => e.id)).size, 3, 'distinct ids');
   assert.deepEqual(price.context.before, { rating: 4.4, rating_count: 12000 }, 'the reading the change was found against');
   assert.deepEqual(price.context.after, {}, 'nothing seen seven days later yet');
+  assert.deepEqual([price.before_currency, price.after_currency], ['USD', 'USD'], 'a price names its currency');
+  assert.ok(events.every((e) => e.field === 'price' || (e.before_currency === undefined && e.after_currency === undefined)));
 
   const filtered = async (args) => (await engine.call('list_competitor_changes', { country: 'US', limit: 500, ...args })).value.events.map((e) => e.field);
   assert.deepEqual(await filtered({ fields: ['price'] }), ['price']);

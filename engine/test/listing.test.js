@@ -176,25 +176,40 @@ test('the stand-alone stand-in refuses a key it cannot read', async (t) => {
   assert.equal(await fake.exited, 2);
 });
 
-test('list_localizations: App Store Connect languages by status, and candidates as the public store page shows them', async (t) => {
+test('list_localizations: App Store Connect languages by status, candidates as the public store page shows them, the rest unchecked', async (t) => {
   const listings = defaultListings();
   listings[100000001].versions.unshift({ id: 'v-draft', versionString: '2.4', state: 'PREPARE_FOR_SUBMISSION', localizations: { 'en-US': { keywords: 'a' }, 'ja': { keywords: 'b' } } });
   const asc = await fakeConnect(t, publicKey, { listings });
   const connected = (await startEngine(t, { env: connectEnv(asc.url) })).engine;
   const own = (await connected.call('list_localizations', { app_id: OWN, country: 'US', candidates: ['de-DE', 'fr-FR'] })).value;
-  assert.deepEqual(own.locales.map((l) => [l.locale, l.status, l.name]), [
+  assert.deepEqual([own.source, own.primary_locale], ['app_store_connect', 'en-US']);
+  assert.deepEqual(own.locales.slice(0, 4).map((l) => [l.locale, l.status, l.name]), [
     ['de-DE', 'live', 'German'], ['en-US', 'live', 'English (U.S.)'], ['ja', 'in_next_version', 'Japanese'], ['fr-FR', 'public_localized', 'French'],
   ]);
-  assert.equal(own.locales[0].fields, undefined, 'only public languages carry their texts');
+  const [german, english, japanese] = own.locales;
+  assert.equal(german.fields.name, 'Pulse Fitness', 'account languages carry their texts');
+  assert.deepEqual(Object.keys(german.fields), ['name', 'subtitle', 'keywords', 'promotional_text', 'description', 'whats_new']);
+  assert.equal(english.fields.keywords, 'a', 'the version being prepared is what a translation builds on');
+  assert.equal(japanese.fields.name, '', 'a field the listing lacks is empty');
+  assert.deepEqual([german.storefront, german.reach.flags.slice(0, 3), german.reach.count], ['DE', ['DE', 'AT', 'CH'], 5]);
+  assert.equal(german.reach.countries[1], 'Austria');
+  const codes = own.locales.map((l) => l.locale);
+  assert.equal(new Set(codes).size, codes.length, 'each language once');
+  const rest = own.locales.slice(4);
+  assert.ok(rest.length > 30 && rest.every((l) => l.status === 'unchecked' && l.fields === undefined));
+  assert.ok(rest.some((l) => l.locale === 'zh-Hans' && l.storefront === 'CN'));
 
-  // Without App Store Connect only the candidates are known, from the public page.
+  // Without App Store Connect only the candidates and the primary language are checked, on the public page.
   const { engine } = await startEngine(t);
   const { isError, value } = await engine.call('list_localizations', { app_id: OWN, country: 'US', candidates: ['en-US', 'ja', 'xx-YY', ' '] });
   assert.equal(isError, false, JSON.stringify(value));
-  const [english, japanese, unknown] = value.locales;
-  assert.deepEqual([english.status, english.fields.name, typeof english.fields.description], ['public_localized', 'Pulse Fitness Tracker', 'string']);
-  assert.deepEqual([japanese.status, japanese.fields], ['not_localized', undefined], 'the store does not list Japanese for the app');
-  assert.deepEqual(unknown, { locale: 'xx-YY', status: 'not_localized' }, 'no name for a code nobody knows');
-  assert.equal(value.locales.length, 3, 'a blank candidate is no candidate');
-  assert.deepEqual((await engine.call('list_localizations', { app_id: OWN })).value.locales, []);
+  assert.deepEqual([value.source, value.primary_locale], ['app_store', 'en-US']);
+  const [publicEnglish, publicJapanese, unknown] = value.locales;
+  assert.deepEqual([publicEnglish.status, publicEnglish.fields.name, typeof publicEnglish.fields.description], ['public_localized', 'Pulse Fitness Tracker', 'string']);
+  assert.deepEqual([publicJapanese.status, publicJapanese.fields], ['not_localized', undefined], 'the store does not list Japanese for the app');
+  assert.deepEqual(unknown, { locale: 'xx-YY', storefront: 'YY', status: 'not_localized', reach: { count: 1, countries: ['YY'], flags: ['YY'] } }, 'no name for a code nobody knows');
+  assert.ok(!value.locales.some((l) => l.locale.trim() === ''), 'a blank candidate is no candidate');
+  const bare = (await engine.call('list_localizations', { app_id: OWN })).value.locales;
+  assert.deepEqual([bare[0].locale, bare[0].status], ['en-US', 'public_localized'], 'the primary language is the source of a translation');
+  assert.ok(bare.slice(1).every((l) => l.status === 'unchecked'));
 });

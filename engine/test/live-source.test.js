@@ -210,4 +210,11 @@ test('an app the live store no longer lists is named apart, and the others still
   assert.equal(alone.isError, true);
   assert.equal(alone.value.error.code, 'APP_NOT_FOUND');
   assert.match(alone.value.error.message, /was not found in the US storefront/);
+
+  // Watching goes by the same answer: the known app is watched, the delisted one refused.
+  const watched = await engine.call('watch_add', { kind: 'app', app_id: '100000001', country: 'US' });
+  assert.equal(watched.value.added, true);
+  const refused = await engine.call('watch_add', { kind: 'app', app_id: '777777777', country: 'US' });
+  assert.equal(refused.value.error?.code, 'APP_NOT_FOUND');
+  assert.deepEqual((await engine.call('watch_list')).value.apps.map((app) => app.app_id), [100000001]);
 });

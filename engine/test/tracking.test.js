@@ -2,6 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import path from 'node:path';
+import Database from 'better-sqlite3';
 import { startEngine, waitFor } from './helpers/engine.js';
 
 const OWN = '100000001';
@@ -109,13 +111,31 @@ test('get_keyword_history reads many keywords in one call, each as the single fo
   }
 });
 
-test('watch_sync checks the watch list with progress and reports the changes', async (t) => {
+test('watch_add refuses a competitor the store does not know and keeps the list as it was', async (t) => {
   const { engine } = await startEngine(t);
+  const unknown = await engine.call('watch_add', { kind: 'app', app_id: '777777777', country: 'US' });
+  assert.equal(unknown.isError, true);
+  assert.equal(unknown.value.error.code, 'APP_NOT_FOUND');
+  assert.match(unknown.value.error.message, /App 777777777 was not found in the US storefront/);
+  assert.deepEqual((await engine.call('watch_list')).value.apps, []);
+
+  // Your own app may not be on sale yet: its keywords are tracked whatever the store says.
+  const ownKeyword = await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: '777777777', country: 'US' });
+  assert.equal(ownKeyword.value.added, true);
+  const known = await engine.call('watch_add', { kind: 'app', app_id: '200000002', country: 'US' });
+  assert.equal(known.value.added, true);
+});
+
+test('watch_sync checks the watch list with progress and reports the changes', async (t) => {
+  const { engine, home } = await startEngine(t);
   await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: OWN, country: 'US' });
   await engine.call('watch_add', { kind: 'keyword', keyword: 'pulse', app_id: OWN, country: 'US' });
   await engine.call('watch_add', { kind: 'keyword', keyword: 'fitness tracker', app_id: OWN, country: 'GB' });
   await engine.call('watch_add', { kind: 'app', app_id: '200000002', country: 'US' });
-  await engine.call('watch_add', { kind: 'app', app_id: '777777777', country: 'US' });
+  // An app the store no longer has, watched before it went.
+  const db = new Database(path.join(home, 'aso.db'));
+  db.prepare("INSERT INTO watch_apps (app_id, country, added_at) VALUES (777777777, 'US', '2025-01-01T00:00:00.000Z')").run();
+  db.close();
   await engine.call('track_keyword', { keyword: 'fitness tracker', app_id: OWN, country: 'US' });
 
   const m = meta();

@@ -39,7 +39,7 @@ private:
     AppRowsTable *m_table = nullptr;
     HeadToHeadPanel *m_panel = nullptr;
     std::optional<HeadToHead> m_shownModel;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
 };
 
 } // namespace Orvane

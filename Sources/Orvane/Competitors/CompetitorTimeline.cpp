@@ -48,7 +48,7 @@ CompetitorTimeline::CompetitorTimeline(AppState &state, std::optional<std::int64
 }
 
 CompetitorTimeline::CompetitorTimeline(AppState &state, CompetitorTimelineStore *store, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_store(store), m_banner(std::make_unique<ErrorBanner>())
+    : QWidget(parent), m_state(&state), m_store(store), m_banner(std::make_unique<ErrorBanner>(ErrorWording::Reading))
 {
     m_store->setParent(this);
     build();
@@ -101,8 +101,8 @@ void CompetitorTimeline::build()
     options.columns = 2;
     options.label = QStringLiteral("Loading change history");
     m_placeholder = new SkeletonRows(options);
-    m_failureText = LoadFailed::text(failureTitle, std::nullopt);
-    m_failure = new LoadFailed(failureTitle, std::nullopt, reloadOf(m_store));
+    m_failureText = LoadFailed::text(failureTitle, std::nullopt, ErrorWording::Reading);
+    m_failure = new LoadFailed(failureTitle, std::nullopt, reloadOf(m_store), nullptr, ErrorWording::Reading);
     m_empty = new ThemedLabel(
         QStringLiteral("No listing changes recorded. Sync again after a competitor changes its listing."),
         Fonts::system(Theme::metrics().font.body), Theme::secondary);
@@ -158,13 +158,13 @@ void CompetitorTimeline::render()
                 store->reload();
         });
     else
-        m_banner = std::make_unique<ErrorBanner>(); // a later failure is news again
+        m_banner = std::make_unique<ErrorBanner>(ErrorWording::Reading); // a later failure is news again
 
     const CompetitorTimelineStore::Body body = store.body();
     if (body == CompetitorTimelineStore::Body::Failure) {
-        const LoadFailed::Text text = LoadFailed::text(failureTitle, errorText(store.error()));
+        const LoadFailed::Text text = LoadFailed::text(failureTitle, errorText(store.error()), ErrorWording::Reading);
         if (text != m_failureText) {
-            auto *failure = new LoadFailed(failureTitle, errorText(store.error()), reloadOf(m_store));
+            auto *failure = new LoadFailed(failureTitle, errorText(store.error()), reloadOf(m_store), nullptr, ErrorWording::Reading);
             delete m_bodyLayout->replaceWidget(m_failure, failure);
             delete m_failure;
             m_failure = failure;

@@ -177,6 +177,9 @@ void CompetitorWatchStore::applyLoad(const ScreenKey &key, Loaded loaded)
         shown.inferred = loaded.suggestions->inferred;
         shown.reasons = loaded.suggestions->reasons;
     }
+    shown.suggestionsProblem = loaded.suggestionsFailure
+                                   ? std::optional(UserFacingError::describe(loaded.suggestionsFailure))
+                                   : std::nullopt;
     if (loaded.suggestionsFailure)
         m_loader.report(loaded.suggestionsFailure);
     if (m_state)

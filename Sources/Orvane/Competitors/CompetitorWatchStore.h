@@ -56,6 +56,8 @@ public:
         bool inferred = false;
         QMap<std::int64_t, QString> reasons;
         QSet<std::int64_t> watched;
+        // The failure of the latest suggestions load, as the engine wrote it; none once one answers.
+        std::optional<QString> suggestionsProblem;
     };
     // Kept by the state while the page is away: the sort and the search text for all storefronts.
     struct Memory {
@@ -79,6 +81,7 @@ public:
     void setSortOrder(CompetitorSort order);
     QList<AppRow> suggestions() const { return screen().suggestions; }
     bool suggestionsAreInferred() const { return screen().inferred; }
+    std::optional<QString> suggestionsProblem() const { return screen().suggestionsProblem; }
     QMap<std::int64_t, QString> reasons() const { return screen().reasons; }
     QSet<std::int64_t> watched() const { return screen().watched; }
     bool loading() const { return m_loader.loading(); }

@@ -10,6 +10,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
+#include "Kit/LoadFailed.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
@@ -240,7 +241,7 @@ void CompetitorsView::renderMatches()
     m_matchList->setVisible(shows && (problem || !found.isEmpty() || m_store->searching()));
     m_searchProblem->setVisible(shows && problem);
     if (shows && problem)
-        m_searchProblem->setText(UserFacingError::fromRaw(*problem).message());
+        m_searchProblem->setText(UserFacingError::fromRaw(*problem).forReading().message());
     const bool listed = shows && !problem && !found.isEmpty();
     QList<Match> matches;
     if (listed) {
@@ -361,6 +362,25 @@ void CompetitorsView::renderSuggestions()
 {
     const QList<AppRow> suggestions = m_store->suggestions();
     m_suggestionPanel->setVisible(!suggestions.isEmpty());
+    const std::optional<QString> problem =
+        suggestions.isEmpty() ? m_store->suggestionsProblem() : std::optional<QString>();
+    if (problem != m_suggestionsFailureText) {
+        delete m_suggestionsFailure;
+        m_suggestionsFailure = nullptr;
+        m_suggestionsFailureText = problem;
+        if (problem) {
+            std::function<void()> retry;
+            if (UserFacingError::retryCanHelp(*problem))
+                retry = [store = QPointer(m_store)] {
+                    if (store)
+                        store->reload();
+                };
+            m_suggestionsFailure = new LoadFailed(QStringLiteral("Couldn\u2019t load related apps"), *problem,
+                                                  std::move(retry), m_suggestions, ErrorWording::Reading);
+            m_suggestionsFailure->setObjectName(QStringLiteral("suggestionsFailure"));
+            m_suggestions->layout()->addWidget(m_suggestionsFailure);
+        }
+    }
     QList<Suggestion> shown;
     if (!suggestions.isEmpty()) {
         const bool inferred = m_store->suggestionsAreInferred();

@@ -19,6 +19,7 @@ class AsyncButton;
 class Clock;
 class CompetitorWatchStore;
 class HField;
+class LoadFailed;
 class Panel;
 class ProductProfileCard;
 
@@ -91,9 +92,12 @@ private:
     QLabel *m_footer = nullptr;
 
     Orvane::Panel *m_suggestionPanel = nullptr;
+    // The related apps' failed load, in their place, until a load answers.
+    LoadFailed *m_suggestionsFailure = nullptr;
+    std::optional<QString> m_suggestionsFailureText;
     QLabel *m_explanation = nullptr;
     std::unique_ptr<RowStack<Suggestion>> m_suggestionRows;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
 };
 
 } // namespace Orvane

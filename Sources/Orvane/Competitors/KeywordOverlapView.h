@@ -48,7 +48,7 @@ private:
     void renderResults();
 
     KeywordOverlapStore *m_store;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
 
     QWidget *m_placeholder = nullptr;
     QWidget *m_needsMore = nullptr;

@@ -51,7 +51,7 @@ NewCompetitorsCard::NewCompetitorsCard(AppState &state, std::optional<NewCompeti
 }
 
 NewCompetitorsCard::NewCompetitorsCard(NewCompetitorsStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_banner(std::make_unique<ErrorBanner>())
+    : QWidget(parent), m_store(store), m_banner(std::make_unique<ErrorBanner>(ErrorWording::Reading))
 {
     m_store->setParent(this);
     build();
@@ -76,8 +76,8 @@ void NewCompetitorsCard::build()
     options.columns = 2;
     options.label = QStringLiteral("Loading new competitors");
     m_placeholder = new SkeletonRows(options);
-    m_failureText = LoadFailed::text(failureTitle, std::nullopt);
-    m_failure = new LoadFailed(failureTitle, std::nullopt, reloadOf(m_store));
+    m_failureText = LoadFailed::text(failureTitle, std::nullopt, ErrorWording::Reading);
+    m_failure = new LoadFailed(failureTitle, std::nullopt, reloadOf(m_store), nullptr, ErrorWording::Reading);
     m_empty = new InlineEmpty(Icon::Binoculars, QStringLiteral("No new competitors"),
                               QStringLiteral("Apps that start ranking for your keywords, enter your charts or "
                                              "show up as similar appear here after a sync."),
@@ -116,13 +116,13 @@ void NewCompetitorsCard::render()
                 guard->reload();
         });
     else
-        m_banner = std::make_unique<ErrorBanner>();
+        m_banner = std::make_unique<ErrorBanner>(ErrorWording::Reading);
 
     const NewCompetitorsStore::Body body = store.body();
     if (body == NewCompetitorsStore::Body::Failure) {
-        const LoadFailed::Text text = LoadFailed::text(failureTitle, errorText(store.error()));
+        const LoadFailed::Text text = LoadFailed::text(failureTitle, errorText(store.error()), ErrorWording::Reading);
         if (text != m_failureText) {
-            auto *failure = new LoadFailed(failureTitle, errorText(store.error()), reloadOf(m_store));
+            auto *failure = new LoadFailed(failureTitle, errorText(store.error()), reloadOf(m_store), nullptr, ErrorWording::Reading);
             delete m_bodyLayout->replaceWidget(m_failure, failure);
             delete m_failure;
             m_failure = failure;

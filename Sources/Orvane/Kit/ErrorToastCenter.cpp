@@ -169,9 +169,9 @@ void ErrorBanner::show(const QString &message, std::optional<std::uint64_t> occu
     // app that does not exist.
     if (!UserFacingError::retryCanHelp(message))
         retry = {};
-    Async::post([center = m_center, message, retry = std::move(retry)] {
+    Async::post([center = m_center, message, retry = std::move(retry), words = worded(message, m_wording)] {
         if (center)
-            center->show(message, retry, ToastKind::Error);
+            center->show(message, retry, ToastKind::Error, words);
     });
 }
 

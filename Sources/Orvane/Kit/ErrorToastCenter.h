@@ -2,6 +2,7 @@
 
 #include "Errors/UserFacingError.h"
 #include "Kit/Clock.h"
+#include "Kit/ErrorWording.h"
 #include "Kit/Icons.h"
 #include "Kit/Motion.h"
 #include "Kit/Theme.h"
@@ -113,7 +114,12 @@ private:
 // its own. Retry is dropped where it cannot help (UserFacingError::retryCanHelp).
 class ErrorBanner final {
 public:
-    explicit ErrorBanner(ErrorToastCenter &center = ErrorToastCenter::shared()) : m_center(&center) {}
+    explicit ErrorBanner(ErrorToastCenter &center = ErrorToastCenter::shared(),
+                         ErrorWording wording = ErrorWording::Any)
+        : m_center(&center), m_wording(wording)
+    {
+    }
+    explicit ErrorBanner(ErrorWording wording) : ErrorBanner(ErrorToastCenter::shared(), wording) {}
     void post(const QString &message, ErrorToastCenter::Retry retry = {});
     // For failures that come numbered: another occurrence posts again, even with the same text.
     void post(const QString &message, std::uint64_t occurrence, ErrorToastCenter::Retry retry = {});
@@ -122,6 +128,7 @@ private:
     void show(const QString &message, std::optional<std::uint64_t> occurrence, ErrorToastCenter::Retry retry);
 
     QPointer<ErrorToastCenter> m_center;
+    ErrorWording m_wording = ErrorWording::Any;
     std::optional<std::pair<QString, std::optional<std::uint64_t>>> m_posted;
 };
 

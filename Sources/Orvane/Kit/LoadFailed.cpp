@@ -14,19 +14,20 @@ QString LoadFailed::fallbackMessage()
     return QStringLiteral("Try again. If this keeps happening, reopen Orvane or contact support.");
 }
 
-LoadFailed::Text LoadFailed::text(const QString &title, const std::optional<QString> &error)
+LoadFailed::Text LoadFailed::text(const QString &title, const std::optional<QString> &error,
+                                  ErrorWording wording)
 {
     if (!error)
         return {title, fallbackMessage()};
-    const UserFacingError friendly = UserFacingError::fromRaw(*error);
+    const UserFacingError friendly = worded(*error, wording);
     return {friendly.title, friendly.message()};
 }
 
 LoadFailed::LoadFailed(const QString &title, std::optional<QString> error, std::function<void()> retry,
-                       QWidget *parent)
+                       QWidget *parent, ErrorWording wording)
     : QWidget(parent)
 {
-    const Text shown = text(title, error);
+    const Text shown = text(title, error, wording);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::metrics().spacing.l);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kit/ErrorWording.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -25,11 +27,12 @@ public:
 
     // The error's own title and message when there is an error, else `title` with the
     // standard advice.
-    static Text text(const QString &title, const std::optional<QString> &error);
+    static Text text(const QString &title, const std::optional<QString> &error,
+                     ErrorWording wording = ErrorWording::Any);
     static QString fallbackMessage();
 
     LoadFailed(const QString &title, std::optional<QString> error, std::function<void()> retry,
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, ErrorWording wording = ErrorWording::Any);
 
     InlineEmpty *note() const { return m_note; }
     HButton *retryButton() const { return m_retry; }

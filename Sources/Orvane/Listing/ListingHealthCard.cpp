@@ -1,8 +1,10 @@
 #include "Listing/ListingHealthCard.h"
 
+#include "Errors/UserFacingError.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/InlineEmpty.h"
+#include "Kit/LoadFailed.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
@@ -25,7 +27,7 @@ ListingHealthCard::ListingHealthCard(AppState *state, SavedApp app, std::optiona
     : QWidget(parent),
       m_store(new ListingCheckStore(state, std::move(app), ListingCheckStore::Reload::OnSync,
                                     std::move(preset), this)),
-      m_banner(toasts)
+      m_banner(toasts, ErrorWording::Reading)
 {
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
@@ -73,9 +75,28 @@ QList<LintFindingRow *> ListingHealthCard::findingRows() const
     return rows;
 }
 
+LoadFailed *ListingHealthCard::failure() const
+{
+    for (QWidget *widget : m_parts->widgets()) {
+        if (auto *note = qobject_cast<LoadFailed *>(widget))
+            return note;
+    }
+    return nullptr;
+}
+
 QWidget *ListingHealthCard::makePart(const Part &part, QWidget *parent)
 {
     switch (part.kind) {
+    case Part::Kind::Failure: {
+        std::function<void()> retry;
+        if (UserFacingError::retryCanHelp(part.error))
+            retry = [store = QPointer(m_store)] {
+                if (store)
+                    Async::detach(store->reload());
+            };
+        return new LoadFailed(QStringLiteral("Couldn\u2019t check the listing"), part.error, std::move(retry), parent,
+                              ErrorWording::Reading);
+    }
     case Part::Kind::Loading: {
         auto *loading = new QWidget(parent);
         auto *row = new QHBoxLayout(loading);
@@ -149,11 +170,12 @@ void ListingHealthCard::render()
         parts.append({Part::Kind::Loading});
         break;
     case Shown::Error:
-        // The banner draws nothing here: the error goes out once as a toast that can retry.
+        // Once as a toast, and in the card for as long as the check stays failed.
         m_banner.post(m_store->error()->text, m_store->error()->occurrence, [store = QPointer(m_store)] {
             if (store)
                 Async::detach(store->reload());
         });
+        parts.append({Part::Kind::Failure, 0, {}, {}, {}, m_store->error()->text});
         break;
     case Shown::Result: {
         const ListingLint &result = *m_store->result();

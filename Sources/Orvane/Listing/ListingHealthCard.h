@@ -13,6 +13,7 @@ namespace Orvane {
 
 class HButton;
 class LintFindingRow;
+class LoadFailed;
 class Panel;
 
 // The compact listing check of the home overview: score ring, verdict, counts, the first three
@@ -31,6 +32,8 @@ public:
     Shown shown() const;
     HButton *seeAllButton() const { return m_seeAll; }
     QList<LintFindingRow *> findingRows() const;
+    // The inline note of a failed check, while it shows.
+    LoadFailed *failure() const;
     // "See All": the keywords screen, on its Optimize tab.
     void seeAll();
 
@@ -41,11 +44,13 @@ private:
     // One part of the card as drawn from the check's result; a part is made again only when
     // its value changes.
     struct Part {
-        enum class Kind { Loading, Head, NoIssues, Gap, Divider, Finding, PrivateKeywords } kind;
+        enum class Kind { Loading, Failure, Head, NoIssues, Gap, Divider, Finding, PrivateKeywords } kind;
         std::int64_t score = 0;
         QString locale;
         QString counts;
         ListingLint::Finding finding;
+        // The failure's own text, for a failure.
+        QString error;
         bool operator==(const Part &) const = default;
     };
     QWidget *makePart(const Part &part, QWidget *parent);

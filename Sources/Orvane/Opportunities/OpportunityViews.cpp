@@ -997,7 +997,7 @@ void AppDetailSheet::render()
                                            if (store)
                                                store->load();
                                        },
-                                       m_column);
+                                       m_column, ErrorWording::Reading);
             m_failure->setObjectName(QStringLiteral("loadFailed"));
             column->insertWidget(0, m_failure);
         }

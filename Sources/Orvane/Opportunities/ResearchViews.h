@@ -57,7 +57,7 @@ private:
     AppRowsTable *m_table;
     QWidget *m_footer;
     QLabel *m_count;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
 };
 
 // The developers tab.
@@ -84,7 +84,7 @@ private:
     ThemedLabel *m_name;
     QWidget *m_tiles;
     AppRowsTable *m_table;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
 };
 
 // The countries tab.
@@ -111,7 +111,7 @@ private:
     HSegmented *m_show;
     QWidget *m_rows;
     ThemedLabel *m_footnote;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
 };
 
 // The world map of the rankings tab: a graticule on an equirectangular projection with one
@@ -182,7 +182,7 @@ private:
     ThemedLabel *m_caption;
     WorldMap *m_map;
     QList<ResearchAPI::CountryRank> m_shownRows;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
 };
 
 // "App Research": the five research tabs under one page header.

@@ -53,7 +53,7 @@ private:
     QPointer<AppState> m_state;
     bool m_busy = false;
     std::optional<QString> m_error;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
     HField *m_field;
     AsyncButton *m_add;
     HButton *m_search;

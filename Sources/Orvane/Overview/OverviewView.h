@@ -75,7 +75,7 @@ private:
 
     QPointer<AppState> m_state;
     OverviewStore *m_store;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
     GetStartedView *m_getStarted = nullptr;
     QWidget *m_overviewTab = nullptr;
     QWidget *m_historyTab = nullptr;

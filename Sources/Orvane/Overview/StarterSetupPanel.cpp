@@ -4,6 +4,7 @@
 #include "Errors/UserFacingError.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
+#include "Kit/LoadFailed.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
@@ -132,6 +133,7 @@ QCoro::Task<> StarterSetupPanel::runLoad(QPointer<StarterSetupPanel> self)
     QPointer<AppState> state = self->m_state;
     const SavedApp app = self->m_app;
     QList<AppRow> rows;
+    std::optional<QString> rowsProblem;
     try {
         const StoreDataAPI::SimilarAppsRequest request{app.id, state->navigation().storefront(), true, std::nullopt};
         QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->gateway().engineCaller(), request);
@@ -146,6 +148,7 @@ QCoro::Task<> StarterSetupPanel::runLoad(QPointer<StarterSetupPanel> self)
         rows = candidates(recommended, app.id);
     } catch (...) {
         // No similar apps: the keyword ideas are still asked for.
+        rowsProblem = UserFacingError::describe(std::current_exception());
     }
     if (!self || !state)
         co_return;
@@ -153,15 +156,19 @@ QCoro::Task<> StarterSetupPanel::runLoad(QPointer<StarterSetupPanel> self)
     for (const AppRow &row : rows)
         rivals.append(row.name);
     QStringList ideas;
+    std::optional<QString> ideasProblem;
     try {
         QCoro::Task<QStringList> thinking = TrackingData::keywordIdeas(state, app, rivals, ideaLimit);
         ideas = co_await thinking;
     } catch (...) {
+        ideasProblem = UserFacingError::describe(std::current_exception());
     }
     if (!self)
         co_return;
     self->m_competitors = rows;
     self->m_keywords = ideas;
+    self->m_competitorsProblem = rowsProblem;
+    self->m_keywordsProblem = ideasProblem;
     self->m_pickedApps.clear();
     for (const AppRow &row : rows.mid(0, pickedAppCount))
         self->m_pickedApps.insert(row.id);
@@ -232,7 +239,19 @@ void StarterSetupPanel::render()
         clear(m_keywordColumn);
         m_appBoxes.clear();
         m_keywordBoxes.clear();
-        if (m_competitors.isEmpty())
+        // An empty list that failed to load says why, not that there is nothing to find.
+        const auto failed = [this](const std::optional<QString> &problem, const QString &title) -> QWidget * {
+            std::function<void()> retry;
+            if (UserFacingError::retryCanHelp(*problem))
+                retry = [self = QPointer(this)] {
+                    if (self)
+                        Async::detach(self->load());
+                };
+            return new LoadFailed(title, problem, std::move(retry), nullptr, ErrorWording::Reading);
+        };
+        if (m_competitors.isEmpty() && m_competitorsProblem)
+            m_appColumn->addWidget(failed(m_competitorsProblem, QStringLiteral("Couldn\u2019t load similar apps")));
+        else if (m_competitors.isEmpty())
             m_appColumn->addWidget(new ThemedLabel(QStringLiteral("No similar apps found. Add them later in Competitors."),
                                                    Fonts::system(12), Theme::muted));
         for (const AppRow &row : m_competitors.mid(0, shownApps)) {
@@ -244,7 +263,9 @@ void StarterSetupPanel::render()
             m_appBoxes.append(box);
             m_appColumn->addWidget(box);
         }
-        if (m_keywords.isEmpty())
+        if (m_keywords.isEmpty() && m_keywordsProblem)
+            m_keywordColumn->addWidget(failed(m_keywordsProblem, QStringLiteral("Couldn\u2019t load keyword ideas")));
+        else if (m_keywords.isEmpty())
             m_keywordColumn->addWidget(new ThemedLabel(QStringLiteral("No suggestions. Find keywords in Keywords & ASO."),
                                                        Fonts::system(12), Theme::muted));
         for (const QString &keyword : m_keywords.mid(0, shownKeywords)) {

@@ -46,6 +46,9 @@ public:
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
     const std::optional<QString> &error() const { return m_error; }
+    // Why the similar apps, or the keyword ideas, could not be read; none when they were.
+    const std::optional<QString> &competitorsProblem() const { return m_competitorsProblem; }
+    const std::optional<QString> &keywordsProblem() const { return m_keywordsProblem; }
 
     void setPicked(std::int64_t appID, bool picked);
     void setPicked(const QString &keyword, bool picked);
@@ -78,6 +81,8 @@ private:
     bool m_loading = true;
     bool m_saving = false;
     std::optional<QString> m_error;
+    std::optional<QString> m_competitorsProblem;
+    std::optional<QString> m_keywordsProblem;
 
     QWidget *m_skeleton;
     QWidget *m_columns;

@@ -166,7 +166,7 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
                                                                  ErrorToastCenter &toasts,
                                                                  QWidget *parent)
     : QDialog(parent), m_content(std::move(content)), m_actions(std::move(actions)),
-      m_banner(toasts)
+      m_banner(toasts, ErrorWording::Reading)
 {
     setWindowTitle(QStringLiteral("Competitor keyword ideas"));
     setWindowModality(Qt::WindowModal);

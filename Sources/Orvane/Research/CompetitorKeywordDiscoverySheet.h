@@ -158,7 +158,7 @@ private:
 
     Content m_content;
     Actions m_actions;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
     bool m_watchingAll = false;
 
     AsyncButton *m_trackAll;

@@ -645,7 +645,8 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
         }
         if (failure) {
             if (toasts && !CancellationError::matches(failure))
-                toasts->show(UserFacingError::describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
+                toasts->show(UserFacingError::describe(failure), {}, ToastKind::Error,
+                             UserFacingError::from(failure).forReading());
             allWatched = false;
             break;
         }

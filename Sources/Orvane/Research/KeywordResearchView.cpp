@@ -55,7 +55,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
                                          QWidget *parent)
     : QWidget(parent), m_state(state), m_onShowTracking(std::move(onShowTracking)),
       m_toasts(toasts), m_store(std::make_unique<KeywordResearchStore>(state, toasts, clock)),
-      m_banner(toasts), m_notice(toasts)
+      m_banner(toasts, ErrorWording::Reading), m_notice(toasts)
 {
     Theme::repaintOnChange(this);
     auto *root = new QVBoxLayout(this);
@@ -263,7 +263,7 @@ void KeywordResearchView::render()
             };
         m_banner.post(*error, retry);
     } else {
-        m_banner = ErrorBanner(m_toasts);
+        m_banner = ErrorBanner(m_toasts, ErrorWording::Reading);
     }
     if (const std::optional<QString> notice = store.notice())
         m_notice.post(*notice);
@@ -288,7 +288,7 @@ void KeywordResearchView::render()
                         Async::detach(store->analyze());
                 };
             auto *failure = new LoadFailed(QStringLiteral("Couldn\u2019t analyse this keyword"), *error,
-                                           std::move(retry), m_failure->parentWidget());
+                                           std::move(retry), m_failure->parentWidget(), ErrorWording::Reading);
             delete m_failure->parentWidget()->layout()->replaceWidget(m_failure, failure);
             delete m_failure;
             m_failure = failure;

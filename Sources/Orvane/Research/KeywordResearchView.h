@@ -84,7 +84,7 @@ private:
     std::function<void()> m_onShowTracking;
     ErrorToastCenter &m_toasts;
     std::unique_ptr<KeywordResearchStore> m_store;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
     NoticeToast m_notice;
     Shows m_shows = Shows::Empty;
 

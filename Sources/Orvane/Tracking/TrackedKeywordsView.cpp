@@ -82,7 +82,7 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
       m_state(state),
       m_toasts(toasts),
       m_store(std::make_unique<TrackingDashboardStore>(state, QString(), toasts)),
-      m_banner(toasts)
+      m_banner(toasts, ErrorWording::Reading)
 {
     Theme::repaintOnChange(this);
     auto *root = new QVBoxLayout(this);
@@ -347,7 +347,7 @@ void TrackedKeywordsView::render()
                 Async::detach(store->load(appID));
         });
     } else {
-        m_banner = ErrorBanner(m_toasts);
+        m_banner = ErrorBanner(m_toasts, ErrorWording::Reading);
     }
 
     const QList<TrackedKeyword> items = store.items();

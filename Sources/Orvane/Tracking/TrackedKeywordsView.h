@@ -78,7 +78,7 @@ private:
     AppState &m_state;
     ErrorToastCenter &m_toasts;
     std::unique_ptr<TrackingDashboardStore> m_store;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reading};
     Exporter::Panels m_panels = Exporter::Panels::standard();
     Shows m_shows = Shows::Placeholder;
     std::optional<QDateTime> m_lastChecked;

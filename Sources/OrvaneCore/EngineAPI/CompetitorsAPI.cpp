@@ -5,6 +5,7 @@
 #include "EngineAPI/TextLimit.h"
 #include "EngineAPI/ToolLimits.h"
 #include "Rules/CompetitorText.h"
+#include "Support/Format.h"
 
 #include <cmath>
 
@@ -26,6 +27,16 @@ std::optional<std::int64_t> integer(const JSONValue &value)
     if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
         return std::nullopt;
     return value.intValue();
+}
+
+// A price side in its currency ("$0.99", "Free"); without a currency named, or when the side is
+// no number, the side's own text.
+QString priceText(const std::optional<JSONValue> &side, const JSONValue &currency, const QString &plain)
+{
+    const std::optional<QString> code = currency.isString() ? currency.string() : std::nullopt;
+    if (!side || !side->isNumber() || !code)
+        return plain;
+    return Format::price(side->doubleValue(), code, std::nullopt);
 }
 
 QStringList imageList(const std::optional<JSONValue> &side)
@@ -166,6 +177,10 @@ CompetitorChange decodeCompetitorChange(const JSONValue &event)
     const std::optional<JSONValue> after = event.find(QStringLiteral("after"));
     change.beforeText = CompetitorText::displayValue(before);
     change.afterText = CompetitorText::displayValue(after);
+    if (change.field == QLatin1String("price")) {
+        change.beforeText = priceText(before, event[QStringLiteral("before_currency")], change.beforeText);
+        change.afterText = priceText(after, event[QStringLiteral("after_currency")], change.afterText);
+    }
     change.beforeImages = imageList(before);
     change.afterImages = imageList(after);
     change.beforeURL = url(before);

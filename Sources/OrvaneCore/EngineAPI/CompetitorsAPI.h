@@ -67,7 +67,8 @@ struct CompetitorChange {
     std::optional<QString> field;
     std::optional<QString> ts;
     std::optional<QString> country;
-    // Each side on one line ("Unavailable" for null or missing, lists joined with ", ").
+    // Each side on one line ("Unavailable" for null or missing, lists joined with ", "; a price
+    // in the currency the engine names for that side).
     QString beforeText;
     QString afterText;
     // Each side as a list of image addresses (an element that is no text reads empty); none

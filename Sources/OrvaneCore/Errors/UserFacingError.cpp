@@ -479,25 +479,55 @@ std::optional<UserFacingError> classified(const QString &code,
     return std::nullopt;
 }
 
-// The decimal numbers the context names, each whole (no digit directly before or after).
-std::set<QString> statusNumbers(const QString &context)
+// The HTTP statuses the context names as statuses: a number written after "HTTP" or
+// "status", after a word that reports an answer ("error", "returned" …) when no other word
+// follows, in parentheses on its own, or before its reason phrase ("502 bad gateway"); and a
+// numeric error code. A count such as "500 characters" names no status.
+std::set<int> statusNumbers(const QString &context, const std::optional<QString> &code)
 {
-    std::set<QString> numbers;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= context.size(); ++i) {
-        const bool digit = i < context.size() && context.at(i) >= QLatin1Char('0') &&
-                           context.at(i) <= QLatin1Char('9');
-        if (digit && start < 0)
-            start = i;
-        if (!digit && start >= 0) {
-            numbers.insert(context.mid(start, i - start));
-            start = -1;
-        }
+    thread_local const QRegularExpression candidate = pattern("(?<![0-9])([45][0-9]{2})(?![0-9])");
+    thread_local const QRegularExpression namedBefore =
+        pattern("(?:\\bhttps?(?:/[0-9.]+)?|\\bstatus(?:[ _]?code)?)\\s*[:=#(]?\\s*$");
+    thread_local const QRegularExpression reportedBefore =
+        pattern("(?:\\berror|\\bcode|\\breturned|\\bresponded(?: with)?|\\bresponse|\\bfailed "
+                "with|\\bgot|\\breceived)\\s*[:=#]?\\s*(?:an? )?$");
+    thread_local const QRegularExpression openedBefore = pattern("\\(\\s*$");
+    thread_local const QRegularExpression closedAfter = pattern("^\\s*\\)");
+    thread_local const QRegularExpression wordAfter = pattern("^\\s*[a-z]");
+    thread_local const QRegularExpression separatorAfter = pattern("^\\s*[-:]?\\s*");
+    static const std::pair<int, const char *> reasons[] = {
+        {400, "bad request"}, {401, "unauthorized"}, {402, "payment required"},
+        {403, "forbidden"}, {404, "not found"}, {409, "conflict"}, {422, "unprocessable"},
+        {429, "too many requests"}, {500, "internal server error"}, {501, "not implemented"},
+        {502, "bad gateway"}, {503, "service unavailable"}, {504, "gateway timeout"},
+    };
+
+    std::set<int> statuses;
+    if (code) {
+        bool numeric = false;
+        const int value = code->trimmed().toInt(&numeric);
+        if (numeric)
+            statuses.insert(value);
     }
-    return numbers;
+    for (auto it = candidate.globalMatch(context); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        const int number = found.captured(1).toInt();
+        const QString before = context.left(found.capturedStart(1));
+        const QString after = context.mid(found.capturedEnd(1));
+        const QString phrase = QString(after).remove(separatorAfter);
+        bool reasonFollows = false;
+        for (const auto &[status, reason] : reasons)
+            reasonFollows = reasonFollows || (status == number && phrase.startsWith(QLatin1String(reason)));
+        if (reasonFollows || namedBefore.match(before).hasMatch() ||
+            (reportedBefore.match(before).hasMatch() && !wordAfter.match(after).hasMatch()) ||
+            (openedBefore.match(before).hasMatch() && closedAfter.match(after).hasMatch()))
+            statuses.insert(number);
+    }
+    return statuses;
 }
 
-std::optional<UserFacingError> fromPhrases(const QString &message, const QString &context)
+std::optional<UserFacingError> fromPhrases(const QString &message, const QString &context,
+                                           const std::optional<QString> &code)
 {
     thread_local const QRegularExpression aiWords =
         pattern("\\bai\\b|openai|anthropic|gemini|codex|claude");
@@ -506,7 +536,7 @@ std::optional<UserFacingError> fromPhrases(const QString &message, const QString
     thread_local const QRegularExpression expectedWord = pattern("\\bexpected\\b");
 
     const bool aiContext = aiWords.match(context).hasMatch();
-    const std::set<QString> numbers = statusNumbers(context);
+    const std::set<int> statuses = statusNumbers(context, code);
     std::optional<QString> service;
     for (const char *name : {"App Store Connect", "Apple Ads", "RevenueCat", "Superwall", "OpenAI",
                              "Anthropic", "Gemini", "Codex", "Claude"}) {
@@ -537,7 +567,7 @@ std::optional<UserFacingError> fromPhrases(const QString &message, const QString
         bool matches =
             containsAny(context, row.any) && (!row.also[0] || containsAny(context, row.also));
         for (int status : row.statuses)
-            matches = matches || (status != 0 && numbers.count(QString::number(status)));
+            matches = matches || (status != 0 && statuses.contains(status));
         matches =
             matches ||
             (row.shape == Shape::ConnectionReset && connectionReset.match(context).hasMatch()) ||
@@ -568,6 +598,27 @@ QString UserFacingError::message() const
     if (fix.isEmpty())
         return why;
     return why + QLatin1Char(' ') + fix;
+}
+
+UserFacingError UserFacingError::forReading() const
+{
+    // Each write-only piece of advice and what a read says in its place; whole sentences, so
+    // the rest of a fix reads as it did.
+    static const std::pair<const char *, const char *> writeAdvice[] = {
+        {"Check the latest status before trying again; a submitted change may still be "
+         "processing.",
+         "Wait a moment, then try again."},
+        {" Before repeating a submitted change, check its latest status; it may already have "
+         "reached the service.",
+         ""},
+        {" Check the latest status before repeating a submitted change.", ""},
+        {"Check the latest status before repeating a submitted change.", "Try again."},
+    };
+    UserFacingError read = *this;
+    for (const auto &[write, instead] : writeAdvice)
+        read.fix.replace(QString::fromUtf8(write), QString::fromUtf8(instead));
+    read.fix = read.fix.trimmed();
+    return read;
 }
 
 QStringList UserFacingError::tableCodes()
@@ -618,7 +669,7 @@ UserFacingError UserFacingError::fromRaw(const QString &raw)
                 withoutSecrets(message.mid(releasePrefix.size()).trimmed()), QString(),
                 std::nullopt};
     }
-    if (auto row = fromPhrases(message, context))
+    if (auto row = fromPhrases(message, context, code))
         return *row;
     // Already written for the user; shown as it stands, less any secret it quotes.
     if (isGuidance(message))

@@ -21,6 +21,9 @@ struct UserFacingError {
 
     // `why` and `fix`, each when not empty, joined by one space.
     QString message() const;
+    // The same failure as a screen that only reads shows it: the advice about a change that
+    // may already have been submitted is left out, as such a screen submits none.
+    UserFacingError forReading() const;
 
     // From raw error text: the engine's error JSON by its code, anything else by its phrases.
     static UserFacingError fromRaw(const QString &raw);

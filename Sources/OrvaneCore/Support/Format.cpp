@@ -34,7 +34,12 @@ QString fixed(double value, int precision, const char *suffix = "")
 
 icu::Locale currentLocale()
 {
-    return icu::Locale(QLocale().name().toLatin1().constData());
+    // The "C" locale of a bare system is no language: ICU would take its root forms ("$ 0.99"),
+    // which no user writes, so it reads as the American English the texts are written in.
+    const QLocale locale;
+    if (locale.language() == QLocale::C)
+        return icu::Locale("en_US");
+    return icu::Locale(locale.name().toLatin1().constData());
 }
 
 // A whole number in the 64-bit range, truncated toward zero; none otherwise.

@@ -253,7 +253,7 @@ const KINDS = { info: 'appInfoLocalizations', version: 'appStoreVersionLocalizat
 // Adds the child's new language to the entries being prepared, with its values.
 // A failure is only noted: the child's apply then reads what landed, and fields
 // without their language fail there.
-async function addLanguages(ctx, child, stop, added) {
+export async function addLanguages(ctx, child, stop, added) {
   const adding = child.record.rows.filter((row) => row.new_language);
   if (adding.length === 0) return null;
   // Checked again here as for every write: keywords in UTF-8 bytes, the rest in characters.

@@ -13,6 +13,8 @@ import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES 
 import { checkMove } from './machine.js';
 import { claimFields, writeInFlight } from './claims.js';
 import { liveTexts } from '../tracking/listing.js';
+// Cyclic on purpose: a staged translation applied on its own adds its language as a batch step does.
+import { addLanguages } from './batches.js';
 
 // A pending proposal nobody decided on lapses after this long.
 export const TTL_DAYS = 14;
@@ -302,11 +304,17 @@ export async function applyChange(ctx, args, { signal }) {
   checkMove('apply', change.status);
   checkRevision(change, args.expected_revision);
   checkValues(selectRows(change, args.fields, args.overrides).chosen);
-  return claimed(ctx, change, args.expected_revision, signal, (current) => {
+  return claimed(ctx, change, args.expected_revision, signal, async (current) => {
     checkMove('apply', current.status);
     // The rows again as they stand now: a refresh may have read new values meanwhile.
     const now = selectRows(current, args.fields, args.overrides);
     checkValues(now.chosen);
+    // A change that brings a new language (a staged translation) adds it first, with its
+    // values; a batch step has done so already and this finds it there.
+    if (now.chosen.some((row) => row.new_language)) {
+      const note = await addLanguages(ctx, current, signal ?? new AbortController().signal, new Set());
+      if (note) ctx.log(`change ${current.id}: ${note}`);
+    }
     return write(ctx, current, 'apply', now.chosen, now.skipped, signal);
   });
 }

@@ -11,6 +11,7 @@ export class AppStore {
         name = excluded.name, developer = excluded.developer, icon = excluded.icon, seen_at = excluded.seen_at`);
     this.nameOf = db.prepare("SELECT name FROM known_apps WHERE app_id = ? AND name IS NOT NULL ORDER BY CASE country WHEN 'US' THEN 0 ELSE 1 END, seen_at DESC LIMIT 1").pluck();
     this.iconOf = db.prepare("SELECT icon FROM known_apps WHERE app_id = ? AND icon IS NOT NULL ORDER BY CASE country WHEN ? THEN 0 WHEN 'US' THEN 1 ELSE 2 END, seen_at DESC LIMIT 1").pluck();
+    this.knownIn = db.prepare('SELECT 1 FROM known_apps WHERE app_id = ? AND country = ?').pluck();
     this.snapshotOf = db.prepare('SELECT data FROM app_snapshots WHERE app_id = ? AND country = ?');
     this.upsertSnapshot = db.prepare(`
       INSERT INTO app_snapshots (app_id, country, checked_at, data) VALUES (?, ?, ?, ?)
@@ -26,6 +27,11 @@ export class AppStore {
       icon: row.icon ?? null,
       seen_at: now,
     });
+  }
+
+  // Whether the store has shown the app in this storefront.
+  isKnown(appId, country) {
+    return this.knownIn.get(appId, country) === 1;
   }
 
   // The name the store showed for the app, US first, else the latest seen.

@@ -371,6 +371,29 @@ export const MIGRATIONS = [
       );
     `,
   },
+  {
+    // Localisation: one drafted listing per app and locale (its texts, checks
+    // and the staged change made from it) and the glossary each draft keeps to.
+    version: 11,
+    up: `
+      CREATE TABLE localization_drafts (
+        app_id INTEGER NOT NULL,
+        locale TEXT NOT NULL,
+        status TEXT NOT NULL,
+        record TEXT NOT NULL,
+        change_id TEXT,
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        PRIMARY KEY (app_id, locale)
+      );
+      CREATE INDEX localization_drafts_change ON localization_drafts (change_id);
+      CREATE TABLE localization_glossaries (
+        app_id INTEGER PRIMARY KEY,
+        glossary TEXT NOT NULL,
+        updated_at TEXT NOT NULL
+      );
+    `,
+  },
 ];
 
 export const LATEST_VERSION = MIGRATIONS[MIGRATIONS.length - 1].version;

@@ -104,6 +104,15 @@ export class FixtureSource {
     return { resultCount: results.length, results };
   }
 
+  // Whether a recording answers the app in this storefront; it counts as no check.
+  async has(appId, country, { signal } = {}) {
+    await this.#pause(signal);
+    const key = String(Math.trunc(appId));
+    const found = this.#read(['lookup', country.toUpperCase()], key, 1) ?? this.#read(['lookup'], key, 1);
+    const results = Array.isArray(found?.answer?.results) ? found.answer.results : [];
+    return results.some((result) => result?.trackId === Math.trunc(appId));
+  }
+
   async developer(developerId, country, { signal } = {}) {
     await this.#pause(signal);
     const key = String(Math.trunc(developerId));

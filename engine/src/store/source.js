@@ -51,6 +51,13 @@ export class Store {
     return rows;
   }
 
+  // Whether the store knows the app in this storefront. A source may answer it without
+  // counting a check of the app (the recorded answers do); otherwise it is a lookup.
+  async has(appId, country, { signal } = {}) {
+    if (typeof this.source.has === 'function') return this.source.has(appId, country, { signal });
+    return (await this.lookup([appId], country, { signal })).has(appId);
+  }
+
   // Everything one developer publishes in a storefront: {name, id, apps}, the
   // apps as rows with their first release date. null when the store knows no
   // developer by this id there.

@@ -61,7 +61,7 @@ const KEYWORDS_NOT_CHECKED = 'Keyword field not checked: App Store Connect is no
 // The texts of the check: App Store Connect's live listing when connected,
 // else the public store page with the subtitle last read and the keyword field
 // the user saved.
-async function listingTexts(ctx, appId, locale, signal) {
+export async function listingTexts(ctx, appId, locale, signal) {
   const saved = await ctx.read(({ changes }) => changes.keywordField(appId), { signal });
   if (isConfigured(ctx.config.env, 'asc')) {
     const raw = await readListing(ctx.config, appId, { signal });

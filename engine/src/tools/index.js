@@ -12,12 +12,14 @@ import * as rivals from './rivals.js';
 import * as changes from './changes.js';
 import * as batches from './batches.js';
 import * as research from './research.js';
+import * as suggest from './suggest.js';
 import * as opportunities from './opportunities.js';
 import * as release from './release.js';
 import * as chat from './chat.js';
 import * as analytics from './analytics.js';
+import * as localization from './localization.js';
 
-export const FAMILIES = [storeData, reviews, tracking, listing, listingHistory, keywords, competitors, rivals, changes, batches, release, research, opportunities, analytics, workflows, chat];
+export const FAMILIES = [storeData, reviews, tracking, listing, localization, listingHistory, keywords, competitors, rivals, changes, batches, suggest, release, research, opportunities, analytics, workflows, chat];
 
 export function buildRegistry(extraFamilies = []) {
   const registry = new ToolRegistry();

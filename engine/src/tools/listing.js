@@ -9,6 +9,7 @@ import { isConfigured } from '../integrations/credentials.js';
 import { LOCALE_NAMES } from '../changes/fields.js';
 import { countryOf } from './changes.js';
 import { MAX_LIST_ITEMS } from '../protocol/registry.js';
+import { APP_STORE_LOCALES, currentTexts, mainStorefront, reachOf } from '../localization/markets.js';
 
 const localeSchema = { type: 'string', maxLength: 20, description: 'A listing locale such as "en-US".' };
 
@@ -46,7 +47,7 @@ export function register(registry) {
   registry.define({
     name: 'list_localizations',
     title: 'Listing languages',
-    description: "The languages of your app's listing: from App Store Connect when connected (\"live\", or \"in_next_version\" when only the version being prepared has them), and for each candidate locale whether the public store page shows it (\"public_localized\", with the name, subtitle and description it shows) or not (\"not_localized\").",
+    description: "Every App Store listing language for your app, with the storefronts it reaches: from App Store Connect when connected (\"live\", or \"in_next_version\" when only the version being prepared has them, with their texts), for each candidate locale whether the public store page shows it (\"public_localized\", with the name, subtitle and description it shows) or not (\"not_localized\"), and \"unchecked\" for the rest. \"source\" tells where the texts came from.",
     annotations: READS_STORE,
     inputSchema: {
       properties: {
@@ -127,7 +128,9 @@ function entryFor(locale, status, fields) {
   const entry = { locale };
   const name = localeDisplayName(locale);
   if (name) entry.name = name;
+  entry.storefront = mainStorefront(locale);
   entry.status = status;
+  entry.reach = reachOf(locale);
   if (fields) entry.fields = fields;
   return entry;
 }
@@ -150,22 +153,30 @@ async function publicLocale(ctx, appId, locale, signal) {
   return entryFor(locale, 'public_localized', fields);
 }
 
+// Every listing language of the App Store once: the account's own ones with
+// their texts, the candidates as the public page shows them, and the rest
+// "unchecked". Without App Store Connect the primary language is always
+// checked on the public page, so a translation has a source.
 async function listLocalizations(ctx, appId, country, candidates, signal) {
   const locales = [];
   const notes = [];
   let failure = null;
+  let source = 'app_store';
+  let primary = 'en-US';
   const known = new Set();
   if (isConfigured(ctx.config.env, 'asc')) {
     try {
       const raw = await readListing(ctx.config, appId, { signal });
+      source = 'app_store_connect';
+      primary = raw.app.primary_locale || primary;
       const live = new Set();
       for (const entry of [liveEntry(raw.appInfos), liveEntry(raw.versions)]) {
         if (entry && !EDITABLE_STATES.has(entry.state)) for (const locale of Object.keys(entry.localizations)) live.add(locale);
       }
-      const all = new Set([...raw.appInfos, ...raw.versions].flatMap((entry) => Object.keys(entry.localizations)));
-      for (const locale of [...all].sort()) {
+      const texts = currentTexts(raw);
+      for (const locale of [...texts.keys()].sort()) {
         known.add(locale);
-        locales.push(entryFor(locale, live.has(locale) ? 'live' : 'in_next_version'));
+        locales.push(entryFor(locale, live.has(locale) ? 'live' : 'in_next_version', texts.get(locale)));
       }
     } catch (err) {
       if (signal?.aborted) throw err;
@@ -173,21 +184,27 @@ async function listLocalizations(ctx, appId, country, candidates, signal) {
       notes.push(`App Store Connect couldn't be read: ${err?.message ?? err}`);
     }
   }
-  for (const locale of candidates.slice(0, MAX_LIST_ITEMS)) {
+  const checks = source === 'app_store_connect' || candidates.includes(primary) ? candidates : [primary, ...candidates];
+  let checked = 0;
+  for (const locale of checks.slice(0, MAX_LIST_ITEMS)) {
     if (known.has(locale)) continue;
     known.add(locale);
+    checked += 1;
     try {
       locales.push(await publicLocale(ctx, appId, locale, signal));
     } catch (err) {
       if (signal?.aborted) throw err;
       failure ??= err;
-      locales.push(entryFor(locale, 'unknown'));
+      locales.push(entryFor(locale, 'unchecked'));
       notes.push(`The ${countryOf(locale)} store page couldn't be read: ${err?.message ?? err}`);
     }
   }
   // Nothing learnt at all: the reason is the answer.
-  if (failure && locales.every((entry) => entry.status === 'unknown')) throw failure;
-  const result = { app_id: String(appId), country, locales };
+  if (failure && source !== 'app_store_connect' && checked > 0 && locales.every((entry) => entry.status === 'unchecked')) throw failure;
+  for (const locale of APP_STORE_LOCALES) {
+    if (!known.has(locale)) locales.push(entryFor(locale, 'unchecked'));
+  }
+  const result = { app_id: String(appId), country, source, primary_locale: primary, locales };
   if (notes.length > 0) result.notes = notes;
   return result;
 }

@@ -138,6 +138,12 @@ export function register(registry) {
           putDefined(event, [['name', now.name ?? apps.knownName(change.app_id)], ['icon', now.icon]]);
           Object.assign(event, { field: change.field, ts: change.ts, country, before: change.before, after: change.after });
           if (change.diff) event.diff = change.diff;
+          // A price means nothing without its currency: each side's, as the listing stood then.
+          if (change.field === 'price') {
+            const currencies = series('currency');
+            const justBefore = new Date(Date.parse(change.ts) - 1).toISOString();
+            putDefined(event, [['before_currency', valueAt(currencies, justBefore)], ['after_currency', valueAt(currencies, change.ts)]]);
+          }
           event.context = changeContext(rivals, change, series);
           return event;
         });

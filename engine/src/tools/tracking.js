@@ -43,6 +43,16 @@ export function register(registry) {
     nonBlank: TRACKED_KEYWORD,
     async handler(args, { ctx, signal }) {
       const target = watchTarget(args);
+      // A competitor must be an app the store knows, or the watch list holds an app no sync can
+      // ever read. Your own app may not be on sale yet, so keywords take any id.
+      // An app the store has shown here before (details, a sync) is not asked about again.
+      if (target.kind === 'app') {
+        const known = await ctx.read(({ watch, apps }) => apps.isKnown(target.app_id, target.country)
+          || watch.apps().some((a) => a.app_id === target.app_id && a.country === target.country), { signal });
+        if (!known && !(await ctx.store.has(target.app_id, target.country, { signal }))) {
+          throw ToolError.appNotFound(target.app_id, target.country);
+        }
+      }
       const now = ctx.now().toISOString();
       return ctx.write(({ watch }) => {
         if (target.kind === 'keyword') {

@@ -1,9 +1,10 @@
 // The user's AI, through the agent's "workflow-ai" command: research in on
-// standard input, the model's JSON object out. The child gets the engine's
-// environment less the approval token, and is killed when the run is
+// standard input, the model's JSON object out. The child gets a minimal
+// environment (no approval token, no integration credentials), and is killed when the run is
 // cancelled or the tick's time is up.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import { helperEnvironment } from '../agent.js';
 
 const MAX_OUTPUT = 1_000_000;
 const AGENT_TIMEOUT_MS = 10 * 60_000;
@@ -19,11 +20,10 @@ export class AgentError extends Error {
 // The agent's own answer codes: not the engine's, so not in error-codes.json.
 export const AGENT_CODES = new Set(['AI_NOT_CONNECTED', 'AI_FAILED', 'BAD_INPUT']);
 
+// The same minimal environment as every AI helper run: no approval token, no
+// integration credential.
 export function agentEnvironment(env) {
-  const copy = { ...env };
-  delete copy.ASO_APPROVAL_CAPABILITY;
-  delete copy.ASO_APP_CHANNEL;
-  return copy;
+  return helperEnvironment(env);
 }
 
 export function runWorkflowAI(config, research, { signal, timeoutMs = AGENT_TIMEOUT_MS } = {}) {

@@ -1,9 +1,9 @@
 // A stand-in for the app's helper program as the engine runs it: "ai-selection"
 // names a connection, "ai-complete" answers with the AI's JSON. What it does is
 // read from files the test writes, so one engine serves many cases:
-//   <dir>/mode    "answer" (default), "error", "garbage" or "hang"
+//   <dir>/mode    "answer" (default), "error", "garbage", "hang" or "none" (no AI chosen)
 //   <dir>/answer  the AI's JSON text for "answer"
-//   <dir>/calls   one JSON line per run: {word, input, approvalToken}
+//   <dir>/calls   one JSON line per run: {word, input, approvalToken, env (the names it was given)}
 //   <dir>/ready   "ready <pid>" once a "hang" run is waiting to be stopped
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,16 +12,17 @@ import { NODE, tempHome } from './engine.js';
 const SCRIPT = `
 import fs from 'node:fs';
 import path from 'node:path';
-const dir = ${'process.env.FAKE_AGENT_DIR'};
-const word = process.argv[2];
+const dir = process.argv[2];
+const word = process.argv[3];
 let input = '';
 process.stdin.setEncoding('utf8');
 process.stdin.on('data', (chunk) => { input += chunk; });
 process.stdin.on('end', () => {
-  fs.appendFileSync(path.join(dir, 'calls'), JSON.stringify({ word, input, approvalToken: Boolean(process.env.ASO_APPROVAL_CAPABILITY) }) + '\\n');
+  fs.appendFileSync(path.join(dir, 'calls'), JSON.stringify({ word, input, approvalToken: Boolean(process.env.ASO_APPROVAL_CAPABILITY), env: Object.keys(process.env).sort() }) + '\\n');
   const read = (name, fallback) => { try { return fs.readFileSync(path.join(dir, name), 'utf8').trim(); } catch { return fallback; } };
   const mode = read('mode', 'answer');
   if (word === 'ai-selection') {
+    if (mode === 'none') return process.stdout.write('{}');
     process.stdout.write(JSON.stringify({ id: 'claude', label: 'claude · test', selection: { choice: 'claude', model: 'test' } }));
     return;
   }
@@ -43,7 +44,7 @@ export function fakeAgent(t) {
   const dir = tempHome(t);
   fs.writeFileSync(path.join(dir, 'agent.mjs'), SCRIPT);
   const executable = path.join(dir, 'OrvaneAgent');
-  fs.writeFileSync(executable, `#!/bin/sh\nexec "${NODE}" "${path.join(dir, 'agent.mjs')}" "$@"\n`, { mode: 0o755 });
+  fs.writeFileSync(executable, `#!/bin/sh\nexec "${NODE}" "${path.join(dir, 'agent.mjs')}" "${dir}" "$@"\n`, { mode: 0o755 });
   return {
     dir,
     env: { ORVANE_AGENT: executable, FAKE_AGENT_DIR: dir },

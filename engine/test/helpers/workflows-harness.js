@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { changesHarness, OWN } from './changes-harness.js';
-import { tempHome } from './engine.js';
+import { tempHome, NODE } from './engine.js';
 
 export const FAKE_AGENT = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fake-agent.mjs');
 
@@ -18,9 +18,12 @@ export const failing = (message = 'The model timed out.') => ({ stdout: { error:
 export function fakeAgent(t, answers = [ok()]) {
   const dir = tempHome(t);
   fs.writeFileSync(path.join(dir, 'answers'), answers.map((a) => JSON.stringify(a)).join('\n'));
+  // The engine hands the agent a minimal environment, so the folder is given by the program itself.
+  const executable = path.join(dir, 'OrvaneAgent');
+  fs.writeFileSync(executable, `#!/bin/sh\nFAKE_AGENT_DIR="${dir}" exec "${NODE}" "${FAKE_AGENT}" "$@"\n`, { mode: 0o755 });
   return {
     dir,
-    env: { ORVANE_AGENT: FAKE_AGENT, FAKE_AGENT_DIR: dir },
+    env: { ORVANE_AGENT: executable },
     calls() {
       const file = path.join(dir, 'calls.jsonl');
       return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line)) : [];
