@@ -12,7 +12,7 @@ using Kind = LocRunState::Kind;
 namespace {
 
 const QByteArray matrix = R"({"source":"app_store_connect","primary_locale":"en-US","locales":[
-  {"locale":"en-US","name":"English (US)","status":"live","fields":{"name":"Pixel","subtitle":"Photo editor"}},
+  {"locale":"en-US","name":"English US","status":"live","fields":{"name":"Pixel","subtitle":"Photo editor"}},
   {"locale":"de-DE","name":"German","reach":{"count":3,"countries":["Germany","Austria"],"flags":["DE","AT"]}}]})";
 
 QByteArray drafts(const char *status = "draft", const char *subtitle = "Bildbearbeitung")
@@ -159,7 +159,7 @@ TEST_F(LocalizationStoreTest, aFailureNeedingAConnectionFailsTheLocaleAndTheRunG
 TEST_F(LocalizationStoreTest, editsSaveOnceAfterTypingStops)
 {
     loaded();
-    for (const QString &text : {"B", "Bi", "Bil"})
+    for (const QString &text : QStringList{"B", "Bi", "Bil"})
         store.edit(7, "de-DE", Field::Subtitle, text);
     EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Bil");
     EXPECT_TRUE(store.hasUnsavedEdits());

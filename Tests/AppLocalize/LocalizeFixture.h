@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Gui/ManualTime.h"
+#include "Support/Gui/ManualTime.h"
 #include "Localize/LocalizationStore.h"
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"

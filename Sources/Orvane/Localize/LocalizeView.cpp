@@ -308,10 +308,7 @@ void LocalizeView::loadIfNeeded()
     if (key == m_loadedKey)
         return;
     m_loadedKey = key;
-    if (!m_store->parent() || m_store->parent() == this)
-        m_store->setState(m_state);
-    else
-        m_store->setState(m_state);
+    m_store->setState(m_state);
     const std::int64_t appID = app->id;
     Async::detach([](QPointer<LocalizeView> self, std::int64_t appID) -> QCoro::Task<> {
         if (!self)

@@ -23,6 +23,17 @@ std::optional<QString> volumeText(const std::optional<JSONValue> &json)
     return band;
 }
 
+// Only the text elements: numbers are not names or notes.
+QStringList stringsOnly(const JSONValue &list)
+{
+    QStringList out;
+    if (list.isArray())
+        for (const JSONValue &element : list.arrayValue())
+            if (element.isString())
+                out.append(element.stringOr(QString()));
+    return out;
+}
+
 std::optional<JSONValue> present(const std::optional<JSONValue> &json)
 {
     if (!json || json->isNull())
@@ -73,11 +84,7 @@ std::optional<LocDraftRow> LocDraftRow::decode(const JSONValue &json)
                 messages.append(*message);
         row.engineIssues[field] = messages;
     }
-    const std::optional<JSONValue> notes = json.find(QStringLiteral("notes"));
-    if (notes && notes->isArray())
-        for (const JSONValue &note : notes->arrayValue())
-            if (const std::optional<QString> text = note.string())
-                row.notes.append(*text);
+    row.notes = stringsOnly(json[QStringLiteral("notes")]);
     row.error = EngineAnswer::text(json, QStringLiteral("error"));
     row.changeID = EngineAnswer::text(json, QStringLiteral("change_id"));
     for (const JSONValue &keyword :
@@ -146,27 +153,15 @@ std::optional<LocaleInfo> LocaleInfo::decode(const JSONValue &json)
     info.status = EngineAnswer::text(json, QStringLiteral("status")).value_or(QStringLiteral("missing"));
     const JSONValue reach = json[QStringLiteral("reach")];
     info.reachCount = int(reach[QStringLiteral("count")].intOr(0));
-    const auto strings = [](const JSONValue &list) {
-        QStringList out;
-        if (list.isArray())
-            for (const JSONValue &element : list.arrayValue())
-                if (const std::optional<QString> text = element.string())
-                    out.append(*text);
-        return out;
-    };
-    info.reach = strings(reach[QStringLiteral("countries")]);
-    info.flags = strings(reach[QStringLiteral("flags")]);
+    info.reach = stringsOnly(reach[QStringLiteral("countries")]);
+    info.flags = stringsOnly(reach[QStringLiteral("flags")]);
     return info;
 }
 
 Glossary Glossary::decode(const JSONValue &json)
 {
     Glossary out;
-    const JSONValue list = json[QStringLiteral("do_not_translate")];
-    if (list.isArray())
-        for (const JSONValue &element : list.arrayValue())
-            if (const std::optional<QString> text = element.string())
-                out.doNotTranslate.append(*text);
+    out.doNotTranslate = stringsOnly(json[QStringLiteral("do_not_translate")]);
     for (const JSONValue &term : EngineAnswer::objects(json, QStringLiteral("terms"))) {
         const std::optional<QString> source = EngineAnswer::text(term, QStringLiteral("source"));
         if (!source)
@@ -175,8 +170,8 @@ Glossary Glossary::decode(const JSONValue &json)
         const JSONValue translations = term[QStringLiteral("translations")];
         if (translations.isObject())
             for (const auto &[locale, text] : translations.objectValue())
-                if (const std::optional<QString> value = text.string())
-                    entry.translations[locale] = *value;
+                if (text.isString())
+                    entry.translations[locale] = text.stringOr(QString());
         out.terms.push_back(entry);
     }
     return out;
