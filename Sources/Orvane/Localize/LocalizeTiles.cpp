@@ -102,7 +102,6 @@ BentoTile::BentoTile(std::function<void()> onTap, QWidget *parent) : QWidget(par
         if (onTap)
             onTap();
     });
-    setMinimumHeight(300);
 }
 
 void BentoTile::setContent(const Content &content)
@@ -115,6 +114,7 @@ void BentoTile::setContent(const Content &content)
         const QPixmap picture(QStringLiteral(":/localization/") + content.illustration + QStringLiteral(".png"));
         m_picture->setPixmap(picture.isNull() ? QPixmap()
                                               : picture.scaledToHeight(pictureHeight, Qt::SmoothTransformation));
+        m_picture->setVisible(!picture.isNull());
     }
     m_content = content;
     static_cast<StepBadge *>(m_badge)->set(content.step, content.done);
@@ -217,7 +217,7 @@ void TileGrid::arrange()
     for (int c = 0; c < 3; ++c)
         m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
     for (std::size_t i = 0; i < m_tiles.size(); ++i)
-        m_grid->addWidget(m_tiles[i], int(i) / m_columns, int(i) % m_columns, Qt::AlignTop);
+        m_grid->addWidget(m_tiles[i], int(i) / m_columns, int(i) % m_columns);
 }
 
 const std::vector<LocalizationStoryView::Example> &LocalizationStoryView::examples()

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -479,10 +480,7 @@ LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, 
     setWindowTitle(QStringLiteral("Localize"));
     if (window)
         resize(window->size());
-    setAutoFillBackground(true);
-    QPalette look = palette();
-    look.setColor(QPalette::Window, Theme::shared().color(Theme::background));
-    setPalette(look);
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -527,6 +525,9 @@ LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, 
     m_stepLayout->setSpacing(metrics.spacing.xl);
     m_stepLayout->addStretch(1);
     scroll->setWidget(m_stepArea);
+    // The dialog paints the theme's background; the step area shows it through.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_stepArea->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     layout->addWidget(divider(this));
 
@@ -571,6 +572,12 @@ void LocalizeStepModal::setSection(LocalizeSection section)
         return;
     rebuildStep();
     refresh();
+}
+
+void LocalizeStepModal::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::shared().color(Theme::background));
 }
 
 void LocalizeStepModal::keyPressEvent(QKeyEvent *event)
