@@ -161,3 +161,32 @@ TEST_F(ChangeCard, AnEventWithoutContextStillShowsTheMeasurementLines)
 }
 
 } // namespace
+
+namespace {
+
+// What a long timeline reserves for a card not made yet is near what the card takes, so
+// scrolling onto cards moves little.
+TEST_F(ChangeCard, TheEstimatedHeightIsNearTheCardsOwn)
+{
+    const QString longText = QString("Track every run and ride with live pace and heart rate zones. ").repeated(8);
+    const QString context = R"("context": {"before": {"rating": 4.6, "rating_count": 812}, "after": {"rating": 4.7}})";
+    const QString cases[] = {
+        R"({"id": 1, "field": "subtitle", "before": "Run with friends", "after": "Run with friends daily", )" + context + "}",
+        R"({"id": 2, "field": "description", "before": ")" + longText + R"(", "after": ")" + longText + R"(more"})",
+        R"({"id": 3, "field": "price", "before": "0.99", "after": "1.99"})",
+        R"({"id": 4, "field": "screenshots", "before": ["a.png", "b.png"], "after": []})",
+        R"({"id": 5, "field": "icon", "before": "a.png", "after": "b.png"})",
+    };
+    for (const QString &json : cases) {
+        for (const int width : {520, 760}) {
+            const CompetitorEventCard::Event change = event(json);
+            CompetitorEventCard card(change);
+            card.resize(width, 100);
+            const int real = card.hasHeightForWidth() ? card.heightForWidth(width) : card.sizeHint().height();
+            const int estimate = CompetitorEventCard::estimatedHeight(change, width);
+            EXPECT_NEAR(estimate, real, real / 5) << json.left(40).toStdString() << " at " << width;
+        }
+    }
+}
+
+} // namespace

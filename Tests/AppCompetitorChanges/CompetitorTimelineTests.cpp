@@ -9,10 +9,12 @@
 #include "Kit/AsyncButton.h"
 #include "Kit/HDropdown.h"
 #include "Kit/LoadFailed.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Skeleton.h"
 #include "Rules/CompetitorText.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Orvane;
@@ -177,6 +179,45 @@ TEST_F(Timeline, TheLimitNoteShowsAtExactly500)
             noted |= label->isVisibleTo(timeline.body()) && label->text().startsWith("Showing the latest 500 events.");
         EXPECT_EQ(noted, count == 500) << count;
     }
+}
+
+TEST_F(Timeline, InAPageOnlyCardsNearTheViewAreMadeAndScrollingMakesAndKeepsThem)
+{
+    const auto root = makeRoot(false);
+    StandInEngine engine;
+    engine.answer = [](const QString &tool, const JSONValue::Object &) -> std::optional<JSONValue> {
+        return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue::array({})}}) : eventsAnswer(500);
+    };
+    auto *store = new CompetitorTimelineStore(*root, rival, false, engine.call());
+    PageScroll page(16);
+    auto *timeline = new CompetitorTimeline(*root, store);
+    page.column()->addWidget(timeline);
+    page.resize(760, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !store->loading() && store->events().size() == 500 && !timeline->cards().isEmpty(); }));
+    const QList<CompetitorEventCard *> first = timeline->cards();
+    EXPECT_LT(first.size(), 60) << "a view and a screen below it, not 500";
+    EXPECT_EQ(first[0]->event().id, 1);
+    QScrollBar &bar = *page.verticalScrollBar();
+    // The page takes the column's height once its layout runs.
+    ASSERT_TRUE(waitUntil([&] { return bar.maximum() > 500 * 60; })) << "the page is as tall as every card";
+
+    bar.setValue(bar.maximum());
+    ASSERT_TRUE(waitUntil([&] { return timeline->cards().last()->event().id == 500; }));
+    const QList<CompetitorEventCard *> after = timeline->cards();
+    EXPECT_LT(after.size(), 120) << "the middle was never near the view";
+    EXPECT_EQ(after[0], first[0]) << "cards once made are kept";
+    bool limitShown = false;
+    for (const QLabel *label : timeline->body()->findChildren<QLabel *>())
+        limitShown |= label->isVisibleTo(&page) && label->text().startsWith("Showing the latest 500 events.");
+    EXPECT_TRUE(limitShown);
+
+    // Loading the same events again keeps every made card.
+    store->reload();
+    ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
+    const QList<CompetitorEventCard *> reloaded = timeline->cards();
+    for (CompetitorEventCard *card : after)
+        EXPECT_TRUE(reloaded.contains(card)) << card->event().id.value_or(0);
 }
 
 TEST_F(Timeline, FailuresShowTheBlockOrOnlyTheToastAndARetryReloads)

@@ -77,6 +77,9 @@ function unlessAborted(promise, signal) {
 function databaseHandle(file, onResumed = () => {}) {
   let database = null;
   let stores = null;
+  // One transaction wrapper for every step: making one per call cost as much
+  // as a short step's own statements.
+  let transaction = null;
   let opening = null;
   let generation = 0;
 
@@ -93,6 +96,7 @@ function databaseHandle(file, onResumed = () => {}) {
         }
         database = db;
         stores = tableStores(db, onResumed);
+        transaction = db.transaction((work, tables) => work(tables));
         return stores;
       });
       opening = attempt;
@@ -107,7 +111,8 @@ function databaseHandle(file, onResumed = () => {}) {
   // another process holds the database.
   async function inTransaction(kind, work, signal) {
     const tables = await unlessAborted(open(), signal);
-    return retryWhileBusy(() => database.transaction(() => work(tables))[kind](), { signal });
+    const run = transaction[kind];
+    return retryWhileBusy(() => run(work, tables), { signal });
   }
 
   return {
@@ -117,6 +122,7 @@ function databaseHandle(file, onResumed = () => {}) {
       database?.close();
       database = null;
       stores = null;
+      transaction = null;
     },
   };
 }

@@ -105,6 +105,9 @@ export function volumeBand(value) {
   return 'minimal';
 }
 
+// Made once: toLocaleString builds a new formatter on every call.
+const GROUPED = new Intl.NumberFormat('en-US');
+
 function ordinal(n) {
   const tens = n % 100;
   if (tens >= 11 && tens <= 13) return `${n}th`;
@@ -128,7 +131,7 @@ export function volume({ demand: demandScore, hintRank, resultCount = 0, apps = 
     known ? `suggested ${ordinal(Math.trunc(hintRank))} in the search field` : 'not seen among the search suggestions',
     `${resultCount} result${resultCount === 1 ? '' : 's'}`,
   ];
-  if (rated.length > 0) parts.push(`top apps average ${Math.round(mean(rated)).toLocaleString('en-US')} ratings`);
+  if (rated.length > 0) parts.push(`top apps average ${GROUPED.format(Math.round(mean(rated)))} ratings`);
   return {
     score: value,
     band: volumeBand(value),

@@ -213,3 +213,12 @@ test('list_localizations: App Store Connect languages by status, candidates as t
   assert.deepEqual([bare[0].locale, bare[0].status], ['en-US', 'public_localized'], 'the primary language is the source of a translation');
   assert.ok(bare.slice(1).every((l) => l.status === 'unchecked'));
 });
+
+test('list_localizations: a store page that cannot be read fails only a call that asked for it', async (t) => {
+  // Nothing answers on this port: every store read fails at once.
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURES: '', ASO_STORE_BASE_URL: 'http://127.0.0.1:9', ASO_STORE_BACKOFF_MS: '1' } });
+  const bare = await engine.call('list_localizations', { app_id: OWN });
+  assert.equal(bare.isError, false, JSON.stringify(bare.value));
+  assert.deepEqual([bare.value.locales[0].locale, bare.value.locales[0].status, bare.value.notes.length], ['en-US', 'unchecked', 1]);
+  assert.equal((await engine.call('list_localizations', { app_id: OWN, candidates: ['de-DE'] })).isError, true);
+});

@@ -204,6 +204,37 @@ test('cancel_batch stops a running sync, which still answers with what it finish
   assert.equal(again.isError, false, 'the id is free again once the batch ended');
 });
 
+test('a sync of more keywords than one write holds records each once, with the place before, and waits out another process\'s lock', async (t) => {
+  const { engine, home } = await startEngine(t);
+  const keywords = Array.from({ length: 130 }, (_, i) => (i === 95 ? 'Fitness Tracker' : `term ${i}`));
+  for (const keyword of keywords) await engine.call('watch_add', { kind: 'keyword', keyword, app_id: OWN, country: 'US' });
+  const points = async () => (await engine.call('get_keyword_history', { keywords, app_id: OWN, country: 'US' }))
+    .value.histories.map((h) => h.series[0].points.length);
+
+  const holder = new Database(path.join(home, 'aso.db'));
+  t.after(() => holder.open && holder.close());
+  holder.exec('BEGIN IMMEDIATE');
+  const m = meta();
+  let answered = false;
+  const running = engine.call('watch_sync', { own_app_ids: [OWN], own_country: 'US', batch_id: `sync-${randomUUID()}` }, m)
+    .then((result) => { answered = true; return result; });
+  await engine.waitForNotification((n) => n.params?.progressToken === m.progressToken && n.params.progress >= 40);
+  for (let i = 0; i < 3; i += 1) assert.ok((await engine.request('tools/list', {})).tools.length > 0);
+  assert.equal(answered, false, 'nothing is written while the lock is held');
+  holder.exec('ROLLBACK');
+  holder.close();
+
+  const first = (await running).value;
+  assert.deepEqual([first.keywords.checked, first.keywords.failed], [130, []]);
+  assert.deepEqual(await points(), keywords.map(() => 1));
+  const second = (await engine.call('watch_sync', { own_app_ids: [OWN], own_country: 'US' })).value;
+  assert.equal(second.keywords.checked, 130);
+  assert.deepEqual(await points(), keywords.map(() => 2));
+  const moved = second.events.filter((e) => e.type === 'keyword_rank_moved');
+  assert.deepEqual(moved.find((e) => e.subject === 'Fitness Tracker')?.detail, { from: 4, to: 3 }, 'the place before comes from the first sync');
+  assert.equal(new Set(moved.map((e) => e.subject)).size, moved.length, 'one move per keyword');
+});
+
 test('notifications/cancelled aborts the call: no reply, and the work stops', async (t) => {
   const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '60' } });
   for (let i = 0; i < 30; i += 1) await engine.call('watch_add', { kind: 'keyword', keyword: `word ${i}`, app_id: OWN, country: 'US' });

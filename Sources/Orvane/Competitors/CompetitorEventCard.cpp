@@ -16,6 +16,9 @@
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Orvane {
 
 namespace {
@@ -56,6 +59,61 @@ CompetitorEventCard::Section CompetitorEventCard::sectionFor(const QString &fiel
     if (field == QLatin1String("price") || field == QLatin1String("iap") || field == QLatin1String("languages"))
         return Section::Line;
     return Section::Words;
+}
+
+int CompetitorEventCard::estimatedHeight(const Event &event, int width)
+{
+    struct Sizes {
+        int caption, caption2, captionLine, heading, textLine, title;
+        qreal textChar, captionChar;
+    };
+    static const Sizes sizes = [] {
+        const QFontMetrics caption(Fonts::system(captionSize));
+        const QFontMetrics text(Fonts::system(textSize));
+        return Sizes{caption.height(),
+                     QFontMetrics(Fonts::system(caption2Size)).height(),
+                     caption.lineSpacing(),
+                     QFontMetrics(Fonts::system(captionSize, QFont::DemiBold)).height(),
+                     text.lineSpacing(),
+                     QFontMetrics(Fonts::system(Theme::metrics().font.callout, QFont::DemiBold)).height(),
+                     qreal(text.averageCharWidth()),
+                     qreal(caption.averageCharWidth())};
+    }();
+    const auto lines = [](qsizetype length, qreal charWidth, int room) {
+        return std::max(1, int(std::ceil(qreal(length) * charWidth / std::max(1, room))));
+    };
+    const int inner = width - 2 * padding;
+    const int header = std::max({28, sizes.title, sizes.caption});
+    const QString field = event.field.value_or(QString());
+    int middle = 0;
+    switch (sectionFor(field)) {
+    case Section::Media: {
+        const auto row = [&](const QStringList &images) {
+            return sizes.caption + 5 + (images.isEmpty() ? sizes.caption : 180 + 3 + sizes.caption2);
+        };
+        middle = row(event.beforeImages) + spacing + row(event.afterImages) + spacing + sizes.caption;
+        break;
+    }
+    case Section::Icon:
+        middle = sizes.caption + 5 + 72 + 3 + sizes.caption2;
+        break;
+    case Section::Line:
+        middle = lines(event.beforeText.size() + event.afterText.size() + 3, sizes.textChar, inner) * sizes.textLine;
+        break;
+    case Section::Words: {
+        const int side = (inner - Theme::metrics().spacing.xxl) / 2;
+        const int shown = std::min(collapsedLines, std::max(lines(event.beforeText.size(), sizes.textChar, side),
+                                                            lines(event.afterText.size(), sizes.textChar, side)));
+        middle = sizes.caption + 5 + shown * sizes.textLine;
+        if (std::max(event.beforeText.size(), event.afterText.size()) > expandableLength)
+            middle += spacing + 24;
+        break;
+    }
+    }
+    int context = sizes.heading + sizes.caption + Theme::metrics().spacing.xs;
+    for (const QString &line : event.contextLines)
+        context += Theme::metrics().spacing.xs + lines(line.size(), sizes.captionChar, inner) * sizes.captionLine;
+    return 2 * padding + header + spacing + middle + spacing + context;
 }
 
 CompetitorEventCard::CompetitorEventCard(Event event, QWidget *parent, ArtworkCache *cache)

@@ -36,6 +36,10 @@ public:
 
     explicit CompetitorEventCard(Event event, QWidget *parent = nullptr, ArtworkCache *cache = nullptr);
 
+    // About the height a card of `event` takes at `width`, from the font sizes and the texts'
+    // lengths alone (no card is made): what a long list reserves for cards not made yet.
+    static int estimatedHeight(const Event &event, int width);
+
     const Event &event() const { return m_event; }
     Section section() const { return m_section; }
     bool isExpanded() const { return m_expanded; }

@@ -7,6 +7,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HDropdown.h"
+#include "Kit/LazyColumn.h"
 #include "Kit/LoadFailed.h"
 #include "Kit/Panel.h"
 #include "Kit/SettingDivider.h"
@@ -117,15 +118,18 @@ void CompetitorTimeline::build()
     }
     // The events go between the empty note and the limit note.
     using Event = CompetitorsAPI::CompetitorChange;
-    if (m_store->weekly())
+    if (m_store->weekly()) {
         m_events = std::make_unique<RowStack<Event>>(
             m_bodyLayout, [this](const Event &event, QWidget *) { return weeklyRow(event); },
             [](QWidget *parent) { return new SettingDivider(parent); }, RowStack<Event>::Separators::After, 3);
-    else
-        m_events = std::make_unique<RowStack<Event>>(
-            m_bodyLayout,
-            [](const Event &event, QWidget *parent) { return new CompetitorEventCard(event, parent); },
-            RowStack<Event>::Separator{}, RowStack<Event>::Separators::None, 3);
+    } else {
+        m_column = new LazyColumn(
+            [this](int row, QWidget *parent) { return new CompetitorEventCard(m_shown[row], parent); },
+            [this](int row, int width) { return CompetitorEventCard::estimatedHeight(m_shown[row], width); },
+            Panel::spacing);
+        m_column->hide();
+        m_bodyLayout->insertWidget(3, m_column);
+    }
 
     m_panel = new Panel(m_store->weekly() ? QStringLiteral("Competitor changes this week")
                                           : QStringLiteral("Listing change timeline"),
@@ -187,7 +191,20 @@ void CompetitorTimeline::render()
     m_placeholder->setVisible(body == CompetitorTimelineStore::Body::Placeholder);
     m_failure->setVisible(body == CompetitorTimelineStore::Body::Failure);
     m_empty->setVisible(body == CompetitorTimelineStore::Body::Empty);
-    m_events->set(events);
+    if (m_events) {
+        m_events->set(events);
+    } else {
+        // A card stays with an event still shown unchanged, wherever it moved.
+        QHash<QString, int> before;
+        for (int i = 0; i < m_shown.size(); ++i)
+            before.insert(m_shown[i].identity(), i);
+        const QList<CompetitorTimelineStore::Event> previous = std::exchange(m_shown, events);
+        m_column->setVisible(!events.isEmpty());
+        m_column->setRows(int(events.size()), [&](int row) {
+            const int at = before.value(events[row].identity(), -1);
+            return at >= 0 && previous[at] == events[row] ? at : -1;
+        });
+    }
     m_limitNote->setVisible(body == CompetitorTimelineStore::Body::Events && store.showsLimitNote());
     m_bodyLayout->activate();
 }
@@ -224,6 +241,11 @@ QWidget *CompetitorTimeline::weeklyRow(const CompetitorsAPI::CompetitorChange &e
 QList<CompetitorEventCard *> CompetitorTimeline::cards() const
 {
     QList<CompetitorEventCard *> shown;
+    if (m_column) {
+        for (QWidget *made : m_column->madeWidgets())
+            shown.append(static_cast<CompetitorEventCard *>(made));
+        return shown;
+    }
     for (int i = 0; i < m_bodyLayout->count(); ++i) {
         if (auto *card = qobject_cast<CompetitorEventCard *>(m_bodyLayout->itemAt(i)->widget()))
             shown.append(card);

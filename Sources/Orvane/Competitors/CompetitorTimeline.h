@@ -23,6 +23,7 @@ class CompetitorEventCard;
 class CompetitorTimelineStore;
 class ErrorBanner;
 class HDropdown;
+class LazyColumn;
 class Panel;
 class SkeletonRows;
 class ThemedLabel;
@@ -48,6 +49,7 @@ public:
     AsyncButton *syncButton() const { return m_sync; }
     // The block under the filters: one of the placeholder, failure, empty note or events.
     QWidget *body() const { return m_body; }
+    // The cards made so far, in order: inside a scrolling page those near the view, otherwise all.
     QList<CompetitorEventCard *> cards() const;
     // The weekly rows' "View app" buttons, in order.
     QList<QAbstractButton *> viewButtons() const;
@@ -76,9 +78,12 @@ private:
     LoadFailed::Text m_failureText;
     ThemedLabel *m_empty = nullptr;
     ThemedLabel *m_limitNote = nullptr;
-    // The cards (weekly: rows and their dividers), kept per event, so a redraw keeps each
-    // card and its expanded text.
+    // Weekly: the rows and their dividers, kept per event.
     std::unique_ptr<RowStack<CompetitorsAPI::CompetitorChange>> m_events;
+    // The full timeline: up to 500 cards, made only near the view and kept per event, so a
+    // redraw keeps each card and its expanded text.
+    LazyColumn *m_column = nullptr;
+    QList<CompetitorsAPI::CompetitorChange> m_shown;
     std::unique_ptr<ErrorBanner> m_banner;
 };
 

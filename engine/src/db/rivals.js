@@ -29,11 +29,11 @@ export class RivalStore {
       SELECT chart, genre, position, seen_at FROM chart_points WHERE app_id = ? AND country = ? AND seen_at >= ? ORDER BY seen_at, chart, genre`);
     this.pruneCharts = db.prepare('DELETE FROM chart_points WHERE seen_at < ?');
     this.latestReadings = db.prepare('SELECT country, max(seen_at) AS seen_at FROM chart_points WHERE chart = ? AND genre = ? GROUP BY country');
-    this.sighting = db.prepare('SELECT first_seen FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ? AND app_id = ?').pluck();
     this.anySighting = db.prepare('SELECT 1 FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ? LIMIT 1').pluck();
     this.upsertSighting = db.prepare(`
       INSERT INTO rival_sightings (own_app_id, country, source, app_id, first_seen, last_seen) VALUES (?, ?, ?, ?, ?, ?)
-      ON CONFLICT (own_app_id, country, source, app_id) DO UPDATE SET last_seen = excluded.last_seen`);
+      ON CONFLICT (own_app_id, country, source, app_id) DO UPDATE SET last_seen = excluded.last_seen
+      RETURNING first_seen`).pluck();
     this.candidateRow = db.prepare('SELECT * FROM rival_candidates WHERE app_id = ? AND country = ?');
     this.upsertCandidate = db.prepare(`
       INSERT INTO rival_candidates (app_id, country, own_app_id, first_seen, last_seen, score, data, state)
@@ -158,10 +158,10 @@ export class RivalStore {
   // Notes that `appId` was seen by `source` (e.g. "keyword:step counter",
   // "similar") for an own app. Returns whether it is new there, and whether the
   // source had been read before at all (a first reading sets the baseline).
+  // One statement: new means first seen at `now`, so a second sighting at the
+  // same moment (one answer listing an app twice) is new too.
   sight(ownAppId, country, source, appId, now) {
-    const known = this.sighting.get(ownAppId, country, source, appId);
-    this.upsertSighting.run(ownAppId, country, source, appId, now, now);
-    return known === undefined;
+    return this.upsertSighting.get(ownAppId, country, source, appId, now, now) === now;
   }
 
   sourceSeen(ownAppId, country, source) {

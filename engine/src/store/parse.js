@@ -32,6 +32,20 @@ const ISO_DATE = /^(\d{4}-\d{2}-\d{2})(?:T(\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)(Z|[
 // a zone counts as UTC, never as this computer's local time.
 export function isoDate(value) {
   if (typeof value !== 'string') return undefined;
+  const known = readDates.get(value);
+  if (known !== undefined || readDates.has(value)) return known;
+  const read = readIsoDate(value);
+  if (readDates.size >= READ_DATES_KEPT) readDates.clear();
+  readDates.set(value, read);
+  return read;
+}
+
+// The same app brings the same dates to every search it appears in: each text
+// is read once (a few thousand kept).
+const READ_DATES_KEPT = 4096;
+const readDates = new Map();
+
+function readIsoDate(value) {
   const match = ISO_DATE.exec(value.trim());
   if (!match) return undefined;
   const [, day, time, zone] = match;
@@ -62,6 +76,10 @@ function englishGenres(result) {
   return unique(names.filter((name) => name !== undefined));
 }
 
+function put(target, key, value) {
+  if (value !== undefined) target[key] = value;
+}
+
 function putDefined(target, entries) {
   for (const [key, value] of entries) if (value !== undefined) target[key] = value;
   return target;
@@ -81,26 +99,27 @@ export function appRowFromResult(result, { now = Date.now(), descriptionChars = 
   const bytes = Number(result.fileSizeBytes);
   // The store may list a language more than once.
   const languages = unique(strings(result.languageCodesISO2A));
-  const row = putDefined({ app_id: result.trackId }, [
-    ['name', text(result.trackName)],
-    ['developer', text(result.artistName) ?? text(result.sellerName)],
-    ['developer_id', Number.isSafeInteger(result.artistId) ? result.artistId : undefined],
-    ['bundle_id', text(result.bundleId)],
-    ['category', text(result.primaryGenreName) ?? genreName(result.primaryGenreId)],
-    ['rating', finite(result.averageUserRating)],
-    ['rating_count', finite(result.userRatingCount)],
-    ['price', price],
-    ['currency', text(result.currency)],
-    ['free', price === undefined ? undefined : price === 0],
-    ['version', text(result.version)],
-    ['last_updated', updated],
-    ['days_since_update', Number.isNaN(updatedAt) ? undefined : Math.max(0, Math.floor((now - updatedAt) / DAY_MS))],
-    ['languages_count', languages?.length],
-    ['size_mb', Number.isFinite(bytes) && bytes > 0 ? Math.round(bytes / 100_000) / 10 : undefined],
-    ['url', text(result.trackViewUrl)],
-    ['icon', text(result.artworkUrl512) ?? text(result.artworkUrl100)],
-    ['icon_small', text(result.artworkUrl100) ?? text(result.artworkUrl60)],
-  ]);
+  // Set one by one: a search answer brings hundreds of rows, and the list of pairs
+  // made garbage of every one.
+  const row = { app_id: result.trackId };
+  put(row, 'name', text(result.trackName));
+  put(row, 'developer', text(result.artistName) ?? text(result.sellerName));
+  put(row, 'developer_id', Number.isSafeInteger(result.artistId) ? result.artistId : undefined);
+  put(row, 'bundle_id', text(result.bundleId));
+  put(row, 'category', text(result.primaryGenreName) ?? genreName(result.primaryGenreId));
+  put(row, 'rating', finite(result.averageUserRating));
+  put(row, 'rating_count', finite(result.userRatingCount));
+  put(row, 'price', price);
+  put(row, 'currency', text(result.currency));
+  put(row, 'free', price === undefined ? undefined : price === 0);
+  put(row, 'version', text(result.version));
+  put(row, 'last_updated', updated);
+  put(row, 'days_since_update', Number.isNaN(updatedAt) ? undefined : Math.max(0, Math.floor((now - updatedAt) / DAY_MS)));
+  put(row, 'languages_count', languages?.length);
+  put(row, 'size_mb', Number.isFinite(bytes) && bytes > 0 ? Math.round(bytes / 100_000) / 10 : undefined);
+  put(row, 'url', text(result.trackViewUrl));
+  put(row, 'icon', text(result.artworkUrl512) ?? text(result.artworkUrl100));
+  put(row, 'icon_small', text(result.artworkUrl100) ?? text(result.artworkUrl60));
   const description = text(result.description);
   if (description && descriptionChars > 0) row.description = description.slice(0, descriptionChars);
   if (pageData) {

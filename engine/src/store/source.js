@@ -25,8 +25,11 @@ export class Store {
 
   async search(term, country, { signal } = {}) {
     // The first release date tells new entrants among the results.
-    return resultsOf(await this.source.search(term, country, { signal })).map((r) => {
-      const row = appRowFromResult(r, { now: this.now() });
+    const answer = await this.source.search(term, country, { signal });
+    // One answer, one moment: its rows' ages are counted from the same time.
+    const options = { now: this.now() };
+    return resultsOf(answer).map((r) => {
+      const row = appRowFromResult(r, options);
       const released = isoDate(r.releaseDate);
       if (released) row.release_date = released;
       return row;

@@ -161,6 +161,7 @@ async function listLocalizations(ctx, appId, country, candidates, signal) {
   const locales = [];
   const notes = [];
   let failure = null;
+  let ascFailed = false;
   let source = 'app_store';
   let primary = 'en-US';
   const known = new Set();
@@ -181,15 +182,14 @@ async function listLocalizations(ctx, appId, country, candidates, signal) {
     } catch (err) {
       if (signal?.aborted) throw err;
       failure = err;
+      ascFailed = true;
       notes.push(`App Store Connect couldn't be read: ${err?.message ?? err}`);
     }
   }
   const checks = source === 'app_store_connect' || candidates.includes(primary) ? candidates : [primary, ...candidates];
-  let checked = 0;
   for (const locale of checks.slice(0, MAX_LIST_ITEMS)) {
     if (known.has(locale)) continue;
     known.add(locale);
-    checked += 1;
     try {
       locales.push(await publicLocale(ctx, appId, locale, signal));
     } catch (err) {
@@ -199,8 +199,10 @@ async function listLocalizations(ctx, appId, country, candidates, signal) {
       notes.push(`The ${countryOf(locale)} store page couldn't be read: ${err?.message ?? err}`);
     }
   }
-  // Nothing learnt at all: the reason is the answer.
-  if (failure && source !== 'app_store_connect' && checked > 0 && locales.every((entry) => entry.status === 'unchecked')) throw failure;
+  // Nothing learnt of what was asked: the reason is the answer. The primary language checked
+  // unasked fails quietly, with its note.
+  const asked = ascFailed || candidates.length > 0;
+  if (failure && asked && locales.every((entry) => entry.status === 'unchecked')) throw failure;
   for (const locale of APP_STORE_LOCALES) {
     if (!known.has(locale)) locales.push(entryFor(locale, 'unchecked'));
   }

@@ -1,15 +1,17 @@
 // The watch sync: fresh ranks for tracked keywords and fresh listings of watched
 // competitors, with the changes found since the previous check.
 import { ToolError, toToolError } from '../errors.js';
-import { checkKeyword } from './check.js';
+import { searchKeyword, recordCheck } from './check.js';
 import { rankEvent, appEvents, snapshotOf } from './rank.js';
 import { inBackground } from '../store/limiter.js';
-import { normalizeKeyword } from '../db/watchlist.js';
 import { snapshotValues, changeRecords, assessCandidate, KEYWORD_TOP, CHART_CLIMB, DEFAULT_ALERT_THRESHOLD, THRESHOLD_KEY } from './rivals.js';
 import { genreIdOf } from '../store/genres.js';
 import { CHART_FEEDS, OVERALL } from '../store/charts.js';
 
 const LOOKUP_CHUNK = 50;
+// Checked keywords written in one transaction, and the longest a check waits for its batch.
+const WRITE_BATCH = 50;
+const WRITE_WAIT_MS = 100;
 // Once the store refuses or can't be reached, the remaining items fail at once
 // instead of each waiting through its own back-off.
 const STOPPING_CODES = new Set(['RATE_LIMITED', 'CONNECTION_FAILED']);
@@ -91,33 +93,86 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
 
   progress.step(0, `Checking ${keywords.length} keyword${keywords.length === 1 ? '' : 's'} and ${watchedApps.length} app${watchedApps.length === 1 ? '' : 's'}…`, true);
 
+  // Checked keywords are written a batch at a time, in one transaction: over
+  // quick answers a commit per keyword cost more than the checks. A batch is
+  // written once it is full or its first check has waited long enough, so over
+  // slow live answers every keyword is still written soon after its search.
+  let pending = [];
+  let pendingSince = 0;
+  const accept = ({ entry, searched }, check) => {
+    result.keywords.checked += 1;
+    placesOf(entry.country).set(searched.keywordNorm, new Map(check.rows.map((row, i) => [row.app_id, i + 1])));
+    const key = `${entry.app_id}|${entry.country}`;
+    if (!tops.has(key)) tops.set(key, []);
+    tops.get(key).push({ keyword: entry.keyword, norm: searched.keywordNorm, rows: check.rows.slice(0, KEYWORD_TOP) });
+    const event = rankEvent(entry.keyword, entry.country, entry.app_id, check.previous, check.position);
+    if (event) result.events.push(event);
+  };
+  const failed = ({ entry }, err) => {
+    const failure = toToolError(err);
+    result.keywords.failed.push({ keyword: entry.keyword, country: entry.country, app_id: entry.app_id, error: failure.message });
+    if (STOPPING_CODES.has(failure.code)) stopped = failure;
+  };
+  // Returns false when the sync was stopped meanwhile; what is left unwritten
+  // then waits for the last flush, which takes no signal.
+  const flush = async (writeSignal) => {
+    const batch = pending;
+    pending = [];
+    if (batch.length === 0) return true;
+    try {
+      const checks = await ctx.write((stores) => batch.map((item) => recordCheck(stores, item.searched)), { signal: writeSignal });
+      batch.forEach((item, i) => accept(item, checks[i]));
+      return true;
+    } catch (err) {
+      if (writeSignal?.aborted) {
+        pending = batch;
+        return false;
+      }
+      if (batch.length === 1) {
+        failed(batch[0], err);
+        return true;
+      }
+    }
+    // One keyword's failure is its own: the rest are written one by one.
+    for (let i = 0; i < batch.length; i += 1) {
+      try {
+        accept(batch[i], await ctx.write((stores) => recordCheck(stores, batch[i].searched), { signal: writeSignal }));
+      } catch (err) {
+        if (writeSignal?.aborted) {
+          pending = batch.slice(i);
+          return false;
+        }
+        failed(batch[i], err);
+      }
+    }
+    return true;
+  };
+
   for (const entry of keywords) {
     await yieldToEventLoop();
     if (cancelled()) break;
-    const item = { keyword: entry.keyword, country: entry.country, app_id: entry.app_id };
     if (stopped) {
-      result.keywords.failed.push({ ...item, error: stopped.message });
+      failed({ entry }, stopped);
     } else {
+      let searched = null;
       try {
-        const check = await checkKeyword(ctx, { appId: entry.app_id, country: entry.country, keyword: entry.keyword, signal });
-        result.keywords.checked += 1;
-        const norm = normalizeKeyword(entry.keyword);
-        placesOf(entry.country).set(norm, new Map(check.rows.map((row, i) => [row.app_id, i + 1])));
-        const key = `${entry.app_id}|${entry.country}`;
-        if (!tops.has(key)) tops.set(key, []);
-        tops.get(key).push({ keyword: entry.keyword, norm, rows: check.rows.slice(0, KEYWORD_TOP) });
-        const event = rankEvent(entry.keyword, entry.country, entry.app_id, check.previous, check.position);
-        if (event) result.events.push(event);
+        searched = await searchKeyword(ctx, { appId: entry.app_id, country: entry.country, keyword: entry.keyword, signal });
       } catch (err) {
         if (cancelled()) break;
-        const failure = toToolError(err);
-        result.keywords.failed.push({ ...item, error: failure.message });
-        if (STOPPING_CODES.has(failure.code)) stopped = failure;
+        failed({ entry }, err);
+      }
+      if (searched) {
+        if (pending.length === 0) pendingSince = Date.now();
+        pending.push({ entry, searched });
+        if ((pending.length >= WRITE_BATCH || Date.now() - pendingSince >= WRITE_WAIT_MS) && !(await flush(signal))) break;
       }
     }
     done += 1;
     progress.step(done, `Checked “${entry.keyword}”`);
   }
+  // What was checked before a stop is kept, as it was when every keyword was
+  // written on its own: one short transaction of at most one batch.
+  await flush(signal?.aborted ? undefined : signal);
 
   const byCountry = new Map();
   for (const app of watchedApps) {
