@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -382,7 +383,43 @@ void LocalizeView::exportDrafts(bool csv)
 
 void LocalizeView::openGlossary()
 {
-    // The glossary editor comes with the translation editor; until then the tile opens nothing.
+    const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
+    if (!app)
+        return;
+    // Terms that stay the same in every language, one a line; fixed translations keep theirs.
+    auto *sheet = new QDialog(window());
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QStringLiteral("Glossary"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    const auto &metrics = Theme::metrics();
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl);
+    layout->setSpacing(metrics.spacing.m);
+    layout->addWidget(new ThemedLabel(QStringLiteral("Words to keep the same in every language, one a line."),
+                                      Fonts::system(metrics.font.body), Theme::secondary, sheet));
+    auto *terms = new QPlainTextEdit(m_store->glossary().doNotTranslate.join(QLatin1Char('\n')), sheet);
+    layout->addWidget(terms, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, sheet);
+    auto *save = new HButton(QStringLiteral("Save"), HButton::Kind::Primary, sheet);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    connect(cancel, &QAbstractButton::clicked, sheet, &QDialog::reject);
+    connect(save, &QAbstractButton::clicked, sheet, [this, sheet, terms, id = app->id] {
+        LocalizationAPI::Glossary glossary = m_store->glossary();
+        glossary.doNotTranslate.clear();
+        for (const QString &line : terms->toPlainText().split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty() && !glossary.doNotTranslate.contains(line.trimmed()))
+                glossary.doNotTranslate.append(line.trimmed());
+        m_store->setGlossary(glossary);
+        Async::detach(m_store->saveGlossary(id));
+        sheet->accept();
+    });
+    toastHost(sheet, ErrorToastCenter::shared());
+    sheet->resize(480, 360);
+    sheet->show();
 }
 
 void LocalizeView::refresh()
