@@ -2,6 +2,7 @@
 // the repair of stored values, keyword hand-overs, the per-app setting across a restart, and
 // the Tracking tab end to end against the project's engine with the recorded store answers.
 // Each tab is kept as a PNG under shots/.
+#include "Localize/LocalizeView.h"
 #include "AppTracking/TrackingEngineFixture.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
@@ -83,6 +84,8 @@ protected:
             return "dashboard";
         if (qobject_cast<ListingEditorView *>(content))
             return "Listing editor";
+        if (qobject_cast<LocalizeView *>(content))
+            return "Localize";
         if (auto *title = content->findChild<QLabel *>("title"))
             return title->text();
         return content->metaObject()->className();

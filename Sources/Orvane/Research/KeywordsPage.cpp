@@ -9,6 +9,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/NotBuiltYet.h"
+#include "Localize/LocalizeView.h"
 #include "AppWidgets/SectionPage.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
@@ -267,9 +268,9 @@ QWidget *KeywordsPage::makeContent(KeywordsTab::Main kind)
         });
         return editor;
     }
-    // The localisation screen is later work.
+    // The store stays on the state, so a drafting run goes on while the user looks elsewhere.
     case KeywordsTab::Main::Localize:
-        return new NotBuiltYet(QStringLiteral("Localize"));
+        return new LocalizeView(*m_state, LocalizationStore::kept(*m_state));
     }
     return nullptr;
 }

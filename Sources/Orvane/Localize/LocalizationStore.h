@@ -1,0 +1,141 @@
+#pragma once
+
+#include "EngineAPI/LocalizationAPI.h"
+#include "Kit/Clock.h"
+#include "Kit/ErrorToastCenter.h"
+#include "StagedChanges/StagedChange.h"
+#include "State/ChangeNotifier.h"
+#include "Support/Completion.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Orvane {
+
+class AppState;
+
+// The drafting state of one locale within a run.
+struct LocRunState {
+    enum class Kind { Working, Failed, Queued, Done, Cancelled };
+    Kind kind = Kind::Queued;
+    // The progress text while working, the failure text once failed.
+    QString text;
+    bool operator==(const LocRunState &) const = default;
+
+    static LocRunState working() { return {Kind::Working, QStringLiteral("Researching local keywords, then drafting…")}; }
+    static LocRunState failed(QString text) { return {Kind::Failed, std::move(text)}; }
+};
+
+// Whether a failure text asks the user to fix the AI connection or a sign-in first.
+bool needsConnection(const QString &failure);
+
+// One app's localisation workspace: the locale matrix, the saved drafts, the drafting run (one
+// locale at a time, cancellable), field edits saved shortly after typing stops, approval into
+// staged changes and the glossary. It remembers no app: every operation takes the app's id.
+class LocalizationStore final : public QObject {
+    Q_OBJECT
+
+public:
+    using Field = LocalizationRules::Field;
+    using Toast = std::function<void(const QString &message, ToastKind kind)>;
+    static constexpr std::chrono::milliseconds saveDelay{300};
+
+    // Without `engine` the store calls the engine of the state set with setState().
+    explicit LocalizationStore(EngineCaller engine = {}, QObject *parent = nullptr);
+    ~LocalizationStore() override;
+
+    // The store the Localize tab keeps on the state, so a run outlives the screen.
+    static LocalizationStore *kept(AppState &state);
+
+    void setState(AppState *state);
+    void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
+    void setToast(Toast toast) { m_toast = std::move(toast); }
+
+    const std::vector<LocalizationAPI::LocDraftRow> &rows() const { return m_rows; }
+    const std::vector<LocalizationAPI::LocaleInfo> &locales() const { return m_matrix.locales; }
+    const LocalizationAPI::Matrix &matrix() const { return m_matrix; }
+    const QString &primaryLocale() const { return m_matrix.primaryLocale; }
+    const std::optional<QString> &aiProvider() const { return m_aiProvider; }
+    const LocalizationAPI::Glossary &glossary() const { return m_glossary; }
+    void setGlossary(LocalizationAPI::Glossary glossary);
+    const QStringList &targets() const { return m_targets; }
+    void setTargets(QStringList targets);
+    const std::map<QString, LocRunState> &run() const { return m_run; }
+    bool running() const { return m_running; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    void clearError();
+    const std::vector<StagedChange> &staged() const { return m_staged; }
+    const QSet<QString> &savingEdits() const { return m_saving; }
+    const QSet<QString> &failedEdits() const { return m_failed; }
+    bool hasUnsavedEdits() const { return !m_saving.isEmpty() || !m_failed.isEmpty(); }
+    bool ascConnected() const;
+
+    const LocalizationAPI::LocDraftRow *row(const QString &locale) const;
+    // The text a draft was written from.
+    LocalizationAPI::Fields original(const LocalizationAPI::LocDraftRow &row) const;
+    QString name(const QString &code) const;
+    static QString editKey(const QString &locale, Field field);
+
+    QCoro::Task<> load(std::int64_t appID);
+    QCoro::Task<> reloadDrafts(std::int64_t appID);
+    QCoro::Task<> loadStaged();
+
+    // Starts a run over `locales` (none: the targets) and returns at once.
+    void start(std::int64_t appID, std::optional<QStringList> locales = std::nullopt,
+               std::map<QString, QString> storefronts = {});
+    void cancel();
+
+    void edit(std::int64_t appID, const QString &locale, Field field, const QString &value);
+    void retryFailedEdits(std::int64_t appID);
+    QCoro::Task<> setStatus(std::int64_t appID, QString locale, QString status);
+    QCoro::Task<> approve(std::int64_t appID, QStringList locales);
+    QCoro::Task<> saveGlossary(std::int64_t appID);
+
+    // Resolves when the current run has ended (at once without one).
+    QCoro::Task<> runFinished();
+
+signals:
+    void changed();
+
+private:
+    EngineCaller caller() const;
+    QString country() const;
+    void setError(std::optional<QString> text);
+    void setRun(const QString &locale, LocRunState state);
+    QCoro::Task<> createTranslations(std::int64_t appID, QStringList locales,
+                                     std::map<QString, QString> storefronts, CancellationToken token);
+    QCoro::Task<> save(std::int64_t appID, QString locale, Field field, QString value, CancellationToken token);
+
+    EngineCaller m_engine;
+    QPointer<AppState> m_state;
+    std::shared_ptr<Clock> m_clock = Clock::system();
+    Toast m_toast;
+
+    std::vector<LocalizationAPI::LocDraftRow> m_rows;
+    LocalizationAPI::Matrix m_matrix;
+    std::optional<QString> m_aiProvider;
+    LocalizationAPI::Glossary m_glossary;
+    QStringList m_targets;
+    std::map<QString, LocRunState> m_run;
+    bool m_running = false;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::vector<StagedChange> m_staged;
+    QSet<QString> m_saving;
+    QSet<QString> m_failed;
+
+    std::optional<CancellationToken> m_runToken;
+    std::vector<Completion<>> m_runWaiters;
+    std::map<QString, CancellationToken> m_editTokens;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+};
+
+} // namespace Orvane

@@ -1,0 +1,300 @@
+#include "Localize/LocalizeTiles.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Support/Completion.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+constexpr qreal tileRadius = 16;
+constexpr int badgeExtent = 24;
+constexpr int pictureHeight = 96;
+
+void paintCard(QWidget &widget, const QColor &fill, const QColor &line)
+{
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), tileRadius, tileRadius);
+    painter.fillPath(path, fill);
+    painter.setPen(QPen(line, 1));
+    painter.drawPath(path);
+}
+
+// The step number in a circle, or a check mark once the step is done.
+class StepBadge final : public QWidget {
+public:
+    explicit StepBadge(QWidget *parent) : QWidget(parent) { setFixedSize(badgeExtent, badgeExtent); }
+    void set(int step, bool done)
+    {
+        m_step = step;
+        m_done = done;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &theme = Theme::shared();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = theme.color(m_done ? Theme::success : Theme::accent);
+        fill.setAlphaF(m_done ? 0.2f : 1.0f);
+        painter.setBrush(fill);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(rect());
+        if (m_done) {
+            Icons::paint(painter, Icon::Checkmark, QRectF(rect()).adjusted(5, 5, -5, -5), 14, theme.color(Theme::success));
+            return;
+        }
+        painter.setPen(Qt::white);
+        painter.setFont(Fonts::system(Theme::metrics().font.footnote, QFont::DemiBold));
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_step));
+    }
+
+private:
+    int m_step = 1;
+    bool m_done = false;
+};
+
+} // namespace
+
+BentoTile::BentoTile(std::function<void()> onTap, QWidget *parent) : QWidget(parent)
+{
+    const auto &metrics = Theme::metrics();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl);
+    layout->setSpacing(metrics.spacing.m);
+    m_picture = new QLabel(this);
+    m_picture->setFixedHeight(pictureHeight);
+    m_picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_picture);
+    auto *badge = new StepBadge(this);
+    m_badge = badge;
+    layout->addWidget(badge);
+    m_title = new ThemedLabel({}, Fonts::system(metrics.font.title3, QFont::DemiBold), Theme::foreground, this);
+    m_text = new ThemedLabel({}, Fonts::system(metrics.font.body), Theme::secondary, this);
+    m_text->setMaximumLines(3);
+    m_status = new ThemedLabel({}, Fonts::system(metrics.font.footnote, QFont::Medium), Theme::muted, this);
+    m_status->setMaximumLines(2);
+    layout->addWidget(m_title);
+    layout->addWidget(m_text);
+    layout->addStretch(1);
+    layout->addWidget(m_status);
+    m_button = new HButton(QString(), HButton::Kind::Secondary, this);
+    layout->addWidget(m_button, 0, Qt::AlignLeft);
+    connect(m_button, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
+}
+
+void BentoTile::setContent(const Content &content)
+{
+    const bool first = m_title->text().isEmpty();
+    if (!first && content == m_content)
+        return;
+    if (first || content.illustration != m_content.illustration) {
+        // Pictures are optional resources; without one the space stays empty.
+        const QPixmap picture(QStringLiteral(":/localization/") + content.illustration + QStringLiteral(".png"));
+        m_picture->setPixmap(picture.isNull() ? QPixmap()
+                                              : picture.scaledToHeight(pictureHeight, Qt::SmoothTransformation));
+        m_picture->setVisible(!picture.isNull());
+    }
+    m_content = content;
+    static_cast<StepBadge *>(m_badge)->set(content.step, content.done);
+    m_title->setText(content.title);
+    m_text->setText(content.text);
+    m_status->setText(content.status);
+    m_status->setColor(content.done ? Theme::success : Theme::muted);
+    m_button->setText(content.action);
+    m_button->setKind(content.primary ? HButton::Kind::Primary : HButton::Kind::Secondary);
+    m_button->setEnabled(!content.disabled);
+    m_button->setAccessibleName(content.action);
+    setAccessibleName(QStringLiteral("Step %1: %2").arg(content.step).arg(content.title));
+}
+
+void BentoTile::paintEvent(QPaintEvent *)
+{
+    const Theme &theme = Theme::shared();
+    paintCard(*this, theme.color(Theme::surface), theme.color(Theme::border));
+}
+
+SmallTile::SmallTile(Icon symbol, const QString &title, const QString &text, std::function<void()> onTap,
+                     QWidget *parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    const auto &metrics = Theme::metrics();
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(metrics.spacing.l, metrics.spacing.l, metrics.spacing.l, metrics.spacing.l);
+    layout->setSpacing(metrics.spacing.l);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(Icons::pixmap(symbol, 20, Theme::shared().color(Theme::accent)));
+    icon->setAlignment(Qt::AlignTop);
+    connect(&Theme::shared(), &Theme::changed, icon,
+            [icon, symbol] { icon->setPixmap(Icons::pixmap(symbol, 20, Theme::shared().color(Theme::accent))); });
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto *words = new QVBoxLayout;
+    words->setSpacing(metrics.spacing.xs);
+    words->addWidget(new ThemedLabel(title, Fonts::system(metrics.font.body, QFont::DemiBold), Theme::foreground, this));
+    auto *detail = new ThemedLabel(text, Fonts::system(metrics.font.footnote), Theme::secondary, this);
+    detail->setMaximumLines(2);
+    words->addWidget(detail);
+    layout->addLayout(words, 1);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(title);
+}
+
+void SmallTile::paintEvent(QPaintEvent *)
+{
+    const Theme &theme = Theme::shared();
+    QColor fill = theme.color(Theme::surface);
+    if (!isEnabled())
+        fill = theme.color(Theme::surfaceSecondary);
+    paintCard(*this, fill, theme.color(Theme::border));
+}
+
+void SmallTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+        emit tapped();
+        if (m_onTap)
+            m_onTap();
+    }
+}
+
+void SmallTile::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+TileGrid::TileGrid(QWidget *parent) : QWidget(parent)
+{
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(Theme::metrics().spacing.l);
+}
+
+void TileGrid::addTile(QWidget *tile)
+{
+    m_tiles.push_back(tile);
+    arrange();
+}
+
+void TileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int spacing = m_grid->spacing();
+    const int fit = std::max(1, (width() + spacing) / (minimumColumn + spacing));
+    const int columns = std::min(3, fit);
+    if (columns != m_columns) {
+        m_columns = columns;
+        arrange();
+    }
+}
+
+void TileGrid::arrange()
+{
+    for (QWidget *tile : m_tiles)
+        m_grid->removeWidget(tile);
+    for (int c = 0; c < 3; ++c)
+        m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
+    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        m_grid->addWidget(m_tiles[i], int(i) / m_columns, int(i) % m_columns);
+}
+
+const std::vector<LocalizationStoryView::Example> &LocalizationStoryView::examples()
+{
+    static const std::vector<Example> list{
+        {"Japan", "写真エディター", "写真加工", "Photo editing"},
+        {"Germany", "Foto-Editor", "Bildbearbeitung", "Image editing"},
+        {"France", "Éditeur de photos", "Retouche photo", "Photo retouching"},
+        {"Spain", "Editor de fotos", "Retoque fotográfico", "Photo retouching"},
+        {"Brazil", "Editor de fotos", "Editar fotos", "Edit photos"},
+    };
+    return list;
+}
+
+LocalizationStoryView::LocalizationStoryView(std::shared_ptr<Clock> clock, QWidget *parent) : QWidget(parent)
+{
+    const auto &metrics = Theme::metrics();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl);
+    layout->setSpacing(metrics.spacing.m);
+    layout->addWidget(new ThemedLabel(QStringLiteral("Written for search, not just translated"),
+                                      Fonts::system(metrics.font.body, QFont::DemiBold), Theme::foreground, this));
+    layout->addWidget(new ThemedLabel(QStringLiteral("We research local search words before writing your listing."),
+                                      Fonts::system(metrics.font.footnote), Theme::secondary, this));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(metrics.spacing.ml);
+    m_label = new ThemedLabel({}, Fonts::system(metrics.font.caption), Theme::muted, this);
+    m_literal = new ThemedLabel({}, Fonts::system(metrics.font.footnote, QFont::DemiBold), Theme::foreground, this);
+    m_local = new ThemedLabel({}, Fonts::system(metrics.font.footnote, QFont::DemiBold), Theme::foreground, this);
+    auto *arrow = new QLabel(this);
+    arrow->setPixmap(Icons::pixmap(Icon::ChevronRight, 14, Theme::shared().color(Theme::accent)));
+    row->addWidget(m_label);
+    row->addWidget(m_literal);
+    row->addWidget(arrow);
+    row->addWidget(m_local);
+    row->addStretch(1);
+    layout->addLayout(row);
+    showExample(0);
+    Async::detach(rotate(std::move(clock), m_rotation));
+}
+
+LocalizationStoryView::~LocalizationStoryView() { m_rotation.cancel(); }
+
+void LocalizationStoryView::showExample(int index)
+{
+    const std::vector<Example> &list = examples();
+    m_selection = index % int(list.size());
+    const Example &example = list[std::size_t(m_selection)];
+    m_label->setText(QStringLiteral("Example · ") + example.market);
+    m_label->setAccessibleName(QStringLiteral("Illustrative example for ") + example.market +
+                               QStringLiteral(", not measured search demand"));
+    m_literal->setText(QStringLiteral("Direct translation: ") + example.literal);
+    m_local->setText(QStringLiteral("Local wording: ") + example.local + QStringLiteral(" (") + example.meaning +
+                     QStringLiteral(")"));
+}
+
+QCoro::Task<> LocalizationStoryView::rotate(std::shared_ptr<Clock> clock, CancellationToken token)
+{
+    QPointer<LocalizationStoryView> self(this);
+    while (true) {
+        QCoro::Task<> waiting = clock->sleep(std::chrono::milliseconds(4800), token);
+        co_await waiting;
+        if (!self || token.isCancelled())
+            co_return;
+        showExample(m_selection + 1);
+    }
+}
+
+void LocalizationStoryView::paintEvent(QPaintEvent *)
+{
+    QColor fill = Theme::shared().color(Theme::accentSubtle);
+    fill.setAlphaF(0.4f);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), tileRadius, tileRadius);
+    painter.fillPath(path, fill);
+}
+
+} // namespace Orvane

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "Kit/ErrorToastCenter.h"
+#include "Kit/Exporter.h"
+#include "Localize/LocalizationStore.h"
+#include "State/Models/SavedApp.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AppState;
+class BentoTile;
+class EmptyState;
+class HButton;
+class SmallTile;
+class ThemedLabel;
+
+enum class LocalizeSection { Home, Markets, Translate, Send };
+
+// The texts the workspace derives from the store, computed afresh on every read.
+namespace LocalizeText {
+QString statusLabel(const LocalizationAPI::LocaleInfo &info);
+QString reachText(const LocalizationAPI::LocaleInfo &info);
+QString isoLanguage(const QString &code);
+// The emoji flag of a two-letter storefront code; "" for anything else.
+QString flag(const QString &country);
+} // namespace LocalizeText
+
+struct LocalizeSummary {
+    QStringList languageCodes;
+    QStringList readyToSend;
+    int readyCount = 0;
+    int waitingApproval = 0;
+    bool allStagedApplied = false;
+    bool stepTwoDone = false;
+    QString marketsStatus;
+    QString translateStatus;
+    QString sendStatus;
+
+    static LocalizeSummary of(const LocalizationStore &store);
+    // Up to three names, then " +N more".
+    static QString names(const LocalizationStore &store, const QStringList &codes);
+};
+
+class LocalizeStepModal;
+
+// The Localize tab: the home of three numbered steps (markets, translate, send), the tool tiles
+// (glossary, history, export) and the example card; each step opens in a modal sized to the window.
+class LocalizeView final : public QWidget {
+    Q_OBJECT
+
+public:
+    LocalizeView(AppState &state, LocalizationStore *store, QWidget *parent = nullptr);
+    ~LocalizeView() override;
+
+    LocalizationStore &store() const { return *m_store; }
+    LocalizeSection section() const { return m_section; }
+    void setSection(LocalizeSection section);
+    LocalizeStepModal *modal() const { return m_modal; }
+    BentoTile *tile(int step) const { return m_tiles.at(std::size_t(step - 1)); }
+    SmallTile *exportTile() const { return m_export; }
+    SmallTile *glossaryTile() const { return m_glossary; }
+    // Replaces the export's file dialogs (tests).
+    void setExportPanels(Exporter::Panels panels) { m_panels = std::move(panels); }
+    void exportDrafts(bool csv);
+
+    // Brings the screen up to date with the store and the state.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    void loadIfNeeded();
+    void restoreShortlist(std::int64_t appID);
+    void openGlossary();
+
+    QPointer<AppState> m_state;
+    QPointer<LocalizationStore> m_store;
+    LocalizeSection m_section = LocalizeSection::Home;
+    QString m_loadedKey;
+    ErrorBanner m_banner;
+    Exporter::Panels m_panels = Exporter::Panels::standard();
+
+    QStackedLayout *m_stack = nullptr;
+    EmptyState *m_empty = nullptr;
+    QWidget *m_home = nullptr;
+    std::vector<BentoTile *> m_tiles;
+    SmallTile *m_glossary = nullptr;
+    SmallTile *m_export = nullptr;
+    QPointer<LocalizeStepModal> m_modal;
+};
+
+// The steps' frame: pills for the three steps and a close button, the step's title and text,
+// the scrolling step area and the footer that moves between steps. Window-modal, sized to the
+// window it opens over.
+class LocalizeStepModal final : public QDialog {
+    Q_OBJECT
+
+public:
+    LocalizeStepModal(AppState *state, LocalizationStore &store, std::int64_t appID, LocalizeSection section,
+                      QWidget *window);
+
+    LocalizeSection section() const { return m_section; }
+    void setSection(LocalizeSection section);
+    HButton *pill(int step) const { return m_pills.at(std::size_t(step - 1)); }
+    HButton *nextButton() const { return m_next; }
+    HButton *backButton() const { return m_back; }
+    void refresh();
+
+signals:
+    void sectionChanged(LocalizeSection section);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuildStep();
+    QWidget *marketsStep();
+    QWidget *translateStep();
+    QWidget *sendStep();
+    void openAISettings();
+
+    QPointer<AppState> m_state;
+    QPointer<LocalizationStore> m_store;
+    std::int64_t m_appID = 0;
+    LocalizeSection m_section = LocalizeSection::Markets;
+    ErrorBanner m_banner;
+    std::vector<HButton *> m_pills;
+    ThemedLabel *m_title = nullptr;
+    ThemedLabel *m_description = nullptr;
+    QVBoxLayout *m_stepLayout = nullptr;
+    QWidget *m_stepArea = nullptr;
+    QWidget *m_step = nullptr;
+    std::function<void()> m_refreshStep;
+    ThemedLabel *m_left = nullptr;
+    ThemedLabel *m_right = nullptr;
+    HButton *m_back = nullptr;
+    HButton *m_next = nullptr;
+};
+
+} // namespace Orvane

@@ -1,0 +1,274 @@
+#include "LocalizeFixture.h"
+
+#include "Engine/EngineError.h"
+
+#include <gtest/gtest.h>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+using Field = LocalizationRules::Field;
+using Kind = LocRunState::Kind;
+
+namespace {
+
+const QByteArray matrix = R"({"source":"app_store_connect","primary_locale":"en-US","locales":[
+  {"locale":"en-US","name":"English US","status":"live","fields":{"name":"Pixel","subtitle":"Photo editor"}},
+  {"locale":"de-DE","name":"German","reach":{"count":3,"countries":["Germany","Austria"],"flags":["DE","AT"]}}]})";
+
+QByteArray drafts(const char *status = "draft", const char *subtitle = "Bildbearbeitung")
+{
+    return QByteArray(R"({"drafts":[{"locale":"de-DE","status":")") + status +
+           R"(","fields":{"name":"Pixel","subtitle":")" + subtitle +
+           R"(","description":"Fotos bearbeiten."},"change_id":"c1"}],"ai_provider":{"label":"Claude"},
+             "glossary":{"do_not_translate":["Pixel"],"terms":[{"source":"editor","translations":{"de-DE":"Editor"}}]}})";
+}
+
+const QByteArray change = R"({"id":"c1","kind":"listing","status":"pending","app_id":"7","locale":"de-DE",
+  "rows":[],"warnings":[],"next_step":"Review and apply."})";
+
+class LocalizationStoreTest : public testing::Test {
+protected:
+    LocalizationStoreTest()
+    {
+        store.setClock(clock);
+        store.setToast([this](const QString &text, ToastKind kind) { toasts.push_back({text, kind}); });
+    }
+
+    void loaded()
+    {
+        Async::detach(store.load(7));
+        settle();
+        engine.answerAll("list_localizations", matrix);
+        engine.answerAll("get_localization_drafts", drafts());
+        engine.answerAll("list_changes", QByteArray("{\"changes\":[") + change + "]}");
+        ASSERT_FALSE(store.loading());
+        ASSERT_EQ(store.rows().size(), 1u);
+    }
+
+    HeldCalls engine;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    LocalizationStore store{engine.caller()};
+    std::vector<std::pair<QString, ToastKind>> toasts;
+};
+
+TEST_F(LocalizationStoreTest, loadsMatrixDraftsAndStagedChangesTogether)
+{
+    loaded();
+    EXPECT_TRUE(store.ascConnected());
+    EXPECT_EQ(store.locales().size(), 2u);
+    EXPECT_EQ(store.locales()[1].flags, QStringList({"DE", "AT"}));
+    EXPECT_EQ(store.name("de-DE"), "German");
+    EXPECT_EQ(store.name("fr-FR"), "fr-FR");
+    EXPECT_EQ(store.targets(), QStringList({"de-DE"}));
+    EXPECT_EQ(store.aiProvider(), std::optional<QString>("Claude"));
+    EXPECT_EQ(store.glossary().doNotTranslate, QStringList({"Pixel"}));
+    ASSERT_EQ(store.staged().size(), 1u);
+    EXPECT_EQ(store.staged()[0].id, "c1");
+    // No live text and no source locale: the primary locale's listing is the original.
+    EXPECT_EQ(store.original(store.rows()[0]).at(Field::Subtitle), "Photo editor");
+    const JSONValue sent(engine.calls()[0].arguments);
+    EXPECT_EQ(sent["app_id"].stringOr(""), "7");
+    EXPECT_EQ(sent["country"].stringOr(""), "US");
+}
+
+TEST_F(LocalizationStoreTest, aFailedHalfOfTheLoadAppliesNothing)
+{
+    Async::detach(store.load(7));
+    settle();
+    engine.answerAll("list_localizations", matrix);
+    engine.fail(engine.open("get_localization_drafts").at(0),
+                std::make_exception_ptr(EngineError::processExited("Reconnect the engine and try again.")));
+    EXPECT_FALSE(store.loading());
+    EXPECT_TRUE(store.locales().empty());
+    ASSERT_TRUE(store.error());
+    EXPECT_TRUE(store.error()->endsWith("Reconnect the engine and try again.")) << store.error()->toStdString();
+}
+
+TEST_F(LocalizationStoreTest, withoutAStateEveryCallTellsToReconnect)
+{
+    LocalizationStore alone;
+    Async::detach(alone.load(7));
+    settle();
+    ASSERT_TRUE(alone.error());
+    EXPECT_TRUE(alone.error()->endsWith("Reconnect the engine and try again."));
+    EXPECT_FALSE(alone.loading());
+}
+
+TEST_F(LocalizationStoreTest, aRunDraftsOneLocaleAtATimeAndRefreshesAfterEach)
+{
+    loaded();
+    store.start(7, QStringList{"de-DE", "fr-FR", "de-DE"});
+    settle();
+    ASSERT_TRUE(store.running());
+    EXPECT_EQ(store.run().size(), 2u);
+    ASSERT_EQ(engine.open("localize_metadata").size(), 1u);
+    const JSONValue first(engine.calls()[engine.open("localize_metadata")[0]].arguments);
+    EXPECT_EQ(first["locales"].arrayValue().size(), 1u);
+    EXPECT_FALSE(first.contains("storefronts"));
+    EXPECT_EQ(store.run().at("fr-FR").kind, Kind::Queued);
+
+    engine.answerAll("localize_metadata", R"({"outcomes":[{"status":"draft"}]})");
+    engine.answerAll("get_localization_drafts", drafts());
+    EXPECT_EQ(store.run().at("de-DE").kind, Kind::Done);
+    EXPECT_EQ(store.run().at("fr-FR").kind, Kind::Working);
+    engine.answerAll("localize_metadata", R"({"outcomes":[{"status":"brief"}]})");
+    engine.answerAll("get_localization_drafts", drafts());
+    EXPECT_FALSE(store.running());
+    EXPECT_EQ(store.run().at("fr-FR"),
+              LocRunState::failed("Selected AI connection unavailable. Open Settings → AI to fix it."));
+    EXPECT_TRUE(needsConnection(store.run().at("fr-FR").text));
+}
+
+TEST_F(LocalizationStoreTest, cancellingEndsTheLocaleInFlightAndTheQueuedOnes)
+{
+    loaded();
+    store.start(7, QStringList{"de-DE", "fr-FR", "ja-JP"});
+    settle();
+    engine.answerAll("localize_metadata", R"({"outcomes":[{"status":"draft"}]})");
+    engine.answerAll("get_localization_drafts", drafts());
+    ASSERT_EQ(store.run().at("fr-FR").kind, Kind::Working);
+
+    store.cancel();
+    EXPECT_EQ(store.run().at("ja-JP").kind, Kind::Cancelled);
+    settle();
+    // The refresh after the cancelled locale still goes out.
+    EXPECT_EQ(engine.answerAll("get_localization_drafts", drafts()), 1);
+    EXPECT_FALSE(store.running());
+    EXPECT_EQ(store.run().at("de-DE").kind, Kind::Done);
+    EXPECT_EQ(store.run().at("fr-FR").kind, Kind::Cancelled);
+    EXPECT_FALSE(store.error());
+    EXPECT_TRUE(engine.open("localize_metadata").empty());
+}
+
+TEST_F(LocalizationStoreTest, aFailureNeedingAConnectionFailsTheLocaleAndTheRunGoesOn)
+{
+    loaded();
+    store.start(7, QStringList{"de-DE", "fr-FR"});
+    settle();
+    engine.answerAll("localize_metadata",
+                     R"({"outcomes":[{"status":"error","error":"No AI provider is set up. Open Settings → AI."}]})");
+    engine.answerAll("get_localization_drafts", drafts());
+    EXPECT_EQ(store.run().at("de-DE").kind, Kind::Failed);
+    EXPECT_TRUE(needsConnection(store.run().at("de-DE").text));
+    engine.answerAll("localize_metadata", R"({"outcomes":[]})");
+    engine.answerAll("get_localization_drafts", drafts());
+    EXPECT_EQ(store.run().at("fr-FR"), LocRunState::failed("Couldn't create this translation. Try again."));
+    EXPECT_FALSE(needsConnection(store.run().at("fr-FR").text));
+}
+
+TEST_F(LocalizationStoreTest, editsSaveOnceAfterTypingStops)
+{
+    loaded();
+    for (const QString &text : QStringList{"B", "Bi", "Bil"})
+        store.edit(7, "de-DE", Field::Subtitle, text);
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Bil");
+    EXPECT_TRUE(store.hasUnsavedEdits());
+    clock->advance(std::chrono::milliseconds(299));
+    EXPECT_TRUE(engine.open("update_localization_draft").empty());
+    clock->advance(std::chrono::milliseconds(1));
+    const std::vector<std::size_t> saves = engine.open("update_localization_draft");
+    ASSERT_EQ(saves.size(), 1u);
+    const JSONValue sent(engine.calls()[saves[0]].arguments);
+    EXPECT_EQ(sent["fields"].objectValue().size(), 1u);
+    EXPECT_EQ(sent["fields"]["subtitle"].stringOr(""), "Bil");
+
+    // Refused while the edit is unsaved.
+    Async::detach(store.load(7));
+    settle();
+    EXPECT_TRUE(engine.open("list_localizations").empty());
+
+    engine.fail(saves[0], std::make_exception_ptr(EngineError::processExited("Gone.")));
+    EXPECT_TRUE(store.failedEdits().contains("de-DE|subtitle"));
+    ASSERT_TRUE(store.error());
+    EXPECT_TRUE(store.error()->startsWith("Couldn't save this edit. Retry to save your changes. "));
+
+    store.retryFailedEdits(7);
+    clock->advance(std::chrono::milliseconds(300));
+    engine.answerAll("update_localization_draft", "{\"draft\":" + drafts().mid(11, drafts().indexOf("]") - 11) + "}");
+    EXPECT_FALSE(store.hasUnsavedEdits());
+    EXPECT_FALSE(store.error());
+    // The answer's fields differ from the typed ones, so the local row stays.
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Bil");
+}
+
+TEST_F(LocalizationStoreTest, onlyDraftsAcceptEdits)
+{
+    Async::detach(store.load(7));
+    settle();
+    engine.answerAll("list_localizations", matrix);
+    engine.answerAll("get_localization_drafts", drafts("staged"));
+    engine.answerAll("list_changes", R"({"changes":[]})");
+    store.edit(7, "de-DE", Field::Subtitle, "x");
+    store.edit(7, "fr-FR", Field::Subtitle, "x");
+    EXPECT_FALSE(store.hasUnsavedEdits());
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Bildbearbeitung");
+}
+
+struct ApproveCase {
+    const char *name;
+    QByteArray answer;
+    QString toast;
+    ToastKind kind;
+    std::size_t staged;
+};
+
+TEST_F(LocalizationStoreTest, approveCountsTheChangesThatDecode)
+{
+    const std::vector<ApproveCase> cases{
+        {"one", "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}",
+         "1 change staged. Review and apply them below.", ToastKind::Success, 1},
+        {"partial",
+         "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change +
+             "},{\"locale\":\"fr-FR\",\"error\":\"Subtitle too long\"}]}",
+         "Staged 1. Not staged: fr-FR: Subtitle too long", ToastKind::Warning, 1},
+        {"undecodable change", R"({"results":[{"locale":"de-DE","change":{"title":"no id"}}]})",
+         "0 changes staged. Check the drafts and try again.", ToastKind::Warning, 0},
+        {"no results", "{}", "0 changes staged. Check the drafts and try again.", ToastKind::Warning, 0},
+    };
+    for (const ApproveCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldCalls held;
+        LocalizationStore fresh{held.caller()};
+        std::vector<std::pair<QString, ToastKind>> shown;
+        fresh.setToast([&](const QString &text, ToastKind kind) { shown.push_back({text, kind}); });
+        Async::detach(fresh.approve(7, {"de-DE", "fr-FR"}));
+        settle();
+        held.answerAll("stage_localizations", c.answer);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, c.toast);
+        EXPECT_EQ(shown[0].second, c.kind);
+        EXPECT_EQ(fresh.staged().size(), c.staged);
+        EXPECT_EQ(held.answerAll("get_localization_drafts", drafts()), 1);
+    }
+}
+
+TEST_F(LocalizationStoreTest, approvingAgainReplacesTheStagedChange)
+{
+    loaded();
+    Async::detach(store.approve(7, {"de-DE"}));
+    settle();
+    engine.answerAll("stage_localizations", "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}");
+    engine.answerAll("get_localization_drafts", drafts("staged"));
+    EXPECT_EQ(store.staged().size(), 1u);
+    EXPECT_EQ(store.rows()[0].status, "staged");
+}
+
+TEST_F(LocalizationStoreTest, theGlossaryLeavesOutTermsWithoutASource)
+{
+    loaded();
+    LocalizationAPI::Glossary glossary = store.glossary();
+    glossary.terms.push_back({"", {}});
+    glossary.terms.push_back({"  ", {}});
+    store.setGlossary(glossary);
+    Async::detach(store.saveGlossary(7));
+    settle();
+    const std::vector<std::size_t> open = engine.open("set_localization_glossary");
+    ASSERT_EQ(open.size(), 1u);
+    const JSONValue sent(engine.calls()[open[0]].arguments);
+    EXPECT_EQ(sent["glossary"]["terms"].arrayValue().size(), 2u);
+    EXPECT_EQ(sent["glossary"]["do_not_translate"][0].stringOr(""), "Pixel");
+    engine.answer(open[0], "{}");
+    EXPECT_EQ(engine.answerAll("get_localization_drafts", drafts()), 1);
+}
+
+} // namespace
