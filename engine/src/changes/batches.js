@@ -5,7 +5,7 @@
 // worked out from its children every time it is read, so it always tells what
 // App Store Connect was really sent.
 import { randomBytes } from 'node:crypto';
-import { readListing, writeLocalization, createLocalization, deleteLocalization, EDITABLE_STATES } from '../integrations/asc.js';
+import { readListing, writeLocalization, deleteLocalization, EDITABLE_STATES } from '../integrations/asc.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parseAppId } from '../config.js';
 import { ToolError, isAbort, toToolError } from '../errors.js';
@@ -13,6 +13,7 @@ import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, LOCALE_NAMES } from './fi
 import {
   TTL_DAYS, changeView, targetFor, entryOf, whereOf, editableVersionString, expireIfDue, limitWarnings,
   applyChange, retryChange, undoChange, recoverChange, liveValue, countStatus,
+  addLanguages, localeName, KINDS,
 } from './lifecycle.js';
 import { checkMove } from './machine.js';
 import { claimFields } from './claims.js';
@@ -184,10 +185,6 @@ export async function listBatches(ctx, { limit }, { signal } = {}) {
 
 // ---- propose -----------------------------------------------------------------
 
-function localeName(locale) {
-  return LOCALE_NAMES[locale] ?? locale;
-}
-
 // The rows of one item against what App Store Connect holds, and why the
 // fields it can't stage were refused.
 function stageItem(raw, locale, fields) {
@@ -246,36 +243,6 @@ function stageItem(raw, locale, fields) {
     return { rows: rows.filter((row) => !addedInfo.includes(row)), refusals, unchanged, needsVersion };
   }
   return { rows, refusals, unchanged, needsVersion };
-}
-
-const KINDS = { info: 'appInfoLocalizations', version: 'appStoreVersionLocalizations' };
-
-// Adds the child's new language to the entries being prepared, with its values.
-// A failure is only noted: the child's apply then reads what landed, and fields
-// without their language fail there.
-export async function addLanguages(ctx, child, stop, added) {
-  const adding = child.record.rows.filter((row) => row.new_language);
-  if (adding.length === 0) return null;
-  // Checked again here as for every write: keywords in UTF-8 bytes, the rest in characters.
-  const tooLong = adding.map((row) => overLimit(row.field, row.after)).filter(Boolean);
-  if (tooLong.length > 0) throw ToolError.validation(`${tooLong.join(' ')} Nothing was written.`, 'Shorten the value, then propose again.');
-  const { locale } = child.record;
-  const raw = await readListing(ctx.config, child.app_id, { signal: stop });
-  const problems = [];
-  for (const level of ['info', 'version']) {
-    const rows = adding.filter((row) => row.target.level === level);
-    const entry = rows.length > 0 ? entryOf(raw, rows[0].target) : null;
-    if (!entry || entry.localizations[locale]) continue;
-    stop.throwIfAborted();
-    added.add(child.id);
-    try {
-      // Once sent a write runs to its answer, whatever the caller does.
-      await createLocalization(ctx.config, KINDS[level], entry.id, locale, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.after])));
-    } catch (err) {
-      problems.push(`App Store Connect didn't add ${localeName(locale)} (${locale}) to ${whereOf(entry, level)}: ${err?.message ?? err}`);
-    }
-  }
-  return problems.length > 0 ? problems.join(' ') : null;
 }
 
 // Undoes a child that added its language: the added localizations are removed

@@ -5,7 +5,7 @@
 // proposed against, or the value Orvane wrote) is never overwritten.
 import { randomBytes } from 'node:crypto';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { readListing, writeLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
+import { readListing, writeLocalization, createLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parseAppId } from '../config.js';
 import { ToolError } from '../errors.js';
@@ -13,8 +13,6 @@ import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES 
 import { checkMove } from './machine.js';
 import { claimFields, writeInFlight } from './claims.js';
 import { liveTexts } from '../tracking/listing.js';
-// Cyclic on purpose: a staged translation applied on its own adds its language as a batch step does.
-import { addLanguages } from './batches.js';
 
 // A pending proposal nobody decided on lapses after this long.
 export const TTL_DAYS = 14;
@@ -788,4 +786,40 @@ export async function discardChange(ctx, args, { signal }) {
     throw new ToolError('STATE_CONFLICT', `${labels(touched)} ${touched.length === 1 ? 'is' : 'are'} saved in App Store Connect; undo the change instead of discarding it.`);
   }
   return changeView(await move(ctx, change, 'discard', 'discarded', copyRecord(change.record), signal));
+}
+
+// ---- new languages -----------------------------------------------------------
+
+export function localeName(locale) {
+  return LOCALE_NAMES[locale] ?? locale;
+}
+
+export const KINDS = { info: 'appInfoLocalizations', version: 'appStoreVersionLocalizations' };
+
+// Adds the child's new language to the entries being prepared, with its values.
+// A failure is only noted: the child's apply then reads what landed, and fields
+// without their language fail there.
+export async function addLanguages(ctx, child, stop, added) {
+  const adding = child.record.rows.filter((row) => row.new_language);
+  if (adding.length === 0) return null;
+  // Checked again here as for every write: keywords in UTF-8 bytes, the rest in characters.
+  const tooLong = adding.map((row) => overLimit(row.field, row.after)).filter(Boolean);
+  if (tooLong.length > 0) throw ToolError.validation(`${tooLong.join(' ')} Nothing was written.`, 'Shorten the value, then propose again.');
+  const { locale } = child.record;
+  const raw = await readListing(ctx.config, child.app_id, { signal: stop });
+  const problems = [];
+  for (const level of ['info', 'version']) {
+    const rows = adding.filter((row) => row.target.level === level);
+    const entry = rows.length > 0 ? entryOf(raw, rows[0].target) : null;
+    if (!entry || entry.localizations[locale]) continue;
+    stop.throwIfAborted();
+    added.add(child.id);
+    try {
+      // Once sent a write runs to its answer, whatever the caller does.
+      await createLocalization(ctx.config, KINDS[level], entry.id, locale, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.after])));
+    } catch (err) {
+      problems.push(`App Store Connect didn't add ${localeName(locale)} (${locale}) to ${whereOf(entry, level)}: ${err?.message ?? err}`);
+    }
+  }
+  return problems.length > 0 ? problems.join(' ') : null;
 }
