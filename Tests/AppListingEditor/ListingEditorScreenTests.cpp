@@ -188,6 +188,24 @@ TEST(ListingEditorTexts, StatusLabelsColoursAndTheResultsCountLine)
     EXPECT_EQ(BatchReviewSheet::applyTitle(review), "Apply 3 changes \u00B7 1 live now");
 }
 
+// The refused items' rows: only rows a refused item names by app and language, each changed
+// field in column order, with "Empty" for a missing current value.
+TEST(ListingEditorTexts, ChangesNeedingAttentionListTheRefusedRowsEdits)
+{
+    BulkEdit::Grid grid({"name", "subtitle", "keywords"},
+                        {{"42", "Pulse", "de-DE", {{"name", "Puls"}}, {{"keywords", "schlaf"}, {"name", "Puls Fit"}}},
+                         {"42", "Pulse", "fr-FR", {}, {{"subtitle", "Pas"}}},
+                         {"43", "Other", "de-DE", {}, {{"subtitle", "x"}}}});
+    BulkEdit::Batch batch;
+    batch.rejected = {{"42", QString("de-DE"), "Keywords over 100 bytes.", false},
+                      {"43", std::nullopt, "No version.", true}};
+    using Line = BatchReviewSheet::AttentionLine;
+    EXPECT_EQ(BatchReviewSheet::attentionLines(grid, batch),
+              (QList<Line>{{"de-DE \u2022 App name", "Current: Puls", "Proposed: Puls Fit"},
+                           {"de-DE \u2022 Keywords", "Current: Empty", "Proposed: schlaf"}}))
+        << "a refused item without a language names no row";
+}
+
 TEST_F(ListingEditorScreen, LoadsEditsChecksAndGuardsTheFooter)
 {
     startPage();
@@ -243,6 +261,7 @@ TEST_F(ListingEditorScreen, ReviewThenResultsWithRetryAndUndo)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->applyButton()->text(), "Apply 3 changes \u00B7 1 live now");
+    EXPECT_FALSE(sheet->attentionToggle()->isVisibleTo(sheet)) << "nothing refused, nothing needing attention";
     shootBoth(*sheet, "listing-editor-review", QSize(760, 680));
 
     // Changes that go live at once are asked about; declining applies nothing.

@@ -334,6 +334,31 @@ QString BatchReviewSheet::applyTitle(const BulkEdit::Batch &batch)
     return title;
 }
 
+QList<BatchReviewSheet::AttentionLine> BatchReviewSheet::attentionLines(const BulkEdit::Grid &grid,
+                                                                       const BulkEdit::Batch &batch)
+{
+    QList<AttentionLine> lines;
+    for (const BulkEdit::Row &row : grid.rows) {
+        const bool refused = std::any_of(batch.rejected.begin(), batch.rejected.end(), [&](const BulkEdit::Rejected &item) {
+            return item.appID == row.appID && item.locale && !item.locale->isEmpty() && *item.locale == row.locale;
+        });
+        if (!refused)
+            continue;
+        for (const QString &field : grid.columns) {
+            if (!row.isChanged(field))
+                continue;
+            const auto current = row.current.find(field);
+            const std::optional<BulkEdit::Field> rule = BulkEdit::field(field);
+            lines.append({row.locale + QStringLiteral(" \u2022 ") + (rule ? rule->label : field),
+                          QStringLiteral("Current: ") +
+                              (current == row.current.end() || current->second.isEmpty() ? QStringLiteral("Empty")
+                                                                                         : current->second),
+                          QStringLiteral("Proposed: ") + row.value(field)});
+        }
+    }
+    return lines;
+}
+
 BatchReviewSheet::BatchReviewSheet(ListingEditorStore &store, QWidget *parent) : QDialog(parent), m_store(store)
 {
     setWindowTitle(QStringLiteral("Review changes"));
@@ -384,6 +409,26 @@ BatchReviewSheet::BatchReviewSheet(ListingEditorStore &store, QWidget *parent) :
     m_reason->setAccessibleName(QStringLiteral("Reason for changes"));
     connect(m_reason, &QLineEdit::textEdited, this, [this](const QString &text) { m_store.setReason(text); });
     column->addWidget(m_reason);
+
+    // Only with refused items, collapsed whenever a new batch opens.
+    m_attentionToggle = new HButton(QString(), HButton::Kind::Ghost, this);
+    m_attentionToggle->setControlSize(ControlSize::Small);
+    column->addWidget(m_attentionToggle, 0, Qt::AlignLeft);
+    m_attention = new QScrollArea(this);
+    m_attention->setWidgetResizable(true);
+    m_attention->setFrameShape(QFrame::NoFrame);
+    m_attention->setMaximumHeight(160);
+    auto *attention = new QWidget(m_attention);
+    m_attentionLines = new QVBoxLayout(attention);
+    m_attentionLines->setContentsMargins(0, 0, 0, 0);
+    m_attentionLines->setSpacing(metrics().spacing.l);
+    m_attention->setWidget(attention);
+    m_attention->hide();
+    column->addWidget(m_attention);
+    connect(m_attentionToggle, &HButton::clicked, this, [this] {
+        m_attention->setVisible(!m_attention->isVisible());
+        m_attentionToggle->setSymbol(m_attention->isVisible() ? Icon::ChevronDown : Icon::ChevronRight);
+    });
 
     column->addWidget(ListingViews::divider(this));
 
@@ -451,6 +496,27 @@ void BatchReviewSheet::render()
     m_shown = batch;
     m_title->setText(QStringLiteral("Review ") + QString::number(batch->changes.size()) + QStringLiteral(" changes"));
     m_summary->setText(batch->summary.value_or(QStringLiteral("Bulk listing edit")));
+
+    clear(m_attentionLines);
+    const QList<AttentionLine> attention = attentionLines(m_store.grid(), *batch);
+    m_attentionToggle->setText(QStringLiteral("Changes needing attention (not included in apply)"));
+    m_attentionToggle->setSymbol(Icon::ChevronRight);
+    m_attentionToggle->setVisible(!batch->rejected.empty());
+    m_attention->hide();
+    for (const AttentionLine &line : attention) {
+        auto *entry = new QVBoxLayout;
+        entry->setSpacing(metrics().spacing.xs);
+        QWidget *list = m_attentionLines->parentWidget();
+        for (const auto &[text, weight] : {std::pair{line.heading, QFont::DemiBold}, std::pair{line.current, QFont::Normal},
+                                           std::pair{line.proposed, QFont::Normal}}) {
+            QLabel *part = label(text, metrics().font.caption, Theme::foreground, list, weight);
+            part->setWordWrap(true);
+            part->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            entry->addWidget(part);
+        }
+        m_attentionLines->addLayout(entry);
+    }
+    m_attentionLines->addStretch(1);
 
     clear(m_groups);
     QWidget *host = m_groups->parentWidget();

@@ -2,8 +2,10 @@
 
 #include "Kit/Theme.h"
 #include "Rules/BulkEditBatch.h"
+#include "Rules/BulkEditGrid.h"
 
 #include <QDialog>
+#include <QScrollArea>
 
 #include <functional>
 #include <optional>
@@ -12,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
+
 
 namespace Orvane {
 
@@ -85,7 +88,20 @@ public:
     static int pendingFieldCount(const BulkEdit::Batch &batch);
     // "Apply 5 changes · 2 live now".
     static QString applyTitle(const BulkEdit::Batch &batch);
+
+    // What the refused items would have changed: per grid row that a refused item names by app
+    // and language, each changed field's heading ("de-DE • Subtitle"), current and proposed text.
+    struct AttentionLine {
+        QString heading;
+        QString current;
+        QString proposed;
+        bool operator==(const AttentionLine &) const = default;
+    };
+    static QList<AttentionLine> attentionLines(const BulkEdit::Grid &grid, const BulkEdit::Batch &batch);
+
     HButton *applyButton() const;
+    HButton *attentionToggle() const { return m_attentionToggle; }
+    QWidget *attentionList() const { return m_attention; }
     // Applies, first asking when some changes go live at once.
     void requestApply();
     // Asks whether changes that go live at once may be applied; a QMessageBox by default.
@@ -103,6 +119,9 @@ private:
     QLabel *m_summary;
     QVBoxLayout *m_groups;
     QLineEdit *m_reason;
+    HButton *m_attentionToggle;
+    QScrollArea *m_attention;
+    QVBoxLayout *m_attentionLines;
     AsyncButton *m_discard;
     HButton *m_back;
     HButton *m_apply;
