@@ -419,6 +419,18 @@ TEST_F(ListingEditorScreen, TheGridHistoryAndRecentChangesOpenFromTheEditor)
     EXPECT_TRUE(model->data(model->index(0, 1), ListingGridModel::ChangedRole).toBool());
     shootBoth(*sheet, "listing-editor-grid", QSize(1000, 520));
 
+    // The cell menu: Revert only for a changed cell; the bulk bar names the selection.
+    EXPECT_EQ(sheet->cellActions(model->index(0, 1)),
+              (QStringList{"Fill Down", "Apply to All Selected Rows", "Revert to Current"}));
+    EXPECT_TRUE(sheet->cellActions(model->index(0, 0)).isEmpty()) << "the app and language column has no menu";
+    sheet->runCellAction(model->index(0, 1), "Revert to Current");
+    EXPECT_FALSE(store().grid().rows[0].edits.contains(key));
+    EXPECT_EQ(sheet->cellActions(model->index(0, 1)), (QStringList{"Fill Down", "Apply to All Selected Rows"}));
+    EXPECT_EQ(ListingGridSheet::applyTitle(0), "Apply to all languages");
+    sheet->table()->selectRow(0);
+    EXPECT_EQ(sheet->applyButton()->text(), "Apply to 1 Selected");
+    EXPECT_EQ(sheet->languageButtons()->findChildren<AsyncButton *>().size(), store().languageCodes().size());
+
     // A file that is not UTF-8 is refused with the reason; the grid stays.
     TempDir dir;
     dir.write("latin1.csv", "app_id,locale,name\n42,en-US,P\xFClse\n");

@@ -22,6 +22,9 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QTableView>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QMenu>
 
 namespace Orvane {
 
@@ -350,6 +353,11 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
                                            "send them to Apple."),
                             metrics().font.footnote, Theme::secondary, this));
 
+    // One button per language: loads that language's listing into the table.
+    m_languages = new QWidget(this);
+    new FlowLayout(metrics().spacing.m, false, m_languages);
+    column->addWidget(m_languages);
+
     // The chosen columns, in the order they were switched on.
     auto *fieldBox = new QWidget(this);
     auto *fields = new FlowLayout(metrics().spacing.l, false, fieldBox);
@@ -383,7 +391,7 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
     m_apply = new HButton(QStringLiteral("Apply to all languages"), HButton::Kind::Secondary, this);
     connect(m_apply, &HButton::clicked, this, [this] {
         BulkEdit::Grid grid = m_store.grid();
-        grid.applyToAll(m_bulkField->selection().toString(), m_bulkValue->text(), {});
+        grid.applyToAll(m_bulkField->selection().toString(), m_bulkValue->text(), selectedRowIDs());
         m_store.setGrid(std::move(grid));
     });
     bulk->addWidget(m_apply);
@@ -400,6 +408,22 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
     m_table->setShowGrid(false);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_apply->setText(applyTitle(selectedRowIDs().size())); });
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_table->indexAt(at);
+        const QStringList actions = cellActions(index);
+        if (actions.isEmpty())
+            return;
+        QMenu menu(this);
+        for (const QString &action : actions)
+            menu.addAction(action);
+        if (QAction *chosen = menu.exec(m_table->viewport()->mapToGlobal(at)))
+            runCellAction(index, chosen->text());
+    });
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     column->addWidget(m_table, 1);
@@ -440,6 +464,76 @@ void ListingGridSheet::render()
         m_bulkField->setSelection(m_store.grid().columns.isEmpty() ? QString() : m_store.grid().columns.first());
     m_apply->setEnabled(m_store.grid().columns.contains(m_bulkField->selection().toString()));
     m_model->reload();
+    m_apply->setText(applyTitle(selectedRowIDs().size()));
+    renderLanguages();
+}
+
+QString ListingGridSheet::applyTitle(std::size_t selected)
+{
+    return selected > 0 ? QStringLiteral("Apply to ") + QString::number(selected) + QStringLiteral(" Selected")
+                        : QStringLiteral("Apply to all languages");
+}
+
+void ListingGridSheet::renderLanguages()
+{
+    const QStringList codes = m_store.languageCodes();
+    if (codes == m_languageCodes)
+        return;
+    m_languageCodes = codes;
+    QLayout *flow = m_languages->layout();
+    while (QLayoutItem *item = flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QPointer<ListingGridSheet> self(this);
+    for (const QString &code : codes) {
+        auto *button = new AsyncButton(m_store.languageName(code), [self, code]() -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            Completion<> loading = self->m_store.selectLocale(code);
+            co_await loading;
+        }, HButton::Kind::Secondary, m_languages);
+        button->setControlSize(ControlSize::Small);
+        flow->addWidget(button);
+    }
+}
+
+std::set<QString> ListingGridSheet::selectedRowIDs() const
+{
+    std::set<QString> ids;
+    if (!m_table->selectionModel())
+        return ids;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        ids.insert(m_model->rowIDAt(index.row()));
+    return ids;
+}
+
+QStringList ListingGridSheet::cellActions(const QModelIndex &index) const
+{
+    if (!index.isValid() || m_model->fieldAt(index.column()).isEmpty())
+        return {};
+    QStringList actions{QStringLiteral("Fill Down"), QStringLiteral("Apply to All Selected Rows")};
+    if (index.data(ListingGridModel::ChangedRole).toBool())
+        actions.append(QStringLiteral("Revert to Current"));
+    return actions;
+}
+
+void ListingGridSheet::runCellAction(const QModelIndex &index, const QString &action)
+{
+    const QString field = m_model->fieldAt(index.column());
+    const QString rowID = m_model->rowIDAt(index.row());
+    if (field.isEmpty() || rowID.isEmpty())
+        return;
+    BulkEdit::Grid grid = m_store.grid();
+    if (action == QStringLiteral("Fill Down"))
+        grid.fillDown(rowID, field);
+    else if (action == QStringLiteral("Apply to All Selected Rows"))
+        grid.applyToAll(field, index.data(Qt::EditRole).toString(), selectedRowIDs());
+    else if (action == QStringLiteral("Revert to Current"))
+        grid.revert(rowID, field);
+    else
+        return;
+    m_store.setGrid(std::move(grid));
 }
 
 void ListingGridSheet::importFile()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 #include <optional>
 
 class QCheckBox;
@@ -104,9 +105,22 @@ public:
     void importFile();
     // "Export CSV…".
     void exportFile();
+    // "Apply to 2 Selected", or "Apply to all languages" with nothing selected.
+    static QString applyTitle(std::size_t selected);
+    // The ids of the rows selected in the table, in grid order.
+    std::set<QString> selectedRowIDs() const;
+    // The cell menu's actions: "Fill Down", "Apply to All Selected Rows" and, for a changed
+    // cell, "Revert to Current".
+    QStringList cellActions(const QModelIndex &index) const;
+    void runCellAction(const QModelIndex &index, const QString &action);
+    QWidget *languageButtons() const { return m_languages; }
 
 private:
+    void renderLanguages();
+
     ListingEditorStore &m_store;
+    QWidget *m_languages;
+    QStringList m_languageCodes;
     std::vector<QCheckBox *> m_fieldChecks;
     HDropdown *m_bulkField;
     QLineEdit *m_bulkValue;
