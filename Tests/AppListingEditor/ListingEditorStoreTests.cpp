@@ -107,8 +107,10 @@ TEST_F(ListingEditorStoreTest, StartsWithItsDefaultsAndRestoresOnlyItsOwnAppsDra
     const AppWorkspace other(7, dir.file("data"), QStringLiteral("app.test.workspace"));
     fresh.configure(other);
     fresh.setColumns({"keywords"});
-    EXPECT_EQ(other.loadDraft<ListingEditorStore::Draft>(ListingEditorStore::draftKey)->grid.rows.size(), 1u)
+    EXPECT_FALSE(other.loadDraft<ListingEditorStore::Draft>(ListingEditorStore::draftKey))
         << "a bound store never moves to another workspace";
+    EXPECT_EQ(workspace.loadDraft<ListingEditorStore::Draft>(ListingEditorStore::draftKey)->columns,
+              QStringList{"keywords"});
 }
 
 TEST_F(ListingEditorStoreTest, LoadsALanguageFromTheAccountElseThePublicPage)

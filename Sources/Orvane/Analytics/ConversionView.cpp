@@ -258,7 +258,6 @@ void ConversionView::askToEnable()
     layout->addLayout(row);
     dialog->resize(440, dialog->sizeHint().height());
     m_confirmation = dialog;
-    connect(dialog, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
     dialog->open();
 }
 

@@ -4,6 +4,9 @@
 #include "Kit/Exporter.h"
 #include "Kit/PageScroll.h"
 
+#include <QDialog>
+#include <QPointer>
+
 #include <functional>
 #include <optional>
 
@@ -83,7 +86,8 @@ private:
     EmptyState *m_selectApp = nullptr;
     ConversionContent *m_content = nullptr;
     ObservationPanel *m_observation = nullptr;
-    QDialog *m_confirmation = nullptr;
+    // Cleared by Qt when the dialog goes.
+    QPointer<QDialog> m_confirmation;
     ErrorBanner m_banner;
     NoticeToast m_notice;
 };

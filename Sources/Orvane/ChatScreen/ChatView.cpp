@@ -148,7 +148,12 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
     refresh();
 }
 
-ChatView::~ChatView() = default;
+ChatView::~ChatView()
+{
+    // Closing the window moves the focus, which makes the mention picker report a change; by
+    // then this view is half destroyed, so it must no longer hear of it.
+    disconnect(m_composer->mentions(), nullptr, this, nullptr);
+}
 
 IconButton *ChatView::topButton(const QString &name) const
 {
