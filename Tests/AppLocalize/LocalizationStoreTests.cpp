@@ -58,7 +58,8 @@ TEST_F(LocalizationStoreTest, loadsMatrixDraftsAndStagedChangesTogether)
     EXPECT_EQ(store.locales().size(), 2u);
     EXPECT_EQ(store.locales()[1].flags, QStringList({"DE", "AT"}));
     EXPECT_EQ(store.name("de-DE"), "German");
-    EXPECT_EQ(store.name("fr-FR"), "fr-FR");
+    EXPECT_EQ(store.name("fr-FR"), "French (France)") << "not in the matrix: its English name";
+    EXPECT_EQ(store.name("xx-ZZ"), "xx-ZZ") << "a code that names nothing stays a code";
     EXPECT_EQ(store.targets(), QStringList({"de-DE"}));
     EXPECT_EQ(store.aiProvider(), std::optional<QString>("Claude"));
     EXPECT_EQ(store.glossary().doNotTranslate, QStringList({"Pixel"}));

@@ -103,7 +103,7 @@ TEST_F(LocalizeViewTest, theHomeTilesFollowTheStore)
     view.resize(1100, 900);
     view.show();
     answerLoad();
-    EXPECT_EQ(view.tile(1)->content().status, "2 picked: German, fr-FR");
+    EXPECT_EQ(view.tile(1)->content().status, "2 picked: German, French (France)");
     EXPECT_EQ(view.tile(2)->content().status, "1 of 2 checked and ready");
     EXPECT_EQ(view.tile(3)->content().status, "1 ready to send");
     EXPECT_FALSE(view.tile(3)->content().disabled);

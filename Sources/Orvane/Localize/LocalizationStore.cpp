@@ -1,4 +1,5 @@
 #include "Localize/LocalizationStore.h"
+#include "Support/LocaleName.h"
 
 #include "Engine/EngineError.h"
 #include "EngineAPI/ChangesAPI.h"
@@ -132,9 +133,10 @@ Fields LocalizationStore::original(const LocDraftRow &row) const
 QString LocalizationStore::name(const QString &code) const
 {
     for (const LocaleInfo &info : m_matrix.locales)
-        if (info.code == code)
+        if (info.code == code && !info.name.isEmpty())
             return info.name;
-    return code;
+    // A picked language the matrix does not list (yet) still gets its English name.
+    return englishLocaleName(code).value_or(code);
 }
 
 QString LocalizationStore::editKey(const QString &locale, Field field)
