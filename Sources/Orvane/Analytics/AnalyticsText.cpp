@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QTableWidgetItem>
 
 #ifndef ORVANE_CONVERSION_DOCS_URL
 #define ORVANE_CONVERSION_DOCS_URL "https://developer.apple.com/help/app-store-connect/reference/analytics-reports"
@@ -28,21 +29,6 @@ Opener &opener()
 QString ratio(std::optional<double> value)
 {
     return value ? QString::asprintf("%.1f%%", *value) : QStringLiteral("—");
-}
-
-QString capitalised(const QString &text)
-{
-    QString out = text.toLower();
-    bool wordStart = true;
-    for (QChar &c : out) {
-        if (c.isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            c = c.toUpper();
-            wordStart = false;
-        }
-    }
-    return out;
 }
 
 QUrl conversionDocumentation() { return QUrl(QStringLiteral(ORVANE_CONVERSION_DOCS_URL)); }
@@ -76,6 +62,15 @@ QLabel *link(const QString &title, const QUrl &url, QWidget *parent)
     QObject::connect(&Theme::shared(), &Theme::changed, label, paint);
     QObject::connect(label, &QLabel::linkActivated, label, [url] { openDocumentation(url); });
     return label;
+}
+
+QTableWidgetItem *cell(const QString &text, bool number)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    if (number)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
 }
 
 } // namespace Orvane::AnalyticsText

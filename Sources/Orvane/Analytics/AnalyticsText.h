@@ -9,12 +9,12 @@
 class QLabel;
 class QWidget;
 
+class QTableWidgetItem;
+
 namespace Orvane::AnalyticsText {
 
 // "12.3%", or "—" when missing.
 QString ratio(std::optional<double> value);
-// Each word's first letter upper-cased, the rest lower-cased ("traffic source" → "Traffic Source").
-QString capitalised(const QString &text);
 
 // The documentation pages the screens link to, settings of the build.
 QUrl conversionDocumentation();
@@ -28,5 +28,8 @@ bool openDocumentation(const QUrl &url);
 
 // A caption-sized link "title" that opens `url` through openDocumentation.
 QLabel *link(const QString &title, const QUrl &url, QWidget *parent);
+
+// A read-only table cell, numbers right-aligned.
+QTableWidgetItem *cell(const QString &text, bool number);
 
 } // namespace Orvane::AnalyticsText

@@ -11,6 +11,7 @@
 #include "Kit/Panel.h"
 #include "Kit/ThemedLabel.h"
 #include "Support/Format.h"
+#include "Support/TextCase.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,15 +45,6 @@ void clearLayout(QLayout *layout)
         delete item->widget();
         delete item;
     }
-}
-
-QTableWidgetItem *cell(const QString &text, bool number)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    if (number)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
 }
 
 } // namespace
@@ -266,18 +258,18 @@ void ConversionContent::setData(const ConversionAnalytics &data, const QString &
         renderChart();
 
         m_breakdownPanel->titleLabel()->setText(QStringLiteral("By ") + by);
-        m_table->setHorizontalHeaderLabels({AnalyticsText::capitalised(by), QStringLiteral("Impressions"),
+        m_table->setHorizontalHeaderLabels({TextCase::capitalisedWords(by), QStringLiteral("Impressions"),
                                             QStringLiteral("Page views"), QStringLiteral("First-time"),
                                             QStringLiteral("Redownloads"), QStringLiteral("Downloads / views")});
         m_table->setRowCount(int(data.groups.size()));
         for (int row = 0; row < int(data.groups.size()); ++row) {
             const ConversionAnalytics::Group &group = data.groups[size_t(row)];
-            m_table->setItem(row, 0, cell(group.key, false));
-            m_table->setItem(row, 1, cell(Format::compact(group.metrics.impressions), true));
-            m_table->setItem(row, 2, cell(Format::compact(group.metrics.productPageViews), true));
-            m_table->setItem(row, 3, cell(Format::compact(group.metrics.firstTimeDownloads), true));
-            m_table->setItem(row, 4, cell(Format::compact(group.metrics.redownloads), true));
-            m_table->setItem(row, 5, cell(AnalyticsText::ratio(group.metrics.downloadToPageViewRate), true));
+            m_table->setItem(row, 0, AnalyticsText::cell(group.key, false));
+            m_table->setItem(row, 1, AnalyticsText::cell(Format::compact(group.metrics.impressions), true));
+            m_table->setItem(row, 2, AnalyticsText::cell(Format::compact(group.metrics.productPageViews), true));
+            m_table->setItem(row, 3, AnalyticsText::cell(Format::compact(group.metrics.firstTimeDownloads), true));
+            m_table->setItem(row, 4, AnalyticsText::cell(Format::compact(group.metrics.redownloads), true));
+            m_table->setItem(row, 5, AnalyticsText::cell(AnalyticsText::ratio(group.metrics.downloadToPageViewRate), true));
         }
         for (int column = 1; column < m_table->columnCount(); ++column)
             m_table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

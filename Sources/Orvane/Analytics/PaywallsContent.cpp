@@ -9,6 +9,7 @@
 #include "Kit/NoticeBanner.h"
 #include "Kit/Panel.h"
 #include "Kit/ThemedLabel.h"
+#include "Support/TextCase.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -27,15 +28,6 @@ ThemedLabel *caption(const QString &text, ColorPair color, QWidget *parent)
     auto *label = new ThemedLabel(text, Fonts::system(11), color, parent);
     label->setWordWrap(true);
     return label;
-}
-
-QTableWidgetItem *cell(const QString &text, bool number)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    if (number)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
 }
 
 } // namespace
@@ -192,7 +184,7 @@ void PaywallsContent::setData(const PaywallAnalytics &data)
                          data.status == QStringLiteral("unavailable");
     m_status->setVisible(flagged);
     if (flagged)
-        m_status->label()->setText(AnalyticsText::capitalised(data.status).left(1) + data.status.mid(1).toLower() +
+        m_status->label()->setText(TextCase::capitalisedWords(data.status).left(1) + data.status.mid(1).toLower() +
                                    QStringLiteral(" data · Missing values remain unavailable. Refresh or check the "
                                                   "connection."));
     if (data.partialPeriod)
@@ -233,10 +225,10 @@ void PaywallsContent::setData(const PaywallAnalytics &data)
     m_table->setRowCount(int(data.groups.size()));
     for (int row = 0; row < int(data.groups.size()); ++row) {
         const PaywallAnalytics::Group &group = data.groups[size_t(row)];
-        m_table->setItem(row, 0, cell(group.key, false));
-        m_table->setItem(row, 1, cell(users(group.metrics.paywallUsers), true));
-        m_table->setItem(row, 2, cell(users(group.metrics.convertedUsers), true));
-        m_table->setItem(row, 3, cell(rate(group.metrics.conversionRate), true));
+        m_table->setItem(row, 0, AnalyticsText::cell(group.key, false));
+        m_table->setItem(row, 1, AnalyticsText::cell(users(group.metrics.paywallUsers), true));
+        m_table->setItem(row, 2, AnalyticsText::cell(users(group.metrics.convertedUsers), true));
+        m_table->setItem(row, 3, AnalyticsText::cell(rate(group.metrics.conversionRate), true));
     }
     m_table->setFixedHeight(tableHeight(int(data.groups.size())));
     m_breakdown->setVisible(!data.groups.empty());

@@ -11,6 +11,7 @@
 #include "Kit/Skeleton.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
+#include "Support/TextCase.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -223,7 +224,7 @@ void PaywallsView::render()
     if (data) {
         QList<HOption> options{{QString(), QStringLiteral("None"), std::nullopt}};
         for (const QString &dimension : data->supportedDimensions)
-            options.append({dimension, AnalyticsText::capitalised(dimension), std::nullopt});
+            options.append({dimension, TextCase::capitalisedWords(dimension), std::nullopt});
         m_breakdown->setOptions(options);
         m_breakdown->setSelection(store.by());
     }

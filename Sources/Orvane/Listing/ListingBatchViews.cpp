@@ -12,6 +12,7 @@
 #include "Listing/ListingEditorStore.h"
 #include "Listing/ListingViews.h"
 #include "Rules/BulkEdit.h"
+#include "Support/TextCase.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -80,16 +81,6 @@ void clear(QLayout *layout)
     }
 }
 
-QString capitalised(const QString &text)
-{
-    QStringList words = text.split(u' ');
-    for (QString &word : words) {
-        if (!word.isEmpty())
-            word = word.left(1).toUpper() + word.mid(1).toLower();
-    }
-    return words.join(u' ');
-}
-
 } // namespace
 
 // MARK: StatusCapsule
@@ -118,7 +109,7 @@ StatusCapsule *StatusCapsule::forStatus(const QString &status, QWidget *parent)
 {
     QString text = BulkEdit::statusLabel(status);
     if (text == status)
-        text = capitalised(status);
+        text = TextCase::capitalisedWords(status);
     return new StatusCapsule(text, statusColor(status), true, parent);
 }
 
