@@ -67,7 +67,7 @@
 import fs from 'node:fs';
 import { createPublicKey } from 'node:crypto';
 import { startFakeConnect, defaultListings } from './fake-connect.js';
-import { runAsProcess } from './fake-process.mjs';
+import { runAsProcess, reply, readBody } from './fake-process.mjs';
 
 function fail(message) {
   process.stderr.write(`fake-connect-server: ${message}\n`);
@@ -94,26 +94,6 @@ if (listingsPath) {
 }
 
 const fake = await startFakeConnect(publicKey, { listings });
-
-function reply(res, status, body) {
-  res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(body));
-}
-
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    req.setEncoding('utf8');
-    req.on('data', (chunk) => { text += chunk; });
-    req.on('end', () => {
-      try {
-        resolve(text === '' ? {} : JSON.parse(text));
-      } catch (err) {
-        reject(err);
-      }
-    });
-    req.on('error', reject);
-  });
-}
 
 async function control(req, res, path) {
   const url = new URL(req.url, 'http://127.0.0.1');

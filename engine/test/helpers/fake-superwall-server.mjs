@@ -26,7 +26,7 @@
 //   GET  /_control/queries {"queries": [{"organization", "sql"}...]}, every query so far
 import fs from 'node:fs';
 import { startFakeSuperwall, sampleEvents } from './fake-superwall.js';
-import { runAsProcess } from './fake-process.mjs';
+import { runAsProcess, reply, readBody } from './fake-process.mjs';
 
 function fail(message) {
   process.stderr.write(`fake-superwall-server: ${message}\n`);
@@ -43,26 +43,6 @@ if (eventsPath) {
   } catch (err) {
     fail(`cannot read the events ${eventsPath}: ${err.message}`);
   }
-}
-
-function reply(res, status, body) {
-  res.writeHead(status, { 'content-type': 'application/json' }).end(JSON.stringify(body));
-}
-
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    req.setEncoding('utf8');
-    req.on('data', (chunk) => { text += chunk; });
-    req.on('end', () => {
-      try {
-        resolve(text === '' ? {} : JSON.parse(text));
-      } catch (err) {
-        reject(err);
-      }
-    });
-    req.on('error', reject);
-  });
 }
 
 async function control(req, res, path) {
