@@ -3,6 +3,7 @@
 #include "AppState/StateTestSupport.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/AsyncButton.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
 #include "Kit/Theme.h"
@@ -120,6 +121,7 @@ protected:
 
     void shots(const QString &name)
     {
+        ErrorToastCenter::shared().dismiss();
         for (bool dark : {false, true}) {
             Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
             settle();
@@ -438,6 +440,7 @@ TEST_F(LocalizeStepsTest, theSendStepPreparesTheReadyTranslations)
     EXPECT_EQ(send.prepareButton()->text(), "Prepare 1 for approval");
     send.copyButton("de-DE")->click();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("App Name\nPixel"));
+    shots("localize-step-send");
 
     send.prepareButton()->click();
     settle();
@@ -449,7 +452,7 @@ TEST_F(LocalizeStepsTest, theSendStepPreparesTheReadyTranslations)
     EXPECT_TRUE(step<SendStep>().readyLocales().isEmpty());
     EXPECT_EQ(step<SendStep>().cards().size(), 1u);
     EXPECT_EQ(step<SendStep>().proposalsTitle(), "Waiting for your approval");
-    shots("localize-step-send");
+    shots("localize-step-send-proposals");
 }
 
 // MARK: Glossary

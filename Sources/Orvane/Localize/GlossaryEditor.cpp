@@ -5,6 +5,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -85,10 +86,7 @@ GlossaryEditor::GlossaryEditor(LocalizationStore &store, std::int64_t appID, QWi
     layout->addWidget(m_names);
     layout->addWidget(new ThemedLabel(QStringLiteral("Kept exactly as written in every language. Checked on every draft."),
                                       Fonts::system(11), Theme::muted, this));
-    auto *line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::shared().color(Theme::border).name()));
-    layout->addWidget(line);
+    layout->addWidget(new SettingDivider(this));
     layout->addWidget(new ThemedLabel(QStringLiteral("Fixed translations"), Fonts::system(12, QFont::DemiBold), Theme::foreground, this));
 
     auto *scroll = new QScrollArea(this);

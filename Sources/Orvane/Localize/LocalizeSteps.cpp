@@ -15,6 +15,7 @@
 #include "Kit/SourceTag.h"
 #include "Kit/Spinner.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/LocalizeView.h"
@@ -41,18 +42,13 @@ namespace Rules = LocalizeFlowRules;
 
 namespace {
 
-QFrame *line(QWidget *parent)
-{
-    auto *rule = new QFrame(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(false);
-    rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::shared().color(Theme::border).name()));
-    return rule;
-}
+QWidget *line(QWidget *parent) { return new SettingDivider(parent); }
 
 ThemedLabel *text(const QString &value, qreal size, ColorPair color, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
     auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
+    // Inside a row button a label would take the button's text role, which the theme leaves alone.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -73,6 +69,40 @@ QWidget *competitorIcons(const std::vector<CompetitorLanguage> &shown, QWidget *
         row->addWidget(new AppIcon(one.icon, one.name, 16, box));
     return box;
 }
+
+// "Big market": accent text on a capsule of the subtle accent.
+class MarketTag final : public QWidget {
+public:
+    explicit MarketTag(QWidget *parent) : QWidget(parent), m_font(Fonts::system(10, QFont::Medium))
+    {
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+        setAccessibleName(text());
+    }
+    static QString text() { return QStringLiteral("Big market"); }
+    QSize sizeHint() const override
+    {
+        const QSize label = Fonts::textSize(m_font, text());
+        return {label.width() + 12, label.height() + 2};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &theme = Theme::shared();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.fillPath(path, theme.color(Theme::accentSubtle));
+        painter.setFont(m_font);
+        painter.setPen(theme.color(Theme::accent));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QFont m_font;
+};
 
 // A pressable area without button chrome whose background follows `picked`.
 class PlainRowButton final : public QAbstractButton {
@@ -358,10 +388,7 @@ QWidget *MarketsStep::marketRow(const LocaleInfo &info, QWidget *parent)
     title->setSpacing(6);
     title->addWidget(text(info.name, 13, Theme::foreground, button, QFont::DemiBold));
     if (Rules::isBigMarket(info)) {
-        auto *tag = text(QStringLiteral("Big market"), 10, Theme::accent, button, QFont::Medium);
-        tag->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px; padding: 1px 6px;")
-                               .arg(Theme::shared().color(Theme::accentSubtle).name()));
-        title->addWidget(tag);
+        title->addWidget(new MarketTag(button));
     }
     title->addStretch(1);
     column->addLayout(title);

@@ -4,6 +4,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/PageScroll.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -56,14 +57,7 @@ bool noIssues(const LocDraftRow &row)
 
 QString shortlistKey(std::int64_t appID) { return QStringLiteral("localize.shortlist.") + QString::number(appID); }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::shared().color(Theme::border).name()));
-    return line;
-}
+QWidget *divider(QWidget *parent) { return new SettingDivider(parent); }
 
 } // namespace
 

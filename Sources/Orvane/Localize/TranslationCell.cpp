@@ -254,6 +254,10 @@ void TranslationCell::render()
         }
         m_live->setToolTip(live.isEmpty() ? QStringLiteral("Empty in the live listing") : QStringLiteral("Live: ") + live);
     }
+    QPalette palette = m_edit->palette();
+    palette.setColor(QPalette::Text, Theme::shared().color(Theme::foreground));
+    palette.setColor(QPalette::PlaceholderText, Theme::shared().color(Theme::muted));
+    m_edit->setPalette(palette);
     m_box->update();
 }
 

@@ -7,6 +7,7 @@
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/DraftLintStrip.h"
@@ -26,13 +27,7 @@ namespace Rules = LocalizeFlowRules;
 
 namespace {
 
-QFrame *rule(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::shared().color(Theme::border).name()));
-    return line;
-}
+QWidget *rule(QWidget *parent) { return new SettingDivider(parent); }
 
 ThemedLabel *label(const QString &value, qreal size, ColorPair color, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -254,6 +249,8 @@ QWidget *TranslationEditor::fieldRow(Field field, QWidget *parent)
     auto *source = label({}, 12, Theme::foreground, box);
     source->setWordWrap(true);
     source->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Level with the text inside the cell's box.
+    source->setContentsMargins(0, 8, 0, 0);
     row->addWidget(source, 1, Qt::AlignTop);
     auto *cell = new TranslationCell(field, [this, field](const QString &text) {
         m_modal.store().edit(m_modal.appID(), m_locale, field, text);
