@@ -13,6 +13,7 @@ import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES 
 import { checkMove } from './machine.js';
 import { claimFields, writeInFlight } from './claims.js';
 import { liveTexts } from '../tracking/listing.js';
+import { replyNextStep } from './reply-steps.js';
 
 // A pending proposal nobody decided on lapses after this long.
 export const TTL_DAYS = 14;
@@ -21,7 +22,7 @@ const DAY_MS = 86_400_000;
 // Field statuses in a change's record: "written" ones are in App Store Connect.
 const WRITTEN = new Set(['applied', 'unverified']);
 
-const same = (a, b) => (a ?? '') === (b ?? '');
+export const same = (a, b) => (a ?? '') === (b ?? '');
 
 function notConfigured() {
   return new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
@@ -139,6 +140,7 @@ export function changeView(change) {
   if (record.batch_id) view.change_batch_id = record.batch_id;
   view.rows = record.rows.map(({ field, label, before, after, max, goes_live, where }) => ({ field, label, before, after, max, goes_live, where }));
   view.warnings = [...record.warnings];
+  if (record.review) view.review = { ...record.review };
   if (record.applied_at) view.applied_at = record.applied_at;
   if (record.result) {
     const result = { ...record.result };
@@ -148,13 +150,13 @@ export function changeView(change) {
     }
     view.result = result;
   }
-  view.next_step = nextStep(change.status, record);
+  view.next_step = change.kind === 'review_reply' ? replyNextStep(change.status, record) : nextStep(change.status, record);
   view.created_at = change.created_at;
   view.expires_at = change.expires_at;
   return view;
 }
 
-function copyRecord(record) {
+export function copyRecord(record) {
   return structuredClone(record);
 }
 
@@ -172,7 +174,7 @@ export function expireIfDue(changes, change, now) {
   return changes.move(change.id, { operation: 'expire', to: 'expired', revision: change.revision, record, now: now.toISOString() });
 }
 
-async function load(ctx, id, signal) {
+export async function load(ctx, id, signal) {
   const now = ctx.now();
   return ctx.write(({ changes }) => expireIfDue(changes, changes.require(id), now), { signal });
 }
@@ -186,15 +188,15 @@ export async function listChanges(ctx, { ids, appId = null, limit }, { signal })
   return found.map(changeView);
 }
 
-function move(ctx, change, operation, to, record, signal) {
+export function move(ctx, change, operation, to, record, signal) {
   return ctx.write(({ changes }) => changes.move(change.id, { operation, to, revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
 }
 
-function amend(ctx, change, operation, record, signal) {
+export function amend(ctx, change, operation, record, signal) {
   return ctx.write(({ changes }) => changes.amend(change.id, { operation, revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
 }
 
-function checkRevision(change, expected) {
+export function checkRevision(change, expected) {
   if (expected !== undefined && expected !== `r${change.revision}`) {
     throw new ToolError('STATE_CONFLICT', 'The change was updated since you opened it. Review it again.', { hint: 'Reload the change and check its values before applying.' });
   }
@@ -403,13 +405,13 @@ function heldOther(row, live) {
   return `${row.label} now reads ${shorten(live)} in App Store Connect, neither the earlier nor the new value; Orvane left it alone.`;
 }
 
-function recoveryHint(text) {
+export function recoveryHint(text) {
   return /Check Recovery/.test(text) ? text : `${text} Use Check Recovery to settle it from what App Store Connect holds.`;
 }
 
 // Moves the change on once its writes have ended; a change that another
 // process settled meanwhile is answered as it now stands.
-async function settle(ctx, change, operation, to, record) {
+export async function settle(ctx, change, operation, to, record) {
   try {
     return await move(ctx, change, operation, to, record);
   } catch (err) {
