@@ -3,7 +3,11 @@
 // back, and that a reply someone gave in App Store Connect is never lost.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startEngine } from './helpers/engine.js';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import readline from 'node:readline';
+import { startEngine, tempHome, NODE, ENGINE_ROOT } from './helpers/engine.js';
 import { fakeConnect } from './helpers/fake-connect.js';
 import { publicKey, connectEnv, OWN, TOKEN } from './helpers/changes-harness.js';
 
@@ -204,4 +208,34 @@ test('a send that gets no answer stays open until recover reads what landed', as
   assert.deepEqual([recovered.status, recovered.result.verified], ['applied', true]);
   assert.equal(h.replyWrites().length, 1, 'recover sends nothing');
   assert.equal((await h.change('undo_change', { id: proposed.id })).status, 'reverted');
+});
+
+test('the stand-alone stand-in serves reviews and replies through its controls', async (t) => {
+  const home = tempHome(t);
+  const keyFile = path.join(home, 'public.pem');
+  fs.writeFileSync(keyFile, publicKey.export({ type: 'spki', format: 'pem' }));
+  const child = spawn(NODE, [path.join(ENGINE_ROOT, 'test/helpers/fake-connect-server.mjs'), keyFile], { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => child.stdin.end());
+  const first = await new Promise((resolve) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    child.on('exit', () => resolve(null));
+  });
+  const url = /^ready (http:\/\/127\.0\.0\.1:\d+)$/.exec(first)?.[1];
+  assert.ok(url, `first line: ${first}`);
+  const control = async (name, body) => (await fetch(`${url}/_control/${name}`, body === undefined ? {} : { method: 'POST', body: JSON.stringify(body) })).json();
+  const { engine } = await startEngine(t, { home, env: { ...connectEnv(url), ASO_APPROVAL_CAPABILITY: TOKEN } });
+
+  const one = { id: 'rev-7', rating: 3, title: 'Okay', body: 'Does the job.', reviewerNickname: 'ana', createdDate: '2026-03-01T00:00:00Z', territory: 'GBR', response: null };
+  assert.equal((await control('reviews', { app_id: OWN, reviews: [one] })).ok, true);
+  assert.deepEqual((await engine.call('get_my_reviews', { app_id: OWN })).value.reviews.map((r) => [r.id, r.country]), [['rev-7', 'GB']]);
+
+  const proposed = (await engine.call('propose_review_reply', { app_id: OWN, review_id: 'rev-7', reply: 'Thanks, Ana!' })).value.change;
+  assert.equal((await control('reply_fault', { kind: 'fail' })).ok, true);
+  assert.equal((await engine.call('apply_change', { id: proposed.id })).value.change.status, 'failed');
+  assert.equal((await engine.call('retry_change', { id: proposed.id })).value.change.status, 'applied');
+  assert.equal((await control('review?review_id=rev-7')).review.response.responseBody, 'Thanks, Ana!');
+
+  assert.equal((await control('reply', { review_id: 'rev-7', text: 'Edited by hand.' })).ok, true);
+  assert.equal((await engine.call('undo_change', { id: proposed.id })).value.error.code, 'STATE_CONFLICT');
+  assert.equal((await control('reply', { review_id: 'rev-404', text: 'x' })).ok, false, 'an unknown review is refused');
 });
