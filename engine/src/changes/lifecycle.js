@@ -5,7 +5,7 @@
 // proposed against, or the value Orvane wrote) is never overwritten.
 import { randomBytes } from 'node:crypto';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { readListing, writeLocalization, createLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
+import { readListing, writeLocalization, createLocalization, deleteLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parseAppId } from '../config.js';
 import { ToolError } from '../errors.js';
@@ -574,6 +574,8 @@ function note(ctx, change, record) {
 export async function undoChange(ctx, args, { signal }) {
   const change = await load(ctx, args.id, signal);
   checkMove('undo', change.status);
+  // A change that brought a new language takes the language away again, alone or in a batch.
+  if (change.record.rows.some((row) => row.new_language)) return undoAddedLanguage(ctx, change, signal);
   return claimed(ctx, change, undefined, signal, (current) => {
     checkMove('undo', current.status);
     return undo(ctx, current, signal);
@@ -683,6 +685,63 @@ async function undo(ctx, change, signal) {
     return changeView(settled);
   } finally {
     ctx.writing.delete(change.id);
+  }
+}
+
+// Undoes a child that added its language: the added localizations are removed
+// again, other fields get their earlier values back. A field someone changed
+// since Orvane wrote it stops the undo, as it does for any change.
+export async function undoAddedLanguage(ctx, child, signal) {
+  const { locale } = child.record;
+  const claim = await claimFields(ctx, { appId: child.app_id, locale, fields: child.record.rows.map((row) => row.field), changeId: child.id, what: child.record.rows.map((row) => row.label).join(', '), signal });
+  try {
+    const current = await ctx.read(({ changes }) => changes.require(child.id), { signal });
+    checkMove('undo', current.status);
+    const raw = await readListing(ctx.config, current.app_id, { signal });
+    const record = structuredClone(current.record);
+    const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status));
+    const moved = written.filter((row) => {
+      const live = liveValue(raw, row, locale);
+      const state = record.fields[row.field];
+      return !same(live, state.written) && !same(live, state.seen) && !same(live, row.before);
+    });
+    const now = () => ctx.now().toISOString();
+    if (moved.length > 0) {
+      record.result = { ...record.result, undo_error: `Nothing was undone. ${moved.map((row) => `${row.label} changed in App Store Connect since Orvane wrote it, so Orvane left it alone.`).join(' ')}` };
+      await ctx.write(({ changes }) => changes.amend(current.id, { operation: 'undo', revision: current.revision, record, now: now() }));
+      throw new ToolError('STATE_CONFLICT', record.result.undo_error, { hint: 'Check the field in App Store Connect; change it there if it should go back.' });
+    }
+    const reverting = await ctx.write(({ changes }) => changes.move(current.id, { operation: 'undo', to: 'reverting', revision: current.revision, record, now: now() }));
+    const errors = [];
+    for (const level of ['info', 'version']) {
+      const rows = written.filter((row) => row.target.level === level);
+      if (rows.length === 0) continue;
+      const entry = entryOf(raw, rows[0].target);
+      const id = entry?.localization_ids[locale];
+      try {
+        if (rows.every((row) => row.new_language)) {
+          if (id) await deleteLocalization(ctx.config, KINDS[level], id);
+        } else {
+          await writeLocalization(ctx.config, KINDS[level], id, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.before])));
+        }
+        for (const row of rows) record.fields[row.field] = { status: 'reverted' };
+      } catch (err) {
+        errors.push(`App Store Connect didn't take back ${rows.map((row) => row.label).join(', ')}: ${err?.message ?? err}`);
+      }
+    }
+    const outcome = countStatus(record);
+    record.result = { ...record.result };
+    if (outcome === 'none') {
+      record.result.reverted_at = now();
+      delete record.result.undo_error;
+    } else {
+      record.result.undo_error = errors.join(' ');
+    }
+    const settled = await ctx.write(({ changes }) => changes.move(current.id, { operation: 'settle_undo', to: { none: 'reverted', some: 'partial', all: 'applied' }[outcome], revision: reverting.revision, record, now: now() }));
+    if (errors.length > 0) throw new ToolError('ACTION_FAILED', record.result.undo_error);
+    return changeView(settled);
+  } finally {
+    await claim.release();
   }
 }
 
