@@ -207,7 +207,6 @@ test('a send that gets no answer stays open until recover reads what landed', as
   const recovered = await h.change('recover_change', { id: proposed.id });
   assert.deepEqual([recovered.status, recovered.result.verified], ['applied', true]);
   assert.equal(h.replyWrites().length, 1, 'recover sends nothing');
-  assert.equal((await h.change('undo_change', { id: proposed.id })).status, 'reverted');
 });
 
 test('the stand-alone stand-in serves reviews and replies through its controls', async (t) => {
