@@ -49,9 +49,10 @@ test('get_my_reviews follows App Store Connect pages up to the limit and says wh
   assert.deepEqual([most.reviews[0].id, most.reviews[449].id], ['r-0', 'r-449'], 'newest first across pages');
   assert.ok(!most.meta.limitations.some((note) => note.includes('holds more')));
 
-  const some = (await engine.call('get_my_reviews', { app_id: OWN, limit: 250 })).value;
-  assert.equal(some.reviews.length, 250);
-  assert.ok(some.meta.limitations.includes('The list stops at the limit of 250 reviews; App Store Connect holds more.'));
+  // Cut inside the last page, which names no next one.
+  const some = (await engine.call('get_my_reviews', { app_id: OWN, limit: 420 })).value;
+  assert.equal(some.reviews.length, 420);
+  assert.ok(some.meta.limitations.includes('The list stops at the limit of 420 reviews; App Store Connect holds more.'));
 });
 
 test('get_my_reviews without App Store Connect gives the public reviews of the storefront and says so', async (t) => {

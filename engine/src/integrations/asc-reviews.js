@@ -95,17 +95,22 @@ export async function readCustomerReviews(config, appId, { territory, limit, sor
   let pathAndQuery = `/v1/apps/${encodeURIComponent(String(appId))}/customerReviews?${query}`;
   const reviews = [];
   let pages = 0;
+  let cut = false;
   while (pathAndQuery && reviews.length < limit) {
     const body = await getJson(config, pathAndQuery, missing, options);
     pages += 1;
     const responses = includedResponses(body);
-    for (const item of dataList(body)) {
-      reviews.push(reviewOf(item, responses));
-      if (reviews.length >= limit) break;
+    const items = dataList(body);
+    for (let i = 0; i < items.length; i += 1) {
+      reviews.push(reviewOf(items[i], responses));
+      if (reviews.length >= limit) {
+        cut = i < items.length - 1;
+        break;
+      }
     }
     pathAndQuery = nextPage(body);
   }
-  return { reviews, pages, more: Boolean(pathAndQuery) };
+  return { reviews, pages, more: cut || Boolean(pathAndQuery) };
 }
 
 // One review with its reply; RESOURCE_NOT_FOUND once it is gone.
