@@ -9,6 +9,7 @@
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/GlossaryEditor.h"
+#include "Localize/LocalizeTiles.h"
 #include "Localize/LocalizeSteps.h"
 #include "Localize/LocalizeView.h"
 #include "Localize/TranslationCell.h"
@@ -499,6 +500,37 @@ TEST_F(LocalizeStepsTest, theGlossaryWaitsForARunAndIsNeverDroppedSilently)
     settle();
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocalizeStepsTest, theGlossaryTileOpensTheSheetAndCancelKeepsTheGlossary)
+{
+    load(drafts({draft("de-DE", "draft")}));
+    LocalizeView view(*m_root, &store, &window);
+    view.resize(window.size());
+    view.show();
+    settle();
+    QTest::mouseClick(static_cast<QWidget *>(view.glossaryTile()), Qt::LeftButton);
+    settle();
+    auto *sheet = qobject_cast<GlossaryEditor *>(view.glossarySheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->size(), QSize(560, 460));
+    sheet->namesField()->setText("Something else");
+    sheet->addRow("Sync", "ja", "x");
+    for (bool dark : {false, true}) {
+        Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
+        settle();
+        EXPECT_FALSE(renderToPNG(*sheet, QString("localize-glossary-") + (dark ? "dark" : "light"), QSize(560, 460)).isNull());
+    }
+    sheet->cancelButton()->click();
+    settle();
+    EXPECT_EQ(store.glossary().doNotTranslate, QStringList({"Pixel"}));
+    EXPECT_TRUE(store.glossary().terms.empty());
+    EXPECT_TRUE(engine.open("set_localization_glossary").empty());
+    EXPECT_EQ(view.glossarySheet(), nullptr);
 }
 
 } // namespace
