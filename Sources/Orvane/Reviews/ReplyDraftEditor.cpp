@@ -30,6 +30,17 @@ ReplyDraftEditor::ReplyDraftEditor(const QString &text, std::function<void(const
     m_editor->setAccessibleName(QStringLiteral("Reply draft"));
     m_editor->setMinimumHeight(90);
     m_editor->setMaximumHeight(150);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    // The field look of the kit: a rounded box on the secondary surface, outlined, in both looks.
+    const auto restyle = [editor = m_editor] {
+        const Theme &theme = Theme::shared();
+        editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                             "border-radius: 8px; padding: 6px; }")
+                                  .arg(theme.color(Theme::surfaceSecondary).name(), theme.color(Theme::foreground).name(),
+                                       theme.color(Theme::controlBorder).name()));
+    };
+    restyle();
+    connect(&Theme::shared(), &Theme::changed, m_editor, restyle);
     column->addWidget(m_editor);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);

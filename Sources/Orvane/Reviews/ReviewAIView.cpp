@@ -62,6 +62,7 @@ public:
     {
         m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setSpacing(12);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     void add(QWidget *card)
     {
@@ -482,7 +483,9 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
     header->setSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(headline(analysis), 13, Theme::foreground, m_results, QFont::DemiBold));
+    auto *title = text(headline(analysis), 13, Theme::foreground, m_results, QFont::DemiBold);
+    title->setWordWrap(false);
+    titles->addWidget(title);
     auto *when = text(QStringLiteral("Analyzed ") + Format::relative(analysis.createdAt, m_now()), 11, Theme::muted,
                       m_results);
     when->setToolTip(Format::abbreviatedDate(analysis.createdAt.toLocalTime()) + QStringLiteral(", ")

@@ -145,7 +145,7 @@ void ReviewExplorerView::build()
         layout->setSpacing(0);
         auto *panel = new Panel(stars ? QStringLiteral("Star breakdown") : QStringLiteral("Common themes"), trailing,
                                 true, body, this);
-        panels->addWidget(panel, 1, Qt::AlignTop);
+        panels->addWidget(panel, 1);
         (stars ? m_starBody : m_themeBody) = body;
         (stars ? m_starTrailing : m_themeTrailing) = trailing;
     }

@@ -80,7 +80,7 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
     for (const MetricCard::Content &content : {positiveCard, negativeCard, requestCard}) {
         auto *card = new MetricCard(content, this);
         m_metrics.push_back(card);
-        cards->addWidget(card, 1, Qt::AlignTop);
+        cards->addWidget(card, 1);
     }
     page->addLayout(cards);
 
