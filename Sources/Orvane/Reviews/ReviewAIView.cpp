@@ -1,5 +1,6 @@
 #include "Reviews/ReviewAIView.h"
 
+#include "AI/AIPreferences.h"
 #include "Chat/ChatStore.h"
 #include "Kit/FlowLayout.h"
 #include "Kit/Fonts.h"
@@ -383,6 +384,11 @@ ReviewAIView::ReviewAIView(AppState &state, ReviewAIModel &model, std::int64_t a
     m_column->addStretch(1);
 
     connect(&model, &ReviewAIModel::changed, this, &ReviewAIView::render);
+    // A connection chosen in the settings shows at once.
+    connect(&AISelectionNotifier::shared(), &AISelectionNotifier::changed, this, [this] {
+        if (m_model)
+            m_model->refreshProvider();
+    });
     render();
 }
 

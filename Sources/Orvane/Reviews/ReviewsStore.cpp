@@ -47,9 +47,11 @@ QString ReviewsStore::storefront() const
     return m_state ? m_state->navigation().storefront() : QStringLiteral("US");
 }
 
-ReviewsStore::Sample ReviewsStore::sample() const
+const ReviewsStore::Sample &ReviewsStore::sample() const
 {
-    return m_memory->samples.value(storefront());
+    static const Sample none;
+    const Sample *held = m_memory->samples.find(storefront());
+    return held ? *held : none;
 }
 
 ReviewsStore::Sample &ReviewsStore::currentSample()
@@ -71,7 +73,7 @@ ReviewsStore::Content ReviewsStore::content() const
 {
     if (!appID())
         return Content::PickApp;
-    const Sample held = sample();
+    const Sample &held = sample();
     if (held.reviews.empty()) {
         if (loading())
             return Content::Loading;
@@ -84,7 +86,7 @@ ReviewsStore::Content ReviewsStore::content() const
 
 std::optional<QString> ReviewsStore::appName() const
 {
-    const Sample held = sample();
+    const Sample &held = sample();
     if (held.overall && held.loadedID == appID())
         return held.overall->name;
     if (m_state && appID()) {
@@ -106,7 +108,7 @@ QString ReviewsStore::subtitle() const
 
 QStringList ReviewsStore::shownLimitations() const
 {
-    const Sample held = sample();
+    const Sample &held = sample();
     if (loading() || held.reviews.empty())
         return {};
     return held.limitations;
@@ -195,7 +197,7 @@ std::vector<ReviewsStore::Review> ReviewsStore::filtered() const
 
 std::optional<ReviewsStore::Review> ReviewsStore::selectedReview() const
 {
-    const Sample held = sample();
+    const Sample &held = sample();
     if (!held.selection)
         return std::nullopt;
     const ReviewExplorer::Filters shown = filters();

@@ -80,8 +80,8 @@ public:
     void setAppID(std::optional<std::int64_t> id);
     QString storefront() const;
     // The current storefront's sample.
-    Sample sample() const;
-    std::vector<Review> reviews() const { return sample().reviews; }
+    const Sample &sample() const;
+    const std::vector<Review> &reviews() const { return sample().reviews; }
     bool loading() const { return m_loader.loading(); }
     const std::optional<ScreenError> &error() const { return m_loader.error(); }
     Content content() const;
