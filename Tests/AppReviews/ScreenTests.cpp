@@ -48,11 +48,15 @@ TEST_F(Screen, EveryStateOfThePage)
     EXPECT_EQ(view.shown(), ReviewsStore::Content::Loading);
     shootBoth(view, "reviews-loading", {1100, 700});
 
-    engine.fail(0, EngineError::tool("The store did not answer.", std::nullopt));
+    engine.fail(0, EngineError::tool(R"({"error": {"code": "CONNECTION_FAILED", "message": "Couldn't reach the App Store.",
+                                     "hint": ""}, "operation_id": "op_1"})",
+                                     std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return !view.store()->loading(); }));
     view.render();
     EXPECT_EQ(view.shown(), ReviewsStore::Content::Failed);
     EXPECT_EQ(view.emptyState()->content().title, "Couldn't load reviews");
+    EXPECT_FALSE(view.emptyState()->content().message.contains("operation_id")) << "the failure in words, not its JSON";
+    EXPECT_FALSE(view.emptyState()->content().message.isEmpty());
     shootBoth(view, "reviews-failed", {1100, 700});
 
     view.emptyState()->content().action();

@@ -2,6 +2,7 @@
 
 #include "AppWidgets/AppPicker.h"
 #include "AppWidgets/SectionPage.h"
+#include "Errors/UserFacingError.h"
 #include "Kit/BotView.h"
 #include "Kit/EmptyState.h"
 #include "Kit/HButton.h"
@@ -193,7 +194,9 @@ void ReviewsView::buildContent(ReviewsStore::Content content)
     case ReviewsStore::Content::Failed:
         empty.symbol = Icon::ExclamationmarkTriangle;
         empty.title = QStringLiteral("Couldn't load reviews");
-        empty.message = m_store->error() ? m_store->error()->text : QString();
+        // The engine's failure in plain words, as the toast has it.
+        empty.message = m_store->error() ? UserFacingError::fromRaw(m_store->error()->text).forReading().message()
+                                         : QString();
         empty.actionTitle = QStringLiteral("Try again");
         empty.action = [store] {
             if (store)
