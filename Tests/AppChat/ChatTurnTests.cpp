@@ -303,7 +303,7 @@ TEST_F(ChatTurn, EveryToolThePromptNamesIsOneTheEngineHas)
         if (!arguments.contains(name) && !tools.contains(name) && !missing.contains(name))
             missing << name;
     }
-    EXPECT_EQ(missing, QStringList()) << "named in the prompt, unknown to the engine";
+    EXPECT_EQ(missing, QStringList{}) << "named in the prompt, unknown to the engine";
 }
 
 TEST_F(ChatTurn, TheEnginesMissingAppStoreConnectEndsTheTurnWithTheNotice)
