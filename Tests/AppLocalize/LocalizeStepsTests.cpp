@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -531,6 +532,46 @@ TEST_F(LocalizeStepsTest, theGlossaryTileOpensTheSheetAndCancelKeepsTheGlossary)
     EXPECT_TRUE(store.glossary().terms.empty());
     EXPECT_TRUE(engine.open("set_localization_glossary").empty());
     EXPECT_EQ(view.glossarySheet(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocalizeStepsTest, creatingATranslationAgainAsksFirst)
+{
+    load(drafts({draft("de-DE", "draft")}));
+    open(LocalizeSection::Translate);
+    ASSERT_TRUE(editor().recreateAction()->isEnabled());
+    editor().recreateAction()->trigger();
+    settle();
+    auto *question = qobject_cast<QMessageBox *>(modal->recreateQuestion());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Replace the saved translation?");
+    question->button(QMessageBox::Cancel)->click();
+    settle();
+    EXPECT_FALSE(store.running());
+
+    editor().recreateAction()->trigger();
+    settle();
+    question = qobject_cast<QMessageBox *>(modal->recreateQuestion());
+    ASSERT_NE(question, nullptr);
+    QAbstractButton *replace = nullptr;
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == "Create a new translation")
+            replace = button;
+    ASSERT_NE(replace, nullptr);
+    replace->click();
+    settle();
+    ASSERT_TRUE(store.running());
+    const std::vector<std::size_t> drafting = engine.open("localize_metadata");
+    ASSERT_EQ(drafting.size(), 1u);
+    EXPECT_EQ(JSONValue(engine.calls()[drafting[0]].arguments)["locales"][0].stringOr(""), "de-DE");
+    // While it drafts, the language shows the placeholder instead of the editor.
+    EXPECT_EQ(step<TranslateStep>().panelTexts(), QStringList({"Creating German translation"}));
+    store.cancel();
+    settle();
+    engine.answerAll("get_localization_drafts", drafts({draft("de-DE", "draft")}));
 }
 
 } // namespace

@@ -779,10 +779,11 @@ void LocalizeStepModal::askToRecreate(const QString &locale)
 {
     if (m_question)
         return;
-    auto *question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Replace the saved translation?"),
-                                     QStringLiteral("This replaces the saved text and edits for this language. Existing "
-                                                    "staged changes are kept."),
-                                     QMessageBox::Cancel, this);
+    const QString title = QStringLiteral("Replace the saved translation?");
+    // The question is the box's own text too: window titles of sheets are not always shown.
+    auto *question = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
+    question->setInformativeText(QStringLiteral("This replaces the saved text and edits for this language. Existing "
+                                                "staged changes are kept."));
     QPushButton *replace = question->addButton(QStringLiteral("Create a new translation"), QMessageBox::DestructiveRole);
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::WindowModal);
