@@ -10,6 +10,8 @@
 #include "Support/Gui/GuiTestSupport.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -99,6 +101,18 @@ TEST_F(PromptDrawer, OpeningShowsTheWholeLibraryWithTheSearchFocused)
     EXPECT_EQ(rowCount(), 72);
     EXPECT_EQ(drawer.footerText(), "72 prompts");
     EXPECT_FALSE(drawer.showsEmptyState());
+
+    // Scrolled into the list, the section at the top stays pinned above its rows.
+    drawer.list()->verticalScrollBar()->setValue(900);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QWidget *pinned = drawer.findChild<QWidget *>("pinnedHeader");
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_TRUE(pinned->isVisible());
+    shots(drawer, "prompt-library-scrolled", {PromptLibraryDrawer::drawerWidth, 760});
+    drawer.list()->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pinned->isVisible()) << "at the top the first header is in place";
 
     // The first rows are made, with the app's name in the tooltip and a pencil only where the
     // prompt has a part to fill in.

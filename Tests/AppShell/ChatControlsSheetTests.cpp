@@ -9,6 +9,7 @@
 #include "ChatScreen/ChatChangesView.h"
 #include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Kit/HButton.h"
 #include "Kit/NotBuiltYet.h"
 #include "Kit/ThemedLabel.h"
@@ -260,6 +261,8 @@ TEST_F(ControlsSheet, Pictures)
         const auto made = sheet(feature, *app);
         made->resize(1080, 740);
         ASSERT_TRUE(waitUntil([&] { return !app->connections().providers().isEmpty(); }));
+        // Toasts of earlier tests in this program are not this sheet's.
+        ErrorToastCenter::shared().dismiss();
         shots(*made, "chat-controls-" + feature.rawValue());
     }
 }

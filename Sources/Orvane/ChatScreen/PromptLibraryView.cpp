@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -485,6 +486,7 @@ PromptLibraryDrawer::PromptLibraryDrawer(QWidget *parent) : QWidget(parent)
                                   return m_entries[size_t(index)].header ? 26 : 58;
                               },
                               5, page);
+    m_column->installEventFilter(this);
     pageColumn->addWidget(m_column);
     pageColumn->addStretch(1);
     m_scroll->setWidget(page);
@@ -732,6 +734,14 @@ bool PromptLibraryDrawer::eventFilter(QObject *watched, QEvent *event)
         m_searchBox->update();
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         placePinnedHeader();
+    // Rows scrolled into view are made after the scroll: place the header again once they are.
+    if (watched == m_column && event->type() == QEvent::ChildAdded && !m_placing) {
+        m_placing = true;
+        QTimer::singleShot(0, this, [this] {
+            m_placing = false;
+            placePinnedHeader();
+        });
+    }
     if (auto *chips = findChild<QScrollArea *>(QStringLiteral("chips")); chips && watched == chips->viewport()) {
         if (event->type() == QEvent::Resize) {
             auto *fade = chips->findChild<QWidget *>(QStringLiteral("fade"));

@@ -141,6 +141,8 @@ private:
     QWidget *m_empty = nullptr;
     HButton *m_showAll = nullptr;
     ThemedLabel *m_count = nullptr;
+    // A placement of the pinned header is queued.
+    bool m_placing = false;
 };
 
 } // namespace Orvane
