@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace Orvane {
 
 namespace {
@@ -200,8 +202,15 @@ Reading read(const JSONValue &answer, const QString &storefrontLocale, const QSt
         out.notes.append(QString::fromUtf8(privateKeywordNote));
     bool anyVolume = false;
     for (const JSONValue &recommendation : answer["recommendations"].arrayValue()) {
-        if (std::optional<AuditSuggestion> made = suggestion(recommendation, shown))
+        if (std::optional<AuditSuggestion> made = suggestion(recommendation, shown)) {
+            // Two findings can propose the same field; each card keeps an identity of its own.
+            int repeat = 1;
+            const QString base = made->id;
+            while (std::any_of(out.suggestions.cbegin(), out.suggestions.cend(),
+                               [&](const AuditSuggestion &held) { return held.id == made->id; }))
+                made->id = base + QStringLiteral("#%1").arg(++repeat);
             out.suggestions.append(std::move(*made));
+        }
         for (const JSONValue &candidate : recommendation["candidates"].arrayValue()) {
             for (const JSONValue &volume : candidate["term_volume"].arrayValue()) {
                 if (volume.contains(QStringLiteral("volume")) && !volume["volume"].isNull())
@@ -234,8 +243,9 @@ std::map<QString, QString> checkedDraft(const std::optional<JSONValue> &listingF
     std::map<QString, QString> draft;
     if (listingFields) {
         for (const char *key : {"title", "subtitle", "keywords", "promotional_text", "description"}) {
-            if (const std::optional<QString> value = (*listingFields)[key].string())
-                draft[QString::fromUtf8(key)] = *value;
+            const JSONValue value = (*listingFields)[key];
+            if (value.isString())
+                draft[QString::fromUtf8(key)] = *value.string();
         }
     }
     for (const AuditSuggestion &suggestion : accepted(suggestions))

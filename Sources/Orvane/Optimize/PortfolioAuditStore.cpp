@@ -288,10 +288,13 @@ QCoro::Task<> PortfolioAuditStore::runAudit()
         self->notify();
         co_return;
     }
+    QString scoreNote = k.lint ? k.lint->scoreNote.trimmed() : QString();
+    // The engine's note is a sentence of its own; the note ends with one full stop.
+    if (scoreNote.endsWith(QLatin1Char('.')))
+        scoreNote.chop(1);
     const QString healthNote =
         k.lint ? QStringLiteral("Health score uses ") +
-                     (k.lint->scoreNote.isEmpty() ? QStringLiteral("a heuristic") : k.lint->scoreNote) +
-                     QStringLiteral(".")
+                     (scoreNote.isEmpty() ? QStringLiteral("a heuristic") : scoreNote) + QStringLiteral(".")
                : QStringLiteral("Listing health checks are unavailable for this run.");
     AuditModel::Reading reading = AuditModel::read(answer, locale, healthNote, comparison->apps.isEmpty());
     k.source = reading.source;
