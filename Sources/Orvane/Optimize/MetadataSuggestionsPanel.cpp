@@ -125,6 +125,7 @@ MetadataSuggestionsPanel::MetadataSuggestionsPanel(AppState *state, SavedApp app
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel);
+    outer->addStretch(1);
 
     connect(m_store, &SuggestionsStore::changed, this, &MetadataSuggestionsPanel::render);
     if (state)
@@ -214,7 +215,9 @@ void MetadataSuggestionsPanel::render()
                       auto *layout = new QHBoxLayout(line);
                       layout->setContentsMargins(0, 0, 0, 0);
                       layout->setSpacing(space.s);
-                      layout->addWidget(text(SuggestionsStore::basisLine(comparison), footnote(), Theme::foreground, line, QFont::Medium));
+                      ThemedLabel *basis = text(SuggestionsStore::basisLine(comparison), footnote(), Theme::foreground, line, QFont::Medium);
+                      basis->setWordWrap(false);
+                      layout->addWidget(basis);
                       if (!comparison.category.isEmpty())
                           layout->addWidget(new SourceTag(comparison.category, line));
                       layout->addStretch(1);

@@ -1,6 +1,7 @@
 #include "Optimize/OptimizeParts.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/HButton.h"
 #include "Kit/Painting.h"
 #include "Kit/ThemedLabel.h"
 
@@ -41,11 +42,9 @@ Fold::Fold(const QString &title, QWidget *parent) : QWidget(parent), m_title(tit
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::metrics().spacing.l);
-    auto *toggle = new QToolButton(this);
-    toggle->setAutoRaise(true);
-    toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setFont(Fonts::system(Theme::metrics().font.footnote, QFont::Medium));
-    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+    auto *toggle = new HButton(title, HButton::Kind::Ghost, this);
+    toggle->setControlSize(ControlSize::Small);
+    toggle->setLabelColor(Theme::foreground);
     m_toggle = toggle;
     column->addWidget(toggle, 0, Qt::AlignLeft);
     m_content = new QWidget(this);
@@ -53,7 +52,7 @@ Fold::Fold(const QString &title, QWidget *parent) : QWidget(parent), m_title(tit
     m_body->setContentsMargins(Theme::metrics().spacing.xl, 0, 0, 0);
     m_body->setSpacing(Theme::metrics().spacing.ml);
     column->addWidget(m_content);
-    QObject::connect(toggle, &QToolButton::clicked, this, [this] { setOpen(!isOpen()); });
+    QObject::connect(toggle, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
     setOpen(false);
 }
 

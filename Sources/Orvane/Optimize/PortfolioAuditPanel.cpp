@@ -144,6 +144,7 @@ PortfolioAuditPanel::PortfolioAuditPanel(AppState *state, SavedApp app, ErrorToa
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_panel);
+    outer->addStretch(1);
 
     connect(m_store, &PortfolioAuditStore::changed, this, &PortfolioAuditPanel::render);
     if (state && state->defaults())
@@ -242,8 +243,7 @@ void PortfolioAuditPanel::buildResults(const PortfolioAuditStore::Kept &kept)
                                                      .arg(lint.findings.size())
                                                      .arg(lint.skipped.size()),
                                                  caption(), Theme::secondary, words));
-                           line->layout()->addWidget(words);
-                           static_cast<QHBoxLayout *>(line->layout())->addStretch(1);
+                           static_cast<QHBoxLayout *>(line->layout())->addWidget(words, 1);
                            column->addWidget(line);
                        });
     } else {
@@ -451,6 +451,7 @@ QWidget *PortfolioAuditPanel::suggestionCard(const AuditSuggestion &suggestion, 
     });
     m_editors[id] = editor;
     proposedColumn->addWidget(editor);
+    proposedColumn->addStretch(1);
     previewLine->addWidget(proposed, 1);
     card->column()->addWidget(previews);
 
