@@ -155,3 +155,20 @@ TEST_F(Screens, WithoutAnAppTheTabOffersToAddOne)
     EXPECT_EQ(root->navigation().route(), Route::Overview);
     EXPECT_FALSE(root->selectedAppID());
 }
+
+TEST_F(Screens, TheTabStacksItsPanelsForTheSelectedApp)
+{
+    storeApps({pulse.id});
+    auto root = answeringRoot();
+    root->setSelectedAppID(pulse.id);
+    OptimizeView view(*root);
+    ASSERT_TRUE(view.audit());
+    ASSERT_TRUE(view.suggestions());
+    view.resize(1100, 740);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.suggestions()->targeting() != nullptr; }, 5000));
+    renderToPNG(view, "optimize-tab", QSize(1100, 740));
+    Theme::shared().setPreference(AppearancePreference::Dark);
+    QApplication::processEvents();
+    renderToPNG(view, "optimize-tab-dark", QSize(1100, 740));
+}
