@@ -50,6 +50,8 @@ test('a proposal warns of each field that changed since the draft was written', 
     const change = await h.change('propose_listing_change', { app_id: OWN, fields: { name: 'Pulse Steps', subtitle: 'Steps and sleep' }, expected_context: context });
     assert.deepEqual(change.warnings, warnings, label);
   }
+  const titled = await h.change('propose_listing_change', { app_id: OWN, fields: { title: 'Pulse Steps' } });
+  assert.deepEqual(titled.rows.map((row) => [row.field, row.after]), [['name', 'Pulse Steps']], 'the research name of the field is the name');
 });
 
 test('proposals App Store Connect could not take are refused with the reason', async (t) => {
@@ -63,6 +65,7 @@ test('proposals App Store Connect could not take are refused with the reason', a
     ['a locale the version lacks', h, { app_id: OWN, locale: 'fr-FR', fields: { keywords: 'a' } }, 'VALIDATION_FAILED', /no French \(fr-FR\) localization/],
     ['an empty name', h, { app_id: OWN, fields: { name: '  ' } }, 'VALIDATION_FAILED', /Name can't be empty/],
     ['nothing different from what is live', h, { app_id: OWN, fields: { keywords: 'fitness,tracker,steps' } }, 'VALIDATION_FAILED', /nothing to change/],
+    ['the app name under both of its keys', h, { app_id: OWN, fields: { title: 'Pulse', name: 'Pulse Go' } }, 'VALIDATION_FAILED', /both "title" and "name"/],
   ];
   for (const [label, harness, args, code, message] of cases) {
     const error = await harness.failure('propose_listing_change', args);

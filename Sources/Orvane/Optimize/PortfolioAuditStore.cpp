@@ -274,6 +274,12 @@ QCoro::Task<> PortfolioAuditStore::runAudit()
     // A later run of the same storefront owns the outcome.
     if (k.runs != run)
         co_return;
+    // Abandoned on the way (the storefront changed under the comparison set): no outcome.
+    if (failure && CancellationError::matches(failure)) {
+        k.loading = false;
+        self->notify();
+        co_return;
+    }
     if (failure) {
         if (k.lint) {
             k.notes = {QStringLiteral("Some listing or competitor information couldn’t be loaded. ") +

@@ -222,7 +222,14 @@ function drifted(expected, field, live) {
 
 export async function propose(ctx, args, { signal, restoring = false }) {
   const appId = parseAppId(args.app_id);
-  const asked = Object.entries(args.fields);
+  // Research names the app name "title"; the listing calls it "name".
+  const fields = { ...args.fields };
+  if (Object.hasOwn(fields, 'title')) {
+    if (Object.hasOwn(fields, 'name')) throw ToolError.validation('"fields" has both "title" and "name", which are the same field: send one of them.');
+    fields.name = fields.title;
+    delete fields.title;
+  }
+  const asked = Object.entries(fields);
   if (asked.length === 0) throw ToolError.validation('Name at least one field to change in "fields".');
   const unknown = asked.map(([field]) => field).filter((field) => !FIELDS[field]);
   if (unknown.length > 0) {
