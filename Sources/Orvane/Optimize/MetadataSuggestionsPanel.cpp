@@ -139,7 +139,12 @@ MetadataSuggestionsPanel::MetadataSuggestionsPanel(AppState *state, SavedApp app
     render();
 }
 
-MetadataSuggestionsPanel::~MetadataSuggestionsPanel() { disconnect(m_store, nullptr, this, nullptr); }
+MetadataSuggestionsPanel::~MetadataSuggestionsPanel()
+{
+    m_store->disconnect(this);
+    if (AppState *state = m_store->state())
+        state->disconnect(this);
+}
 
 QString MetadataSuggestionsPanel::autoKey() const
 {

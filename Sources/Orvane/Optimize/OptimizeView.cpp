@@ -26,6 +26,12 @@ OptimizeView::OptimizeView(AppState &state, ErrorToastCenter &toasts, QWidget *p
     rebuild();
 }
 
+OptimizeView::~OptimizeView()
+{
+    if (m_state)
+        m_state->disconnect(this);
+}
+
 void OptimizeView::rebuild()
 {
     if (!m_state)

@@ -21,6 +21,7 @@ class OptimizeView final : public QWidget {
 
 public:
     OptimizeView(AppState &state, ErrorToastCenter &toasts = ErrorToastCenter::shared(), QWidget *parent = nullptr);
+    ~OptimizeView() override;
 
     PortfolioAuditPanel *audit() const { return m_audit; }
     MetadataSuggestionsPanel *suggestions() const { return m_suggestions; }

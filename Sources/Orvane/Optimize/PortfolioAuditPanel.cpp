@@ -500,4 +500,15 @@ QStringList PortfolioAuditPanel::shownTexts() const
     return out;
 }
 
+PortfolioAuditPanel::~PortfolioAuditPanel()
+{
+    // Nothing reaches a panel that is half gone.
+    m_store->disconnect(this);
+    if (AppState *state = m_store->state()) {
+        state->disconnect(this);
+        if (state->defaults())
+            state->defaults()->disconnect(this);
+    }
+}
+
 } // namespace Orvane

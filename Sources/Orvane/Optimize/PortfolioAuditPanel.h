@@ -36,6 +36,7 @@ class PortfolioAuditPanel final : public QWidget {
 public:
     PortfolioAuditPanel(AppState *state, SavedApp app, ErrorToastCenter &toasts = ErrorToastCenter::shared(),
                         std::shared_ptr<Clock> clock = Clock::system(), QWidget *parent = nullptr);
+    ~PortfolioAuditPanel() override;
 
     PortfolioAuditStore &store() { return *m_store; }
     AsyncButton *runButton() const { return m_run; }

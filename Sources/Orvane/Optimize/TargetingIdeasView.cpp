@@ -260,4 +260,9 @@ HButton *TargetingIdeasView::rejectButton(int finding, int candidate) const
     return found == m_rejects.end() ? nullptr : found->second.data();
 }
 
+TargetingIdeasView::~TargetingIdeasView()
+{
+    m_store->disconnect(this);
+}
+
 } // namespace Orvane

@@ -34,6 +34,7 @@ class TargetingIdeasView final : public QWidget {
 public:
     TargetingIdeasView(AppState *state, std::int64_t appID, QString scope, JSONValue::Array rows, JSONValue context,
                        ErrorToastCenter &toasts = ErrorToastCenter::shared(), QWidget *parent = nullptr);
+    ~TargetingIdeasView() override;
 
     TargetingStore &store() { return *m_store; }
     QLineEdit *editor() const { return m_editor; }
