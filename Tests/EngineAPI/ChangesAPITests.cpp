@@ -53,6 +53,14 @@ TEST(ChangesAPI, RequestsGoOnTheWireInTheirOneEncoding)
          },
          "propose_listing_change",
          R"({"app_id": "42", "fields": {"whats_new": "Fixes"}, "locale": "de-DE"})"},
+        {"propose with the texts the draft was written against",
+         [](EngineCaller e) {
+             ProposeListingChangeRequest request{42, {{"name", "Pulse"}}, std::nullopt, std::nullopt};
+             request.expectedContext = {{"name", "Pulse Fit"}, {"subtitle", ""}};
+             return drop(proposeListingChange(e, request));
+         },
+         "propose_listing_change",
+         R"({"app_id": "42", "fields": {"name": "Pulse"}, "expected_context": {"name": "Pulse Fit", "subtitle": ""}})"},
         {"list by id",
          [](EngineCaller e) {
              return drop(listChanges(e, {{"chg_1"}, std::nullopt, std::nullopt}));

@@ -132,6 +132,20 @@ TEST(ListingAPI, ResearchComesBackUnchanged)
     EXPECT_EQ(await(suggestMetadata(engine.caller(), {42, "en-US", "us", {}})), json(research));
 }
 
+TEST(ListingAPI, ResearchHandsItsProgressReporterToTheEngine)
+{
+    QStringList messages;
+    EngineCaller engine = [&messages](EngineCall call) -> QCoro::Task<JSONValue> {
+        call.progress(1, 5, "Reading your listing…");
+        co_return JSONValue::object({{"app_id", "42"}});
+    };
+    const JSONValue answer = await(suggestMetadata(
+        engine, {42, "en-US", "US", {}}, {},
+        [&messages](qint64, qint64, const QString &message) { messages.append(message); }));
+    EXPECT_EQ(answer["app_id"].string(), "42");
+    EXPECT_EQ(messages, QStringList{"Reading your listing…"});
+}
+
 TEST(ListingAPI, AChecksAnswerWithoutAScoreFailsAsBefore)
 {
     for (const char *tool : {"lint_listing", "lint_draft"}) {

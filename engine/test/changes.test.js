@@ -15,7 +15,7 @@ test('a proposal holds the live values, where each field lives and when it goes 
     app_id: OWN,
     fields: { keywords: 'fitness,steps,pedometer', subtitle: 'Steps, sleep and heart rate', promotional_text: 'Now with sleep.', whats_new: 'Bug fixes.' },
     summary: 'Keyword field edited in Optimize.',
-    expected_context: { ignored: true },
+    expected_context: { title: 'Pulse Fitness Tracker', subtitle: 'Steps, runs and heart rate' },
   });
   assert.match(change.id, /^chg_[0-9a-f]{16}$/);
   assert.deepEqual(
@@ -38,6 +38,22 @@ test('a proposal holds the live values, where each field lives and when it goes 
   assert.deepEqual((await h.call('list_changes', { ids: ['chg_0000000000000000'] })).value.changes, []);
 });
 
+test('a proposal warns of each field that changed since the draft was written', async (t) => {
+  const h = await changesHarness(t);
+  const cases = [
+    ['the subtitle as researched', { subtitle: 'Steps, runs and heart rate' }, []],
+    ['the subtitle edited since', { subtitle: 'Steps and runs' }, ['Subtitle changed in App Store Connect since this draft was written. Check the proposal against the current text.']],
+    ['"title" stands for the name', { title: 'Pulse', subtitle: 'Steps, runs and heart rate' }, ['Name changed in App Store Connect since this draft was written. Check the proposal against the current text.']],
+    ['a field the context leaves out', { keywords: 'fitness,tracker,steps' }, []],
+  ];
+  for (const [label, context, warnings] of cases) {
+    const change = await h.change('propose_listing_change', { app_id: OWN, fields: { name: 'Pulse Steps', subtitle: 'Steps and sleep' }, expected_context: context });
+    assert.deepEqual(change.warnings, warnings, label);
+  }
+  const titled = await h.change('propose_listing_change', { app_id: OWN, fields: { title: 'Pulse Steps' } });
+  assert.deepEqual(titled.rows.map((row) => [row.field, row.after]), [['name', 'Pulse Steps']], 'the research name of the field is the name');
+});
+
 test('proposals App Store Connect could not take are refused with the reason', async (t) => {
   const live = await changesHarness(t, { listings: defaultListings() });
   const h = await changesHarness(t);
@@ -49,6 +65,7 @@ test('proposals App Store Connect could not take are refused with the reason', a
     ['a locale the version lacks', h, { app_id: OWN, locale: 'fr-FR', fields: { keywords: 'a' } }, 'VALIDATION_FAILED', /no French \(fr-FR\) localization/],
     ['an empty name', h, { app_id: OWN, fields: { name: '  ' } }, 'VALIDATION_FAILED', /Name can't be empty/],
     ['nothing different from what is live', h, { app_id: OWN, fields: { keywords: 'fitness,tracker,steps' } }, 'VALIDATION_FAILED', /nothing to change/],
+    ['the app name under both of its keys', h, { app_id: OWN, fields: { title: 'Pulse', name: 'Pulse Go' } }, 'VALIDATION_FAILED', /both "title" and "name"/],
   ];
   for (const [label, harness, args, code, message] of cases) {
     const error = await harness.failure('propose_listing_change', args);

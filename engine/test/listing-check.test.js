@@ -35,6 +35,15 @@ test('lint_draft: findings for the fields of the draft, the score is 100 less th
   assert.deepEqual([long.level, long.source, long.message, long.fixed_value], ['error', 'Apple rule', 'Keyword field is 102 bytes; App Store Connect allows 100.', undefined]);
 });
 
+test('lint_draft reports the app name under the key the draft used for it', async (t) => {
+  const h = await changesHarness(t, { env: { ASO_ASC_PRIVATE_KEY: '' } });
+  for (const key of ['name', 'title']) {
+    const { value } = await h.call('lint_draft', { locale: 'en-US', fields: { [key]: 'Best Free Fitness App', keywords: 'fitness, tracker' } });
+    const fieldOf = Object.fromEntries(value.findings.map((f) => [f.rule, f.field]));
+    assert.deepEqual([fieldOf.title_price_terms, fieldOf.keywords_spaces], [key, 'keywords'], key);
+  }
+});
+
 test('lint_draft with an app id reads the fields it lacks from the listing last read', async (t) => {
   const h = await changesHarness(t);
   await h.call('get_my_listing', { app_id: OWN });

@@ -8,7 +8,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
-#include "Kit/NotBuiltYet.h"
+#include "Optimize/OptimizeView.h"
 #include "Localize/LocalizeView.h"
 #include "AppWidgets/SectionPage.h"
 #include "Kit/SettingDivider.h"
@@ -38,7 +38,7 @@ namespace {
 // theme's background, with its own toast host.
 class OptimizeSheet final : public QDialog {
 public:
-    OptimizeSheet(ErrorToastCenter &toasts, QWidget *parent) : QDialog(parent)
+    OptimizeSheet(AppState &state, ErrorToastCenter &toasts, QWidget *parent) : QDialog(parent)
     {
         setObjectName(QStringLiteral("optimizeSheet"));
         setWindowTitle(QStringLiteral("Optimize Listing"));
@@ -66,18 +66,23 @@ public:
         column->addWidget(new SettingDivider(this));
         auto *body = new QVBoxLayout;
         body->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
-                                 Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
-        // The optimisation screen is later work.
-        body->addWidget(new NotBuiltYet(QStringLiteral("Optimize"), this), 1);
+                                 Theme::metrics().spacing.xl, 0);
+        m_view = new OptimizeView(state, toasts, this);
+        body->addWidget(m_view, 1);
         column->addLayout(body, 1);
         toastHost(this, toasts);
     }
+
+    OptimizeView *view() const { return m_view; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
     }
+
+private:
+    OptimizeView *m_view;
 };
 
 } // namespace
@@ -287,7 +292,7 @@ void KeywordsPage::showOptimizeSheet(bool open)
         m_optimize = nullptr;
         return;
     }
-    auto *sheet = new OptimizeSheet(m_toasts, this);
+    auto *sheet = new OptimizeSheet(*m_state, m_toasts, this);
     m_optimize = sheet;
     // "Done", Escape or the window's close button: the page stays on the listing editor.
     connect(sheet, &QDialog::finished, this, [this, sheet] {

@@ -53,7 +53,18 @@ JSONValue::Object arguments(const ProposeListingChangeRequest &request)
         arguments.insert_or_assign(QStringLiteral("summary"), JSONValue(*request.summary));
     if (request.locale && !request.locale->isEmpty())
         arguments.insert_or_assign(QStringLiteral("locale"), JSONValue(*request.locale));
+    if (!request.expectedContext.empty())
+        arguments.insert_or_assign(QStringLiteral("expected_context"), texts(request.expectedContext));
     return arguments;
+}
+
+QCoro::Task<std::optional<StagedChange>> proposeListingChangeIfReadable(
+    EngineCaller engine, ProposeListingChangeRequest request, CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("propose_listing_change"),
+                                                      arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await std::move(asking);
+    co_return decodeChange(answer);
 }
 
 // MARK: list_changes

@@ -24,6 +24,8 @@ struct ProposeListingChangeRequest {
     std::optional<QString> summary;
     // Left out when none or empty.
     std::optional<QString> locale;
+    // The listing texts the draft was written against, by field; sent only when there are some.
+    std::map<QString, QString> expectedContext;
     bool operator==(const ProposeListingChangeRequest &) const = default;
 };
 
@@ -33,6 +35,9 @@ QCoro::Task<StagedChange> proposeListingChange(EngineCaller engine,
                                                ProposeListingChangeRequest request,
                                                CancellationToken cancellation = {});
 JSONValue::Object arguments(const ProposeListingChangeRequest &request);
+// The same, with none for an answer whose change does not decode.
+QCoro::Task<std::optional<StagedChange>> proposeListingChangeIfReadable(
+    EngineCaller engine, ProposeListingChangeRequest request, CancellationToken cancellation = {});
 
 // MARK: list_changes
 

@@ -183,6 +183,17 @@ QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest reque
                              arguments(request), std::move(cancellation));
 }
 
+QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
+                                       CancellationToken cancellation, EngineCall::Progress progress)
+{
+    const QString tool = QStringLiteral("suggest_metadata");
+    EngineCall call{tool, arguments(request), std::move(cancellation), std::nullopt, std::move(progress)};
+    QCoro::Task<JSONValue> sending = engine(std::move(call));
+    const JSONValue answer = co_await sending;
+    EngineAnswer::object(answer, tool);
+    co_return answer;
+}
+
 JSONValue::Object arguments(const SuggestRequest &request)
 {
     JSONValue::Array ids;

@@ -150,6 +150,9 @@ inline constexpr qsizetype maxSuggestCompetitors = 9;
 // the AI unchanged, so it is only checked to be an object; ids past the cap are not sent.
 QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
                                        CancellationToken cancellation = {});
+// The same with the engine's progress reports (on the engine client's thread).
+QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
+                                       CancellationToken cancellation, EngineCall::Progress progress);
 JSONValue::Object arguments(const SuggestRequest &request);
 
 // MARK: set_keyword_field

@@ -211,9 +211,25 @@ async function readLive(ctx, appId, signal) {
 
 // `restoring`: the fields are a whole saved version, so those that already read this way are
 // left out without a warning each, and a version that matches throughout says so.
+// Whether the live text of a field differs from the text a draft was written
+// against; a field the context does not name is taken as unchanged.
+function drifted(expected, field, live) {
+  if (!expected || typeof expected !== 'object') return false;
+  const text = Object.hasOwn(expected, field) ? expected[field] : field === 'name' ? expected.title : undefined;
+  if (text === undefined) return false;
+  return !same(live, text);
+}
+
 export async function propose(ctx, args, { signal, restoring = false }) {
   const appId = parseAppId(args.app_id);
-  const asked = Object.entries(args.fields);
+  // Research names the app name "title"; the listing calls it "name".
+  const fields = { ...args.fields };
+  if (Object.hasOwn(fields, 'title')) {
+    if (Object.hasOwn(fields, 'name')) throw ToolError.validation('"fields" has both "title" and "name", which are the same field: send one of them.');
+    fields.name = fields.title;
+    delete fields.title;
+  }
+  const asked = Object.entries(fields);
   if (asked.length === 0) throw ToolError.validation('Name at least one field to change in "fields".');
   const unknown = asked.map(([field]) => field).filter((field) => !FIELDS[field]);
   if (unknown.length > 0) {
@@ -242,6 +258,9 @@ export async function propose(ctx, args, { signal, restoring = false }) {
     if (same(before, value)) {
       if (!restoring) warnings.push(`${spec.label} already reads this way in App Store Connect, so it was left out.`);
       continue;
+    }
+    if (drifted(args.expected_context, field, before)) {
+      warnings.push(`${spec.label} changed in App Store Connect since this draft was written. Check the proposal against the current text.`);
     }
     rows.push({ field, label: spec.label, before, after: value, max: spec.max, goes_live: goesLive(field), where: whereOf(entry, target.level), target });
   }

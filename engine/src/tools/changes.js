@@ -126,6 +126,12 @@ export function register(registry) {
           description: `New values by field: ${fieldKeys.join(', ')}; null clears an optional field.`,
         },
         summary: { type: 'string', maxLength: 500, description: 'One line on what the change is for.' },
+        expected_context: {
+          type: 'object',
+          additionalProperties: fieldTextSchema,
+          maxProperties: fieldKeys.length + 1,
+          description: 'The listing texts the draft was written against, by field (title stands for name). A field that reads otherwise in App Store Connect now gets a warning on the change.',
+        },
       },
       required: ['app_id', 'fields'],
     },
@@ -266,13 +272,18 @@ export function register(registry) {
         if (recorded) context = { title: recorded.name, subtitle: recorded.subtitle, keywords: recorded.keywords, promotional_text: recorded.promotional_text, description: recorded.description };
       }
       const skipped = checked.length < LINT_FIELDS.length ? [{ rule: 'draft_fields', reason: 'Fields outside this draft are not checked.' }] : [];
-      return lintListing({
+      const result = lintListing({
         fields: { ...context, ...draft },
         checked,
         skipped,
         locale,
         keywordSource: checked.includes('keywords') ? 'user' : undefined,
       });
+      // A caller that named the app name "name" reads its findings under that key.
+      if (args.fields.name !== undefined && args.fields.title === undefined) {
+        result.findings = result.findings.map((f) => (f.field === 'title' ? { ...f, field: 'name' } : f));
+      }
+      return result;
     },
   });
 }

@@ -1,0 +1,397 @@
+#include "Optimize/PortfolioAuditStore.h"
+
+#include "EngineAPI/ChangesAPI.h"
+#include "Errors/UserFacingError.h"
+#include "Kit/ErrorToastCenter.h"
+#include "State/AppState.h"
+#include "State/ComparisonSet.h"
+#include "Storage/UserDefaults.h"
+#include "Support/Completion.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace Orvane {
+
+PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::optional<ListingDraftSink> sink,
+                                         std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent),
+      m_state(state),
+      m_app(std::move(app)),
+      m_sink(std::move(sink)),
+      m_clock(std::move(clock)),
+      m_memory(state ? state->memory<Memory>() : std::make_shared<Memory>())
+{
+    connect(&m_changes, &ChangeStore::changed, this, [this] {
+        watchStaged();
+        notify();
+    });
+    if (state)
+        connect(state, &AppState::changed, this, [this] { notify(); });
+}
+
+PortfolioAuditStore::~PortfolioAuditStore()
+{
+    for (auto &[key, token] : m_lintTokens)
+        token.cancel();
+}
+
+void PortfolioAuditStore::setEngine(EngineCaller engine)
+{
+    m_engine = engine;
+    m_changes.setEngine(std::move(engine));
+}
+
+EngineCaller PortfolioAuditStore::engine() const
+{
+    if (m_engine)
+        return m_engine;
+    return m_state ? m_state->gateway().engineCaller() : EngineCaller{};
+}
+
+QString PortfolioAuditStore::storefront() const
+{
+    return m_state ? m_state->navigation().storefront() : QStringLiteral("US");
+}
+
+PortfolioAuditStore::Key PortfolioAuditStore::key() const { return {m_app.id, storefront()}; }
+
+PortfolioAuditStore::Kept &PortfolioAuditStore::kept(const Key &key) { return m_memory->audits[key]; }
+
+const PortfolioAuditStore::Kept &PortfolioAuditStore::kept() const { return m_memory->audits[key()]; }
+
+QString PortfolioAuditStore::draftKey() const
+{
+    return AuditModel::draftKey(m_app.id, storefront(), ListingLint::localeForStorefront(storefront()));
+}
+
+bool PortfolioAuditStore::connected() const
+{
+    if (m_state && m_state->connections().ascConnected() == true)
+        return true;
+    return kept().source == QLatin1String("app_store_connect");
+}
+
+bool PortfolioAuditStore::draftHasFieldErrors() const
+{
+    const std::optional<ListingLint> &lint = kept().draftLint;
+    return lint && lint->count(ListingLint::Level::Error) > 0;
+}
+
+bool PortfolioAuditStore::canStage() const
+{
+    const Kept &k = kept();
+    // The check must have looked at exactly the draft a staging would leave.
+    return !accepted().isEmpty() && !k.loading && k.draftLint && !k.draftLintError && !draftHasFieldErrors() &&
+           k.draftLintFields == AuditModel::checkedDraft(k.listingFields, k.suggestions);
+}
+
+void PortfolioAuditStore::appear()
+{
+    if (m_state && !m_engine)
+        m_changes.setGateway(m_state);
+    Kept &k = kept(key());
+    if (!k.suggestions.isEmpty()) {
+        persistDraft();
+        return;
+    }
+    if (k.loading || !m_state || !m_state->defaults())
+        return;
+    const std::optional<JSONValue> stored = m_state->defaults()->value(draftKey());
+    if (!stored)
+        return;
+    const std::optional<SavedAuditDraft> draft = SavedAuditDraft::decode(*stored);
+    if (!draft)
+        return;
+    k.source = draft->source;
+    k.notes = draft->notes;
+    k.suggestions = draft->suggestions;
+    k.ran = true;
+    notify();
+}
+
+void PortfolioAuditStore::persistDraft() { persist(key()); }
+
+void PortfolioAuditStore::persist(const Key &key)
+{
+    const Kept &k = kept(key);
+    if ((!k.ran && k.suggestions.isEmpty()) || !m_state || !m_state->defaults())
+        return;
+    const QString storageKey =
+        AuditModel::draftKey(key.appID, key.storefront, ListingLint::localeForStorefront(key.storefront));
+    // What App Store Connect already took is not a draft any more.
+    SavedAuditDraft draft{k.source, k.notes, {}};
+    for (const AuditSuggestion &suggestion : k.suggestions) {
+        if (!k.applied.contains(suggestion))
+            draft.suggestions.append(suggestion);
+    }
+    if (draft.suggestions.isEmpty() && !k.applied.isEmpty()) {
+        m_state->defaults()->remove(storageKey);
+        return;
+    }
+    m_state->defaults()->set(storageKey, draft.encode());
+}
+
+void PortfolioAuditStore::suggestionsChanged(const Key &key)
+{
+    persist(key);
+    scheduleDraftLint();
+    notify();
+}
+
+void PortfolioAuditStore::setDecision(const QString &id, AuditSuggestion::Decision decision)
+{
+    const Key at = key();
+    for (AuditSuggestion &suggestion : kept(at).suggestions) {
+        if (suggestion.id == id && suggestion.decision != decision) {
+            suggestion.decision = decision;
+            suggestionsChanged(at);
+            return;
+        }
+    }
+}
+
+void PortfolioAuditStore::setAfter(const QString &id, const QString &text)
+{
+    const Key at = key();
+    for (AuditSuggestion &suggestion : kept(at).suggestions) {
+        if (suggestion.id == id && suggestion.after != text) {
+            suggestion.after = text;
+            suggestionsChanged(at);
+            return;
+        }
+    }
+}
+
+void PortfolioAuditStore::scheduleDraftLint()
+{
+    const Key at = key();
+    m_lintTokens[at].cancel();
+    CancellationToken token;
+    m_lintTokens[at] = token;
+    Kept &k = kept(at);
+    k.draftLint.reset();
+    k.draftLintError.reset();
+    k.draftLintFields.clear();
+    notify();
+    ListingAPI::LintDraftRequest request{k.listingLocale, AuditModel::checkedDraft(k.listingFields, k.suggestions),
+                                         QString::number(m_app.id)};
+    Async::detach(checkDraft(QPointer(this), at, m_clock, engine(), std::move(request), token));
+}
+
+QCoro::Task<> PortfolioAuditStore::checkDraft(QPointer<PortfolioAuditStore> self, Key key,
+                                              std::shared_ptr<Clock> clock, EngineCaller engine,
+                                              ListingAPI::LintDraftRequest request, CancellationToken token)
+{
+    QCoro::Task<> waiting = clock->sleep(debounce, token);
+    co_await waiting;
+    if (token.isCancelled() || !self || !engine)
+        co_return;
+    std::optional<ListingLint> result;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(engine, request, token);
+        result = co_await checking;
+    } catch (...) {
+        failure = UserFacingError::describe(std::current_exception());
+    }
+    if (token.isCancelled() || !self)
+        co_return;
+    Kept &k = self->kept(key);
+    if (result) {
+        k.draftLint = std::move(result);
+        k.draftLintFields = request.fields;
+    } else {
+        k.draftLintError = failure;
+    }
+    self->notify();
+}
+
+QCoro::Task<> PortfolioAuditStore::runAudit()
+{
+    QPointer<PortfolioAuditStore> self(this);
+    QPointer<AppState> state = m_state;
+    const Key at = key();
+    const std::int64_t appID = m_app.id;
+    EngineCaller caller = engine();
+    {
+        Kept &k = kept(at);
+        k.loading = true;
+        k.ran = false;
+        k.error.reset();
+        k.notes.clear();
+        k.suggestions.clear();
+        k.staged.reset();
+        k.stagedSuggestions.clear();
+        ++k.runs;
+        notify();
+    }
+    const std::uint64_t run = kept(at).runs;
+    const QString locale = ListingLint::localeForStorefront(at.storefront);
+    const QString appText = QString::number(appID);
+    std::optional<ComparisonSet> comparison;
+    std::exception_ptr failure;
+    JSONValue answer;
+    try {
+        QCoro::Task<ComparisonSet> gathering = ComparisonSet::of(state, appID, 9);
+        comparison = co_await gathering;
+        if (!self)
+            co_return;
+        const std::optional<JSONValue> stored =
+            state && state->defaults() ? state->defaults()->value(QStringLiteral("keywordField.") + appText)
+                                       : std::nullopt;
+        const QString keywordField = stored ? stored->string().value_or(QString()) : QString();
+        if (!keywordField.isEmpty()) {
+            try {
+                ListingAPI::KeywordFieldRequest saving{appID, keywordField};
+                QCoro::Task<> sending = ListingAPI::setKeywordField(caller, saving);
+                co_await sending;
+            } catch (...) {
+            }
+        }
+        std::optional<ListingLint> lint;
+        try {
+            ListingAPI::LintListingRequest checking{appID, locale};
+            QCoro::Task<ListingLint> linting = ListingAPI::lintListing(caller, checking);
+            lint = co_await linting;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        self->kept(at).lint = lint;
+        QStringList ids;
+        for (const AppRow &row : comparison->apps.mid(0, ListingAPI::maxSuggestCompetitors))
+            ids.append(QString::number(row.id));
+        ListingAPI::SuggestRequest suggesting{appID, locale, at.storefront, ids};
+        QCoro::Task<JSONValue> researching = ListingAPI::suggestMetadata(caller, suggesting);
+        answer = co_await researching;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    Kept &k = self->kept(at);
+    // A later run of the same storefront owns the outcome.
+    if (k.runs != run)
+        co_return;
+    // Abandoned on the way (the storefront changed under the comparison set): no outcome.
+    if (failure && CancellationError::matches(failure)) {
+        k.loading = false;
+        self->notify();
+        co_return;
+    }
+    if (failure) {
+        if (k.lint) {
+            k.notes = {QStringLiteral("Some listing or competitor information couldn’t be loaded. ") +
+                       UserFacingError::from(failure).message() +
+                       QStringLiteral(" Showing the available listing health data.")};
+            k.ran = true;
+        } else {
+            k.error = UserFacingError::describe(failure);
+            ++k.occurrence;
+        }
+        k.loading = false;
+        self->notify();
+        co_return;
+    }
+    QString scoreNote = k.lint ? k.lint->scoreNote.trimmed() : QString();
+    // The engine's note is a sentence of its own; the note ends with one full stop.
+    if (scoreNote.endsWith(QLatin1Char('.')))
+        scoreNote.chop(1);
+    const QString healthNote =
+        k.lint ? QStringLiteral("Health score uses ") +
+                     (scoreNote.isEmpty() ? QStringLiteral("a heuristic") : scoreNote) + QStringLiteral(".")
+               : QStringLiteral("Listing health checks are unavailable for this run.");
+    AuditModel::Reading reading = AuditModel::read(answer, locale, healthNote, comparison->apps.isEmpty());
+    k.source = reading.source;
+    k.listingFields = reading.listingFields;
+    k.listingLocale = reading.listingLocale;
+    k.notes = reading.notes;
+    k.suggestions = reading.suggestions;
+    k.ran = true;
+    k.loading = false;
+    self->persist(at);
+    if (!k.suggestions.isEmpty() && self->key().storefront == at.storefront)
+        self->scheduleDraftLint();
+    self->notify();
+}
+
+QCoro::Task<> PortfolioAuditStore::stageAccepted()
+{
+    const Key at = key();
+    if (!canStage())
+        co_return;
+    Kept &k = kept(at);
+    const AuditModel::Staging staging = AuditModel::staging(k.suggestions);
+    if (staging.clash) {
+        k.stageError = staging.clash;
+        notify();
+        co_return;
+    }
+    QPointer<PortfolioAuditStore> self(this);
+    if (m_sink) {
+        QCoro::Task<> handing = m_sink->receive(k.listingLocale, staging.fields);
+        co_await handing;
+        co_return;
+    }
+    k.loading = true;
+    k.stageError.reset();
+    const QList<AuditSuggestion> sending = accepted();
+    notify();
+    ChangesAPI::ProposeListingChangeRequest request{m_app.id, staging.fields,
+                                                    QString::fromUtf8(AuditModel::stageSummary), k.listingLocale};
+    std::optional<StagedChange> change;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<std::optional<StagedChange>> proposing =
+            ChangesAPI::proposeListingChangeIfReadable(engine(), request);
+        change = co_await proposing;
+    } catch (...) {
+        failure = UserFacingError::describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    Kept &after = self->kept(at);
+    if (failure) {
+        after.stageError = QStringLiteral("Could not stage the accepted draft: ") + *failure +
+                           QStringLiteral(". The live listing has not changed.");
+    } else {
+        after.staged = change;
+        after.stagedSuggestions = change ? sending : QList<AuditSuggestion>{};
+        if (!change)
+            after.stageError = QStringLiteral("The approval card could not be loaded. The live listing has not changed.");
+    }
+    after.loading = false;
+    self->notify();
+}
+
+void PortfolioAuditStore::watchStaged()
+{
+    for (auto &[at, k] : m_memory->audits) {
+        if (at.appID != m_app.id || !k.staged)
+            continue;
+        const std::optional<StagedChange> held = m_changes.change(k.staged->id);
+        if (!held || held->status != QLatin1String("applied") || k.stagedSuggestions.isEmpty())
+            continue;
+        // Once per proposal: what it carried is live now.
+        k.applied.append(k.stagedSuggestions);
+        k.stagedSuggestions.clear();
+        if (m_state) {
+            m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);
+            if (m_state->defaults())
+                m_state->defaults()->remove(
+                    AuditModel::draftKey(at.appID, at.storefront, ListingLint::localeForStorefront(at.storefront)));
+        }
+    }
+}
+
+bool PortfolioAuditStore::copyDraft(ErrorToastCenter &toasts)
+{
+    if (accepted().isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(AuditModel::copyExport(kept().suggestions)));
+    toasts.show(QStringLiteral("Copied to clipboard."), {}, ToastKind::Success);
+    return true;
+}
+
+} // namespace Orvane

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "State/AppState.h"
+#include "Changes/ChangeStore.h"
+#include "EngineAPI/ListingAPI.h"
+#include "Listing/ListingDraftSink.h"
+#include "Optimize/AuditModel.h"
+#include "Rules/ListingLint.h"
+#include "State/ChangeNotifier.h"
+#include "State/Models/SavedApp.h"
+#include "Kit/Clock.h"
+#include "StagedChanges/StagedChange.h"
+#include "Support/CancellationToken.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace Orvane {
+
+class AppState;
+class ErrorToastCenter;
+
+// The portfolio audit of one own app: the run, the user's decisions and edits, the check of
+// the draft that staging would leave, the staging and the saved draft. What it holds is kept on
+// the state per app and storefront for the rest of the run, so each storefront has its own
+// audit and leaving the tab loses nothing. Main thread only; `changed` once per turn.
+class PortfolioAuditStore final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds debounce{350};
+
+    // What the audit of one app and storefront holds.
+    struct Kept {
+        QList<AuditSuggestion> suggestions;
+        std::optional<ListingLint> lint;
+        std::optional<ListingLint> draftLint;
+        // The draft the held check looked at.
+        std::map<QString, QString> draftLintFields;
+        std::optional<QString> draftLintError;
+        std::optional<JSONValue> listingFields;
+        QString listingLocale = QStringLiteral("en-US");
+        std::optional<QString> source;
+        QStringList notes;
+        bool loading = false;
+        bool ran = false;
+        std::optional<QString> error;
+        std::optional<QString> stageError;
+        std::optional<StagedChange> staged;
+        // The suggestions of `staged` as they were sent, and those App Store Connect took.
+        QList<AuditSuggestion> stagedSuggestions;
+        QList<AuditSuggestion> applied;
+        std::uint64_t runs = 0;
+        std::uint64_t occurrence = 0;
+    };
+
+    PortfolioAuditStore(AppState *state, SavedApp app, std::optional<ListingDraftSink> sink = std::nullopt,
+                        std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
+    ~PortfolioAuditStore() override;
+
+    // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
+    void setEngine(EngineCaller engine);
+
+    const SavedApp &app() const { return m_app; }
+    AppState *state() const { return m_state; }
+    ChangeStore &changes() { return m_changes; }
+    bool hasSink() const { return m_sink.has_value(); }
+    // The audit of the state's current storefront.
+    const Kept &kept() const;
+    QString storefront() const;
+    QString draftKey() const;
+
+    // Derived values the panel shows.
+    QList<AuditSuggestion> accepted() const { return AuditModel::accepted(kept().suggestions); }
+    bool connected() const;
+    bool draftHasFieldErrors() const;
+    bool canStage() const;
+
+    // The panel came on screen: saves the held list, or restores the saved draft.
+    void appear();
+    QCoro::Task<> runAudit();
+    void setDecision(const QString &id, AuditSuggestion::Decision decision);
+    void setAfter(const QString &id, const QString &text);
+    void scheduleDraftLint();
+    QCoro::Task<> stageAccepted();
+    // The accepted suggestions on the clipboard; false when there was nothing to copy.
+    bool copyDraft(ErrorToastCenter &toasts);
+    void persistDraft();
+
+signals:
+    void changed();
+
+private:
+    struct Key {
+        std::int64_t appID = 0;
+        QString storefront;
+        bool operator<(const Key &other) const
+        {
+            return std::tie(appID, storefront) < std::tie(other.appID, other.storefront);
+        }
+    };
+    struct Memory {
+        std::map<Key, Kept> audits;
+    };
+
+    Key key() const;
+    Kept &kept(const Key &key);
+    EngineCaller engine() const;
+    void persist(const Key &key);
+    void suggestionsChanged(const Key &key);
+    void watchStaged();
+    static QCoro::Task<> checkDraft(QPointer<PortfolioAuditStore> self, Key key, std::shared_ptr<Clock> clock,
+                                    EngineCaller engine, ListingAPI::LintDraftRequest request, CancellationToken token);
+    void notify() { m_notifier.notify(); }
+
+    QPointer<AppState> m_state;
+    SavedApp m_app;
+    std::optional<ListingDraftSink> m_sink;
+    std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<Memory> m_memory;
+    EngineCaller m_engine;
+    ChangeStore m_changes;
+    std::map<Key, CancellationToken> m_lintTokens;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+};
+
+} // namespace Orvane

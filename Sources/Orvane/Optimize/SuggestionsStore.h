@@ -1,0 +1,104 @@
+#pragma once
+
+#include "State/AppState.h"
+#include "State/ChangeNotifier.h"
+#include "State/ComparisonSet.h"
+#include "State/Models/SavedApp.h"
+#include "EngineAPI/EngineCall.h"
+#include "Support/CancellationToken.h"
+#include "Support/JSONValue.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace Orvane {
+
+class AppState;
+
+// The "Improve my ASO" research of one own app: the listing researched against its comparison
+// set, per storefront, with progress and cancellation. A run pins the app, storefront and
+// listing locale at its start, files what it learns under that storefront, and only the newest
+// run of a storefront decides whether it is still loading. Main thread only.
+class SuggestionsStore final : public QObject {
+    Q_OBJECT
+
+public:
+    struct GapTerm {
+        QString term;
+        std::int64_t count = 0;
+        bool operator==(const GapTerm &) const = default;
+    };
+
+    // What one storefront's research holds.
+    struct Kept {
+        ComparisonSet comparison;
+        JSONValue::Array targeting;
+        std::optional<JSONValue> targetingContext;
+        QList<GapTerm> gaps;
+        bool cancelled = false;
+        QString progress = QStringLiteral("Reading listing and competitor evidence…");
+        QString listingLocale;
+        std::optional<QString> dataAsOf;
+        std::optional<QString> researchedAt;
+        std::optional<JSONValue> guidance;
+        bool loading = false;
+        std::optional<QString> error;
+        std::uint64_t occurrence = 0;
+        QString researchKey;
+        // The newest run and its cancellation.
+        std::uint64_t run = 0;
+        CancellationToken token;
+    };
+
+    SuggestionsStore(AppState *state, SavedApp app, QObject *parent = nullptr);
+
+    // Calls through `engine` instead of the state's gateway.
+    void setEngine(EngineCaller engine) { m_engine = std::move(engine); }
+
+    const SavedApp &app() const { return m_app; }
+    AppState *state() const { return m_state; }
+    QString storefront() const;
+    const Kept &kept() const;
+    const Kept &kept(const QString &storefront) const;
+
+    // The panel is shown, or its app, storefront or listing revision changed: researches unless
+    // this revision's research is running or done.
+    void autoStart();
+    void setListingLocale(QString locale);
+    void startResearch();
+    void cancelResearch();
+
+    // The guidance's links that may be opened: https only.
+    static QList<QUrl> sourceLinks(const JSONValue &guidance);
+    // The sentence on what the research compared with.
+    static QString basisLine(const ComparisonSet &comparison);
+    // Reads an answer into `kept`.
+    static void store(Kept &kept, const JSONValue &answer);
+
+signals:
+    void changed();
+
+private:
+    struct Memory {
+        std::map<std::pair<std::int64_t, QString>, Kept> research;
+    };
+    Kept &keptAt(const QString &storefront);
+    EngineCaller engine() const;
+    static QCoro::Task<> load(QPointer<SuggestionsStore> self, QString storefront, std::uint64_t run,
+                              CancellationToken token);
+    void finish(const QString &storefront, std::uint64_t run);
+
+    QPointer<AppState> m_state;
+    SavedApp m_app;
+    std::shared_ptr<Memory> m_memory;
+    EngineCaller m_engine;
+    ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+};
+
+} // namespace Orvane
