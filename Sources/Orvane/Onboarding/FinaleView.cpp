@@ -199,7 +199,10 @@ void FinaleView::rebuild()
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(metrics.spacing.s);
-            auto *box = new QCheckBox(item.icon ? QString() : item.title, row);
+            // A title is plain text: no mnemonic in "Pot & Petal".
+            QString label = item.title;
+            label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            auto *box = new QCheckBox(item.icon ? QString() : label, row);
             box->setObjectName(QStringLiteral("pick:") + item.id);
             box->setFont(Fonts::system(metrics.font.body));
             box->setAccessibleName(item.title);

@@ -276,6 +276,12 @@ void RotatingLine::setFont(const QFont &font)
     updateGeometry();
 }
 
+void RotatingLine::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
 void RotatingLine::setColor(ColorPair color)
 {
     m_color = color;
@@ -337,7 +343,7 @@ void RotatingLine::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(Theme::shared().color(m_color));
     const QRect box = rect();
-    const Qt::Alignment align = Qt::AlignCenter;
+    const Qt::Alignment align = m_alignment;
     const QFontMetrics metrics(font());
     const auto line = [&](const QString &text) {
         return metrics.elidedText(text, Qt::ElideRight, box.width());

@@ -146,6 +146,8 @@ public:
 
     void setFont(const QFont &font);
     void setColor(ColorPair color);
+    // Centred unless told otherwise.
+    void setAlignment(Qt::Alignment alignment);
     QString text() const;
     int index() const { return m_index; }
     const QTimer &timer() const { return m_timer; }
@@ -168,6 +170,7 @@ private:
     QTimer m_timer;
     AnimatedValue *m_change;
     ColorPair m_color = Theme::secondary;
+    Qt::Alignment m_alignment = Qt::AlignCenter;
 };
 
 // Holds one page and swaps it for the next with the blur-fade: the old page's picture fades,

@@ -47,7 +47,7 @@ void RoundedBox::paintEvent(QPaintEvent *)
     QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_shadow) {
         // Room for the shadow under the box inside the widget.
-        box.adjust(12, 4, -12, -20);
+        box = box.marginsRemoved(QMarginsF(shadowRoom));
         Painting::shadow(painter, box, m_radius, Painting::faded(QColor(Qt::black), 0.1), 24,
                          QPointF(0, 10));
     }

@@ -3,6 +3,7 @@
 #include "Kit/Theme.h"
 
 #include <QFont>
+#include <QMargins>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
@@ -44,7 +45,10 @@ class RoundedBox : public QWidget {
     Q_OBJECT
 
 public:
+    // With a shadow the box is drawn inset by `shadowRoom` (left, top, right, bottom), where
+    // the shadow spreads.
     RoundedBox(qreal radius, bool shadow = false, QWidget *parent = nullptr);
+    static constexpr QMargins shadowRoom{28, 18, 28, 40};
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -14,10 +14,6 @@ namespace {
 constexpr int shotWidth = 100;
 constexpr int shotHeight = 200;
 constexpr int shownShots = 4;
-// The shadow's room around the box (RoundedBox draws it inside the widget).
-constexpr int shadowSide = 12;
-constexpr int shadowTop = 4;
-constexpr int shadowBottom = 20;
 } // namespace
 
 QString RevealCard::ratingText(std::optional<double> rating, std::optional<double> count)
@@ -33,9 +29,10 @@ RevealCard::RevealCard(const AppProfile &profile, QWidget *parent)
 {
     const ThemeMetrics &metrics = Theme::metrics();
     const int pad = metrics.spacing.xxxl;
-    setFixedWidth(width + 2 * shadowSide);
+    const QMargins room = shadowRoom;
+    setFixedWidth(width + room.left() + room.right());
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(pad + shadowSide, pad + shadowTop, pad + shadowSide, pad + shadowBottom);
+    column->setContentsMargins(pad + room.left(), pad + room.top(), pad + room.right(), pad + room.bottom());
     column->setSpacing(metrics.spacing.xl);
     auto *top = new QHBoxLayout;
     top->setSpacing(metrics.spacing.xl);

@@ -52,6 +52,7 @@ RevealView::RevealView(OnboardingFlowModel &model, QWidget *parent) : QWidget(pa
     status->addWidget(bot);
     m_line = new RotatingLine(loadingLines(), 1.8, this);
     m_line->setFont(Fonts::system(metrics.font.callout));
+    m_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status->addWidget(m_line);
     status->addStretch(1);
     column->addLayout(status);

@@ -176,7 +176,12 @@ CardFallback::CardFallback(Bot bot, const QString &line, QWidget *parent) : QWid
     m_line = darkLabel(line, metrics.font.subheadline, Theme::secondary, QFont::Normal, this);
     m_line->setAlignment(Qt::AlignHCenter);
     m_line->setMaximumWidth(420);
-    column->addWidget(m_line, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than an alignment, so the line wraps at its full width.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_line, 100);
+    centred->addStretch(1);
+    column->addLayout(centred);
     column->addStretch(1);
     setAccessibleName(line);
     Entrance::staggered(this, 1, 0.12, 10);
