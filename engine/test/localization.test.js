@@ -202,6 +202,12 @@ test('stage_localizations makes proposals from drafts; discarding one puts its d
   const listing = (await engine.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value;
   assert.equal(listing.versions[0].fields.description.value, FRENCH.fields.description);
   assert.equal(listing.app_infos[0].fields.subtitle.value, FRENCH.fields.subtitle);
+
+  // Undone on its own, it takes the language away again rather than leaving it with empty fields.
+  const undone = await engine.call('undo_change', { id: french.change.id });
+  assert.equal(undone.isError, false, JSON.stringify(undone.value));
+  assert.equal(undone.value.change.status, 'reverted');
+  assert.equal((await engine.call('get_my_listing', { app_id: OWN, locale: 'fr-FR' })).value.locale_missing, true);
 });
 
 test('stage_localizations without App Store Connect says it is not connected', async (t) => {

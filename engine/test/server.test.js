@@ -10,13 +10,13 @@ import { EngineProcess, ENGINE_ROOT, NODE, engineEnv, startEngine, tempHome } fr
 import { APPROVAL_TOOLS } from '../src/protocol/gate.js';
 
 const TOOLS = [
-  'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities', 'get_app_reviews',
+  'get_app_details', 'compare_apps', 'verify_app_ownership', 'get_data_capabilities', 'get_app_reviews', 'get_my_reviews', 'analyze_reviews_ai',
   'watch_add', 'watch_remove', 'watch_list', 'track_keyword', 'get_keyword_history',
   'watch_sync', 'cancel_batch', 'get_my_listing', 'list_listing_versions', 'get_keyword_suggestions', 'analyze_keywords_bulk', 'analyze_keyword', 'discover_competitor_keywords', 'workflow_notifications',
   'list_workflows', 'get_workflow_run', 'schedule_workflow', 'update_workflow', 'run_workflow', 'cancel_workflow_run', 'delete_workflow',
   'search_apps', 'get_similar_apps', 'compare_keyword_overlap', 'get_product_profile', 'update_product_profile',
   'watch_signals', 'list_competitor_changes', 'list_new_competitors', 'new_competitor_action', 'new_competitor_settings',
-  'propose_listing_change', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
+  'propose_listing_change', 'propose_review_reply', 'list_changes', 'apply_change', 'retry_change', 'refresh_change', 'undo_change', 'recover_change', 'discard_change',
   'lint_listing', 'lint_draft', 'set_keyword_field', 'suggest_metadata',
   'get_top_apps', 'get_developer_apps', 'get_regional_pricing', 'get_country_chart_map', 'discover_niches', 'find_opportunities',
   'import_listing_versions', 'name_listing_version', 'diff_listing_versions', 'restore_listing_version', 'get_listing_impact',

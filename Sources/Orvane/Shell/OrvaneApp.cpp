@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -35,6 +36,10 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
+    // The desktop matches the window to its applications-list entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.orvane.Orvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.orvane.Orvane"),
+                                                 QIcon(QStringLiteral(":/app.orvane.Orvane.svg"))));
     const std::shared_ptr<UserDefaults> standard = UserDefaults::standard();
     installApplicationLook(app, standard);
 

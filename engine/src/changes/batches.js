@@ -5,21 +5,17 @@
 // worked out from its children every time it is read, so it always tells what
 // App Store Connect was really sent.
 import { randomBytes } from 'node:crypto';
-import { readListing, writeLocalization, deleteLocalization, EDITABLE_STATES } from '../integrations/asc.js';
+import { readListing, EDITABLE_STATES } from '../integrations/asc.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parseAppId } from '../config.js';
 import { ToolError, isAbort, toToolError } from '../errors.js';
 import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, LOCALE_NAMES } from './fields.js';
 import {
   TTL_DAYS, changeView, targetFor, entryOf, whereOf, editableVersionString, expireIfDue, limitWarnings,
-  applyChange, retryChange, undoChange, recoverChange, liveValue, countStatus,
+  applyChange, retryChange, undoChange, recoverChange,
   addLanguages, localeName, KINDS,
 } from './lifecycle.js';
 import { checkMove } from './machine.js';
-import { claimFields } from './claims.js';
-
-// Field statuses that are in App Store Connect.
-const WRITTEN = new Set(['applied', 'unverified']);
 
 const DAY_MS = 86_400_000;
 const same = (a, b) => (a ?? '') === (b ?? '');
@@ -245,62 +241,6 @@ function stageItem(raw, locale, fields) {
   return { rows, refusals, unchanged, needsVersion };
 }
 
-// Undoes a child that added its language: the added localizations are removed
-// again, other fields get their earlier values back. A field someone changed
-// since Orvane wrote it stops the undo, as it does for any change.
-async function undoAddedLanguage(ctx, child, signal) {
-  const { locale } = child.record;
-  const claim = await claimFields(ctx, { appId: child.app_id, locale, fields: child.record.rows.map((row) => row.field), changeId: child.id, what: child.record.rows.map((row) => row.label).join(', '), signal });
-  try {
-    const current = await ctx.read(({ changes }) => changes.require(child.id), { signal });
-    checkMove('undo', current.status);
-    const raw = await readListing(ctx.config, current.app_id, { signal });
-    const record = structuredClone(current.record);
-    const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status));
-    const moved = written.filter((row) => {
-      const live = liveValue(raw, row, locale);
-      const state = record.fields[row.field];
-      return !same(live, state.written) && !same(live, state.seen) && !same(live, row.before);
-    });
-    const now = () => ctx.now().toISOString();
-    if (moved.length > 0) {
-      record.result = { ...record.result, undo_error: `Nothing was undone. ${moved.map((row) => `${row.label} changed in App Store Connect since Orvane wrote it, so Orvane left it alone.`).join(' ')}` };
-      await ctx.write(({ changes }) => changes.amend(current.id, { operation: 'undo', revision: current.revision, record, now: now() }));
-      throw new ToolError('STATE_CONFLICT', record.result.undo_error, { hint: 'Check the field in App Store Connect; change it there if it should go back.' });
-    }
-    const reverting = await ctx.write(({ changes }) => changes.move(current.id, { operation: 'undo', to: 'reverting', revision: current.revision, record, now: now() }));
-    const errors = [];
-    for (const level of ['info', 'version']) {
-      const rows = written.filter((row) => row.target.level === level);
-      if (rows.length === 0) continue;
-      const entry = entryOf(raw, rows[0].target);
-      const id = entry?.localization_ids[locale];
-      try {
-        if (rows.every((row) => row.new_language)) {
-          if (id) await deleteLocalization(ctx.config, KINDS[level], id);
-        } else {
-          await writeLocalization(ctx.config, KINDS[level], id, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.before])));
-        }
-        for (const row of rows) record.fields[row.field] = { status: 'reverted' };
-      } catch (err) {
-        errors.push(`App Store Connect didn't take back ${rows.map((row) => row.label).join(', ')}: ${err?.message ?? err}`);
-      }
-    }
-    const outcome = countStatus(record);
-    record.result = { ...record.result };
-    if (outcome === 'none') {
-      record.result.reverted_at = now();
-      delete record.result.undo_error;
-    } else {
-      record.result.undo_error = errors.join(' ');
-    }
-    await ctx.write(({ changes }) => changes.move(current.id, { operation: 'settle_undo', to: { none: 'reverted', some: 'partial', all: 'applied' }[outcome], revision: reverting.revision, record, now: now() }));
-    if (errors.length > 0) throw new ToolError('ACTION_FAILED', record.result.undo_error);
-  } finally {
-    await claim.release();
-  }
-}
-
 async function readApp(ctx, appId, signal) {
   try {
     return { raw: await readListing(ctx.config, appId, { signal }) };
@@ -478,8 +418,7 @@ function markNotReached(changes, id, now) {
 async function runChild(ctx, step, child, expected, signal, added) {
   const args = { id: child.id, expected_revision: expected };
   if (step === 'undo') {
-    if (child.record.rows.some((row) => row.new_language)) await undoAddedLanguage(ctx, child, signal);
-    else await undoChange(ctx, { id: child.id }, { signal });
+    await undoChange(ctx, { id: child.id }, { signal });
     return null;
   }
   const note = await addLanguages(ctx, child, signal, added);

@@ -5,7 +5,7 @@
 // proposed against, or the value Orvane wrote) is never overwritten.
 import { randomBytes } from 'node:crypto';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { readListing, writeLocalization, createLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
+import { readListing, writeLocalization, createLocalization, deleteLocalization, EDITABLE_STATES, LIVE_STATES } from '../integrations/asc.js';
 import { isConfigured } from '../integrations/credentials.js';
 import { parseAppId } from '../config.js';
 import { ToolError } from '../errors.js';
@@ -13,6 +13,7 @@ import { FIELDS, REQUIRED_FIELDS, overLimit, goesLive, stateWords, LOCALE_NAMES 
 import { checkMove } from './machine.js';
 import { claimFields, writeInFlight } from './claims.js';
 import { liveTexts } from '../tracking/listing.js';
+import { replyNextStep } from './reply-steps.js';
 
 // A pending proposal nobody decided on lapses after this long.
 export const TTL_DAYS = 14;
@@ -21,7 +22,7 @@ const DAY_MS = 86_400_000;
 // Field statuses in a change's record: "written" ones are in App Store Connect.
 const WRITTEN = new Set(['applied', 'unverified']);
 
-const same = (a, b) => (a ?? '') === (b ?? '');
+export const same = (a, b) => (a ?? '') === (b ?? '');
 
 function notConfigured() {
   return new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
@@ -139,6 +140,7 @@ export function changeView(change) {
   if (record.batch_id) view.change_batch_id = record.batch_id;
   view.rows = record.rows.map(({ field, label, before, after, max, goes_live, where }) => ({ field, label, before, after, max, goes_live, where }));
   view.warnings = [...record.warnings];
+  if (record.review) view.review = { ...record.review };
   if (record.applied_at) view.applied_at = record.applied_at;
   if (record.result) {
     const result = { ...record.result };
@@ -148,13 +150,13 @@ export function changeView(change) {
     }
     view.result = result;
   }
-  view.next_step = nextStep(change.status, record);
+  view.next_step = change.kind === 'review_reply' ? replyNextStep(change.status, record) : nextStep(change.status, record);
   view.created_at = change.created_at;
   view.expires_at = change.expires_at;
   return view;
 }
 
-function copyRecord(record) {
+export function copyRecord(record) {
   return structuredClone(record);
 }
 
@@ -172,7 +174,7 @@ export function expireIfDue(changes, change, now) {
   return changes.move(change.id, { operation: 'expire', to: 'expired', revision: change.revision, record, now: now.toISOString() });
 }
 
-async function load(ctx, id, signal) {
+export async function load(ctx, id, signal) {
   const now = ctx.now();
   return ctx.write(({ changes }) => expireIfDue(changes, changes.require(id), now), { signal });
 }
@@ -186,15 +188,15 @@ export async function listChanges(ctx, { ids, appId = null, limit }, { signal })
   return found.map(changeView);
 }
 
-function move(ctx, change, operation, to, record, signal) {
+export function move(ctx, change, operation, to, record, signal) {
   return ctx.write(({ changes }) => changes.move(change.id, { operation, to, revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
 }
 
-function amend(ctx, change, operation, record, signal) {
+export function amend(ctx, change, operation, record, signal) {
   return ctx.write(({ changes }) => changes.amend(change.id, { operation, revision: change.revision, record, now: ctx.now().toISOString() }), { signal });
 }
 
-function checkRevision(change, expected) {
+export function checkRevision(change, expected) {
   if (expected !== undefined && expected !== `r${change.revision}`) {
     throw new ToolError('STATE_CONFLICT', 'The change was updated since you opened it. Review it again.', { hint: 'Reload the change and check its values before applying.' });
   }
@@ -403,13 +405,13 @@ function heldOther(row, live) {
   return `${row.label} now reads ${shorten(live)} in App Store Connect, neither the earlier nor the new value; Orvane left it alone.`;
 }
 
-function recoveryHint(text) {
+export function recoveryHint(text) {
   return /Check Recovery/.test(text) ? text : `${text} Use Check Recovery to settle it from what App Store Connect holds.`;
 }
 
 // Moves the change on once its writes have ended; a change that another
 // process settled meanwhile is answered as it now stands.
-async function settle(ctx, change, operation, to, record) {
+export async function settle(ctx, change, operation, to, record) {
   try {
     return await move(ctx, change, operation, to, record);
   } catch (err) {
@@ -572,6 +574,8 @@ function note(ctx, change, record) {
 export async function undoChange(ctx, args, { signal }) {
   const change = await load(ctx, args.id, signal);
   checkMove('undo', change.status);
+  // A change that brought a new language takes the language away again, alone or in a batch.
+  if (change.record.rows.some((row) => row.new_language)) return undoAddedLanguage(ctx, change, signal);
   return claimed(ctx, change, undefined, signal, (current) => {
     checkMove('undo', current.status);
     return undo(ctx, current, signal);
@@ -681,6 +685,63 @@ async function undo(ctx, change, signal) {
     return changeView(settled);
   } finally {
     ctx.writing.delete(change.id);
+  }
+}
+
+// Undoes a child that added its language: the added localizations are removed
+// again, other fields get their earlier values back. A field someone changed
+// since Orvane wrote it stops the undo, as it does for any change.
+export async function undoAddedLanguage(ctx, child, signal) {
+  const { locale } = child.record;
+  const claim = await claimFields(ctx, { appId: child.app_id, locale, fields: child.record.rows.map((row) => row.field), changeId: child.id, what: child.record.rows.map((row) => row.label).join(', '), signal });
+  try {
+    const current = await ctx.read(({ changes }) => changes.require(child.id), { signal });
+    checkMove('undo', current.status);
+    const raw = await readListing(ctx.config, current.app_id, { signal });
+    const record = structuredClone(current.record);
+    const written = record.rows.filter((row) => WRITTEN.has(record.fields[row.field]?.status));
+    const moved = written.filter((row) => {
+      const live = liveValue(raw, row, locale);
+      const state = record.fields[row.field];
+      return !same(live, state.written) && !same(live, state.seen) && !same(live, row.before);
+    });
+    const now = () => ctx.now().toISOString();
+    if (moved.length > 0) {
+      record.result = { ...record.result, undo_error: `Nothing was undone. ${moved.map((row) => `${row.label} changed in App Store Connect since Orvane wrote it, so Orvane left it alone.`).join(' ')}` };
+      await ctx.write(({ changes }) => changes.amend(current.id, { operation: 'undo', revision: current.revision, record, now: now() }));
+      throw new ToolError('STATE_CONFLICT', record.result.undo_error, { hint: 'Check the field in App Store Connect; change it there if it should go back.' });
+    }
+    const reverting = await ctx.write(({ changes }) => changes.move(current.id, { operation: 'undo', to: 'reverting', revision: current.revision, record, now: now() }));
+    const errors = [];
+    for (const level of ['info', 'version']) {
+      const rows = written.filter((row) => row.target.level === level);
+      if (rows.length === 0) continue;
+      const entry = entryOf(raw, rows[0].target);
+      const id = entry?.localization_ids[locale];
+      try {
+        if (rows.every((row) => row.new_language)) {
+          if (id) await deleteLocalization(ctx.config, KINDS[level], id);
+        } else {
+          await writeLocalization(ctx.config, KINDS[level], id, Object.fromEntries(rows.map((row) => [FIELDS[row.field].attr, row.before])));
+        }
+        for (const row of rows) record.fields[row.field] = { status: 'reverted' };
+      } catch (err) {
+        errors.push(`App Store Connect didn't take back ${rows.map((row) => row.label).join(', ')}: ${err?.message ?? err}`);
+      }
+    }
+    const outcome = countStatus(record);
+    record.result = { ...record.result };
+    if (outcome === 'none') {
+      record.result.reverted_at = now();
+      delete record.result.undo_error;
+    } else {
+      record.result.undo_error = errors.join(' ');
+    }
+    const settled = await ctx.write(({ changes }) => changes.move(current.id, { operation: 'settle_undo', to: { none: 'reverted', some: 'partial', all: 'applied' }[outcome], revision: reverting.revision, record, now: now() }));
+    if (errors.length > 0) throw new ToolError('ACTION_FAILED', record.result.undo_error);
+    return changeView(settled);
+  } finally {
+    await claim.release();
   }
 }
 

@@ -12,6 +12,10 @@ import { lintListing, LINT_FIELDS } from '../changes/lint.js';
 import {
   propose, listChanges, applyChange, retryChange, refreshChange, undoChange, recoverChange, discardChange,
 } from '../changes/lifecycle.js';
+import {
+  proposeReply, applyReply, retryReply, refreshReply, undoReply, recoverReply,
+} from '../changes/replies.js';
+import { REPLY_MAX } from '../integrations/asc-reviews.js';
 
 const changeIdSchema = { type: ['string', 'number'], maxLength: 100, description: 'The id of a staged change, as propose_listing_change gave it.' };
 const revisionSchema = { type: 'string', maxLength: 40, description: 'The revision the caller holds; a change updated since is refused.' };
@@ -36,13 +40,21 @@ export function countryOf(locale) {
   return region ?? 'US';
 }
 
-function changeAction(name, description, run, inputSchema = idOnly) {
+// A reply to a review goes its own way through App Store Connect; every other
+// change is a listing change. `reply` is absent where both take the same road.
+function changeAction(name, description, run, inputSchema = idOnly, reply = null) {
   return {
     name,
     description,
     inputSchema,
     async handler(args, { ctx, signal }) {
-      return { change: await run(ctx, { ...args, id: String(args.id) }, { signal }) };
+      const id = String(args.id);
+      let operation = run;
+      if (reply) {
+        const kind = await ctx.read(({ changes }) => changes.get(id)?.kind, { signal });
+        if (kind === 'review_reply') operation = reply;
+      }
+      return { change: await operation(ctx, { ...args, id }, { signal }) };
     },
   };
 }
@@ -123,9 +135,29 @@ export function register(registry) {
   });
 
   registry.define({
+    name: 'propose_review_reply',
+    title: 'Propose a reply to a review',
+    description: "Stages a public reply to one customer review of your app, for you to read and send in Orvane. Nothing is posted until you send it; a reply you gave the review before is replaced. Needs App Store Connect: take the review's id from get_my_reviews.",
+    annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: false, openWorldHint: true },
+    inputSchema: {
+      properties: {
+        app_id: appIdSchema,
+        review_id: { type: ['string', 'number'], maxLength: 100, description: "The review's App Store Connect id, as get_my_reviews gives it." },
+        reply: { type: 'string', maxLength: 20_000, description: `The reply's text, at most ${REPLY_MAX} characters.` },
+        summary: { type: 'string', maxLength: 500, description: 'One line on what the reply is for.' },
+      },
+      required: ['app_id', 'review_id', 'reply'],
+    },
+    nonBlank: { reply: "The reply can't be empty." },
+    async handler(args, { ctx, signal }) {
+      return { change: await proposeReply(ctx, args, { signal }) };
+    },
+  });
+
+  registry.define({
     name: 'list_changes',
     title: 'Staged changes',
-    description: 'Staged listing changes, newest first, or the ones with the given ids, in any status.',
+    description: 'Staged changes (listing changes and replies to reviews), newest first, or the ones with the given ids, in any status.',
     annotations: READS_RECORDS,
     inputSchema: {
       properties: {
@@ -151,23 +183,23 @@ export function register(registry) {
         overrides: { type: 'object', additionalProperties: { type: 'string', maxLength: 20_000 }, maxProperties: fieldKeys.length, description: 'Values to write in place of the proposed ones, by field key.' },
       },
       required: ['id'],
-    }), title: 'Apply a change', annotations: WRITES_LIVE_LISTING });
+    }, applyReply), title: 'Apply a change', annotations: WRITES_LIVE_LISTING });
   registry.define({ ...changeAction('retry_change', 'Writes the fields of a failed or partly applied change that are not in App Store Connect yet. Only the user can run it, from the Orvane app: a call from an AI client is refused.', retryChange, {
     properties: { id: changeIdSchema, expected_revision: revisionSchema },
     required: ['id'],
-  }), title: 'Retry a change', annotations: WRITES_LIVE_LISTING });
+  }, retryReply), title: 'Retry a change', annotations: WRITES_LIVE_LISTING });
   registry.define({
-    ...changeAction('refresh_change', 'Reads the current values of a failed change, or one in conflict, from App Store Connect and makes it pending again. Only the user can run it, from the Orvane app: a call from an AI client is refused.', refreshChange),
+    ...changeAction('refresh_change', 'Reads the current values of a failed change, or one in conflict, from App Store Connect and makes it pending again. Only the user can run it, from the Orvane app: a call from an AI client is refused.', refreshChange, idOnly, refreshReply),
     title: 'Refresh a change',
     annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: true },
   });
   registry.define({
-    ...changeAction('undo_change', 'Puts back the earlier values of an applied change, field by field, unless a field changed in App Store Connect since Orvane wrote it. Only the user can run it, from the Orvane app: a call from an AI client is refused.', undoChange),
+    ...changeAction('undo_change', 'Puts back the earlier values of an applied change, field by field, unless a field changed in App Store Connect since Orvane wrote it; a reply to a review is taken back (an earlier reply is put back). Only the user can run it, from the Orvane app: a call from an AI client is refused.', undoChange, idOnly, undoReply),
     title: 'Undo a change',
     annotations: WRITES_LIVE_LISTING,
   });
   registry.define({
-    ...changeAction('recover_change', 'Settles a change whose write or undo was interrupted, from what App Store Connect holds now. Writes nothing. Only the user can run it, from the Orvane app: a call from an AI client is refused.', recoverChange),
+    ...changeAction('recover_change', 'Settles a change whose write or undo was interrupted, from what App Store Connect holds now. Writes nothing. Only the user can run it, from the Orvane app: a call from an AI client is refused.', recoverChange, idOnly, recoverReply),
     title: 'Recover an interrupted change',
     annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: true },
   });

@@ -10,15 +10,17 @@ const MAX_OUTPUT = 1_000_000;
 const AGENT_TIMEOUT_MS = 10 * 60_000;
 
 export class AgentError extends Error {
-  constructor(message, { notConnected = false, unavailable = false } = {}) {
+  constructor(message, { notConnected = false, unavailable = false, code = null } = {}) {
     super(message);
     this.notConnected = notConnected;
     this.unavailable = unavailable;
+    // The agent's own code (AI_NOT_CONNECTED, AI_FAILED, BAD_INPUT, NO_REVIEWS), when it gave one.
+    this.agentCode = code;
   }
 }
 
 // The agent's own answer codes: not the engine's, so not in error-codes.json.
-export const AGENT_CODES = new Set(['AI_NOT_CONNECTED', 'AI_FAILED', 'BAD_INPUT']);
+export const AGENT_CODES = new Set(['AI_NOT_CONNECTED', 'AI_FAILED', 'BAD_INPUT', 'NO_REVIEWS']);
 
 // The same minimal environment as every AI helper run: no approval token, no
 // integration credential.
@@ -27,13 +29,18 @@ export function agentEnvironment(env) {
 }
 
 export function runWorkflowAI(config, research, { signal, timeoutMs = AGENT_TIMEOUT_MS } = {}) {
+  return runAgentCommand(config, 'workflow-ai', research, { signal, timeoutMs });
+}
+
+// Runs one of the agent's JSON commands (`word`) with `input` on standard input.
+export function runAgentCommand(config, word, input, { signal, timeoutMs = AGENT_TIMEOUT_MS } = {}) {
   const agent = config.env.ORVANE_AGENT;
   if (!agent || !fs.existsSync(agent)) {
     return Promise.reject(new AgentError('Orvane\'s helper is not installed, so AI suggestions were skipped.', { unavailable: true }));
   }
   return new Promise((resolve, reject) => {
     signal?.throwIfAborted();
-    const child = spawn(agent, ['workflow-ai'], { env: agentEnvironment(config.env), stdio: ['pipe', 'pipe', 'pipe'] });
+    const child = spawn(agent, [word], { env: agentEnvironment(config.env), stdio: ['pipe', 'pipe', 'pipe'] });
     let out = '';
     let err = '';
     let settled = false;
@@ -73,13 +80,13 @@ export function runWorkflowAI(config, research, { signal, timeoutMs = AGENT_TIME
       const error = answer?.error;
       if (error) {
         const message = typeof error.message === 'string' && error.message !== '' ? error.message : 'The AI could not answer.';
-        return finish(reject, new AgentError(message, { notConnected: error.code === 'AI_NOT_CONNECTED' }));
+        return finish(reject, new AgentError(message, { notConnected: error.code === 'AI_NOT_CONNECTED', code: typeof error.code === 'string' ? error.code : null }));
       }
       if (code !== 0 || answer === null || typeof answer !== 'object' || Array.isArray(answer)) {
         return finish(reject, new AgentError(`The AI step failed (exit ${code ?? 'signal'}).`));
       }
       finish(resolve, answer);
     });
-    child.stdin.end(JSON.stringify(research));
+    child.stdin.end(JSON.stringify(input));
   });
 }

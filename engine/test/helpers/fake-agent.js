@@ -2,7 +2,8 @@
 // names a connection, "ai-complete" answers with the AI's JSON. What it does is
 // read from files the test writes, so one engine serves many cases:
 //   <dir>/mode    "answer" (default), "error", "garbage", "hang" or "none" (no AI chosen)
-//   <dir>/answer  the AI's JSON text for "answer"
+//   <dir>/answer  the AI's JSON text for "answer" (for "analyze-reviews": the analysis it prints)
+//   <dir>/code    the error code an "error" run gives (none by default)
 //   <dir>/calls   one JSON line per run: {word, input, approvalToken, env (the names it was given)}
 //   <dir>/ready   "ready <pid>" once a "hang" run is waiting to be stopped
 import fs from 'node:fs';
@@ -27,13 +28,15 @@ process.stdin.on('end', () => {
     return;
   }
   if (mode === 'error') {
-    process.stdout.write(JSON.stringify({ error: { message: 'Selected AI connection unavailable.' } }));
+    process.stdout.write(JSON.stringify({ error: { code: read('code', undefined), message: read('message', 'Selected AI connection unavailable.') } }));
     process.exitCode = 2;
   } else if (mode === 'garbage') {
     process.stdout.write('not json at all');
   } else if (mode === 'hang') {
     fs.writeFileSync(path.join(dir, 'ready'), 'ready ' + process.pid + '\\n');
     setInterval(() => {}, 1000);
+  } else if (word === 'analyze-reviews') {
+    process.stdout.write(read('answer', '{}'));
   } else {
     process.stdout.write(JSON.stringify({ json: read('answer', '{}'), model: 'test' }));
   }
@@ -54,6 +57,12 @@ export function fakeAgent(t) {
     },
     mode(mode) {
       fs.writeFileSync(path.join(dir, 'mode'), mode);
+    },
+    // An "error" run's answer: {"error": {"code", "message"}}, exit status 2.
+    fail(code, message) {
+      fs.writeFileSync(path.join(dir, 'mode'), 'error');
+      fs.writeFileSync(path.join(dir, 'code'), code);
+      fs.writeFileSync(path.join(dir, 'message'), message);
     },
     calls() {
       const file = path.join(dir, 'calls');

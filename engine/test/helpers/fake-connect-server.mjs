@@ -59,6 +59,19 @@
 //       "damaged": false} adds one daily instance; "days": {"start": "2025-03-01",
 //       "count": 30, "skip_downloads": ["2025-03-05"]} adds generated instances of
 //       both reports for each day (see addReportDays in fake-connect.js)
+//   POST /_control/reviews   {"app_id": "100000001", "reviews": [{"id", "rating", "title", "body",
+//       "reviewerNickname", "createdDate", "territory": "USA", "response": null}]}
+//       replaces the app's customer reviews (Apple's attribute names; "response" is
+//       {"id", "responseBody", "lastModifiedDate", "state"} or null). Without it app
+//       100000001 has four reviews (rev-0001 … rev-0004, rev-0003 answered).
+//   POST /_control/reply     {"review_id": "rev-0002", "text": "Thanks!"}
+//       sets (or with "text": null removes) a review's reply, as a person in App
+//       Store Connect would
+//   POST /_control/reply_fault {"on": "reply" | "delete", "kind": "fail" | "hang" | "error"}
+//       the next reply sent (POST) or deleted: "fail" answers a 409 (optional
+//       "detail"), "hang" waits for /_control/release, "error" answers a 500; with
+//       "applied": false a hang or error drops the write too
+//   GET  /_control/review?review_id=rev-0001  the review and its reply as now held
 //   GET  /_control/listing?app_id=100000001   the app's listing as now held
 //   GET  /_control/requests  {"requests": [{"url", "kid"}...]}, every API request so far
 //   GET  /_control/writes    {"writes": [{"path", "app_id", "locale", "attributes", "outcome"}...]},
@@ -107,10 +120,21 @@ async function control(req, res, path) {
     if (req.method === 'GET' && path === '/_control/writes') {
       return reply(res, 200, { ok: true, writes: fake.writes });
     }
+    if (req.method === 'GET' && path === '/_control/review') {
+      return reply(res, 200, { ok: true, review: fake.review(url.searchParams.get('review_id') ?? '') ?? null });
+    }
     if (req.method !== 'POST') return reply(res, 405, { ok: false, error: 'use POST' });
     const body = await readBody(req);
     if (path === '/_control/release') {
       fake.releaseHung({ drop: body.drop === true });
+      return reply(res, 200, { ok: true });
+    }
+    if (path === '/_control/reply') {
+      fake.setReply(String(body.review_id ?? ''), typeof body.text === 'string' ? body.text : null);
+      return reply(res, 200, { ok: true, review: fake.review(String(body.review_id)) });
+    }
+    if (path === '/_control/reply_fault') {
+      fake.setReplyFault({ on: body.on ?? 'reply', kind: String(body.kind ?? ''), applied: body.applied, detail: body.detail });
       return reply(res, 200, { ok: true });
     }
     const appId = String(body.app_id ?? '');
@@ -146,6 +170,11 @@ async function control(req, res, path) {
       }
       if (body.days && typeof body.days.start === 'string') made.instances = fake.addReportDays(appId, body.days.start, Number(body.days.count) || 30, { skipDownloads: body.days.skip_downloads ?? [] });
       return reply(res, 200, { ok: true, ...made });
+    }
+    if (path === '/_control/reviews') {
+      if (!Array.isArray(body.reviews)) return reply(res, 400, { ok: false, error: 'reviews must be a list' });
+      fake.setReviews(appId, body.reviews);
+      return reply(res, 200, { ok: true });
     }
     if (path === '/_control/script') {
       if (!Array.isArray(body.answers) || body.answers.length === 0) return reply(res, 400, { ok: false, error: 'answers must be a non-empty list' });

@@ -32,6 +32,10 @@
 // PATCH /v1/appStoreVersions/{id}/relationships/build, POST /v1/reviewSubmissions,
 // POST /v1/reviewSubmissionItems and PATCH /v1/reviewSubmissions/{id};
 // addBuild() stands in for an upload from Xcode that Apple has processed.
+//
+// Customer reviews (see reviewEndpoints below): GET /v1/apps/{id}/customerReviews,
+// GET /v1/customerReviews/{id}, POST /v1/customerReviewResponses and DELETE
+// /v1/customerReviewResponses/{id}; app 100000001 has four reviews, one answered.
 import http from 'node:http';
 import { createHash, randomUUID, verify } from 'node:crypto';
 import { gzipSync } from 'node:zlib';
@@ -144,7 +148,7 @@ function page(data, base, url) {
 // of ERRORS); the last one repeats. Apps without a script are found when known.
 // `clockOffsetS` sets the server's clock against ours. `listings` maps an app id
 // to its listing (see defaultListings).
-export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 0, listings = defaultListings() } = {}) {
+export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 0, listings = defaultListings(), reviews = defaultReviews() } = {}) {
   const seen = [];
   const asked = new Map();
   const current = new Map(Object.entries(clone(listings)));
@@ -308,6 +312,7 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
   }
 
   const release = releaseEndpoints(current, base);
+  const customerReviews = reviewEndpoints(base, { noteWrite, hung, initial: reviews });
   const analytics = analyticsEndpoints(base, () => `http://127.0.0.1:${server.address().port}`);
 
   // ---- Languages: adding and removing localizations ------------------------
@@ -428,6 +433,17 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
         res.writeHead(Number(status)).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail }] }));
       } else {
         analytics.answer(analyticsCall, req, res);
+      }
+      return;
+    }
+    const reviewCall = customerReviews.route(req.method, path, req.url);
+    if (reviewCall) {
+      res.setHeader('content-type', 'application/json');
+      if (!signed || !timely || claims.aud !== 'appstoreconnect-v1') {
+        const [status, code, title, detail] = ERRORS.unauthorized;
+        res.writeHead(Number(status)).end(JSON.stringify({ errors: [{ id: randomUUID(), status, code, title, detail }] }));
+      } else {
+        customerReviews.answer(reviewCall, req, res);
       }
       return;
     }
@@ -578,15 +594,25 @@ export async function startFakeConnect(publicKey, { script = {}, clockOffsetS = 
     // Answers the writes held by "hang" faults; with `drop` their connections
     // close without an answer instead.
     releaseHung({ drop = false } = {}) {
-      for (const { res, answer } of hung.splice(0)) {
+      for (const { res, answer, status } of hung.splice(0)) {
         if (res.writableEnded) continue;
-        if (drop) res.socket?.destroy();
-        else res.end(answer);
+        if (drop) {
+          res.socket?.destroy();
+        } else {
+          if (status) res.writeHead(status);
+          res.end(answer ?? undefined);
+        }
       }
     },
     listing(appId) {
       return clone(current.get(String(appId)));
     },
+    // Customer reviews and replies (see reviewEndpoints below).
+    setReviews: customerReviews.setReviews,
+    setReply: customerReviews.setReply,
+    removeReview: customerReviews.removeReview,
+    review: customerReviews.review,
+    setReplyFault: customerReviews.setFault,
     // Adds a processed (or, with `processingState`, another) build to the app's uploads.
     addBuild: release.addBuild,
     // Every release write so far: { method, path, body }.
@@ -934,4 +960,203 @@ export function reportRows(appId, day, i = 0) {
   }
   engagement.push({ Date: day, 'App Apple Identifier': '999', Event: 'Page view', 'Source Type': 'App Store search', Device: 'iPhone', Territory: 'US', Counts: '5000' });
   return { engagement, downloads };
+}
+
+// MARK: customer reviews and replies
+// Reviews by app id, each in Apple's attribute names plus its reply:
+//   { id, rating, title, body, reviewerNickname, createdDate, territory ("USA"),
+//     response: { id, responseBody, lastModifiedDate, state } | null }
+// GET /v1/apps/{id}/customerReviews pages them (limit, cursor, sort by createdDate
+// or rating, filter[territory], exists[publishedResponse], include=response);
+// GET /v1/customerReviews/{id} reads one; POST /v1/customerReviewResponses sends a
+// reply, replacing the one there, and DELETE /v1/customerReviewResponses/{id}
+// removes it. setReplyFault() makes the next reply write fail, hang or answer a
+// server error; setReply() changes a reply as a person in App Store Connect would.
+export function defaultReviews() {
+  return {
+    100000001: [
+      { id: 'rev-0001', rating: 1, title: 'Crashes on start', body: 'Since 2.3 the app crashes every time I open it.', reviewerNickname: 'runner42', createdDate: '2026-03-01T09:15:00-08:00', territory: 'USA', response: null },
+      { id: 'rev-0002', rating: 5, title: 'Love the weekly goals', body: 'Weekly goals keep me going. Please add sleep tracking!', reviewerNickname: 'sam', createdDate: '2026-02-27T18:40:00-08:00', territory: 'USA', response: null },
+      { id: 'rev-0003', rating: 2, title: 'Sync lost my runs', body: 'My runs from last week disappeared after the sync.', reviewerNickname: 'kai', createdDate: '2026-02-20T07:05:00-08:00', territory: 'USA',
+        response: { id: 'response-0003', responseBody: 'Sorry about that! Please write to support@example.com and we will restore them.', lastModifiedDate: '2026-02-21T10:00:00-08:00', state: 'PUBLISHED' } },
+      { id: 'rev-0004', rating: 4, title: 'Gut', body: 'Schöne App, aber der Puls ist manchmal ungenau.', reviewerNickname: 'jonas', createdDate: '2026-02-18T12:00:00+01:00', territory: 'DEU', response: null },
+    ],
+  };
+}
+
+const REPLY_FAULTS = new Set(['fail', 'hang', 'error']);
+
+function reviewEndpoints(base, { noteWrite, hung, initial }) {
+  const byApp = new Map(Object.entries(clone(initial)));
+  const faults = [];
+  let serial = 0;
+  const refuse = (res, status, code, title, detail) => res.writeHead(status).end(JSON.stringify({ errors: [{ id: randomUUID(), status: String(status), code, title, detail }] }));
+  const find = (reviewId) => {
+    for (const [appId, list] of byApp) {
+      const review = list.find((r) => r.id === reviewId);
+      if (review) return { appId, review };
+    }
+    return null;
+  };
+  const responseResource = (reviewId, response) => resource('customerReviewResponses', response.id,
+    { responseBody: response.responseBody, lastModifiedDate: response.lastModifiedDate, state: response.state },
+    { review: { data: { type: 'customerReviews', id: reviewId } } }, base);
+  const reviewResource = (review, included) => resource('customerReviews', review.id,
+    { rating: review.rating, title: review.title ?? null, body: review.body ?? null, reviewerNickname: review.reviewerNickname ?? null, createdDate: review.createdDate, territory: review.territory },
+    { response: included ? { data: review.response ? { type: 'customerReviewResponses', id: review.response.id } : null, links: { related: `${base}/v1/customerReviews/${review.id}/response` } }
+      : { links: { related: `${base}/v1/customerReviews/${review.id}/response` } } }, base);
+
+  function route(method, path, url) {
+    let m = /^\/v1\/apps\/([^/]+)\/customerReviews$/.exec(path);
+    if (method === 'GET' && m) return { kind: 'list', appId: m[1], query: new URL(url, base).searchParams };
+    m = /^\/v1\/customerReviews\/([^/]+)$/.exec(path);
+    if (method === 'GET' && m) return { kind: 'one', reviewId: decodeURIComponent(m[1]), query: new URL(url, base).searchParams };
+    if (method === 'POST' && path === '/v1/customerReviewResponses') return { kind: 'reply' };
+    m = /^\/v1\/customerReviewResponses\/([^/]+)$/.exec(path);
+    if (method === 'DELETE' && m) return { kind: 'delete', responseId: decodeURIComponent(m[1]) };
+    return null;
+  }
+
+  // A fault for the next reply write, taken once.
+  function faultFor(write) {
+    const index = faults.findIndex((f) => f.on === write);
+    return index >= 0 ? faults.splice(index, 1)[0] : null;
+  }
+
+  function finish(res, fault, record, status, answer) {
+    if (fault?.kind === 'error') {
+      record.outcome = fault.applied === false ? 'server error' : 'server error after writing';
+      noteWrite(record);
+      const [code, errorCode, title, detail] = ERRORS.serverError;
+      res.writeHead(500).end(JSON.stringify({ errors: [{ id: randomUUID(), status: code, code: errorCode, title, detail }] }));
+      return;
+    }
+    if (fault?.kind === 'hang') {
+      record.outcome = fault.applied === false ? 'hung' : 'hung after writing';
+      hung.push({ res, answer, status });
+      noteWrite(record);
+      return;
+    }
+    noteWrite(record);
+    if (answer === null) res.writeHead(status).end();
+    else res.writeHead(status).end(answer);
+  }
+
+  async function answer(call, req, res) {
+    if (call.kind === 'list') {
+      if (!byApp.has(call.appId)) return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'apps' with id '${call.appId}'`);
+      const q = call.query;
+      const limit = Number(q.get('limit') ?? 50);
+      if (!Number.isInteger(limit) || limit < 1 || limit > 200) return refuse(res, 400, 'PARAMETER_ERROR.INVALID', 'A parameter has an invalid value', `'${q.get('limit')}' is not a valid value for 'limit'. The maximum is 200.`);
+      let list = [...byApp.get(call.appId)];
+      const territories = q.get('filter[territory]')?.split(',');
+      if (territories) list = list.filter((r) => territories.includes(r.territory));
+      const answered = q.get('exists[publishedResponse]');
+      if (answered !== null) list = list.filter((r) => Boolean(r.response) === (answered === 'true'));
+      const sort = q.get('sort') ?? '-createdDate';
+      const key = sort.replace(/^-/, '');
+      if (!['createdDate', 'rating'].includes(key)) return refuse(res, 400, 'PARAMETER_ERROR.INVALID', 'A parameter has an invalid value', `'${sort}' is not a valid value for 'sort'.`);
+      const value = (r) => (key === 'rating' ? r.rating : Date.parse(r.createdDate));
+      list.sort((a, b) => (sort.startsWith('-') ? value(b) - value(a) : value(a) - value(b)));
+      const from = Number(q.get('cursor') ?? 0);
+      const slice = list.slice(from, from + limit);
+      const included = (q.get('include') ?? '').split(',').includes('response');
+      const body = page(slice.map((r) => reviewResource(r, included)), base, req.url);
+      body.meta.paging = { total: list.length, limit };
+      if (included) body.included = slice.filter((r) => r.response).map((r) => responseResource(r.id, r.response));
+      if (from + limit < list.length) {
+        const next = new URL(req.url, base);
+        next.searchParams.set('cursor', String(from + limit));
+        body.links.next = next.toString();
+      }
+      res.end(JSON.stringify(body));
+      return;
+    }
+    if (call.kind === 'one') {
+      const found = find(call.reviewId);
+      if (!found) return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'customerReviews' with id '${call.reviewId}'`);
+      const included = (call.query.get('include') ?? '').split(',').includes('response');
+      const body = { data: reviewResource(found.review, included), links: { self: `${base}${req.url}` } };
+      if (included && found.review.response) body.included = [responseResource(found.review.id, found.review.response)];
+      res.end(JSON.stringify(body));
+      return;
+    }
+    if (call.kind === 'reply') {
+      const body = await readJson(req);
+      const reviewId = body?.data?.relationships?.review?.data?.id;
+      const text = body?.data?.attributes?.responseBody;
+      const found = typeof reviewId === 'string' ? find(reviewId) : null;
+      const record = { method: 'POST', path: req.url, app_id: found?.appId ?? '', review_id: reviewId ?? null, attributes: clone(body?.data?.attributes) ?? null, outcome: 'written' };
+      const invalid = (status, code, title, detail) => {
+        record.outcome = 'refused';
+        noteWrite(record);
+        refuse(res, status, code, title, detail);
+      };
+      if (body?.data?.type !== 'customerReviewResponses' || body?.data?.relationships?.review?.data?.type !== 'customerReviews') {
+        return invalid(409, 'ENTITY_ERROR', 'The request entity is not valid for this resource.', 'The request entity is not valid for this resource.');
+      }
+      if (!found) return invalid(409, 'ENTITY_ERROR.RELATIONSHIP.INVALID', 'The provided entity includes a relationship with an invalid value', `'${reviewId}' is not a valid id for this relationship.`);
+      if (typeof text !== 'string' || text.trim() === '') return invalid(409, 'ENTITY_ERROR.ATTRIBUTE.REQUIRED', 'The provided entity is missing a required attribute', "You must provide a value for the attribute 'responseBody' with this request");
+      if ([...text].length > 5970) return invalid(409, 'ENTITY_ERROR.ATTRIBUTE.INVALID.TOO_LONG', 'An attribute value is too long.', "The value of 'responseBody' is longer than 5970 characters.");
+      const fault = faultFor('reply');
+      if (fault?.kind === 'fail') return invalid(409, 'ENTITY_ERROR.ATTRIBUTE.INVALID', 'An attribute value is invalid.', fault.detail ?? 'The response was not accepted.');
+      serial += 1;
+      const response = { id: `response-new-${serial}`, responseBody: text, lastModifiedDate: new Date().toISOString(), state: 'PENDING_PUBLISH' };
+      if (!((fault?.kind === 'hang' || fault?.kind === 'error') && fault.applied === false)) found.review.response = response;
+      finish(res, fault, record, 201, JSON.stringify({ data: responseResource(found.review.id, response), links: { self: `${base}/v1/customerReviewResponses/${response.id}` } }));
+      return;
+    }
+    // delete
+    let owner = null;
+    for (const [appId, list] of byApp) {
+      const review = list.find((r) => r.response?.id === call.responseId);
+      if (review) owner = { appId, review };
+    }
+    const record = { method: 'DELETE', path: req.url, app_id: owner?.appId ?? '', review_id: owner?.review.id ?? null, attributes: null, outcome: 'deleted' };
+    if (!owner) {
+      record.outcome = 'refused';
+      noteWrite(record);
+      return refuse(res, 404, 'NOT_FOUND', 'The specified resource does not exist', `There is no resource of type 'customerReviewResponses' with id '${call.responseId}'`);
+    }
+    const fault = faultFor('delete');
+    if (fault?.kind === 'fail') {
+      record.outcome = 'failed';
+      noteWrite(record);
+      return refuse(res, 409, 'STATE_ERROR', 'The request cannot be fulfilled because of the state of another resource.', fault.detail ?? 'The response cannot be deleted now.');
+    }
+    if (!((fault?.kind === 'hang' || fault?.kind === 'error') && fault.applied === false)) owner.review.response = null;
+    finish(res, fault, record, 204, null);
+  }
+
+  return {
+    route,
+    answer,
+    setReviews(appId, list) {
+      byApp.set(String(appId), clone(list));
+    },
+    // Sets (text) or removes (null) a review's reply, as a person in App Store Connect would.
+    setReply(reviewId, text) {
+      const found = find(reviewId);
+      if (!found) throw new Error(`no review ${reviewId}`);
+      serial += 1;
+      found.review.response = text === null ? null : { id: `response-hand-${serial}`, responseBody: text, lastModifiedDate: new Date().toISOString(), state: 'PUBLISHED' };
+    },
+    removeReview(reviewId) {
+      for (const list of byApp.values()) {
+        const at = list.findIndex((r) => r.id === reviewId);
+        if (at >= 0) list.splice(at, 1);
+      }
+    },
+    review(reviewId) {
+      return clone(find(reviewId)?.review);
+    },
+    // The next reply write ("reply" for a POST, "delete" for a DELETE): "fail" answers
+    // a 409, "hang" holds the answer until releaseHung(), "error" answers a 500; with
+    // `applied: false` a hang or error drops the write too.
+    setFault({ on = 'reply', kind, applied, detail }) {
+      if (!REPLY_FAULTS.has(kind)) throw new Error(`unknown reply fault ${kind}`);
+      if (!['reply', 'delete'].includes(on)) throw new Error(`unknown reply write ${on}`);
+      faults.push({ on, kind, applied, detail });
+    },
+  };
 }
