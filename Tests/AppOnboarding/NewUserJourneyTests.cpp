@@ -14,6 +14,8 @@
 #include "Shell/AppWindowContent.h"
 #include "Shell/MainWindow.h"
 #include "Support/Gui/GuiTestSupport.h"
+#include "EngineAPI/TrackedKeyword.h"
+#include "Tracking/TrackingChartCard.h"
 #include "Tracking/TrackingRankChart.h"
 
 #include <QElapsedTimer>
@@ -62,6 +64,9 @@ TEST_F(NewUserJourney, FromFirstLaunchToTheFirstRankChart)
     // Waits for the story to finish so the plan is whole, as a reader of the deck would.
     ASSERT_TRUE(waitUntil([&] { return flow->model().snapshot().isComplete(); }, 120000));
     ASSERT_FALSE(flow->model().plan().keywords.empty()) << "the story offers keywords to track";
+    // The recorded store lists only a few apps, not the rivals the story names: keywords only.
+    for (const OnboardingPlan::Item &item : flow->model().plan().competitors)
+        flow->model().setCompetitorPicked(item.id, false);
     shown<FinaleView>(window)->startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return shown<OptionalSetupView>(window) != nullptr; }, 60000))
         << flow->model().saveProblem().value_or("").toStdString();
@@ -73,16 +78,30 @@ TEST_F(NewUserJourney, FromFirstLaunchToTheFirstRankChart)
     ASSERT_NE(root->appContext(), nullptr);
     root->appContext()->defaults()->set(KeywordsTab::settingKey, JSONValue(QString("Tracking")));
     root->navigation().setRoute(Route::Keywords);
-    TrackingRankChart *chart = nullptr;
-    ASSERT_TRUE(waitUntil(
+    // The chart's panel on screen, and the keyword's first rank check in (the line itself starts
+    // with checks on two days).
+    const bool charted = waitUntil(
         [&] {
-            chart = window.findChild<TrackingRankChart *>();
-            return chart && chart->isVisible() && !chart->lines().isEmpty();
+            auto *card = window.findChild<TrackingChartCard *>();
+            if (!card || !card->isVisible())
+                return false;
+            const QList<TrackedKeyword> tracked = await(root->appContext()->trackedKeywords(pulse));
+            return std::any_of(tracked.begin(), tracked.end(), [](const TrackedKeyword &keyword) {
+                return !keyword.points.isEmpty() && keyword.points.back().position.has_value();
+            });
         },
-        120000));
+        60000);
     const double seconds = clock.elapsed() / 1000.0;
-    std::cout << "first launch to the first rank chart: " << seconds << " s\n";
     renderToPNG(window, "firstrun-journey-rank-chart", MainWindow::defaultSize);
+    if (!charted) {
+        auto *chart = window.findChild<TrackingRankChart *>();
+        const QList<TrackedKeyword> tracked = await(root->appContext()->trackedKeywords(pulse));
+        std::cout << "chart " << bool(chart) << " visible " << (chart && chart->isVisible()) << " tracked "
+                  << tracked.size() << " points " << (tracked.isEmpty() ? -1 : tracked.front().points.size())
+                  << "\n";
+    }
+    ASSERT_TRUE(charted);
+    std::cout << "first launch to the first rank chart: " << seconds << " s\n";
     EXPECT_TRUE(root->myApps().front().unverified.value_or(false)) << "pending its ownership check";
 }
 
