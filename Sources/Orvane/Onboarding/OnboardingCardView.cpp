@@ -280,19 +280,21 @@ void OnboardingCardView::refresh()
         if (auto *shown = qobject_cast<CardFallback *>(m_shell->art()); shown && shown->line() == *fallback)
             return;
     }
+    // Only the end of the studying phase moves; a story arriving swaps the filling at once.
+    const bool fromStudying = m_built == Filling::Studying;
     m_built = m_filling;
     switch (m_filling) {
     case Filling::Studying:
         m_shell->setArt(new AnalyzingView(mascot(m_card), studySteps(m_card, displayName(m_snapshot, m_app))));
         break;
     case Filling::Loading:
-        m_shell->setArt(new CardLoading(mascot(m_card)));
+        m_shell->setArt(new CardLoading(mascot(m_card)), fromStudying);
         break;
     case Filling::Fallback:
-        m_shell->setArt(new CardFallback(mascot(m_card), *fallback));
+        m_shell->setArt(new CardFallback(mascot(m_card), *fallback), fromStudying);
         break;
     case Filling::Art:
-        m_shell->setArt(new ArtArea(title(m_card)));
+        m_shell->setArt(new ArtArea(title(m_card)), fromStudying);
         break;
     }
 }

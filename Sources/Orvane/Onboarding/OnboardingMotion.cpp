@@ -418,12 +418,13 @@ bool BlurFadeHost::transitioning() const
     return m_overlay && m_overlay->running();
 }
 
-void BlurFadeHost::setPage(QWidget *page)
+void BlurFadeHost::setPage(QWidget *page, bool animated)
 {
     QWidget *old = m_current;
     page->setParent(this);
     page->setGeometry(rect());
-    const bool animate = old && isVisible() && !size().isEmpty() && !OnboardingTiming::reduceMotion();
+    const bool animate =
+        animated && old && isVisible() && !size().isEmpty() && !OnboardingTiming::reduceMotion();
     QImage before;
     if (animate)
         before = pictureOf(old);

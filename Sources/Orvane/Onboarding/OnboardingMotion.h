@@ -184,8 +184,8 @@ public:
     explicit BlurFadeHost(QWidget *parent = nullptr);
 
     QWidget *current() const { return m_current; }
-    // Takes `page` (the old one is deleted) and plays the transition.
-    void setPage(QWidget *page);
+    // Takes `page` (the old one is deleted) and plays the transition, unless told not to.
+    void setPage(QWidget *page, bool animate = true);
     bool transitioning() const;
 
 protected:

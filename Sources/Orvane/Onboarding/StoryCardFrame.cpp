@@ -90,10 +90,15 @@ CardShell::CardShell(const QString &title, const QString &subtitle, std::optiona
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_artArea = new QVBoxLayout;
-    m_artArea->setContentsMargins(metrics.spacing.xxxl, metrics.spacing.xxxl, metrics.spacing.xxxl,
+    auto *artLayout = new QVBoxLayout;
+    artLayout->setContentsMargins(metrics.spacing.xxxl, metrics.spacing.xxxl, metrics.spacing.xxxl,
                                   metrics.spacing.l);
-    column->addLayout(m_artArea, 1);
+    m_artArea = new BlurFadeHost(this);
+    QPalette black = m_artArea->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_artArea->setPalette(black);
+    artLayout->addWidget(m_artArea);
+    column->addLayout(artLayout, 1);
 
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(48, 0, 48, 32);
@@ -122,17 +127,15 @@ CardShell::CardShell(const QString &title, const QString &subtitle, std::optiona
     column->addLayout(texts);
 }
 
-void CardShell::setArt(QWidget *art)
+void CardShell::setArt(QWidget *art, bool animate)
 {
-    if (m_art == art)
-        return;
-    if (m_art) {
-        m_artArea->removeWidget(m_art);
-        m_art->deleteLater();
-    }
-    m_art = art;
-    if (art)
-        m_artArea->addWidget(art, 1);
+    if (art && art != m_artArea->current())
+        m_artArea->setPage(art, animate);
+}
+
+QWidget *CardShell::art() const
+{
+    return m_artArea->current();
 }
 
 void CardShell::setSubtitle(const QString &subtitle)

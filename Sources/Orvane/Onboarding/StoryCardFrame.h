@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace Orvane {
 
+class BlurFadeHost;
 class BotView;
 class HButton;
 class RotatingLine;
@@ -44,9 +45,10 @@ public:
     CardShell(const QString &title, const QString &subtitle, std::optional<QString> note,
               const QString &nextTitle, std::function<void()> next, QWidget *parent = nullptr);
 
-    // Replaces what the art area shows (the old filling is deleted).
-    void setArt(QWidget *art);
-    QWidget *art() const { return m_art; }
+    // Replaces what the art area shows (the old filling is deleted), with the blur-fade when
+    // `animate`.
+    void setArt(QWidget *art, bool animate = false);
+    QWidget *art() const;
     void setSubtitle(const QString &subtitle);
     void setNote(std::optional<QString> note);
     ThemedLabel *titleLabel() const { return m_title; }
@@ -55,8 +57,7 @@ public:
     HButton *nextButton() const { return m_next; }
 
 private:
-    QVBoxLayout *m_artArea;
-    QWidget *m_art = nullptr;
+    BlurFadeHost *m_artArea;
     ThemedLabel *m_title;
     ThemedLabel *m_subtitle;
     ThemedLabel *m_note;
