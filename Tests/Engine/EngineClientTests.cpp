@@ -495,7 +495,7 @@ TEST_F(FakeEngineClient, ServesTheOnboardingInterface)
     auto client = makeClient();
     EngineOnboarding onboarding(client.get());
     OnboardingEngine &engine = onboarding;
-    EXPECT_EQ(await(engine.call("echo", {{"k", "v"}}))["arguments"],
+    EXPECT_EQ(await(engine.call("echo", {{"k", "v"}}, {}))["arguments"],
               JSONValue::object({{"k", "v"}}));
 }
 

@@ -1,8 +1,11 @@
 #include "EngineOnboarding/EngineOnboarding.h"
 
+#include "Support/NetworkError.h"
+
 namespace Orvane {
 
-QCoro::Task<JSONValue> EngineOnboarding::call(QString tool, JSONValue::Object arguments)
+QCoro::Task<JSONValue> EngineOnboarding::call(QString tool, JSONValue::Object arguments,
+                                              CancellationToken cancellation)
 {
     // Not a coroutine: the task belongs to the client, and nothing here is touched once the
     // call has started.
@@ -11,7 +14,16 @@ QCoro::Task<JSONValue> EngineOnboarding::call(QString tool, JSONValue::Object ar
             throw EngineError::processExited(QStringLiteral("stopped"));
             co_return JSONValue();
         }();
-    return m_client->call(std::move(tool), std::move(arguments), EngineClient::CallOptions{});
+    EngineClient::CallOptions options;
+    options.cancellation = std::move(cancellation);
+    return m_client->call(std::move(tool), std::move(arguments), std::move(options));
+}
+
+QCoro::Task<JSONValue> OfflineOnboardingEngine::call(QString, JSONValue::Object, CancellationToken)
+{
+    throw NetworkError(QNetworkReply::UnknownNetworkError,
+                       QStringLiteral("The Internet connection appears to be offline."));
+    co_return JSONValue();
 }
 
 } // namespace Orvane

@@ -141,6 +141,8 @@ export function register(registry) {
         competitor_ids: { type: 'array', items: appIdSchema, minItems: 1, maxItems: MAX_COMPETITORS, description: 'Competitor app ids, as numbers or decimal text.' },
         country: countrySchema,
         limit: { type: 'integer', minimum: 1, maximum: 100, description: 'Most ideas to return (default 25).' },
+        confirmed_only: { type: 'boolean', description: 'Keep only the ideas whose search results show your app or a competitor (default false).' },
+        include_results: { type: 'boolean', description: "Add each idea's first search results (\"top_results\") with their ratings and screenshots (default false)." },
       },
       required: ['app_id', 'competitor_ids'],
     },
@@ -148,7 +150,15 @@ export function register(registry) {
       const appId = parseAppId(args.app_id);
       const competitorIds = [...new Set(args.competitor_ids.map((value, i) => parseAppId(value, `competitor_ids[${i}]`)))].filter((id) => id !== appId);
       if (competitorIds.length === 0) throw ToolError.validation('"competitor_ids" must name at least one app other than your own.');
-      return discoverCompetitorKeywords(ctx, { appId, competitorIds, country: parseCountry(args.country), limit: args.limit ?? 25, signal });
+      return discoverCompetitorKeywords(ctx, {
+        appId,
+        competitorIds,
+        country: parseCountry(args.country),
+        limit: args.limit ?? 25,
+        confirmedOnly: args.confirmed_only === true,
+        includeResults: args.include_results === true,
+        signal,
+      });
     },
   });
 

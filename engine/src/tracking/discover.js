@@ -114,7 +114,34 @@ export function candidateTerms(competitors, own) {
     .sort((a, b) => b.mentions - a.mentions || b.term.split(' ').length - a.term.split(' ').length || (a.term < b.term ? -1 : a.term > b.term ? 1 : 0));
 }
 
-export async function discoverCompetitorKeywords(ctx, { appId, competitorIds, country, limit, signal }) {
+// How many of a term's search results an idea carries with "include_results".
+export const TOP_RESULTS = 3;
+
+// One search result as an idea shows it; screenshots come from `details` when the lookup had them.
+function topResult(app, details) {
+  const row = { app_id: app.app_id };
+  for (const key of ['name', 'subtitle', 'developer', 'icon', 'rating', 'rating_count']) {
+    if (app[key] !== undefined && app[key] !== null) row[key] = app[key];
+  }
+  row.screenshots = (details?.screenshots ?? app.screenshots ?? []).slice(0, 3);
+  return row;
+}
+
+// The screenshots of the shown results, in one lookup; without it the results simply have none.
+async function withScreenshots(ctx, rows, tops, country, signal) {
+  const ids = [...new Set([...tops.values()].flat().map((app) => app.app_id))];
+  let details = new Map();
+  if (ids.length > 0) {
+    try {
+      details = await ctx.store.lookup(ids, country, { signal, pageData: true });
+    } catch (err) {
+      if (signal?.aborted) throw err;
+    }
+  }
+  for (const row of rows) row.top_results = (tops.get(row.keyword) ?? []).map((app) => topResult(app, details.get(app.app_id)));
+}
+
+export async function discoverCompetitorKeywords(ctx, { appId, competitorIds, country, limit, confirmedOnly = false, includeResults = false, signal }) {
   const rows = await ctx.store.lookup([appId, ...competitorIds], country, { signal, pageData: true });
   const competitors = competitorIds.filter((id) => rows.has(id)).map((id) => rows.get(id));
   const result = { app_id: appId, country, results: [], competitors_used: competitors.length, candidates_checked: 0 };
@@ -122,6 +149,7 @@ export async function discoverCompetitorKeywords(ctx, { appId, competitorIds, co
 
   const candidates = candidateTerms(competitors, rows.get(appId)).slice(0, Math.min(MAX_CHECKED, limit));
   const checked = [];
+  const tops = new Map();
   let firstFailure = null;
   for (const { term, mentions } of candidates) {
     let analysis;
@@ -147,12 +175,18 @@ export async function discoverCompetitorKeywords(ctx, { appId, competitorIds, co
     };
     if (best !== undefined) row.best_competitor_position = best;
     if (own !== undefined) row.own_position = own;
+    // A gap: competitors show up for the term and your app does not.
+    row.is_gap = own === undefined && places.length > 0;
     checked.push(row);
+    if (includeResults) tops.set(term, analysis.top.slice(0, TOP_RESULTS).map(({ app }) => app));
   }
   if (checked.length === 0 && firstFailure) throw firstFailure;
   result.candidates_checked = checked.length;
-  result.results = checked
+  // Confirmed: the search shows at least one of the apps compared, yours or a competitor.
+  const kept = confirmedOnly ? checked.filter((row) => row.competitors_found > 0 || row.own_position !== undefined) : checked;
+  result.results = kept
     .sort((a, b) => b.score - a.score || (a.keyword < b.keyword ? -1 : 1))
     .slice(0, limit);
+  if (includeResults) await withScreenshots(ctx, result.results, tops, country, signal);
   return result;
 }

@@ -1,0 +1,450 @@
+#include "EngineOnboarding/OnboardingPrefetch.h"
+
+#include "EngineOnboarding/OnboardingParsers.h"
+#include "EngineOnboarding/OnboardingSample.h"
+#include "Rules/ListingLint.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace Orvane {
+
+namespace {
+
+using Answer = std::optional<JSONValue>;
+
+// The engine side of one fetch: resolves `answer` with the reply, or with none on any failure,
+// and `ended` once the call is over.
+QCoro::Task<> callEngine(std::shared_ptr<OnboardingEngine> engine, QString tool,
+                         JSONValue::Object arguments, CancellationToken cancellation,
+                         Completion<Answer> answer, Completion<> ended)
+{
+    try {
+        QCoro::Task<JSONValue> calling =
+            engine->call(std::move(tool), std::move(arguments), cancellation);
+        JSONValue reply = co_await calling;
+        answer.resolve(std::move(reply));
+    } catch (...) {
+        answer.resolve(std::nullopt);
+    }
+    ended.resolve();
+}
+
+QString idText(std::int64_t id)
+{
+    return QString::number(id);
+}
+
+// Resumes from the event loop: a story starts after the call that began it has returned, even
+// with an engine that answers at once.
+QCoro::Task<> nextTurn()
+{
+    Completion<> turn;
+    Async::post([turn]() mutable { turn.resolve(); });
+    co_await turn;
+}
+
+template <typename T>
+CardState<T> readyOr(std::optional<T> story)
+{
+    return story ? CardState<T>::ready(std::move(*story)) : CardState<T>::fallback();
+}
+
+template <typename T>
+void settle(CardState<T> &state)
+{
+    if (state.isLoading())
+        state = CardState<T>::fallback();
+}
+
+} // namespace
+
+OnboardingPrefetch::OnboardingPrefetch(std::shared_ptr<OnboardingEngine> engine, double timeout,
+                                       QObject *parent)
+    : QObject(parent), m_engine(std::move(engine)), m_timeout(clampedTimeout(timeout))
+{
+}
+
+OnboardingPrefetch::~OnboardingPrefetch()
+{
+    m_token.cancel();
+}
+
+double OnboardingPrefetch::clampedTimeout(double seconds)
+{
+    if (std::isnan(seconds))
+        return defaultTimeout;
+    return std::clamp(seconds, 0.0, maxTimeout);
+}
+
+bool OnboardingPrefetch::isRunning() const
+{
+    return m_settled && !m_settled->isDone();
+}
+
+QMetaObject::Connection
+OnboardingPrefetch::listen(QObject *context, std::function<void(const OnboardingSnapshot &)> listener)
+{
+    listener(m_snapshot);
+    return connect(this, &OnboardingPrefetch::published, context,
+                   [listener](const OnboardingSnapshot &snapshot) { listener(snapshot); });
+}
+
+void OnboardingPrefetch::abandon()
+{
+    m_token.cancel();
+    m_token = CancellationToken();
+    m_settled.reset();
+    ++m_generation;
+}
+
+void OnboardingPrefetch::start(const OnboardingApp &app)
+{
+    abandon();
+    m_app = app;
+    m_callLog.clear();
+    m_rankItems.clear();
+    m_rankPending = 2;
+    publish(OnboardingSnapshot());
+    if (app.isSample) {
+        publish(OnboardingSample::snapshot());
+        return;
+    }
+    Completion<> settled;
+    m_settled = settled;
+    Async::detach(story(Run{m_generation, m_token, app}, settled));
+}
+
+void OnboardingPrefetch::cancel()
+{
+    abandon();
+}
+
+QCoro::Task<> OnboardingPrefetch::waitUntilSettled()
+{
+    if (!m_settled)
+        co_return;
+    const Completion<> settled = *m_settled;
+    co_await settled;
+}
+
+void OnboardingPrefetch::publish(OnboardingSnapshot snapshot)
+{
+    m_snapshot = std::move(snapshot);
+    emit published(m_snapshot);
+}
+
+bool OnboardingPrefetch::live(const Run &run) const
+{
+    return !run.token.isCancelled() && run.generation == m_generation;
+}
+
+QCoro::Task<> OnboardingPrefetch::story(Run run, Completion<> settled)
+{
+    try {
+        QCoro::Task<> turn = nextTurn();
+        co_await turn;
+        QCoro::Task<> running = runStory(run);
+        co_await running;
+    } catch (...) {
+        // Nothing in a story fails; should it, the story just ends with what it has.
+    }
+    settled.resolve();
+}
+
+QCoro::Task<OnboardingPrefetch::Answer>
+OnboardingPrefetch::fetch(Run run, QString tool, JSONValue::Object arguments, bool slow)
+{
+    if (!live(run))
+        co_return std::nullopt;
+    m_callLog.append(tool);
+    const double limit = m_timeout * (slow ? slowFactor : 1);
+
+    Completion<Answer> answer;
+    Completion<> ended;
+    CancellationToken call;
+    // The first of the reply, the time-out and the story's end decides; the other two then
+    // only withdraw the call.
+    auto giveUp = [answer, call]() mutable {
+        answer.resolve(std::nullopt);
+        call.cancel();
+    };
+    const CancellationToken::Registration abandoned = run.token.onCancel(this, giveUp);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, giveUp);
+    timer.start(std::chrono::milliseconds(std::int64_t(limit * 1000)));
+
+    Async::detach(callEngine(m_engine, tool, std::move(arguments), call, answer, ended));
+    Answer result = co_await answer;
+    timer.stop();
+    call.cancel();
+    co_await ended;
+    co_return result;
+}
+
+void OnboardingPrefetch::addRanks(const Run &run, const std::vector<RankStory::Item> &items)
+{
+    if (run.token.isCancelled() || run.generation != m_generation)
+        return;
+    --m_rankPending;
+    for (const RankStory::Item &item : items) {
+        const QString folded = item.keyword.toLower();
+        const auto same = std::find_if(m_rankItems.begin(), m_rankItems.end(), [&](const auto &seen) {
+            return seen.keyword.toLower() == folded;
+        });
+        if (same != m_rankItems.end())
+            same->position = std::min(same->position, item.position);
+        else
+            m_rankItems.push_back(item);
+    }
+    std::vector<RankStory::Item> sorted = m_rankItems;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.position < b.position; });
+    if (!live(run))
+        return;
+    OnboardingSnapshot next = m_snapshot;
+    if (!sorted.empty()) {
+        if (sorted.size() > 6)
+            sorted.resize(6);
+        next.ranks = CardState<RankStory>::ready(RankStory{std::move(sorted)});
+    } else {
+        next.ranks = m_rankPending < 1 ? CardState<RankStory>::fallback()
+                                       : CardState<RankStory>::loading();
+    }
+    publish(std::move(next));
+}
+
+QCoro::Task<> OnboardingPrefetch::runStory(Run run)
+{
+    // All five branches are under way before the first is awaited.
+    QCoro::Task<> profile = profileBranch(run);
+    QCoro::Task<> ranks = ranksBranch(run);
+    QCoro::Task<> listing = listingBranch(run);
+    QCoro::Task<> reviews = reviewsBranch(run);
+    QCoro::Task<> competitors = competitorsBranch(run);
+    co_await profile;
+    co_await ranks;
+    co_await listing;
+    co_await reviews;
+    co_await competitors;
+    if (!live(run))
+        co_return;
+
+    OnboardingSnapshot last = m_snapshot;
+    settle(last.profile);
+    settle(last.listing);
+    settle(last.ranks);
+    settle(last.competitors);
+    settle(last.gaps);
+    settle(last.rewrite);
+    settle(last.reviews);
+    settle(last.markets);
+    settle(last.watching);
+    publish(std::move(last));
+}
+
+QCoro::Task<> OnboardingPrefetch::profileBranch(Run run)
+{
+    const JSONValue::Object arguments{{"app", idText(run.app.id)},
+                                      {"country", run.app.country},
+                                      {"include_page_data", true}};
+    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("get_app_details"), arguments, false);
+    const Answer answer = co_await calling;
+    if (!live(run))
+        co_return;
+    const std::optional<AppProfile> profile =
+        answer ? OnboardingParsers::profile(*answer) : std::nullopt;
+    OnboardingSnapshot next = m_snapshot;
+    next.profile = readyOr(profile);
+    next.markets = readyOr(profile ? OnboardingParsers::markets(profile->languages, run.app.country, 4)
+                                   : std::nullopt);
+    publish(std::move(next));
+}
+
+QCoro::Task<> OnboardingPrefetch::ranksBranch(Run run)
+{
+    // The same request as the profile's: the searches need not wait for the other branch.
+    const JSONValue::Object arguments{{"app", idText(run.app.id)},
+                                      {"country", run.app.country},
+                                      {"include_page_data", true}};
+    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("get_app_details"), arguments, false);
+    const Answer answer = co_await calling;
+    if (!live(run))
+        co_return;
+    const std::optional<AppProfile> profile =
+        answer ? OnboardingParsers::profile(*answer) : std::nullopt;
+    const QStringList seeds = profile
+                                  ? OnboardingParsers::rankSeeds(profile->name, profile->subtitle)
+                                  : OnboardingParsers::rankSeeds(run.app.name, std::nullopt);
+
+    auto found = std::make_shared<std::vector<RankStory::Item>>();
+    std::vector<QCoro::Task<>> searches;
+    for (const QString &seed : seeds)
+        searches.push_back(searchChild(run, seed, found));
+    for (QCoro::Task<> &search : searches)
+        co_await search;
+    if (!live(run))
+        co_return;
+    addRanks(run, *found);
+}
+
+QCoro::Task<> OnboardingPrefetch::searchChild(Run run, QString seed,
+                                              std::shared_ptr<std::vector<RankStory::Item>> found)
+{
+    const JSONValue::Object arguments{
+        {"keyword", seed}, {"country", run.app.country}, {"limit", 25}};
+    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("search_apps"), arguments, false);
+    const Answer answer = co_await calling;
+    if (!answer)
+        co_return;
+    // In the order the searches finish.
+    if (std::optional<std::int64_t> position = OnboardingParsers::position(run.app.id, *answer))
+        found->push_back({seed, *position});
+}
+
+QCoro::Task<> OnboardingPrefetch::listingBranch(Run run)
+{
+    const JSONValue::Object arguments{
+        {"app_id", idText(run.app.id)},
+        {"locale", ListingLint::localeForStorefront(run.app.country)}};
+    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("lint_listing"), arguments, false);
+    const Answer answer = co_await calling;
+    if (!live(run))
+        co_return;
+    OnboardingSnapshot next = m_snapshot;
+    next.listing = readyOr(answer ? OnboardingParsers::listing(*answer) : std::nullopt);
+    publish(std::move(next));
+}
+
+QCoro::Task<> OnboardingPrefetch::reviewsBranch(Run run)
+{
+    const auto arguments = [&run](JSONValue ratings) {
+        return JSONValue::Object{{"app_id", idText(run.app.id)},
+                                 {"country", run.app.country},
+                                 {"limit", 100},
+                                 {"rating_filter", std::move(ratings)},
+                                 {"max_pages", 3}};
+    };
+    const JSONValue::Object negativeArguments = arguments(JSONValue::array({1, 2}));
+    const JSONValue::Object positiveArguments = arguments(JSONValue::array({4, 5}));
+    QCoro::Task<Answer> negativeCall =
+        fetch(run, QStringLiteral("get_app_reviews"), negativeArguments, false);
+    QCoro::Task<Answer> positiveCall =
+        fetch(run, QStringLiteral("get_app_reviews"), positiveArguments, false);
+    const Answer negative = co_await negativeCall;
+    const Answer positive = co_await positiveCall;
+    if (!live(run))
+        co_return;
+    OnboardingSnapshot next = m_snapshot;
+    next.reviews = readyOr(OnboardingParsers::reviews(negative, positive));
+    publish(std::move(next));
+}
+
+QCoro::Task<> OnboardingPrefetch::competitorsBranch(Run run)
+{
+    const JSONValue::Object arguments{{"app", idText(run.app.id)},
+                                      {"country", run.app.country},
+                                      {"include_inferred", true},
+                                      {"max_inferred", 10}};
+    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("get_similar_apps"), arguments, false);
+    const Answer answer = co_await calling;
+    if (!live(run))
+        co_return;
+    const std::optional<CompetitorStory> story =
+        answer ? OnboardingParsers::competitors(*answer, run.app.id, 10) : std::nullopt;
+    OnboardingSnapshot next = m_snapshot;
+    next.competitors = readyOr(story);
+    next.watching = readyOr(OnboardingParsers::watching(story));
+    publish(std::move(next));
+
+    if (!story) {
+        // Discovery will not report, so the ranks card need not wait for it.
+        addRanks(run, {});
+        if (!live(run))
+            co_return;
+        OnboardingSnapshot settled = m_snapshot;
+        settled.gaps = CardState<GapStory>::fallback();
+        settled.rewrite = CardState<RewriteStory>::fallback();
+        publish(std::move(settled));
+        co_return;
+    }
+
+    JSONValue::Array ids;
+    for (std::size_t i = 0; i < story->competitors.size() && i < 5; ++i)
+        ids.push_back(JSONValue(story->competitors[i].id));
+    QCoro::Task<> overlap = overlapChild(run, ids);
+    QCoro::Task<> discovery = discoveryChild(run, ids);
+    QCoro::Task<> rewrite = rewriteChild(run, ids);
+    co_await overlap;
+    co_await discovery;
+    co_await rewrite;
+}
+
+QCoro::Task<> OnboardingPrefetch::overlapChild(Run run, JSONValue::Array ids)
+{
+    JSONValue::Array idTexts;
+    for (const JSONValue &id : ids)
+        idTexts.push_back(JSONValue(idText(id.intOr(0))));
+    const JSONValue::Object arguments{{"app_ids", JSONValue(idTexts)},
+                                      {"country", run.app.country},
+                                      {"target_app_id", idText(run.app.id)}};
+    QCoro::Task<Answer> calling =
+        fetch(run, QStringLiteral("compare_keyword_overlap"), arguments, false);
+    const Answer answer = co_await calling;
+    if (!answer || !live(run))
+        co_return;
+    const std::map<std::int64_t, std::int64_t> shared =
+        OnboardingParsers::sharedWords(*answer, run.app.id);
+    OnboardingSnapshot next = m_snapshot;
+    if (std::optional<CompetitorStory> story = next.competitors.value()) {
+        for (CompetitorStory::Competitor &competitor : story->competitors) {
+            if (const auto count = shared.find(competitor.id); count != shared.end())
+                competitor.sharedWords = count->second;
+        }
+        next.competitors = CardState<CompetitorStory>::ready(std::move(*story));
+    }
+    publish(std::move(next));
+}
+
+QCoro::Task<> OnboardingPrefetch::discoveryChild(Run run, JSONValue::Array ids)
+{
+    const JSONValue::Object arguments{{"app_id", JSONValue(run.app.id)},
+                                      {"competitor_ids", JSONValue(ids)},
+                                      {"country", run.app.country},
+                                      {"limit", 12},
+                                      {"confirmed_only", true},
+                                      {"include_results", true}};
+    QCoro::Task<Answer> calling =
+        fetch(run, QStringLiteral("discover_competitor_keywords"), arguments, true);
+    const Answer answer = co_await calling;
+    if (!live(run))
+        co_return;
+    addRanks(run, answer ? OnboardingParsers::rankItems(*answer) : std::vector<RankStory::Item>());
+    if (!live(run))
+        co_return;
+    OnboardingSnapshot next = m_snapshot;
+    next.gaps = readyOr(answer ? OnboardingParsers::gaps(*answer, 5) : std::nullopt);
+    publish(std::move(next));
+}
+
+QCoro::Task<> OnboardingPrefetch::rewriteChild(Run run, JSONValue::Array ids)
+{
+    const JSONValue::Object arguments{{"app_id", JSONValue(run.app.id)},
+                                      {"competitor_ids", JSONValue(ids)},
+                                      {"country", run.app.country}};
+    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("suggest_metadata"), arguments, true);
+    const Answer answer = co_await calling;
+    if (!live(run))
+        co_return;
+    OnboardingSnapshot next = m_snapshot;
+    next.rewrite = readyOr(answer ? OnboardingParsers::rewrite(*answer) : std::nullopt);
+    next.rewriteReason =
+        answer ? std::optional<QString>(OnboardingParsers::rewriteReason(answer)) : std::nullopt;
+    publish(std::move(next));
+}
+
+} // namespace Orvane
