@@ -27,9 +27,9 @@ QImage drawArt(StoryArt &art, Appearance appearance, qreal scale)
 {
     art.setAppearance(appearance);
     QImage image((art.designSize() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Theme::background.resolved(appearance));
     QPainter painter(&image);
-    painter.scale(scale, scale);
     art.paintDesign(painter);
     return image;
 }
@@ -44,6 +44,7 @@ QImage shootArt(QWidget &art, const QString &name, Appearance appearance, QSize 
     QWidget *previous = art.parentWidget();
     art.setParent(&backdrop);
     layout->addWidget(&art);
+    art.show();
     const QImage image = renderToPNG(backdrop, name, size);
     layout->removeWidget(&art);
     art.hide();

@@ -3,11 +3,15 @@
 #include "Kit/AppIcon.h"
 #include "Kit/BotCanvas.h"
 #include "Kit/Fonts.h"
+#include "Kit/Icons.h"
 #include "Kit/Painting.h"
 #include "StoryArt/StoryArt.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -114,7 +118,8 @@ void panel(QPainter &painter, const StoryArt &art, const QRectF &rect, qreal rad
            std::optional<QColor> fill)
 {
     QColor shade(0, 0, 0);
-    shade.setAlphaF(float(shadowOpacity * painter.opacity()));
+    // A fixed colour keeps the blurred mask cached; the painter's opacity fades it.
+    shade.setAlphaF(float(shadowOpacity));
     if (shadowOpacity > 0)
         Painting::shadow(painter, rect, radius, shade, shadowRadius, QPointF(0, shadowDown));
     const QPainterPath shape = Painting::continuousRect(rect, radius);
@@ -189,19 +194,13 @@ void star(QPainter &painter, const QRectF &rect, const QColor &color, bool fille
 
 void magnifier(QPainter &painter, const QRectF &rect, const QColor &color)
 {
-    const qreal s = std::min(rect.width(), rect.height());
-    const qreal lens = s * 0.62;
-    const QRectF circle(rect.center().x() - s / 2, rect.center().y() - s / 2, lens, lens);
-    const QPen pen(color, std::max<qreal>(1, s * 0.13), Qt::SolidLine, Qt::RoundCap);
-    painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle.adjusted(pen.widthF() / 2, pen.widthF() / 2, -pen.widthF() / 2,
-                                        -pen.widthF() / 2));
-    const QPointF from = circle.center() + QPointF(lens * 0.36, lens * 0.36);
-    painter.drawLine(from, QPointF(rect.center().x() + s / 2 - pen.widthF() / 2,
-                                   rect.center().y() + s / 2 - pen.widthF() / 2));
-    painter.restore();
+    // The kit's search symbol, rendered for the scale the art is drawn at so it stays sharp.
+    const qreal extent = std::min(rect.width(), rect.height());
+    const qreal ratio = std::max<qreal>(1, std::abs(painter.transform().m11()) * painter.device()->devicePixelRatioF());
+    const QPixmap glyph = Icons::pixmap(Icon::Magnifyingglass, int(std::ceil(extent)), color,
+                                        Icons::Weight::Semibold, std::ceil(ratio * 2) / 2);
+    painter.drawPixmap(QRectF(rect.center().x() - extent / 2, rect.center().y() - extent / 2, extent, extent), glyph,
+                       QRectF(QPointF(0, 0), glyph.size()));
 }
 
 void bot(QPainter &painter, Bot which, qreal size, QPointF origin, BotMood mood, double time)
@@ -230,7 +229,33 @@ void bot(QPainter &painter, Bot which, qreal size, QPointF origin, BotMood mood,
     // The canvas is wider and taller than the square; its square stands centred on its floor.
     const QPointF canvas(origin.x() - size * (BotCanvas::widthFactor - 1) / 2,
                          origin.y() - size * (BotCanvas::heightFactor - 1));
-    BotCanvas::paint(painter, which, size, pose, canvas);
+    // A resting pose looks the same every frame: drawn once at the pixels it lands on.
+    const QTransform &world = painter.worldTransform();
+    const qreal ratio = std::max<qreal>(0.25, std::sqrt(std::abs(world.determinant())))
+                        * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                            .arg(which.id())
+                            .arg(size)
+                            .arg(int(pose.eyes))
+                            .arg(pose.gx)
+                            .arg(std::ceil(ratio * 4) / 4);
+    static QCache<QString, QImage> poses(24);
+    QImage *image = poses.object(key);
+    if (!image) {
+        const qreal r = std::ceil(ratio * 4) / 4;
+        const QSizeF area(size * BotCanvas::widthFactor, size * BotCanvas::heightFactor);
+        image = new QImage((area * r).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        {
+            QPainter p(image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(r, r);
+            BotCanvas::paint(p, which, size, pose, QPointF(0, 0));
+        }
+        image->setDevicePixelRatio(r);
+        poses.insert(key, image);
+    }
+    painter.drawImage(QRectF(canvas, QSizeF(size * BotCanvas::widthFactor, size * BotCanvas::heightFactor)), *image);
 }
 
 QPainterPath connector(const QRectF &rect, int count, qreal cardHeight, qreal spacing)

@@ -40,7 +40,7 @@ protected:
 
 private:
     int walkedAt(double t) const;
-    // The results of gap `index` from `top`; answers the bottom.
+    // The results of gap `index` from `top`.
     void paintResults(QPainter &painter, int index, qreal top);
 
     std::vector<GapStory::Gap> m_gaps;

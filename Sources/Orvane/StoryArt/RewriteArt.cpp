@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orvane {
 
@@ -200,8 +201,33 @@ void RewriteArt::paintColumn(QPainter &painter, const QRectF &rect, bool suggest
     QColor stroke = suggested ? color(Theme::accent) : color(Theme::border);
     if (suggested)
         stroke.setAlphaF(0.5f);
-    ArtPaint::panel(painter, *this, card, 24, stroke);
-    l.paint(painter, *this, card.topLeft() + QPointF(16, 16), columnWidth - 32);
+    // The card only changes when its marks come on: drawn once per look at the pixels it lands
+    // on, then placed, so sliding and fading it costs a blit.
+    const QTransform &world = painter.worldTransform();
+    const qreal ratio = std::ceil(std::max<qreal>(0.25, std::sqrt(std::abs(world.determinant()))
+                                  * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0)) * 4) / 4;
+    const bool on = suggested ? step > 2 : step > 0;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(suggested).arg(on).arg(isDark()).arg(ratio);
+    QImage &cached = m_cards[key];
+    if (cached.isNull()) {
+        const qreal margin = 2;
+        cached = QImage((card.size() + QSizeF(2 * margin, 2 * margin)).toSize() * ratio,
+                        QImage::Format_ARGB32_Premultiplied);
+        cached.fill(Qt::transparent);
+        QPainter p(&cached);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(ratio, ratio);
+        const QRectF local(margin, margin, card.width(), card.height());
+        ArtPaint::panel(p, *this, local, 24, stroke, 0);
+        l.paint(p, *this, local.topLeft() + QPointF(16, 16), columnWidth - 32);
+        p.end();
+        cached.setDevicePixelRatio(ratio);
+    }
+    QColor shade(0, 0, 0);
+    shade.setAlphaF(0.1f);
+    Painting::shadow(painter, card, 24, shade, 16, QPointF(0, 8));
+    painter.drawImage(card.topLeft() - QPointF(2, 2), cached);
     y = card.bottom() + 10;
     const double captionShown = reduceMotion() ? 1 : m_beats.toward(suggested ? 3 : 1, t);
     if (captionShown > 0) {

@@ -48,6 +48,8 @@ private:
     std::optional<QString> m_icon;
     std::optional<AppProfile> m_profile;
     ArtMotion::Beats m_beats{{0.9, 0.9, 0.8}};
+    // The drawn listing cards by side, marks, appearance and pixel ratio.
+    QHash<QString, QImage> m_cards;
 };
 
 } // namespace Orvane

@@ -108,6 +108,15 @@ StoryArt::StoryArt(QSizeF designSize, QWidget *parent)
     m_frames.setInterval(16);
     connect(&m_frames, &QTimer::timeout, this, &StoryArt::tick);
     Theme::repaintOnChange(this);
+    // The desktop's setting is followed until someone sets one for this art.
+    connect(&Theme::shared(), &Theme::changed, this, [this] {
+        if (!m_reduceChosen && m_reduceMotion != Theme::shared().reduceMotion()) {
+            m_reduceMotion = Theme::shared().reduceMotion();
+            if (m_reduceMotion)
+                m_frames.stop();
+            update();
+        }
+    });
 }
 
 StoryArt::~StoryArt() = default;
@@ -142,6 +151,7 @@ void StoryArt::setTime(double seconds)
 
 void StoryArt::setReduceMotion(bool reduce)
 {
+    m_reduceChosen = true;
     m_reduceMotion = reduce;
     if (reduce)
         m_frames.stop();

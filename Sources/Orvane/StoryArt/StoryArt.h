@@ -124,6 +124,7 @@ private:
     bool m_frozen = false;
     bool m_replays = false;
     bool m_reduceMotion;
+    bool m_reduceChosen = false;
     std::optional<Appearance> m_appearance;
     QElapsedTimer m_clock;
     QTimer m_frames;
