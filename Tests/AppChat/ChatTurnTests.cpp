@@ -303,9 +303,7 @@ TEST_F(ChatTurn, EveryToolThePromptNamesIsOneTheEngineHas)
         if (!arguments.contains(name) && !tools.contains(name) && !missing.contains(name))
             missing << name;
     }
-    // Tools the engine does not have yet; whoever adds one takes it off this list.
-    const QStringList expectedMissing{"propose_review_reply"};
-    EXPECT_EQ(missing, expectedMissing) << "named in the prompt, unknown to the engine";
+    EXPECT_EQ(missing, QStringList{}) << "named in the prompt, unknown to the engine";
 }
 
 TEST_F(ChatTurn, TheEnginesMissingAppStoreConnectEndsTheTurnWithTheNotice)

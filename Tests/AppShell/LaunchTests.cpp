@@ -1,11 +1,13 @@
 // The launch modes that end the process, run on the built program: the credential self-check's
-// two halves run instead of the window; each mode this build cannot carry out says so on
-// standard error and exits with status 2, without opening the window or touching the user's data.
+// two halves and the onboarding walk run instead of the window; each mode this build cannot
+// carry out says so on standard error and exits with status 2, without opening the window or
+// touching the user's data.
 #include "Shell/LaunchMode.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,6 @@ TEST(LaunchProcess, ModesOfLaterWorkExitWithAMessage)
          {"--cleanup-integration-verification"},
          {{"ORVANE_CAPTURE_ONBOARDING", "1"}, {"ORVANE_CAPTURE_CONVERSION", ""}},
          "ORVANE_CAPTURE_CONVERSION"},
-        {"walk", {}, {{"ORVANE_ONBOARDING_WALK", "1"}}, "ORVANE_ONBOARDING_WALK"},
     };
     for (const ExitCase &c : cases) {
         TempDir home;
@@ -88,6 +89,33 @@ TEST(LaunchProcess, TheSelfCheckHalvesRunInsteadOfTheWindow)
     result = launch(home, {"--cleanup-integration-verification", "not-a-uuid"}, {});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.output.isEmpty());
+}
+
+TEST(LaunchProcess, TheOnboardingWalkPrintsItsReportAndExitsZero)
+{
+    ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
+    TempDir home;
+    Launch result = launch(home, {}, {{"ORVANE_ONBOARDING_WALK", "sample"}, {"ORVANE_WALK_COUNTRY", "gb"}});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    QStringList lines = result.output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 24) << result.output.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("settled in ") && lines[0].endsWith("s, complete=true"));
+    EXPECT_EQ(lines.filter(QRegularExpression("^  \\w+: ready$")).size(), 9);
+    EXPECT_EQ(lines.back(), "  tools called: []");
+
+    // Against the engine over the recorded answers: it works in the data folder the variable
+    // names, and the walk says so.
+    const QString data = home.file("walk-data");
+    result = launch(home, {}, {{"ORVANE_ONBOARDING_WALK", "100000001"}, {"ORVANE_WALK_TIMEOUT", "45"},
+                               {"ORVANE_DATA_DIR", data},
+                               {"ASO_STORE_FIXTURES", sourceRoot() + "/engine/test/fixtures/store"}});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    lines = result.output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << result.error.toStdString();
+    EXPECT_TRUE(lines.contains("  profile: ready")) << result.output.toStdString();
+    EXPECT_EQ(lines.back(), "  data folder: " + data);
+    EXPECT_TRUE(QFileInfo::exists(data + "/aso.db"));
+    EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << "the default data folder stays untouched";
 }
 
 } // namespace

@@ -79,10 +79,8 @@ TEST(LaunchMode, DecidesTheFirstModeThatApplies)
         const LaunchMode mode = LaunchMode::decide(c.arguments, environment);
         EXPECT_EQ(mode, c.expected) << c.name;
         EXPECT_EQ(mode.opensWindow(), c.expected.kind == Kind::Ordinary) << c.name;
-        const bool selfCheck = c.expected.kind == Kind::VerifyIntegrationStorage
-                               || c.expected.kind == Kind::CleanupIntegrationVerification;
-        EXPECT_EQ(mode.unavailableMessage().has_value(), !mode.opensWindow() && !selfCheck)
-            << c.name;
+        // Only the captures are still to come.
+        EXPECT_EQ(mode.unavailableMessage().has_value(), c.expected.kind == Kind::Capture) << c.name;
     }
     EXPECT_EQ(LaunchMode::captureVariables().size(), 10);
     EXPECT_EQ(LaunchMode::captureVariables().constLast(), "ORVANE_CAPTURE_ONBOARDING");

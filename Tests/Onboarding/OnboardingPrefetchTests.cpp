@@ -301,6 +301,27 @@ TEST(OnboardingPrefetch, TheSampleAndTheListeners)
     EXPECT_EQ(late.seen.size(), 3u);
 }
 
+TEST(OnboardingPrefetch, AListenerStartingAStoryDoesNotHideTheSnapshotFromTheOthers)
+{
+    auto engine = std::make_shared<ScriptedEngine>([](const QString &, const JSONValue &) { return Reply::fail(); });
+    OnboardingPrefetch prefetch(engine, 20);
+    QObject context;
+    bool restarted = false;
+    prefetch.listen(&context, [&](const OnboardingSnapshot &s) {
+        if (s.isComplete() && !restarted) {
+            restarted = true;
+            prefetch.start(pulse);
+        }
+    });
+    Listener other(prefetch);
+    prefetch.start(OnboardingSample::app());
+    const std::vector<OnboardingSnapshot> expected{OnboardingSnapshot(), OnboardingSnapshot(),
+                                                   OnboardingSample::snapshot(), OnboardingSnapshot()};
+    EXPECT_EQ(other.seen, expected);
+    await(prefetch.waitUntilSettled(), 10);
+    EXPECT_EQ(prefetch.app(), pulse);
+}
+
 TEST(OnboardingPrefetch, TimeOutsAreClamped)
 {
     const double infinity = std::numeric_limits<double>::infinity();

@@ -15,6 +15,7 @@
 #include "Overview/OverviewView.h"
 #include "Opportunities/ResearchViews.h"
 #include "Research/KeywordsPage.h"
+#include "Reviews/ReviewsView.h"
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
@@ -80,9 +81,8 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
         return new OverviewView(state, parent);
     case Route::Chat:
         return new ChatView(state, parent);
-    // The screen of later work: the reviews (its analysis model kept under "reviewAI").
     case Route::Reviews:
-        break;
+        return new ReviewsView(state, {}, {}, parent);
     }
     return notBuiltYet(route.title(), parent);
 }

@@ -54,8 +54,6 @@ std::optional<QString> LaunchMode::unavailableMessage() const
         return QStringLiteral("Orvane: the screen capture %1 is not available in this build.")
             .arg(value);
     case Kind::OnboardingWalk:
-        return QStringLiteral("Orvane: the onboarding walk (ORVANE_ONBOARDING_WALK) is not "
-                              "available in this build.");
     case Kind::VerifyIntegrationStorage:
     case Kind::CleanupIntegrationVerification:
     case Kind::Ordinary:

@@ -1,6 +1,8 @@
 #include "Shell/OrvaneApp.h"
 
 #include "Agent/IntegrationVerification.h"
+#include "Engine/EngineLocator.h"
+#include "EngineOnboarding/OnboardingWalk.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/BotCenter.h"
 #include "Shell/AppUpdater.h"
@@ -29,6 +31,18 @@ QCoro::Task<> seedVerification(QString token)
     QCoreApplication::exit(held ? 0 : 1);
 }
 
+// The onboarding walk prints its report and ends the process with status 0 whatever it found.
+QCoro::Task<> walkOnboarding(OnboardingWalk::Options options)
+{
+    const QString resources = EngineLocator::installedResources();
+    const std::optional<QString> bundle =
+        EngineLocator::bundled(resources) ? std::optional<QString>(resources) : std::nullopt;
+    QCoro::Task<> walking = OnboardingWalk::walk(std::move(options), bundle, stdout);
+    co_await walking;
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> shown)
@@ -53,6 +67,12 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     }
     case LaunchMode::Kind::CleanupIntegrationVerification:
         return IntegrationVerification::cleanUp(mode.value) ? 0 : 1;
+    case LaunchMode::Kind::OnboardingWalk: {
+        const std::optional<OnboardingWalk::Options> options =
+            OnboardingWalk::requested(QProcessEnvironment::systemEnvironment());
+        QTimer::singleShot(0, &app, [options] { walkOnboarding(options.value_or(OnboardingWalk::Options{})); });
+        return QApplication::exec();
+    }
     default:
         break;
     }

@@ -1,6 +1,11 @@
 #include "EngineAPI/ReviewsAPI.h"
 
 #include "EngineAPI/EngineAnswer.h"
+#include "Support/Format.h"
+
+#include <QTimeZone>
+
+#include <limits>
 
 namespace Orvane::ReviewsAPI {
 
@@ -42,6 +47,61 @@ RecentReviews decodeRecentReviews(const JSONValue &answer)
         const std::optional<double> value = count.isNumber() ? count.doubleValue() : std::nullopt;
         if (value && *value == static_cast<double>(static_cast<std::int64_t>(*value)))
             out.themeCounts[key] = static_cast<std::int64_t>(*value);
+    }
+    return out;
+}
+
+QDateTime StoreReview::sortDate() const
+{
+    static const QDateTime earliest = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2,
+                                                                     QTimeZone::utc());
+    return date.value_or(earliest);
+}
+
+RecentReviewsRequest screenRequest(std::int64_t appID, const QString &country)
+{
+    return {appID, country, 250, 5};
+}
+
+QCoro::Task<AppReviews> appReviews(EngineCaller engine, RecentReviewsRequest request,
+                                   CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_app_reviews"),
+                                                      arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await asking;
+    co_return decodeAppReviews(answer);
+}
+
+AppReviews decodeAppReviews(const JSONValue &answer)
+{
+    AppReviews out;
+    for (const JSONValue &element : answer["reviews"].arrayValue()) {
+        const std::optional<QString> id = element["id"].string();
+        if (!id)
+            continue;
+        StoreReview review;
+        review.id = *id;
+        const std::optional<std::int64_t> rating = element["rating"].intValue();
+        review.rating = rating && *rating >= std::numeric_limits<int>::min() && *rating <= std::numeric_limits<int>::max()
+                            ? int(*rating)
+                            : 0;
+        review.title = element["title"].stringOr(QString());
+        review.text = element["text"].stringOr(QString());
+        if (const std::optional<QString> version = element["version"].string())
+            review.version = *version;
+        review.rawDate = element["date"].string();
+        review.date = Format::date(review.rawDate);
+        out.reviews.push_back(std::move(review));
+    }
+    if (const std::optional<JSONValue> summary = answer.find(QStringLiteral("summary")))
+        out.summary = *summary;
+    for (const JSONValue &note : answer["meta"]["limitations"].arrayValue()) {
+        if (!note.isString())
+            continue;
+        const QString text = *note.string();
+        if (text.contains(QStringLiteral("review"), Qt::CaseInsensitive)
+            && !text.contains(QStringLiteral("theme_counts"), Qt::CaseInsensitive))
+            out.limitations.append(text);
     }
     return out;
 }

@@ -2,14 +2,17 @@
 
 #include "EngineAPI/EngineCall.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
 
-// The typed call behind the chat's review starters: the newest public reviews of one storefront.
+// The typed calls behind the chat's review starters and the Reviews screen: the newest public
+// reviews of one storefront.
 namespace Orvane::ReviewsAPI {
 
 // MARK: get_app_reviews
@@ -42,5 +45,41 @@ QCoro::Task<RecentReviews> recentReviews(EngineCaller engine, RecentReviewsReque
                                          CancellationToken cancellation = {});
 JSONValue::Object arguments(const RecentReviewsRequest &request);
 RecentReviews decodeRecentReviews(const JSONValue &answer);
+
+// MARK: get_app_reviews, whole reviews (the Reviews screen)
+
+// One review as the Reviews screen shows it.
+struct StoreReview {
+    QString id;
+    int rating = 0;
+    QString title;
+    QString text;
+    // The missing-value mark when the store gives none.
+    QString version = QStringLiteral("\u2014");
+    std::optional<QDateTime> date;
+    // The store's date text as it came, also when it does not parse.
+    std::optional<QString> rawDate;
+
+    bool hasVersion() const { return version != QStringLiteral("\u2014"); }
+    // Undated reviews sort as the oldest.
+    QDateTime sortDate() const;
+    bool operator==(const StoreReview &) const = default;
+};
+
+struct AppReviews {
+    // In the engine's order; elements without a readable id are left out.
+    std::vector<StoreReview> reviews;
+    // The answer's "summary", whole; null when absent.
+    JSONValue summary;
+    // The answer's notes about the sample that speak of reviews (not of theme counts).
+    QStringList limitations;
+    bool operator==(const AppReviews &) const = default;
+};
+
+// The screen's request: 250 reviews a page, five pages.
+RecentReviewsRequest screenRequest(std::int64_t appID, const QString &country);
+QCoro::Task<AppReviews> appReviews(EngineCaller engine, RecentReviewsRequest request,
+                                   CancellationToken cancellation = {});
+AppReviews decodeAppReviews(const JSONValue &answer);
 
 } // namespace Orvane::ReviewsAPI

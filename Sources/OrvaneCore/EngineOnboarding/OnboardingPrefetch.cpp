@@ -88,9 +88,13 @@ bool OnboardingPrefetch::isRunning() const
 QMetaObject::Connection
 OnboardingPrefetch::listen(QObject *context, std::function<void(const OnboardingSnapshot &)> listener)
 {
-    listener(m_snapshot);
-    return connect(this, &OnboardingPrefetch::published, context,
-                   [listener](const OnboardingSnapshot &snapshot) { listener(snapshot); });
+    // Connected first: a story a listener starts from its first call still reaches it.
+    const QMetaObject::Connection connection =
+        connect(this, &OnboardingPrefetch::published, context,
+                [listener](const OnboardingSnapshot &snapshot) { listener(snapshot); });
+    const OnboardingSnapshot current = m_snapshot;
+    listener(current);
+    return connection;
 }
 
 void OnboardingPrefetch::abandon()
@@ -134,7 +138,18 @@ QCoro::Task<> OnboardingPrefetch::waitUntilSettled()
 void OnboardingPrefetch::publish(OnboardingSnapshot snapshot)
 {
     m_snapshot = std::move(snapshot);
-    emit published(m_snapshot);
+    m_undelivered.push_back(m_snapshot);
+    // A listener that starts or changes a story from its call publishes again: that snapshot
+    // waits until every listener has the one before, so all get them in order.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    while (!m_undelivered.empty()) {
+        const OnboardingSnapshot next = std::move(m_undelivered.front());
+        m_undelivered.pop_front();
+        emit published(next);
+    }
+    m_delivering = false;
 }
 
 bool OnboardingPrefetch::live(const Run &run) const

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,8 @@ private:
     CancellationToken m_token;
     std::optional<Completion<>> m_settled;
     OnboardingSnapshot m_snapshot;
+    std::deque<OnboardingSnapshot> m_undelivered;
+    bool m_delivering = false;
     std::optional<OnboardingApp> m_app;
     QStringList m_callLog;
     std::vector<RankStory::Item> m_rankItems;
