@@ -3,9 +3,11 @@
 #include "StoryArt/ArtPaint.h"
 #include "Support/Storefronts.h"
 
+#include <QCache>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orvane {
 
@@ -15,6 +17,31 @@ constexpr qreal fanWidth = 100;
 constexpr qreal rowWidth = 320;
 constexpr qreal rowHeight = 68;
 constexpr qreal rowSpacing = 12;
+
+// A colour emoji is a large bitmap scaled on every draw: each flag is drawn once per pixel
+// ratio and then placed.
+void paintFlag(QPainter &painter, const QRectF &rect, const QString &flag, const QFont &font)
+{
+    const QTransform &world = painter.worldTransform();
+    const qreal ratio = std::ceil(std::max<qreal>(0.25, std::sqrt(std::abs(world.determinant()))
+                                  * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0)) * 4) / 4;
+    static QCache<QString, QImage> flags(16);
+    const QString key = flag + QStringLiteral("/%1/%2x%3").arg(ratio).arg(rect.width()).arg(rect.height());
+    QImage *image = flags.object(key);
+    if (!image) {
+        image = new QImage((rect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        QPainter p(image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.scale(ratio, ratio);
+        ArtPaint::line(p, QRectF(QPointF(0, 0), rect.size()), flag, font, Qt::black);
+        p.end();
+        image->setDevicePixelRatio(ratio);
+        flags.insert(key, image);
+    }
+    painter.drawImage(rect.topLeft(), *image);
+}
 
 std::vector<double> waitsFor(std::size_t markets)
 {
@@ -143,7 +170,7 @@ void MarketsArt::paintArt(QPainter &painter)
         const QString flag = Storefronts::flag(market.country);
         const qreal fw = ArtPaint::textWidth(flagFont, flag);
         qreal x = row.left() + 16;
-        ArtPaint::line(painter, QRectF(x, row.top(), fw + 2, row.height()), flag, flagFont, color(Theme::foreground));
+        paintFlag(painter, QRectF(x, row.top(), fw + 2, row.height()), flag, flagFont);
         x += fw + 14;
         const qreal tw = ArtPaint::textWidth(tagFont, tag);
         const qreal textWidth = row.right() - 16 - tw - 8 - x;

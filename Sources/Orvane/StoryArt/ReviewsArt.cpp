@@ -1,11 +1,13 @@
 #include "StoryArt/ReviewsArt.h"
 
+#include "Kit/Painting.h"
 #include "StoryArt/ArtPaint.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orvane {
 
@@ -99,7 +101,7 @@ QHash<QString, QRectF> ReviewsArt::anchors() const
 void ReviewsArt::paintBubble(QPainter &painter, const Bubble &bubble, const QRectF &rect,
                              int firstRowStep, double t)
 {
-    ArtPaint::panel(painter, *this, rect, 24, color(Theme::border));
+    ArtPaint::panel(painter, *this, rect, 24, color(Theme::border), 0);
     const qreal x = rect.left() + inset;
     const qreal w = rect.width() - 2 * inset;
     qreal y = rect.top() + inset;
@@ -166,6 +168,31 @@ void ReviewsArt::paintArt(QPainter &painter)
         const QPointF pivot = isPraise ? QPointF(rect.right(), rect.center().y())
                                        : QPointF(rect.left(), rect.center().y());
         const qreal scale = 0.3 + 0.7 * p;
+        // Tipped text would be drawn as outlines every frame: the bubble is drawn upright into
+        // a picture (kept while its rows stand still) and the picture is tipped instead.
+        const QTransform &world = painter.worldTransform();
+        const qreal ratio = std::ceil(std::max<qreal>(0.25, std::sqrt(std::abs(world.determinant()))
+                                      * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0)) * 4) / 4;
+        const int first = isPraise ? 2 : P + 3;
+        QString key = QStringLiteral("%1/%2/%3").arg(isPraise).arg(isDark()).arg(ratio);
+        for (int k = first; k <= first + int(bubble.themes.size()); ++k)
+            key += QStringLiteral("/%1").arg(reduce ? 32 : std::lround(std::clamp(m_beats.toward(k, t), 0.0, 1.0) * 32));
+        QImage &image = m_bubbles[isPraise ? 0 : 1];
+        if (image.isNull() || image.text(QStringLiteral("key")) != key) {
+            const qreal margin = 2;
+            image = QImage((rect.size() + QSizeF(2 * margin, 2 * margin)).toSize() * ratio,
+                           QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(ratio, ratio);
+            p.translate(margin - rect.left(), margin - rect.top());
+            paintBubble(p, bubble, rect, first, t);
+            p.end();
+            image.setDevicePixelRatio(ratio);
+            image.setText(QStringLiteral("key"), key);
+        }
         painter.save();
         painter.setOpacity(std::clamp(p, 0.0, 1.0));
         painter.translate(pivot);
@@ -174,7 +201,10 @@ void ReviewsArt::paintArt(QPainter &painter)
         painter.translate(rect.center());
         painter.rotate(isPraise ? -3 : 3);
         painter.translate(-rect.center());
-        paintBubble(painter, bubble, rect, isPraise ? 2 : P + 3, t);
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(0.1f);
+        Painting::shadow(painter, rect, 24, shade, 16, QPointF(0, 8));
+        painter.drawImage(rect.topLeft() - QPointF(2, 2), image);
         painter.restore();
     };
     pop(praise, left, 1, true);

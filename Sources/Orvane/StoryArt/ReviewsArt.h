@@ -46,6 +46,8 @@ private:
 
     ReviewStory m_story;
     ArtMotion::Beats m_beats;
+    // Each bubble drawn upright, with the key of the state it shows.
+    QImage m_bubbles[2];
 };
 
 } // namespace Orvane
