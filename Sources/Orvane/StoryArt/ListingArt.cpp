@@ -204,7 +204,7 @@ void ListingArt::paintRing(QPainter &painter, const QRectF &ring, double t)
     painter.setFont(small);
     painter.setPen(color(Theme::muted));
     painter.drawText(QPointF(x + ArtPaint::textWidth(big, number) + 2, baseline), out);
-    ArtPaint::line(painter, QRectF(ring.left(), baseline + 2, ring.width(), ArtPaint::lineHeight(caption)),
+    ArtPaint::line(painter, QRectF(ring.left(), baseline + 5, ring.width(), ArtPaint::lineHeight(caption)),
                    QStringLiteral("estimate"), caption, color(Theme::muted), Qt::AlignHCenter);
 }
 
