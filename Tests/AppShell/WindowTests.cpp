@@ -14,6 +14,7 @@
 #include "Changes/ReleaseSheet.h"
 #include "Shell/AppSwitcher.h"
 #include "Shell/AppWindowContent.h"
+#include "Shell/ChatControlsSheet.h"
 #include "Shell/CommandPalette.h"
 #include "Shell/MainWindow.h"
 #include "Shell/MenuCommands.h"
@@ -272,6 +273,13 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     ASSERT_TRUE(waitUntil([&] { return view->chatControlsSheet() && view->chatControlsSheet()->isVisible(); }));
     EXPECT_EQ(view->chatControlsSheet()->windowModality(), Qt::WindowModal);
     EXPECT_NE(view->chatControlsSheet()->findChild<ToastHost *>(), nullptr) << "its own toast host";
+    // Another screen asked for while the sheet is open shows in it; the window stays on chat.
+    root->navigation().setRoute(Route::Overview);
+    ASSERT_TRUE(waitUntil([&] {
+        auto *sheet = qobject_cast<ChatControlsSheet *>(view->chatControlsSheet());
+        return sheet && sheet->feature() == ChatControlFeature::Overview && sheet->isVisible();
+    }));
+    EXPECT_EQ(root->navigation().route(), Route(Route::Chat));
     view->chatControlsSheet()->reject();
     ASSERT_TRUE(waitUntil([&] { return !root->navigation().chatControls(); }));
     EXPECT_EQ(app->navigation().chatControls(), std::nullopt);

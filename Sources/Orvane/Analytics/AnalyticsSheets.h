@@ -8,8 +8,8 @@ namespace Orvane {
 class AppState;
 
 // The analytics screens as window-modal sheets with their own toast host and a Close button.
-// The chat's app controls open them through AppState::openChatControls (the features
-// "conversion" and "paywalls"); the File menu and the command palette through open*().
+// The File menu and the command palette open them through open*(); the chat's controls sheet
+// shows the same views under its own header.
 namespace AnalyticsSheets {
 
 // Loads the data sources first when the state has none yet, so the screen can tell whether

@@ -122,10 +122,11 @@ private:
 
 // MARK: ChatDrawer
 
-ChatDrawer::ChatDrawer(QWidget *panel, QWidget *parent) : QWidget(parent), m_panel(panel)
+ChatDrawer::ChatDrawer(QWidget *panel, QWidget *parent, int width)
+    : QWidget(parent), m_panel(panel), m_width(width)
 {
     panel->setParent(this);
-    panel->setFixedWidth(panelWidth);
+    panel->setFixedWidth(width);
     m_animation.setDuration(200);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -164,8 +165,8 @@ void ChatDrawer::setOpen(bool open)
 
 void ChatDrawer::place()
 {
-    const int x = width() - int(panelWidth * m_progress);
-    m_panel->setGeometry(x, 0, panelWidth, height());
+    const int x = width() - int(m_width * m_progress);
+    m_panel->setGeometry(x, 0, m_width, height());
 }
 
 void ChatDrawer::resizeEvent(QResizeEvent *event)
@@ -284,31 +285,6 @@ void ChatHistoryPanel::refresh()
 }
 
 void ChatHistoryPanel::paintEvent(QPaintEvent *)
-{
-    paintDrawerPanel(this);
-}
-
-// MARK: ChatPromptsPanel
-
-ChatPromptsPanel::ChatPromptsPanel(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("prompts"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(m().spacing.l, m().spacing.l, m().spacing.l, m().spacing.l);
-    column->setSpacing(m().spacing.m);
-    IconButton *close = nullptr;
-    column->addLayout(drawerHeader(QStringLiteral("Prompt library"), this, close));
-    connect(close, &QAbstractButton::clicked, this, &ChatPromptsPanel::closeRequested);
-    auto *note = new ThemedLabel(QStringLiteral("Ready-made prompts for research, keywords, reviews and more are "
-                                                "coming in a future update."),
-                                 textFont(m().font.footnote), Theme::muted, this);
-    note->setWordWrap(true);
-    column->addWidget(note);
-    column->addStretch(1);
-    Theme::repaintOnChange(this);
-}
-
-void ChatPromptsPanel::paintEvent(QPaintEvent *)
 {
     paintDrawerPanel(this);
 }

@@ -21,7 +21,7 @@ class ChatDrawer final : public QWidget {
 public:
     static constexpr int panelWidth = 280;
 
-    ChatDrawer(QWidget *panel, QWidget *parent);
+    ChatDrawer(QWidget *panel, QWidget *parent, int width = panelWidth);
     void setOpen(bool open);
     bool isOpen() const { return m_open; }
     QWidget *panel() const { return m_panel; }
@@ -38,6 +38,7 @@ private:
     void place();
 
     QWidget *m_panel;
+    int m_width;
     bool m_open = false;
     // 0 closed, 1 open.
     double m_progress = 0;
@@ -78,20 +79,6 @@ private:
     QVBoxLayout *m_list;
     ThemedLabel *m_empty;
     std::vector<QWidget *> m_rowWidgets;
-};
-
-// The prompt library's drawer frame: its list of ready-made prompts is not part of this build yet.
-class ChatPromptsPanel final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ChatPromptsPanel(QWidget *parent = nullptr);
-
-signals:
-    void closeRequested();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace Orvane

@@ -7,6 +7,7 @@
 #include "ChatScreen/ChatDrawers.h"
 #include "ChatScreen/ChatTranscript.h"
 #include "ChatScreen/ChatWidgets.h"
+#include "ChatScreen/PromptLibraryView.h"
 #include "Kit/Fonts.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
@@ -119,10 +120,11 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
         refresh();
         m_composer->focusField();
     });
-    auto *prompts = new ChatPromptsPanel;
-    m_promptsDrawer = new ChatDrawer(prompts, this);
+    m_promptsPanel = new PromptLibraryDrawer;
+    m_promptsDrawer = new ChatDrawer(m_promptsPanel, this, PromptLibraryDrawer::drawerWidth);
     connect(m_promptsDrawer, &ChatDrawer::closeRequested, this, [this] { setPrompts(false); });
-    connect(prompts, &ChatPromptsPanel::closeRequested, this, [this] { setPrompts(false); });
+    connect(m_promptsPanel, &PromptLibraryDrawer::closeRequested, this, [this] { setPrompts(false); });
+    connect(m_promptsPanel, &PromptLibraryDrawer::picked, this, &ChatView::addPrompt);
 
     // The chat's own keys, only while the focus is inside this screen.
     const auto shortcut = [this](QKeySequence keys, auto action) {
@@ -223,7 +225,13 @@ void ChatView::setPrompts(bool open)
 {
     if (open)
         setHistory(false);
+    const bool opening = open && !promptsOpen();
     m_promptsDrawer->setOpen(open);
+    // Each opening starts from the whole library, the search field ready for typing.
+    if (opening) {
+        const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
+        m_promptsPanel->reset(app ? app->name : QString());
+    }
     m_promptsButton->setActive(open);
 }
 

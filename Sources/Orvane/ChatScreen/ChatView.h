@@ -18,6 +18,7 @@ class ChatKeySetup;
 class ChatTranscript;
 class IconButton;
 class MentionMenu;
+class PromptLibraryDrawer;
 
 // The chat route: the top bar, the current conversation with its composer (or the key set-up
 // while no AI connection can answer) and the history and prompt drawers. It keeps no
@@ -45,6 +46,7 @@ public:
     ChatComposer *composer() const { return m_composer; }
     ChatKeySetup *keySetup() const { return m_keySetup; }
     ChatHistoryPanel *history() const { return m_historyPanel; }
+    PromptLibraryDrawer *prompts() const { return m_promptsPanel; }
     MentionMenu *mentionMenu() const { return m_mentionMenu; }
     ChangeStore *changes() const { return m_changes.get(); }
     IconButton *topButton(const QString &name) const;
@@ -72,6 +74,7 @@ private:
     ChatDrawer *m_historyDrawer;
     ChatHistoryPanel *m_historyPanel;
     ChatDrawer *m_promptsDrawer;
+    PromptLibraryDrawer *m_promptsPanel;
     MentionMenu *m_mentionMenu;
     IconButton *m_promptsButton;
     IconButton *m_historyButton;

@@ -65,6 +65,11 @@ LocalizationStore *LocalizationStore::kept(AppState &state)
 
 void LocalizationStore::setState(AppState *state) { m_state = state; }
 
+bool LocalizationStore::hasEngine() const
+{
+    return bool(m_engine) || (m_state && m_state->gateway().hasEngine());
+}
+
 EngineCaller LocalizationStore::caller() const
 {
     if (m_engine)
@@ -338,7 +343,7 @@ QCoro::Task<> LocalizationStore::createTranslations(std::int64_t appID, QStringL
 
 void LocalizationStore::edit(std::int64_t appID, const QString &locale, Field field, const QString &value)
 {
-    if (m_running)
+    if (m_running || approving())
         return;
     auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const LocDraftRow &row) { return row.locale == locale; });
     if (found == m_rows.end() || found->status != QLatin1String("draft"))
@@ -434,17 +439,22 @@ QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales
     if (m_running || locales.isEmpty() || hasUnsavedEdits())
         co_return;
     QPointer<LocalizationStore> self(this);
+    ++m_approving;
+    m_notifier.notify();
     QCoro::Task<std::vector<StageResult>> staging = stage(caller(), appID, locales);
     std::vector<StageResult> results;
     try {
         results = co_await staging;
     } catch (...) {
-        if (self)
+        if (self) {
+            --m_approving;
             setError(UserFacingError::describe(std::current_exception()));
+        }
         co_return;
     }
     if (!self)
         co_return;
+    --m_approving;
     QStringList failures;
     int stagedCount = 0;
     for (const StageResult &result : results) {
@@ -475,10 +485,23 @@ QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales
     co_await refreshing;
 }
 
-QCoro::Task<> LocalizationStore::saveGlossary(std::int64_t appID)
+std::optional<QString> LocalizationStore::glossaryRefusal() const
 {
-    if (m_running || hasUnsavedEdits())
-        co_return;
+    // A run checks its drafts against the glossary it started with, and a reload after saving
+    // would drop edits not yet saved: the glossary waits for both.
+    if (m_running)
+        return QStringLiteral("Translations are being created. Save the glossary once the run ends.");
+    if (!m_saving.isEmpty())
+        return QStringLiteral("Edits are still saving. Save the glossary in a moment.");
+    if (!m_failed.isEmpty())
+        return QStringLiteral("Some edits weren't saved. Retry them first, then save the glossary.");
+    return std::nullopt;
+}
+
+QCoro::Task<bool> LocalizationStore::saveGlossary(std::int64_t appID)
+{
+    if (glossaryRefusal())
+        co_return false;
     QPointer<LocalizationStore> self(this);
     QCoro::Task<> saving = LocalizationAPI::setGlossary(caller(), appID, m_glossary);
     try {
@@ -486,12 +509,13 @@ QCoro::Task<> LocalizationStore::saveGlossary(std::int64_t appID)
     } catch (...) {
         if (self)
             setError(UserFacingError::describe(std::current_exception()));
-        co_return;
+        co_return false;
     }
     if (!self)
-        co_return;
+        co_return true;
     QCoro::Task<> refreshing = reloadDrafts(appID);
     co_await refreshing;
+    co_return true;
 }
 
 } // namespace Orvane

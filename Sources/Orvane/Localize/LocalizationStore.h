@@ -55,6 +55,8 @@ public:
     static LocalizationStore *kept(AppState &state);
 
     void setState(AppState *state);
+    // Whether calls can reach an engine: its own, or the state's.
+    bool hasEngine() const;
     void setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
     void setToast(Toast toast) { m_toast = std::move(toast); }
 
@@ -76,6 +78,10 @@ public:
     const QSet<QString> &savingEdits() const { return m_saving; }
     const QSet<QString> &failedEdits() const { return m_failed; }
     bool hasUnsavedEdits() const { return !m_saving.isEmpty() || !m_failed.isEmpty(); }
+    // Drafts are being staged: edits typed now would miss the proposal, so none are taken.
+    bool approving() const { return m_approving > 0; }
+    // Why the glossary cannot be saved right now; none when it can.
+    std::optional<QString> glossaryRefusal() const;
     bool ascConnected() const;
 
     const LocalizationAPI::LocDraftRow *row(const QString &locale) const;
@@ -97,7 +103,8 @@ public:
     void retryFailedEdits(std::int64_t appID);
     QCoro::Task<> setStatus(std::int64_t appID, QString locale, QString status);
     QCoro::Task<> approve(std::int64_t appID, QStringList locales);
-    QCoro::Task<> saveGlossary(std::int64_t appID);
+    // True when the engine stored the glossary; false when refused (see glossaryRefusal()) or failed.
+    QCoro::Task<bool> saveGlossary(std::int64_t appID);
 
     // Resolves when the current run has ended (at once without one).
     QCoro::Task<> runFinished();
@@ -127,6 +134,7 @@ private:
     std::map<QString, LocRunState> m_run;
     bool m_running = false;
     bool m_loading = false;
+    int m_approving = 0;
     std::optional<QString> m_error;
     std::vector<StagedChange> m_staged;
     QSet<QString> m_saving;

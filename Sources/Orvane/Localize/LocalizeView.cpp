@@ -4,15 +4,23 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/PageScroll.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
+#include "Changes/ChangeStore.h"
+#include "Chat/ChatStore.h"
+#include "Localize/GlossaryEditor.h"
 #include "Localize/LocalizationExport.h"
+#include "Localize/LocalizeSteps.h"
 #include "Localize/LocalizeTiles.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 
-#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,14 +57,7 @@ bool noIssues(const LocDraftRow &row)
 
 QString shortlistKey(std::int64_t appID) { return QStringLiteral("localize.shortlist.") + QString::number(appID); }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::shared().color(Theme::border).name()));
-    return line;
-}
+QWidget *divider(QWidget *parent) { return new SettingDivider(parent); }
 
 } // namespace
 
@@ -126,7 +127,7 @@ QString LocalizeSummary::names(const LocalizationStore &store, const QStringList
     return text;
 }
 
-LocalizeSummary LocalizeSummary::of(const LocalizationStore &store)
+LocalizeSummary LocalizeSummary::of(const LocalizationStore &store, const ChangeStore *changes)
 {
     LocalizeSummary out;
     const auto add = [&](const QString &code) {
@@ -148,10 +149,12 @@ LocalizeSummary LocalizeSummary::of(const LocalizationStore &store)
             ++out.readyCount;
     }
     bool allApplied = !store.staged().empty();
-    for (const StagedChange &change : store.staged()) {
-        if (change.status == QLatin1String("pending"))
+    for (const StagedChange &held : store.staged()) {
+        std::optional<StagedChange> current = changes ? changes->change(held.id) : std::nullopt;
+        const QString &status = current ? current->status : held.status;
+        if (status == QLatin1String("pending"))
             ++out.waitingApproval;
-        if (change.status != QLatin1String("applied"))
+        if (status != QLatin1String("applied"))
             allApplied = false;
     }
     out.allStagedApplied = allApplied;
@@ -195,6 +198,9 @@ LocalizeSummary LocalizeSummary::of(const LocalizationStore &store)
 LocalizeView::LocalizeView(AppState &state, LocalizationStore *store, QWidget *parent)
     : QWidget(parent), m_state(&state), m_store(store ? store : new LocalizationStore({}, this))
 {
+    m_changes = new ChangeStore(ErrorToastCenter::shared(), this);
+    m_changes->setGateway(&state);
+    connect(m_changes, &ChangeStore::changed, this, &LocalizeView::refresh);
     build();
     connect(m_store, &LocalizationStore::changed, this, &LocalizeView::refresh);
     connect(&state, &AppState::changed, this, [this] {
@@ -357,7 +363,7 @@ void LocalizeView::setSection(LocalizeSection section)
         return;
     }
     if (!m_modal) {
-        auto *modal = new LocalizeStepModal(m_state, *m_store, app->id, section, window());
+        auto *modal = new LocalizeStepModal(m_state, *m_store, app->id, section, window(), m_changes);
         m_modal = modal;
         connect(modal, &LocalizeStepModal::sectionChanged, this, [this](LocalizeSection next) {
             if (next == LocalizeSection::Home)
@@ -384,42 +390,12 @@ void LocalizeView::exportDrafts(bool csv)
 void LocalizeView::openGlossary()
 {
     const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
-    if (!app)
+    if (!app || m_glossarySheet)
         return;
-    // Terms that stay the same in every language, one a line; fixed translations keep theirs.
-    auto *sheet = new QDialog(window());
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(QStringLiteral("Glossary"));
+    auto *sheet = new GlossaryEditor(*m_store, app->id, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    const auto &metrics = Theme::metrics();
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl);
-    layout->setSpacing(metrics.spacing.m);
-    layout->addWidget(new ThemedLabel(QStringLiteral("Words to keep the same in every language, one a line."),
-                                      Fonts::system(metrics.font.body), Theme::secondary, sheet));
-    auto *terms = new QPlainTextEdit(m_store->glossary().doNotTranslate.join(QLatin1Char('\n')), sheet);
-    layout->addWidget(terms, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, sheet);
-    auto *save = new HButton(QStringLiteral("Save"), HButton::Kind::Primary, sheet);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
-    connect(cancel, &QAbstractButton::clicked, sheet, &QDialog::reject);
-    connect(save, &QAbstractButton::clicked, sheet, [this, sheet, terms, id = app->id] {
-        LocalizationAPI::Glossary glossary = m_store->glossary();
-        glossary.doNotTranslate.clear();
-        for (const QString &line : terms->toPlainText().split(QLatin1Char('\n')))
-            if (!line.trimmed().isEmpty() && !glossary.doNotTranslate.contains(line.trimmed()))
-                glossary.doNotTranslate.append(line.trimmed());
-        m_store->setGlossary(glossary);
-        Async::detach(m_store->saveGlossary(id));
-        sheet->accept();
-    });
-    toastHost(sheet, ErrorToastCenter::shared());
-    sheet->resize(480, 360);
-    sheet->show();
+    m_glossarySheet = sheet;
+    sheet->open();
 }
 
 void LocalizeView::refresh()
@@ -436,7 +412,7 @@ void LocalizeView::refresh()
             else
                 Async::detach(m_store->load(id));
         });
-    const LocalizeSummary s = LocalizeSummary::of(store);
+    const LocalizeSummary s = LocalizeSummary::of(store, m_changes);
     const bool picked = !store.targets().isEmpty();
     m_tiles[0]->setContent({1, QStringLiteral("localization-markets"), QStringLiteral("Find markets"),
                             QStringLiteral("Choose the languages for your next audience."), s.marketsStatus, picked,
@@ -457,8 +433,6 @@ void LocalizeView::refresh()
     m_export->setEnabled(std::any_of(store.rows().begin(), store.rows().end(), [](const LocDraftRow &row) {
         return statusIn(row.status, {"draft", "staged", "rejected"});
     }));
-    if (m_modal)
-        m_modal->refresh();
 }
 
 // MARK: Step modal
@@ -490,28 +464,23 @@ StepText stepText(LocalizeSection section)
             "version for review."};
 }
 
-QString runText(const LocRunState &state)
-{
-    switch (state.kind) {
-    case LocRunState::Kind::Working:
-    case LocRunState::Kind::Failed:
-        return state.text;
-    case LocRunState::Kind::Queued:
-        return QStringLiteral("Waiting");
-    case LocRunState::Kind::Done:
-        return QStringLiteral("Drafted");
-    case LocRunState::Kind::Cancelled:
-        return QStringLiteral("Cancelled");
-    }
-    return {};
-}
-
 } // namespace
 
 LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, std::int64_t appID,
-                                     LocalizeSection section, QWidget *window)
+                                     LocalizeSection section, QWidget *window, ChangeStore *changes)
     : QDialog(window), m_state(state), m_store(&store), m_appID(appID), m_section(section)
 {
+    m_changes = changes;
+    if (!m_changes) {
+        m_changes = new ChangeStore(ErrorToastCenter::shared(), this);
+        m_changes->setGateway(state);
+    }
+    if (state) {
+        m_selectedLocale = state->memory<LocalizeKept>()->selectedLocale;
+        connect(state, &AppState::changed, this, &LocalizeStepModal::refresh);
+    }
+    connect(m_store, &LocalizationStore::changed, this, &LocalizeStepModal::refresh);
+    connect(m_changes, &ChangeStore::changed, this, &LocalizeStepModal::refresh);
     const auto &metrics = Theme::metrics();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Localize"));
@@ -628,34 +597,40 @@ void LocalizeStepModal::keyPressEvent(QKeyEvent *event)
 
 void LocalizeStepModal::rebuildStep()
 {
-    if (m_step) {
-        m_stepLayout->removeWidget(m_step);
-        m_step->deleteLater();
-        m_step = nullptr;
+    if (m_stepView) {
+        m_stepLayout->removeWidget(m_stepView);
+        m_stepView->hide();
+        m_stepView->deleteLater();
+        m_stepView = nullptr;
     }
-    m_refreshStep = {};
     switch (m_section) {
     case LocalizeSection::Markets:
-        m_step = marketsStep();
+        // Entering the step starts from the saved shortlist.
+        m_flow.picked = QSet<QString>(m_store->targets().begin(), m_store->targets().end());
+        m_stepView = new MarketsStep(*this, m_stepArea);
         break;
     case LocalizeSection::Translate:
-        m_step = translateStep();
+        m_stepView = new TranslateStep(*this, m_stepArea);
         break;
     case LocalizeSection::Send:
-        m_step = sendStep();
+        m_stepView = new SendStep(*this, m_stepArea);
         break;
     case LocalizeSection::Home:
         return;
     }
-    m_stepLayout->insertWidget(0, m_step);
+    m_stepLayout->insertWidget(0, m_stepView);
     if (auto *scroll = qobject_cast<QScrollArea *>(m_stepArea->parentWidget()->parentWidget()))
         scroll->verticalScrollBar()->setValue(0);
 }
 
 void LocalizeStepModal::refresh()
 {
-    if (!m_store)
+    if (!m_store || m_refreshing)
         return;
+    // Selecting the first language refreshes again; one pass draws it.
+    m_refreshing = true;
+    selectFirstLanguage();
+    m_refreshing = false;
     const LocalizationStore &store = *m_store;
     if (store.error())
         m_banner.post(*store.error(), [this] {
@@ -664,7 +639,7 @@ void LocalizeStepModal::refresh()
             else
                 Async::detach(m_store->load(m_appID));
         });
-    const LocalizeSummary s = LocalizeSummary::of(store);
+    const LocalizeSummary s = LocalizeSummary::of(store, m_changes);
     const std::array<bool, 3> done{!store.targets().isEmpty(), s.stepTwoDone, s.allStagedApplied && s.readyToSend.isEmpty()};
     const std::array<bool, 3> enabled{true, !s.languageCodes.isEmpty(), !s.readyToSend.isEmpty() || !store.staged().empty()};
     const std::array<LocalizeSection, 3> sections{LocalizeSection::Markets, LocalizeSection::Translate, LocalizeSection::Send};
@@ -705,157 +680,119 @@ void LocalizeStepModal::refresh()
         m_next->setEnabled(true);
         break;
     }
-    if (m_refreshStep)
-        m_refreshStep();
+    if (m_stepView)
+        m_stepView->refresh();
 }
 
-QWidget *LocalizeStepModal::marketsStep()
+LocalizeStepModal::~LocalizeStepModal()
 {
-    const auto &metrics = Theme::metrics();
-    auto *box = new QWidget(m_stepArea);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(metrics.spacing.s);
-    m_refreshStep = [this, box, layout] {
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-        const LocalizationStore &store = *m_store;
-        if (store.locales().empty()) {
-            layout->addWidget(new ThemedLabel(store.loading() ? QStringLiteral("Loading languages…")
-                                                              : QStringLiteral("No languages to pick from yet."),
-                                              Fonts::system(Theme::metrics().font.body), Theme::secondary, box));
-            return;
-        }
-        for (const LocaleInfo &info : store.locales()) {
-            const QString flag = info.flags.isEmpty() ? LocalizeText::flag(info.storefront) : LocalizeText::flag(info.flags.first());
-            auto *check = new QCheckBox(flag + (flag.isEmpty() ? QString() : QStringLiteral("  ")) + info.name +
-                                            QStringLiteral(" — ") + LocalizeText::statusLabel(info) +
-                                            QStringLiteral(" · ") + LocalizeText::reachText(info),
-                                        box);
-            check->setChecked(store.targets().contains(info.code));
-            const QString code = info.code;
-            connect(check, &QCheckBox::toggled, this, [this, code](bool on) {
-                QStringList picks;
-                // Picks follow the matrix order, so the shortlist reads the same every time.
-                for (const LocaleInfo &one : m_store->locales())
-                    if (one.code == code ? on : m_store->targets().contains(one.code))
-                        picks.append(one.code);
-                if (picks == m_store->targets())
-                    return;
-                if (m_state)
-                    m_state->defaults()->set(shortlistKey(m_appID), JSONValue(picks.join(QLatin1Char(','))));
-                m_store->setTargets(picks);
-            });
-            layout->addWidget(check);
-        }
-    };
-    return box;
+    // The step reads the modal while it goes; it goes first.
+    delete m_stepView;
 }
 
-QWidget *LocalizeStepModal::translateStep()
+AppState *LocalizeStepModal::state() const { return m_state; }
+ChangeStore *LocalizeStepModal::changes() const { return m_changes; }
+LocalizeStep *LocalizeStepModal::step() const { return m_stepView; }
+QDialog *LocalizeStepModal::recreateQuestion() const { return m_question; }
+QDialog *LocalizeView::glossarySheet() const { return m_glossarySheet; }
+
+QString LocalizeStepModal::appName() const
 {
-    const auto &metrics = Theme::metrics();
-    auto *box = new QWidget(m_stepArea);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(metrics.spacing.m);
-    auto *actions = new QHBoxLayout;
-    auto *start = new HButton(QString(), HButton::Kind::Primary, box);
-    auto *cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, box);
-    auto *settings = new HButton(QStringLiteral("Open Settings → AI"), HButton::Kind::Secondary, box);
-    actions->addWidget(start);
-    actions->addWidget(cancel);
-    actions->addWidget(settings);
-    actions->addStretch(1);
-    layout->addLayout(actions);
-    auto *list = new QVBoxLayout;
-    list->setSpacing(metrics.spacing.s);
-    layout->addLayout(list);
-    const auto waiting = [this] {
-        QStringList out;
-        for (const QString &code : LocalizeSummary::of(*m_store).languageCodes) {
-            const LocDraftRow *row = m_store->row(code);
-            if (!row || row->status == QLatin1String("failed"))
-                out.append(code);
-        }
-        return out;
-    };
-    connect(start, &QAbstractButton::clicked, this, [this, waiting] { m_store->start(m_appID, waiting()); });
-    connect(cancel, &QAbstractButton::clicked, this, [this] { m_store->cancel(); });
-    connect(settings, &QAbstractButton::clicked, this, [this] { openAISettings(); });
-    m_refreshStep = [this, box, list, start, cancel, settings, waiting] {
-        while (QLayoutItem *item = list->takeAt(0)) {
-            if (QWidget *widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-        const LocalizationStore &store = *m_store;
-        const QStringList todo = waiting();
-        start->setText(todo.size() == 1 ? QStringLiteral("Translate 1 language")
-                                        : QStringLiteral("Translate %1 languages").arg(todo.size()));
-        start->setEnabled(!todo.isEmpty() && !store.running() && !store.loading() && !store.hasUnsavedEdits());
-        cancel->setVisible(store.running());
-        bool connection = false;
-        for (const QString &code : LocalizeSummary::of(store).languageCodes) {
-            QString line = store.name(code) + QStringLiteral(" — ");
-            const auto state = store.run().find(code);
-            const LocDraftRow *row = store.row(code);
-            if (state != store.run().end() && (store.running() || state->second.kind == LocRunState::Kind::Failed ||
-                                               state->second.kind == LocRunState::Kind::Cancelled)) {
-                line += runText(state->second);
-                if (state->second.kind == LocRunState::Kind::Failed && needsConnection(state->second.text))
-                    connection = true;
-            } else if (row) {
-                int issues = 0;
-                for (LocalizationRules::Field field : LocalizationRules::allFields())
-                    issues += int(row->issues(field).size());
-                line += row->status == QLatin1String("staged") ? QStringLiteral("Staged")
-                        : row->status == QLatin1String("rejected") ? QStringLiteral("Set aside")
-                        : issues == 0 ? QStringLiteral("Checked and ready")
-                                      : (issues == 1 ? QStringLiteral("1 thing to fix")
-                                                     : QStringLiteral("%1 things to fix").arg(issues));
-            } else {
-                line += QStringLiteral("Not translated yet");
-            }
-            list->addWidget(new ThemedLabel(line, Fonts::system(Theme::metrics().font.body), Theme::foreground, box));
-        }
-        settings->setVisible(connection);
-    };
-    return box;
+    const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
+    return app ? app->name : QString();
 }
 
-QWidget *LocalizeStepModal::sendStep()
+QStringList LocalizeStepModal::languageCodes() const
 {
-    const auto &metrics = Theme::metrics();
-    auto *box = new QWidget(m_stepArea);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(metrics.spacing.m);
-    auto *summary = new ThemedLabel({}, Fonts::system(metrics.font.body), Theme::foreground, box);
-    summary->setWordWrap(true);
-    auto *approve = new HButton(QString(), HButton::Kind::Primary, box);
-    auto *staged = new ThemedLabel({}, Fonts::system(metrics.font.footnote), Theme::secondary, box);
-    staged->setWordWrap(true);
-    layout->addWidget(summary);
-    layout->addWidget(approve, 0, Qt::AlignLeft);
-    layout->addWidget(staged);
-    connect(approve, &QAbstractButton::clicked, this,
-            [this] { Async::detach(m_store->approve(m_appID, LocalizeSummary::of(*m_store).readyToSend)); });
-    m_refreshStep = [this, summary, approve, staged] {
-        const LocalizationStore &store = *m_store;
-        const LocalizeSummary s = LocalizeSummary::of(store);
-        summary->setText(s.readyToSend.isEmpty() ? QStringLiteral("No translation is ready to send yet.")
-                                                 : QStringLiteral("Ready: ") + LocalizeSummary::names(store, s.readyToSend));
-        approve->setText(QStringLiteral("Prepare %1 for approval").arg(s.readyToSend.size()));
-        approve->setEnabled(!s.readyToSend.isEmpty() && !store.running() && !store.hasUnsavedEdits());
-        staged->setText(store.staged().empty()
-                            ? QStringLiteral("Staged changes appear here; nothing reaches App Store Connect until you apply them.")
-                            : QStringLiteral("%1 staged. %2").arg(store.staged().size()).arg(s.sendStatus));
-    };
-    return box;
+    return m_store ? LocalizeSummary::of(*m_store).languageCodes : QStringList();
+}
+
+QString LocalizeStepModal::selectedLocale() const { return m_selectedLocale; }
+
+void LocalizeStepModal::setSelectedLocale(const QString &code)
+{
+    if (code == m_selectedLocale)
+        return;
+    m_selectedLocale = code;
+    if (m_state)
+        m_state->memory<LocalizeKept>()->selectedLocale = code;
+    // The extra fields fold away for the next language.
+    m_flow.showMoreFields = false;
+    refresh();
+}
+
+void LocalizeStepModal::selectFirstLanguage()
+{
+    setSelectedLocale(LocalizeFlowRules::firstLanguage(languageCodes(), m_selectedLocale));
+}
+
+bool LocalizeStepModal::aiReady() const
+{
+    if (m_aiReady)
+        return m_aiReady();
+    if (!m_state)
+        return false;
+    ChatStore *chat = ChatStore::of(*m_state);
+    return chat && chat->ready();
+}
+
+bool LocalizeStepModal::hasEngine() const { return m_store && m_store->hasEngine(); }
+
+void LocalizeStepModal::saveShortlist()
+{
+    if (m_section != LocalizeSection::Markets)
+        return;
+    const QStringList picks = LocalizeFlowRules::sortedPicks(*m_store, m_flow.picked);
+    if (picks == m_store->targets())
+        return;
+    m_store->setTargets(picks);
+    if (m_state)
+        m_state->defaults()->set(shortlistKey(m_appID), JSONValue(picks.join(QLatin1Char(','))));
+}
+
+void LocalizeStepModal::copy(const LocDraftRow &row)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(row.copyText());
+    ErrorToastCenter::shared().show(m_store->name(row.locale) + QStringLiteral(" listing copied."), {}, ToastKind::Success);
+}
+
+QCoro::Task<> LocalizeStepModal::addOrApprove(QStringList locales)
+{
+    QPointer<LocalizationStore> store = m_store;
+    if (!store)
+        co_return;
+    QCoro::Task<> approving = store->approve(m_appID, locales);
+    co_await approving;
+}
+
+void LocalizeStepModal::advance(const QString &from)
+{
+    if (const std::optional<QString> next = LocalizeFlowRules::advance(languageCodes(), m_store->rows(), from))
+        setSelectedLocale(*next);
+    else
+        setSection(LocalizeSection::Send);
+}
+
+void LocalizeStepModal::askToRecreate(const QString &locale)
+{
+    if (m_question)
+        return;
+    const QString title = QStringLiteral("Replace the saved translation?");
+    // The question is the box's own text too: window titles of sheets are not always shown.
+    auto *question = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
+    question->setInformativeText(QStringLiteral("This replaces the saved text and edits for this language. Existing "
+                                                "staged changes are kept."));
+    QPushButton *replace = question->addButton(QStringLiteral("Create a new translation"), QMessageBox::DestructiveRole);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    connect(replace, &QAbstractButton::clicked, this, [this, locale] {
+        if (m_store)
+            m_store->start(m_appID, QStringList{locale});
+    });
+    m_question = question;
+    question->open();
 }
 
 void LocalizeStepModal::openAISettings()

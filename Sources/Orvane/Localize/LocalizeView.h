@@ -2,6 +2,7 @@
 
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Exporter.h"
+#include "Localize/LocalizeFlow.h"
 #include "Localize/LocalizationStore.h"
 #include "State/Models/SavedApp.h"
 
@@ -19,6 +20,8 @@ namespace Orvane {
 
 class AppState;
 class BentoTile;
+class ChangeStore;
+class LocalizeStep;
 class EmptyState;
 class HButton;
 class SmallTile;
@@ -46,7 +49,8 @@ struct LocalizeSummary {
     QString translateStatus;
     QString sendStatus;
 
-    static LocalizeSummary of(const LocalizationStore &store);
+    // `changes`: the current versions of the staged changes, when the screen holds them.
+    static LocalizeSummary of(const LocalizationStore &store, const ChangeStore *changes = nullptr);
     // Up to three names, then " +N more".
     static QString names(const LocalizationStore &store, const QStringList &codes);
 };
@@ -72,6 +76,7 @@ public:
     // Replaces the export's file dialogs (tests).
     void setExportPanels(Exporter::Panels panels) { m_panels = std::move(panels); }
     void exportDrafts(bool csv);
+    ChangeStore &changes() const { return *m_changes; }
 
     // Brings the screen up to date with the store and the state.
     void refresh();
@@ -84,6 +89,9 @@ private:
     void loadIfNeeded();
     void restoreShortlist(std::int64_t appID);
     void openGlossary();
+public:
+    QDialog *glossarySheet() const;
+private:
 
     QPointer<AppState> m_state;
     QPointer<LocalizationStore> m_store;
@@ -99,6 +107,8 @@ private:
     SmallTile *m_glossary = nullptr;
     SmallTile *m_export = nullptr;
     QPointer<LocalizeStepModal> m_modal;
+    ChangeStore *m_changes = nullptr;
+    QPointer<QDialog> m_glossarySheet;
 };
 
 // The steps' frame: pills for the three steps and a close button, the step's title and text,
@@ -109,7 +119,34 @@ class LocalizeStepModal final : public QDialog {
 
 public:
     LocalizeStepModal(AppState *state, LocalizationStore &store, std::int64_t appID, LocalizeSection section,
-                      QWidget *window);
+                      QWidget *window, ChangeStore *changes = nullptr);
+    ~LocalizeStepModal() override;
+
+    LocalizationStore &store() const { return *m_store; }
+    AppState *state() const;
+    std::int64_t appID() const { return m_appID; }
+    QString appName() const;
+    ChangeStore *changes() const;
+    LocalizeFlow &flow() { return m_flow; }
+    LocalizeStep *step() const;
+    // The step's language list: targets, then drafted locales, then the run's, each once.
+    QStringList languageCodes() const;
+    QString selectedLocale() const;
+    void setSelectedLocale(const QString &code);
+    // Whether an AI connection can draft (tests replace the check).
+    bool aiReady() const;
+    void setAIReady(std::function<bool()> ready) { m_aiReady = std::move(ready); }
+    bool hasEngine() const;
+
+    void saveShortlist();
+    void copy(const LocalizationAPI::LocDraftRow &row);
+    QCoro::Task<> addOrApprove(QStringList locales);
+    // After an approval: the first other language not yet staged, else the send step.
+    void advance(const QString &from);
+    // Asks before replacing a saved translation with a new run.
+    void askToRecreate(const QString &locale);
+    QDialog *recreateQuestion() const;
+    void openAISettings();
 
     LocalizeSection section() const { return m_section; }
     void setSection(LocalizeSection section);
@@ -127,10 +164,7 @@ protected:
 
 private:
     void rebuildStep();
-    QWidget *marketsStep();
-    QWidget *translateStep();
-    QWidget *sendStep();
-    void openAISettings();
+    void selectFirstLanguage();
 
     QPointer<AppState> m_state;
     QPointer<LocalizationStore> m_store;
@@ -142,8 +176,13 @@ private:
     ThemedLabel *m_description = nullptr;
     QVBoxLayout *m_stepLayout = nullptr;
     QWidget *m_stepArea = nullptr;
-    QWidget *m_step = nullptr;
-    std::function<void()> m_refreshStep;
+    QPointer<LocalizeStep> m_stepView;
+    QPointer<ChangeStore> m_changes;
+    LocalizeFlow m_flow;
+    QString m_selectedLocale;
+    std::function<bool()> m_aiReady;
+    QPointer<QDialog> m_question;
+    bool m_refreshing = false;
     ThemedLabel *m_left = nullptr;
     ThemedLabel *m_right = nullptr;
     HButton *m_back = nullptr;

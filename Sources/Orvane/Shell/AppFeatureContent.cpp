@@ -1,15 +1,12 @@
 #include "Shell/AppFeatureContent.h"
 
-#include "Analytics/AnalyticsSheets.h"
 #include "ChatScreen/ChatView.h"
 #include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
-#include "Kit/HButton.h"
 #include "Kit/NotBuiltYet.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
-#include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
 #include "Opportunities/OpportunityViews.h"
 #include "Overview/OverviewView.h"
@@ -19,6 +16,7 @@
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
+#include "Shell/ChatControlsSheet.h"
 #include "Storage/AppVersion.h"
 #include "Tasks/ScheduledTasksView.h"
 #include "State/AppState.h"
@@ -113,42 +111,10 @@ QWidget *AppFeatureContent::emptyState(Icon symbol, const QString &title, const 
     return page;
 }
 
-namespace {
-
-QDialog *placeholderSheet(const QString &title, QWidget *parent)
-{
-    auto *sheet = new QDialog(parent);
-    sheet->setWindowTitle(title);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->resize(640, 480);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AppFeatureContent::notBuiltYet(title, sheet), 1);
-    auto *close = new HButton(QStringLiteral("Close"), HButton::Kind::Secondary, sheet);
-    QObject::connect(close, &QAbstractButton::clicked, sheet, &QDialog::reject);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.m,
-                            Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
-    row->addStretch(1);
-    row->addWidget(close);
-    layout->addLayout(row);
-    toastHost(sheet);
-    return sheet;
-}
-
-} // namespace
-
 QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppState &state,
                                               QWidget *parent)
 {
-    switch (ChatControlFeature::Value(feature)) {
-    case ChatControlFeature::Conversion:
-        return AnalyticsSheets::conversion(state, parent);
-    case ChatControlFeature::Paywalls:
-        return AnalyticsSheets::paywalls(state, parent);
-    default:
-        return placeholderSheet(feature.title(), parent);
-    }
+    return new ChatControlsSheet(feature, state, parent);
 }
 
 QDialog *AppFeatureContent::appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent)
