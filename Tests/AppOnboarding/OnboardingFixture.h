@@ -29,10 +29,17 @@ public:
 
     ~HeldStoryEngine() override { failAll(); }
 
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments, CancellationToken) override
+    // A withdrawn call fails at once, as the engine's do: nothing waits on it afterwards.
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
+                                CancellationToken cancellation) override
     {
         Completion<JSONValue> answer;
         calls.push_back({tool, arguments, answer});
+        const CancellationToken::Registration withdrawn =
+            cancellation.onCancel(&m_context, [answer]() mutable {
+                if (!answer.isDone())
+                    answer.fail(CancellationError());
+            });
         const JSONValue value = co_await answer;
         co_return value;
     }
@@ -69,6 +76,9 @@ public:
     }
 
     std::vector<Call> calls;
+
+private:
+    QObject m_context;
 };
 
 // A root state whose engine is a stand-in answering from a function, with every call recorded.

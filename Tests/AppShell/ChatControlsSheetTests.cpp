@@ -11,7 +11,6 @@
 #include "Kit/EmptyState.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/HButton.h"
-#include "Kit/NotBuiltYet.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/OpportunityViews.h"
@@ -19,6 +18,7 @@
 #include "Overview/GetStartedView.h"
 #include "Overview/OverviewView.h"
 #include "Research/KeywordsPage.h"
+#include "Reviews/ReviewsView.h"
 #include "Settings/AIProvidersSection.h"
 #include "Settings/IntegrationSetupView.h"
 #include "Settings/IntegrationsView.h"
@@ -114,7 +114,7 @@ TEST_F(ControlsSheet, EachFeatureShowsItsOwnViewUnderItsTitle)
         {ChatControlFeature::Research, holds<ResearchPage>},
         {ChatControlFeature::Keywords, holds<KeywordsPage>},
         {ChatControlFeature::Competitors, holds<CompetitorsSection>},
-        {ChatControlFeature::Reviews, holds<NotBuiltYet>},
+        {ChatControlFeature::Reviews, holds<ReviewsView>},
         {ChatControlFeature::Opportunities, holds<OpportunitiesPage>},
         {ChatControlFeature::Analytics, [](QWidget *w) { return emptyTitle(w) == "Analytics is coming soon"; }},
         {ChatControlFeature::Ads, [](QWidget *w) { return emptyTitle(w) == "Apple Ads is coming soon"; }},

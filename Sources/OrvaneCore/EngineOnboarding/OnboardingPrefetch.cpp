@@ -119,7 +119,7 @@ void OnboardingPrefetch::start(const OnboardingApp &app)
     }
     Completion<> settled;
     m_settled = settled;
-    Async::detach(story(Run{m_generation, m_token, app}, settled));
+    Async::detach(story(Run{m_generation, m_token, app, this}, settled));
 }
 
 void OnboardingPrefetch::cancel()
@@ -152,9 +152,9 @@ void OnboardingPrefetch::publish(OnboardingSnapshot snapshot)
     m_delivering = false;
 }
 
-bool OnboardingPrefetch::live(const Run &run) const
+bool OnboardingPrefetch::live(const Run &run)
 {
-    return !run.token.isCancelled() && run.generation == m_generation;
+    return run.owner && !run.token.isCancelled() && run.generation == run.owner->m_generation;
 }
 
 QCoro::Task<> OnboardingPrefetch::story(Run run, Completion<> settled)
@@ -203,7 +203,7 @@ OnboardingPrefetch::fetch(Run run, QString tool, JSONValue::Object arguments, bo
 
 void OnboardingPrefetch::addRanks(const Run &run, const std::vector<RankStory::Item> &items)
 {
-    if (run.token.isCancelled() || run.generation != m_generation)
+    if (!live(run))
         return;
     --m_rankPending;
     for (const RankStory::Item &item : items) {
@@ -378,6 +378,8 @@ QCoro::Task<> OnboardingPrefetch::competitorsBranch(Run run)
 
     if (!story) {
         // Discovery will not report, so the ranks card need not wait for it.
+        if (!live(run))
+            co_return;
         addRanks(run, {});
         if (!live(run))
             co_return;

@@ -6,6 +6,7 @@
 #include "Support/Completion.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <deque>
@@ -66,18 +67,20 @@ signals:
     void published(const Orvane::OnboardingSnapshot &snapshot);
 
 private:
-    // One story: its number, the token that abandons it, and its app.
+    // One story: its number, the token that abandons it, its app, and the prefetch running it
+    // (gone once the prefetch is: a call answered later must not touch it).
     struct Run {
         std::int64_t generation = 0;
         CancellationToken token;
         OnboardingApp app;
+        QPointer<const OnboardingPrefetch> owner;
     };
     using Answer = std::optional<JSONValue>;
 
     void publish(OnboardingSnapshot snapshot);
-    // Whether results gathered for `run` may still change anything. The token is checked
-    // first: it is cancelled before this object goes away.
-    bool live(const Run &run) const;
+    // Whether results gathered for `run` may still change anything: never once its prefetch
+    // is gone or the story was abandoned. Static, so it can be asked after the prefetch is gone.
+    static bool live(const Run &run);
     void abandon();
 
     QCoro::Task<> story(Run run, Completion<> settled);

@@ -7,7 +7,9 @@
 #include "EngineOnboarding/OnboardingPrefetch.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Storage/Paths.h"
+#include "Support/ChildProcess.h"
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 
 #include <charconv>
@@ -234,8 +236,15 @@ QCoro::Task<> walk(Options options, std::optional<QString> bundleResources, std:
     // The engine worked in the user's data folder (ORVANE_DATA_DIR chooses it): say which.
     if (client && !prefetch.callLog().isEmpty())
         print(QStringLiteral("  data folder: ") + Paths::dataDirectory());
-    if (client)
-        client->stop();
+    if (!client)
+        co_return;
+    client->stop();
+    client.reset();
+    // The process ends right after: the engine is let go of first, so none is left behind.
+    for (int waited = 0; ChildProcess::childrenBeingReaped() > 0 && waited < 100; ++waited) {
+        QCoro::Task<> pausing = QCoro::sleepFor(std::chrono::milliseconds(50));
+        co_await pausing;
+    }
 }
 
 } // namespace Orvane::OnboardingWalk
