@@ -38,7 +38,13 @@ ReviewAIModel &ReviewsStore::aiModel(AppState &state)
 {
     const std::shared_ptr<Memory> memory = state.memory<Memory>();
     if (!memory->ai)
-        memory->ai = std::make_unique<ReviewAIModel>(state.dataDirectory());
+    {
+        // The tour's demo reaches no AI connection, nor the user's AI settings.
+        ReviewAIModel::Resolver resolver;
+        if (state.isDemo())
+            resolver = [] { return std::shared_ptr<const ReviewAIProvider>(); };
+        memory->ai = std::make_unique<ReviewAIModel>(state.dataDirectory(), std::move(resolver));
+    }
     return *memory->ai;
 }
 
