@@ -71,6 +71,13 @@ QString shownTab(AppTourScreen &tour)
     return {};
 }
 
+// Until the cut-out has slid to the measured target.
+void settleOverlay(AppTourScreen &tour)
+{
+    const std::optional<QRectF> hole = TourOverlay::hole(tour.highlight(), tour.overlay()->size());
+    EXPECT_TRUE(waitUntil([&] { return !tour.overlay()->moving() && tour.overlay()->shownHole() == hole; }));
+}
+
 TEST_F(Tour, EveryStopPreparesItsScreenAndFindsItsTarget)
 {
     const auto tour = openTour();
@@ -101,6 +108,7 @@ TEST_F(Tour, EveryStopPreparesItsScreenAndFindsItsTarget)
         EXPECT_FALSE(tour->highlight()->isEmpty());
         EXPECT_EQ(tour->overlay()->highlight(), tour->highlight());
         EXPECT_EQ(tour->overlay()->counterLabel()->text(), QString("%1 of 32").arg(i + 1));
+        settleOverlay(*tour);
         renderToPNG(*tour, QString("tour-%1").arg(i + 1, 2, 10, QChar('0')), tour->size());
     }
 }
@@ -113,7 +121,7 @@ TEST_F(Tour, SomeStopsInTheDark)
         tour->go(i);
         settle();
         tour->measure();
-        tour->overlay()->setHighlight(tour->highlight());
+        settleOverlay(*tour);
         renderToPNG(*tour, QString("tour-%1-dark").arg(i + 1, 2, 10, QChar('0')), tour->size());
     }
     Theme::shared().setPreference(AppearancePreference::Light);

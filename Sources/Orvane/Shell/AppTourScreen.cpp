@@ -47,6 +47,8 @@ AppTourScreen::AppTourScreen(DemoFactory makeDemo, std::function<void()> finish,
 {
     setObjectName(QStringLiteral("appTour"));
     // The demo's own settings stand in for the user's: nothing the screens store reaches them.
+    // Its sidebar offers no tour inside the tour.
+    m_demo->defaults()->set(QStringLiteral("appTourVisited"), JSONValue(true));
     m_rootView = new RootView(*m_demo, m_demo->defaults(), this);
     m_rootView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rootView->setFocusPolicy(Qt::NoFocus);

@@ -149,6 +149,11 @@ QLabel *TourOverlay::titleLabel() const { return m_title; }
 QLabel *TourOverlay::counterLabel() const { return m_counter; }
 QLabel *TourOverlay::textLabel() const { return m_text; }
 
+bool TourOverlay::moving() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
 void TourOverlay::setStop(const TourStop &stop, int index, int count)
 {
     const bool last = index == count - 1;

@@ -52,6 +52,8 @@ public:
     std::optional<QRectF> highlight() const { return m_highlight; }
     // The cut-out and the bubble's corner as drawn now (mid-animation included).
     std::optional<QRectF> shownHole() const { return m_shownHole; }
+    // The cut-out or the bubble is still on its way.
+    bool moving() const;
 
     QWidget *bubble() const { return m_bubble; }
     QLabel *titleLabel() const;
