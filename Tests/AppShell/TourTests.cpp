@@ -5,6 +5,7 @@
 #include "Kit/HButton.h"
 #include "Kit/Theme.h"
 #include "Kit/TourTargets.h"
+#include "Settings/IntegrationsView.h"
 #include "Shell/AppTourScreen.h"
 #include "Shell/AppWindowContent.h"
 #include "Shell/MainWindow.h"
@@ -103,6 +104,10 @@ TEST_F(Tour, EveryStopPreparesItsScreenAndFindsItsTarget)
             if (stop.tab->key != "overviewTab")
                 EXPECT_EQ(shownTab(*tour), expected);
         }
+        if (stop.section == "ai")
+            EXPECT_EQ(tour->rootView()->detailWidget()->findChild<SectionPage *>()->selection(),
+                      QVariant(int(IntegrationsView::Tab::AI)))
+                << "the AI clients tab is not shown";
         tour->measure();
         ASSERT_TRUE(tour->highlight().has_value()) << stop.target.toStdString() << " not found";
         EXPECT_FALSE(tour->highlight()->isEmpty());
