@@ -1,5 +1,5 @@
-// The chat transcript with a 500-message conversation: opening it (every row made, laid out and
-// painted) and one streamed token appended to the running answer (the live turn drawn again,
+// The chat transcript with a 500-message conversation: opening it (the rows near the view made,
+// laid out and painted, then the same at its end) and one streamed token appended to the running answer (the live turn drawn again,
 // laid out and painted), which must stay within a frame.
 #include "ChatScreen/ChatTranscript.h"
 #include "Kit/Theme.h"
@@ -104,6 +104,9 @@ void BM_OpenTranscript(benchmark::State &state)
         screen.transcript->scrollToBottom();
         const qint64 scrolled = t.elapsed();
         screen.draw();
+        QScrollBar &bar = *screen.transcript->verticalScrollBar();
+        if (bar.value() != bar.maximum() || !screen.transcript->rows().back()->realised())
+            state.SkipWithError("the transcript does not end at its last row");
         // ORVANE_BENCH_PHASES=1 prints where the time goes: made, rows built, first paint,
         // rows placed, last paint (milliseconds since the start).
         if (qEnvironmentVariableIsSet("ORVANE_BENCH_PHASES"))

@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -25,7 +26,8 @@ namespace {
 using namespace Orvane;
 
 constexpr int keywordCount = 5000;
-constexpr int dayCount = 365;
+// ORVANE_BENCH_DAYS sets another history length (to see what grows with it).
+const int dayCount = qEnvironmentVariableIsSet("ORVANE_BENCH_DAYS") ? qEnvironmentVariableIntValue("ORVANE_BENCH_DAYS") : 365;
 constexpr std::int64_t appID = 100000001;
 
 QApplication &application()
@@ -38,6 +40,12 @@ QApplication &application()
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 QString keywordText(int index)
@@ -92,6 +100,7 @@ struct Fixture {
                 });
             return JSONValue::object({});
         };
+        const std::size_t heapBefore = heapInUse();
         UserDefaults::standard()->set("myApps", JSONValue(JSONValue::Array{
             SavedApp{appID, "Lumen", "Lumen Labs", std::nullopt, std::nullopt}.encode()}));
         UserDefaults::standard()->set("selectedAppID", JSONValue(double(appID)));
@@ -105,6 +114,12 @@ struct Fixture {
         QCoro::waitFor(store.load(appID));
         if (store.items().size() != keywordCount)
             qFatal("the fixture loaded %d keywords", int(store.items().size()));
+        // ORVANE_BENCH_MEMORY=1 prints what the loaded keywords hold on the heap (the engine's
+        // answers made up here are not counted).
+        if (qEnvironmentVariableIsSet("ORVANE_BENCH_MEMORY"))
+            fprintf(stderr, "%d keywords x %d days: %.1f MB on the heap, %.0f bytes a point\n", keywordCount,
+                    dayCount, double(heapInUse() - heapBefore) / 1e6,
+                    double(heapInUse() - heapBefore) / (double(keywordCount) * dayCount));
         answering = false;
     }
 

@@ -1,5 +1,6 @@
 // From process start to the first painted main window (offscreen): the application's start
-// against a bare QMainWindow program started the same way. Each repetition starts a fresh
+// against a bare QMainWindow program started the same way, and against a plain window drawing
+// as much text in the same fonts. Each repetition starts a fresh
 // process and stops the clock when it reports its first frame; the settings and data folders
 // are shared by the repetitions (a first, untimed run makes them), as for a user who has opened
 // the app before.
@@ -81,8 +82,10 @@ void firstPaint(benchmark::State &state, const char *helper)
 
 void BM_OrvaneFirstPaint(benchmark::State &state) { firstPaint(state, "orvane_first_paint"); }
 void BM_BareMainWindowFirstPaint(benchmark::State &state) { firstPaint(state, "bare_first_paint"); }
+void BM_TextWindowFirstPaint(benchmark::State &state) { firstPaint(state, "text_first_paint"); }
 
 BENCHMARK(BM_BareMainWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
+BENCHMARK(BM_TextWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 BENCHMARK(BM_OrvaneFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Orvane;
@@ -263,6 +264,53 @@ TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
     state.messages.push_back(assistantText(answer));
     transcript->setState(state);
     shots(*screen, "chat-answer", QSize(1000, 1400));
+}
+
+TEST_F(ChatScreen, ALongConversationMakesOnlyTheRowsNearTheView)
+{
+    JSONValue::Array messages;
+    for (int i = 0; i < 120; ++i) {
+        messages.push_back(userMessage(QString("Question %1").arg(i)));
+        messages.push_back(assistantText(QString("## Answer %1\n\nA paragraph long enough to wrap once or twice at the "
+                                                 "column's width, with **bold** words and a list:\n\n- one\n- two")
+                                             .arg(i)));
+    }
+    converse(messages);
+    auto screen = view();
+    screen->show();
+    QApplication::processEvents();
+    ChatTranscript *transcript = screen->transcript();
+    const std::vector<ChatItemView *> &rows = transcript->rows();
+    ASSERT_EQ(rows.size(), 240u);
+    const auto made = [&] { return std::count_if(rows.begin(), rows.end(), [](ChatItemView *row) { return row->realised(); }); };
+    const auto endsInView = [&] {
+        QScrollBar *bar = transcript->verticalScrollBar();
+        const QRect last(rows.back()->mapTo(transcript->viewport(), QPoint(0, 0)), rows.back()->size());
+        return bar->value() == bar->maximum() && transcript->viewport()->rect().contains(last);
+    };
+    // The conversation opens at its end, with only the rows around the view made.
+    EXPECT_TRUE(endsInView());
+    EXPECT_LT(made(), 60);
+    EXPECT_EQ(rows.back()->form(), ChatItemView::Form::Markdown);
+    EXPECT_FALSE(rows.front()->realised());
+    EXPECT_EQ(rows.front()->form(), ChatItemView::Form::User) << "a row not made yet still knows its form";
+
+    // A streamed answer stays in view at the end.
+    TranscriptState state = TranscriptState::of(*chat);
+    state.busy = true;
+    state.live = {JSONValue::object({{"type", "text"}, {"text", "## Streaming\n\nThe first words"}})};
+    transcript->setState(state);
+    ASSERT_EQ(rows.size(), 241u);
+    EXPECT_TRUE(endsInView());
+    ASSERT_NE(contentOf<MarkdownView>(rows.back()), nullptr);
+
+    // Scrolling to the top makes the rows there, each at its own height; the end keeps its rows.
+    transcript->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(rows.front()->realised());
+    EXPECT_TRUE(rows.back()->realised());
+    EXPECT_EQ(rows.front()->height(), rows.front()->heightForWidth(rows.front()->width()));
+    EXPECT_LT(made(), 120);
 }
 
 TEST_F(ChatScreen, FailedCallsExplainThemselvesAndRepeatsAreShort)

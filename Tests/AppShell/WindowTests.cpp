@@ -486,7 +486,8 @@ TEST_F(Window, AFreshInstallShowsTheFirstRunFlowUntilItIsFinished)
         // Go changes the route underneath.
         window->commands()->goActions()[3]->trigger();
         EXPECT_EQ(root->navigation().route(), Route(Route::Research));
-        auto *leave = window->content()->currentWidget()->findChild<HButton *>("leave");
+        // "Skip, take me to the app" on the flow's first screen.
+        auto *leave = window->content()->currentWidget()->findChild<HButton *>("skip");
         ASSERT_NE(leave, nullptr);
         leave->click();
         settle();

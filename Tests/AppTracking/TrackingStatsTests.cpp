@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Orvane;
 using namespace Orvane::Testing;
 
@@ -126,6 +128,70 @@ TEST(TrackingSparklines, OneValuePerMeasuredDay)
     EXPECT_EQ(unranked.trackedSeries, (QList<double>{1}));
     EXPECT_TRUE(unranked.averageRankSeries.isEmpty());
     EXPECT_TRUE(unranked.visibilitySeries.isEmpty());
+}
+
+// The series read only each keyword's recent points: they must equal the figures worked out
+// from whole histories cut at each day's last instant.
+TEST(TrackingSparklines, EqualTheStatisticsOfEachDayFromWholeHistories)
+{
+    const QDateTime noon = QDateTime(QDate(2026, 6, 5), QTime(12, 0), Qt::LocalTime);
+    const auto at = [&](int day, int hour = 0) { return noon.addDays(day).addSecs(hour * 3600); };
+    QList<TrackedKeyword> keywords;
+    // A year of daily checks, some unranked.
+    TrackedKeyword daily{"daily", "US", 1, {}, KeywordVolume{60, "high", "high", ""}, std::nullopt};
+    for (int day = -364; day <= 0; ++day)
+        daily.points.append({at(day), day % 9 == 0 ? std::nullopt : std::optional<std::int64_t>(1 + (-day * 7) % 40),
+                             std::nullopt, {}});
+    keywords.append(daily);
+    // Checked every few days, several times on some.
+    TrackedKeyword sparse{"sparse", "US", 1, {}, KeywordVolume{20, "low", "low", ""}, std::nullopt};
+    for (int day = -90; day <= -2; day += 4) {
+        sparse.points.append({at(day, -2), std::int64_t(30 + day % 7), std::nullopt, {}});
+        sparse.points.append({at(day, 1), std::int64_t(8 - day % 5), std::nullopt, {}});
+    }
+    keywords.append(sparse);
+    // Not checked for two months: counts with its last rank on every day.
+    keywords.append(TrackedKeyword{"stale", "US", 1, {{at(-200), 3, std::nullopt, {}}, {at(-60), 5, std::nullopt, {}}},
+                                   std::nullopt, std::nullopt});
+    // Added within the last days; and one never checked.
+    keywords.append(TrackedKeyword{"new", "US", 1, {{at(-3), 12, std::nullopt, {}}, {at(-1), 9, std::nullopt, {}}},
+                                   KeywordVolume{90, "high", "high", ""}, std::nullopt});
+    keywords.append(TrackedKeyword{"never", "US", 1, {}, std::nullopt, std::nullopt});
+
+    // Every measured day's last instant, the last 30 of them.
+    std::map<QDate, QDateTime> lastOfDay;
+    for (const TrackedKeyword &keyword : keywords) {
+        for (const RankPoint &point : keyword.points) {
+            QDateTime &slot = lastOfDay[point.date.toLocalTime().date()];
+            slot = std::max(slot, point.date);
+        }
+    }
+    std::vector<QDateTime> days;
+    for (const auto &entry : lastOfDay)
+        days.push_back(entry.second);
+    days.erase(days.begin(), days.end() - 30);
+
+    TrackingSparklines expected;
+    for (const QDateTime &day : days) {
+        QList<TrackedKeyword> cut;
+        for (TrackedKeyword keyword : keywords) {
+            keyword.points.removeIf([&](const RankPoint &point) { return point.date > day; });
+            if (!keyword.points.isEmpty())
+                cut.append(keyword);
+        }
+        const TrackingStats stats(cut, day);
+        expected.trackedSeries.append(double(stats.tracked));
+        expected.inTop10Series.append(double(stats.inTop10));
+        if (stats.averageRank)
+            expected.averageRankSeries.append(-*stats.averageRank);
+        if (stats.currentVisibility)
+            expected.visibilitySeries.append(*stats.currentVisibility);
+    }
+    const TrackingSparklines series(keywords);
+    EXPECT_EQ(series.trackedSeries, expected.trackedSeries);
+    EXPECT_EQ(series.inTop10Series, expected.inTop10Series);
+    EXPECT_EQ(series.averageRankSeries, expected.averageRankSeries);
+    EXPECT_EQ(series.visibilitySeries, expected.visibilitySeries);
 }
 
 } // namespace

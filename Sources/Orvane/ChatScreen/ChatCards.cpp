@@ -595,7 +595,8 @@ private:
 
 } // namespace
 
-ChatItemView::ChatItemView(ChatContext context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
+ChatItemView::ChatItemView(ChatContext context, QWidget *parent, Content content)
+    : QWidget(parent), m_context(std::move(context)), m_realised(content == Content::Now)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -641,11 +642,21 @@ void ChatItemView::setItem(const ChatItem &item, const std::set<QString> &runnin
 {
     const bool isRunning = item.kind == ChatItem::Kind::Tool
         && (running.count(item.id) > 0 || (!item.result && busy));
-    if (m_content && item == m_item && m_busy == busy && m_repeats == repeatsFailure && m_running == isRunning)
+    if (m_hasItem && (m_content || !m_realised) && item == m_item && m_busy == busy && m_repeats == repeatsFailure
+        && m_running == isRunning)
         return;
+    m_hasItem = true;
     std::optional<ChatControlFeature> feature;
     QByteArray change;
     const Form form = formFor(item, feature, change);
+    if (!m_realised) {
+        m_item = item;
+        m_busy = busy;
+        m_repeats = repeatsFailure;
+        m_running = isRunning;
+        m_form = form;
+        return;
+    }
     const bool sameForm = m_content && form == m_form
         && (form != Form::Change || change == m_changeKey) && (form != Form::Controls || feature == m_feature);
     m_item = item;
@@ -722,8 +733,28 @@ bool ChatItemView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void ChatItemView::realise()
+{
+    if (m_realised)
+        return;
+    m_realised = true;
+    if (!m_hasItem)
+        return;
+    const ChatItem item = m_item;
+    std::set<QString> running;
+    if (m_running)
+        running.insert(item.id);
+    setItem(item, running, m_busy, m_repeats);
+}
+
 void ChatItemView::refresh()
 {
+    if (!m_realised && m_hasItem) {
+        std::optional<ChatControlFeature> feature;
+        QByteArray change;
+        m_form = formFor(m_item, feature, change);
+        return;
+    }
     if (!m_content)
         return;
     std::optional<ChatControlFeature> feature;

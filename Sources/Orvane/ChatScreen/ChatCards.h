@@ -174,13 +174,20 @@ class ChatItemView final : public QWidget {
 public:
     enum class Form { Hidden, User, Context, Markdown, Change, Controls, Tool };
 
-    ChatItemView(ChatContext context, QWidget *parent = nullptr);
+    // A row made `later` keeps its item without making its content until `realise` (a long
+    // transcript makes only the rows near the view).
+    enum class Content { Now, Later };
+
+    ChatItemView(ChatContext context, QWidget *parent = nullptr, Content content = Content::Now);
     void setItem(const ChatItem &item, const std::set<QString> &running, bool busy, bool repeatsFailure);
+    void realise();
+    bool realised() const { return m_realised; }
     // Redraws what depends on the connections (App Store Connect) and the chat's busy state.
     void refresh();
 
     const ChatItem &item() const { return m_item; }
     Form form() const { return m_form; }
+    // None until the row is realised.
     QWidget *content() const { return m_content; }
 
     // The height at a width, kept until the row's content or layout changes: a long transcript
@@ -209,6 +216,8 @@ private:
     bool m_busy = false;
     bool m_repeats = false;
     bool m_running = false;
+    bool m_hasItem = false;
+    bool m_realised = true;
     mutable int m_heightWidth = -1;
     mutable int m_height = 0;
 };

@@ -5,6 +5,7 @@
 #include "ChatScreen/ChatWidgets.h"
 #include "Kit/BotView.h"
 #include "Kit/Fonts.h"
+#include "Kit/LazyColumn.h"
 #include "Kit/Scrollbars.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/ThemedLabel.h"
@@ -12,13 +13,15 @@
 #include "State/SyncService.h"
 #include "Support/Completion.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace Orvane {
 
@@ -47,70 +50,47 @@ protected:
     }
 };
 
-// The transcript's rows, placed by hand: each row's height is kept by the row, so a streamed
-// token lays out only the row it changed, and adding a row does not lay out the ones before.
-class RowColumn final : public QWidget {
-public:
-    explicit RowColumn(QWidget *parent) : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        m_place.setSingleShot(true);
-        m_place.setInterval(0);
-        connect(&m_place, &QTimer::timeout, this, [this] { place(); });
+// A guess at a row's height before it is made, from its text's length; the column corrects it
+// when the row comes into view.
+int estimatedHeight(const ChatItem &item, int width)
+{
+    static const QFontMetrics body(textFont(m().font.body));
+    static const QFontMetrics callout(textFont(m().font.callout));
+    const auto wrapped = [](const QFontMetrics &metrics, qsizetype characters, int room) {
+        const qreal perLine = std::max<qreal>(1, room / std::max<qreal>(1, metrics.averageCharWidth()));
+        return int(std::ceil(qreal(std::max<qsizetype>(1, characters)) / perLine));
+    };
+    switch (item.kind) {
+    case ChatItem::Kind::User:
+        return wrapped(callout, item.text.size(), std::max(1, width - 80 - 28)) * callout.lineSpacing()
+            + 2 * m().spacing.ml;
+    case ChatItem::Kind::Context:
+        return textFont(m().font.caption).pixelSize() + 10 + callout.height() / 2;
+    case ChatItem::Kind::Tool:
+        return body.lineSpacing() + m().spacing.s;
+    case ChatItem::Kind::Text:
+        break;
     }
-
-    // Takes a row whose content is built, and shows it at the column's width.
-    void append(ChatItemView *row)
-    {
-        m_rows.push_back(row);
-        connect(row, &ChatItemView::resized, this, [this] { m_place.start(); });
-        row->setGeometry(0, 0, width(), row->heightForWidth(width()));
-        row->show();
-        m_place.start();
-    }
-    void removeLast()
-    {
-        delete m_rows.back();
-        m_rows.pop_back();
-        m_place.start();
-    }
-
-    // Places every row now and takes the height they need.
-    void place()
-    {
-        m_place.stop();
-        const int width = this->width();
-        int y = 0;
-        for (ChatItemView *row : m_rows) {
-            if (row->isHidden())
-                continue;
-            if (y > 0)
-                y += Theme::metrics().spacing.xl;
-            const int height = row->heightForWidth(width);
-            const QRect geometry(0, y, width, height);
-            if (row->geometry() != geometry)
-                row->setGeometry(geometry);
-            y += height;
+    int height = 0;
+    int blocks = 0;
+    bool inBlock = false;
+    for (const QStringView line : QStringView(item.text).split(u'\n')) {
+        if (line.trimmed().isEmpty()) {
+            inBlock = false;
+            continue;
         }
-        if (height() != y || minimumHeight() != y)
-            setFixedHeight(y);
+        if (!inBlock)
+            ++blocks;
+        inBlock = true;
+        if (line.startsWith(u'|'))
+            height += body.lineSpacing() + m().spacing.m;
+        else if (line.startsWith(u'#'))
+            height += body.lineSpacing() * 3 / 2;
+        else
+            height += wrapped(body, line.size(), width) * body.lineSpacing();
     }
-
-    QSize sizeHint() const override { return {0, minimumHeight()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        if (event->oldSize().width() != width())
-            place();
-    }
-
-
-private:
-    std::vector<ChatItemView *> m_rows;
-    QTimer m_place;
-};
+    return height + std::max(0, blocks - 1) * m().spacing.ml;
+}
 
 constexpr int columnWidth = 760;
 constexpr int columnPadding = 24;
@@ -379,7 +359,17 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     layout->setSpacing(m().spacing.xl);
     m_welcome = new ChatWelcome(m_context, m_column);
     layout->addWidget(m_welcome);
-    m_rowsColumn = new RowColumn(m_column);
+    m_rowsColumn = new LazyColumn(
+        [this](int row, QWidget *) -> QWidget * {
+            ChatItemView *view = m_rows[std::size_t(row)];
+            view->realise();
+            // Its content takes the column's width before it shows (bubbles fit their text to it).
+            view->resize(m_rowsColumn->width(), std::max(1, view->height()));
+            view->layout()->activate();
+            return view;
+        },
+        [this](int row, int width) { return estimatedHeight(m_itemsShown[std::size_t(row)], width); },
+        m().spacing.xl, m_column);
     layout->addWidget(m_rowsColumn);
 
     m_statusRow = new QWidget(m_column);
@@ -432,22 +422,28 @@ void ChatTranscript::setState(const TranscriptState &state)
         m_welcome->follow();
 
     std::vector<ChatItem> items = empty ? std::vector<ChatItem>() : ChatItem::build(state.messages, state.live);
+    const std::size_t before = m_rows.size();
     for (size_t i = 0; i < items.size(); ++i) {
         const bool repeats = ChatItem::repeatsFailure(items, i);
         if (i >= m_rows.size()) {
-            auto *row = new ChatItemView(m_context, m_rowsColumn);
-            row->setItem(items[i], state.running, state.busy, repeats);
-            static_cast<RowColumn *>(m_rowsColumn)->append(row);
+            // Made when it comes near the view; until then it only keeps its item.
+            auto *row = new ChatItemView(m_context, m_rowsColumn, ChatItemView::Content::Later);
+            row->hide();
+            connect(row, &ChatItemView::resized, m_rowsColumn, [column = m_rowsColumn] {
+                QCoreApplication::postEvent(column, new QEvent(QEvent::LayoutRequest));
+            });
             m_rows.push_back(row);
-            continue;
         }
         m_rows[i]->setItem(items[i], state.running, state.busy, repeats);
     }
     while (m_rows.size() > items.size()) {
-        static_cast<RowColumn *>(m_rowsColumn)->removeLast();
+        delete m_rows.back();
         m_rows.pop_back();
     }
     m_itemsShown = std::move(items);
+    // Another conversation's rows not made yet take new estimates.
+    if (m_rows.size() != before || !m_last || m_last->currentID != state.currentID)
+        m_rowsColumn->setRows(int(m_rows.size()), [](int row) { return row; });
 
     // One live line: the status, else the dots while nothing streams or runs yet.
     const bool dots = !state.status && state.busy && state.live.empty() && state.running.empty();
@@ -474,6 +470,13 @@ void ChatTranscript::setState(const TranscriptState &state)
         scrollToBottom();
 }
 
+void ChatTranscript::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_bottomWhenShown)
+        scrollToBottom();
+}
+
 void ChatTranscript::refreshConnections()
 {
     for (ChatItemView *row : m_rows)
@@ -482,10 +485,32 @@ void ChatTranscript::refreshConnections()
 
 void ChatTranscript::scrollToBottom()
 {
-    static_cast<RowColumn *>(m_rowsColumn)->place();
-    if (QWidget *page = widget())
-        page->layout()->activate();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    // The rows made at the end may differ from their estimates and move the end: a few rounds
+    // until it holds.
+    QScrollBar *bar = verticalScrollBar();
+    // Hidden, the sizes are not laid out yet: the end is sought again once shown.
+    m_bottomWhenShown = !isVisible();
+    if (!isVisible()) {
+        // Nothing is made while hidden; the rows the end shows are made now, so they are ready
+        // (and can be read) before the transcript is shown.
+        const int width = m_rowsColumn->width() > 0 ? m_rowsColumn->width() : columnWidth - 2 * columnPadding;
+        // A hidden viewport's size may not be laid out yet; it is at most its window's.
+        const int room = std::max({viewport()->height(), window()->height(), 1});
+        int filled = 0;
+        for (std::size_t i = m_rows.size(); i-- > 0 && filled < room;) {
+            m_rows[i]->realise();
+            filled += estimatedHeight(m_itemsShown[i], width) + m().spacing.xl;
+        }
+    }
+    for (int round = 0; round < 8; ++round) {
+        m_rowsColumn->relayout();
+        if (QWidget *page = widget())
+            page->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (round > 0 && bar->value() == bar->maximum())
+            break;
+        bar->setValue(bar->maximum());
+    }
 }
 
 } // namespace Orvane

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace Orvane {
 
 class ChatFailureCard;
+class LazyColumn;
 class TypingDots;
 class ThemedLabel;
 
@@ -71,7 +72,8 @@ private:
 };
 
 // The conversation as a column of rows, each row's widget made once and updated in place as the
-// turn streams; a longer conversation only adds rows at its end.
+// turn streams; a longer conversation only adds rows at its end. A row's content is made when
+// the row comes near the view, so a long conversation opens at the cost of what it shows.
 class ChatTranscript final : public QScrollArea {
     Q_OBJECT
 
@@ -90,12 +92,16 @@ public:
     std::optional<QString> shownStatus() const;
     ChatFailureCard *failureCard() const { return m_failure; }
     bool showsFailure() const;
+    // To the end, with the rows there made; while hidden, again when shown.
     void scrollToBottom();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     ChatContext m_context;
     QWidget *m_column;
-    QWidget *m_rowsColumn;
+    LazyColumn *m_rowsColumn;
     ChatWelcome *m_welcome;
     QWidget *m_statusRow;
     ThemedLabel *m_statusText;
@@ -104,6 +110,7 @@ private:
     std::vector<ChatItem> m_itemsShown;
     std::vector<ChatItemView *> m_rows;
     std::optional<TranscriptState> m_last;
+    bool m_bottomWhenShown = false;
 };
 
 } // namespace Orvane

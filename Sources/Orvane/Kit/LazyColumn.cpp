@@ -49,6 +49,12 @@ void LazyColumn::setRows(int count, const Previous &previous)
     fill();
 }
 
+void LazyColumn::relayout()
+{
+    layOut();
+    fill();
+}
+
 QWidget *LazyColumn::widget(int row) const
 {
     return row >= 0 && row < count() ? m_rows[std::size_t(row)].widget.data() : nullptr;

@@ -31,6 +31,8 @@ public:
     ~LazyColumn() override;
 
     void setRows(int count, const Previous &previous = {});
+    // Places the rows again now (a made row's height changed) and makes those that came into view.
+    void relayout();
     int count() const { return int(m_rows.size()); }
     // The row's widget, or nullptr while it has not been made.
     QWidget *widget(int row) const;

@@ -11,7 +11,7 @@ namespace Orvane {
 
 namespace {
 
-QEasingCurve bezier(QPointF c1, QPointF c2)
+QEasingCurve bezierCurve(QPointF c1, QPointF c2)
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
@@ -36,7 +36,7 @@ Motion Motion::easeOut(qreal seconds)
     Motion m;
     m.m_kind = Kind::Curve;
     m.m_duration = qRound(seconds * 1000);
-    m.m_curve = bezier(QPointF(0, 0), QPointF(0.58, 1));
+    m.m_curve = bezierCurve(QPointF(0, 0), QPointF(0.58, 1));
     return m;
 }
 
@@ -45,7 +45,16 @@ Motion Motion::easeInOut(qreal seconds)
     Motion m;
     m.m_kind = Kind::Curve;
     m.m_duration = qRound(seconds * 1000);
-    m.m_curve = bezier(QPointF(0.42, 0), QPointF(0.58, 1));
+    m.m_curve = bezierCurve(QPointF(0.42, 0), QPointF(0.58, 1));
+    return m;
+}
+
+Motion Motion::bezier(QPointF control1, QPointF control2, qreal seconds)
+{
+    Motion m;
+    m.m_kind = Kind::Curve;
+    m.m_duration = qRound(seconds * 1000);
+    m.m_curve = bezierCurve(control1, control2);
     return m;
 }
 

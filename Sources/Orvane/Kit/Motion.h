@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEasingCurve>
+#include <QPointF>
 #include <QObject>
 
 #include <functional>
@@ -19,6 +20,8 @@ public:
     static Motion easeOut(qreal seconds);
     static Motion easeInOut(qreal seconds);
     static Motion spring(qreal response, qreal dampingFraction);
+    // A cubic timing curve through (0, 0), the two control points and (1, 1).
+    static Motion bezier(QPointF control1, QPointF control2, qreal seconds);
 
     bool isNone() const { return m_kind == Kind::None; }
     bool isSpring() const { return m_kind == Kind::Spring; }

@@ -193,7 +193,13 @@ void shadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QCo
 {
     if (color.alpha() == 0 || rect.isEmpty())
         return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The mask is made at the pixels it lands on, also under a scaling transform, so drawing it
+    // is a plain blit rather than a smooth rescale on every frame.
+    const QTransform &world = painter.worldTransform();
+    const qreal scaled = std::sqrt(std::abs(world.m11() * world.m22() - world.m12() * world.m21()));
+    // In quarter steps, so a shadow that grows with its card reuses a few masks.
+    const qreal ratio = std::ceil((painter.device() ? painter.device()->devicePixelRatioF() : 1.0)
+                                  * (scaled > 0.01 ? scaled : 1.0) * 4) / 4;
     const qreal sigma = std::max<qreal>(0.5, radius / 2) * ratio;
     const int margin = int(std::ceil(sigma * 3));
     const QSize size(int(std::ceil(rect.width() * ratio)) + 2 * margin,

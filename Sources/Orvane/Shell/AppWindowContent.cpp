@@ -3,6 +3,7 @@
 #include "Kit/BotShowcase.h"
 #include "Kit/ControlsGallery.h"
 #include "Kit/HButton.h"
+#include "Onboarding/OnboardingFlow.h"
 #include "Shell/AppFeatureContent.h"
 #include "Shell/AppTourScreen.h"
 #include "Shell/RootView.h"
@@ -144,8 +145,7 @@ QWidget *AppWindowContent::make(WindowScreen screen)
 {
     switch (screen) {
     case WindowScreen::FirstRun:
-        return flowPlaceholder(QStringLiteral("Welcome to Orvane"), QStringLiteral("Continue"),
-                               [this] { finishTour(); }, this);
+        return new OnboardingFlow(*m_root, [this] { finishTour(); }, Clock::system(), this);
     case WindowScreen::GuidedTour:
         return new AppTourScreen(m_makeDemo, [this] { finishAppTour(); }, this);
     case WindowScreen::BotShowcase:

@@ -220,8 +220,18 @@ TrackingStats TrackingDashboardStore::stats() const
 TrackingSparklines TrackingDashboardStore::sparklines() const
 {
     Figures &cached = figures();
-    if (!cached.sparklines)
-        cached.sparklines = TrackingSparklines(cached.items);
+    if (!cached.sparklines) {
+        // The series change only with the histories: the tab shown again over the same list
+        // (its buffer is shared until a row changes) finds them made. The last list is held so
+        // its buffer cannot be reused by another.
+        static QList<TrackedKeyword> lastItems;
+        static TrackingSparklines lastSeries;
+        if (cached.items.constData() != lastItems.constData() || cached.items.size() != lastItems.size()) {
+            lastSeries = TrackingSparklines(cached.items);
+            lastItems = cached.items;
+        }
+        cached.sparklines = lastSeries;
+    }
     return *cached.sparklines;
 }
 

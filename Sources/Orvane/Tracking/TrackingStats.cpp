@@ -133,20 +133,15 @@ std::optional<double> TrackingStats::visibility(
 
 TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
 {
-    // Every instant once, as a number: the thirty evaluations below search these.
-    std::vector<std::vector<std::int64_t>> instants(std::size_t(keywords.size()));
+    // The series need only each keyword's latest month or so of points; a year of history is
+    // not read. The first and last points bound every instant (the points are ascending).
     std::optional<std::int64_t> first;
     std::optional<std::int64_t> last;
-    for (qsizetype k = 0; k < keywords.size(); ++k) {
-        std::vector<std::int64_t> &ms = instants[std::size_t(k)];
-        ms.reserve(std::size_t(keywords[k].points.size()));
-        for (const RankPoint &point : keywords[k].points)
-            ms.push_back(msecs(point));
-        if (ms.empty())
+    for (const TrackedKeyword &keyword : keywords) {
+        if (keyword.points.isEmpty())
             continue;
-        // Ascending: the first and last points bound the keyword's instants.
-        first = std::min(first.value_or(ms.front()), ms.front());
-        last = std::max(last.value_or(ms.back()), ms.back());
+        first = std::min(first.value_or(std::numeric_limits<std::int64_t>::max()), msecs(keyword.points.front()));
+        last = std::max(last.value_or(std::numeric_limits<std::int64_t>::min()), msecs(keyword.points.back()));
     }
     if (!first)
         return;
@@ -169,20 +164,29 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
                                  : sparse.try_emplace(day, none).first->second;
         slot = std::max(slot, instant);
     };
-    for (const std::vector<std::int64_t> &ms : instants) {
+
+    // Each keyword's instants from its end backwards (newest first), as far as read so far.
+    // Any of the last 30 days with a measurement is among the last 30 measured days of each
+    // keyword measured on it, so those are all a keyword's walk has to find.
+    constexpr std::size_t dayCount = 30;
+    std::vector<std::vector<std::int64_t>> newestFirst(std::size_t(keywords.size()));
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        const QList<RankPoint> &points = keywords[k].points;
+        std::vector<std::int64_t> &ms = newestFirst[std::size_t(k)];
+        std::size_t days = 0;
         LocalDays::Span span{0, 0, 0};
-        bool inSpan = false;
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            if (inSpan && ms[i] >= span.start && ms[i] < span.end)
-                continue;
-            // Ascending: a day's last instant is the one just before the next day's first.
-            if (inSpan)
-                note(span.day, ms[i - 1]);
-            span = calendar.span(ms[i]);
-            inSpan = true;
+        for (qsizetype i = points.size(); i-- > 0;) {
+            const std::int64_t instant = msecs(points[i]);
+            if (!days || instant < span.start || instant >= span.end) {
+                if (days == dayCount)
+                    break;
+                // Newest first: the first instant met of a day is its last.
+                span = calendar.span(instant);
+                note(span.day, instant);
+                ++days;
+            }
+            ms.push_back(instant);
         }
-        if (inSpan)
-            note(span.day, ms.back());
     }
 
     std::vector<std::int64_t> days;
@@ -193,8 +197,22 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
     for (const auto &[day, instant] : sparse)
         days.push_back(instant);
     std::sort(days.begin(), days.end());
-    if (days.size() > 30)
-        days.erase(days.begin(), days.end() - 30);
+    if (days.size() > dayCount)
+        days.erase(days.begin(), days.end() - std::ptrdiff_t(dayCount));
+
+    // A day's figures read the points up to it and the ones near a week before it; before those,
+    // only the last point (a keyword not measured since still counts with it).
+    const std::int64_t oldest = days.front() - weekMs - toleranceMs;
+    std::vector<std::vector<std::int64_t>> instants(std::size_t(keywords.size()));
+    std::vector<qsizetype> starts(std::size_t(keywords.size()), 0);
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        const QList<RankPoint> &points = keywords[k].points;
+        std::vector<std::int64_t> &ms = newestFirst[std::size_t(k)];
+        while (ms.size() < std::size_t(points.size()) && (ms.empty() || ms.back() >= oldest))
+            ms.push_back(msecs(points[points.size() - 1 - qsizetype(ms.size())]));
+        starts[std::size_t(k)] = points.size() - qsizetype(ms.size());
+        instants[std::size_t(k)].assign(ms.rbegin(), ms.rend());
+    }
 
     std::vector<KeywordView> views;
     views.reserve(std::size_t(keywords.size()));
@@ -204,8 +222,8 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
             const std::vector<std::int64_t> &ms = instants[std::size_t(k)];
             const auto upTo = std::upper_bound(ms.begin(), ms.end(), day);
             if (upTo != ms.begin())
-                views.push_back({keywords[k].points.constData(), ms.data(), qsizetype(upTo - ms.begin()),
-                                 scoreOf(keywords[k])});
+                views.push_back({keywords[k].points.constData() + starts[std::size_t(k)], ms.data(),
+                                 qsizetype(upTo - ms.begin()), scoreOf(keywords[k])});
         }
         const TrackingStats stats = statistics(views, day);
         trackedSeries.append(double(stats.tracked));

@@ -1,0 +1,274 @@
+#include "Onboarding/FinaleView.h"
+
+#include "Kit/AppNameCell.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/BotView.h"
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/ThemedLabel.h"
+#include "Onboarding/OnboardingFlowModel.h"
+#include "Onboarding/OnboardingMotion.h"
+#include "Onboarding/OnboardingPieces.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Orvane {
+
+namespace {
+
+// The win's number in a filled accent circle.
+class WinNumber final : public QWidget {
+public:
+    WinNumber(int number, QWidget *parent) : QWidget(parent), m_number(number)
+    {
+        setFixedSize(24, 24);
+        Theme::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Theme::shared().color(Theme::accent));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(rect());
+        painter.setPen(Qt::white);
+        painter.setFont(Fonts::system(Theme::metrics().font.body, QFont::Bold));
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
+    }
+
+private:
+    int m_number;
+};
+
+void clear(QVBoxLayout *layout, int keep = 0)
+{
+    while (layout->count() > keep) {
+        QLayoutItem *item = layout->takeAt(keep);
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        else if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *child = inner->takeAt(0)) {
+                if (child->widget())
+                    child->widget()->deleteLater();
+                delete child;
+            }
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_onSkip(std::move(onSkip))
+{
+    const ThemeMetrics &metrics = Theme::metrics();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(OnboardingLook::screenMargin, OnboardingLook::screenMargin,
+                               OnboardingLook::screenMargin, OnboardingLook::screenMargin);
+    column->setSpacing(metrics.spacing.xxxl);
+
+    auto *header = new QWidget(content);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(metrics.spacing.m);
+    auto *bot = new BotView(Bot::Tune, 64, header);
+    bot->setMood(BotMood::Excited, 0);
+    headerColumn->addWidget(bot, 0, Qt::AlignHCenter);
+    ThemedLabel *title = OnboardingText::label(QStringLiteral("Your starting plan"), OnboardingLook::heroTitle,
+                                               Theme::foreground, QFont::Bold, header);
+    title->setAlignment(Qt::AlignHCenter);
+    headerColumn->addWidget(title);
+    m_subtitle = OnboardingText::label(QString(), metrics.font.callout, Theme::secondary, QFont::Normal, header);
+    m_subtitle->setAlignment(Qt::AlignHCenter);
+    headerColumn->addWidget(m_subtitle);
+    Entrance::staggered(header, 0, 0.12, 10);
+    column->addWidget(header);
+
+    m_wins = new QWidget(content);
+    m_winColumn = new QVBoxLayout(m_wins);
+    m_winColumn->setContentsMargins(0, 0, 0, 0);
+    m_winColumn->setSpacing(metrics.spacing.m);
+    column->addWidget(m_wins);
+
+    m_picks = new QWidget(content);
+    auto *picks = new QHBoxLayout(m_picks);
+    picks->setContentsMargins(0, 0, 0, 0);
+    picks->setSpacing(metrics.spacing.xxxl);
+    picks->setAlignment(Qt::AlignTop);
+    const auto list = [&](const QString &heading, QVBoxLayout *&items) {
+        auto *box = new QWidget(m_picks);
+        items = new QVBoxLayout(box);
+        items->setContentsMargins(0, 0, 0, 0);
+        items->setSpacing(metrics.spacing.s);
+        items->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        items->addWidget(OnboardingText::label(heading, metrics.font.footnote, Theme::secondary,
+                                               QFont::DemiBold, box));
+        picks->addWidget(box, 1, Qt::AlignTop);
+        return box;
+    };
+    m_keywords = list(QStringLiteral("Keywords to track"), m_keywordColumn);
+    m_competitors = list(QStringLiteral("Competitors to watch"), m_competitorColumn);
+    column->addWidget(m_picks);
+
+    auto *actions = new QHBoxLayout;
+    m_notNow = new HButton(QStringLiteral("Not now"), HButton::Kind::Ghost, content);
+    m_notNow->setObjectName(QStringLiteral("notNow"));
+    connect(m_notNow, &QAbstractButton::clicked, this, [this] {
+        if (m_onSkip)
+            m_onSkip();
+    });
+    actions->addWidget(m_notNow);
+    actions->addStretch(1);
+    QPointer<OnboardingFlowModel> target = m_model;
+    m_start = new AsyncButton(
+        QStringLiteral("Start tracking"),
+        [target]() -> QCoro::Task<> {
+            if (!target)
+                co_return;
+            QCoro::Task<bool> saving = target->startTracking();
+            co_await saving;
+        },
+        HButton::Kind::Primary, content);
+    m_start->setObjectName(QStringLiteral("start"));
+    actions->addWidget(m_start);
+    column->addLayout(actions);
+
+    m_note = OnboardingText::label(
+        QStringLiteral("Tracking saves these on this Mac. It doesn't change anything in your App Store listing."),
+        metrics.font.caption, Theme::muted, QFont::Normal, content);
+    column->addWidget(m_note);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CenteredScroll(content, 760, this));
+
+    connect(&model, &OnboardingFlowModel::changed, this, &FinaleView::refresh);
+    refresh();
+}
+
+QCheckBox *FinaleView::keywordBox(const QString &id) const
+{
+    return m_keywords->findChild<QCheckBox *>(QStringLiteral("pick:") + id);
+}
+
+QCheckBox *FinaleView::competitorBox(const QString &id) const
+{
+    return m_competitors->findChild<QCheckBox *>(QStringLiteral("pick:") + id);
+}
+
+int FinaleView::winCount() const
+{
+    return m_winColumn->count();
+}
+
+void FinaleView::rebuild()
+{
+    const OnboardingPlan &plan = m_model->plan();
+    const ThemeMetrics &metrics = Theme::metrics();
+    clear(m_winColumn);
+    int number = 0;
+    for (const OnboardingPlan::Win &win : plan.wins) {
+        auto *row = new RoundedBox(OnboardingLook::boxRadius, false, m_wins);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(metrics.spacing.l, metrics.spacing.l, metrics.spacing.l, metrics.spacing.l);
+        line->setSpacing(metrics.spacing.l);
+        line->setAlignment(Qt::AlignTop);
+        line->addWidget(new WinNumber(++number, row), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(metrics.spacing.xxs);
+        texts->addWidget(OnboardingText::label(win.title, metrics.font.subheadline, Theme::foreground,
+                                               QFont::DemiBold, row));
+        texts->addWidget(OnboardingText::label(win.detail, metrics.font.body, Theme::secondary,
+                                               QFont::Normal, row));
+        line->addLayout(texts, 1);
+        row->setAccessibleName(win.title + QStringLiteral(". ") + win.detail);
+        m_winColumn->addWidget(row);
+    }
+    const auto fill = [&](QVBoxLayout *items, const std::vector<OnboardingPlan::Item> &plan, bool competitor) {
+        clear(items, 1);
+        for (const OnboardingPlan::Item &item : plan) {
+            auto *row = new QWidget(items->parentWidget());
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(metrics.spacing.s);
+            // A title is plain text: no mnemonic in "Pot & Petal".
+            QString label = item.title;
+            label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            auto *box = new QCheckBox(item.icon ? QString() : label, row);
+            box->setObjectName(QStringLiteral("pick:") + item.id);
+            box->setFont(Fonts::system(metrics.font.body));
+            box->setAccessibleName(item.title);
+            line->addWidget(box);
+            if (item.icon)
+                line->addWidget(new AppNameCell(item.title, std::nullopt, item.icon, 22, row));
+            line->addStretch(1);
+            const QString id = item.id;
+            connect(box, &QCheckBox::toggled, this, [this, id, competitor](bool on) {
+                if (!m_model)
+                    return;
+                competitor ? m_model->setCompetitorPicked(id, on) : m_model->setKeywordPicked(id, on);
+            });
+            items->addWidget(row);
+        }
+    };
+    fill(m_keywordColumn, plan.keywords, false);
+    fill(m_competitorColumn, plan.competitors, true);
+}
+
+void FinaleView::refresh()
+{
+    if (!m_model)
+        return;
+    const OnboardingFlowModel &model = *m_model;
+    const bool sample = model.app() && model.app()->isSample;
+    m_subtitle->setText(model.app() ? QStringLiteral("Quick wins for ") + model.app()->name + QStringLiteral(".")
+                                    : QString());
+    QStringList ids;
+    for (const OnboardingPlan::Win &win : model.plan().wins)
+        ids.append(QStringLiteral("w:") + win.title);
+    for (const OnboardingPlan::Item &item : model.plan().keywords)
+        ids.append(QStringLiteral("k:") + item.id);
+    for (const OnboardingPlan::Item &item : model.plan().competitors)
+        ids.append(QStringLiteral("c:") + item.id);
+    if (ids != m_builtFor) {
+        m_builtFor = ids;
+        rebuild();
+    }
+    for (const OnboardingPlan::Item &item : model.plan().keywords) {
+        if (QCheckBox *box = keywordBox(item.id); box && box->isChecked() != model.pickedKeywords().contains(item.id))
+            box->setChecked(model.pickedKeywords().contains(item.id));
+    }
+    for (const OnboardingPlan::Item &item : model.plan().competitors) {
+        if (QCheckBox *box = competitorBox(item.id);
+            box && box->isChecked() != model.pickedCompetitors().contains(item.id))
+            box->setChecked(model.pickedCompetitors().contains(item.id));
+    }
+    m_keywords->setVisible(!model.plan().keywords.empty());
+    m_competitors->setVisible(!model.plan().competitors.empty());
+    m_picks->setVisible(!model.plan().keywords.empty() || !model.plan().competitors.empty());
+    m_start->setText(sample ? QStringLiteral("Continue") : QStringLiteral("Start tracking"));
+    m_start->setEnabled(!model.saving());
+    m_note->setVisible(!sample);
+    if (model.saveProblem())
+        m_banner.post(*model.saveProblem(), model.saveProblemOccurrence());
+}
+
+void FinaleView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_start->isEnabled()
+        && !m_start->isRunning()) {
+        m_start->start();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace Orvane

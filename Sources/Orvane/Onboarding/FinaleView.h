@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Kit/ErrorToastCenter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AsyncButton;
+class HButton;
+class OnboardingFlowModel;
+class ThemedLabel;
+
+// The starting plan after the deck: quick wins, and the keywords and competitors to follow,
+// all ticked at first. Its main button saves the app and starts tracking the ticked ones.
+class FinaleView final : public QWidget {
+    Q_OBJECT
+
+public:
+    FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip, QWidget *parent = nullptr);
+
+    AsyncButton *startButton() const { return m_start; }
+    HButton *notNowButton() const { return m_notNow; }
+    ThemedLabel *subtitle() const { return m_subtitle; }
+    QWidget *keywordList() const { return m_keywords; }
+    QWidget *competitorList() const { return m_competitors; }
+    QWidget *savingNote() const { return m_note; }
+    // The tick boxes by item id.
+    QCheckBox *keywordBox(const QString &id) const;
+    QCheckBox *competitorBox(const QString &id) const;
+    int winCount() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void refresh();
+    void rebuild();
+
+    QPointer<OnboardingFlowModel> m_model;
+    std::function<void()> m_onSkip;
+    ThemedLabel *m_subtitle = nullptr;
+    QWidget *m_wins = nullptr;
+    QVBoxLayout *m_winColumn = nullptr;
+    QWidget *m_picks = nullptr;
+    QWidget *m_keywords = nullptr;
+    QWidget *m_competitors = nullptr;
+    QVBoxLayout *m_keywordColumn = nullptr;
+    QVBoxLayout *m_competitorColumn = nullptr;
+    QWidget *m_note = nullptr;
+    AsyncButton *m_start = nullptr;
+    HButton *m_notNow = nullptr;
+    QStringList m_builtFor;
+    ErrorBanner m_banner;
+};
+
+} // namespace Orvane

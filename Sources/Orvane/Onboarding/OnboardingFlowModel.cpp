@@ -1,0 +1,419 @@
+#include "Onboarding/OnboardingFlowModel.h"
+
+#include "Engine/EngineError.h"
+#include "EngineAPI/StoreDataAPI.h"
+#include "EngineOnboarding/OnboardingPrefetch.h"
+#include "EngineOnboarding/OnboardingSample.h"
+#include "Errors/UserFacingError.h"
+#include "State/AppState.h"
+#include "Support/Completion.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace Orvane {
+
+namespace {
+
+// The story's calls go the way every other call of the state goes: through its gateway, so a
+// state whose engine is a stand-in serves them too. A gateway that is gone fails the call.
+class GatewayOnboardingEngine final : public OnboardingEngine {
+public:
+    explicit GatewayOnboardingEngine(EngineGateway *gateway) : m_gateway(gateway) {}
+
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
+                                CancellationToken cancellation) override
+    {
+        return send(m_gateway, std::move(tool), std::move(arguments), std::move(cancellation));
+    }
+
+private:
+    static QCoro::Task<JSONValue> send(QPointer<EngineGateway> gateway, QString tool,
+                                       JSONValue::Object arguments, CancellationToken cancellation)
+    {
+        if (!gateway)
+            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+        QCoro::Task<JSONValue> sending = gateway->call(tool, arguments, cancellation);
+        const JSONValue answer = co_await sending;
+        co_return answer;
+    }
+
+    QPointer<EngineGateway> m_gateway;
+};
+
+QList<QString> idsOf(const std::vector<OnboardingPlan::Item> &items)
+{
+    QList<QString> ids;
+    for (const OnboardingPlan::Item &item : items)
+        ids.append(item.id);
+    return ids;
+}
+
+QSet<QString> idSet(const std::vector<OnboardingPlan::Item> &items)
+{
+    const QList<QString> ids = idsOf(items);
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+// An optional sign, then digits only.
+std::optional<std::int64_t> decimalID(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+} // namespace
+
+OnboardingFlowModel::OnboardingFlowModel(std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_clock(std::move(clock))
+{
+}
+
+OnboardingFlowModel::~OnboardingFlowModel()
+{
+    stopTasks();
+}
+
+void OnboardingFlowModel::attach(AppState &state, std::shared_ptr<OnboardingEngine> engine)
+{
+    if (m_state)
+        return;
+    m_state = &state;
+    if (!engine && state.gateway().hasEngine())
+        engine = std::make_shared<GatewayOnboardingEngine>(&state.gateway());
+    else if (!engine)
+        engine = std::make_shared<OfflineOnboardingEngine>();
+    m_prefetch = std::make_unique<OnboardingPrefetch>(std::move(engine), fetchTimeout);
+}
+
+void OnboardingFlowModel::setStage(Stage stage)
+{
+    if (m_stage == stage)
+        return;
+    m_stage = stage;
+    notify();
+}
+
+void OnboardingFlowModel::setQuery(QString query)
+{
+    if (m_query == query)
+        return;
+    m_query = std::move(query);
+    notify();
+}
+
+AppProfile OnboardingFlowModel::revealProfile() const
+{
+    if (m_snapshot.profile.value())
+        return *m_snapshot.profile.value();
+    AppProfile profile;
+    if (m_app) {
+        profile.name = m_app->name;
+        profile.developer = m_app->developer;
+        profile.icon = m_app->icon;
+    }
+    return profile;
+}
+
+void OnboardingFlowModel::setDeckIndex(int index)
+{
+    index = std::clamp(index, 0, cardCount - 1);
+    if (m_deckIndex == index)
+        return;
+    m_deckIndex = index;
+    notify();
+}
+
+void OnboardingFlowModel::markSeen(OnboardingCard card)
+{
+    if (m_seenCards.contains(card))
+        return;
+    m_seenCards.insert(card);
+    notify();
+}
+
+void OnboardingFlowModel::setKeywordPicked(const QString &id, bool picked)
+{
+    if (picked == m_pickedKeywords.contains(id))
+        return;
+    picked ? (void)m_pickedKeywords.insert(id) : (void)m_pickedKeywords.remove(id);
+    notify();
+}
+
+void OnboardingFlowModel::setCompetitorPicked(const QString &id, bool picked)
+{
+    if (picked == m_pickedCompetitors.contains(id))
+        return;
+    picked ? (void)m_pickedCompetitors.insert(id) : (void)m_pickedCompetitors.remove(id);
+    notify();
+}
+
+// MARK: Search
+
+QCoro::Task<> OnboardingFlowModel::search()
+{
+    QPointer<OnboardingFlowModel> self(this);
+    const QString text = m_query.trimmed();
+    const std::uint64_t token = ++m_searchToken;
+    if (text.size() < 2 || !m_state) {
+        m_results.clear();
+        m_searching = false;
+        m_searchProblem.reset();
+        notify();
+        co_return;
+    }
+    if (!m_state->gateway().hasEngine()) {
+        m_searchProblem = QStringLiteral("I can't start my research engine here. The sample app still works.");
+        notify();
+        co_return;
+    }
+    m_searching = true;
+    m_searchProblem.reset();
+    notify();
+    const QString storefront = m_state->navigation().storefront();
+    std::exception_ptr failure;
+    QList<AppRow> rows;
+    try {
+        StoreDataAPI::FindAppsRequest request{text, storefront};
+        QCoro::Task<QList<AppRow>> finding =
+            StoreDataAPI::findApps(m_state->gateway().engineCaller(), request);
+        rows = co_await finding;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token != self->m_searchToken)
+        co_return;
+    if (failure) {
+        self->m_results.clear();
+        const QString current =
+            self->m_state ? self->m_state->navigation().storefront() : QStringLiteral("US");
+        self->m_searchProblem = lookupFailure(failure, current);
+    } else {
+        self->m_results = rows;
+        if (rows.isEmpty())
+            self->m_searchProblem = QStringLiteral("Nothing by that name. Try the App Store link instead.");
+    }
+    self->m_searching = false;
+    self->notify();
+}
+
+QString OnboardingFlowModel::lookupFailure(const std::exception_ptr &failure, const QString &storefront)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineError &error) {
+        // The engine names an app the storefront does not list by its code.
+        if (error.kind() == EngineError::Kind::ToolFailure && error.code() == QLatin1String("APP_NOT_FOUND"))
+            return QStringLiteral("That app wasn't found in the ") + storefront.toUpper()
+                   + QStringLiteral(" App Store. Check the link or try its name.");
+    } catch (...) {
+    }
+    return QStringLiteral("I can't reach the App Store right now. Check your connection, or try the sample app.");
+}
+
+void OnboardingFlowModel::choose(const AppRow &row)
+{
+    const QString country = m_state ? m_state->navigation().storefront().toUpper() : QStringLiteral("US");
+    begin(OnboardingApp(row.id, row.name, row.developer, row.icon, country, false));
+}
+
+// MARK: The story
+
+void OnboardingFlowModel::stopTasks()
+{
+    m_revealCap.cancel();
+    QObject::disconnect(m_listener);
+}
+
+void OnboardingFlowModel::begin(OnboardingApp app)
+{
+    m_app = std::move(app);
+    m_snapshot = OnboardingSnapshot();
+    m_deckIndex = 0;
+    m_seenCards.clear();
+    m_saveProblem.reset();
+    m_stage = Stage::Reveal;
+    stopTasks();
+    notify();
+    if (!m_prefetch)
+        return;
+    m_revealCap = CancellationToken();
+    QPointer<OnboardingFlowModel> self(this);
+    // Started before listening: the first snapshot heard is the new story's all-loading one.
+    m_prefetch->start(*m_app);
+    m_listener = m_prefetch->listen(this, [self](const OnboardingSnapshot &snapshot) {
+        if (self)
+            self->apply(snapshot);
+    });
+    Async::detach(capReveal(self, m_clock, m_revealCap));
+}
+
+void OnboardingFlowModel::apply(const OnboardingSnapshot &snapshot)
+{
+    m_snapshot = snapshot;
+    if (m_stage == Stage::Finale)
+        updatePlan();
+    if (m_stage == Stage::Reveal && snapshot.profile.isSettled() && snapshot.listing.isSettled()) {
+        m_revealCap.cancel();
+        m_stage = Stage::Deck;
+    }
+    notify();
+}
+
+QCoro::Task<> OnboardingFlowModel::capReveal(QPointer<OnboardingFlowModel> model,
+                                             std::shared_ptr<Clock> clock, CancellationToken token)
+{
+    QCoro::Task<> sleeping = clock->sleep(revealCap, token);
+    co_await sleeping;
+    if (token.isCancelled() || !model)
+        co_return;
+    model->enterDeck();
+}
+
+void OnboardingFlowModel::enterDeck()
+{
+    if (m_stage != Stage::Reveal)
+        return;
+    m_revealCap.cancel();
+    m_stage = Stage::Deck;
+    notify();
+}
+
+void OnboardingFlowModel::changeApp()
+{
+    stopTasks();
+    if (m_prefetch)
+        m_prefetch->cancel();
+    m_app.reset();
+    m_snapshot = OnboardingSnapshot();
+    m_stage = Stage::Pick;
+    notify();
+}
+
+void OnboardingFlowModel::next()
+{
+    if (m_deckIndex >= cardCount - 1) {
+        enterFinale();
+        return;
+    }
+    ++m_deckIndex;
+    notify();
+}
+
+void OnboardingFlowModel::enterFinale()
+{
+    m_plan = OnboardingPlan::build(m_snapshot);
+    m_pickedKeywords = idSet(m_plan.keywords);
+    m_pickedCompetitors = idSet(m_plan.competitors);
+    m_stage = Stage::Finale;
+    notify();
+}
+
+void OnboardingFlowModel::updatePlan()
+{
+    const QSet<QString> k0 = idSet(m_plan.keywords);
+    const QSet<QString> c0 = idSet(m_plan.competitors);
+    m_plan = OnboardingPlan::build(m_snapshot);
+    const QSet<QString> k1 = idSet(m_plan.keywords);
+    const QSet<QString> c1 = idSet(m_plan.competitors);
+    m_pickedKeywords = (m_pickedKeywords | (k1 - k0)) & k1;
+    m_pickedCompetitors = (m_pickedCompetitors | (c1 - c0)) & c1;
+}
+
+// MARK: Saving
+
+AppState *OnboardingFlowModel::prepareTracking()
+{
+    if (!m_app || m_app->isSample || !m_state)
+        return nullptr;
+    const bool known = std::any_of(m_state->myApps().begin(), m_state->myApps().end(),
+                                   [&](const SavedApp &saved) { return saved.id == m_app->id; });
+    if (known) {
+        m_state->setSelectedAppID(m_app->id);
+    } else {
+        const std::optional<AppProfile> &profile = m_snapshot.profile.value();
+        SavedApp saved;
+        saved.id = m_app->id;
+        saved.name = profile ? profile->name : m_app->name;
+        saved.developer = profile ? profile->developer : m_app->developer;
+        saved.icon = profile && profile->icon ? profile->icon : m_app->icon;
+        // Any app the search finds can be picked, a rival's too: it stays pending until the
+        // ownership check confirms it.
+        saved.unverified = true;
+        m_state->addMyApp(saved);
+    }
+    AppState *context = m_state->appContext();
+    if (!context)
+        return nullptr;
+    context->navigation().setStorefront(m_app->country);
+    return context;
+}
+
+QCoro::Task<bool> OnboardingFlowModel::startTracking()
+{
+    if (!m_app)
+        co_return false;
+    if (m_app->isSample) {
+        setStage(Stage::Setup);
+        co_return true;
+    }
+    AppState *context = prepareTracking();
+    if (!context)
+        co_return false;
+    m_saving = true;
+    m_saveProblem.reset();
+    notify();
+    QStringList keywords;
+    for (const OnboardingPlan::Item &item : m_plan.keywords) {
+        if (m_pickedKeywords.contains(item.id))
+            keywords.append(item.id);
+    }
+    QList<std::int64_t> competitors;
+    for (const OnboardingPlan::Item &item : m_plan.competitors) {
+        if (!m_pickedCompetitors.contains(item.id))
+            continue;
+        if (const std::optional<std::int64_t> id = decimalID(item.id))
+            competitors.append(*id);
+    }
+    QCoro::Task<bool> saving = save(this, context, keywords, competitors, m_app->id);
+    const bool saved = co_await saving;
+    co_return saved;
+}
+
+QCoro::Task<bool> OnboardingFlowModel::save(QPointer<OnboardingFlowModel> model,
+                                            QPointer<AppState> context, QStringList keywords,
+                                            QList<std::int64_t> competitors, std::int64_t appID)
+{
+    std::exception_ptr failure;
+    try {
+        if (!context)
+            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+        QCoro::Task<> tracking = context->startTracking(keywords, competitors, appID);
+        co_await tracking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!model)
+        co_return false;
+    if (failure) {
+        // The error as the user reads it, never the engine's raw answer.
+        model->m_saveProblem = QStringLiteral("I couldn't save everything: ")
+                               + UserFacingError::from(failure).message()
+                               + QStringLiteral(" Try again, or skip for now.");
+        ++model->m_saveOccurrence;
+        model->m_saving = false;
+        model->notify();
+        co_return false;
+    }
+    model->m_stage = Stage::Setup;
+    model->m_saving = false;
+    model->notify();
+    co_return true;
+}
+
+} // namespace Orvane

@@ -1,0 +1,244 @@
+#include "OnboardingFixture.h"
+
+#include "EngineOnboarding/OnboardingSample.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/HButton.h"
+#include "Kit/Skeleton.h"
+#include "Kit/ThemedLabel.h"
+#include "Onboarding/FinaleView.h"
+#include "Onboarding/FirstRunAppPicker.h"
+#include "Onboarding/OnboardingCardView.h"
+#include "Onboarding/OnboardingFlow.h"
+#include "Onboarding/OnboardingFlowModel.h"
+#include "Onboarding/OptionalSetupView.h"
+#include "Onboarding/RevealCard.h"
+#include "Onboarding/RevealView.h"
+#include "Onboarding/StoryCardFrame.h"
+#include "Onboarding/StoryDeck.h"
+#include "Settings/IntegrationSetupView.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace Orvane::Testing {
+namespace {
+
+using Stage = OnboardingFlowModel::Stage;
+
+// Pictures show every entrance at its end.
+class ScreensTest : public OnboardingTest {
+protected:
+    ScreensTest() { Theme::shared().setReduceMotion(true); }
+
+    OnboardingFlowModel &model(Answer answer = {})
+    {
+        AppState &state = standIn(std::move(answer));
+        m_model = std::make_unique<OnboardingFlowModel>(m_clock);
+        m_model->attach(state, m_story);
+        return *m_model;
+    }
+
+    std::unique_ptr<OnboardingFlowModel> m_model;
+};
+
+TEST_F(ScreensTest, PickerShowsMatchesOrTheProblemAndDebouncesTyping)
+{
+    OnboardingFlowModel &flow = model([](const QString &tool, const JSONValue::Object &) -> JSONValue {
+        if (tool == "search_apps")
+            return JSONValue::parse(QByteArray(R"({"results": [
+                {"app_id": 1, "name": "Weather Pro", "developer": "Sky Labs", "category": "Weather", "rating": 4.66},
+                {"app_id": 2, "name": "Rain Radar", "developer": "—", "category": "Utilities", "rating": 0},
+                {"app_id": 3, "name": "Cloud Diary", "developer": "Cloud Co"}]})"));
+        throw EngineError::toolFailure("APP_NOT_FOUND", "App 999999 was not found.");
+    });
+    int skips = 0;
+    FirstRunAppPicker picker(flow, [&] { ++skips; }, m_clock);
+    picker.resize(1100, 760);
+    picker.show();
+    settle();
+    EXPECT_FALSE(picker.resultList()->isVisibleTo(&picker));
+    EXPECT_FALSE(picker.skeleton()->isVisibleTo(&picker));
+
+    QTest::keyClicks(picker.searchField(), "Weat");
+    m_clock->advance(std::chrono::milliseconds(200));
+    QTest::keyClicks(picker.searchField(), "her");
+    m_clock->advance(std::chrono::milliseconds(349));
+    EXPECT_TRUE(tools("search_apps").isEmpty()) << "still typing";
+    m_clock->advance(std::chrono::milliseconds(1));
+    settle();
+    EXPECT_EQ(tools("search_apps").size(), 1) << "one search, 350 ms after the last key";
+    EXPECT_EQ(flow.query(), "Weather");
+    ASSERT_EQ(picker.resultRows().size(), 3);
+    EXPECT_EQ(picker.resultRows()[0]->accessibleName(), "Weather Pro, Sky Labs");
+    EXPECT_NE(picker.resultRows()[0]->findChild<QWidget *>("rating"), nullptr);
+    EXPECT_EQ(picker.resultRows()[1]->findChild<QWidget *>("rating"), nullptr) << "no star for a 0 rating";
+    EXPECT_EQ(FirstRunAppPicker::rowSubtitle("—", "Utilities"), "Utilities");
+    EXPECT_EQ(FirstRunAppPicker::rowSubtitle("Sky Labs", "Weather"), "Sky Labs · Weather");
+    shootBoth(picker, "firstrun-picker-results");
+
+    QTest::keyClick(picker.searchField(), Qt::Key_Return);
+    EXPECT_EQ(flow.stage(), Stage::Reveal);
+    ASSERT_TRUE(flow.app().has_value());
+    EXPECT_EQ(flow.app()->id, 1) << "Return takes the first result";
+
+    flow.changeApp();
+    picker.searchField()->clear();
+    QTest::keyClicks(picker.searchField(), "999999");
+    m_clock->advance(std::chrono::milliseconds(350));
+    settle();
+    EXPECT_TRUE(picker.problemRow()->isVisibleTo(&picker));
+    EXPECT_EQ(picker.problemLabel()->text(),
+              "That app wasn't found in the US App Store. Check the link or try its name.");
+    shootBoth(picker, "firstrun-picker-problem");
+
+    picker.skipButton()->click();
+    EXPECT_EQ(skips, 1);
+    picker.sampleButton()->click();
+    EXPECT_TRUE(flow.app() && flow.app()->isSample);
+}
+
+TEST_F(ScreensTest, RevealShowsTheProfileAsItArrives)
+{
+    OnboardingFlowModel &flow = model();
+    flow.begin(OnboardingApp(7, "Quiet Notes", "Paper Kite", std::nullopt, "US", false));
+    RevealView reveal(flow);
+    reveal.resize(1100, 760);
+    reveal.show();
+    settle();
+    EXPECT_EQ(reveal.card()->ratingLabel()->text(), "No ratings yet");
+    shootBoth(reveal, "firstrun-reveal-chosen");
+    flow.apply(OnboardingSample::snapshot());
+    // The sample's story ends the reveal; the card keeps what it showed last.
+    OnboardingSnapshot story = OnboardingSample::snapshot();
+    reveal.card()->setProfile(*story.profile.value());
+    EXPECT_EQ(reveal.card()->screenshots().size(),
+              std::min<qsizetype>(4, story.profile.value()->screenshots.size()));
+    shootBoth(reveal, "firstrun-reveal-profile");
+    reveal.skipButton()->click();
+    EXPECT_EQ(flow.stage(), Stage::Deck);
+}
+
+TEST(RevealRating, WritesCountsCompactly)
+{
+    const struct {
+        std::optional<double> rating;
+        std::optional<double> count;
+        const char *text;
+    } cases[] = {{4.66, 12400, "★ 4.7 · 12K ratings"}, {4.0, 1240, "★ 4.0 · 1.2K ratings"},
+                 {3.5, 950, "★ 3.5 · 950 ratings"}, {4.5, 0, "No ratings yet"},
+                 {4.5, std::nullopt, "No ratings yet"}, {std::nullopt, 10, "No ratings yet"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(RevealCard::ratingText(c.rating, c.count), QString::fromUtf8(c.text));
+}
+
+TEST_F(ScreensTest, EveryCardStateOfTheDeck)
+{
+    OnboardingFlowModel &flow = model();
+    flow.begin(OnboardingSample::app());
+    settle();
+    StoryDeck deck(flow, [] {}, {false, m_clock, {}});
+    deck.resize(1280, 780);
+    deck.show();
+    settle();
+    shootBoth(deck, "firstrun-deck-studying", deck.size());
+    m_clock->advance(std::chrono::milliseconds(500));
+    ASSERT_EQ(deck.card()->filling(), OnboardingCardView::Filling::Art);
+    shootBoth(deck, "firstrun-deck-card", deck.size());
+
+    flow.begin(OnboardingApp(9, "Slow App", "Dev", std::nullopt, "US", false));
+    flow.enterDeck();
+    flow.markSeen(OnboardingCard::Listing);
+    settle();
+    ASSERT_EQ(deck.card()->filling(), OnboardingCardView::Filling::Loading);
+    shootBoth(deck, "firstrun-deck-loading", deck.size());
+    m_story->failAll();
+    settle();
+    ASSERT_EQ(deck.card()->filling(), OnboardingCardView::Filling::Fallback);
+    shootBoth(deck, "firstrun-deck-fallback", deck.size());
+}
+
+TEST_F(ScreensTest, FinaleOffersThePlanTicked)
+{
+    OnboardingFlowModel &flow = model();
+    flow.begin(OnboardingSample::app());
+    settle();
+    flow.enterFinale();
+    int skips = 0;
+    FinaleView finale(flow, [&] { ++skips; });
+    finale.resize(1100, 900);
+    finale.show();
+    settle();
+    ASSERT_FALSE(flow.plan().keywords.empty());
+    for (const OnboardingPlan::Item &item : flow.plan().keywords)
+        EXPECT_TRUE(finale.keywordBox(item.id)->isChecked()) << item.id.toStdString();
+    EXPECT_EQ(finale.startButton()->text(), "Continue") << "the sample saves nothing";
+    EXPECT_FALSE(finale.savingNote()->isVisibleTo(&finale));
+    const QString first = flow.plan().keywords.front().id;
+    finale.keywordBox(first)->click();
+    EXPECT_FALSE(flow.pickedKeywords().contains(first));
+    shootBoth(finale, "firstrun-finale", finale.size());
+    finale.notNowButton()->click();
+    EXPECT_EQ(skips, 1);
+}
+
+TEST_F(ScreensTest, SetupOpensTheFormInlineOrLeavesForTheRightScreen)
+{
+    AppState &state = standIn();
+    int finished = 0;
+    OptionalSetupView setup(state, [&] { ++finished; });
+    setup.resize(1100, 760);
+    setup.show();
+    settle();
+    shootBoth(setup, "firstrun-setup");
+    setup.toggleConnectForm();
+    settle();
+    ASSERT_NE(setup.connectForm(), nullptr);
+    shootBoth(setup, "firstrun-setup-connect");
+    setup.toggleConnectForm();
+    EXPECT_EQ(setup.connectForm(), nullptr);
+    EXPECT_EQ(finished, 0);
+
+    setup.openAIProvider();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(state.navigation().settingsAnchor(), std::optional<QString>("ai"));
+    EXPECT_EQ(state.navigation().route(), std::optional<Route>(Route::Settings));
+    setup.openAIClients();
+    EXPECT_EQ(state.navigation().integrationRequest(), std::optional<QString>("ai-clients"));
+    EXPECT_EQ(state.navigation().route(), std::optional<Route>(Route::Integrations));
+    setup.doneButton()->click();
+    EXPECT_EQ(finished, 3);
+}
+
+TEST_F(ScreensTest, TheFlowBindsOnceAndSkippingTheFirstScreenSavesNothing)
+{
+    AppState &state = standIn();
+    int finished = 0;
+    OnboardingFlow flow(state, [&] { ++finished; }, m_clock);
+    flow.resize(1100, 760);
+    flow.show();
+    settle();
+    OnboardingPrefetch *prefetch = flow.model().prefetch();
+    ASSERT_NE(prefetch, nullptr);
+    flow.hide();
+    flow.show();
+    EXPECT_EQ(flow.model().prefetch(), prefetch) << "one binding, one prefetch";
+    ASSERT_NE(qobject_cast<FirstRunAppPicker *>(flow.screen()), nullptr);
+    qobject_cast<FirstRunAppPicker *>(flow.screen())->skipButton()->click();
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(state.myApps().isEmpty());
+
+    flow.model().begin(OnboardingSample::app());
+    settle();
+    EXPECT_NE(qobject_cast<StoryDeck *>(flow.screen()), nullptr);
+    flow.model().enterFinale();
+    settle();
+    EXPECT_NE(qobject_cast<FinaleView *>(flow.screen()), nullptr);
+    qobject_cast<FinaleView *>(flow.screen())->notNowButton()->click();
+    settle();
+    EXPECT_NE(qobject_cast<OptionalSetupView *>(flow.screen()), nullptr);
+    EXPECT_TRUE(state.myApps().isEmpty());
+}
+
+} // namespace
+} // namespace Orvane::Testing
