@@ -12,6 +12,7 @@
 #include "Shell/MenuCommands.h"
 #include "Shell/RootView.h"
 #include "Shell/TourOverlay.h"
+#include "State/TourDemo.h"
 #include "State/TourStop.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Gui/ManualTime.h"
@@ -33,18 +34,8 @@ protected:
     Tour() { standard()->set(AppWindowContent::tourCompleteKey, JSONValue(true)); }
     ~Tour() override { settle(); }
 
-    // A demo root over a folder of the test's own, its app opened, every call answered {}.
-    std::unique_ptr<AppState> makeDemo()
-    {
-        auto demo = std::make_unique<AppState>(
-            nullptr, std::nullopt, UserDefaults::suite("test.orvane.tour"), m_folder.path(),
-            "test.orvane.tour", false,
-            [](const QString &, const JSONValue::Object &) { return JSONValue(JSONValue::Object{}); },
-            host());
-        demo->setMyApps({SavedApp{sampleApp, "Habitly (sample)", "Sample Studio", std::nullopt, std::nullopt}});
-        demo->setSelectedAppID(sampleApp);
-        return demo;
-    }
+    // The tour's own sample world, on the test's engine-free host.
+    std::unique_ptr<AppState> makeDemo() { return TourDemo::makeState(host()); }
 
     AppTourScreen::DemoFactory factory()
     {
@@ -59,8 +50,6 @@ protected:
         settle();
         return tour;
     }
-
-    TempDir m_folder;
 };
 
 // The shown tabbed page's selected tab, or the overview's segmented choice.

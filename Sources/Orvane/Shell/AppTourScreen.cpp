@@ -4,46 +4,21 @@
 #include "Shell/RootView.h"
 #include "Shell/TourOverlay.h"
 #include "State/AppState.h"
-#include "Storage/UserDefaults.h"
+#include "State/TourDemo.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStandardPaths>
 
 namespace Orvane {
 
 namespace {
 
 const QString canvasName = QStringLiteral("canvas");
-constexpr std::int64_t sampleAppID = 1000000001;
 
 } // namespace
 
-std::unique_ptr<AppState> AppTourScreen::emptyDemo()
-{
-    const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("orvane-tour-view"));
-    const QString prefix = UserDefaults::applicationIdentifier() + QStringLiteral(".tour");
-    std::shared_ptr<UserDefaults> defaults = UserDefaults::suite(prefix);
-    defaults->removePersistentDomain();
-    UserDefaults::suite(prefix + u'.' + QString::number(sampleAppID))->removePersistentDomain();
-    auto state = std::make_unique<AppState>(
-        nullptr, std::nullopt, defaults, folder, prefix, false,
-        [](const QString &, const JSONValue::Object &) { return JSONValue(JSONValue::Object{}); });
-    state->navigation().setStorefront(QStringLiteral("US"));
-    SavedApp app;
-    app.id = sampleAppID;
-    app.name = QStringLiteral("Habitly (sample)");
-    app.developer = QStringLiteral("Sample Studio");
-    state->setMyApps({app});
-    state->setSelectedAppID(sampleAppID);
-    return state;
-}
-
 AppTourScreen::AppTourScreen(DemoFactory makeDemo, std::function<void()> finish, QWidget *parent)
-    : QWidget(parent), m_finish(std::move(finish)), m_demo(makeDemo ? makeDemo() : emptyDemo())
+    : QWidget(parent), m_finish(std::move(finish)), m_demo(makeDemo ? makeDemo() : TourDemo::makeState())
 {
     setObjectName(QStringLiteral("appTour"));
     // The demo's own settings stand in for the user's: nothing the screens store reaches them.

@@ -26,9 +26,7 @@ class AppTourScreen final : public QWidget {
 public:
     using DemoFactory = std::function<std::unique_ptr<AppState>()>;
 
-    // A demo state with an opened sample app whose engine calls all answer {}.
-    static std::unique_ptr<AppState> emptyDemo();
-
+    // No factory: the tour's own sample world.
     AppTourScreen(DemoFactory makeDemo, std::function<void()> finish, QWidget *parent = nullptr);
     ~AppTourScreen() override;
 
