@@ -11,6 +11,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/RootView.h"
+#include "Shell/Sidebar.h"
 #include "Shell/TourOverlay.h"
 #include "State/TourDemo.h"
 #include "State/TourStop.h"
@@ -269,6 +270,12 @@ TEST_F(Tour, TheBubbleButtonsAndKeysMoveAndEndTheTour)
     tour->go(-1);
     tour->go(32);
     EXPECT_EQ(tour->index(), 0);
+
+    // Focus moved into the screens below comes back to the bubble.
+    tour->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tour.get()));
+    tour->rootView()->syncButton()->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), overlay.nextButton());
 
     // A click on the dimmed window reaches no screen below.
     const Route before = *tour->demo()->navigation().route();

@@ -1,11 +1,13 @@
 #include "Shell/AppTourScreen.h"
 
+#include "Kit/HButton.h"
 #include "Kit/TourTargets.h"
 #include "Shell/RootView.h"
 #include "Shell/TourOverlay.h"
 #include "State/AppState.h"
 #include "State/TourDemo.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -40,6 +42,12 @@ AppTourScreen::AppTourScreen(DemoFactory makeDemo, std::function<void()> finish,
     shortcut(QKeySequence(Qt::Key_Left), [this] { go(m_index - 1); });
     shortcut(QKeySequence(Qt::Key_Right), [this] { next(); });
 
+    // Keyboard focus stays in the bubble: the screens below take no input during the tour.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_rootView && m_rootView->isAncestorOf(now))
+            m_overlay->nextButton()->setFocus(Qt::OtherFocusReason);
+    });
+
     m_tick.setInterval(100);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &AppTourScreen::measure);
@@ -61,7 +69,7 @@ void AppTourScreen::showEvent(QShowEvent *event)
     m_started = true;
     m_tick.start();
     go(0);
-    m_overlay->setFocus();
+    m_overlay->nextButton()->setFocus(Qt::OtherFocusReason);
 }
 
 void AppTourScreen::resizeEvent(QResizeEvent *)
