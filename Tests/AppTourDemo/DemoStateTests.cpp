@@ -3,9 +3,11 @@
 
 #include "Chat/ChatStore.h"
 #include "Engine/EngineError.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Shell/RootView.h"
 #include "State/AppState.h"
 #include "State/TourDemo.h"
+#include "State/TourStop.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Completion.h"
@@ -195,13 +197,25 @@ TEST_F(TourDemoState, ASessionLeavesTheUsersSettingsAndDataUnchanged)
     {
         std::unique_ptr<AppState> demo = TourDemo::makeState(host());
         AppState &child = *demo->appContext();
+        QStringList toasts;
+        QObject::connect(demo.get(), &AppState::toastRequested,
+                         [&toasts](const QString &message) { toasts.append(message); });
+        // Screens post their failures to the shared presenter.
+        QObject::connect(&ErrorToastCenter::shared(), &ErrorToastCenter::toastChanged, [&toasts] {
+            const std::optional<ErrorToast> &toast = ErrorToastCenter::shared().toast();
+            if (toast && toast->kind == ToastKind::Error)
+                toasts.append(toast->message);
+        });
         RootView window(*demo, demo->defaults());
         window.resize(1200, 800);
         window.show();
-        // Every screen, each drawn from the sample answers, with its tab keys written as the
-        // stops write them.
+        // Every stop of the tour, each screen drawn from the sample answers, then every screen
+        // once more in its own default tab.
+        for (const TourStop &stop : TourStop::all()) {
+            stop.prepare(*demo);
+            spinEventLoop(20);
+        }
         for (const Route &route : Route::allCases()) {
-            child.defaults()->set("overviewTab", JSONValue("overview"));
             demo->navigation().setRoute(route);
             spinEventLoop(20);
         }
@@ -210,6 +224,8 @@ TEST_F(TourDemoState, ASessionLeavesTheUsersSettingsAndDataUnchanged)
         demo->setSelectedAppID(TourDemo::appID);
         spinEventLoop(50);
         UserDefaults::flushAll();
+        // No screen failed on the sample answers.
+        EXPECT_EQ(toasts, QStringList());
     }
     UserDefaults::flushAll();
 
