@@ -37,8 +37,7 @@ ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent
 ReviewAIModel &ReviewsStore::aiModel(AppState &state)
 {
     const std::shared_ptr<Memory> memory = state.memory<Memory>();
-    if (!memory->ai)
-    {
+    if (!memory->ai) {
         // The tour's demo reaches no AI connection, nor the user's AI settings.
         ReviewAIModel::Resolver resolver;
         if (state.isDemo())
@@ -130,7 +129,7 @@ ReviewsStore::Tab ReviewsStore::tab() const
 void ReviewsStore::setTab(Tab tab)
 {
     settings()->set(tabKey, JSONValue(tab == Tab::Insights ? QStringLiteral("Insights")
-                                                                 : QStringLiteral("Review Explorer")));
+                                                           : QStringLiteral("Review Explorer")));
     notify();
 }
 
