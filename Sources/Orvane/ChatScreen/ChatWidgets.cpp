@@ -1,6 +1,7 @@
 #include "ChatScreen/ChatWidgets.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/ThemedLabel.h"
 
@@ -76,22 +77,6 @@ public:
     explicit QuoteBar(QWidget *parent) : QWidget(parent)
     {
         setFixedWidth(3);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::shared().color(Theme::border));
-    }
-};
-
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
         Theme::repaintOnChange(this);
     }
 
@@ -520,7 +505,7 @@ QWidget *tableView(const std::vector<QStringList> &rows, QWidget *parent)
         columns = std::max(columns, row.size());
     for (size_t r = 0; r < rows.size(); ++r) {
         if (r > 0)
-            layout->addWidget(new Divider(table));
+            layout->addWidget(new SettingDivider(table));
         QWidget *line = r == 0 ? static_cast<QWidget *>(new Filled(Theme::surfaceSecondary, std::nullopt, 0, table))
                                : new QWidget(table);
         auto *cells = new QHBoxLayout(line);
@@ -578,7 +563,7 @@ QWidget *MarkdownView::make(const Markdown::Block &block)
         return row;
     }
     case Kind::Rule:
-        return new Divider(this);
+        return new SettingDivider(this);
     }
     return new QWidget(this);
 }

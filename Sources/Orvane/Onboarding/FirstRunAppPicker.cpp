@@ -7,6 +7,7 @@
 #include "Kit/HButton.h"
 #include "Kit/Icons.h"
 #include "Kit/Painting.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/ThemedLabel.h"
 #include "Onboarding/OnboardingFlowModel.h"
@@ -86,21 +87,6 @@ protected:
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
-};
-
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::border));
-    }
 };
 
 } // namespace
@@ -313,7 +299,7 @@ void FirstRunAppPicker::rebuildRows()
         m_resultColumn->addWidget(row);
         m_rows.append(row);
         if (i + 1 < results.size())
-            m_resultColumn->addWidget(new Divider(m_results));
+            m_resultColumn->addWidget(new SettingDivider(m_results));
     }
 }
 

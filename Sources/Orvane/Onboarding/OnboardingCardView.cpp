@@ -3,6 +3,9 @@
 #include "Kit/Painting.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/StoryCardFrame.h"
+#include "StoryArt/GapsStage.h"
+#include "StoryArt/StoryArt.h"
+#include "StoryArt/StoryArts.h"
 #include "Support/Completion.h"
 
 #include <QPainter>
@@ -294,7 +297,16 @@ void OnboardingCardView::refresh()
         m_shell->setArt(new CardFallback(mascot(m_card), *fallback), fromStudying);
         break;
     case Filling::Art:
-        m_shell->setArt(new ArtArea(title(m_card)), fromStudying);
+        // The card's picture on the dark card surface; a plain panel where no picture fits.
+        if (QWidget *art = StoryArts::make(m_card, m_snapshot, m_app)) {
+            if (auto *picture = qobject_cast<StoryArt *>(art))
+                picture->setAppearance(Appearance::Dark);
+            else if (auto *stage = qobject_cast<GapsStage *>(art))
+                stage->setAppearance(Appearance::Dark);
+            m_shell->setArt(art, fromStudying);
+        } else {
+            m_shell->setArt(new ArtArea(title(m_card)), fromStudying);
+        }
         break;
     }
 }

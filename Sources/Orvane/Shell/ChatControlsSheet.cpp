@@ -9,6 +9,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
@@ -36,21 +37,6 @@ const ThemeMetrics &m()
 {
     return Theme::metrics();
 }
-
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::border));
-    }
-};
 
 // `child` padded on every side.
 QWidget *padded(QWidget *child, int padding)
@@ -174,7 +160,7 @@ ChatControlsSheet::ChatControlsSheet(ChatControlFeature feature, AppState &state
     connect(m_back, &QAbstractButton::clicked, this, &ChatControlsSheet::backToChat);
     header->addWidget(m_back);
     column->addLayout(header);
-    column->addWidget(new Divider(this));
+    column->addWidget(new SettingDivider(this));
 
     m_holder = makeContent();
     m_holder->setParent(this);

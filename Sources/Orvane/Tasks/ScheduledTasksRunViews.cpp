@@ -6,6 +6,7 @@
 #include "Kit/HButton.h"
 #include "Kit/Icons.h"
 #include "Kit/NoticeBanner.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Spinner.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
@@ -58,22 +59,6 @@ private:
     Icon m_icon;
     int m_extent;
     ColorPair m_color;
-};
-
-// A one-point line in the border colour.
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::border));
-    }
 };
 
 // A card on the surface colour with rounded corners.
@@ -188,7 +173,7 @@ void addSheetHeader(QVBoxLayout *column, QWidget *sheet, ThemedLabel *title, con
     for (QWidget *widget : trailing)
         header->addWidget(widget);
     column->addLayout(header);
-    column->addWidget(new Divider(sheet));
+    column->addWidget(new SettingDivider(sheet));
 }
 
 QScrollArea *sheetScroll(QWidget *sheet)
@@ -497,7 +482,7 @@ void RunHistorySheet::render()
         }
         line->addWidget(new IconView(Icon::ChevronRight, 10, Theme::muted, row));
         rows->addWidget(row);
-        rows->addWidget(new Divider(list));
+        rows->addWidget(new SettingDivider(list));
     }
     m_scroll->setWidget(padded(list, 16, 8));
     m_scroll->widget()->setAutoFillBackground(false);

@@ -4,6 +4,7 @@
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/Panel.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
@@ -17,22 +18,6 @@
 namespace Orvane {
 
 namespace {
-
-// A hairline in the border colour between suggestion rows.
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        Theme::repaintOnChange(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::shared().color(Theme::border));
-    }
-};
 
 } // namespace
 
@@ -125,7 +110,7 @@ void TrackingEmptyState::setContent(const QList<TrackingSuggestion> &suggestions
                 line->addWidget(button);
                 m_trackButtons.append(button);
                 list->addWidget(row);
-                list->addWidget(new Divider(rows));
+                list->addWidget(new SettingDivider(rows));
             }
             m_lower = new Panel(std::nullopt, m_trackAll, false, rows, this);
         }
