@@ -43,7 +43,7 @@ AppTourScreen::AppTourScreen(DemoFactory makeDemo, std::function<void()> finish,
     shortcut(QKeySequence(Qt::Key_Right), [this] { next(); });
 
     // Keyboard focus stays in the bubble: the screens below take no input during the tour.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    m_focusFollow = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && m_rootView && m_rootView->isAncestorOf(now))
             m_overlay->nextButton()->setFocus(Qt::OtherFocusReason);
     });
@@ -56,6 +56,7 @@ AppTourScreen::AppTourScreen(DemoFactory makeDemo, std::function<void()> finish,
 AppTourScreen::~AppTourScreen()
 {
     m_tick.stop();
+    disconnect(m_focusFollow);
     // The main view goes before the state it shows.
     delete m_rootView;
     m_rootView = nullptr;

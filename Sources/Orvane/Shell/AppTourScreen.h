@@ -56,6 +56,7 @@ private:
     RootView *m_rootView = nullptr;
     TourOverlay *m_overlay = nullptr;
     QTimer m_tick;
+    QMetaObject::Connection m_focusFollow;
     int m_index = -1;
     bool m_started = false;
     std::optional<QRectF> m_highlight;
