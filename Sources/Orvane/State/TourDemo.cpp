@@ -162,10 +162,10 @@ std::unique_ptr<AppState> TourDemo::makeState(std::optional<AppState::Host> host
     writeChat(AppWorkspace(appID, root, prefix));
 
     AppState::Host chosen = host ? *host : AppState::Host::running();
-    // The tour never runs the background sync, the updater or notifications of the real app.
+    // The tour has no hand on the real app's background sync or updater (and a demo state
+    // never syncs, so it posts no notifications).
     chosen.backgroundSync = nullptr;
     chosen.updater = nullptr;
-    chosen.notifications = nullptr;
     auto state = std::make_unique<AppState>(
         nullptr, std::nullopt, rootDefaults, root, prefix, false,
         [](const QString &tool, const JSONValue::Object &arguments) {
