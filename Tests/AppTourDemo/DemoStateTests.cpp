@@ -74,6 +74,9 @@ TEST_F(TourDemoState, StartsFromTheSameSeedEveryTime)
         ASSERT_NE(child, nullptr);
         EXPECT_TRUE(child->isDemo());
         EXPECT_EQ(child->connections().ascConnected(), true);
+        ASSERT_TRUE(child->connections().integrationChecks().count("asc"));
+        EXPECT_EQ(child->connections().integrationChecks().at("asc").state,
+                  IntegrationCheckStatus::State::Verified);
         ASSERT_EQ(child->ideas().ideas().size(), 1);
         EXPECT_EQ(child->ideas().ideas()[0].keyword, "water reminder");
         ASSERT_TRUE(child->sync().lastSync());

@@ -1,5 +1,6 @@
 #include "State/TourDemo.h"
 
+#include "Secrets/IntegrationProvider.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/Paths.h"
 #include "Storage/UserDefaults.h"
@@ -161,10 +162,10 @@ std::unique_ptr<AppState> TourDemo::makeState(std::optional<AppState::Host> host
     writeChat(AppWorkspace(appID, root, prefix));
 
     AppState::Host chosen = host ? *host : AppState::Host::running();
-    // The tour never runs the background sync, the updater or notifications of the real app.
+    // The tour has no hand on the real app's background sync or updater (and a demo state
+    // never syncs, so it posts no notifications).
     chosen.backgroundSync = nullptr;
     chosen.updater = nullptr;
-    chosen.notifications = nullptr;
     auto state = std::make_unique<AppState>(
         nullptr, std::nullopt, rootDefaults, root, prefix, false,
         [](const QString &tool, const JSONValue::Object &arguments) {
@@ -178,7 +179,13 @@ std::unique_ptr<AppState> TourDemo::makeState(std::optional<AppState::Host> host
     state->setSelectedAppID(appID);
 
     if (AppState *child = state->appContext()) {
+        // App Store Connect reads as connected everywhere the screens look: the flag, the
+        // account check the integrations screen shows (the tour checks no real account).
         child->connections().setAscConnected(true);
+        child->connections().setIntegrationChecks(
+            {{IntegrationProvider(IntegrationProvider::asc).id(),
+              IntegrationCheckStatus{IntegrationCheckStatus::State::Verified,
+                                     QStringLiteral("Sample Studio"), std::nullopt}}});
         SavedIdea idea;
         idea.keyword = QStringLiteral("water reminder");
         idea.country = storefront();
