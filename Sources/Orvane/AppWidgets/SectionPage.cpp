@@ -6,6 +6,7 @@
 #include "Kit/PageContainer.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/TourTargets.h"
 #include "State/BotMoods.h"
 
 #include <QBoxLayout>
@@ -69,6 +70,7 @@ SectionPage::SectionPage(Options options, BotMoods *moods, QWidget *parent)
         m_tabs = new UnderlineTabs(options.tabs);
         m_tabs->setSelection(m_selection);
         m_tabs->setProperty(anchorProperty, QStringLiteral("page.tabs"));
+        tourTarget(m_tabs, QStringLiteral("page.tabs"));
         connect(m_tabs, &UnderlineTabs::activated, this, [this](const QVariant &value) {
             m_selection = value;
             emit tabActivated(value);
@@ -103,6 +105,7 @@ void SectionPage::setContent(QWidget *content)
     if (!content)
         return;
     content->setProperty(anchorProperty, QStringLiteral("page.content"));
+    tourTarget(content, QStringLiteral("page.content"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_column->addWidget(content, 1);
 }

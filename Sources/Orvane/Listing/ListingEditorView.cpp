@@ -490,7 +490,10 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("listingEditor"));
     // The AI review asks the user's one AI connection, with research over the comparison set.
-    m_store.setProviderSource([]() -> std::shared_ptr<const ReviewAIProvider> {
+    // The tour's demo reaches no AI connection, nor the user's AI settings.
+    m_store.setProviderSource([demo = state.isDemo()]() -> std::shared_ptr<const ReviewAIProvider> {
+        if (demo)
+            return nullptr;
         return ReviewAIProviders::preferred(AIKeyStore::shared(), AIPreferences::standard(), ClaudeCLI::binary(),
                                             CodexCLI::binary());
     });

@@ -19,6 +19,7 @@
 #include "Kit/SourceTag.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/TourTargets.h"
 #include "Listing/ListingHealthCard.h"
 #include "Overview/GetStartedView.h"
 #include "Overview/OverviewStore.h"
@@ -220,7 +221,9 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     m_starterSlot = new QVBoxLayout;
     overview->addLayout(m_starterSlot);
 
-    auto *metrics = new QHBoxLayout;
+    auto *metricsRow = tourTarget(new QWidget, QStringLiteral("overview.metrics"));
+    auto *metrics = new QHBoxLayout(metricsRow);
+    metrics->setContentsMargins(0, 0, 0, 0);
     metrics->setSpacing(spacing.xxl);
     const Icon symbols[] = {Icon::TextformatAbc, Icon::Trophy, Icon::ArrowUpArrowDown, Icon::Person2};
     const ColorPair tints[] = {Theme::accent, Theme::success, Theme::violet, Theme::cyan};
@@ -232,7 +235,7 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
         m_metrics.append(card);
         metrics->addWidget(card, 1);
     }
-    overview->addLayout(metrics);
+    overview->addWidget(metricsRow);
 
     auto *columns = new QHBoxLayout;
     columns->setSpacing(spacing.xxl);
@@ -241,9 +244,10 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     QWidget *leftColumn = column(left, spacing.xxl);
     QWidget *rightColumn = column(right, spacing.xxl);
     rightColumn->setFixedWidth(340);
-    left->addWidget(new ListingHealthCard(&state, *app));
+    left->addWidget(tourTarget(new ListingHealthCard(&state, *app), QStringLiteral("overview.health")));
     QWidget *steps = column(m_steps, 0);
-    left->addWidget(new Panel(QStringLiteral("Recommended next steps"), nullptr, false, steps));
+    left->addWidget(tourTarget(new Panel(QStringLiteral("Recommended next steps"), nullptr, false, steps),
+                               QStringLiteral("overview.next")));
     QWidget *visibility = column(m_visibility, 0);
     m_chart = new VisibilityChart;
     left->addWidget(new Panel(QStringLiteral("Search visibility"), new SourceTag(QStringLiteral("Keywords in top 10")),
@@ -253,7 +257,8 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     QWidget *rankings = column(m_rankings, 0);
     auto *all = new HButton(QStringLiteral("All"), HButton::Kind::Ghost);
     connect(all, &QAbstractButton::clicked, this, [this] { openKeywords(QStringLiteral("Tracking")); });
-    right->addWidget(new Panel(QStringLiteral("Keyword rankings"), all, false, rankings));
+    right->addWidget(tourTarget(new Panel(QStringLiteral("Keyword rankings"), all, false, rankings),
+                                QStringLiteral("overview.ranks")));
     right->addWidget(new NewCompetitorsCard(state));
     right->addWidget(new CompetitorTimeline(state, std::nullopt, true));
     QWidget *alerts = column(m_alerts, spacing.xl);

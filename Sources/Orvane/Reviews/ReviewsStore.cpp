@@ -13,14 +13,14 @@ const QString ReviewsStore::searchKey = QStringLiteral("reviewsSearch");
 
 ReviewsStore::Memory::~Memory() = default;
 
-namespace {
-
-std::shared_ptr<UserDefaults> globalSettings()
+// The user's settings; the tour's demo state keeps the page's choices in its own store, so a
+// tour leaves the user's settings as they were.
+std::shared_ptr<UserDefaults> ReviewsStore::settings() const
 {
+    if (m_state && m_state->isDemo() && m_state->defaults())
+        return m_state->defaults();
     return UserDefaults::standard();
 }
-
-} // namespace
 
 ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
@@ -37,8 +37,13 @@ ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent
 ReviewAIModel &ReviewsStore::aiModel(AppState &state)
 {
     const std::shared_ptr<Memory> memory = state.memory<Memory>();
-    if (!memory->ai)
-        memory->ai = std::make_unique<ReviewAIModel>(state.dataDirectory());
+    if (!memory->ai) {
+        // The tour's demo reaches no AI connection, nor the user's AI settings.
+        ReviewAIModel::Resolver resolver;
+        if (state.isDemo())
+            resolver = [] { return std::shared_ptr<const ReviewAIProvider>(); };
+        memory->ai = std::make_unique<ReviewAIModel>(state.dataDirectory(), std::move(resolver));
+    }
     return *memory->ai;
 }
 
@@ -116,41 +121,41 @@ QStringList ReviewsStore::shownLimitations() const
 
 ReviewsStore::Tab ReviewsStore::tab() const
 {
-    return globalSettings()->value(tabKey).value_or(JSONValue()).stringOr(QString()) == QStringLiteral("Insights")
+    return settings()->value(tabKey).value_or(JSONValue()).stringOr(QString()) == QStringLiteral("Insights")
                ? Tab::Insights
                : Tab::Explorer;
 }
 
 void ReviewsStore::setTab(Tab tab)
 {
-    globalSettings()->set(tabKey, JSONValue(tab == Tab::Insights ? QStringLiteral("Insights")
-                                                                 : QStringLiteral("Review Explorer")));
+    settings()->set(tabKey, JSONValue(tab == Tab::Insights ? QStringLiteral("Insights")
+                                                           : QStringLiteral("Review Explorer")));
     notify();
 }
 
 ReviewsStore::Mode ReviewsStore::mode() const
 {
-    return globalSettings()->value(modeKey).value_or(JSONValue()).stringOr(QString()) == QStringLiteral("ai")
+    return settings()->value(modeKey).value_or(JSONValue()).stringOr(QString()) == QStringLiteral("ai")
                ? Mode::AI
                : Mode::Words;
 }
 
 void ReviewsStore::setMode(Mode mode)
 {
-    globalSettings()->set(modeKey, JSONValue(mode == Mode::AI ? QStringLiteral("ai") : QStringLiteral("words")));
+    settings()->set(modeKey, JSONValue(mode == Mode::AI ? QStringLiteral("ai") : QStringLiteral("words")));
     notify();
 }
 
 QString ReviewsStore::search() const
 {
-    return globalSettings()->value(searchKey).value_or(JSONValue()).stringOr(QString());
+    return settings()->value(searchKey).value_or(JSONValue()).stringOr(QString());
 }
 
 void ReviewsStore::setSearch(const QString &text)
 {
     if (text == search())
         return;
-    globalSettings()->set(searchKey, JSONValue(text));
+    settings()->set(searchKey, JSONValue(text));
     notify();
 }
 
@@ -308,7 +313,7 @@ void ReviewsStore::stateChanged(unsigned what)
 void ReviewsStore::searchFor(const QString &term)
 {
     currentSample().idFilter.reset();
-    globalSettings()->set(searchKey, JSONValue(term));
+    settings()->set(searchKey, JSONValue(term));
     m_memory->ratingFilter = 0;
     setTab(Tab::Explorer);
 }
@@ -316,20 +321,20 @@ void ReviewsStore::searchFor(const QString &term)
 void ReviewsStore::showReviews(const QString &title, const QStringList &ids)
 {
     currentSample().idFilter = ReviewExplorer::IdFilter{title, QSet<QString>(ids.begin(), ids.end())};
-    globalSettings()->set(searchKey, JSONValue(QString()));
+    settings()->set(searchKey, JSONValue(QString()));
     m_memory->ratingFilter = 0;
     setTab(Tab::Explorer);
 }
 
 void ReviewsStore::backToAnalysis()
 {
-    globalSettings()->set(modeKey, JSONValue(QStringLiteral("ai")));
+    settings()->set(modeKey, JSONValue(QStringLiteral("ai")));
     setTab(Tab::Insights);
 }
 
 void ReviewsStore::clearFilters()
 {
-    globalSettings()->set(searchKey, JSONValue(QString()));
+    settings()->set(searchKey, JSONValue(QString()));
     m_memory->ratingFilter = 0;
     Sample &held = currentSample();
     held.idFilter.reset();

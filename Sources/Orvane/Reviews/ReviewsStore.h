@@ -132,6 +132,7 @@ signals:
     void changed();
 
 private:
+    std::shared_ptr<UserDefaults> settings() const;
     struct Loaded {
         ReviewsAPI::AppReviews answer;
         std::optional<AppRow> overall;

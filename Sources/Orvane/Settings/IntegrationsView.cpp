@@ -376,6 +376,8 @@ IntegrationsView::IntegrationsView(AppState &state, Options options, QWidget *pa
     });
     m_lastTourSection = state.navigation().tourSection();
     render();
+    // A request given before the screen was opened is taken up at once.
+    handleRequest();
 }
 
 IntegrationAccountCard *IntegrationsView::card(IntegrationProvider provider) const

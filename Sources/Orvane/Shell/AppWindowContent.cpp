@@ -5,6 +5,7 @@
 #include "Kit/HButton.h"
 #include "Onboarding/OnboardingFlow.h"
 #include "Shell/AppFeatureContent.h"
+#include "Shell/AppTourScreen.h"
 #include "Shell/RootView.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -146,8 +147,7 @@ QWidget *AppWindowContent::make(WindowScreen screen)
     case WindowScreen::FirstRun:
         return new OnboardingFlow(*m_root, [this] { finishTour(); }, Clock::system(), this);
     case WindowScreen::GuidedTour:
-        return flowPlaceholder(QStringLiteral("Tour"), QStringLiteral("End tour"),
-                               [this] { finishAppTour(); }, this);
+        return new AppTourScreen(m_makeDemo, [this] { finishAppTour(); }, this);
     case WindowScreen::BotShowcase:
         return new BotShowcase(this);
     case WindowScreen::ControlsGallery:

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QStackedLayout;
@@ -49,6 +50,8 @@ public:
     // The main view; none while another screen is shown.
     RootView *rootView() const;
     QWidget *currentWidget() const;
+    // What builds the guided tour's demo state (tests give their own).
+    void setTourDemo(std::function<std::unique_ptr<AppState>()> make) { m_makeDemo = std::move(make); }
 
 private:
     void refresh();
@@ -62,6 +65,7 @@ private:
     QWidget *m_widget = nullptr;
     bool m_tourActive = false;
     ErrorBanner m_upgradeBanner;
+    std::function<std::unique_ptr<AppState>()> m_makeDemo;
 };
 
 } // namespace Orvane

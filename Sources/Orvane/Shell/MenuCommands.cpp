@@ -30,6 +30,11 @@ QList<GoMenuItem> MenuCommands::goMenuItems()
     return items;
 }
 
+bool MenuCommands::touring() const
+{
+    return m_root && m_root->navigation().appTourActive();
+}
+
 MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     : QObject(&window), m_root(&root)
 {
@@ -72,14 +77,14 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     m_syncNow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     // It checks nothing itself: syncNow() ignores a call without an app or during a sync.
     connect(m_syncNow, &QAction::triggered, this, [this] {
-        if (m_root)
+        if (m_root && !touring())
             Async::detach(m_root->syncNow());
     });
 
     m_listingHistory = file->addAction(QStringLiteral("Listing History…"));
     const auto historyEnabled = [this] {
         if (m_root)
-            m_listingHistory->setEnabled(m_root->selectedAppID().has_value());
+            m_listingHistory->setEnabled(!touring() && m_root->selectedAppID().has_value());
     };
     historyEnabled();
     connect(&root, &AppState::changed, m_listingHistory, [historyEnabled](AppState::Changes what) {
@@ -94,7 +99,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     });
     m_release = file->addAction(QStringLiteral("Release…"));
     const auto followSelection = [this] {
-        m_release->setEnabled(m_root && m_root->selectedApp().has_value());
+        m_release->setEnabled(m_root && !touring() && m_root->selectedApp().has_value());
     };
     followSelection();
     connect(&root, &AppState::changed, this, [followSelection](AppState::Changes what) {
@@ -124,12 +129,30 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
         if (item.digit)
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + *item.digit)));
         action->setEnabled(item.enabled);
+        m_goEnabled.append(item.enabled);
         connect(action, &QAction::triggered, this, [this, route = item.route] {
             if (m_root)
                 m_root->navigation().setRoute(route);
         });
         m_go.append(action);
     }
+
+    // While the guided tour runs the window shows a demo state, which the commands here do not
+    // reach: they would act on the user's own apps behind the tour, so they are off.
+    const auto followTour = [this, historyEnabled, followSelection] {
+        const bool on = !touring();
+        for (QAction *action : {m_palette, m_syncNow, m_conversion, m_paywalls, m_settings})
+            action->setEnabled(on);
+        for (qsizetype i = 0; i < m_go.size(); ++i)
+            m_go[i]->setEnabled(on && m_goEnabled[i]);
+        historyEnabled();
+        followSelection();
+    };
+    followTour();
+    connect(&root, &AppState::changed, this, [followTour](AppState::Changes what) {
+        if (what & AppState::Change::Navigation)
+            followTour();
+    });
 
     for (QAction *action : bar->actions()) {
         if (QMenu *menu = action->menu())

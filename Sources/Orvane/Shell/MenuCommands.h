@@ -29,7 +29,8 @@ struct GoMenuItem {
 
 // The application's own menu commands on the root state: "Command Palette…" and "Sync Now" in
 // File, the "Go" menu, "Check for Updates…" and "Settings…" (Ctrl+,), which opens the settings
-// screen inside the main window.
+// screen inside the main window. While the guided tour runs, all but the updater and quit are
+// off: the tour shows a demo state they would not reach.
 class MenuCommands final : public QObject {
     Q_OBJECT
 
@@ -55,6 +56,8 @@ public:
     QMenu *goMenu() const { return m_goMenu; }
 
 private:
+    bool touring() const;
+
     QPointer<AppState> m_root;
     QAction *m_palette = nullptr;
     QAction *m_syncNow = nullptr;
@@ -66,6 +69,7 @@ private:
     QAction *m_settings = nullptr;
     QAction *m_quit = nullptr;
     QList<QAction *> m_go;
+    QList<bool> m_goEnabled;
     QMenu *m_goMenu = nullptr;
 };
 

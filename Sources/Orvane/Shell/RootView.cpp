@@ -4,6 +4,7 @@
 #include "Kit/HButton.h"
 #include "AppWidgets/ToolbarStorefrontPicker.h"
 #include "Kit/Theme.h"
+#include "Kit/TourTargets.h"
 #include "Shell/AppFeatureContent.h"
 #include "Shell/CommandPalette.h"
 #include "Shell/Sidebar.h"
@@ -132,6 +133,7 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
 
     m_column = new ChromeColumn(m_split);
     m_column->setObjectName(QStringLiteral("detail"));
+    tourTarget(m_column, QStringLiteral("detail"));
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
     m_columnLayout->setSpacing(0);
@@ -206,6 +208,12 @@ void RootView::refresh()
     m_sync->setLoading(app && app->sync().syncing());
     m_sync->setEnabled(app && !app->sync().syncing() && app->gateway().hasEngine());
     refreshSheets();
+}
+
+void RootView::reloadDetail()
+{
+    if (m_root)
+        showDetail(DetailContent::of(*m_root));
 }
 
 void RootView::showDetail(const DetailContent &detail)

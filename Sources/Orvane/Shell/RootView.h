@@ -67,6 +67,8 @@ public:
     CommandPalette *palette() const { return m_palette; }
     QDialog *chatControlsSheet() const { return m_chatControls; }
     QDialog *appDetailSheet() const { return m_appDetail; }
+    // Builds the shown screen anew, so it reads its stored tab and section again.
+    void reloadDetail();
 
 private:
     void refresh();

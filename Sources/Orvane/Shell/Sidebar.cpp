@@ -8,6 +8,7 @@
 #include "Shell/AppSwitcher.h"
 #include "Shell/SyncStatusFooter.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/TourTargets.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 
@@ -198,6 +199,7 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     setAccessibleName(QStringLiteral("sidebar"));
+    tourTarget(this, QStringLiteral("sidebar"));
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, Theme::metrics().spacing.hair, 0);
@@ -247,6 +249,7 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
             }
             auto *row = new SidebarRow(entry.title, entry.comingSoon, icon, content);
             row->setObjectName(QStringLiteral("sidebar.") + entry.id);
+            tourTarget(row, row->objectName());
             connect(row, &QAbstractButton::clicked, this, [this, route = entry.route] {
                 if (m_root)
                     m_root->navigation().setRoute(route);
@@ -301,6 +304,7 @@ void Sidebar::refresh()
         m_tour = new SidebarRow(QStringLiteral("Tour"), false,
                                 new SymbolView(Icon::Map, 14, Theme::secondary));
         m_tour->setObjectName(QStringLiteral("sidebar.tour"));
+        tourTarget(m_tour, m_tour->objectName());
         connect(m_tour, &QAbstractButton::clicked, this, [this] {
             if (m_root)
                 m_root->startAppTour();
