@@ -89,6 +89,10 @@ TEST_F(TourDemoState, StartsFromTheSameSeedEveryTime)
         EXPECT_LE(std::abs(chat->conversations()[0].updated.secsTo(QDateTime::currentDateTimeUtc())), 5);
 
         // What the first tour changes, the second does not see.
+        EXPECT_FALSE(child->defaults()->contains("keywordsTab"));
+        EXPECT_FALSE(demo->defaults()->contains("leftover"));
+        child->defaults()->set("keywordsTab", JSONValue("Localize"));
+        demo->defaults()->set("leftover", JSONValue(true));
         child->ideas().setIdeas({});
         chat->setConversations({});
         demo->navigation().setStorefront("GB");
