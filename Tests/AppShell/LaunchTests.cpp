@@ -56,8 +56,8 @@ TEST(LaunchProcess, ModesOfLaterWorkExitWithAMessage)
     const std::vector<ExitCase> cases = {
         {"first capture",
          {"--cleanup-integration-verification"},
-         {{"ORVANE_CAPTURE_ONBOARDING", "1"}, {"ORVANE_CAPTURE_CONVERSION", ""}},
-         "ORVANE_CAPTURE_CONVERSION"},
+         {{"ORVANE_CAPTURE_ONBOARDING", "1"}, {"ORVANE_CAPTURE_BULK_EDIT", ""}},
+         "ORVANE_CAPTURE_BULK_EDIT"},
     };
     for (const ExitCase &c : cases) {
         TempDir home;

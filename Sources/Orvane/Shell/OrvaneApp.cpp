@@ -8,6 +8,7 @@
 #include "Shell/AppUpdater.h"
 #include "Shell/LaunchMode.h"
 #include "Shell/MainWindow.h"
+#include "Shell/ScreenCaptures.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Orvane {
@@ -47,6 +49,12 @@ QCoro::Task<> walkOnboarding(OnboardingWalk::Options options)
 
 int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> shown)
 {
+    // A capture draws offscreen unless a platform is named: read before the application exists.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const bool capturing = std::any_of(LaunchMode::captureVariables().begin(), LaunchMode::captureVariables().end(),
+                                       [&](const QString &variable) { return environment.contains(variable); });
+    if (capturing && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
@@ -54,11 +62,12 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     QGuiApplication::setDesktopFileName(QStringLiteral("app.orvane.Orvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.orvane.Orvane"),
                                                  QIcon(QStringLiteral(":/app.orvane.Orvane.svg"))));
-    const std::shared_ptr<UserDefaults> standard = UserDefaults::standard();
+    const LaunchMode mode = LaunchMode::decide(QApplication::arguments(), environment);
+    // Captures force their own appearance and neither read nor make the user's settings.
+    const bool capture = mode.kind == LaunchMode::Kind::Capture;
+    const std::shared_ptr<UserDefaults> standard = capture ? nullptr : UserDefaults::standard();
     installApplicationLook(app, standard);
 
-    const LaunchMode mode =
-        LaunchMode::decide(QApplication::arguments(), QProcessEnvironment::systemEnvironment());
     switch (mode.kind) {
     case LaunchMode::Kind::VerifyIntegrationStorage: {
         const QString token = mode.value;
@@ -73,6 +82,10 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
         QTimer::singleShot(0, &app, [options] { walkOnboarding(options.value_or(OnboardingWalk::Options{})); });
         return QApplication::exec();
     }
+    case LaunchMode::Kind::Capture:
+        if (ScreenCaptures::run(mode.value, environment))
+            return 0;
+        break;
     default:
         break;
     }

@@ -1,0 +1,106 @@
+#include "Shell/ScreenCaptures.h"
+
+#include "Analytics/ConversionContent.h"
+#include "Analytics/PaywallsContent.h"
+#include "Kit/NoticeBanner.h"
+#include "Kit/PageHeader.h"
+#include "Rules/ConversionAnalytics.h"
+#include "Rules/PaywallAnalytics.h"
+#include "Shell/CaptureRender.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace Orvane::ScreenCaptures {
+
+namespace {
+
+using namespace CaptureRender;
+
+void captureConversion(const QString &value)
+{
+    const JSONValue fixture = readFixture(value);
+    const ConversionAnalytics data = ConversionAnalytics::decode(fixture);
+    const QDir folder(folderOf(value));
+    for (const CaptureAppearance &appearance : appearances()) {
+        apply(appearance);
+        auto *content = new ConversionContent;
+        content->setData(data, QStringLiteral("source"));
+        const std::unique_ptr<QWidget> view(page(
+            {new PageHeader(QStringLiteral("Analytics · Conversion"),
+                            QStringLiteral("Sample data · Synthetic App Store report fixtures"), nullptr),
+             new NoticeBanner(Icon::Testtube,
+                              QStringLiteral("Sample data — these are synthetic numbers, not a connected "
+                                             "App Store account."),
+                              Theme::warning),
+             content},
+            1280));
+        writePNG(snapshot(*view, 1000), folder.filePath("conversion-" + appearance.label + ".png"));
+    }
+}
+
+// The fixture rewritten into one of the screen's data states before it is decoded.
+JSONValue paywallState(const JSONValue &fixture, const QString &state)
+{
+    JSONValue::Object members = fixture.isObject() ? fixture.objectValue() : JSONValue::Object{};
+    members["status"] = JSONValue(state);
+    if (state == QLatin1String("stale"))
+        members["freshness"] = JSONValue(QStringLiteral("stale"));
+    if (state == QLatin1String("empty")) {
+        members["totals"] = JSONValue::object(
+            {{"paywall_users", 0}, {"converted_users", 0}, {"conversion_rate_pct", JSONValue()}});
+        members["daily"] = JSONValue(JSONValue::Array{});
+        members["groups"] = JSONValue(JSONValue::Array{});
+    }
+    if (state == QLatin1String("partial"))
+        members["partial_period"] = JSONValue(true);
+    return JSONValue(std::move(members));
+}
+
+void capturePaywalls(const QString &value)
+{
+    const JSONValue fixture = readFixture(value);
+    const QDir folder(folderOf(value));
+    for (const QString state : {QStringLiteral("ready"), QStringLiteral("empty"), QStringLiteral("partial"),
+                                QStringLiteral("stale")}) {
+        const PaywallAnalytics data = PaywallAnalytics::decode(paywallState(fixture, state));
+        for (const CaptureAppearance &appearance : appearances()) {
+            apply(appearance);
+            auto *content = new PaywallsContent;
+            content->setData(data);
+            const std::unique_ptr<QWidget> view(page(
+                {new PageHeader(QStringLiteral("Analytics · Paywalls"),
+                                QStringLiteral("See which paywalls turn app users into paying customers."),
+                                nullptr),
+                 content},
+                1280));
+            writePNG(snapshot(*view, 300),
+                     folder.filePath("paywalls-" + state + "-" + appearance.label + ".png"));
+        }
+    }
+}
+
+const std::vector<Mode> &modes()
+{
+    static const std::vector<Mode> list = {
+        {QStringLiteral("ORVANE_CAPTURE_PAYWALLS"), QStringLiteral("Paywalls capture failed: "), capturePaywalls},
+        {QStringLiteral("ORVANE_CAPTURE_CONVERSION"), QStringLiteral("Conversion capture failed: "),
+         captureConversion},
+    };
+    return list;
+}
+
+} // namespace
+
+bool run(const QString &variable, const QProcessEnvironment &environment)
+{
+    for (const Mode &mode : modes()) {
+        if (mode.variable == variable)
+            return runIfRequested(mode, environment);
+    }
+    return false;
+}
+
+} // namespace Orvane::ScreenCaptures

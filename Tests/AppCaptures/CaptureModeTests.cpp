@@ -1,0 +1,152 @@
+// The capture modes run on the built program against the committed fixtures: each writes its
+// PNGs next to the fixture, light then dark, exits 0, and leaves the user's settings and data
+// folders unmade. A failure is one prefixed line on standard error and no file.
+#include "Support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Orvane::Testing;
+
+namespace {
+
+struct Launch {
+    int status = -1;
+    QString error;
+};
+
+Launch launch(const TempDir &home, const std::vector<std::pair<QString, QString>> &extra)
+{
+    // No platform named: the capture must choose the offscreen one itself.
+    QProcessEnvironment environment;
+    environment.insert("PATH", "/usr/bin:/bin");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.file("config"));
+    environment.insert("XDG_DATA_HOME", home.file("data"));
+    environment.insert("XDG_CACHE_HOME", home.file("cache"));
+    environment.insert("XDG_RUNTIME_DIR", home.path());
+    for (const auto &[name, value] : extra)
+        environment.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(stageDir() + "/bin/Orvane", {});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QString fixture(const QString &name) { return sourceRoot() + "/Tests/AppCaptures/fixtures/" + name; }
+
+// A copy of the fixture in its own folder, where the mode writes.
+QString placed(const TempDir &folder, const QString &name)
+{
+    const QString target = folder.file("out/" + name);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::copy(fixture(name), target);
+    return target;
+}
+
+void expectUntouched(const TempDir &home, const char *name)
+{
+    EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << name << ": no data folder";
+    EXPECT_FALSE(QFileInfo::exists(home.file("config/Orvane"))) << name << ": no settings folder";
+}
+
+struct ModeCase {
+    const char *variable;
+    const char *fixture;
+    QStringList stems;
+    int width;
+};
+
+} // namespace
+
+TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
+{
+    ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
+    const std::vector<ModeCase> cases = {
+        {"ORVANE_CAPTURE_CONVERSION", "conversion.json", {"conversion"}, 1280},
+        {"ORVANE_CAPTURE_PAYWALLS",
+         "paywalls.json",
+         {"paywalls-ready", "paywalls-empty", "paywalls-partial", "paywalls-stale"},
+         1280},
+    };
+    const QString shots = QDir::currentPath() + "/shots";
+    QDir().mkpath(shots);
+    for (const ModeCase &c : cases) {
+        TempDir home;
+        const QString path = placed(home, c.fixture);
+        const Launch result = launch(home, {{c.variable, path}});
+        EXPECT_EQ(result.status, 0) << c.variable;
+        EXPECT_TRUE(result.error.isEmpty() || !result.error.contains("failed")) << result.error.toStdString();
+        for (const QString &stem : c.stems) {
+            const QImage light(home.file("out/" + stem + "-light.png"));
+            const QImage dark(home.file("out/" + stem + "-dark.png"));
+            ASSERT_FALSE(light.isNull()) << stem.toStdString();
+            ASSERT_FALSE(dark.isNull()) << stem.toStdString();
+            EXPECT_EQ(light.width(), c.width) << stem.toStdString();
+            EXPECT_GT(light.height(), 300) << stem.toStdString() << ": the content sets the height";
+            // The page background follows the appearance.
+            EXPECT_GT(qGray(light.pixel(2, 2)), 200) << stem.toStdString();
+            EXPECT_LT(qGray(dark.pixel(2, 2)), 60) << stem.toStdString();
+            light.save(shots + "/capture-" + stem + "-light.png");
+            dark.save(shots + "/capture-" + stem + "-dark.png");
+        }
+        expectUntouched(home, c.variable);
+    }
+}
+
+TEST(CaptureModes, AFailureIsOnePrefixedLineAndNoFile)
+{
+    ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
+    TempDir home;
+    QDir().mkpath(home.file("out"));
+    QFile bad(home.file("out/bad.json"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"status": 3})");
+    bad.close();
+    QFile broken(home.file("out/broken.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ not json");
+    broken.close();
+
+    struct FailureCase {
+        const char *name;
+        const char *variable;
+        QString value;
+        const char *prefix;
+    };
+    const std::vector<FailureCase> cases = {
+        {"missing fixture", "ORVANE_CAPTURE_CONVERSION", home.file("out/missing.json"), "Conversion capture failed: "},
+        {"not JSON", "ORVANE_CAPTURE_PAYWALLS", home.file("out/broken.json"), "Paywalls capture failed: "},
+        {"does not decode", "ORVANE_CAPTURE_CONVERSION", home.file("out/bad.json"), "Conversion capture failed: "},
+    };
+    for (const FailureCase &c : cases) {
+        const Launch result = launch(home, {{c.variable, c.value}});
+        EXPECT_EQ(result.status, 0) << c.name << ": the application still ends normally";
+        const QStringList lines = result.error.split('\n', Qt::SkipEmptyParts).filter(c.prefix);
+        ASSERT_EQ(lines.size(), 1) << c.name << ": " << result.error.toStdString();
+        EXPECT_GT(lines[0].size(), QString(c.prefix).size()) << c.name << ": the cause follows the prefix";
+        EXPECT_TRUE(QDir(home.file("out")).entryList({"*.png"}).isEmpty()) << c.name;
+    }
+    expectUntouched(home, "failures");
+}
+
+TEST(CaptureModes, OnlyTheFirstRequestedModeRuns)
+{
+    ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
+    TempDir home;
+    const QString paywalls = placed(home, "paywalls.json");
+    const QString conversion = placed(home, "conversion.json");
+    const Launch result = launch(home, {{"ORVANE_CAPTURE_CONVERSION", conversion},
+                                        {"ORVANE_CAPTURE_PAYWALLS", paywalls},
+                                        {"ORVANE_ONBOARDING_WALK", "sample"}});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.file("out/paywalls-stale-dark.png")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("out/conversion-light.png")));
+}
