@@ -75,6 +75,8 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
          "paywalls.json",
          {"paywalls-ready", "paywalls-empty", "paywalls-partial", "paywalls-stale"},
          1280},
+        // Drawn at twice its 1100-point width, with no window.
+        {"ORVANE_CAPTURE_COMPETITOR_TIMELINE", "timeline.json", {"timeline"}, 2200},
     };
     const QString shots = QDir::currentPath() + "/shots";
     QDir().mkpath(shots);

@@ -2,13 +2,18 @@
 
 #include "Analytics/ConversionContent.h"
 #include "Analytics/PaywallsContent.h"
+#include "Competitors/CompetitorEventCard.h"
+#include "EngineAPI/CompetitorsAPI.h"
+#include "Kit/Fonts.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/PageHeader.h"
+#include "Kit/ThemedLabel.h"
 #include "Rules/ConversionAnalytics.h"
 #include "Rules/PaywallAnalytics.h"
 #include "Shell/CaptureRender.h"
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -82,12 +87,56 @@ void capturePaywalls(const QString &value)
     }
 }
 
+// The description and subtitle changes of the fixture's events, in order: the text changes a
+// word comparison shows best.
+std::vector<CompetitorsAPI::CompetitorChange> timelineEvents(const JSONValue &fixture)
+{
+    std::vector<CompetitorsAPI::CompetitorChange> kept;
+    for (const JSONValue &event : fixture["events"].arrayValue()) {
+        const std::optional<QString> field = event["field"].string();
+        if (field == QLatin1String("description") || field == QLatin1String("subtitle"))
+            kept.push_back(CompetitorsAPI::decodeCompetitorChange(event));
+    }
+    return kept;
+}
+
+void captureTimeline(const QString &value)
+{
+    const std::vector<CompetitorsAPI::CompetitorChange> events = timelineEvents(readFixture(value));
+    const QDir folder(folderOf(value));
+    const auto &sizes = Theme::metrics().font;
+    for (const CaptureAppearance &appearance : appearances()) {
+        apply(appearance);
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(new ThemedLabel(QStringLiteral("Brightnote · US"), Fonts::system(sizes.caption),
+                                             Theme::secondary));
+        rowLayout->addStretch(1);
+        rowLayout->addWidget(new ThemedLabel(QStringLiteral("All fields · Newest first"),
+                                             Fonts::system(sizes.caption), Theme::secondary));
+        std::vector<QWidget *> parts = {
+            new ThemedLabel(QStringLiteral("Competitors · Listing change timeline"),
+                            Fonts::system(sizes.title, QFont::Bold), Theme::foreground),
+            row,
+            new ThemedLabel(QStringLiteral("Live sync against a synthetic older listing"),
+                            Fonts::system(sizes.caption), Theme::muted),
+        };
+        for (const CompetitorsAPI::CompetitorChange &event : events)
+            parts.push_back(new CompetitorEventCard(event));
+        const std::unique_ptr<QWidget> view(page(std::move(parts), 1100, 16));
+        writePNG(image(*view), folder.filePath("timeline-" + appearance.label + ".png"));
+    }
+}
+
 const std::vector<Mode> &modes()
 {
     static const std::vector<Mode> list = {
         {QStringLiteral("ORVANE_CAPTURE_PAYWALLS"), QStringLiteral("Paywalls capture failed: "), capturePaywalls},
         {QStringLiteral("ORVANE_CAPTURE_CONVERSION"), QStringLiteral("Conversion capture failed: "),
          captureConversion},
+        {QStringLiteral("ORVANE_CAPTURE_COMPETITOR_TIMELINE"), QStringLiteral("Timeline capture failed: "),
+         captureTimeline},
     };
     return list;
 }
