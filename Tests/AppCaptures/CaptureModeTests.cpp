@@ -55,6 +55,8 @@ void expectUntouched(const TempDir &home, const char *name)
 {
     EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << name << ": no data folder";
     EXPECT_FALSE(QFileInfo::exists(home.file("config/Orvane"))) << name << ": no settings folder";
+    EXPECT_TRUE(QDir(home.file("config")).isEmpty()) << name << ": no settings suite";
+    EXPECT_FALSE(QFileInfo::exists(home.file("cache/Orvane"))) << name << ": no cache folder";
 }
 
 struct ModeCase {
@@ -77,6 +79,8 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
          1280},
         // Drawn at twice its 1100-point width, with no window.
         {"ORVANE_CAPTURE_COMPETITOR_TIMELINE", "timeline.json", {"timeline"}, 2200},
+        // Over the demo state, whose suites and folder must land in the run's own sandbox.
+        {"ORVANE_CAPTURE_NEW_COMPETITORS", "new-competitors.json", {"new-competitors"}, 1864},
     };
     const QString shots = QDir::currentPath() + "/shots";
     QDir().mkpath(shots);

@@ -2,7 +2,9 @@
 
 #include "Analytics/ConversionContent.h"
 #include "Analytics/PaywallsContent.h"
+#include "Competitors/CompetitorAlertsSection.h"
 #include "Competitors/CompetitorEventCard.h"
+#include "Competitors/NewCompetitorsCard.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "Kit/Fonts.h"
 #include "Kit/NoticeBanner.h"
@@ -11,9 +13,11 @@
 #include "Rules/ConversionAnalytics.h"
 #include "Rules/PaywallAnalytics.h"
 #include "Shell/CaptureRender.h"
+#include "State/TourDemo.h"
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
@@ -129,6 +133,44 @@ void captureTimeline(const QString &value)
     }
 }
 
+void captureNewCompetitors(const QString &value)
+{
+    const JSONValue fixture = readFixture(value);
+    NewCompetitorsStore::Preview preview;
+    preview.threshold = 60;
+    for (const JSONValue &candidate : fixture["candidates"].arrayValue()) {
+        if (preview.candidates.size() == 5)
+            break;
+        preview.candidates.push_back(CompetitorsAPI::decodeNewCompetitorCandidate(candidate));
+    }
+    // The demo state: answered in the app, no engine, its own suites in the run's sandbox.
+    const std::unique_ptr<AppState> state = TourDemo::makeState();
+    const QDir folder(folderOf(value));
+    const auto &sizes = Theme::metrics().font;
+    for (const CaptureAppearance &appearance : appearances()) {
+        apply(appearance);
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(24);
+        auto *card = new NewCompetitorsCard(*state, preview);
+        card->setFixedWidth(340);
+        auto *alerts = new CompetitorAlertsSection(*state, preview.threshold);
+        alerts->setFixedWidth(520);
+        rowLayout->addWidget(card, 0, Qt::AlignTop);
+        rowLayout->addWidget(alerts, 0, Qt::AlignTop);
+        rowLayout->addStretch(1);
+        const std::unique_ptr<QWidget> view(page(
+            {new ThemedLabel(QStringLiteral("Overview · New competitors"), Fonts::system(sizes.title, QFont::Bold),
+                             Theme::foreground),
+             new ThemedLabel(QStringLiteral("Live sync against synthetic older keyword and chart snapshots · US"),
+                             Fonts::system(sizes.caption), Theme::muted),
+             row},
+            932, 16));
+        writePNG(image(*view), folder.filePath("new-competitors-" + appearance.label + ".png"));
+    }
+}
+
 const std::vector<Mode> &modes()
 {
     static const std::vector<Mode> list = {
@@ -137,6 +179,8 @@ const std::vector<Mode> &modes()
          captureConversion},
         {QStringLiteral("ORVANE_CAPTURE_COMPETITOR_TIMELINE"), QStringLiteral("Timeline capture failed: "),
          captureTimeline},
+        {QStringLiteral("ORVANE_CAPTURE_NEW_COMPETITORS"), QStringLiteral("New competitors capture failed: "),
+         captureNewCompetitors},
     };
     return list;
 }
@@ -146,8 +190,18 @@ const std::vector<Mode> &modes()
 bool run(const QString &variable, const QProcessEnvironment &environment)
 {
     for (const Mode &mode : modes()) {
-        if (mode.variable == variable)
-            return runIfRequested(mode, environment);
+        if (mode.variable != variable)
+            continue;
+        // Whatever a screen saves while it is drawn lands in a folder of this run, never in
+        // the user's settings, caches or data; the folder goes with the run.
+        QTemporaryDir sandbox;
+        if (sandbox.isValid()) {
+            qputenv("XDG_CONFIG_HOME", sandbox.filePath(QStringLiteral("config")).toLocal8Bit());
+            qputenv("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("cache")).toLocal8Bit());
+            qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral("data")).toLocal8Bit());
+            qputenv("ORVANE_DATA_DIR", sandbox.filePath(QStringLiteral("data/Orvane")).toLocal8Bit());
+        }
+        return runIfRequested(mode, environment);
     }
     return false;
 }
