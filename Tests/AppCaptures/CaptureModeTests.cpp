@@ -156,3 +156,28 @@ TEST(CaptureModes, OnlyTheFirstRequestedModeRuns)
     EXPECT_TRUE(QFileInfo::exists(home.file("out/paywalls-stale-dark.png")));
     EXPECT_FALSE(QFileInfo::exists(home.file("out/conversion-light.png")));
 }
+
+TEST(CaptureModes, TheClientSetUpCaptureMakesItsFolderAndAWindowSizedShot)
+{
+    ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
+    TempDir home;
+    const QString folder = home.file("shots/nested/mcp");
+    Launch result = launch(home, {{"ORVANE_CAPTURE_MCP_SETUP", folder}});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    for (const char *label : {"light", "dark"}) {
+        const QImage shot(folder + "/mcp-setup-" + label + ".png");
+        ASSERT_FALSE(shot.isNull()) << label;
+        EXPECT_EQ(shot.size(), QSize(1120, 900)) << label;
+        shot.save(QDir::currentPath() + "/shots/capture-mcp-setup-" + label + ".png");
+    }
+    expectUntouched(home, "client set-up");
+
+    // A regular file where the folder should be: one line, nothing written.
+    QFile blocker(home.file("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    result = launch(home, {{"ORVANE_CAPTURE_MCP_SETUP", home.file("blocked")}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.error.contains("MCP setup capture failed: ")) << result.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.file("blocked/mcp-setup-light.png")));
+}

@@ -12,10 +12,12 @@
 #include "Kit/ThemedLabel.h"
 #include "Rules/ConversionAnalytics.h"
 #include "Rules/PaywallAnalytics.h"
+#include "Settings/MCPSettingsView.h"
 #include "Shell/CaptureRender.h"
 #include "State/TourDemo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -171,12 +173,31 @@ void captureNewCompetitors(const QString &value)
     }
 }
 
+void captureMCPSetup(const QString &value)
+{
+    const QString folder = QFileInfo(value).absoluteFilePath();
+    if (!QDir().mkpath(folder))
+        throw OrvaneError(QStringLiteral("The folder %1 could not be created.").arg(folder));
+    const std::unique_ptr<AppState> state = TourDemo::makeState();
+    for (const CaptureAppearance &appearance : appearances()) {
+        apply(appearance);
+        const std::unique_ptr<QWidget> view(page(
+            {new ThemedLabel(QStringLiteral("Settings → AI & MCP"), Fonts::system(24, QFont::DemiBold),
+                             Theme::foreground),
+             new MCPSettingsView(*state)},
+            1120, 16));
+        writePNG(window(*view, QStringLiteral("Orvane — AI & MCP"), QSize(1120, 900), 2000),
+                 QDir(folder).filePath("mcp-setup-" + appearance.label + ".png"));
+    }
+}
+
 const std::vector<Mode> &modes()
 {
     static const std::vector<Mode> list = {
         {QStringLiteral("ORVANE_CAPTURE_PAYWALLS"), QStringLiteral("Paywalls capture failed: "), capturePaywalls},
         {QStringLiteral("ORVANE_CAPTURE_CONVERSION"), QStringLiteral("Conversion capture failed: "),
          captureConversion},
+        {QStringLiteral("ORVANE_CAPTURE_MCP_SETUP"), QStringLiteral("MCP setup capture failed: "), captureMCPSetup},
         {QStringLiteral("ORVANE_CAPTURE_COMPETITOR_TIMELINE"), QStringLiteral("Timeline capture failed: "),
          captureTimeline},
         {QStringLiteral("ORVANE_CAPTURE_NEW_COMPETITORS"), QStringLiteral("New competitors capture failed: "),
@@ -199,6 +220,9 @@ bool run(const QString &variable, const QProcessEnvironment &environment)
             qputenv("XDG_CONFIG_HOME", sandbox.filePath(QStringLiteral("config")).toLocal8Bit());
             qputenv("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("cache")).toLocal8Bit());
             qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral("data")).toLocal8Bit());
+            // The AI clients' files a settings screen inspects are looked for under home.
+            QDir().mkpath(sandbox.filePath(QStringLiteral("home")));
+            qputenv("HOME", sandbox.filePath(QStringLiteral("home")).toLocal8Bit());
             qputenv("ORVANE_DATA_DIR", sandbox.filePath(QStringLiteral("data/Orvane")).toLocal8Bit());
         }
         return runIfRequested(mode, environment);
