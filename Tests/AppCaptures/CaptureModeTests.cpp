@@ -80,6 +80,8 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
         // Drawn at twice its 1100-point width, with no window.
         {"ORVANE_CAPTURE_COMPETITOR_TIMELINE", "timeline.json", {"timeline"}, 2200},
         // Over the demo state, whose suites and folder must land in the run's own sandbox.
+        // A titled window of fixed size over the frozen page: the task list and the review.
+        {"ORVANE_CAPTURE_WORKFLOWS", "workflows.json", {"scheduled-tasks", "scheduled-approval"}, 1240},
         {"ORVANE_CAPTURE_NEW_COMPETITORS", "new-competitors.json", {"new-competitors"}, 1864},
     };
     const QString shots = QDir::currentPath() + "/shots";

@@ -14,8 +14,11 @@
 #include "Rules/PaywallAnalytics.h"
 #include "Settings/MCPSettingsView.h"
 #include "Shell/CaptureRender.h"
+#include "Tasks/ScheduledTasksStore.h"
+#include "Tasks/ScheduledTasksView.h"
 #include "State/TourDemo.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -191,6 +194,55 @@ void captureMCPSetup(const QString &value)
     }
 }
 
+// The frozen page of one view: "approval" shows the listing run waiting for review, "tasks"
+// the fixture's run as the selected task's history.
+JSONValue scheduledSnapshot(const JSONValue &fixture, const QString &view)
+{
+    JSONValue::Object members = fixture.isObject() ? fixture.objectValue() : JSONValue::Object{};
+    members["background_enabled"] = JSONValue(true);
+    members["notifications_enabled"] = JSONValue(true);
+    if (view == QLatin1String("approval")) {
+        const std::optional<JSONValue> listingRun = fixture.find(QStringLiteral("listing_run"));
+        members.erase(QStringLiteral("run"));
+        members.erase(QStringLiteral("pending_run"));
+        if (listingRun) {
+            members["run"] = *listingRun;
+            members["pending_run"] = *listingRun;
+        }
+        members["selected"] = JSONValue(QStringLiteral("listing_improvement"));
+        members["history"] = listingRun ? JSONValue(JSONValue::Array{*listingRun}) : JSONValue(JSONValue::Array{});
+    } else {
+        members.erase(QStringLiteral("change"));
+        members.erase(QStringLiteral("pending_run"));
+        members.erase(QStringLiteral("selected"));
+        if (const std::optional<JSONValue> run = fixture.find(QStringLiteral("run"))) {
+            if (const std::optional<QString> workflow = (*run)["workflow_id"].string())
+                members["selected"] = JSONValue(*workflow);
+            members["history"] = JSONValue(JSONValue::Array{*run});
+        }
+    }
+    return JSONValue(std::move(members));
+}
+
+void captureScheduledTasks(const QString &value)
+{
+    const JSONValue fixture = readFixture(value);
+    const std::unique_ptr<AppState> state = TourDemo::makeState();
+    const QDir folder(folderOf(value));
+    for (const QString view : {QStringLiteral("tasks"), QStringLiteral("approval")}) {
+        const JSONValue snapshot = scheduledSnapshot(fixture, view);
+        for (const CaptureAppearance &appearance : appearances()) {
+            apply(appearance);
+            // No hover highlight lands on the page.
+            QCursor::setPos(2, 2);
+            auto *store = new ScheduledTasksStore(*state, snapshot);
+            ScheduledTasksView page(*state, store);
+            writePNG(window(page, QStringLiteral("Orvane — Scheduled Tasks"), QSize(1240, 900), 300),
+                     folder.filePath("scheduled-" + view + "-" + appearance.label + ".png"));
+        }
+    }
+}
+
 const std::vector<Mode> &modes()
 {
     static const std::vector<Mode> list = {
@@ -198,6 +250,8 @@ const std::vector<Mode> &modes()
         {QStringLiteral("ORVANE_CAPTURE_CONVERSION"), QStringLiteral("Conversion capture failed: "),
          captureConversion},
         {QStringLiteral("ORVANE_CAPTURE_MCP_SETUP"), QStringLiteral("MCP setup capture failed: "), captureMCPSetup},
+        {QStringLiteral("ORVANE_CAPTURE_WORKFLOWS"), QStringLiteral("Workflow capture failed: "),
+         captureScheduledTasks},
         {QStringLiteral("ORVANE_CAPTURE_COMPETITOR_TIMELINE"), QStringLiteral("Timeline capture failed: "),
          captureTimeline},
         {QStringLiteral("ORVANE_CAPTURE_NEW_COMPETITORS"), QStringLiteral("New competitors capture failed: "),
