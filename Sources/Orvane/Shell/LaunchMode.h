@@ -34,7 +34,7 @@ struct LaunchMode {
 
     // Whether the window opens: only on the ordinary start.
     bool opensWindow() const { return kind == Kind::Ordinary; }
-    // What a mode this build cannot carry out (the captures, for now) writes to
+    // What a capture this build cannot carry out yet writes to
     // standard error before it exits with `unavailableExitStatus`; none for a mode it runs.
     std::optional<QString> unavailableMessage() const;
     static constexpr int unavailableExitStatus = 2;
