@@ -138,8 +138,10 @@ TEST_F(AISection, ChoosingAConnectionMakesItActiveEverywhere)
     EXPECT_TRUE(row(AIChoice::claudeCode()).shown().selected);
     EXPECT_EQ(row(AIChoice::claudeCode()).radio()->accessibleName(), "Claude Code, active");
     EXPECT_EQ(row(AIChoice::codex()).radio()->accessibleName(), "Codex, not active");
-    ASSERT_TRUE(waitUntil([&] { return !section->modelList()->loading(); }));
-    EXPECT_EQ(modelHint(), "“Latest” always uses Claude Code's newest model.");
+    // The list follows the new choice on its own turn: wait for it, not just for a list at rest.
+    const QString claudeHint = "“Latest” always uses Claude Code's newest model.";
+    ASSERT_TRUE(waitUntil([&] { return !section->modelList()->loading() && modelHint() == claudeHint; }))
+        << modelHint().toStdString();
     EXPECT_EQ(menuIDs().mid(0, 4), (QStringList{"opus", "sonnet", "haiku", "fable"}));
 }
 
