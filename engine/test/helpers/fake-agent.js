@@ -66,7 +66,11 @@ export function fakeAgent(t) {
     },
     calls() {
       const file = path.join(dir, 'calls');
-      return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').trim().split('\n').map((line) => JSON.parse(line)) : [];
+      if (!fs.existsSync(file)) return [];
+      // Only whole lines: a helper may be halfway through writing its own.
+      const lines = fs.readFileSync(file, 'utf8').split('\n');
+      lines.pop();
+      return lines.filter((line) => line !== '').map((line) => JSON.parse(line));
     },
     ready() {
       const file = path.join(dir, 'ready');
