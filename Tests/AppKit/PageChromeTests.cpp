@@ -102,6 +102,8 @@ TEST_F(PageChromeTest, APanelInANarrowColumnIsTallEnoughForItsWrappedText)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(empty->height(), empty->heightForWidth(empty->width())) << "the message is cut off";
+    QLabel *message = empty->findChildren<QLabel *>().last();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the message's last line is cut off";
     EXPECT_LT(column.panel->height(), 200) << "no taller than its content";
 }
 
