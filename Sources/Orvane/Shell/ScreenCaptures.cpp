@@ -24,6 +24,8 @@
 #include "Rules/PaywallAnalytics.h"
 #include "Settings/MCPSettingsView.h"
 #include "Shell/CaptureRender.h"
+#include "Shell/ListingHealthCapture.h"
+#include "Shell/OnboardingCapture.h"
 #include "Tasks/ScheduledTasksStore.h"
 #include "Tasks/ScheduledTasksView.h"
 #include "State/TourDemo.h"
@@ -388,6 +390,10 @@ const std::vector<Mode> &modes()
          captureListingHistory},
         {QStringLiteral("ORVANE_CAPTURE_NEW_COMPETITORS"), QStringLiteral("New competitors capture failed: "),
          captureNewCompetitors},
+        {QStringLiteral("ORVANE_CAPTURE_LISTING_LINT"), QStringLiteral("Listing health capture failed: "),
+         ListingHealthCapture::capture},
+        {QStringLiteral("ORVANE_CAPTURE_ONBOARDING"), QStringLiteral("Onboarding capture failed: "),
+         OnboardingCapture::capture},
     };
     return list;
 }
