@@ -62,8 +62,8 @@ void expectUntouched(const TempDir &home, const char *name)
 struct ModeCase {
     const char *variable;
     const char *fixture;
-    QStringList stems;
-    int width;
+    // Each picture's stem and width.
+    std::vector<std::pair<QString, int>> shots;
 };
 
 } // namespace
@@ -72,17 +72,19 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
 {
     ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
     const std::vector<ModeCase> cases = {
-        {"ORVANE_CAPTURE_CONVERSION", "conversion.json", {"conversion"}, 1280},
+        {"ORVANE_CAPTURE_CONVERSION", "conversion.json", {{"conversion", 1280}}},
         {"ORVANE_CAPTURE_PAYWALLS",
          "paywalls.json",
-         {"paywalls-ready", "paywalls-empty", "paywalls-partial", "paywalls-stale"},
-         1280},
+         {{"paywalls-ready", 1280}, {"paywalls-empty", 1280}, {"paywalls-partial", 1280}, {"paywalls-stale", 1280}}},
+        // The editor's grid with the review under it, and the applied batch's results.
+        {"ORVANE_CAPTURE_BULK_EDIT", "bulk-edit.json", {{"bulk-edit", 1320}, {"bulk-results", 1100}}},
         // Drawn at twice its 1100-point width, with no window.
-        {"ORVANE_CAPTURE_COMPETITOR_TIMELINE", "timeline.json", {"timeline"}, 2200},
+        {"ORVANE_CAPTURE_COMPETITOR_TIMELINE", "timeline.json", {{"timeline", 2200}}},
+        {"ORVANE_CAPTURE_LISTING_HISTORY", "listing-history.json", {{"history", 1280}}},
         // Over the demo state, whose suites and folder must land in the run's own sandbox.
         // A titled window of fixed size over the frozen page: the task list and the review.
-        {"ORVANE_CAPTURE_WORKFLOWS", "workflows.json", {"scheduled-tasks", "scheduled-approval"}, 1240},
-        {"ORVANE_CAPTURE_NEW_COMPETITORS", "new-competitors.json", {"new-competitors"}, 1864},
+        {"ORVANE_CAPTURE_WORKFLOWS", "workflows.json", {{"scheduled-tasks", 1240}, {"scheduled-approval", 1240}}},
+        {"ORVANE_CAPTURE_NEW_COMPETITORS", "new-competitors.json", {{"new-competitors", 1864}}},
     };
     const QString shots = QDir::currentPath() + "/shots";
     QDir().mkpath(shots);
@@ -92,12 +94,12 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
         const Launch result = launch(home, {{c.variable, path}});
         EXPECT_EQ(result.status, 0) << c.variable;
         EXPECT_TRUE(result.error.isEmpty() || !result.error.contains("failed")) << result.error.toStdString();
-        for (const QString &stem : c.stems) {
+        for (const auto &[stem, width] : c.shots) {
             const QImage light(home.file("out/" + stem + "-light.png"));
             const QImage dark(home.file("out/" + stem + "-dark.png"));
             ASSERT_FALSE(light.isNull()) << stem.toStdString();
             ASSERT_FALSE(dark.isNull()) << stem.toStdString();
-            EXPECT_EQ(light.width(), c.width) << stem.toStdString();
+            EXPECT_EQ(light.width(), width) << stem.toStdString();
             EXPECT_GT(light.height(), 300) << stem.toStdString() << ": the content sets the height";
             // The page background follows the appearance.
             EXPECT_GT(qGray(light.pixel(2, 2)), 200) << stem.toStdString();
@@ -128,11 +130,17 @@ TEST(CaptureModes, AFailureIsOnePrefixedLineAndNoFile)
         const char *variable;
         QString value;
         const char *prefix;
+        // The whole cause, where the mode names it.
+        const char *cause = nullptr;
     };
     const std::vector<FailureCase> cases = {
         {"missing fixture", "ORVANE_CAPTURE_CONVERSION", home.file("out/missing.json"), "Conversion capture failed: "},
         {"not JSON", "ORVANE_CAPTURE_PAYWALLS", home.file("out/broken.json"), "Paywalls capture failed: "},
         {"does not decode", "ORVANE_CAPTURE_CONVERSION", home.file("out/bad.json"), "Conversion capture failed: "},
+        {"editor fixture without its members", "ORVANE_CAPTURE_BULK_EDIT", home.file("out/bad.json"),
+         "Bulk edit capture failed: ", "fixture"},
+        {"missing history fixture", "ORVANE_CAPTURE_LISTING_HISTORY", home.file("out/missing.json"),
+         "Listing history capture failed: "},
     };
     for (const FailureCase &c : cases) {
         const Launch result = launch(home, {{c.variable, c.value}});
@@ -140,6 +148,8 @@ TEST(CaptureModes, AFailureIsOnePrefixedLineAndNoFile)
         const QStringList lines = result.error.split('\n', Qt::SkipEmptyParts).filter(c.prefix);
         ASSERT_EQ(lines.size(), 1) << c.name << ": " << result.error.toStdString();
         EXPECT_GT(lines[0].size(), QString(c.prefix).size()) << c.name << ": the cause follows the prefix";
+        if (c.cause)
+            EXPECT_EQ(lines[0], QString(c.prefix) + c.cause) << c.name;
         EXPECT_TRUE(QDir(home.file("out")).entryList({"*.png"}).isEmpty()) << c.name;
     }
     expectUntouched(home, "failures");
