@@ -1,6 +1,7 @@
 // The capture modes run on the built program against the committed fixtures: each writes its
 // PNGs next to the fixture, light then dark, exits 0, and leaves the user's settings and data
 // folders unmade. A failure is one prefixed line on standard error and no file.
+#include "CaptureLaunch.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>
@@ -15,31 +16,6 @@ using namespace Orvane::Testing;
 
 namespace {
 
-struct Launch {
-    int status = -1;
-    QString error;
-};
-
-Launch launch(const TempDir &home, const std::vector<std::pair<QString, QString>> &extra)
-{
-    // No platform named: the capture must choose the offscreen one itself.
-    QProcessEnvironment environment;
-    environment.insert("PATH", "/usr/bin:/bin");
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.file("config"));
-    environment.insert("XDG_DATA_HOME", home.file("data"));
-    environment.insert("XDG_CACHE_HOME", home.file("cache"));
-    environment.insert("XDG_RUNTIME_DIR", home.path());
-    for (const auto &[name, value] : extra)
-        environment.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(stageDir() + "/bin/Orvane", {});
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
 QString fixture(const QString &name) { return sourceRoot() + "/Tests/AppCaptures/fixtures/" + name; }
 
 // A copy of the fixture in its own folder, where the mode writes.
@@ -51,13 +27,6 @@ QString placed(const TempDir &folder, const QString &name)
     return target;
 }
 
-void expectUntouched(const TempDir &home, const char *name)
-{
-    EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << name << ": no data folder";
-    EXPECT_FALSE(QFileInfo::exists(home.file("config/Orvane"))) << name << ": no settings folder";
-    EXPECT_TRUE(QDir(home.file("config")).isEmpty()) << name << ": no settings suite";
-    EXPECT_FALSE(QFileInfo::exists(home.file("cache/Orvane"))) << name << ": no cache folder";
-}
 
 struct ModeCase {
     const char *variable;
@@ -86,12 +55,11 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
         {"ORVANE_CAPTURE_WORKFLOWS", "workflows.json", {{"scheduled-tasks", 1240}, {"scheduled-approval", 1240}}},
         {"ORVANE_CAPTURE_NEW_COMPETITORS", "new-competitors.json", {{"new-competitors", 1864}}},
     };
-    const QString shots = QDir::currentPath() + "/shots";
-    QDir().mkpath(shots);
+    const QString shots = shotsFolder();
     for (const ModeCase &c : cases) {
         TempDir home;
         const QString path = placed(home, c.fixture);
-        const Launch result = launch(home, {{c.variable, path}});
+        const CaptureLaunch result = launchCapture(home, {{c.variable, path}});
         EXPECT_EQ(result.status, 0) << c.variable;
         EXPECT_TRUE(result.error.isEmpty() || !result.error.contains("failed")) << result.error.toStdString();
         for (const auto &[stem, width] : c.shots) {
@@ -107,7 +75,7 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
             light.save(shots + "/capture-" + stem + "-light.png");
             dark.save(shots + "/capture-" + stem + "-dark.png");
         }
-        expectUntouched(home, c.variable);
+        expectHomeUntouched(home, c.variable);
     }
 }
 
@@ -143,7 +111,7 @@ TEST(CaptureModes, AFailureIsOnePrefixedLineAndNoFile)
          "Listing history capture failed: "},
     };
     for (const FailureCase &c : cases) {
-        const Launch result = launch(home, {{c.variable, c.value}});
+        const CaptureLaunch result = launchCapture(home, {{c.variable, c.value}});
         EXPECT_EQ(result.status, 0) << c.name << ": the application still ends normally";
         const QStringList lines = result.error.split('\n', Qt::SkipEmptyParts).filter(c.prefix);
         ASSERT_EQ(lines.size(), 1) << c.name << ": " << result.error.toStdString();
@@ -152,7 +120,7 @@ TEST(CaptureModes, AFailureIsOnePrefixedLineAndNoFile)
             EXPECT_EQ(lines[0], QString(c.prefix) + c.cause) << c.name;
         EXPECT_TRUE(QDir(home.file("out")).entryList({"*.png"}).isEmpty()) << c.name;
     }
-    expectUntouched(home, "failures");
+    expectHomeUntouched(home, "failures");
 }
 
 TEST(CaptureModes, OnlyTheFirstRequestedModeRuns)
@@ -161,7 +129,7 @@ TEST(CaptureModes, OnlyTheFirstRequestedModeRuns)
     TempDir home;
     const QString paywalls = placed(home, "paywalls.json");
     const QString conversion = placed(home, "conversion.json");
-    const Launch result = launch(home, {{"ORVANE_CAPTURE_CONVERSION", conversion},
+    const CaptureLaunch result = launchCapture(home, {{"ORVANE_CAPTURE_CONVERSION", conversion},
                                         {"ORVANE_CAPTURE_PAYWALLS", paywalls},
                                         {"ORVANE_ONBOARDING_WALK", "sample"}});
     EXPECT_EQ(result.status, 0) << result.error.toStdString();
@@ -174,21 +142,21 @@ TEST(CaptureModes, TheClientSetUpCaptureMakesItsFolderAndAWindowSizedShot)
     ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
     TempDir home;
     const QString folder = home.file("shots/nested/mcp");
-    Launch result = launch(home, {{"ORVANE_CAPTURE_MCP_SETUP", folder}});
+    CaptureLaunch result = launchCapture(home, {{"ORVANE_CAPTURE_MCP_SETUP", folder}});
     EXPECT_EQ(result.status, 0) << result.error.toStdString();
     for (const char *label : {"light", "dark"}) {
         const QImage shot(folder + "/mcp-setup-" + label + ".png");
         ASSERT_FALSE(shot.isNull()) << label;
         EXPECT_EQ(shot.size(), QSize(1120, 900)) << label;
-        shot.save(QDir::currentPath() + "/shots/capture-mcp-setup-" + label + ".png");
+        shot.save(shotsFolder() + "/capture-mcp-setup-" + label + ".png");
     }
-    expectUntouched(home, "client set-up");
+    expectHomeUntouched(home, "client set-up");
 
     // A regular file where the folder should be: one line, nothing written.
     QFile blocker(home.file("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    result = launch(home, {{"ORVANE_CAPTURE_MCP_SETUP", home.file("blocked")}});
+    result = launchCapture(home, {{"ORVANE_CAPTURE_MCP_SETUP", home.file("blocked")}});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.error.contains("MCP setup capture failed: ")) << result.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.file("blocked/mcp-setup-light.png")));
