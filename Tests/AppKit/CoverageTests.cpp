@@ -109,17 +109,16 @@ QPainterPath thinSliver()
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Coverage,
-    testing::Values(CoverageCase{"Ellipse", ellipse, QTransform()},
-                    CoverageCase{"OverlapByWinding", [] { return overlapping(Qt::WindingFill); },
-                                 QTransform()},
-                    CoverageCase{"OverlapByOddEven", [] { return overlapping(Qt::OddEvenFill); },
-                                 QTransform()},
-                    CoverageCase{"StrokeOutline", stroke, QTransform()},
-                    CoverageCase{"OverflowingTheMask", overflowing, QTransform()},
-                    CoverageCase{"ThinSliver", thinSliver, QTransform()},
-                    CoverageCase{"ScaledRotatedAndMoved", ellipse,
-                                 QTransform().translate(30, -8).rotate(17).scale(1.3, 0.9)},
-                    CoverageCase{"TwiceTheDensity", stroke, QTransform::fromScale(2, 2)}),
+    testing::Values(
+        CoverageCase{"Ellipse", ellipse, QTransform()},
+        CoverageCase{"OverlapByWinding", [] { return overlapping(Qt::WindingFill); }, QTransform()},
+        CoverageCase{"OverlapByOddEven", [] { return overlapping(Qt::OddEvenFill); }, QTransform()},
+        CoverageCase{"StrokeOutline", stroke, QTransform()},
+        CoverageCase{"OverflowingTheMask", overflowing, QTransform()},
+        CoverageCase{"ThinSliver", thinSliver, QTransform()},
+        CoverageCase{"ScaledRotatedAndMoved", ellipse,
+                     QTransform().translate(30, -8).rotate(17).scale(1.3, 0.9)},
+        CoverageCase{"TwiceTheDensity", stroke, QTransform::fromScale(2, 2)}),
     [](const testing::TestParamInfo<CoverageCase> &info) { return std::string(info.param.name); });
 
 TEST(Coverage, AnEmptySizeGivesAnEmptyMask)

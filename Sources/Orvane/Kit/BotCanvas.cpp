@@ -142,15 +142,18 @@ void strokeOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &pa
     }
 }
 
-// Fills `path` on the (clear) layer with an opaque linear gradient (its stops' alpha is not used), as the raster engine would
-// within a level or two: each pixel's colour is taken at its centre along the gradient.
+// Fills `path` on the (clear) layer with an opaque linear gradient (its stops' alpha is not
+// used), as the raster engine would within a level or two: each pixel's colour is taken at its
+// centre along the gradient.
 void fillOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &path,
               const QLinearGradient &gradient)
 {
+    const QGradientStops stops = gradient.stops();
+    if (stops.isEmpty())
+        return;
     const QImage cover = Painting::coverage(path, layer.size(), toLayer);
     constexpr int steps = 1024;
     QRgb table[steps];
-    const QGradientStops stops = gradient.stops();
     struct Stop {
         double at, r, g, b;
     };
@@ -167,7 +170,9 @@ void fillOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &path
         const Stop &a = plain[n - 1], &b = plain[n];
         const double span = b.at - a.at;
         const double u = span > 0 ? std::clamp((t - a.at) / span, 0.0, 1.0) : 0.0;
-        const auto channel = [u](double x, double y) { return int(std::lround((x + (y - x) * u) * 255)); };
+        const auto channel = [u](double x, double y) {
+            return int(std::lround((x + (y - x) * u) * 255));
+        };
         table[i] = qRgb(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b));
     }
     const QPointF start = gradient.start();
