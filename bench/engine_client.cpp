@@ -88,18 +88,34 @@ QCoro::Task<int> callMany(EngineClient *client, int count)
     co_return answered;
 }
 
+// One coroutine awaits the calls one after another, as the SDK client's loop does (and as the
+// app's stores do): no event loop of its own per call.
+QCoro::Task<> callInTurn(EngineClient *client, benchmark::State *state, qint64 *calls,
+                         qint64 *lost)
+{
+    const QString tool = trivialTool;
+    for (auto _ : *state) {
+        ++*calls;
+        try {
+            QCoro::Task<JSONValue> calling = client->call(tool, {});
+            const JSONValue answer = co_await calling;
+            if (answer.isNull())
+                ++*lost;
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "call failed: %s\n", error.what());
+            ++*lost;
+        }
+    }
+}
+
 void BM_EngineClientRoundTrip(benchmark::State &state)
 {
     QElapsedTimer clock;
     qint64 lost = 0;
     qint64 calls = 0;
     clock.start();
-    for (auto _ : state) {
-        if (!finish(g_client->call(trivialTool, {})))
-            ++lost;
-        ++calls;
-    }
-    g_cpp.roundTripMicros = double(clock.nsecsElapsed()) / 1000.0 / double(calls);
+    finish(callInTurn(g_client.get(), &state, &calls, &lost));
+    g_cpp.roundTripMicros = double(clock.nsecsElapsed()) / 1000.0 / double(std::max<qint64>(calls, 1));
     g_cpp.lost += lost;
     state.counters["lost"] = double(lost);
 }
@@ -128,13 +144,15 @@ void BM_EngineClient1000Concurrent(benchmark::State &state)
 }
 BENCHMARK(BM_EngineClient1000Concurrent)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-std::optional<Figures> sdkFigures(const EngineLocator &engine, const QString &home)
+std::optional<Figures> sdkFigures(const EngineLocator &engine, const QString &home,
+                                  int rounds = 5000, int batches = 30, int warmUp = 200)
 {
     QProcess node;
     node.setProgram(engine.node);
     node.setArguments({"--no-warnings", checkout() + "/bench/engine_client_sdk.mjs", engine.node,
-                       engine.server, home, fixtures(), "5000", QString::number(concurrentCalls),
-                       "30"});
+                       engine.server, home, fixtures(), QString::number(rounds),
+                       QString::number(concurrentCalls), QString::number(batches),
+                       QString::number(warmUp)});
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     node.start();
     if (!node.waitForFinished(600000) || node.exitCode() != 0)
@@ -142,6 +160,31 @@ std::optional<Figures> sdkFigures(const EngineLocator &engine, const QString &ho
     const QJsonObject json = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
     return Figures{json["roundTripMicros"].toDouble(), json["batchMillis"].toDouble(),
                    qint64(json["lost"].toDouble())};
+}
+
+// Microseconds per sequential round trip over `rounds` calls.
+double sequentialMicros(int rounds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto run = [](EngineClient *client, int rounds) -> QCoro::Task<> {
+        const QString tool = trivialTool;
+        for (int i = 0; i < rounds; ++i) {
+            QCoro::Task<JSONValue> calling = client->call(tool, {});
+            const JSONValue answer = co_await calling;
+            if (answer.isNull())
+                ++g_cpp.lost;
+        }
+    };
+    if (!finish(run(g_client.get(), rounds)))
+        ++g_cpp.lost;
+    return double(clock.nsecsElapsed()) / 1000.0 / rounds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -169,7 +212,6 @@ int main(int argc, char **argv)
     QTemporaryDir sdkHome;
     auto sdk = sdkFigures(*engine, sdkHome.path());
     benchmark::RunSpecifiedBenchmarks();
-    g_client.reset();
     QTemporaryDir sdkHomeAfter;
     if (const auto after = sdkFigures(*engine, sdkHomeAfter.path()); sdk && after) {
         sdk->roundTripMicros = std::min(sdk->roundTripMicros, after->roundTripMicros);
@@ -183,10 +225,37 @@ int main(int argc, char **argv)
     std::printf("\n%-28s %12s %12s %8s\n", "", "C++ client", "SDK client", "ratio");
     std::printf("%-28s %9.1f us %9.1f us %8.2f\n", "round trip (sequential)", g_cpp.roundTripMicros,
                 sdk->roundTripMicros, g_cpp.roundTripMicros / sdk->roundTripMicros);
+    // The sequential figures again, in turns: a short run of the SDK client, then as many
+    // calls of ours, five times over. The load of a shared machine changes within seconds,
+    // so each pair's ratio is taken in the same moments and the median ratio printed. The SDK
+    // client's engine is new each time: it is warmed with as many calls as ours had before.
+    if (g_client) {
+        constexpr int pairs = 5;
+        constexpr int rounds = 3000;
+        std::vector<double> cppTimes, sdkTimes, ratios;
+        for (int pair = 0; pair < pairs; ++pair) {
+            QTemporaryDir home;
+            const auto sdkRun = sdkFigures(*engine, home.path(), rounds, 0, 20000);
+            if (!sdkRun)
+                break;
+            sdk->lost += sdkRun->lost;
+            const double ours = sequentialMicros(rounds);
+            cppTimes.push_back(ours);
+            sdkTimes.push_back(sdkRun->roundTripMicros);
+            ratios.push_back(ours / sdkRun->roundTripMicros);
+        }
+        if (!ratios.empty()) {
+            std::printf("%-28s %9.1f us %9.1f us %8.2f  (%d pairs in turn, medians; ratios %.2f-%.2f)\n",
+                        "round trip, in turns", median(cppTimes), median(sdkTimes), median(ratios),
+                        int(ratios.size()), *std::min_element(ratios.begin(), ratios.end()),
+                        *std::max_element(ratios.begin(), ratios.end()));
+        }
+    }
     std::printf("%-28s %9.1f ms %9.1f ms %8.2f\n", "1,000 concurrent (median)", g_cpp.batchMillis,
                 sdk->batchMillis, g_cpp.batchMillis / sdk->batchMillis);
     std::printf("%-28s %12lld %12lld\n", "calls lost", static_cast<long long>(g_cpp.lost),
                 static_cast<long long>(sdk->lost));
+    g_client.reset();
     benchmark::Shutdown();
     return g_cpp.lost == 0 && sdk->lost == 0 ? 0 : 1;
 }

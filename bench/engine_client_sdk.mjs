@@ -1,14 +1,14 @@
 #!/usr/bin/env node
 // The MCP SDK's own client against the same engine, for bench/engine_client.cpp to compare
 // with: sequential round trips of one trivial tool call and batches of concurrent calls.
-// Usage: node engine_client_sdk.mjs <node> <server script> <data dir> <fixtures> <rounds> <concurrent> <batches>
+// Usage: node engine_client_sdk.mjs <node> <server script> <data dir> <fixtures> <rounds> <concurrent> <batches> [warm-up calls]
 // Prints one JSON object: microseconds per round trip, the median milliseconds of a batch,
 // calls lost. Calls carry the same "_meta" as the C++ client's.
 import { performance } from 'node:perf_hooks';
 import { Client } from '../engine/node_modules/@modelcontextprotocol/sdk/dist/esm/client/index.js';
 import { StdioClientTransport } from '../engine/node_modules/@modelcontextprotocol/sdk/dist/esm/client/stdio.js';
 
-const [node, server, home, fixtures, roundsText, concurrentText, batchesText] = process.argv.slice(2);
+const [node, server, home, fixtures, roundsText, concurrentText, batchesText, warmUpText = '200'] = process.argv.slice(2);
 const rounds = Number(roundsText);
 const concurrent = Number(concurrentText);
 const batches = Number(batchesText);
@@ -26,7 +26,7 @@ await client.connect(transport);
 
 const answered = (result) => Array.isArray(result?.content) && typeof result.content[0]?.text === 'string';
 let lost = 0;
-for (let i = 0; i < 200; i += 1) if (!answered(await client.callTool(TOOL))) lost += 1; // warm-up
+for (let i = 0; i < Number(warmUpText); i += 1) if (!answered(await client.callTool(TOOL))) lost += 1; // warm-up
 
 let start = performance.now();
 for (let i = 0; i < rounds; i += 1) if (!answered(await client.callTool(TOOL))) lost += 1;

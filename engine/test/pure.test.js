@@ -4,7 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fitToLimit } from '../src/protocol/envelope.js';
+import { constantAnswer, fitToLimit, successResult } from '../src/protocol/envelope.js';
+import { dataCapabilities } from '../src/integrations/credentials.js';
 import { checkArguments } from '../src/protocol/schema.js';
 import { ToolRegistry } from '../src/protocol/registry.js';
 import { appRowFromResult, chartRows, reviewRows, resultsOf, isoDate } from '../src/store/parse.js';
@@ -37,6 +38,29 @@ test('fitToLimit keeps results valid JSON within the limit', () => {
   assert.equal(kept.meta.source, 'fixtures');
   const rows = JSON.parse(fitToLimit({ rows: Array.from({ length: 500 }, (_, i) => ({ id: i })) }, 400)).rows;
   assert.deepEqual(rows.slice(0, 3), [{ id: 0 }, { id: 1 }, { id: 2 }], 'the head of a list is what stays');
+});
+
+test('a constant answer is cut for each limit on its own and cannot be changed by a caller', () => {
+  const value = constantAnswer({ rows: Array.from({ length: 50 }, (_, i) => ({ id: i })), meta: { source: 'fixtures' } });
+  const textOf = (limit) => successResult(value, limit).content[0].text;
+  assert.equal(textOf(100000), JSON.stringify(value));
+  const cut = JSON.parse(textOf(120));
+  assert.equal(cut.meta.truncated, true);
+  assert.ok(textOf(120).length <= 120);
+  assert.equal(textOf(100000), JSON.stringify(value), 'the cut text is not handed out for the larger limit');
+  assert.throws(() => { value.rows[0].id = 99; }, TypeError);
+  assert.throws(() => { value.rows.push({ id: 50 }); }, TypeError);
+  assert.equal(textOf(100000), JSON.stringify({ rows: Array.from({ length: 50 }, (_, i) => ({ id: i })), meta: { source: 'fixtures' } }));
+});
+
+test('data capabilities follow the environment they are asked with, in one process', () => {
+  const keys = { ASO_REVENUECAT_SECRET_KEY: 'sk_x', ASO_SUPERWALL_ORGANIZATION_ID: 'org', ASO_SUPERWALL_API_KEY: ' ' };
+  const flags = (env) => Object.fromEntries(dataCapabilities(env).map((c) => [c.id, [c.configured, c.auth_status]]));
+  assert.deepEqual(flags({}).revenuecat, [false, 'not_configured']);
+  assert.deepEqual(flags(keys).revenuecat, [true, 'configured']);
+  assert.deepEqual(flags(keys).superwall, [false, 'not_configured'], 'a blank key is no key');
+  assert.deepEqual(flags({}).revenuecat, [false, 'not_configured']);
+  assert.deepEqual(flags({}).public, [true, 'public']);
 });
 
 test('checkArguments names the first fault in a sentence', () => {

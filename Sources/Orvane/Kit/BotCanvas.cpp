@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +71,151 @@ QRgb premultiplied(const QColor &color)
 
 void fillPixels(QImage &image, QRgb pixel)
 {
+    const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        std::fill(line, line + image.width(), pixel);
+        std::fill(line, line + w, pixel);
     }
+}
+
+// One channel times an alpha, rounded as Qt's raster engine rounds it.
+constexpr unsigned scaleChannel(unsigned channel, unsigned alpha)
+{
+    const unsigned t = channel * alpha;
+    return ((t + (t >> 8) + 0x80) >> 8) & 0xff;
+}
+
+// The layer's blurred alpha in the shade's colour: byte for byte what filling with the shade and
+// composing the mask DestinationIn gives, done by hand because that composition goes through
+// Qt's span fills, which wake its worker threads for images of this size.
+void tintMask(QImage &shadow, const QImage &mask, QRgb shade)
+{
+    QRgb byAlpha[256];
+    for (unsigned a = 0; a < 256; ++a) {
+        byAlpha[a] = qRgba(int(scaleChannel(unsigned(qRed(shade)), a)),
+                           int(scaleChannel(unsigned(qGreen(shade)), a)),
+                           int(scaleChannel(unsigned(qBlue(shade)), a)),
+                           int(scaleChannel(unsigned(qAlpha(shade)), a)));
+    }
+    const int w = shadow.width();
+    for (int y = 0; y < shadow.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        const uchar *in = mask.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = byAlpha[in[x]];
+    }
+}
+
+// Lays `colour` over the layer where `path` (stroked with `width`) covers it, blended as the
+// raster engine blends a solid fill.
+void strokeOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &path, double width,
+                const QColor &colour)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::SquareCap);
+    stroker.setJoinStyle(Qt::BevelJoin);
+    const QImage cover = Painting::coverage(stroker.createStroke(path), layer.size(), toLayer);
+    const QRgb pixel = premultiplied(colour);
+    QRgb byCoverage[256];
+    for (unsigned c = 0; c < 256; ++c) {
+        byCoverage[c] = qRgba(int(scaleChannel(unsigned(qRed(pixel)), c)),
+                              int(scaleChannel(unsigned(qGreen(pixel)), c)),
+                              int(scaleChannel(unsigned(qBlue(pixel)), c)),
+                              int(scaleChannel(unsigned(qAlpha(pixel)), c)));
+    }
+    const int w = layer.width();
+    for (int y = 0; y < layer.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        const uchar *in = cover.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (!in[x])
+                continue;
+            const QRgb src = byCoverage[in[x]];
+            const unsigned keep = 255 - unsigned(qAlpha(src));
+            const QRgb dst = out[x];
+            out[x] = src + qRgba(int(scaleChannel(unsigned(qRed(dst)), keep)),
+                                 int(scaleChannel(unsigned(qGreen(dst)), keep)),
+                                 int(scaleChannel(unsigned(qBlue(dst)), keep)),
+                                 int(scaleChannel(unsigned(qAlpha(dst)), keep)));
+        }
+    }
+}
+
+// Fills `path` on the (clear) layer with an opaque linear gradient (its stops' alpha is not
+// used), as the raster engine would within a level or two: each pixel's colour is taken at its
+// centre along the gradient.
+void fillOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &path,
+              const QLinearGradient &gradient)
+{
+    const QGradientStops stops = gradient.stops();
+    if (stops.isEmpty())
+        return;
+    const QImage cover = Painting::coverage(path, layer.size(), toLayer);
+    constexpr int steps = 1024;
+    QRgb table[steps];
+    struct Stop {
+        double at, r, g, b;
+    };
+    std::vector<Stop> plain;
+    for (const QGradientStop &stop : stops)
+        plain.push_back({stop.first, stop.second.redF(), stop.second.greenF(), stop.second.blueF()});
+    if (plain.size() == 1)
+        plain.push_back(plain.front());
+    size_t n = 1;
+    for (int i = 0; i < steps; ++i) {
+        const double t = double(i) / (steps - 1);
+        while (n < plain.size() - 1 && plain[n].at < t)
+            ++n;
+        const Stop &a = plain[n - 1], &b = plain[n];
+        const double span = b.at - a.at;
+        const double u = span > 0 ? std::clamp((t - a.at) / span, 0.0, 1.0) : 0.0;
+        const auto channel = [u](double x, double y) {
+            return int(std::lround((x + (y - x) * u) * 255));
+        };
+        table[i] = qRgb(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b));
+    }
+    const QPointF start = gradient.start();
+    const QPointF d = gradient.finalStop() - start;
+    const double length2 = QPointF::dotProduct(d, d);
+    const QTransform back = toLayer.inverted();
+    const auto along = [&](double x, double y) {
+        if (length2 <= 0)
+            return 0.0;
+        return QPointF::dotProduct(back.map(QPointF(x, y)) - start, d) / length2;
+    };
+    const int w = layer.width();
+    for (int y = 0; y < layer.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        const uchar *in = cover.constScanLine(y);
+        const double t0 = along(0.5, y + 0.5);
+        const double dt = along(1.5, y + 0.5) - t0;
+        for (int x = 0; x < w; ++x) {
+            if (!in[x])
+                continue;
+            const double t = std::clamp(t0 + x * dt, 0.0, 1.0);
+            const QRgb c = table[int(t * (steps - 1) + 0.5)];
+            out[x] = qRgba(int(scaleChannel(unsigned(qRed(c)), in[x])),
+                           int(scaleChannel(unsigned(qGreen(c)), in[x])),
+                           int(scaleChannel(unsigned(qBlue(c)), in[x])),
+                           int(scaleChannel(unsigned(qAlpha(c)), in[x])));
+        }
+    }
+}
+
+// The alpha channel alone, as an 8-bit mask (the same bytes convertToFormat gives, without its
+// worker threads).
+QImage alphaOf(const QImage &layer)
+{
+    QImage mask(layer.size(), QImage::Format_Alpha8);
+    const int w = layer.width();
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        uchar *out = mask.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = uchar(qAlpha(in[x]));
+    }
+    return mask;
 }
 
 // A drawing and its blurred, tinted shadow, ready to lay down.
@@ -92,9 +234,20 @@ QCache<QByteArray, ShadowedLayer> &layerCache()
 
 // Draws what `draw` paints with a soft shadow under it: the drawing goes into a small
 // offscreen layer covering `deviceBounds`, whose alpha is blurred, tinted and laid down first.
-// `content` must tell apart everything `draw` depends on.
+// `content` must tell apart everything the layer's drawing depends on.
+// Drawing done on the layer's pixels by hand: the layer and the transform into it.
+using LayerPixels = std::function<void(QImage &, const QTransform &)>;
+
+// How a layer is drawn: with a painter or on its pixels by hand (`draw` or `byHand`), then what
+// goes on it after its shadow was taken (`over`, optional).
+struct LayerDrawing {
+    std::function<void(QPainter &)> draw;
+    LayerPixels byHand;
+    LayerPixels over;
+};
+
 void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &shade, double radius,
-                QPointF offset, LayerKey content, const std::function<void(QPainter &)> &draw)
+                QPointF offset, LayerKey content, const LayerDrawing &drawing)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double sigma = std::max(0.5, radius / 2) * ratio;
@@ -119,21 +272,20 @@ void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &sha
         // them costs more than the fill.
         made->layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         fillPixels(made->layer, 0);
-        {
+        if (drawing.byHand) {
+            drawing.byHand(made->layer, layerTransform);
+        } else {
             QPainter p(&made->layer);
             p.setRenderHints(painter.renderHints());
             p.setTransform(layerTransform);
-            draw(p);
+            drawing.draw(p);
         }
-        QImage mask = made->layer.convertToFormat(QImage::Format_Alpha8);
+        QImage mask = alphaOf(made->layer);
+        if (drawing.over)
+            drawing.over(made->layer, layerTransform);
         Painting::boxBlur(mask, sigma);
         made->shadow = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-        fillPixels(made->shadow, premultiplied(shade));
-        {
-            QPainter p(&made->shadow);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            p.drawImage(0, 0, mask);
-        }
+        tintMask(made->shadow, mask, premultiplied(shade));
         made->shadow.setDevicePixelRatio(ratio);
         made->layer.setDevicePixelRatio(ratio);
         cached = made.get();
@@ -151,6 +303,20 @@ void withShadow(QPainter &painter, const QRectF &deviceBounds, const QColor &sha
     painter.drawImage(at + offset, cached->shadow);
     painter.drawImage(at, cached->layer);
     painter.restore();
+}
+
+// Gradient stops laid over an opaque colour, premultiplied as the raster engine blends them.
+QGradientStops over(const QGradientStops &stops, const QColor &under)
+{
+    QGradientStops laid;
+    for (const QGradientStop &stop : stops) {
+        const QColor &c = stop.second;
+        const double a = c.alphaF();
+        laid.append({stop.first, QColor::fromRgbF(float(c.redF() * a + under.redF() * (1 - a)),
+                                                  float(c.greenF() * a + under.greenF() * (1 - a)),
+                                                  float(c.blueF() * a + under.blueF() * (1 - a)))});
+    }
+    return laid;
 }
 
 QLinearGradient ivory(const QRectF &rect)
@@ -255,12 +421,47 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
     const bool shadowed = big && !scout;
 
     const QColor area = color(botAreaColor(bot));
-    const auto fillBody = [&](QPainter &p) { p.fillPath(body, area); };
+    const QRectF r = body.boundingRect();
+    const QGradientStops gloss = {{0, Painting::faded(color(Theme::white), 0.16)},
+                                  {0.55, Painting::faded(color(Theme::white), 0)},
+                                  {1, Painting::faded(color(Theme::black), 0.10)}};
+    const auto glossOver = [&](const QColor &under) {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setStops(under.isValid() ? over(gloss, under) : gloss);
+        return g;
+    };
+    // An opaque body takes its gloss in the same fill (the stops laid over the body's colour):
+    // one fill instead of two, each of which wakes Qt's fill threads.
+    const bool glossInBody = !scout && area.alpha() == 255;
+    const auto fillBody = [&](QPainter &p) {
+        if (glossInBody)
+            p.fillPath(body, glossOver(area));
+        else
+            p.fillPath(body, area);
+    };
+    const QColor rim = Painting::faded(color(Theme::white), 0.18);
+    const double rimWidth = std::max(1.5 * k, 0.5);
+    // The rim goes onto the body's layer too, computed by hand, once its shadow is taken.
+    const bool rimInLayer = shadowed && glossInBody;
     if (shadowed) {
-        withShadow(painter, toPixels(painter).mapRect(body.boundingRect()),
-                   Painting::faded(color(Theme::black), 0.18), 0.035 * S,
-                   QPointF(0.012 * S, 0.03 * S + 0.3 * S * pose.y),
-                   LayerKey().add('b').add(int(Bot::Value(bot))).add(T).add(area), fillBody);
+        LayerKey key;
+        key.add('b').add(int(Bot::Value(bot))).add(T).add(area).add(glossInBody).add(rimInLayer);
+        for (const QGradientStop &stop : gloss)
+            key.add(stop.first).add(stop.second);
+        key.add(rim).add(rimWidth);
+        LayerDrawing drawing;
+        if (rimInLayer) {
+            drawing.byHand = [&](QImage &layer, const QTransform &toLayer) {
+                fillOnto(layer, toLayer, body, glossOver(area));
+            };
+            drawing.over = [&](QImage &layer, const QTransform &toLayer) {
+                strokeOnto(layer, toLayer, body, rimWidth, rim);
+            };
+        } else {
+            drawing.draw = fillBody;
+        }
+        withShadow(painter, toPixels(painter).mapRect(r), Painting::faded(color(Theme::black), 0.18),
+                   0.035 * S, QPointF(0.012 * S, 0.03 * S + 0.3 * S * pose.y), key, drawing);
     } else {
         fillBody(painter);
     }
@@ -269,16 +470,10 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
     if (scout) {
         eye = big ? QSizeF(26, 26) : QSizeF(29.9, 29.9);
     } else {
-        const QRectF r = body.boundingRect();
-        QLinearGradient gloss(r.topLeft(), r.bottomRight());
-        gloss.setColorAt(0, Painting::faded(color(Theme::white), 0.16));
-        gloss.setColorAt(0.55, Painting::faded(color(Theme::white), 0));
-        gloss.setColorAt(1, Painting::faded(color(Theme::black), 0.10));
-        painter.fillPath(body, gloss);
-        if (big) {
-            painter.strokePath(body, QPen(Painting::faded(color(Theme::white), 0.18),
-                                          std::max(1.5 * k, 0.5)));
-        }
+        if (!glossInBody)
+            painter.fillPath(body, glossOver(QColor()));
+        if (big && !rimInLayer)
+            painter.strokePath(body, QPen(rim, rimWidth));
         if (!big)
             eye *= 1.35;
     }
@@ -317,7 +512,7 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
             eyesKey.add(color(role));
         withShadow(painter, (T * toPixels(painter)).mapRect(eyes),
                    Painting::faded(color(Theme::black), 0.22), std::max(1.4 * k, 0.5),
-                   QPointF(0.5, std::max(2 * k, 0.5)), eyesKey, drawEyes);
+                   QPointF(0.5, std::max(2 * k, 0.5)), eyesKey, LayerDrawing{drawEyes, {}, {}});
     } else {
         painter.save();
         drawEyes(painter);

@@ -36,24 +36,46 @@ struct BoxDivider {
 };
 
 // One horizontal pass over every line: a running sum along each line (zeros beyond its ends).
+// Each line is copied between r + 1 zeros on either side, so the sum moves without tests, and
+// four lines step together: their sums are independent, which keeps the processor busy where
+// one line's chain of additions would make it wait.
+constexpr int rowGroup = 4;
+
 void blurRows(uchar *bits, int w, int h, int stride, int r, const BoxDivider &divide,
               std::vector<uchar> &line)
 {
-    line.resize(size_t(w));
-    for (int y = 0; y < h; ++y) {
-        uchar *row = bits + qsizetype(y) * stride;
-        std::copy(row, row + w, line.begin());
-        const uchar *in = line.data();
-        unsigned sum = 0;
-        for (int i = 0; i <= r && i < w; ++i)
-            sum += in[i];
+    const int padded = w + 2 * r + 2;
+    // The padded copies, then one spare line that takes the results of a short last group.
+    line.assign(size_t(padded) * rowGroup + size_t(w), 0);
+    uchar *spare = line.data() + qsizetype(padded) * rowGroup;
+    const unsigned factor = divide.factor;
+    const unsigned width = unsigned(divide.width);
+    const auto out = [&](unsigned sum) {
+        return uchar(divide.exact ? (sum * factor) >> BoxDivider::shift : sum / width);
+    };
+    for (int y0 = 0; y0 < h; y0 += rowGroup) {
+        const int rows = std::min(rowGroup, h - y0);
+        unsigned sum[rowGroup] = {};
+        const uchar *in[rowGroup];
+        uchar *row[rowGroup];
+        for (int k = 0; k < rowGroup; ++k) {
+            // Missing lines of a short last group repeat its first and write to the spare line.
+            const int y = y0 + (k < rows ? k : 0);
+            row[k] = bits + qsizetype(y) * stride;
+            uchar *copy = line.data() + qsizetype(k) * padded;
+            std::copy(row[k], row[k] + w, copy + r + 1);
+            in[k] = copy;
+            for (int i = r + 1; i <= 2 * r + 1; ++i)
+                sum[k] += copy[i];
+        }
+        uchar *target[rowGroup];
+        for (int k = 0; k < rowGroup; ++k)
+            target[k] = k < rows ? row[k] : spare;
         for (int i = 0; i < w; ++i) {
-            row[i] = uchar(divide.exact ? (sum * divide.factor) >> BoxDivider::shift
-                                        : sum / unsigned(divide.width));
-            if (i + r + 1 < w)
-                sum += in[i + r + 1];
-            if (i - r >= 0)
-                sum -= in[i - r];
+            for (int k = 0; k < rowGroup; ++k) {
+                target[k][i] = out(sum[k]);
+                sum[k] += unsigned(in[k][i + 2 * r + 2]) - unsigned(in[k][i + 1]);
+            }
         }
     }
 }
@@ -147,6 +169,119 @@ void blur(QImage &mask, qreal sigma)
 void boxBlur(QImage &mask, qreal sigma)
 {
     blur(mask, sigma);
+}
+
+namespace {
+
+// Signed area accumulation: every edge adds, to the cells it crosses, how much of each cell lies
+// to its right, signed by its direction; a running sum along a line then gives the winding
+// coverage of each pixel.
+class CoverageBuffer final {
+public:
+    CoverageBuffer(int w, int h) : m_w(w), m_h(h), m_cells(size_t(w + 2) * size_t(h), 0.f) {}
+
+    void edge(QPointF p0, QPointF p1)
+    {
+        if (p0.y() == p1.y())
+            return;
+        float dir = 1;
+        if (p0.y() > p1.y()) {
+            std::swap(p0, p1);
+            dir = -1;
+        }
+        const double dxdy = (p1.x() - p0.x()) / (p1.y() - p0.y());
+        const double top = std::max(0.0, p0.y());
+        const double bottom = std::min(double(m_h), p1.y());
+        if (top >= bottom)
+            return;
+        double x = p0.x() + (top - p0.y()) * dxdy;
+        for (int y = int(top); y < m_h && y < bottom; ++y) {
+            const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
+            const double xnext = x + dxdy * dy;
+            cross(y, std::clamp(x, 0.0, double(m_w)), std::clamp(xnext, 0.0, double(m_w)),
+                  float(dy) * dir);
+            x = xnext;
+        }
+    }
+
+    QImage mask(Qt::FillRule rule) const
+    {
+        QImage out(m_w, m_h, QImage::Format_Alpha8);
+        for (int y = 0; y < m_h; ++y) {
+            const float *cells = m_cells.data() + qsizetype(y) * (m_w + 2);
+            uchar *line = out.scanLine(y);
+            float sum = 0;
+            for (int x = 0; x < m_w; ++x) {
+                sum += cells[x];
+                float cover = std::abs(sum);
+                if (rule == Qt::OddEvenFill) {
+                    cover = std::fmod(cover, 2.f);
+                    if (cover > 1)
+                        cover = 2 - cover;
+                }
+                line[x] = uchar(std::min(1.f, cover) * 255.f + 0.5f);
+            }
+        }
+        return out;
+    }
+
+private:
+    // One line's share of an edge running from x0 to x1 down `d` of the line (signed).
+    void cross(int y, double x0, double x1, float d)
+    {
+        float *cells = m_cells.data() + qsizetype(y) * (m_w + 2);
+        if (x0 > x1)
+            std::swap(x0, x1);
+        const double x0floor = std::floor(x0);
+        const int x0i = int(x0floor);
+        const int x1i = int(std::ceil(x1));
+        if (x1i <= x0i + 1) {
+            const double mid = 0.5 * (x0 + x1) - x0floor;
+            cells[x0i] += float(d * (1 - mid));
+            cells[x0i + 1] += float(d * mid);
+            return;
+        }
+        const double s = 1 / (x1 - x0);
+        const double x0f = x0 - x0floor;
+        const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+        const double x1f = x1 - x1i + 1;
+        const double am = 0.5 * s * x1f * x1f;
+        cells[x0i] += float(d * a0);
+        if (x1i == x0i + 2) {
+            cells[x0i + 1] += float(d * (1 - a0 - am));
+        } else {
+            const double a1 = s * (1.5 - x0f);
+            cells[x0i + 1] += float(d * (a1 - a0));
+            for (int xi = x0i + 2; xi < x1i - 1; ++xi)
+                cells[xi] += float(d * s);
+            const double a2 = a1 + (x1i - x0i - 3) * s;
+            cells[x1i - 1] += float(d * (1 - a2 - am));
+        }
+        cells[x1i] += float(d * am);
+    }
+
+    int m_w;
+    int m_h;
+    std::vector<float> m_cells;
+};
+
+} // namespace
+
+QImage coverage(const QPainterPath &path, QSize size, const QTransform &toPixels)
+{
+    CoverageBuffer buffer(std::max(0, size.width()), std::max(0, size.height()));
+    if (size.isEmpty())
+        return QImage(size, QImage::Format_Alpha8);
+    // Curves are flattened finer than a pixel (Qt flattens to half a unit of the space it maps
+    // into), so a gentle curve's chords do not cut into its edge pixels. Each subpath closes on
+    // itself, as a fill closes it.
+    constexpr double fine = 8;
+    const QTransform finer = toPixels * QTransform::fromScale(fine, fine);
+    for (const QPolygonF &polygon : path.toSubpathPolygons(finer)) {
+        for (qsizetype i = 0; i < polygon.size(); ++i)
+            buffer.edge(polygon[i] / fine, polygon[(i + 1) % polygon.size()] / fine);
+    }
+    return buffer.mask(path.fillRule());
 }
 
 QPainterPath continuousRect(const QRectF &rect, qreal radius)

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
+#include <QTransform>
 
 class QImage;
 class QPainter;
@@ -27,6 +29,12 @@ void shadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QCo
 
 // Blurs an 8-bit mask in place with three box passes, close to a Gaussian of `sigma` pixels.
 void boxBlur(QImage &mask, qreal sigma);
+
+// The antialiased coverage of `path` (by its fill rule) mapped by `toPixels`, as an 8-bit mask
+// of `size`; what lies outside the mask is dropped. Within a level or two of what Qt's raster
+// engine fills, computed here because Qt hands fills of this size to its worker threads, whose
+// wake-ups cost more than the fill on a busy animation frame.
+QImage coverage(const QPainterPath &path, QSize size, const QTransform &toPixels);
 
 // The indeterminate progress spinner: eight spokes, the one at `phase` (0 to 1, one turn)
 // strongest and those behind it fading.

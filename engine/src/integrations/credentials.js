@@ -1,5 +1,6 @@
 // Which account integrations this process was given credentials for. The app
 // passes them as environment variables; they are never logged or passed on.
+import { constantAnswer } from '../protocol/envelope.js';
 
 export const INTEGRATIONS = {
   asc: { required: ['ASO_ASC_ISSUER_ID', 'ASO_ASC_KEY_ID', 'ASO_ASC_PRIVATE_KEY'] },
@@ -53,13 +54,32 @@ const DESCRIPTIONS = [
   },
 ];
 
+// The list for each combination of configured integrations, made once: building the objects
+// afresh on every call cost more than the rest of the call. Frozen, as callers share them.
+const ANSWERS = new Map();
+
+function capabilitiesFor(env) {
+  const flags = DESCRIPTIONS.map((source) => (source.requires_credentials ? isConfigured(env, source.id) : true));
+  const key = flags.map((flag) => (flag ? '1' : '0')).join('');
+  let answer = ANSWERS.get(key);
+  if (!answer) {
+    answer = constantAnswer({
+      connections: DESCRIPTIONS.map((source, i) => ({
+        ...structuredClone(source),
+        configured: flags[i],
+        auth_status: source.requires_credentials ? (flags[i] ? 'configured' : 'not_configured') : 'public',
+      })),
+    });
+    ANSWERS.set(key, answer);
+  }
+  return answer;
+}
+
 export function dataCapabilities(env) {
-  return DESCRIPTIONS.map((source) => {
-    const configured = source.requires_credentials ? isConfigured(env, source.id) : true;
-    return {
-      ...source,
-      configured,
-      auth_status: source.requires_credentials ? (configured ? 'configured' : 'not_configured') : 'public',
-    };
-  });
+  return capabilitiesFor(env).connections;
+}
+
+// The whole answer of get_data_capabilities: `{ connections }`.
+export function dataCapabilitiesAnswer(env) {
+  return capabilitiesFor(env);
 }

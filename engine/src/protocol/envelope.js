@@ -2,7 +2,36 @@
 // item, cut to the response limit so it always stays valid JSON.
 
 export function successResult(value, limit) {
-  return { content: [{ type: 'text', text: fitToLimit(value, limit) }] };
+  return { content: [{ type: 'text', text: constantText(value, limit) ?? fitToLimit(value, limit) }] };
+}
+
+// Answers that never change, frozen all the way down: their text is made once per limit.
+const CONSTANT_TEXTS = new WeakMap();
+
+function deepFreeze(value) {
+  if (value !== null && typeof value === 'object' && !Object.isFrozen(value)) {
+    for (const member of Object.values(value)) deepFreeze(member);
+    Object.freeze(value);
+  }
+  return value;
+}
+
+// Marks `value` as an answer that never changes (and freezes it, so nothing can change it).
+export function constantAnswer(value) {
+  deepFreeze(value);
+  if (!CONSTANT_TEXTS.has(value)) CONSTANT_TEXTS.set(value, new Map());
+  return value;
+}
+
+function constantText(value, limit) {
+  const texts = value !== null && typeof value === 'object' ? CONSTANT_TEXTS.get(value) : undefined;
+  if (!texts) return undefined;
+  let text = texts.get(limit);
+  if (text === undefined) {
+    text = fitToLimit(value, limit);
+    texts.set(limit, text);
+  }
+  return text;
 }
 
 export function errorResult(toolError, operationId) {

@@ -16,6 +16,9 @@ const REQUEST_SCHEMAS = new Map([
   ['tools/call', CallToolRequestSchema],
 ]);
 
+// Methods whose requests classify() checks in full against their own schema.
+export const SERVED_METHODS = new Set(REQUEST_SCHEMAS.keys());
+
 // MCP ids are text or whole numbers, never null; 2^53 and above can't be told
 // apart once read, so they can't be answered either.
 export function isRequestId(id) {

@@ -5,7 +5,7 @@
 // the protocol revisions that have them.
 import { JSONRPCMessageSchema } from '@modelcontextprotocol/sdk/types.js';
 import { LineReader, DEFAULT_MAX_LINE_BYTES, sniffRequestId } from './line-reader.js';
-import { classify, errorReply, idKey, isRequestId, INVALID_REQUEST, PARSE_ERROR } from './jsonrpc.js';
+import { classify, errorReply, idKey, isRequestId, INVALID_REQUEST, PARSE_ERROR, SERVED_METHODS } from './jsonrpc.js';
 
 // JSON-RPC "Invalid Request": the message never reached a handler.
 export const REQUEST_TOO_LARGE_RPC_CODE = INVALID_REQUEST;
@@ -150,13 +150,18 @@ export class LineTransport {
       this.log(`ignored an input message: ${sorted.why}`);
       return;
     }
-    const checked = JSONRPCMessageSchema.safeParse(sorted.message);
-    if (!checked.success) {
-      // Only a response or notification gets here, and neither is ever answered.
-      this.log(`ignored an input ${sorted.kind} the protocol library does not read (${sorted.message.method ?? 'no method'})`);
-      return;
+    // A request of a method this engine serves was checked against that method's own schema
+    // by classify(), which covers every JSON-RPC rule, so it is not parsed a second time.
+    let message = sorted.message;
+    if (!(sorted.kind === 'request' && SERVED_METHODS.has(message.method))) {
+      const checked = JSONRPCMessageSchema.safeParse(sorted.message);
+      if (!checked.success) {
+        // Only a response or notification gets here, and neither is ever answered.
+        this.log(`ignored an input ${sorted.kind} the protocol library does not read (${sorted.message.method ?? 'no method'})`);
+        return;
+      }
+      message = checked.data;
     }
-    const message = checked.data;
     if (sorted.kind === 'request') {
       const key = idKey(message.id);
       if (message.method === 'initialize') this.#initializeKey = key;

@@ -3,7 +3,7 @@ import { appIdSchema, countrySchema, READS_RECORDS, READS_STORE } from '../proto
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { verifyOwnership } from '../integrations/asc.js';
-import { dataCapabilities } from '../integrations/credentials.js';
+import { dataCapabilitiesAnswer } from '../integrations/credentials.js';
 import { knownSubtitles } from './competitors.js';
 
 // Names seen in the store label watch-list entries later; a failure to note
@@ -147,7 +147,7 @@ export function register(registry) {
     annotations: READS_RECORDS,
     inputSchema: { properties: {} },
     async handler(_args, { ctx }) {
-      return { connections: dataCapabilities(ctx.config.env) };
+      return dataCapabilitiesAnswer(ctx.config.env);
     },
   });
 }
