@@ -1,0 +1,83 @@
+#include "KitTestSupport.h"
+
+#include "Kit/Fonts.h"
+#include "Kit/ThemedLabel.h"
+
+#include <functional>
+#include <memory>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+using ThemedLabelTest = KitTest;
+
+const QString shortText = QStringLiteral("Track keywords");
+const QString longText = QStringLiteral(
+    "Add your app. We suggest competitors and keywords to track, then show what to change to rank higher.");
+
+std::unique_ptr<ThemedLabel> wrapped(int lines, const QString &text = shortText)
+{
+    auto label = std::make_unique<ThemedLabel>(text, Fonts::system(12), Theme::secondary);
+    label->setWordWrap(true);
+    if (lines > 0)
+        label->setMaximumLines(lines);
+    return label;
+}
+
+// A label measured once, then changed, measures as a label made in its new state would: the
+// measurements it keeps per width never outlive the text, font or wrapping they were taken for.
+TEST_F(ThemedLabelTest, MeasurementsFollowChangesMadeAfterTheyWereTaken)
+{
+    struct Change {
+        const char *what;
+        QString start;
+        std::function<void(ThemedLabel &)> apply;
+    };
+    const Change changes[] = {
+        {"longer text", shortText, [](ThemedLabel &label) { label.setText(longText); }},
+        {"larger font", longText, [](ThemedLabel &label) { label.setFont(Fonts::system(18)); }},
+        {"no wrapping", longText, [](ThemedLabel &label) { label.setWordWrap(false); }},
+        {"margins", longText, [](ThemedLabel &label) { label.setContentsMargins(10, 6, 10, 6); }},
+        {"one line", longText, [](ThemedLabel &label) { label.setMaximumLines(1); }},
+    };
+    for (const int lines : {0, 2, 3}) {
+        for (const Change &change : changes) {
+            SCOPED_TRACE(testing::Message() << change.what << ", " << lines << " lines");
+            const std::unique_ptr<ThemedLabel> measured = wrapped(lines, change.start);
+            // Measure at the widths a layout would ask about, so there is something to keep.
+            for (const int width : {80, 160, 320})
+                (void)measured->heightForWidth(width);
+            (void)measured->sizeHint();
+            (void)measured->visibleLines(160);
+            change.apply(*measured);
+
+            const std::unique_ptr<ThemedLabel> fresh = wrapped(lines, change.start);
+            change.apply(*fresh);
+            for (const int width : {80, 160, 320}) {
+                EXPECT_EQ(measured->heightForWidth(width), fresh->heightForWidth(width)) << "at " << width;
+                EXPECT_EQ(measured->visibleLines(width), fresh->visibleLines(width)) << "at " << width;
+            }
+            EXPECT_EQ(measured->sizeHint(), fresh->sizeHint());
+        }
+    }
+}
+
+// Kept answers are the answers: asking twice, or after other widths, gives what a first ask does.
+TEST_F(ThemedLabelTest, RepeatedQuestionsGetTheFirstAnswers)
+{
+    for (const int lines : {0, 4}) {
+        const std::unique_ptr<ThemedLabel> label = wrapped(lines, longText);
+        std::vector<int> first;
+        for (int width = 40; width <= 400; width += 40)
+            first.push_back(label->heightForWidth(width));
+        EXPECT_GT(first.front(), first.back()) << "the text wraps less as the width grows";
+        for (int round = 0; round < 2; ++round) {
+            for (int width = 400, at = int(first.size()) - 1; width >= 40; width -= 40, --at)
+                EXPECT_EQ(label->heightForWidth(width), first[std::size_t(at)]) << lines << " lines at " << width;
+        }
+    }
+}
+
+} // namespace
