@@ -81,3 +81,56 @@ TEST_F(ThemedLabelTest, RepeatedQuestionsGetTheFirstAnswers)
 }
 
 } // namespace
+
+namespace {
+
+// A line of plain text is measured once, to the size QLabel itself would give it, whatever the
+// label's margins, indent, frame, alignment and font.
+TEST_F(ThemedLabelTest, OneLineSizesAreQLabelsSizes)
+{
+    struct Setup {
+        const char *what;
+        QString text;
+        std::function<void(QLabel &)> apply;
+    };
+    const Setup setups[] = {
+        {"plain", shortText, [](QLabel &) {}},
+        {"empty", QString(), [](QLabel &) {}},
+        {"two lines", QStringLiteral("Keywords\nand ranks"), [](QLabel &) {}},
+        {"emoji", QStringLiteral("\U0001F1FA\U0001F1F8 United States"), [](QLabel &) {}},
+        {"bold font", shortText, [](QLabel &label) { label.setFont(Fonts::system(24, QFont::DemiBold)); }},
+        {"margin", shortText, [](QLabel &label) { label.setMargin(5); }},
+        {"contents margins", shortText, [](QLabel &label) { label.setContentsMargins(3, 4, 7, 2); }},
+        {"indent left", shortText, [](QLabel &label) { label.setIndent(9); }},
+        {"indent top", shortText,
+         [](QLabel &label) {
+             label.setIndent(9);
+             label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+         }},
+        {"right", shortText, [](QLabel &label) { label.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"centred", shortText, [](QLabel &label) { label.setAlignment(Qt::AlignCenter); }},
+        {"framed", shortText,
+         [](QLabel &label) {
+             label.setFrameShape(QFrame::Box);
+             label.setLineWidth(2);
+         }},
+        {"minimum size", shortText, [](QLabel &label) { label.setMinimumSize(200, 40); }},
+    };
+    for (const Setup &setup : setups) {
+        SCOPED_TRACE(setup.what);
+        ThemedLabel themed(setup.text, Fonts::system(13), Theme::foreground);
+        QLabel plain(setup.text);
+        plain.setFont(Fonts::system(13));
+        plain.setTextFormat(Qt::PlainText);
+        setup.apply(themed);
+        setup.apply(plain);
+        EXPECT_EQ(themed.sizeHint(), plain.sizeHint());
+        EXPECT_EQ(themed.minimumSizeHint(), plain.minimumSizeHint());
+        // And again after a change, which the kept size must not outlive.
+        themed.setText(setup.text + QStringLiteral(" and more"));
+        plain.setText(setup.text + QStringLiteral(" and more"));
+        EXPECT_EQ(themed.sizeHint(), plain.sizeHint());
+    }
+}
+
+} // namespace

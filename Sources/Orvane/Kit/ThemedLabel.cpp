@@ -1,7 +1,11 @@
 #include "Kit/ThemedLabel.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QMovie>
 #include <QPainter>
+#include <QPicture>
+#include <QPixmap>
 #include <QTextLayout>
 
 #include <cmath>
@@ -73,7 +77,7 @@ void ThemedLabel::applyTheme()
 
 ThemedLabel::LayoutKey ThemedLabel::layoutKey() const
 {
-    return {text(), font(), m_maximumLines, wordWrap(), margin(), indent(), contentsMargins(), textFormat(), alignment()};
+    return {text(), font(), m_maximumLines, wordWrap(), margin(), indent(), contentsMargins(), textFormat(), alignment(), frameWidth()};
 }
 
 void ThemedLabel::checkMeasurements() const
@@ -85,6 +89,42 @@ void ThemedLabel::checkMeasurements() const
     m_heights.clear();
     m_lines.clear();
     m_advance.reset();
+    m_oneLine.reset();
+}
+
+bool ThemedLabel::measuresOneLine() const
+{
+    return m_maximumLines == 0 && !wordWrap() && textFormat() == Qt::PlainText && !text().isEmpty() && !buddy() &&
+           pixmap().isNull() && !movie() && picture().isNull();
+}
+
+QSize ThemedLabel::oneLineSize() const
+{
+    ensurePolished();
+    checkMeasurements();
+    if (!m_oneLine) {
+        // As QLabel sizes plain text, without the widths that only matter when it wraps.
+        const QFontMetrics metrics = fontMetrics();
+        const Qt::Alignment align = alignment();
+        int horizontal = 2 * margin();
+        int vertical = horizontal;
+        int indentation = indent();
+        if (indentation < 0 && frameWidth())
+            indentation = metrics.horizontalAdvance(u'x') - margin() * 2;
+        if (indentation > 0) {
+            if (align & (Qt::AlignLeft | Qt::AlignRight))
+                horizontal += indentation;
+            if (align & (Qt::AlignTop | Qt::AlignBottom))
+                vertical += indentation;
+        }
+        const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+        const QMargins contents = contentsMargins();
+        const QRect bounds = metrics.boundingRect(0, 0, 2000 - (horizontal + contents.left() + contents.right()), 2000,
+                                                  flags, text());
+        m_oneLine = QSize(bounds.width() + horizontal, bounds.height() + vertical) +
+                    QSize(contents.left() + contents.right(), contents.top() + contents.bottom());
+    }
+    return m_oneLine->expandedTo(minimumSize());
 }
 
 QStringList ThemedLabel::visibleLines(int width) const
@@ -122,6 +162,8 @@ QStringList ThemedLabel::visibleLines(int width) const
 
 QSize ThemedLabel::sizeHint() const
 {
+    if (measuresOneLine())
+        return oneLineSize();
     if (m_maximumLines == 0)
         return QLabel::sizeHint();
     const QFontMetricsF metrics(font());
@@ -137,6 +179,8 @@ QSize ThemedLabel::sizeHint() const
 
 QSize ThemedLabel::minimumSizeHint() const
 {
+    if (measuresOneLine())
+        return oneLineSize();
     if (m_maximumLines == 0)
         return QLabel::minimumSizeHint();
     const QFontMetricsF metrics(font());

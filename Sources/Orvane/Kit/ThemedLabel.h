@@ -52,9 +52,14 @@ private:
         QMargins contents;
         Qt::TextFormat format = Qt::PlainText;
         Qt::Alignment alignment;
+        int frameWidth = 0;
         bool operator==(const LayoutKey &) const = default;
     };
     LayoutKey layoutKey() const;
+    // Plain text on one line: QLabel measures it three times over (at no width, its widest and
+    // a default width) to the same answer; this measures it once.
+    bool measuresOneLine() const;
+    QSize oneLineSize() const;
     // Drops the kept measurements if the text, font or wrapping changed since they were taken.
     void checkMeasurements() const;
 
@@ -66,6 +71,7 @@ private:
     mutable std::vector<std::pair<int, int>> m_heights;
     mutable std::vector<std::pair<int, QStringList>> m_lines;
     mutable std::optional<int> m_advance;
+    mutable std::optional<QSize> m_oneLine;
 };
 
 } // namespace Orvane
