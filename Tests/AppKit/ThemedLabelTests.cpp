@@ -34,6 +34,7 @@ TEST_F(ThemedLabelTest, MeasurementsFollowChangesMadeAfterTheyWereTaken)
         const char *what;
         QString start;
         std::function<void(ThemedLabel &)> apply;
+        bool hints = true;
     };
     const Change changes[] = {
         {"longer text", shortText, [](ThemedLabel &label) { label.setText(longText); }},
@@ -41,6 +42,8 @@ TEST_F(ThemedLabelTest, MeasurementsFollowChangesMadeAfterTheyWereTaken)
         {"no wrapping", longText, [](ThemedLabel &label) { label.setWordWrap(false); }},
         {"margins", longText, [](ThemedLabel &label) { label.setContentsMargins(10, 6, 10, 6); }},
         {"one line", longText, [](ThemedLabel &label) { label.setMaximumLines(1); }},
+        // (QLabel's own size hint keeps its first answer here, so only heights are compared.)
+        {"minimum height", longText, [](ThemedLabel &label) { label.setMinimumHeight(120); }, false},
     };
     for (const int lines : {0, 2, 3}) {
         for (const Change &change : changes) {
@@ -59,7 +62,8 @@ TEST_F(ThemedLabelTest, MeasurementsFollowChangesMadeAfterTheyWereTaken)
                 EXPECT_EQ(measured->heightForWidth(width), fresh->heightForWidth(width)) << "at " << width;
                 EXPECT_EQ(measured->visibleLines(width), fresh->visibleLines(width)) << "at " << width;
             }
-            EXPECT_EQ(measured->sizeHint(), fresh->sizeHint());
+            if (change.hints)
+                EXPECT_EQ(measured->sizeHint(), fresh->sizeHint());
         }
     }
 }

@@ -77,7 +77,7 @@ void ThemedLabel::applyTheme()
 
 ThemedLabel::LayoutKey ThemedLabel::layoutKey() const
 {
-    return {text(), font(), m_maximumLines, wordWrap(), margin(), indent(), contentsMargins(), textFormat(), alignment(), frameWidth()};
+    return {text(), font(), m_maximumLines, wordWrap(), margin(), indent(), contentsMargins(), textFormat(), alignment(), frameWidth(), minimumSize()};
 }
 
 void ThemedLabel::checkMeasurements() const

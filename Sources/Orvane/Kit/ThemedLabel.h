@@ -53,6 +53,8 @@ private:
         Qt::TextFormat format = Qt::PlainText;
         Qt::Alignment alignment;
         int frameWidth = 0;
+        // QLabel's heights are at least the minimum height.
+        QSize minimum;
         bool operator==(const LayoutKey &) const = default;
     };
     LayoutKey layoutKey() const;
