@@ -48,6 +48,18 @@ std::size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// ORVANE_BENCH_VARIED_TOP=1 gives each keyword top apps that change every few days (drawn from
+// 200 names), where by default every check names the same three.
+const bool variedTop = qEnvironmentVariableIsSet("ORVANE_BENCH_VARIED_TOP");
+
+QByteArray topThree(int keyword, int day)
+{
+    if (!variedTop)
+        return R"(["Lumen","Snap","Pixel"])";
+    const auto name = [](int n) { return "\"Photo App " + QByteArray::number(n % 200) + '"'; };
+    return '[' + name(keyword + day / 10) + ',' + name(keyword * 3 + day / 30) + ',' + name(keyword * 7) + ']';
+}
+
 QString keywordText(int index)
 {
     static const QStringList words{"photo", "editor", "collage", "filter", "camera", "retouch",
@@ -82,7 +94,7 @@ struct Fixture {
                 history += (d ? "," : "") + (R"({"ts":")" + start.addDays(d).addSecs(k % 3600).toString(Qt::ISODate).toUtf8() +
                                              R"(","results_checked":100)" +
                                              (position <= 60 ? R"(,"position":)" + QByteArray::number(position) : QByteArray()) +
-                                             R"(,"top3":["Lumen","Snap","Pixel"]})");
+                                             R"(,"top3":)" + topThree(k, d) + '}');
             }
             history += R"(]}],"volume_by_country":{"US":{"band":"medium","score":)" + QByteArray::number(k % 100) +
                        R"(,"confidence":"low"}}})";

@@ -1,6 +1,7 @@
 // The capture modes run on the built program against the committed fixtures: each writes its
 // PNGs next to the fixture, light then dark, exits 0, and leaves the user's settings and data
 // folders unmade. A failure is one prefixed line on standard error and no file.
+#include "CaptureLaunch.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>
@@ -15,31 +16,6 @@ using namespace Orvane::Testing;
 
 namespace {
 
-struct Launch {
-    int status = -1;
-    QString error;
-};
-
-Launch launch(const TempDir &home, const std::vector<std::pair<QString, QString>> &extra)
-{
-    // No platform named: the capture must choose the offscreen one itself.
-    QProcessEnvironment environment;
-    environment.insert("PATH", "/usr/bin:/bin");
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.file("config"));
-    environment.insert("XDG_DATA_HOME", home.file("data"));
-    environment.insert("XDG_CACHE_HOME", home.file("cache"));
-    environment.insert("XDG_RUNTIME_DIR", home.path());
-    for (const auto &[name, value] : extra)
-        environment.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(stageDir() + "/bin/Orvane", {});
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
 QString fixture(const QString &name) { return sourceRoot() + "/Tests/AppCaptures/fixtures/" + name; }
 
 // A copy of the fixture in its own folder, where the mode writes.
@@ -51,19 +27,12 @@ QString placed(const TempDir &folder, const QString &name)
     return target;
 }
 
-void expectUntouched(const TempDir &home, const char *name)
-{
-    EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << name << ": no data folder";
-    EXPECT_FALSE(QFileInfo::exists(home.file("config/Orvane"))) << name << ": no settings folder";
-    EXPECT_TRUE(QDir(home.file("config")).isEmpty()) << name << ": no settings suite";
-    EXPECT_FALSE(QFileInfo::exists(home.file("cache/Orvane"))) << name << ": no cache folder";
-}
 
 struct ModeCase {
     const char *variable;
     const char *fixture;
-    QStringList stems;
-    int width;
+    // Each picture's stem and width.
+    std::vector<std::pair<QString, int>> shots;
 };
 
 } // namespace
@@ -72,32 +41,33 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
 {
     ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
     const std::vector<ModeCase> cases = {
-        {"ORVANE_CAPTURE_CONVERSION", "conversion.json", {"conversion"}, 1280},
+        {"ORVANE_CAPTURE_CONVERSION", "conversion.json", {{"conversion", 1280}}},
         {"ORVANE_CAPTURE_PAYWALLS",
          "paywalls.json",
-         {"paywalls-ready", "paywalls-empty", "paywalls-partial", "paywalls-stale"},
-         1280},
+         {{"paywalls-ready", 1280}, {"paywalls-empty", 1280}, {"paywalls-partial", 1280}, {"paywalls-stale", 1280}}},
+        // The editor's grid with the review under it, and the applied batch's results.
+        {"ORVANE_CAPTURE_BULK_EDIT", "bulk-edit.json", {{"bulk-edit", 1320}, {"bulk-results", 1100}}},
         // Drawn at twice its 1100-point width, with no window.
-        {"ORVANE_CAPTURE_COMPETITOR_TIMELINE", "timeline.json", {"timeline"}, 2200},
+        {"ORVANE_CAPTURE_COMPETITOR_TIMELINE", "timeline.json", {{"timeline", 2200}}},
+        {"ORVANE_CAPTURE_LISTING_HISTORY", "listing-history.json", {{"history", 1280}}},
         // Over the demo state, whose suites and folder must land in the run's own sandbox.
         // A titled window of fixed size over the frozen page: the task list and the review.
-        {"ORVANE_CAPTURE_WORKFLOWS", "workflows.json", {"scheduled-tasks", "scheduled-approval"}, 1240},
-        {"ORVANE_CAPTURE_NEW_COMPETITORS", "new-competitors.json", {"new-competitors"}, 1864},
+        {"ORVANE_CAPTURE_WORKFLOWS", "workflows.json", {{"scheduled-tasks", 1240}, {"scheduled-approval", 1240}}},
+        {"ORVANE_CAPTURE_NEW_COMPETITORS", "new-competitors.json", {{"new-competitors", 1864}}},
     };
-    const QString shots = QDir::currentPath() + "/shots";
-    QDir().mkpath(shots);
+    const QString shots = shotsFolder();
     for (const ModeCase &c : cases) {
         TempDir home;
         const QString path = placed(home, c.fixture);
-        const Launch result = launch(home, {{c.variable, path}});
+        const CaptureLaunch result = launchCapture(home, {{c.variable, path}});
         EXPECT_EQ(result.status, 0) << c.variable;
         EXPECT_TRUE(result.error.isEmpty() || !result.error.contains("failed")) << result.error.toStdString();
-        for (const QString &stem : c.stems) {
+        for (const auto &[stem, width] : c.shots) {
             const QImage light(home.file("out/" + stem + "-light.png"));
             const QImage dark(home.file("out/" + stem + "-dark.png"));
             ASSERT_FALSE(light.isNull()) << stem.toStdString();
             ASSERT_FALSE(dark.isNull()) << stem.toStdString();
-            EXPECT_EQ(light.width(), c.width) << stem.toStdString();
+            EXPECT_EQ(light.width(), width) << stem.toStdString();
             EXPECT_GT(light.height(), 300) << stem.toStdString() << ": the content sets the height";
             // The page background follows the appearance.
             EXPECT_GT(qGray(light.pixel(2, 2)), 200) << stem.toStdString();
@@ -105,7 +75,7 @@ TEST(CaptureModes, EachModeWritesItsPNGsLightThenDark)
             light.save(shots + "/capture-" + stem + "-light.png");
             dark.save(shots + "/capture-" + stem + "-dark.png");
         }
-        expectUntouched(home, c.variable);
+        expectHomeUntouched(home, c.variable);
     }
 }
 
@@ -128,21 +98,29 @@ TEST(CaptureModes, AFailureIsOnePrefixedLineAndNoFile)
         const char *variable;
         QString value;
         const char *prefix;
+        // The whole cause, where the mode names it.
+        const char *cause = nullptr;
     };
     const std::vector<FailureCase> cases = {
         {"missing fixture", "ORVANE_CAPTURE_CONVERSION", home.file("out/missing.json"), "Conversion capture failed: "},
         {"not JSON", "ORVANE_CAPTURE_PAYWALLS", home.file("out/broken.json"), "Paywalls capture failed: "},
         {"does not decode", "ORVANE_CAPTURE_CONVERSION", home.file("out/bad.json"), "Conversion capture failed: "},
+        {"editor fixture without its members", "ORVANE_CAPTURE_BULK_EDIT", home.file("out/bad.json"),
+         "Bulk edit capture failed: ", "fixture"},
+        {"missing history fixture", "ORVANE_CAPTURE_LISTING_HISTORY", home.file("out/missing.json"),
+         "Listing history capture failed: "},
     };
     for (const FailureCase &c : cases) {
-        const Launch result = launch(home, {{c.variable, c.value}});
+        const CaptureLaunch result = launchCapture(home, {{c.variable, c.value}});
         EXPECT_EQ(result.status, 0) << c.name << ": the application still ends normally";
         const QStringList lines = result.error.split('\n', Qt::SkipEmptyParts).filter(c.prefix);
         ASSERT_EQ(lines.size(), 1) << c.name << ": " << result.error.toStdString();
         EXPECT_GT(lines[0].size(), QString(c.prefix).size()) << c.name << ": the cause follows the prefix";
+        if (c.cause)
+            EXPECT_EQ(lines[0], QString(c.prefix) + c.cause) << c.name;
         EXPECT_TRUE(QDir(home.file("out")).entryList({"*.png"}).isEmpty()) << c.name;
     }
-    expectUntouched(home, "failures");
+    expectHomeUntouched(home, "failures");
 }
 
 TEST(CaptureModes, OnlyTheFirstRequestedModeRuns)
@@ -151,7 +129,7 @@ TEST(CaptureModes, OnlyTheFirstRequestedModeRuns)
     TempDir home;
     const QString paywalls = placed(home, "paywalls.json");
     const QString conversion = placed(home, "conversion.json");
-    const Launch result = launch(home, {{"ORVANE_CAPTURE_CONVERSION", conversion},
+    const CaptureLaunch result = launchCapture(home, {{"ORVANE_CAPTURE_CONVERSION", conversion},
                                         {"ORVANE_CAPTURE_PAYWALLS", paywalls},
                                         {"ORVANE_ONBOARDING_WALK", "sample"}});
     EXPECT_EQ(result.status, 0) << result.error.toStdString();
@@ -164,21 +142,21 @@ TEST(CaptureModes, TheClientSetUpCaptureMakesItsFolderAndAWindowSizedShot)
     ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
     TempDir home;
     const QString folder = home.file("shots/nested/mcp");
-    Launch result = launch(home, {{"ORVANE_CAPTURE_MCP_SETUP", folder}});
+    CaptureLaunch result = launchCapture(home, {{"ORVANE_CAPTURE_MCP_SETUP", folder}});
     EXPECT_EQ(result.status, 0) << result.error.toStdString();
     for (const char *label : {"light", "dark"}) {
         const QImage shot(folder + "/mcp-setup-" + label + ".png");
         ASSERT_FALSE(shot.isNull()) << label;
         EXPECT_EQ(shot.size(), QSize(1120, 900)) << label;
-        shot.save(QDir::currentPath() + "/shots/capture-mcp-setup-" + label + ".png");
+        shot.save(shotsFolder() + "/capture-mcp-setup-" + label + ".png");
     }
-    expectUntouched(home, "client set-up");
+    expectHomeUntouched(home, "client set-up");
 
     // A regular file where the folder should be: one line, nothing written.
     QFile blocker(home.file("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    result = launch(home, {{"ORVANE_CAPTURE_MCP_SETUP", home.file("blocked")}});
+    result = launchCapture(home, {{"ORVANE_CAPTURE_MCP_SETUP", home.file("blocked")}});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.error.contains("MCP setup capture failed: ")) << result.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.file("blocked/mcp-setup-light.png")));

@@ -238,6 +238,19 @@ TEST_P(ComparisonSets, BasisAppsAndExplanation)
     EXPECT_EQ(set.explanation(), c.explanation);
 }
 
+TEST(ComparisonSetText, AnUnknownCategoryIsNamedInWords)
+{
+    ComparisonSet set;
+    set.basis = ComparisonSet::Basis::AppleSimilar;
+    EXPECT_EQ(set.explanation(), QStringLiteral("You track fewer than two competitors in your app's category, so "
+                                                "this uses the \u201CYou might also like\u201D list on your App "
+                                                "Store page."));
+    set.basis = ComparisonSet::Basis::Watched;
+    set.skipped = {AppRow{}};
+    set.skipped[0].name = QStringLiteral("Streak Garden: Habits");
+    EXPECT_EQ(set.explanation(), QStringLiteral("Left out Streak Garden: not in your app's category."));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComparisonSets,
     testing::Values(

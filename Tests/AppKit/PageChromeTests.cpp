@@ -90,6 +90,23 @@ TEST_F(PageChromeTest, AFillingPanelTakesTheOfferedHeightAndKeepsItsContentAtThe
     EXPECT_LT(content->y(), 100) << "pushed to the top by the space below it";
 }
 
+TEST_F(PageChromeTest, APanelInANarrowColumnIsTallEnoughForItsWrappedText)
+{
+    // The message's own size hint is two lines; at this width it needs three.
+    auto *empty = new InlineEmpty(Icon::Binoculars, QStringLiteral("No new competitors"),
+                                  QStringLiteral("Apps that start ranking for your keywords, enter your charts or "
+                                                 "show up as similar appear here after a sync."),
+                                  Theme::cyan);
+    PanelInColumn column(new Panel(QStringLiteral("New competitors"), nullptr, false, empty));
+    column.column.setFixedWidth(340);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(empty->height(), empty->heightForWidth(empty->width())) << "the message is cut off";
+    QLabel *message = empty->findChildren<QLabel *>().last();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the message's last line is cut off";
+    EXPECT_LT(column.panel->height(), 200) << "no taller than its content";
+}
+
 TEST_F(PageChromeTest, PageHeaderSubtitleIsOptionalAndTheTrailingViewSharesTheTitleLine)
 {
     PageHeader bare(QStringLiteral("Keywords"), std::nullopt, nullptr);

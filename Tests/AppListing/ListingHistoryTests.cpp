@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QProcess>
 
 using namespace Orvane;
@@ -504,3 +505,42 @@ TEST_F(ImpactPreferences, TheChosenStorefrontThenThePreferredThenTheApps)
 }
 
 } // namespace
+
+// Given content is shown as it stands: nothing loads and nothing is asked of an engine, even
+// when the user picks other versions.
+TEST(ListingHistoryGiven, ShowsTheGivenComparisonAndAsksNothing)
+{
+    ListingHistoryStore::Content content;
+    content.versions = {version(R"({"id": 1, "locale": "en-US", "name": "Spring"})"),
+                        version(R"({"id": 2, "locale": "en-US", "name": "Summer"})")};
+    content.selected = {1, 2};
+    content.diff = decodeDiff(json(R"({"diff": {"from": {"id": 1}, "to": {"id": 2},
+        "fields": [{"label": "Subtitle", "kind": "text", "changed": true, "before": "Old", "after": "New"}]}})"));
+    ListingHistoryStore store(content);
+    ListingHistoryView view(&store);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.loading());
+    EXPECT_TRUE(store.canImport());
+    EXPECT_TRUE(store.diff());
+    EXPECT_TRUE(view.inCompareMode());
+    const auto shows = [&](const QString &text) {
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows("Compare")) << "the comparison panel";
+    EXPECT_TRUE(shows("Subtitle"));
+
+    // Another pick drops the given comparison instead of asking for one.
+    view.tapRow(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store.selected(), QList<std::int64_t>{2});
+    EXPECT_FALSE(store.diff());
+    EXPECT_FALSE(store.loading());
+    EXPECT_FALSE(shows("Compare"));
+
+    content.canImport = false;
+    EXPECT_FALSE(ListingHistoryStore(content).canImport());
+}

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <QLabel>
@@ -204,6 +205,28 @@ TEST(ListingEditorTexts, ChangesNeedingAttentionListTheRefusedRowsEdits)
               (QList<Line>{{"de-DE \u2022 App name", "Current: Puls", "Proposed: Puls Fit"},
                            {"de-DE \u2022 Keywords", "Current: Empty", "Proposed: schlaf"}}))
         << "a refused item without a language names no row";
+}
+
+// The grid on its own, as a page that only shows it: the rows chosen by id, all rows in view.
+TEST(ListingEditorGrid, SelectsRowsByIDAndShowsEveryRow)
+{
+    ListingEditorStore store;
+    store.setColumns({"name", "subtitle"});
+    store.setGrid(BulkEdit::Grid({"name", "subtitle"}, {{"42", "Pulse", "en-US", {{"name", "Pulse"}}, {}},
+                                                        {"42", "Pulse", "de-DE", {}, {{"subtitle", "Schritte"}}},
+                                                        {"43", "Other", "en-US", {}, {}}}));
+    BulkGridView grid(store);
+    grid.selectRowIDs({"42|de-DE", "43|en-US", "99|xx"});
+    EXPECT_EQ(grid.selectedRowIDs(), (std::set<QString>{"42|de-DE", "43|en-US"}));
+    grid.selectRowIDs({"42|en-US"});
+    EXPECT_EQ(grid.selectedRowIDs(), (std::set<QString>{"42|en-US"})) << "a new choice replaces the old";
+    EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+    grid.setFixedHeight(grid.fullHeight());
+    grid.resize(700, grid.fullHeight());
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.rowAt(grid.viewport()->height() - 1), 2) << "the last row ends the view";
+    EXPECT_EQ(grid.verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(ListingEditorScreen, LoadsEditsChecksAndGuardsTheFooter)

@@ -1,7 +1,6 @@
 // The launch modes that end the process, run on the built program: the credential self-check's
-// two halves and the onboarding walk run instead of the window; each mode this build cannot
-// carry out says so on standard error and exits with status 2, without opening the window or
-// touching the user's data.
+// two halves, the first requested capture and the onboarding walk run instead of the window,
+// without touching the user's data.
 #include "Shell/LaunchMode.h"
 #include "Support/TestSupport.h"
 
@@ -15,13 +14,6 @@ using namespace Orvane;
 using namespace Orvane::Testing;
 
 namespace {
-
-struct ExitCase {
-    const char *name;
-    QStringList arguments;
-    std::vector<std::pair<QString, QString>> environment;
-    const char *message;
-};
 
 struct Launch {
     int status = -1;
@@ -50,24 +42,19 @@ Launch launch(const TempDir &home, const QStringList &arguments,
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
-TEST(LaunchProcess, ModesOfLaterWorkExitWithAMessage)
+TEST(LaunchProcess, TheFirstCaptureInLaunchOrderRuns)
 {
     ASSERT_TRUE(QFileInfo(stageDir() + "/bin/Orvane").isExecutable());
-    const std::vector<ExitCase> cases = {
-        {"first capture",
-         {"--cleanup-integration-verification"},
-         {{"ORVANE_CAPTURE_ONBOARDING", "1"}, {"ORVANE_CAPTURE_BULK_EDIT", ""}},
-         "ORVANE_CAPTURE_BULK_EDIT"},
-    };
-    for (const ExitCase &c : cases) {
-        TempDir home;
-        const Launch result = launch(home, c.arguments, c.environment);
-        EXPECT_EQ(result.status, LaunchMode::unavailableExitStatus) << c.name;
-        EXPECT_TRUE(result.error.contains(c.message)) << c.name << ": " << result.error.toStdString();
-        EXPECT_TRUE(result.error.contains("not available in this build")) << c.name;
-        EXPECT_TRUE(result.output.isEmpty()) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << c.name << ": no data folder made";
-    }
+    // A lone flag without its token is no self-check; the listing editor capture comes before
+    // the onboarding one, and its empty fixture path fails on its own line.
+    TempDir home;
+    const Launch result = launch(home, {"--cleanup-integration-verification"},
+                                 {{"ORVANE_CAPTURE_ONBOARDING", "1"}, {"ORVANE_CAPTURE_BULK_EDIT", ""}});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    EXPECT_EQ(result.error.split('\n', Qt::SkipEmptyParts).filter("capture").size(), 1) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains("Bulk edit capture failed: ")) << result.error.toStdString();
+    EXPECT_TRUE(result.output.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.file("data/Orvane"))) << "no data folder made";
 }
 
 TEST(LaunchProcess, TheSelfCheckHalvesRunInsteadOfTheWindow)

@@ -45,6 +45,8 @@ protected:
 
     std::unique_ptr<AppTourScreen> openTour(std::function<void()> finish = {})
     {
+        // The application's palette follows the theme, as in the app, so tables darken too.
+        installLightLook();
         auto tour = std::make_unique<AppTourScreen>(factory(), std::move(finish));
         tour->resize(1200, 800);
         tour->show();

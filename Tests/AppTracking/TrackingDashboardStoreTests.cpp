@@ -403,9 +403,12 @@ namespace {
 // Rows as the engine's watch list and histories give them.
 class TrackingTable : public TrackingDashboard {
 protected:
-    std::unique_ptr<AppState> makeHolding(QList<TrackedKeyword> keywords)
+    // The engine answers with what m_held holds at the time of each call.
+    std::unique_ptr<AppState> makeHolding(QList<TrackedKeyword> held)
     {
-        auto root = makeRoot(true, host(), [keywords](const QString &tool, const JSONValue::Object &arguments) {
+        m_held = std::make_shared<QList<TrackedKeyword>>(std::move(held));
+        auto root = makeRoot(true, host(), [held = m_held](const QString &tool, const JSONValue::Object &arguments) {
+            const QList<TrackedKeyword> &keywords = *held;
             if (tool == "watch_list") {
                 JSONValue::Array entries;
                 for (const TrackedKeyword &keyword : keywords)
@@ -436,6 +439,8 @@ protected:
             }
             if (tool == "analyze_keywords_bulk")
                 return json(R"({"keywords": [{"keyword": "collage", "estimated_difficulty": 64}]})");
+            if (tool == "watch_remove")
+                return json(R"({"removed": true})");
             throw EngineError::toolFailure("NOT_FOUND", tool);
         });
         m_app = root->appContext();
@@ -449,6 +454,8 @@ protected:
             list.append(row.keyword);
         return list;
     }
+
+    std::shared_ptr<QList<TrackedKeyword>> m_held;
 };
 
 TEST_F(TrackingTable, RowsFollowTheFilterTheSearchAndTheSort)
@@ -514,6 +521,40 @@ TEST_F(TrackingTable, RowsFollowTheFilterTheSearchAndTheSort)
     EXPECT_EQ(cards[2].value, "#16");
     // From 15 to 15.67 on average: a worse rank.
     EXPECT_EQ(cards[2].badge, (TrackingStatCard::Badge{"1", QString("arrow.down"), Theme::danger}));
+}
+
+TEST_F(TrackingTable, TheWeekFiguresFollowAHistoryLoadedAgain)
+{
+    const auto root = makeHolding({
+        keyword("photo editor", {{-7, 12}, {0, 8}}),
+        keyword("blur photo", {{-7, 30}, {0, 30}}),
+    });
+    TrackingDashboardStore store(app(), {}, m_toasts);
+    await(store.load(ownApp));
+    using Key = TrackingDashboardStore::SortKey;
+    store.setFilter(TrackingFilter::MovingUp);
+    EXPECT_EQ(texts(store.visibleRows()), QStringList{"photo editor"});
+    EXPECT_EQ(store.filterCounts(), (std::array<qsizetype, 5>{2, 1, 1, 0, 0}));
+    ASSERT_EQ(store.insights().size(), 1);
+    EXPECT_EQ(store.insights()[0], TrackingInsight::bigMove("photo editor", 4, std::nullopt));
+
+    // The next answers: one keyword fell back, the other climbed.
+    *m_held = {
+        keyword("photo editor", {{-7, 12}, {0, 20}}),
+        keyword("blur photo", {{-7, 30}, {0, 25}}),
+    };
+    await(store.load(ownApp));
+    EXPECT_EQ(texts(store.visibleRows()), QStringList{"blur photo"});
+    EXPECT_EQ(store.filterCounts(), (std::array<qsizetype, 5>{2, 0, 1, 1, 0}));
+    EXPECT_EQ(store.insights(), (QList<TrackingInsight>{TrackingInsight::bigMove("blur photo", 5, std::nullopt),
+                                                        TrackingInsight::drop("photo editor", 8)}));
+    store.setFilter(TrackingFilter::All);
+    store.setSortOrder({{Key::Change7d, true}});
+    EXPECT_EQ(texts(store.visibleRows()), (QStringList{"photo editor", "blur photo"}));
+
+    // A removed row leaves the counts at once.
+    await(store.remove(store.items()[1], ownApp));
+    EXPECT_EQ(store.filterCounts(), (std::array<qsizetype, 5>{1, 0, 0, 1, 0}));
 }
 
 TEST_F(TrackingTable, ListingLabels)

@@ -133,6 +133,7 @@ protected:
     ScopedEnv m_google = ScopedEnv::unset("GOOGLE_API_KEY");
     ScopedEnv m_openrouter = ScopedEnv::unset("OPENROUTER_API_KEY");
     ScopedEnv m_compatible = ScopedEnv::unset("ASO_COMPATIBLE_API_KEY");
+    ScopedEnv m_fixtures = ScopedEnv::unset("ASO_STORE_FIXTURES");
 };
 
 TEST_F(EngineEnvironment, HoldsExactlyTheBaseTheAllowedExtrasAndTheStoreMarker)
@@ -186,6 +187,13 @@ TEST_F(EngineEnvironment, TakesIntegrationCredentialsFromTheSharedStoreOnly)
     EXPECT_EQ(env.at("ASO_REVENUECAT_SECRET_KEY"), "sk_stored");
     EXPECT_EQ(env.at("ASO_REVENUECAT_PROJECT_ID"), "proj_1");
     EXPECT_FALSE(env.contains("ASO_ASC_KEY_ID"));
+}
+
+TEST_F(EngineEnvironment, AnOfflineRunHandsOnItsFolderOfRecordedStoreAnswers)
+{
+    EXPECT_FALSE(EngineLocator::environment({}, {}).contains("ASO_STORE_FIXTURES"));
+    ScopedEnv fixtures("ASO_STORE_FIXTURES", "/srv/recorded");
+    EXPECT_EQ(EngineLocator::environment({}, {}).at("ASO_STORE_FIXTURES"), "/srv/recorded");
 }
 
 TEST_F(EngineEnvironment, CreatesTheDataDirectory)

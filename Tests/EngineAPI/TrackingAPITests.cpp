@@ -193,6 +193,51 @@ TEST(TrackingAPIHistories, AnAnswerCutAtTheSizeLimitIsAskedAgainInHalves)
                                  R"(["c"])", R"(["d","e"])"}));
 }
 
+TEST(TrackingAPIHistories, EachPointKeepsItsOwnTopNamesWhereAnswersRepeatThem)
+{
+    // Repeats within a keyword and across keywords, the same names in another order, and a
+    // point without any.
+    const TrackingAPI::HistoriesRequest request{{"focus", "timer"}, 42, "US", 60};
+    const QList<TrackedKeyword> histories = TrackingAPI::decodeHistories(json(R"({"histories": [
+        {"keyword": "focus", "series": [{"app_id": 42, "points": [
+            {"ts": "2026-01-01T00:00:00Z", "top3": ["Lumen", "Snap", "Pixel"]},
+            {"ts": "2026-01-02T00:00:00Z", "top3": ["Lumen", "Snap", "Pixel"]},
+            {"ts": "2026-01-03T00:00:00Z", "top3": ["Snap", "Lumen", "Pixel"]},
+            {"ts": "2026-01-04T00:00:00Z"},
+            {"ts": "2026-01-05T00:00:00Z", "top3": ["Lumen", "Snap", "Pixel"]}
+        ]}]},
+        {"keyword": "timer", "series": [{"app_id": 42, "points": [
+            {"ts": "2026-01-01T00:00:00Z", "top3": ["Lumen", "Snap"]},
+            {"ts": "2026-01-02T00:00:00Z", "top3": ["Snap", "Lumen", "Pixel"]}
+        ]}]}
+    ]})"), request);
+    ASSERT_EQ(histories.size(), 2);
+    const QStringList first{"Lumen", "Snap", "Pixel"};
+    const QStringList swapped{"Snap", "Lumen", "Pixel"};
+    const struct {
+        int keyword;
+        int point;
+        QStringList names;
+    } expected[] = {
+        {0, 0, first}, {0, 1, first}, {0, 2, swapped}, {0, 3, {}}, {0, 4, first},
+        {1, 0, {"Lumen", "Snap"}}, {1, 1, swapped},
+    };
+    for (const auto &[keyword, point, names] : expected)
+        EXPECT_EQ(histories[keyword].points.value(point).topNames, names) << keyword << " " << point;
+
+    // Changing one point's names later leaves every other point that named the same apps as it was.
+    QList<TrackedKeyword> changed = histories;
+    changed[0].points[1].topNames[0] = "Focus Pro";
+    changed[1].points[1].topNames.removeLast();
+    EXPECT_EQ(changed[0].points[1].topNames, (QStringList{"Focus Pro", "Snap", "Pixel"}));
+    EXPECT_EQ(changed[0].points[0].topNames, first);
+    EXPECT_EQ(changed[0].points[4].topNames, first);
+    EXPECT_EQ(changed[0].points[2].topNames, swapped);
+    EXPECT_EQ(changed[1].points[1].topNames, (QStringList{"Snap", "Lumen"}));
+    EXPECT_EQ(histories[0].points[1].topNames, first);
+    EXPECT_EQ(histories[1].points[1].topNames, swapped);
+}
+
 TEST(TrackingAPIHistories, AKeywordTheAnswerLeavesOutHasNoPoints)
 {
     const TrackingAPI::HistoriesRequest request{{"focus", "Timer", "gone"}, 42, "US", 60};

@@ -61,8 +61,12 @@ function words(text) {
 // the name in order and side by side, "partial" when some of them do, "none"
 // otherwise. Case and punctuation don't matter.
 export function titleMatch(keyword, name) {
-  const wanted = words(keyword);
-  const have = words(name);
+  return matchOfWords(words(keyword), words(name));
+}
+
+// titleMatch of the keyword's words and a name's words, the keyword split once
+// for every name it is held against.
+function matchOfWords(wanted, have) {
   if (wanted.length === 0 || have.length === 0) return 'none';
   for (let i = 0; i + wanted.length <= have.length; i += 1) {
     if (wanted.every((word, j) => have[i + j] === word)) return 'exact';
@@ -82,8 +86,9 @@ const MATCH_WEIGHT = { exact: 1, partial: 0.5, none: 0 };
 // 100 = every place held by a million-rating, five-star app named for the keyword.
 export function difficulty({ keyword, apps = [], topN = 10 }) {
   const top = places(apps, topN);
+  const wanted = words(keyword);
   const strength = mean(top.map((app) => (app ? ratingStrength(app.rating_count) : 0)));
-  const match = mean(top.map((app) => (app ? MATCH_WEIGHT[titleMatch(keyword, app.name)] : 0)));
+  const match = mean(top.map((app) => (app ? MATCH_WEIGHT[matchOfWords(wanted, words(app.name))] : 0)));
   const quality = mean(top.map((app) => (app ? clamp01(count(app.rating) / 5) : 0)));
   return score(0.55 * strength + 0.30 * match + 0.15 * quality);
 }
@@ -168,11 +173,10 @@ export function confidence({ resultsAnalyzed, hintRank }) {
   return resultsAnalyzed >= 5 && hintStrength(hintRank) > 0 ? 'medium' : 'low';
 }
 
-// Everything the tools report about one keyword, from its search answer.
-// `apps`: the search's app rows in rank order; `hintRank` as for volume.
-export function keywordAnalysis({ keyword, apps = [], topN = 10, hintRank }) {
+// keywordAnalysis without its list of top apps: the figures a rank check keeps
+// for the day, a thousand keywords at a time.
+export function keywordFigures({ keyword, apps = [], topN = 10, hintRank }) {
   const resultCount = apps.length;
-  const top = apps.slice(0, Math.max(1, Math.trunc(topN)));
   const difficultyScore = difficulty({ keyword, apps, topN });
   const demandScore = demand({ apps, resultCount });
   return {
@@ -180,9 +184,19 @@ export function keywordAnalysis({ keyword, apps = [], topN = 10, hintRank }) {
     demand: demandScore,
     volume: volume({ demand: demandScore, hintRank, resultCount, apps }),
     opportunity: opportunity({ difficulty: difficultyScore, demand: demandScore }),
-    confidence: confidence({ resultsAnalyzed: top.length, hintRank }),
+    confidence: confidence({ resultsAnalyzed: Math.min(resultCount, Math.max(1, Math.trunc(topN))), hintRank }),
     resultCount,
-    top: top.map((app, i) => ({ position: i + 1, app, title_match: titleMatch(keyword, app.name) })),
+  };
+}
+
+// Everything the tools report about one keyword, from its search answer.
+// `apps`: the search's app rows in rank order; `hintRank` as for volume.
+export function keywordAnalysis({ keyword, apps = [], topN = 10, hintRank }) {
+  const top = apps.slice(0, Math.max(1, Math.trunc(topN)));
+  const wanted = words(keyword);
+  return {
+    ...keywordFigures({ keyword, apps, topN, hintRank }),
+    top: top.map((app, i) => ({ position: i + 1, app, title_match: matchOfWords(wanted, words(app.name)) })),
   };
 }
 

@@ -189,7 +189,11 @@ function writeConfigText(target, text) {
   fs.renameSync(temp, target);
 }
 
+// The app hands over its data folder; without it, the default one under the home folder.
+let dataFolder = '';
+
 export function backupDirectory(home) {
+  if (dataFolder) return path.join(dataFolder, 'client-setup-backups');
   return path.join(home, '.local', 'share', 'Orvane', 'client-setup-backups');
 }
 
@@ -675,6 +679,7 @@ export async function main({ stdin = process.stdin, stdout = process.stdout, env
   let answer;
   let code = 0;
   faultHook = env.ORVANE_SETUP_FAULT ?? '';
+  dataFolder = env.ORVANE_DATA_DIR && path.isAbsolute(env.ORVANE_DATA_DIR) ? env.ORVANE_DATA_DIR : '';
   try {
     const home = env.HOME;
     if (!home || !path.isAbsolute(home)) throw new SetupError('HOME is not set.');

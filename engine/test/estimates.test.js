@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  difficulty, demand, volume, opportunity, titleMatch, competitorKeywordScore, keywordAnalysis,
+  difficulty, demand, volume, opportunity, titleMatch, competitorKeywordScore, keywordAnalysis, keywordFigures, confidence,
   difficultyLabel, demandLabel, volumeBand, hintStrength,
 } from '../src/estimates.js';
 
@@ -111,6 +111,33 @@ test('equal input gives equal output, and the input is left as it was', () => {
   }
   assert.equal(difficulty({ keyword: 'a', apps: [], topN: 10 }), 0, 'nobody to beat');
   assert.deepEqual([demand({ apps: [] }), volume({ demand: 0, resultCount: 0 }).band], [0, 'minimal']);
+});
+
+test('a rank check keeps the figures of the full analysis, whose top apps carry their own title matches', () => {
+  const next = generator(13);
+  const inputs = [
+    { keyword: '', apps: [] },
+    { keyword: 'nan', apps: [{ rating_count: NaN, name: 5 }], hintRank: NaN, topN: 0 },
+    { keyword: 'step counter', apps: randomApps(next, 3), topN: NaN, hintRank: 2 },
+  ];
+  for (let i = 0; i < 100; i += 1) {
+    inputs.push({ keyword: next() < 0.5 ? 'fitness tracker' : 'Tracker, Pro!', apps: randomApps(next, Math.floor(next() * 25)),
+      topN: 1 + Math.floor(next() * 15), hintRank: next() < 0.5 ? undefined : 1 + Math.floor(next() * 12) });
+  }
+  for (const input of inputs) {
+    const { top, ...figures } = keywordAnalysis(input);
+    const { apps: list, hintRank } = input;
+    const scores = { difficulty: difficulty(input), demand: demand({ apps: list, resultCount: list.length }) };
+    assert.deepEqual(figures, {
+      ...scores,
+      volume: volume({ demand: scores.demand, hintRank, resultCount: list.length, apps: list }),
+      opportunity: opportunity(scores),
+      confidence: confidence({ resultsAnalyzed: top.length, hintRank }),
+      resultCount: list.length,
+    }, JSON.stringify(input));
+    assert.deepEqual(keywordFigures(input), figures, JSON.stringify(input));
+    for (const { app, title_match: match } of top) assert.equal(match, titleMatch(input.keyword, app.name), JSON.stringify(input));
+  }
 });
 
 test('title matches, labels and bands', () => {

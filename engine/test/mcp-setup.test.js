@@ -21,8 +21,8 @@ function run(home, request, env = {}) {
   return { status: child.status, signal: child.signal, answer: child.stdout ? JSON.parse(child.stdout) : null };
 }
 
-function ok(home, request) {
-  const { status, answer } = run(home, request);
+function ok(home, request, env = {}) {
+  const { status, answer } = run(home, request, env);
   assert.equal(answer.error, undefined, answer.error);
   assert.equal(status, 0);
   return answer.result;
@@ -105,6 +105,21 @@ test('connecting Cursor shows a redacted diff of its entry, backs the file up an
   const again = ok(home, { action: 'plan', client: 'cursor', operation: 'connect', helper });
   assert.equal(again.changed, false, 'connecting twice changes nothing');
   assert.deepEqual(ok(home, { action: 'apply', plan: again, helper }), {});
+});
+
+test('backups go to the data folder the app names, and a restore finds them there', (t) => {
+  const home = tempHome(t);
+  const data = path.join(home, 'elsewhere', 'Orvane');
+  const env = { ORVANE_DATA_DIR: data };
+  const file = write(home, '.cursor/mcp.json', CURSOR);
+  const helper = '/opt/orvane/bin/OrvaneAgent';
+  const planned = ok(home, { action: 'plan', client: 'cursor', operation: 'connect', helper }, env);
+  const applied = ok(home, { action: 'apply', plan: planned, helper }, env);
+  assert.ok(applied.backup.startsWith(path.join(data, 'client-setup-backups', 'cursor-')), applied.backup);
+  assert.ok(!fs.existsSync(path.join(home, '.local/share/Orvane')), 'nothing under the default data folder');
+  const restore = ok(home, { action: 'plan', client: 'cursor', operation: 'restore', helper }, env);
+  ok(home, { action: 'apply', plan: restore, helper }, env);
+  assert.equal(fs.readFileSync(file, 'utf8'), CURSOR);
 });
 
 test('a run killed between writing its copy and renaming it leaves a copy the next write clears under the lock', (t) => {

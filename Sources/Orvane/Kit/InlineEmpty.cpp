@@ -27,8 +27,10 @@ InlineEmpty::InlineEmpty(Icon symbol, const QString &title, const QString &messa
     m_message->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_message);
+    // Kept at the top by a stretch, not an alignment: an aligned layout gets only its size hint's
+    // height, which cuts off a message that wraps to more lines than the hint assumed.
+    texts->addStretch(1);
     row->addLayout(texts, 1);
-    row->setAlignment(texts, Qt::AlignTop);
     setAccessibleName(title);
     setAccessibleDescription(message);
 }

@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace Orvane {
 
@@ -35,6 +36,24 @@ Panel::Panel(std::optional<QString> title, QWidget *trailing, bool fillHeight, Q
         column->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, fillHeight ? QSizePolicy::Expanding : QSizePolicy::Maximum);
     Theme::repaintOnChange(this);
+}
+
+QSize Panel::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    // Without `fillHeight` a layout never makes the panel taller than this hint, so text that
+    // wraps to more lines at the panel's real width would be cut off: the hint's height is the
+    // one that width needs.
+    if (!m_fillHeight && width() > 0 && hasHeightForWidth())
+        hint.setHeight(heightForWidth(width()));
+    return hint;
+}
+
+void Panel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_fillHeight && event->size().width() != event->oldSize().width() && hasHeightForWidth())
+        updateGeometry();
 }
 
 void Panel::paintEvent(QPaintEvent *)

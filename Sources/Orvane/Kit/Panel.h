@@ -33,8 +33,11 @@ public:
     // The heading row exists exactly when there is a title or a trailing view.
     bool hasHeading() const { return m_title || m_trailing; }
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool m_fillHeight;

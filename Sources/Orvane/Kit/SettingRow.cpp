@@ -49,8 +49,11 @@ SettingRow::SettingRow(const QString &title, const std::optional<QString> &hint,
     m_hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->addWidget(m_hint);
+    // Centred by stretches, not an alignment: an aligned layout gets only its size hint's
+    // height, which cuts off a hint that wraps to more lines at the row's real width.
+    text->insertStretch(0, 1);
+    text->addStretch(1);
     row->addLayout(text, 1);
-    row->setAlignment(text, Qt::AlignVCenter);
     // The row's spacing stands on both sides of the flexible gap.
     row->addSpacing(spacing + minimumGap + spacing);
     if (control) {

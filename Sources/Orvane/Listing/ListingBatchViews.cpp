@@ -295,6 +295,116 @@ void BatchResultsPanel::render()
         m_body->addWidget(new BatchResultsTable(*batch, m_body->parentWidget()));
 }
 
+// MARK: BulkReviewContent
+
+BulkReviewContent::BulkReviewContent(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(metrics().spacing.l);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(metrics().spacing.xxs);
+    m_title = label({}, metrics().font.title3, Theme::foreground, this, QFont::DemiBold);
+    m_summary = label({}, metrics().font.footnote, Theme::secondary, this);
+    titles->addWidget(m_title);
+    titles->addWidget(m_summary);
+    header->addLayout(titles, 1);
+    header->addWidget(new SourceTag(QStringLiteral("Nothing written yet"), this), 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *groups = new QWidget(scroll);
+    m_groups = new QVBoxLayout(groups);
+    m_groups->setContentsMargins(0, 0, 0, 0);
+    m_groups->setSpacing(metrics().spacing.l);
+    scroll->setWidget(groups);
+    // Whatever holds the content shows through below the last group.
+    scroll->viewport()->setAutoFillBackground(false);
+    groups->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+}
+
+void BulkReviewContent::setBatch(const BulkEdit::Batch &batch)
+{
+    m_title->setText(QStringLiteral("Review ") + QString::number(batch.changes.size()) + QStringLiteral(" changes"));
+    m_summary->setText(batch.summary.value_or(QStringLiteral("Bulk listing edit")));
+    clear(m_groups);
+    QWidget *host = m_groups->parentWidget();
+    if (!batch.rejected.empty()) {
+        auto *box = new Card(Theme::danger, 0.07, host);
+        auto *lines = new QVBoxLayout(box);
+        lines->setContentsMargins(metrics().spacing.l, metrics().spacing.l, metrics().spacing.l, metrics().spacing.l);
+        lines->addWidget(label(QStringLiteral("Resolve these changes before applying"), metrics().font.footnote,
+                               Theme::foreground, box, QFont::DemiBold));
+        for (const BulkEdit::Rejected &refused : batch.rejected) {
+            auto *row = new QHBoxLayout;
+            auto *text = label(refused.appID + QStringLiteral(" \u00B7 ") + refused.locale.value_or(QString()) +
+                                   QStringLiteral(" \u2014 ") + UserFacingError::fromRaw(refused.error).message(),
+                               metrics().font.footnote, Theme::danger, box);
+            text->setWordWrap(true);
+            row->addWidget(text, 1);
+            if (refused.needsVersion) {
+                auto *release = new HButton(QStringLiteral("Create a New Version First"), HButton::Kind::Secondary, box);
+                release->setControlSize(ControlSize::Small);
+                connect(release, &HButton::clicked, this, &BulkReviewContent::releaseRequested);
+                row->addWidget(release, 0, Qt::AlignTop);
+            }
+            lines->addLayout(row);
+        }
+        m_groups->addWidget(box);
+    }
+    for (const BulkEdit::Batch::ReviewGroup &group : batch.reviewGroups()) {
+        auto *card = new Card(Theme::surfaceSecondary, 1.0, host);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(metrics().spacing.l, metrics().spacing.l, metrics().spacing.l, metrics().spacing.l);
+        lines->setSpacing(metrics().spacing.s);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(metrics().spacing.m);
+        head->addWidget(label(group.app, metrics().font.body, Theme::foreground, card, QFont::DemiBold));
+        QString location = group.location;
+        location.remove(QStringLiteral(", new language"));
+        head->addWidget(label(location, metrics().font.footnote, Theme::secondary, card));
+        head->addStretch(1);
+        head->addWidget(group.goesLiveNow
+                            ? new StatusCapsule(QStringLiteral("Goes live now"), Theme::success, true, card)
+                            : new StatusCapsule(QStringLiteral("Live after review"), Theme::warning, true, card));
+        lines->addLayout(head);
+        for (const auto &entry : group.lines) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(metrics().spacing.m);
+            auto *locale = new ThemedLabel(entry.locale, mono(metrics().font.caption), Theme::secondary, card);
+            locale->setFixedWidth(56);
+            row->addWidget(locale, 0, Qt::AlignTop);
+            auto *field = label(entry.row.label, metrics().font.footnote, Theme::foreground, card, QFont::Medium);
+            field->setFixedWidth(120);
+            row->addWidget(field, 0, Qt::AlignTop);
+            auto *before = label(entry.row.before.value_or(QStringLiteral("(empty)")), metrics().font.footnote,
+                                 Theme::muted, card);
+            if (entry.row.before) {
+                QFont struck = before->font();
+                struck.setStrikeOut(true);
+                before->setFont(struck);
+            }
+            before->setWordWrap(true);
+            before->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            row->addWidget(before, 1, Qt::AlignTop);
+            row->addWidget(label(QStringLiteral("\u2192"), metrics().font.caption, Theme::muted, card), 0, Qt::AlignTop);
+            auto *after = label(entry.row.after.value_or(QStringLiteral("(cleared)")), metrics().font.footnote,
+                                Theme::foreground, card);
+            after->setWordWrap(true);
+            after->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            row->addWidget(after, 1, Qt::AlignTop);
+            lines->addLayout(row);
+        }
+        m_groups->addWidget(card);
+    }
+    m_groups->addStretch(1);
+}
+
 // MARK: BatchReviewSheet
 
 int BatchReviewSheet::liveNowCount(const BulkEdit::Batch &batch)
@@ -374,26 +484,12 @@ BatchReviewSheet::BatchReviewSheet(ListingEditorStore &store, QWidget *parent) :
                                metrics().spacing.xxxl);
     column->setSpacing(metrics().spacing.l);
 
-    auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(metrics().spacing.xxs);
-    m_title = label({}, metrics().font.title3, Theme::foreground, this, QFont::DemiBold);
-    m_summary = label({}, metrics().font.footnote, Theme::secondary, this);
-    titles->addWidget(m_title);
-    titles->addWidget(m_summary);
-    header->addLayout(titles, 1);
-    header->addWidget(new SourceTag(QStringLiteral("Nothing written yet"), this), 0, Qt::AlignTop);
-    column->addLayout(header);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *groups = new QWidget(scroll);
-    m_groups = new QVBoxLayout(groups);
-    m_groups->setContentsMargins(0, 0, 0, 0);
-    m_groups->setSpacing(metrics().spacing.l);
-    scroll->setWidget(groups);
-    column->addWidget(scroll, 1);
+    m_content = new BulkReviewContent(this);
+    connect(m_content, &BulkReviewContent::releaseRequested, this, [this] {
+        m_store.setReviewing(false);
+        emit releaseRequested();
+    });
+    column->addWidget(m_content, 1);
 
     m_reason = new QLineEdit(this);
     m_reason->setPlaceholderText(QStringLiteral("Reason for changes (optional)"));
@@ -485,9 +581,6 @@ void BatchReviewSheet::render()
     if (batch == m_shown)
         return;
     m_shown = batch;
-    m_title->setText(QStringLiteral("Review ") + QString::number(batch->changes.size()) + QStringLiteral(" changes"));
-    m_summary->setText(batch->summary.value_or(QStringLiteral("Bulk listing edit")));
-
     clear(m_attentionLines);
     const QList<AttentionLine> attention = attentionLines(m_store.grid(), *batch);
     m_attentionToggle->setText(QStringLiteral("Changes needing attention (not included in apply)"));
@@ -509,80 +602,7 @@ void BatchReviewSheet::render()
     }
     m_attentionLines->addStretch(1);
 
-    clear(m_groups);
-    QWidget *host = m_groups->parentWidget();
-    if (!batch->rejected.empty()) {
-        auto *box = new Card(Theme::danger, 0.07, host);
-        auto *lines = new QVBoxLayout(box);
-        lines->setContentsMargins(metrics().spacing.l, metrics().spacing.l, metrics().spacing.l, metrics().spacing.l);
-        lines->addWidget(label(QStringLiteral("Resolve these changes before applying"), metrics().font.footnote,
-                               Theme::foreground, box, QFont::DemiBold));
-        for (const BulkEdit::Rejected &refused : batch->rejected) {
-            auto *row = new QHBoxLayout;
-            auto *text = label(refused.appID + QStringLiteral(" \u00B7 ") + refused.locale.value_or(QString()) +
-                                   QStringLiteral(" \u2014 ") + UserFacingError::fromRaw(refused.error).message(),
-                               metrics().font.footnote, Theme::danger, box);
-            text->setWordWrap(true);
-            row->addWidget(text, 1);
-            if (refused.needsVersion) {
-                auto *release = new HButton(QStringLiteral("Create a New Version First"), HButton::Kind::Secondary, box);
-                release->setControlSize(ControlSize::Small);
-                connect(release, &HButton::clicked, this, [this] {
-                    m_store.setReviewing(false);
-                    emit releaseRequested();
-                });
-                row->addWidget(release, 0, Qt::AlignTop);
-            }
-            lines->addLayout(row);
-        }
-        m_groups->addWidget(box);
-    }
-    for (const BulkEdit::Batch::ReviewGroup &group : batch->reviewGroups()) {
-        auto *card = new Card(Theme::surfaceSecondary, 1.0, host);
-        auto *lines = new QVBoxLayout(card);
-        lines->setContentsMargins(metrics().spacing.l, metrics().spacing.l, metrics().spacing.l, metrics().spacing.l);
-        lines->setSpacing(metrics().spacing.s);
-        auto *head = new QHBoxLayout;
-        head->setSpacing(metrics().spacing.m);
-        head->addWidget(label(group.app, metrics().font.body, Theme::foreground, card, QFont::DemiBold));
-        QString location = group.location;
-        location.remove(QStringLiteral(", new language"));
-        head->addWidget(label(location, metrics().font.footnote, Theme::secondary, card));
-        head->addStretch(1);
-        head->addWidget(group.goesLiveNow
-                            ? new StatusCapsule(QStringLiteral("Goes live now"), Theme::success, true, card)
-                            : new StatusCapsule(QStringLiteral("Live after review"), Theme::warning, true, card));
-        lines->addLayout(head);
-        for (const auto &entry : group.lines) {
-            auto *row = new QHBoxLayout;
-            row->setSpacing(metrics().spacing.m);
-            auto *locale = new ThemedLabel(entry.locale, mono(metrics().font.caption), Theme::secondary, card);
-            locale->setFixedWidth(56);
-            row->addWidget(locale, 0, Qt::AlignTop);
-            auto *field = label(entry.row.label, metrics().font.footnote, Theme::foreground, card, QFont::Medium);
-            field->setFixedWidth(120);
-            row->addWidget(field, 0, Qt::AlignTop);
-            auto *before = label(entry.row.before.value_or(QStringLiteral("(empty)")), metrics().font.footnote,
-                                 Theme::muted, card);
-            if (entry.row.before) {
-                QFont struck = before->font();
-                struck.setStrikeOut(true);
-                before->setFont(struck);
-            }
-            before->setWordWrap(true);
-            before->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            row->addWidget(before, 1, Qt::AlignTop);
-            row->addWidget(label(QStringLiteral("\u2192"), metrics().font.caption, Theme::muted, card), 0, Qt::AlignTop);
-            auto *after = label(entry.row.after.value_or(QStringLiteral("(cleared)")), metrics().font.footnote,
-                                Theme::foreground, card);
-            after->setWordWrap(true);
-            after->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            row->addWidget(after, 1, Qt::AlignTop);
-            lines->addLayout(row);
-        }
-        m_groups->addWidget(card);
-    }
-    m_groups->addStretch(1);
+    m_content->setBatch(*batch);
 }
 
 } // namespace Orvane

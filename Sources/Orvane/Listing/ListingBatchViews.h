@@ -76,8 +76,28 @@ private:
     std::optional<BulkEdit::Batch> m_shown;
 };
 
-// The review of a staged batch: every pending change by app, place and go-live timing, the
-// items the engine refused, the reason, and discard, back or apply. Window-modal.
+// What a staged batch would change: its title and summary, the items the engine refused and
+// every pending change by app, place and go-live timing, scrolling within its height. Takes
+// only a batch, so it also renders on its own.
+class BulkReviewContent final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BulkReviewContent(QWidget *parent = nullptr);
+    void setBatch(const BulkEdit::Batch &batch);
+
+signals:
+    // "Create a New Version First" on a refused item.
+    void releaseRequested();
+
+private:
+    QLabel *m_title;
+    QLabel *m_summary;
+    QVBoxLayout *m_groups;
+};
+
+// The review of a staged batch: its content, the reason, the refused items' changes, and
+// discard, back or apply. Window-modal.
 class BatchReviewSheet final : public QDialog {
     Q_OBJECT
 
@@ -115,9 +135,7 @@ protected:
 
 private:
     ListingEditorStore &m_store;
-    QLabel *m_title;
-    QLabel *m_summary;
-    QVBoxLayout *m_groups;
+    BulkReviewContent *m_content;
     QLineEdit *m_reason;
     HButton *m_attentionToggle;
     QScrollArea *m_attention;

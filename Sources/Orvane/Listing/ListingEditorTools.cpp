@@ -285,6 +285,52 @@ QVariant ListingGridModel::headerData(int section, Qt::Orientation orientation, 
     return fieldLabel(key) + QStringLiteral("  max ") + QString::number(field ? field->max : 0);
 }
 
+// MARK: Grid view
+
+BulkGridView::BulkGridView(ListingEditorStore &store, QWidget *parent)
+    : QTableView(parent), m_model(new ListingGridModel(store, this))
+{
+    setObjectName(QStringLiteral("listingGrid"));
+    setModel(m_model);
+    setItemDelegate(new ListingGridDelegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(52);
+    horizontalHeader()->setDefaultSectionSize(230);
+    setShowGrid(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+std::set<QString> BulkGridView::selectedRowIDs() const
+{
+    std::set<QString> ids;
+    if (!selectionModel())
+        return ids;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        ids.insert(m_model->rowIDAt(index.row()));
+    return ids;
+}
+
+void BulkGridView::selectRowIDs(const std::set<QString> &ids)
+{
+    QItemSelection chosen;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (ids.contains(m_model->rowIDAt(row)))
+            chosen.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    }
+    selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int BulkGridView::fullHeight() const
+{
+    const int rows = verticalHeader()->length();
+    const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    return rows + header + 2 * frameWidth();
+}
+
 // MARK: Grid delegate
 
 void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -397,21 +443,12 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
     bulk->addWidget(m_apply);
     column->addLayout(bulk);
 
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("listingGrid"));
-    m_model = new ListingGridModel(m_store, this);
-    m_table->setModel(m_model);
-    m_table->setItemDelegate(new ListingGridDelegate(m_table));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(52);
-    m_table->horizontalHeader()->setDefaultSectionSize(230);
-    m_table->setShowGrid(false);
+    m_table = new BulkGridView(m_store, this);
+    m_model = m_table->gridModel();
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_apply->setText(applyTitle(selectedRowIDs().size())); });
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_table->indexAt(at);
@@ -424,8 +461,6 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
         if (QAction *chosen = menu.exec(m_table->viewport()->mapToGlobal(at)))
             runCellAction(index, chosen->text());
     });
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     column->addWidget(m_table, 1);
 
     auto *csv = new QHBoxLayout;
@@ -498,15 +533,7 @@ void ListingGridSheet::renderLanguages()
     }
 }
 
-std::set<QString> ListingGridSheet::selectedRowIDs() const
-{
-    std::set<QString> ids;
-    if (!m_table->selectionModel())
-        return ids;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-        ids.insert(m_model->rowIDAt(index.row()));
-    return ids;
-}
+std::set<QString> ListingGridSheet::selectedRowIDs() const { return m_table->selectedRowIDs(); }
 
 QStringList ListingGridSheet::cellActions(const QModelIndex &index) const
 {

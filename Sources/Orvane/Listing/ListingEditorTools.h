@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +15,6 @@
 
 class QCheckBox;
 class QLineEdit;
-class QTableView;
 class QVBoxLayout;
 
 namespace Orvane {
@@ -87,6 +87,26 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
+// The store's grid drawn as a table, rows selected whole, read-only; the sheet adds editing and
+// the cell menu and reloads the model when the store changes. On its own it shows a grid as
+// it stands, for a page that only displays it.
+class BulkGridView final : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit BulkGridView(ListingEditorStore &store, QWidget *parent = nullptr);
+    ListingGridModel *gridModel() const { return m_model; }
+    // The ids of the selected rows, in grid order.
+    std::set<QString> selectedRowIDs() const;
+    // Selects exactly the rows with these ids; ids the grid lacks are ignored.
+    void selectRowIDs(const std::set<QString> &ids);
+    // The height that shows the header and every row without scrolling.
+    int fullHeight() const;
+
+private:
+    ListingGridModel *m_model;
+};
+
 // "Edit several languages": the field choice, the bulk bar, the grid and its CSV buttons.
 class ListingGridSheet final : public QDialog {
     Q_OBJECT
@@ -97,7 +117,7 @@ public:
 
     ListingGridSheet(ListingEditorStore &store, QWidget *parent = nullptr);
     void render();
-    QTableView *table() const { return m_table; }
+    BulkGridView *table() const { return m_table; }
     ListingGridModel *model() const { return m_model; }
     HButton *applyButton() const { return m_apply; }
     void setChooseFile(ChooseFile choose) { m_choose = std::move(choose); }
@@ -125,7 +145,7 @@ private:
     HDropdown *m_bulkField;
     QLineEdit *m_bulkValue;
     HButton *m_apply;
-    QTableView *m_table;
+    BulkGridView *m_table;
     ListingGridModel *m_model;
     ChooseFile m_choose;
 };

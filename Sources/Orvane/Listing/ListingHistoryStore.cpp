@@ -61,6 +61,16 @@ ListingHistoryStore::ListingHistoryStore(AppState *state, std::int64_t appID,
     });
 }
 
+ListingHistoryStore::ListingHistoryStore(Content content, QObject *parent)
+    : QObject(parent),
+      m_frozen(true),
+      m_frozenImport(content.canImport),
+      m_versions(std::move(content.versions)),
+      m_selected(std::move(content.selected)),
+      m_diff(std::move(content.diff))
+{
+}
+
 EngineCaller ListingHistoryStore::engine() const
 {
     return m_state ? m_state->gateway().engineCaller() : EngineCaller();
@@ -73,6 +83,8 @@ bool ListingHistoryStore::busy() const
 
 bool ListingHistoryStore::canImport() const
 {
+    if (m_frozen)
+        return m_frozenImport;
     return m_state && m_state->connections().ascConnected() == true;
 }
 
@@ -137,6 +149,12 @@ void ListingHistoryStore::toggle(std::int64_t id)
 
 void ListingHistoryStore::startDiff()
 {
+    if (m_frozen) {
+        // The given comparison belongs to the given pair only.
+        m_diff.reset();
+        m_notifier.notify();
+        return;
+    }
     m_diff.reset();
     m_notifier.notify();
     if (m_selected.size() != 2) {

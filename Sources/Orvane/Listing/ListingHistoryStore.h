@@ -3,6 +3,7 @@
 #include "EngineAPI/ListingHistoryAPI.h"
 #include "Listing/ListingDraftSink.h"
 #include "StagedChanges/StagedChange.h"
+#include "State/AppState.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
 #include "Support/KeyedTask.h"
@@ -35,6 +36,16 @@ public:
     ListingHistoryStore(AppState *state, std::int64_t appID,
                         std::optional<ListingDraftSink> draftSink = std::nullopt,
                         QObject *parent = nullptr);
+
+    // Given versions, chosen ids and their comparison, held as they are: no state, nothing
+    // loads and nothing is asked of the engine (a picture of the screen draws from it).
+    struct Content {
+        QList<Version> versions;
+        QList<std::int64_t> selected;
+        std::optional<ListingHistoryAPI::VersionDiff> diff;
+        bool canImport = true;
+    };
+    explicit ListingHistoryStore(Content content, QObject *parent = nullptr);
 
     AppState *state() const { return m_state; }
     std::int64_t appID() const { return m_appID; }
@@ -119,6 +130,8 @@ private:
     EngineCaller engine() const;
 
     QPointer<AppState> m_state;
+    bool m_frozen = false;
+    bool m_frozenImport = false;
     std::int64_t m_appID = 0;
     std::optional<ListingDraftSink> m_draftSink;
     QList<Version> m_versions;

@@ -594,7 +594,10 @@ QWidget *ListingHistoryView::row(const Version &version)
         holder->setAttribute(Qt::WA_StyledBackground);
         QColor tint = Theme::shared().color(Theme::accentSubtle);
         tint.setAlphaF(0.6);
-        holder->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(tint.name(QColor::HexArgb)));
+        // Only the row itself: the texts inside would lay the tint over it a second time.
+        holder->setObjectName(QStringLiteral("selectedVersion"));
+        holder->setStyleSheet(QStringLiteral("#selectedVersion { background: %1; border-radius: 6px; }")
+                                  .arg(tint.name(QColor::HexArgb)));
     }
     auto *button = new QPushButton(holder);
     button->setFlat(true);

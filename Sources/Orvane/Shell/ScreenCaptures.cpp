@@ -7,13 +7,25 @@
 #include "Competitors/NewCompetitorsCard.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/HSegmented.h"
+#include "Kit/Icons.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/PageHeader.h"
+#include "Kit/Panel.h"
+#include "Kit/SourceTag.h"
 #include "Kit/ThemedLabel.h"
+#include "Listing/ListingBatchViews.h"
+#include "Listing/ListingEditorStore.h"
+#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingHistoryStore.h"
+#include "Listing/ListingHistoryView.h"
 #include "Rules/ConversionAnalytics.h"
 #include "Rules/PaywallAnalytics.h"
 #include "Settings/MCPSettingsView.h"
 #include "Shell/CaptureRender.h"
+#include "Shell/ListingHealthCapture.h"
+#include "Shell/OnboardingCapture.h"
 #include "Tasks/ScheduledTasksStore.h"
 #include "Tasks/ScheduledTasksView.h"
 #include "State/TourDemo.h"
@@ -22,6 +34,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -176,6 +191,122 @@ void captureNewCompetitors(const QString &value)
     }
 }
 
+BulkEdit::Values textMembers(const JSONValue &object)
+{
+    BulkEdit::Values values;
+    for (const auto &[key, value] : object.objectValue()) {
+        if (value.isString())
+            values.emplace(key, *value.string());
+    }
+    return values;
+}
+
+HButton *resultsButton(const QString &title, Icon symbol, bool enabled, QWidget *parent)
+{
+    auto *button = new HButton(title, HButton::Kind::Secondary, parent);
+    button->setSymbol(symbol);
+    button->setControlSize(ControlSize::Small);
+    button->setEnabled(enabled);
+    return button;
+}
+
+void captureBulkEdit(const QString &value)
+{
+    const BulkEditInputs fixture = bulkEditInputs(readFixture(value));
+    // The grid view draws from a store; this one is bound to nothing, so it saves nothing.
+    ListingEditorStore store;
+    store.setColumns(fixture.grid.columns);
+    store.setGrid(fixture.grid);
+    const QDir folder(folderOf(value));
+    for (const CaptureAppearance &appearance : appearances()) {
+        apply(appearance);
+        auto *grid = new BulkGridView(store);
+        grid->horizontalHeader()->setStretchLastSection(true);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setFixedHeight(grid->fullHeight());
+        grid->selectRowIDs(fixture.selection);
+        auto *tag = new SourceTag(QString::number(fixture.grid.changedCount()) + QStringLiteral(" changes · ") +
+                                  QString::number(fixture.grid.errorCount()) + QStringLiteral(" with errors"));
+        auto *review = new BulkReviewContent;
+        review->setBatch(fixture.review);
+        review->setFixedHeight(520);
+        const std::unique_ptr<QWidget> editPage(page(
+            {new PageHeader(QStringLiteral("Keywords & ASO · Bulk Edit"),
+                            QStringLiteral("Sample data · Mock App Store Connect fixture, nothing written"), nullptr),
+             new Panel(QStringLiteral("Edit"), tag, false, grid), new Panel(std::nullopt, nullptr, false, review)},
+            1320));
+        writePNG(snapshot(*editPage, 1000), folder.filePath("bulk-edit-" + appearance.label + ".png"));
+
+        auto *buttons = new QWidget;
+        auto *row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(resultsButton(QStringLiteral("Retry Failed"), Icon::ArrowClockwise, fixture.results.canRetry(),
+                                     buttons));
+        row->addWidget(resultsButton(QStringLiteral("Undo Batch"), Icon::ArrowUturnBackwardCircle,
+                                     fixture.results.canUndo(), buttons));
+        row->addWidget(resultsButton(QStringLiteral("Export CSV"), Icon::SquareAndArrowUp, true, buttons));
+        const std::unique_ptr<QWidget> resultsPage(page(
+            {new PageHeader(QStringLiteral("Keywords & ASO · Bulk Edit · Results"),
+                            QStringLiteral("Sample data · Engine results against a mock App Store Connect (409, 500 "
+                                           "and a read-back mismatch injected)"),
+                            nullptr),
+             new Panel(QStringLiteral("Results"), buttons, false, new BatchResultsTable(fixture.results))},
+            1100));
+        writePNG(snapshot(*resultsPage, 1000), folder.filePath("bulk-results-" + appearance.label + ".png"));
+    }
+}
+
+// The history header's app mark: a rounded accent square with a white seal.
+class AppMark final : public QWidget {
+public:
+    AppMark() { setFixedSize(52, 52); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath square;
+        square.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(square, Theme::shared().color(Theme::accent));
+        Icons::paint(painter, Icon::CheckmarkSealFill, QRectF(rect()), 24, Qt::white);
+    }
+};
+
+void captureListingHistory(const QString &value)
+{
+    const ListingHistoryInputs inputs = listingHistoryInputs(readFixture(value));
+    const QDir folder(folderOf(value));
+    for (const CaptureAppearance &appearance : appearances()) {
+        apply(appearance);
+        auto *header = new QWidget;
+        auto *headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 0, 0, 0);
+        headerRow->setSpacing(12);
+        headerRow->addWidget(new AppMark, 0, Qt::AlignVCenter);
+        headerRow->addWidget(
+            new PageHeader(inputs.appName, QStringLiteral("Mocked App Store Connect · \U0001F1FA\U0001F1F8 United States"), nullptr),
+            1, Qt::AlignVCenter);
+        auto *tabs = new HSegmented({{QStringLiteral("overview"), QStringLiteral("Overview")},
+                                     {QStringLiteral("history"), QStringLiteral("History")}});
+        tabs->setSelection(QStringLiteral("history"));
+        tabs->setFixedWidth(220);
+        auto *tabRow = new QWidget;
+        auto *tabLayout = new QHBoxLayout(tabRow);
+        tabLayout->setContentsMargins(0, 0, 0, 0);
+        tabLayout->addWidget(tabs);
+        tabLayout->addStretch(1);
+        // Each appearance draws a store of its own, so no view state carries over.
+        auto *store = new ListingHistoryStore(inputs.content);
+        auto *history = new ListingHistoryView(store);
+        store->setParent(history);
+        const std::unique_ptr<QWidget> view(page({header, tabRow, history}, 1280, 16));
+        writePNG(snapshot(*view, 1000), folder.filePath("history-" + appearance.label + ".png"));
+    }
+}
+
 void captureMCPSetup(const QString &value)
 {
     const QString folder = QFileInfo(value).absoluteFilePath();
@@ -249,18 +380,68 @@ const std::vector<Mode> &modes()
         {QStringLiteral("ORVANE_CAPTURE_PAYWALLS"), QStringLiteral("Paywalls capture failed: "), capturePaywalls},
         {QStringLiteral("ORVANE_CAPTURE_CONVERSION"), QStringLiteral("Conversion capture failed: "),
          captureConversion},
+        {QStringLiteral("ORVANE_CAPTURE_BULK_EDIT"), QStringLiteral("Bulk edit capture failed: "), captureBulkEdit},
         {QStringLiteral("ORVANE_CAPTURE_MCP_SETUP"), QStringLiteral("MCP setup capture failed: "), captureMCPSetup},
         {QStringLiteral("ORVANE_CAPTURE_WORKFLOWS"), QStringLiteral("Workflow capture failed: "),
          captureScheduledTasks},
         {QStringLiteral("ORVANE_CAPTURE_COMPETITOR_TIMELINE"), QStringLiteral("Timeline capture failed: "),
          captureTimeline},
+        {QStringLiteral("ORVANE_CAPTURE_LISTING_HISTORY"), QStringLiteral("Listing history capture failed: "),
+         captureListingHistory},
         {QStringLiteral("ORVANE_CAPTURE_NEW_COMPETITORS"), QStringLiteral("New competitors capture failed: "),
          captureNewCompetitors},
+        {QStringLiteral("ORVANE_CAPTURE_LISTING_LINT"), QStringLiteral("Listing health capture failed: "),
+         ListingHealthCapture::capture},
+        {QStringLiteral("ORVANE_CAPTURE_ONBOARDING"), QStringLiteral("Onboarding capture failed: "),
+         OnboardingCapture::capture},
     };
     return list;
 }
 
 } // namespace
+
+BulkEditInputs bulkEditInputs(const JSONValue &fixture)
+{
+    const std::optional<JSONValue> grid = fixture.find(QStringLiteral("grid"));
+    const std::optional<JSONValue> review = fixture.find(QStringLiteral("review"));
+    const std::optional<BulkEdit::Batch> reviewBatch = review ? BulkEdit::Batch::fromToolResult(*review) : std::nullopt;
+    const std::optional<JSONValue> results = fixture.find(QStringLiteral("results"));
+    const std::optional<BulkEdit::Batch> resultsBatch =
+        results ? BulkEdit::Batch::fromToolResult(*results) : std::nullopt;
+    if (!grid || !reviewBatch || !resultsBatch)
+        throw OrvaneError(QStringLiteral("fixture"));
+    const auto text = [](const JSONValue &value) { return value.isString() ? *value.string() : QString(); };
+    BulkEditInputs made{{}, {}, *reviewBatch, *resultsBatch};
+    for (const JSONValue &column : (*grid)["columns"].arrayValue()) {
+        if (column.isString())
+            made.grid.columns.append(*column.string());
+    }
+    for (const JSONValue &row : (*grid)["rows"].arrayValue()) {
+        made.grid.rows.push_back({text(row["app_id"]), text(row["app_name"]), text(row["locale"]),
+                                  textMembers(row["current"]), textMembers(row["edits"])});
+    }
+    for (const JSONValue &id : (*grid)["selected"].arrayValue()) {
+        if (id.isString())
+            made.selection.insert(*id.string());
+    }
+    return made;
+}
+
+ListingHistoryInputs listingHistoryInputs(const JSONValue &fixture)
+{
+    ListingHistoryInputs inputs;
+    inputs.appName = fixture["app_name"].isString() ? *fixture["app_name"].string() : QStringLiteral("Your app");
+    inputs.content.versions = ListingHistoryAPI::decodeVersions(fixture);
+    if (const std::optional<JSONValue> diff = fixture.find(QStringLiteral("diff"))) {
+        for (const char *end : {"from", "to"}) {
+            const JSONValue id = (*diff)[end]["id"];
+            if (id.isNumber())
+                inputs.content.selected.append(id.intOr(0));
+        }
+        inputs.content.diff = ListingHistoryAPI::decodeDiff(JSONValue::object({{"diff", *diff}}));
+    }
+    return inputs;
+}
 
 bool run(const QString &variable, const QProcessEnvironment &environment)
 {

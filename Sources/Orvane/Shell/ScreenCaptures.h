@@ -1,7 +1,14 @@
 #pragma once
 
+#include "Listing/ListingHistoryStore.h"
+#include "Rules/BulkEditBatch.h"
+#include "Rules/BulkEditGrid.h"
+#include "Support/JSONValue.h"
+
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <set>
 
 namespace Orvane {
 
@@ -12,6 +19,24 @@ namespace ScreenCaptures {
 // Runs the capture that `variable` switches on: true when this build has it (its failures
 // go to standard error), false for one it cannot carry out.
 bool run(const QString &variable, const QProcessEnvironment &environment);
+
+// The listing editor capture's inputs: a grid of the fixture's own form and two change-batch
+// results. Throws "fixture" when "grid", "review" or "results" is missing or a batch is not one.
+struct BulkEditInputs {
+    BulkEdit::Grid grid;
+    std::set<QString> selection;
+    BulkEdit::Batch review;
+    BulkEdit::Batch results;
+};
+BulkEditInputs bulkEditInputs(const JSONValue &fixture);
+
+// The listing history capture's inputs: the versions, the comparison and the ids it compares,
+// and the app's name ("Your app" without one).
+struct ListingHistoryInputs {
+    ListingHistoryStore::Content content;
+    QString appName;
+};
+ListingHistoryInputs listingHistoryInputs(const JSONValue &fixture);
 
 } // namespace ScreenCaptures
 

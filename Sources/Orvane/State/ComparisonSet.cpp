@@ -45,18 +45,20 @@ QString ComparisonSet::shortNames(const QList<AppRow> &rows)
 std::optional<QString> ComparisonSet::explanation() const
 {
     const QString names = shortNames(skipped);
+    // The store doesn't always name the app's category.
+    const QString where = category.isEmpty() ? QStringLiteral("your app's category") : category;
     switch (basis) {
     case Basis::Watched:
         if (skipped.isEmpty())
             return std::nullopt;
-        return QStringLiteral("Left out ") + names + QStringLiteral(": not in ") + category
+        return QStringLiteral("Left out ") + names + QStringLiteral(": not in ") + where
                + QStringLiteral(".");
     case Basis::AppleSimilar:
         if (!skipped.isEmpty())
             return QStringLiteral("Your tracked competitors (") + names
                    + QStringLiteral(") are in other categories, so this uses the \u201CYou might "
                                     "also like\u201D list on your App Store page.");
-        return QStringLiteral("You track fewer than two competitors in ") + category
+        return QStringLiteral("You track fewer than two competitors in ") + where
                + QStringLiteral(", so this uses the \u201CYou might also like\u201D list on your "
                                 "App Store page.");
     }

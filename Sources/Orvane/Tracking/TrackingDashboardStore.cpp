@@ -127,7 +127,8 @@ QDateTime TrackingDashboardStore::now() const
 
 QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
 {
-    const QList<TrackedKeyword> items = screen().items;
+    const QList<TrackedKeyword> items = figures().items;
+    const WeekChanges &changes = weekChanges();
     const QString query = trimmedQuery(scope().search);
     const TrackingFilter filter = scope().filter;
     const QList<Sort> order = scope().sortOrder;
@@ -139,11 +140,13 @@ QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
     };
     std::vector<Row> rows;
     rows.reserve(std::size_t(items.size()));
-    for (const TrackedKeyword &keyword : items) {
-        if (!filter.keeps(keyword) || (!query.isEmpty() && !keyword.keyword.contains(query)))
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        const TrackedKeyword &keyword = items[k];
+        const std::optional<std::int64_t> change = changes[std::size_t(k)];
+        if (!filter.keeps(keyword, change) || (!query.isEmpty() && !keyword.keyword.contains(query)))
             continue;
         rows.push_back({&keyword,
-                        {keyword.sortPosition(), keyword.sortChange7d(), keyword.sortVolume(),
+                        {keyword.sortPosition(), change.value_or(0), keyword.sortVolume(),
                          keyword.sortDifficulty()}});
     }
     const auto compare = [](const Row &a, const Row &b, SortKey key) {
@@ -198,7 +201,7 @@ TrackingDashboardStore::Figures &TrackingDashboardStore::figures() const
     const QList<TrackedKeyword> items = screen().items;
     // The cache holds its own copy of the list, so an unchanged buffer means unchanged rows.
     if (items.constData() != m_figures.items.constData() || items.size() != m_figures.items.size())
-        m_figures = Figures{items, {}, {}, {}, {}, {}};
+        m_figures = Figures{items, {}, {}, {}, {}, {}, {}, {}};
     const std::optional<ListingText> listing = screen().listing;
     const QList<ListingChange> changes = screen().changes;
     if (listing != m_figures.listing || changes != m_figures.changes) {
@@ -207,6 +210,14 @@ TrackingDashboardStore::Figures &TrackingDashboardStore::figures() const
         m_figures.insights.reset();
     }
     return m_figures;
+}
+
+const WeekChanges &TrackingDashboardStore::weekChanges() const
+{
+    Figures &cached = figures();
+    if (!cached.weekChanges)
+        cached.weekChanges = Orvane::weekChanges(cached.items);
+    return *cached.weekChanges;
 }
 
 TrackingStats TrackingDashboardStore::stats() const
@@ -244,13 +255,17 @@ QList<TrackingInsight> TrackingDashboardStore::insights() const
 {
     Figures &cached = figures();
     if (!cached.insights)
-        cached.insights = TrackingMetrics::insights(cached.items, cached.listing, cached.changes, now(), 3);
+        cached.insights =
+            TrackingMetrics::insights(cached.items, weekChanges(), cached.listing, cached.changes, now(), 3);
     return *cached.insights;
 }
 
 std::array<qsizetype, 5> TrackingDashboardStore::filterCounts() const
 {
-    return TrackingFilter::counts(screen().items);
+    Figures &cached = figures();
+    if (!cached.filterCounts)
+        cached.filterCounts = TrackingFilter::counts(cached.items, weekChanges());
+    return *cached.filterCounts;
 }
 
 TrackingDashboardStore::Export TrackingDashboardStore::exportCSV() const

@@ -240,8 +240,12 @@ private:
         std::optional<TrackingStats> stats;
         std::optional<TrackingSparklines> sparklines;
         std::optional<QList<TrackingInsight>> insights;
+        std::optional<WeekChanges> weekChanges;
+        std::optional<std::array<qsizetype, 5>> filterCounts;
     };
     Figures &figures() const;
+    // The held keywords' weekChanges, for the counts, the filter, the sort and the insights.
+    const WeekChanges &weekChanges() const;
     mutable Figures m_figures;
 };
 

@@ -21,20 +21,22 @@ QString TrackingFilter::title() const
 
 bool TrackingFilter::keeps(const TrackedKeyword &keyword) const
 {
+    const bool byChange = m_value == MovingUp || m_value == Dropped;
+    return keeps(keyword, byChange ? keyword.change7d() : std::nullopt);
+}
+
+bool TrackingFilter::keeps(const TrackedKeyword &keyword, std::optional<std::int64_t> change) const
+{
     switch (m_value) {
     case All:
         return true;
     case Top10:
         return !keyword.points.isEmpty() && keyword.points.back().position
                && *keyword.points.back().position <= 10;
-    case MovingUp: {
-        const std::optional<std::int64_t> change = keyword.change7d();
+    case MovingUp:
         return change && *change > 0;
-    }
-    case Dropped: {
-        const std::optional<std::int64_t> change = keyword.change7d();
+    case Dropped:
         return change && *change < 0;
-    }
     case NotRanking:
         return keyword.points.isEmpty() || !keyword.points.back().position;
     }
@@ -43,11 +45,19 @@ bool TrackingFilter::keeps(const TrackedKeyword &keyword) const
 
 std::array<qsizetype, 5> TrackingFilter::counts(const QList<TrackedKeyword> &keywords)
 {
+    return counts(keywords, weekChanges(keywords));
+}
+
+std::array<qsizetype, 5> TrackingFilter::counts(const QList<TrackedKeyword> &keywords, const WeekChanges &changes)
+{
+    if (changes.size() != std::size_t(keywords.size()))
+        return counts(keywords);
     std::array<qsizetype, 5> counts{};
-    for (const TrackedKeyword &keyword : keywords) {
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        const TrackedKeyword &keyword = keywords[k];
         const std::optional<std::int64_t> latest =
             keyword.points.isEmpty() ? std::nullopt : keyword.points.back().position;
-        const std::optional<std::int64_t> change = latest ? keyword.change7d() : std::nullopt;
+        const std::optional<std::int64_t> change = latest ? changes[std::size_t(k)] : std::nullopt;
         ++counts[All];
         counts[Top10] += latest && *latest <= 10;
         counts[MovingUp] += change && *change > 0;

@@ -29,8 +29,12 @@ public:
     QString title() const;
 
     bool keeps(const TrackedKeyword &keyword) const;
+    // The same, given the keyword's change7d.
+    bool keeps(const TrackedKeyword &keyword, std::optional<std::int64_t> change7d) const;
     // The number of keywords each filter keeps, indexed by filter.
     static std::array<qsizetype, 5> counts(const QList<TrackedKeyword> &keywords);
+    // The same, given the keywords' weekChanges.
+    static std::array<qsizetype, 5> counts(const QList<TrackedKeyword> &keywords, const WeekChanges &changes);
 
 private:
     Value m_value;

@@ -25,6 +25,16 @@ QList<TrackingInsight> insights(const QList<TrackedKeyword> &keywords,
                                 const QList<ListingChange> &changes, const QDateTime &now,
                                 qsizetype limit)
 {
+    return insights(keywords, weekChanges(keywords), listing, changes, now, limit);
+}
+
+QList<TrackingInsight> insights(const QList<TrackedKeyword> &keywords, const WeekChanges &moves,
+                                const std::optional<ListingText> &listing,
+                                const QList<ListingChange> &changes, const QDateTime &now,
+                                qsizetype limit)
+{
+    if (moves.size() != std::size_t(keywords.size()))
+        return insights(keywords, listing, changes, now, limit);
     QList<TrackingInsight> lines;
     if (limit <= 0)
         return lines;
@@ -47,8 +57,9 @@ QList<TrackingInsight> insights(const QList<TrackedKeyword> &keywords,
     QList<TrackingInsight> missing;
     const std::optional<ListingWords> listingWords =
         listing ? std::optional<ListingWords>(ListingWords(*listing)) : std::nullopt;
-    for (const TrackedKeyword &keyword : keywords) {
-        if (const std::optional<std::int64_t> move = keyword.change7d()) {
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        const TrackedKeyword &keyword = keywords[k];
+        if (const std::optional<std::int64_t> move = moves[std::size_t(k)]) {
             if (*move >= 3)
                 climbs.push_back({keyword.keyword, *move});
             else if (*move <= -5)

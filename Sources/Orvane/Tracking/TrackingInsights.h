@@ -20,5 +20,10 @@ QList<TrackingInsight> insights(const QList<TrackedKeyword> &keywords,
                                 const std::optional<ListingText> &listing,
                                 const QList<ListingChange> &changes, const QDateTime &now,
                                 qsizetype limit);
+// The same, given the keywords' weekChanges.
+QList<TrackingInsight> insights(const QList<TrackedKeyword> &keywords, const WeekChanges &moves,
+                                const std::optional<ListingText> &listing,
+                                const QList<ListingChange> &changes, const QDateTime &now,
+                                qsizetype limit);
 
 } // namespace Orvane::TrackingMetrics

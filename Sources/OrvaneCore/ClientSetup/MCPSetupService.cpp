@@ -2,6 +2,7 @@
 
 #include "AI/ClaudeCLI.h"
 #include "Engine/EngineError.h"
+#include "Storage/Paths.h"
 #include "Support/ChildProcess.h"
 
 #include <QDir>
@@ -110,6 +111,7 @@ QCoro::Task<JSONValue> MCPSetupService::request(JSONValue::Object request) const
         tools = *m_tools;
     } else {
         tools.home = QDir::homePath();
+        tools.dataFolder = Paths::dataDirectory();
         tools.engine = EngineLocator::locate(EngineLocator::installedResources());
         tools.agent = EngineLocator::agentHelper();
         tools.claude = co_await ClaudeCLI::locate();
@@ -129,9 +131,12 @@ QCoro::Task<JSONValue> MCPSetupService::request(JSONValue::Object request) const
 
     ChildProcess script;
     script.setProgram(tools.engine->node, {scriptPath(*tools.engine)});
-    script.setEnvironment(std::map<QString, QString>{
+    std::map<QString, QString> environment{
         {QStringLiteral("HOME"), tools.home},
-        {QStringLiteral("PATH"), tools.home + QStringLiteral("/.local/bin:/usr/local/bin:/usr/bin:/bin")}});
+        {QStringLiteral("PATH"), tools.home + QStringLiteral("/.local/bin:/usr/local/bin:/usr/bin:/bin")}};
+    if (!tools.dataFolder.isEmpty())
+        environment.emplace(QStringLiteral("ORVANE_DATA_DIR"), tools.dataFolder);
+    script.setEnvironment(std::move(environment));
     script.setWorkingDirectory(tools.home);
     script.setInput(ChildProcess::Input::Piped);
     script.setErrorOutput(ChildProcess::ErrorOutput::Discarded);

@@ -57,6 +57,7 @@ public:
         std::optional<QString> claude;
         std::optional<QString> codex;
         QString home;
+        QString dataFolder;                  // where the config backups go; empty: under `home`
         int timeLimitMs = 55'000;
     };
 

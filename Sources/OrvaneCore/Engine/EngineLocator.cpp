@@ -147,6 +147,9 @@ EngineLocator::Environment EngineLocator::environment(const Environment &extra,
 
     if (auto agent = agentHelper())
         env["ORVANE_AGENT"] = *agent;
+    // An offline run: the store's answers come from a folder of recorded ones.
+    if (const QString fixtures = qEnvironmentVariable("ASO_STORE_FIXTURES"); !fixtures.isEmpty())
+        env["ASO_STORE_FIXTURES"] = fixtures;
 
     // Integration credentials come only from the credential store, never from a caller.
     for (const auto &[name, value] : extra) {

@@ -69,11 +69,25 @@ std::optional<std::int64_t> TrackedKeyword::change7d() const
 {
     if (points.isEmpty() || !points.back().position)
         return std::nullopt;
-    const QDateTime target = points.back().date.addMSecs(-std::int64_t(TrackingMetrics::week * 1000));
-    const std::optional<RankPoint> old = check(target, TrackingMetrics::weekTolerance);
-    if (!old || !old->position)
+    // Read in place and on whole milliseconds: the tab asks this of every keyword when it
+    // counts, sorts and filters.
+    const std::int64_t latest = points.back().date.toMSecsSinceEpoch();
+    const auto toleranceMs = std::int64_t(std::llround(TrackingMetrics::weekTolerance * 1000));
+    const auto old = TrackingMetrics::nearestPoint(
+        points.begin(), points.end(), latest - std::int64_t(TrackingMetrics::week * 1000), toleranceMs,
+        [](const RankPoint &p) { return p.date.toMSecsSinceEpoch(); });
+    if (old == points.end() || !old->position)
         return std::nullopt;
     return *old->position - *points.back().position;
+}
+
+WeekChanges weekChanges(const QList<TrackedKeyword> &keywords)
+{
+    WeekChanges out;
+    out.reserve(std::size_t(keywords.size()));
+    for (const TrackedKeyword &keyword : keywords)
+        out.push_back(keyword.change7d());
+    return out;
 }
 
 std::int64_t TrackedKeyword::sortChange7d() const

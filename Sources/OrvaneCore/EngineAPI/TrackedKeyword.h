@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Orvane {
 
@@ -79,5 +80,10 @@ struct TrackedKeyword {
     // before the latest check, oldest first; days without one are left out.
     QList<std::int64_t> recentRanks(int days) const;
 };
+
+// Each keyword's change7d, in the order of its list: worked out once for a list that is
+// counted, filtered and sorted again and again.
+using WeekChanges = std::vector<std::optional<std::int64_t>>;
+WeekChanges weekChanges(const QList<TrackedKeyword> &keywords);
 
 } // namespace Orvane

@@ -5,6 +5,7 @@
 #include "Support/Format.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 
@@ -23,13 +24,42 @@ QString storefrontOf(const JSONValue &entry)
     return EngineAnswer::text(entry, countryKey).value_or(QStringLiteral("US")).toUpper();
 }
 
-QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID)
+// A keyword's checks name the same few top apps day after day, and keywords of one storefront
+// share them too: each distinct top 3 of an answer is held once and shared by every point
+// naming it (a point that changes its names later gets a copy of its own).
+class TopNames {
+public:
+    QStringList of(const JSONValue &top3)
+    {
+        QStringList names = EngineAnswer::texts(top3);
+        if (names.isEmpty())
+            return names;
+        if (names == m_last)
+            return m_last;
+        const auto known = m_lists.constFind(names);
+        if (known != m_lists.constEnd())
+            return m_last = *known;
+        for (QString &name : names)
+            name = *m_names.insert(name);
+        m_lists.insert(names);
+        return m_last = names;
+    }
+
+private:
+    QSet<QString> m_names;
+    QSet<QStringList> m_lists;
+    QStringList m_last;
+};
+
+QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID, TopNames &topNames)
 {
     QList<RankPoint> points;
     for (const JSONValue &series : EngineAnswer::objects(answer, QStringLiteral("series"))) {
         if (EngineAnswer::appID(series[appIDKey]) != appID)
             continue;
-        for (const JSONValue &point : EngineAnswer::objects(series, QStringLiteral("points"))) {
+        const std::vector<JSONValue> checks = EngineAnswer::objects(series, QStringLiteral("points"));
+        points.reserve(qsizetype(checks.size()));
+        for (const JSONValue &point : checks) {
             const std::optional<QDateTime> date = Format::date(point[QStringLiteral("ts")].string());
             if (!date)
                 continue;
@@ -39,7 +69,7 @@ QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID)
             rank.date = date->toUTC();
             rank.position = point[QStringLiteral("position")].intValue();
             rank.resultsChecked = point[QStringLiteral("results_checked")].intValue();
-            rank.topNames = EngineAnswer::texts(point[QStringLiteral("top3")]);
+            rank.topNames = topNames.of(point[QStringLiteral("top3")]);
             points.append(std::move(rank));
         }
         break;
@@ -156,16 +186,27 @@ WatchAdded decodeWatchAdded(const JSONValue &answer)
     return {watched, watched ? std::nullopt : reason};
 }
 
+namespace {
+
 TrackedKeyword decodeHistory(const JSONValue &answer, const QString &keyword, std::int64_t appID,
-                             const QString &country)
+                             const QString &country, TopNames &topNames)
 {
     TrackedKeyword tracked;
     tracked.keyword = keyword;
     tracked.country = country;
     tracked.appID = appID;
-    tracked.points = rankPoints(answer, appID);
+    tracked.points = rankPoints(answer, appID, topNames);
     tracked.volume = KeywordVolume::fromJSON(answer[QStringLiteral("volume_by_country")].find(country));
     return tracked;
+}
+
+} // namespace
+
+TrackedKeyword decodeHistory(const JSONValue &answer, const QString &keyword, std::int64_t appID,
+                             const QString &country)
+{
+    TopNames topNames;
+    return decodeHistory(answer, keyword, appID, country, topNames);
 }
 
 QList<TrackedKeyword> decodeHistories(const JSONValue &answer, const HistoriesRequest &request)
@@ -174,6 +215,7 @@ QList<TrackedKeyword> decodeHistories(const JSONValue &answer, const HistoriesRe
     const std::vector<JSONValue> entries = EngineAnswer::objects(answer, QStringLiteral("histories"));
     QList<TrackedKeyword> out;
     out.reserve(request.keywords.size());
+    TopNames topNames;
     for (qsizetype i = 0; i < request.keywords.size(); ++i) {
         const QString &keyword = request.keywords[i];
         const JSONValue *entry = nullptr;
@@ -187,9 +229,9 @@ QList<TrackedKeyword> decodeHistories(const JSONValue &answer, const HistoriesRe
         else if (const auto found = std::find_if(entries.begin(), entries.end(), matches);
                  found != entries.end())
             entry = &*found;
-        out.append(entry ? decodeHistory(*entry, keyword, request.appID, request.country)
+        out.append(entry ? decodeHistory(*entry, keyword, request.appID, request.country, topNames)
                          : decodeHistory(JSONValue(JSONValue::Object{}), keyword, request.appID,
-                                         request.country));
+                                         request.country, topNames));
     }
     return out;
 }

@@ -7,7 +7,7 @@
 // the suggestions of the keyword itself, the ones the suggestions panel shows,
 // so it knows whether the search field suggests it.
 import { normalizeKeyword } from '../db/watchlist.js';
-import { keywordAnalysis } from '../estimates.js';
+import { keywordAnalysis, keywordFigures } from '../estimates.js';
 
 // The top results every estimate looks at.
 export const ESTIMATE_DEPTH = 10;
@@ -35,7 +35,7 @@ export function dayEstimate({ estimates, hints, ranks }, { keywordNorm, country,
   const kept = estimates.of(keywordNorm, country, day);
   if (kept) return kept;
   const hintRank = hints.rank(keywordNorm, country);
-  const made = keywordAnalysis({ keyword: keywordNorm, apps, topN: ESTIMATE_DEPTH, hintRank });
+  const made = keywordFigures({ keyword: keywordNorm, apps, topN: ESTIMATE_DEPTH, hintRank });
   const estimate = {
     difficulty: made.difficulty,
     demand: made.demand,
