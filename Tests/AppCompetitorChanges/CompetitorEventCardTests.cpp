@@ -7,6 +7,8 @@
 #include "Kit/Theme.h"
 
 #include <QLabel>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QTest>
 
 using namespace Orvane;
@@ -185,6 +187,49 @@ TEST_F(ChangeCard, TheEstimatedHeightIsNearTheCardsOwn)
             const int real = card.hasHeightForWidth() ? card.heightForWidth(width) : card.sizeHint().height();
             const int estimate = CompetitorEventCard::estimatedHeight(change, width);
             EXPECT_NEAR(estimate, real, real / 5) << json.left(40).toStdString() << " at " << width;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The two sides of a word comparison split the card evenly whatever their lengths, unless a
+// word too long for half the card widens its side; each side is tall enough for its text (up
+// to the collapsed lines) at the width it was given.
+TEST_F(ChangeCard, WordSidesShareTheCardEvenlyAndFitTheirText)
+{
+    const QString longText = QString("Track every run and ride with live pace and heart rate zones. ").repeated(3);
+    const struct {
+        const char *what;
+        QString before, after;
+        bool even;
+    } cases[] = {
+        {"short and long", "Run", longText, true},
+        {"long and short", longText, "Run with friends", true},
+        {"both short", "Run tracker", "Run tracker and coach", true},
+        {"one unbroken word", QString("a").repeated(50), "Run", false},
+    };
+    for (const auto &c : cases) {
+        for (const int width : {520, 760}) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << width);
+            JSONValue::Object change{{"id", JSONValue(std::int64_t(1))}, {"field", "subtitle"},
+                                     {"before", c.before}, {"after", c.after}};
+            CompetitorEventCard card(CompetitorsAPI::decodeCompetitorChange(JSONValue(std::move(change))));
+            card.resize(width, card.heightForWidth(width));
+            card.show();
+            QCoreApplication::sendPostedEvents();
+            card.layout()->activate();
+            QLabel *sides[] = {card.beforeText(), card.afterText()};
+            if (c.even) {
+                EXPECT_LE(std::abs(sides[0]->width() - sides[1]->width()), 1);
+                EXPECT_GT(sides[0]->width(), width / 3);
+            } else {
+                EXPECT_GE(sides[0]->width(), QFontMetrics(sides[0]->font()).horizontalAdvance(c.before));
+            }
+            for (QLabel *side : sides)
+                EXPECT_GE(side->height(), std::min(side->heightForWidth(side->width()), side->maximumHeight()));
         }
     }
 }

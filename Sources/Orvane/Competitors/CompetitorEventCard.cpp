@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
@@ -47,6 +48,50 @@ void makeSelectable(QLabel *label)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setCursor(Qt::IBeamCursor);
 }
+
+// One side of a word comparison: rich text wrapped to the width its half of the card gives it.
+// Qt's own size hints for rich text lay the whole text out some ten times over (each time
+// shaping it again) to find a preferred width the even split never uses; this side asks only
+// for its widest unbreakable piece, so a long word still widens its half as before, and
+// answers heights at the widths the layout asks about, each once.
+class ComparisonText final : public ThemedLabel {
+public:
+    ComparisonText() : ThemedLabel({}, Fonts::system(textSize), Theme::foreground)
+    {
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    void setComparison(const QString &html, const std::vector<TextDiff::Run> &runs)
+    {
+        QString plain;
+        for (const TextDiff::Run &run : runs)
+            plain += run.text;
+        m_widest = widestPiece(plain);
+        setText(html);
+    }
+
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override { return {m_widest, QFontMetrics(font()).lineSpacing()}; }
+
+private:
+    int widestPiece(const QString &plain) const
+    {
+        const QFontMetricsF metrics(font());
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, plain);
+        qreal widest = 0;
+        qsizetype from = 0;
+        while (breaks.toNextBoundary() != -1) {
+            const qsizetype to = breaks.position();
+            widest = std::max(widest, metrics.horizontalAdvance(plain.mid(from, to - from).trimmed()));
+            from = to;
+        }
+        return int(std::ceil(widest));
+    }
+
+    int m_widest = 0;
+};
 
 } // namespace
 
@@ -242,11 +287,7 @@ QWidget *CompetitorEventCard::words()
         auto *side = new QVBoxLayout;
         side->setSpacing(5);
         side->addWidget(caption(before ? QStringLiteral("Before") : QStringLiteral("After"), Theme::muted));
-        auto *text = new QLabel;
-        text->setFont(Fonts::system(textSize));
-        text->setTextFormat(Qt::RichText);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto *text = new ComparisonText;
         makeSelectable(text);
         (before ? m_beforeText : m_afterText) = text;
         side->addWidget(text);
@@ -278,8 +319,8 @@ void CompetitorEventCard::renderWords()
     const TextDiff::Sides sides = TextDiff::words(beforeValue, afterValue);
     const Theme &theme = Theme::shared();
     const auto rgb = [&](ColorPair pair) { return std::uint32_t(theme.color(pair).rgb() & 0xFFFFFF); };
-    m_beforeText->setText(TextDiff::html(sides.before, rgb(Theme::danger)));
-    m_afterText->setText(TextDiff::html(sides.after, rgb(Theme::success)));
+    static_cast<ComparisonText *>(m_beforeText)->setComparison(TextDiff::html(sides.before, rgb(Theme::danger)), sides.before);
+    static_cast<ComparisonText *>(m_afterText)->setComparison(TextDiff::html(sides.after, rgb(Theme::success)), sides.after);
     const int lineHeight = QFontMetrics(m_beforeText->font()).lineSpacing();
     for (QLabel *text : {m_beforeText, m_afterText}) {
         QPalette palette = text->palette();
