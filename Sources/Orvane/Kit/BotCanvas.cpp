@@ -13,6 +13,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -85,18 +86,28 @@ constexpr unsigned scaleChannel(unsigned channel, unsigned alpha)
     return ((t + (t >> 8) + 0x80) >> 8) & 0xff;
 }
 
+// Every channel of a premultiplied pixel times an alpha.
+constexpr QRgb scalePixel(QRgb pixel, unsigned alpha)
+{
+    return qRgba(int(scaleChannel(unsigned(qRed(pixel)), alpha)), int(scaleChannel(unsigned(qGreen(pixel)), alpha)),
+                 int(scaleChannel(unsigned(qBlue(pixel)), alpha)), int(scaleChannel(unsigned(qAlpha(pixel)), alpha)));
+}
+
+// The pixel times each alpha from 0 to 255.
+std::array<QRgb, 256> scaledByAlpha(QRgb pixel)
+{
+    std::array<QRgb, 256> table;
+    for (unsigned a = 0; a < 256; ++a)
+        table[a] = scalePixel(pixel, a);
+    return table;
+}
+
 // The layer's blurred alpha in the shade's colour: byte for byte what filling with the shade and
 // composing the mask DestinationIn gives, done by hand because that composition goes through
 // Qt's span fills, which wake its worker threads for images of this size.
 void tintMask(QImage &shadow, const QImage &mask, QRgb shade)
 {
-    QRgb byAlpha[256];
-    for (unsigned a = 0; a < 256; ++a) {
-        byAlpha[a] = qRgba(int(scaleChannel(unsigned(qRed(shade)), a)),
-                           int(scaleChannel(unsigned(qGreen(shade)), a)),
-                           int(scaleChannel(unsigned(qBlue(shade)), a)),
-                           int(scaleChannel(unsigned(qAlpha(shade)), a)));
-    }
+    const std::array<QRgb, 256> byAlpha = scaledByAlpha(shade);
     const int w = shadow.width();
     for (int y = 0; y < shadow.height(); ++y) {
         auto *out = reinterpret_cast<QRgb *>(shadow.scanLine(y));
@@ -117,13 +128,7 @@ void strokeOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &pa
     stroker.setJoinStyle(Qt::BevelJoin);
     const QImage cover = Painting::coverage(stroker.createStroke(path), layer.size(), toLayer);
     const QRgb pixel = premultiplied(colour);
-    QRgb byCoverage[256];
-    for (unsigned c = 0; c < 256; ++c) {
-        byCoverage[c] = qRgba(int(scaleChannel(unsigned(qRed(pixel)), c)),
-                              int(scaleChannel(unsigned(qGreen(pixel)), c)),
-                              int(scaleChannel(unsigned(qBlue(pixel)), c)),
-                              int(scaleChannel(unsigned(qAlpha(pixel)), c)));
-    }
+    const std::array<QRgb, 256> byCoverage = scaledByAlpha(pixel);
     const int w = layer.width();
     for (int y = 0; y < layer.height(); ++y) {
         auto *out = reinterpret_cast<QRgb *>(layer.scanLine(y));
@@ -134,10 +139,7 @@ void strokeOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &pa
             const QRgb src = byCoverage[in[x]];
             const unsigned keep = 255 - unsigned(qAlpha(src));
             const QRgb dst = out[x];
-            out[x] = src + qRgba(int(scaleChannel(unsigned(qRed(dst)), keep)),
-                                 int(scaleChannel(unsigned(qGreen(dst)), keep)),
-                                 int(scaleChannel(unsigned(qBlue(dst)), keep)),
-                                 int(scaleChannel(unsigned(qAlpha(dst)), keep)));
+            out[x] = src + scalePixel(dst, keep);
         }
     }
 }
@@ -195,10 +197,7 @@ void fillOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &path
                 continue;
             const double t = std::clamp(t0 + x * dt, 0.0, 1.0);
             const QRgb c = table[int(t * (steps - 1) + 0.5)];
-            out[x] = qRgba(int(scaleChannel(unsigned(qRed(c)), in[x])),
-                           int(scaleChannel(unsigned(qGreen(c)), in[x])),
-                           int(scaleChannel(unsigned(qBlue(c)), in[x])),
-                           int(scaleChannel(unsigned(qAlpha(c)), in[x])));
+            out[x] = scalePixel(c, in[x]);
         }
     }
 }

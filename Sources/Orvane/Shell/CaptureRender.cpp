@@ -70,13 +70,18 @@ QString folderOf(const QString &fixturePath)
     return QFileInfo(fixturePath).absolutePath();
 }
 
+QWidget *onBackground(QWidget *widget)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Theme::shared().color(Theme::background));
+    widget->setPalette(palette);
+    return widget;
+}
+
 QWidget *page(std::vector<QWidget *> parts, int width, int spacing)
 {
-    auto *view = new QWidget;
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Theme::shared().color(Theme::background));
-    view->setPalette(palette);
+    QWidget *view = onBackground(new QWidget);
     auto *stack = new QVBoxLayout(view);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(spacing);

@@ -38,6 +38,8 @@ QString folderOf(const QString &fixturePath);
 // A vertical page laid on the theme's background: 24 points of padding and `spacing` between
 // the parts, `width` wide, its height from the content. Takes ownership of the parts.
 QWidget *page(std::vector<QWidget *> parts, int width, int spacing = 18);
+// The widget filled with the page background, as every capture lays its view.
+QWidget *onBackground(QWidget *widget);
 
 // The view shown frameless offscreen, given `waitMs` of its own event loop to settle, then
 // grabbed at its laid-out size.

@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QPalette>
 
 #include <functional>
 #include <memory>
@@ -47,11 +46,7 @@ struct Frame {
 // left unless `alignment` centres it at its own size.
 QWidget *framed(QWidget *content, QSize size, int padding, Qt::Alignment alignment = {})
 {
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(true);
-    QPalette palette = holder->palette();
-    palette.setColor(QPalette::Window, Theme::shared().color(Theme::background));
-    holder->setPalette(palette);
+    QWidget *holder = onBackground(new QWidget);
     auto *grid = new QGridLayout(holder);
     grid->setContentsMargins(padding, padding, padding, padding);
     grid->addWidget(content, 0, 0, alignment);

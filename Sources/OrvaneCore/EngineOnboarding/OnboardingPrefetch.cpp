@@ -262,17 +262,22 @@ QCoro::Task<> OnboardingPrefetch::runStory(Run run)
     publish(std::move(last));
 }
 
-QCoro::Task<> OnboardingPrefetch::profileBranch(Run run)
+QCoro::Task<std::optional<AppProfile>> OnboardingPrefetch::fetchProfile(Run run)
 {
     const JSONValue::Object arguments{{"app", idText(run.app.id)},
                                       {"country", run.app.country},
                                       {"include_page_data", true}};
     QCoro::Task<Answer> calling = fetch(run, QStringLiteral("get_app_details"), arguments, false);
     const Answer answer = co_await calling;
+    co_return answer ? OnboardingParsers::profile(*answer) : std::nullopt;
+}
+
+QCoro::Task<> OnboardingPrefetch::profileBranch(Run run)
+{
+    QCoro::Task<std::optional<AppProfile>> reading = fetchProfile(run);
+    const std::optional<AppProfile> profile = co_await reading;
     if (!live(run))
         co_return;
-    const std::optional<AppProfile> profile =
-        answer ? OnboardingParsers::profile(*answer) : std::nullopt;
     OnboardingSnapshot next = m_snapshot;
     next.profile = readyOr(profile);
     next.markets = readyOr(profile ? OnboardingParsers::markets(profile->languages, run.app.country, 4)
@@ -283,15 +288,10 @@ QCoro::Task<> OnboardingPrefetch::profileBranch(Run run)
 QCoro::Task<> OnboardingPrefetch::ranksBranch(Run run)
 {
     // The same request as the profile's: the searches need not wait for the other branch.
-    const JSONValue::Object arguments{{"app", idText(run.app.id)},
-                                      {"country", run.app.country},
-                                      {"include_page_data", true}};
-    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("get_app_details"), arguments, false);
-    const Answer answer = co_await calling;
+    QCoro::Task<std::optional<AppProfile>> reading = fetchProfile(run);
+    const std::optional<AppProfile> profile = co_await reading;
     if (!live(run))
         co_return;
-    const std::optional<AppProfile> profile =
-        answer ? OnboardingParsers::profile(*answer) : std::nullopt;
     const QStringList seeds = profile
                                   ? OnboardingParsers::rankSeeds(profile->name, profile->subtitle)
                                   : OnboardingParsers::rankSeeds(run.app.name, std::nullopt);

@@ -88,6 +88,8 @@ private:
     QCoro::Task<Answer> fetch(Run run, QString tool, JSONValue::Object arguments, bool slow);
     void addRanks(const Run &run, const std::vector<RankStory::Item> &items);
 
+    // The app's details with its page data, read as a profile (none when the call failed).
+    QCoro::Task<std::optional<AppProfile>> fetchProfile(Run run);
     QCoro::Task<> profileBranch(Run run);
     QCoro::Task<> ranksBranch(Run run);
     QCoro::Task<> searchChild(Run run, QString seed,
