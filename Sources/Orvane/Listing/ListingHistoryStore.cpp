@@ -149,14 +149,11 @@ void ListingHistoryStore::toggle(std::int64_t id)
 
 void ListingHistoryStore::startDiff()
 {
-    if (m_frozen) {
-        // The given comparison belongs to the given pair only.
-        m_diff.reset();
-        m_notifier.notify();
-        return;
-    }
     m_diff.reset();
     m_notifier.notify();
+    // Given content: its comparison belongs to the given pair only, and nothing is asked.
+    if (m_frozen)
+        return;
     if (m_selected.size() != 2) {
         m_diffs.cancel();
         return;

@@ -1,5 +1,7 @@
 #include "Shell/CaptureRender.h"
 
+#include "AI/ClaudeCLI.h"
+#include "Chat/ChatStore.h"
 #include "Support/JSONValue.h"
 
 #include <QApplication>
@@ -68,6 +70,20 @@ JSONValue readFixture(const QString &path)
 QString folderOf(const QString &fixturePath)
 {
     return QFileInfo(fixturePath).absolutePath();
+}
+
+void startChat(AppState &state)
+{
+    ChatStore *chat = ChatStore::of(state);
+    if (ClaudeCLI::lookupFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(chat, &ChatStore::changed, &loop, [&loop] {
+        if (ClaudeCLI::lookupFinished())
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QWidget *onBackground(QWidget *widget)

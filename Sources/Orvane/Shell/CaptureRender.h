@@ -15,6 +15,8 @@ class QWidget;
 
 namespace Orvane {
 
+class AppState;
+
 // The drawing half of the developer capture modes: each mode builds a view per appearance,
 // renders it one of three ways and writes the PNG. Failures are thrown as OrvaneError with the
 // text that follows the mode's prefix on standard error.
@@ -38,6 +40,10 @@ QString folderOf(const QString &fixturePath);
 // A vertical page laid on the theme's background: 24 points of padding and `spacing` between
 // the parts, `width` wide, its height from the content. Takes ownership of the parts.
 QWidget *page(std::vector<QWidget *> parts, int width, int spacing = 18);
+// Makes the state's chat store, as the screens that open a chat need it, and waits for the AI
+// tools' lookup it starts: the views show its answer, and nothing is still under way when the
+// run ends (even a run that draws nothing).
+void startChat(AppState &state);
 // The widget filled with the page background, as every capture lays its view.
 QWidget *onBackground(QWidget *widget);
 

@@ -1,6 +1,5 @@
 #include "Shell/ListingHealthCapture.h"
 
-#include "Chat/ChatStore.h"
 #include "Kit/Fonts.h"
 #include "Kit/Panel.h"
 #include "Kit/ThemedLabel.h"
@@ -70,7 +69,7 @@ void capture(const QString &value)
     // The demo state: no engine, its own suites in the run's sandbox; the chat a finding's
     // "Fix with AI" would open is the state's own.
     const std::unique_ptr<AppState> state = TourDemo::makeState();
-    ChatStore::of(*state);
+    startChat(*state);
     for (const CaptureAppearance &appearance : appearances()) {
         apply(appearance);
         auto *card = new ListingHealthCard(state.get(), savedApp(overviewFile), *overview);

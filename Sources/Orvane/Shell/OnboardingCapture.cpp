@@ -1,7 +1,5 @@
 #include "Shell/OnboardingCapture.h"
 
-#include "AI/ClaudeCLI.h"
-#include "Chat/ChatStore.h"
 #include "EngineOnboarding/OnboardingModels.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Onboarding/FinaleView.h"
@@ -112,22 +110,6 @@ QSize sizeFor(const QString &frame)
     return {1100, 680};
 }
 
-// The chat store looks up the command-line AI tools as it starts. The lookup and the choice it
-// settles finish before anything is drawn, so the set-up screen shows their answer and nothing
-// is still under way when the run ends (even a run that draws no frame).
-void settleToolLookup(ChatStore &chat)
-{
-    if (ClaudeCLI::lookupFinished())
-        return;
-    QEventLoop loop;
-    QObject::connect(&chat, &ChatStore::changed, &loop, [&loop] {
-        if (ClaudeCLI::lookupFinished())
-            loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void capture(const QString &value)
 {
     const QString folder = QFileInfo(value).absoluteFilePath();
@@ -142,7 +124,7 @@ void capture(const QString &value)
     // The demo state: no engine, its own suites in the run's sandbox. The sample app's
     // story is built in, so no model here asks for anything.
     const std::unique_ptr<AppState> state = TourDemo::makeState();
-    settleToolLookup(*ChatStore::of(*state));
+    startChat(*state);
     const OnboardingSnapshot sample = OnboardingSample::snapshot();
     const OnboardingSnapshot fallback = OnboardingSnapshot::allFallback();
 
