@@ -16,7 +16,7 @@
 #include "Support/Gui/GuiTestSupport.h"
 #include "EngineAPI/TrackedKeyword.h"
 #include "Tracking/TrackingChartCard.h"
-#include "Tracking/TrackingRankChart.h"
+#include "Tracking/TrackingRankPlot.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -94,7 +94,9 @@ TEST_F(NewUserJourney, FromFirstLaunchToTheFirstRankChart)
     const double seconds = clock.elapsed() / 1000.0;
     renderToPNG(window, "firstrun-journey-rank-chart", MainWindow::defaultSize);
     if (!charted) {
-        auto *chart = window.findChild<TrackingRankChart *>();
+        auto *card = window.findChild<TrackingChartCard *>();
+        TrackingRankPlot *plot = card ? card->chart() : nullptr;
+        QWidget *chart = plot ? plot->widget() : nullptr;
         const QList<TrackedKeyword> tracked = await(root->appContext()->trackedKeywords(pulse));
         std::cout << "chart " << bool(chart) << " visible " << (chart && chart->isVisible()) << " tracked "
                   << tracked.size() << " points " << (tracked.isEmpty() ? -1 : tracked.front().points.size())

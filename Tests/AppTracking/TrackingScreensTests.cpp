@@ -22,7 +22,7 @@
 #include "Tracking/TrackingChipView.h"
 #include "Tracking/TrackingEmptyState.h"
 #include "Tracking/TrackingHeaderActions.h"
-#include "Tracking/TrackingRankChart.h"
+#include "Tracking/TrackingRankPlot.h"
 #include "Tracking/TrackingStatCardView.h"
 #include "Tracking/TrackingTableSection.h"
 

@@ -6,7 +6,6 @@
 #include "Tracking/TrackingChart.h"
 #include "Tracking/TrackingHeaderActions.h"
 #include "Tracking/TrackingInsightsPanel.h"
-#include "Tracking/TrackingRankChart.h"
 #include "Tracking/TrackingTableModel.h"
 #include "Tracking/TrackingTableSection.h"
 
@@ -156,7 +155,7 @@ TEST(TrackingChartRules, RankAxisTicksInsideTheFittedRange)
         TrackingChart::Line line{"a", Theme::accent, {}};
         for (std::int64_t rank : c.ranks)
             line.points.append({QUuid::createUuid(), reference(), rank});
-        const std::pair<double, double> extent = TrackingRankChart::niceExtent(TrackingChart::rankExtent({line}));
+        const std::pair<double, double> extent = TrackingChart::niceExtent(TrackingChart::rankExtent({line}));
         EXPECT_LE(extent.first, double(c.ranks.front()));
         EXPECT_GE(extent.second, double(c.ranks.back()));
         const QList<int> ticks = TrackingChart::rankTicks(extent);

@@ -58,8 +58,12 @@ QStringList install()
     // A family the desktop's font configuration already lists is drawn from those same files:
     // registering them again reads and parses every file (the emoji font alone is about 10 MB)
     // for nothing, and that was the larger part of the start-up's font work.
+    // Read from the family list: hasFamily() first resolves the name as an alias through the
+    // font configuration's substitution rules, which on a desktop with many of them cost more
+    // than the rest of the start's font work.
+    const QStringList listed = QFontDatabase::families();
     for (const QString &family : {textFamily, emojiFamily})
-        if (QFontDatabase::hasFamily(family))
+        if (listed.contains(family, Qt::CaseInsensitive))
             families.append(family);
     for (const FontFile &file : fontFiles) {
         if (families.contains(file.family))

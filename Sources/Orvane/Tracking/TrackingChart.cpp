@@ -3,6 +3,7 @@
 #include "RankFigures/TrackingMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Orvane {
@@ -130,6 +131,22 @@ QList<int> TrackingChart::rankTicks(std::pair<double, double> extent)
             ticks.append(value);
     }
     return ticks;
+}
+
+std::pair<double, double> TrackingChart::niceExtent(std::pair<double, double> extent)
+{
+    const double span = std::max(1.0, extent.second - extent.first);
+    double step = 1;
+    for (double candidate : {1.0, 2.0, 5.0, 10.0, 20.0, 25.0, 50.0, 100.0, 200.0, 500.0}) {
+        step = candidate;
+        if (span / candidate <= 6)
+            break;
+    }
+    double lo = std::max(0.0, std::floor(extent.first / step) * step);
+    double hi = std::ceil(extent.second / step) * step;
+    if (hi <= lo)
+        hi = lo + step;
+    return {lo, hi};
 }
 
 } // namespace Orvane

@@ -64,6 +64,8 @@ struct TrackingChart {
     // values 1, 10, 20, 50, 100, 200 that fall inside it.
     static std::pair<double, double> rankExtent(const QList<Line> &lines);
     static QList<int> rankTicks(std::pair<double, double> extent);
+    // The axis range as drawn: the plotted ranks rounded out to a step, from 0 at the top at most.
+    static std::pair<double, double> niceExtent(std::pair<double, double> extent);
 };
 
 } // namespace Orvane

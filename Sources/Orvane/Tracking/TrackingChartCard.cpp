@@ -5,7 +5,8 @@
 #include "Kit/Panel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
-#include "Tracking/TrackingRankChart.h"
+#include "Tracking/RankChartModule.h"
+#include "Tracking/TrackingRankPlot.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -40,7 +41,8 @@ private:
 
 } // namespace
 
-TrackingChartCard::TrackingChartCard(QWidget *parent) : QWidget(parent)
+TrackingChartCard::TrackingChartCard(QWidget *parent, RankChartModule *module)
+    : QWidget(parent), m_module(module ? module : &RankChartModule::shared())
 {
     m_range = new HSegmented({{7, QStringLiteral("7D")}, {30, QStringLiteral("30D")}, {90, QStringLiteral("90D")}});
     m_range->setControlSize(ControlSize::Small);
@@ -55,11 +57,9 @@ TrackingChartCard::TrackingChartCard(QWidget *parent) : QWidget(parent)
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     m_plotRow = new QWidget(body);
-    auto *row = new QHBoxLayout(m_plotRow);
+    auto *row = m_plotLayout = new QHBoxLayout(m_plotRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::metrics().spacing.xl);
-    m_chart = new TrackingRankChart(m_plotRow);
-    row->addWidget(m_chart, 1, Qt::AlignTop);
     m_legend = new QWidget(m_plotRow);
     m_legend->setFixedWidth(TrackingChart::legendWidth);
     auto *legendColumn = new QVBoxLayout(m_legend);
@@ -108,7 +108,28 @@ void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSe
     if (!enough)
         return;
     rebuildLegend(lines);
-    m_chart->setContent(std::move(lines), TrackingChart::markers(changes, now, rangeDays));
+    if (ensureChart())
+        m_chart->setContent(std::move(lines), TrackingChart::markers(changes, now, rangeDays));
+}
+
+bool TrackingChartCard::ensureChart()
+{
+    if (m_chart || m_unavailable)
+        return m_chart != nullptr;
+    // The plot goes first in the row, before the legend.
+    if ((m_chart = m_module->make(m_plotRow))) {
+        m_plotLayout->insertWidget(0, m_chart->widget(), 1, Qt::AlignTop);
+        return true;
+    }
+    qWarning("The rank chart can't be shown: %s", qUtf8Printable(m_module->failure()));
+    m_unavailable = new ThemedLabel(
+        QStringLiteral("The rank chart can't be shown: %1 Reinstalling Orvane brings it back.").arg(m_module->failure()),
+        Fonts::system(Theme::metrics().font.body), Theme::secondary, m_plotRow);
+    m_unavailable->setWordWrap(true);
+    m_unavailable->setAlignment(Qt::AlignCenter);
+    m_unavailable->setMinimumHeight(TrackingChart::height);
+    m_plotLayout->insertWidget(0, m_unavailable, 1);
+    return false;
 }
 
 void TrackingChartCard::rebuildLegend(const QList<TrackingChart::Line> &lines)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -16,7 +17,8 @@ namespace Orvane {
 class HSegmented;
 class Panel;
 class ThemedLabel;
-class TrackingRankChart;
+class RankChartModule;
+class TrackingRankPlot;
 
 // The "Rank over time" card: the range control in its header, then the chart with its legend
 // or, without checks on two days, the waiting text. It sits at the top of a 290-high frame.
@@ -24,7 +26,9 @@ class TrackingChartCard final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TrackingChartCard(QWidget *parent = nullptr);
+    // The plot comes from `module` (the shared one when null), made the first time there is
+    // something to draw.
+    explicit TrackingChartCard(QWidget *parent = nullptr, RankChartModule *module = nullptr);
 
     // Redraws for the dashboard's state.
     void setContent(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
@@ -33,13 +37,17 @@ public:
     void setOnRangeChosen(std::function<void(int)> action) { m_onRange = std::move(action); }
 
     HSegmented *rangePicker() const { return m_range; }
-    TrackingRankChart *chart() const { return m_chart; }
+    // Null until the first content worth a chart, and when its module can't be loaded.
+    TrackingRankPlot *chart() const { return m_chart; }
     // Shown exactly while the chart is not.
     ThemedLabel *emptyLabel() const { return m_empty; }
+    // Stands in for the chart when its module can't be loaded.
+    ThemedLabel *unavailableLabel() const { return m_unavailable; }
     QWidget *legend() const { return m_legend; }
 
 private:
     void rebuildLegend(const QList<TrackingChart::Line> &lines);
+    bool ensureChart();
 
     struct LegendEntry {
         QString keyword;
@@ -50,7 +58,10 @@ private:
     HSegmented *m_range;
     Panel *m_panel;
     QWidget *m_plotRow;
-    TrackingRankChart *m_chart;
+    QHBoxLayout *m_plotLayout;
+    RankChartModule *m_module;
+    TrackingRankPlot *m_chart = nullptr;
+    ThemedLabel *m_unavailable = nullptr;
     QWidget *m_legend;
     std::unique_ptr<RowStack<LegendEntry>> m_legendRows;
     ThemedLabel *m_empty;

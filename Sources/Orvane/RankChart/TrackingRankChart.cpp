@@ -1,4 +1,4 @@
-#include "Tracking/TrackingRankChart.h"
+#include "RankChart/TrackingRankChart.h"
 
 #include "Kit/Fonts.h"
 #include "Kit/Painting.h"
@@ -47,22 +47,6 @@ void TrackingRankChart::setContent(QList<TrackingChart::Line> lines, QList<Track
     rebuild();
 }
 
-std::pair<double, double> TrackingRankChart::niceExtent(std::pair<double, double> extent)
-{
-    const double span = std::max(1.0, extent.second - extent.first);
-    double step = 1;
-    for (double candidate : {1.0, 2.0, 5.0, 10.0, 20.0, 25.0, 50.0, 100.0, 200.0, 500.0}) {
-        step = candidate;
-        if (span / candidate <= 6)
-            break;
-    }
-    double lo = std::max(0.0, std::floor(extent.first / step) * step);
-    double hi = std::ceil(extent.second / step) * step;
-    if (hi <= lo)
-        hi = lo + step;
-    return {lo, hi};
-}
-
 void TrackingRankChart::rebuild()
 {
     const Theme &theme = Theme::shared();
@@ -92,7 +76,7 @@ void TrackingRankChart::rebuild()
     plot->addAxis(dates, Qt::AlignBottom);
     plot->addAxis(ranks, Qt::AlignLeft);
 
-    m_extent = niceExtent(TrackingChart::rankExtent(m_lines));
+    m_extent = TrackingChart::niceExtent(TrackingChart::rankExtent(m_lines));
     m_ticks = TrackingChart::rankTicks(m_extent);
     ranks->setStartValue(m_extent.first);
     for (int tick : m_ticks)
@@ -204,3 +188,9 @@ void TrackingRankChart::drawForeground(QPainter *painter, const QRectF &)
 }
 
 } // namespace Orvane
+
+// The module's one entry point: RankChartModule resolves it by this name.
+extern "C" Q_DECL_EXPORT Orvane::TrackingRankPlot *orvane_make_rank_chart(QWidget *parent)
+{
+    return new Orvane::TrackingRankChart(parent);
+}

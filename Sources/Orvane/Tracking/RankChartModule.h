@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLibrary;
+class QWidget;
+
+namespace Orvane {
+
+class TrackingRankPlot;
+
+// The module that holds the rank chart, loaded the first time a chart is made and kept for the
+// rest of the run. It is looked for in lib/orvane beside the running program's bin/ (installed
+// and staged alike), then in the build's own stage, for the tests and benchmarks.
+class RankChartModule final {
+public:
+    static constexpr const char *fileName = "liborvane-rank-chart.so";
+    static constexpr const char *entryName = "orvane_make_rank_chart";
+
+    explicit RankChartModule(QStringList directories);
+    ~RankChartModule();
+    RankChartModule(const RankChartModule &) = delete;
+    RankChartModule &operator=(const RankChartModule &) = delete;
+
+    static RankChartModule &shared();
+    static QStringList standardDirectories();
+
+    // A new plot under `parent`, or nullptr when the module can't be loaded (then `failure()`
+    // says why).
+    TrackingRankPlot *make(QWidget *parent);
+    QString failure() const { return m_failure; }
+
+private:
+    using Entry = TrackingRankPlot *(*)(QWidget *);
+    bool load();
+
+    QStringList m_directories;
+    std::unique_ptr<QLibrary> m_library;
+    Entry m_entry = nullptr;
+    bool m_tried = false;
+    QString m_failure;
+};
+
+} // namespace Orvane

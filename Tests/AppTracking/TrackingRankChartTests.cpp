@@ -1,0 +1,99 @@
+// The rank chart comes from its own module, loaded the first time a card has something to draw:
+// the module drawn through the card, and the card's message when the module can't be loaded.
+#include "Kit/ThemedLabel.h"
+#include "Support/Gui/GuiTestSupport.h"
+#include "TrackingFixtures.h"
+#include "Tracking/RankChartModule.h"
+#include "Tracking/TrackingChartCard.h"
+#include "Tracking/TrackingRankPlot.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+QList<TrackedKeyword> twoKeywords()
+{
+    return {keyword("photo editor", {{-6, 12}, {-3, 9}, {0, 7}}), keyword("collage", {{-6, 40}, {0, 31}})};
+}
+
+TEST(TrackingRankChart, TheModuleDrawsWhatTheCardIsGiven)
+{
+    TrackingChartCard card;
+    card.resize(900, TrackingChart::cardHeight);
+    // Nothing to draw yet: the module isn't asked for a plot.
+    card.setContent({}, {}, {}, reference(), 30);
+    EXPECT_EQ(card.chart(), nullptr);
+    EXPECT_FALSE(card.emptyLabel()->isHidden());
+
+    const QList<ListingChange> changes{{daysFrom(-4), {"keywords"}}};
+    card.setContent(twoKeywords(), {}, changes, reference(), 30);
+    TrackingRankPlot *plot = card.chart();
+    ASSERT_NE(plot, nullptr) << RankChartModule::shared().failure().toStdString();
+    EXPECT_EQ(card.unavailableLabel(), nullptr);
+    EXPECT_TRUE(card.emptyLabel()->isHidden());
+    card.show();
+    EXPECT_TRUE(plot->widget()->isVisible());
+    // The plot stands left of the legend in the row.
+    EXPECT_LT(plot->widget()->geometry().right(), card.legend()->geometry().left());
+
+    ASSERT_EQ(plot->lines().size(), 2);
+    EXPECT_EQ(plot->lines().front().keyword, "photo editor");
+    ASSERT_EQ(plot->markers().size(), 1);
+    const std::pair<double, double> extent = TrackingChart::niceExtent(TrackingChart::rankExtent(plot->lines()));
+    EXPECT_EQ(plot->rankRange(), extent);
+    EXPECT_EQ(plot->rankTicks(), TrackingChart::rankTicks(extent));
+    const qreal x = plot->markerX(plot->markers().front());
+    EXPECT_GT(x, 0);
+    EXPECT_LT(x, plot->widget()->width());
+    renderToPNG(card, "tracking-rank-chart-module", QSize(900, TrackingChart::cardHeight));
+
+    // New content reuses the plot.
+    card.setContent(twoKeywords().mid(0, 1), {}, {}, reference(), 7);
+    EXPECT_EQ(card.chart(), plot);
+    EXPECT_EQ(plot->lines().size(), 1);
+    EXPECT_TRUE(plot->markers().isEmpty());
+}
+
+TEST(TrackingRankChart, AModuleThatCantBeLoadedLeavesAMessageInItsPlace)
+{
+    struct Case {
+        const char *name;
+        QByteArray file; // written as the module's file; none when empty
+        const char *says;
+    } cases[] = {
+        {"missing", {}, "isn't installed in"},
+        {"not a library", "not an ELF file", RankChartModule::fileName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        if (!c.file.isEmpty()) {
+            QFile module(folder.filePath(QString::fromLatin1(RankChartModule::fileName)));
+            ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+            module.write(c.file);
+        }
+        RankChartModule module({folder.path()});
+        TrackingChartCard card(nullptr, &module);
+        card.resize(900, TrackingChart::cardHeight);
+        card.setContent(twoKeywords(), {}, {}, reference(), 30);
+        card.show();
+        EXPECT_EQ(card.chart(), nullptr);
+        ASSERT_NE(card.unavailableLabel(), nullptr);
+        EXPECT_TRUE(card.unavailableLabel()->isVisible());
+        EXPECT_TRUE(card.unavailableLabel()->text().startsWith("The rank chart can't be shown: "));
+        EXPECT_TRUE(module.failure().contains(QString::fromLatin1(c.says))) << module.failure().toStdString();
+        // The legend still names the keywords.
+        EXPECT_TRUE(card.legend()->isVisible());
+        // Asked again, the card keeps its message and doesn't try the module again.
+        card.setContent(twoKeywords(), {}, {}, reference(), 7);
+        EXPECT_EQ(card.chart(), nullptr);
+    }
+}
+
+} // namespace
