@@ -13,8 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -84,8 +86,37 @@ void BM_OrvaneFirstPaint(benchmark::State &state) { firstPaint(state, "orvane_fi
 void BM_BareMainWindowFirstPaint(benchmark::State &state) { firstPaint(state, "bare_first_paint"); }
 void BM_TextWindowFirstPaint(benchmark::State &state) { firstPaint(state, "text_first_paint"); }
 
+// The three programs started in turns, 30 rounds: on a shared machine the load changes between
+// the separate runs above more than the figures differ, while a round's three starts see about
+// the same machine. Reports the medians and Orvane's ratios to them.
+void BM_InTurns(benchmark::State &state)
+{
+    const Home home;
+    const QString directory = benchDirectory() + QLatin1Char('/');
+    const char *helpers[] = {"bare_first_paint", "text_first_paint", "orvane_first_paint"};
+    for (const char *helper : helpers)
+        timeToFirstPaint(directory + QLatin1String(helper), home.environment());
+    std::vector<double> times[3];
+    for (auto _ : state) {
+        for (int round = 0; round < 30; ++round)
+            for (int index = 0; index < 3; ++index)
+                times[index].push_back(timeToFirstPaint(directory + QLatin1String(helpers[index]), home.environment()));
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2] * 1000;
+    };
+    const double bare = median(times[0]), text = median(times[1]), orvane = median(times[2]);
+    state.counters["bare_ms"] = bare;
+    state.counters["text_ms"] = text;
+    state.counters["orvane_ms"] = orvane;
+    state.counters["orvane_per_text"] = orvane / text;
+    state.counters["orvane_per_bare"] = orvane / bare;
+}
+
 BENCHMARK(BM_BareMainWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 BENCHMARK(BM_TextWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
 BENCHMARK(BM_OrvaneFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
+BENCHMARK(BM_InTurns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,14 +1,13 @@
 #include "Agent/IntegrationVerification.h"
 
 #include "Engine/EngineLocator.h"
+#include "Integrations/OpenSSL.h"
 #include "Secrets/IntegrationError.h"
 #include "Secrets/SecretStore.h"
 
 #include <QRegularExpression>
 #include <QUuid>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <cstdio>
 #include <memory>
@@ -34,14 +33,18 @@ bool isUUID(const QString &token)
 // A fresh P-256 key in PKCS #8 PEM form: well formed, and known to no service.
 QString newPrivateKeyPem()
 {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+    const OpenSSL &ssl = OpenSSL::calls();
+    // What EVP_EC_gen("P-256") expands to.
+    std::unique_ptr<EVP_PKEY, decltype(ssl.EVP_PKEY_free)> key(
+        ssl.EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), ssl.EVP_PKEY_free);
     if (!key)
         return {};
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    std::unique_ptr<BIO, decltype(ssl.BIO_free)> bio(ssl.BIO_new(ssl.BIO_s_mem()), ssl.BIO_free);
+    if (!bio || ssl.PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return {};
     char *data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
+    // BIO_get_mem_data, a macro over BIO_ctrl.
+    const long size = ssl.BIO_ctrl(bio.get(), BIO_CTRL_INFO, 0, reinterpret_cast<char *>(&data));
     return QString::fromLatin1(data, int(size));
 }
 

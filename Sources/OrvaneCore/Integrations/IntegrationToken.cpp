@@ -4,12 +4,9 @@
 #include "Secrets/IntegrationError.h"
 #include "Support/JSONValue.h"
 
-#include <openssl/bio.h>
+#include "Integrations/OpenSSL.h"
+
 #include <openssl/core_names.h>
-#include <openssl/ecdsa.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <memory>
 #include <stdexcept>
@@ -19,7 +16,7 @@ namespace Orvane::IntegrationToken {
 namespace {
 
 struct KeyFree {
-    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY *key) const { OpenSSL::calls().EVP_PKEY_free(key); }
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
@@ -28,17 +25,18 @@ int noPassword(char *, int, int, void *) { return -1; }
 
 Key readP256(const QString &pem)
 {
+    const OpenSSL &ssl = OpenSSL::calls();
     const QByteArray bytes = pem.trimmed().toUtf8();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())),
-                                                   &BIO_free);
-    Key key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, &noPassword, nullptr) : nullptr);
+    std::unique_ptr<BIO, decltype(ssl.BIO_free)> bio(ssl.BIO_new_mem_buf(bytes.constData(), int(bytes.size())),
+                                                      ssl.BIO_free);
+    Key key(bio ? ssl.PEM_read_bio_PrivateKey(bio.get(), nullptr, &noPassword, nullptr) : nullptr);
     char group[64] = {};
     size_t length = 0;
-    const bool p256 = key && EVP_PKEY_is_a(key.get(), "EC") &&
-                      EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group,
+    const bool p256 = key && ssl.EVP_PKEY_is_a(key.get(), "EC") &&
+                      ssl.EVP_PKEY_get_utf8_string_param(key.get(), OSSL_PKEY_PARAM_GROUP_NAME, group,
                                                      sizeof group, &length) == 1 &&
                       QByteArray(group, qsizetype(length)) == "prime256v1";
-    ERR_clear_error();
+    ssl.ERR_clear_error();
     if (!p256)
         throw IntegrationError::privateKey();
     return key;
@@ -56,30 +54,31 @@ QByteArray base64url(const QByteArray &bytes)
 QByteArray signES256(const QString &privateKeyPem, const QByteArray &input)
 {
     const Key key = readP256(privateKeyPem);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free);
+    const OpenSSL &ssl = OpenSSL::calls();
+    std::unique_ptr<EVP_MD_CTX, decltype(ssl.EVP_MD_CTX_free)> context(ssl.EVP_MD_CTX_new(),
+                                                                       ssl.EVP_MD_CTX_free);
     size_t derLength = 0;
     const auto *data = reinterpret_cast<const unsigned char *>(input.constData());
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1 ||
-        EVP_DigestSign(context.get(), nullptr, &derLength, data, size_t(input.size())) != 1) {
-        ERR_clear_error();
+    if (!context || ssl.EVP_DigestSignInit(context.get(), nullptr, ssl.EVP_sha256(), nullptr, key.get()) != 1 ||
+        ssl.EVP_DigestSign(context.get(), nullptr, &derLength, data, size_t(input.size())) != 1) {
+        ssl.ERR_clear_error();
         throw std::runtime_error("ES256 signing failed");
     }
     QByteArray der(qsizetype(derLength), '\0');
     auto *derData = reinterpret_cast<unsigned char *>(der.data());
-    if (EVP_DigestSign(context.get(), derData, &derLength, data, size_t(input.size())) != 1) {
-        ERR_clear_error();
+    if (ssl.EVP_DigestSign(context.get(), derData, &derLength, data, size_t(input.size())) != 1) {
+        ssl.ERR_clear_error();
         throw std::runtime_error("ES256 signing failed");
     }
     // The signer writes DER; a JSON Web Token carries the two 32-byte integers side by side.
     const unsigned char *cursor = derData;
-    std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> signature(
-        d2i_ECDSA_SIG(nullptr, &cursor, long(derLength)), &ECDSA_SIG_free);
+    std::unique_ptr<ECDSA_SIG, decltype(ssl.ECDSA_SIG_free)> signature(
+        ssl.d2i_ECDSA_SIG(nullptr, &cursor, long(derLength)), ssl.ECDSA_SIG_free);
     QByteArray raw(64, '\0');
     auto *rawData = reinterpret_cast<unsigned char *>(raw.data());
-    if (!signature || BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), rawData, 32) != 32 ||
-        BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), rawData + 32, 32) != 32) {
-        ERR_clear_error();
+    if (!signature || ssl.BN_bn2binpad(ssl.ECDSA_SIG_get0_r(signature.get()), rawData, 32) != 32 ||
+        ssl.BN_bn2binpad(ssl.ECDSA_SIG_get0_s(signature.get()), rawData + 32, 32) != 32) {
+        ssl.ERR_clear_error();
         throw std::runtime_error("ES256 signing failed");
     }
     return raw;

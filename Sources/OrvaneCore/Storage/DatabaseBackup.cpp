@@ -1,6 +1,7 @@
 #include "Storage/DatabaseBackup.h"
 
 #include "Support/FileSystemError.h"
+#include "Support/SystemLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,20 +57,55 @@ void removeCompanions(const QString &path)
         removeQuietly(path + QLatin1String(suffix));
 }
 
+// The SQLite calls a backup makes. The library is opened on the first backup, so the programs
+// start without loading it.
+struct SQLite {
+    decltype(&sqlite3_open_v2) open_v2;
+    decltype(&sqlite3_close_v2) close_v2;
+    decltype(&sqlite3_errmsg) errmsg;
+    decltype(&sqlite3_errstr) errstr;
+    decltype(&sqlite3_busy_timeout) busy_timeout;
+    decltype(&sqlite3_backup_init) backup_init;
+    decltype(&sqlite3_backup_step) backup_step;
+    decltype(&sqlite3_backup_finish) backup_finish;
+    decltype(&sqlite3_exec) exec;
+};
+
+const SQLite &sqlite()
+{
+    static SystemLibrary library(ORVANE_SQLITE_LIBRARY);
+    try {
+#define ORVANE_SQLITE_CALL(name) library.function<decltype(sqlite3_##name)>("sqlite3_" #name)
+        static const SQLite calls{ORVANE_SQLITE_CALL(open_v2),      ORVANE_SQLITE_CALL(close_v2),
+                                  ORVANE_SQLITE_CALL(errmsg),       ORVANE_SQLITE_CALL(errstr),
+                                  ORVANE_SQLITE_CALL(busy_timeout), ORVANE_SQLITE_CALL(backup_init),
+                                  ORVANE_SQLITE_CALL(backup_step),  ORVANE_SQLITE_CALL(backup_finish),
+                                  ORVANE_SQLITE_CALL(exec)};
+#undef ORVANE_SQLITE_CALL
+        return calls;
+    } catch (const OrvaneError &error) {
+        throw DatabaseBackup::Failure(error.description());
+    }
+}
+
 // Closes a connection on every path out of copy().
 struct Connection {
     sqlite3 *handle = nullptr;
-    ~Connection() { sqlite3_close_v2(handle); }
+    ~Connection()
+    {
+        if (handle)
+            sqlite().close_v2(handle);
+    }
     QString error(const char *fallback = "cannot open") const
     {
-        return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(fallback);
+        return handle ? QString::fromUtf8(sqlite().errmsg(handle)) : QString::fromUtf8(fallback);
     }
 };
 
 void open(Connection &connection, const QString &path, int flags)
 {
     const int result =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &connection.handle, flags, nullptr);
+        sqlite().open_v2(QFile::encodeName(path).constData(), &connection.handle, flags, nullptr);
     if (result != SQLITE_OK)
         throw DatabaseBackup::Failure(connection.error());
 }
@@ -137,20 +173,21 @@ std::optional<QString> DatabaseBackup::backup(const QString &database, const QSt
 
 void DatabaseBackup::copy(const QString &source, const QString &destination)
 {
+    const SQLite &calls = sqlite();
     Connection from;
     open(from, source, SQLITE_OPEN_READWRITE);
-    sqlite3_busy_timeout(from.handle, 5000);
+    calls.busy_timeout(from.handle, 5000);
 
     Connection to;
     open(to, destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 
-    sqlite3_backup *backup = sqlite3_backup_init(to.handle, "main", from.handle, "main");
+    sqlite3_backup *backup = calls.backup_init(to.handle, "main", from.handle, "main");
     if (!backup)
         throw Failure(to.error());
 
     int result = SQLITE_OK;
     for (;;) {
-        result = sqlite3_backup_step(backup, -1);
+        result = calls.backup_step(backup, -1);
         if (result == SQLITE_OK)
             continue;
         if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
@@ -159,11 +196,11 @@ void DatabaseBackup::copy(const QString &source, const QString &destination)
         }
         break;
     }
-    sqlite3_backup_finish(backup);
+    calls.backup_finish(backup);
 
     if (result != SQLITE_DONE)
-        throw Failure(QString::fromUtf8(sqlite3_errstr(result)));
-    if (sqlite3_exec(to.handle, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) !=
+        throw Failure(QString::fromUtf8(calls.errstr(result)));
+    if (calls.exec(to.handle, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) !=
         SQLITE_OK)
         throw Failure(to.error());
 }

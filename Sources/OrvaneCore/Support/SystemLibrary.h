@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <mutex>
+
+namespace Orvane {
+
+// A library of the system, opened the first time one of its functions is asked for and kept
+// open for the rest of the run: a program that links it instead loads it, and resolves every
+// symbol it has, before its first line runs. Safe to use from any thread.
+class SystemLibrary final {
+public:
+    // `soname` as the dynamic loader finds it, e.g. "libsqlite3.so.0".
+    explicit SystemLibrary(const char *soname) : m_soname(soname) {}
+    SystemLibrary(const SystemLibrary &) = delete;
+    SystemLibrary &operator=(const SystemLibrary &) = delete;
+
+    // The function `name`, of the type the library's header declares. Throws OrvaneError,
+    // naming the library and the loader's reason, when the library can't be opened or has no
+    // such function.
+    template <typename Function>
+    Function *function(const char *name)
+    {
+        return reinterpret_cast<Function *>(address(name));
+    }
+
+private:
+    void *address(const char *name);
+
+    const char *m_soname;
+    std::once_flag m_opening;
+    void *m_handle = nullptr;
+    QString m_failure;
+};
+
+} // namespace Orvane
