@@ -58,6 +58,12 @@ QImage renderToPNG(QWidget &widget, const QString &name, QSize size)
     widget.resize(size);
     widget.show();
     QApplication::processEvents();
+    // A size hint that changed while the widget was hidden reaches the top of the tree one
+    // layout request at a time, each posted by the one before: after a single pass some levels
+    // could still be drawn at their heights from before the change (a chart without room for
+    // its legend). Only layout requests are delivered here, so nothing else moves on.
+    for (int round = 0; round < 12; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return keep(widget, name);
 }
 
