@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -16,33 +14,13 @@
 
 namespace Orvane::Testing {
 
-struct CaptureLaunch {
-    int status = -1;
-    QString error;
-};
+using CaptureLaunch = AppRun;
 
 // No platform is named: the capture must choose the offscreen one itself.
 inline CaptureLaunch launchCapture(const TempDir &home, const std::vector<std::pair<QString, QString>> &extra,
                                    int timeoutMs = 120000)
 {
-    QProcessEnvironment environment;
-    environment.insert("PATH", "/usr/bin:/bin");
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.file("config"));
-    environment.insert("XDG_DATA_HOME", home.file("data"));
-    environment.insert("XDG_CACHE_HOME", home.file("cache"));
-    environment.insert("XDG_RUNTIME_DIR", home.path());
-    for (const auto &[name, value] : extra)
-        environment.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(stageDir() + "/bin/Orvane", {});
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+    return runStagedApp(home, {}, extra, timeoutMs);
 }
 
 // The lines of standard error that carry `prefix`.

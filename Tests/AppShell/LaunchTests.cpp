@@ -5,7 +5,6 @@
 #include "Support/TestSupport.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -15,31 +14,14 @@ using namespace Orvane::Testing;
 
 namespace {
 
-struct Launch {
-    int status = -1;
-    QString output;
-    QString error;
-};
+using Launch = AppRun;
 
 Launch launch(const TempDir &home, const QStringList &arguments,
               const std::vector<std::pair<QString, QString>> &extra)
 {
-    QProcessEnvironment environment;
-    environment.insert("PATH", "/usr/bin:/bin");
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.file("config"));
-    environment.insert("XDG_DATA_HOME", home.file("data"));
-    environment.insert("XDG_CACHE_HOME", home.file("cache"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    for (const auto &[name, value] : extra)
-        environment.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(stageDir() + "/bin/Orvane", arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    std::vector<std::pair<QString, QString>> variables{{"QT_QPA_PLATFORM", "offscreen"}};
+    variables.insert(variables.end(), extra.begin(), extra.end());
+    return runStagedApp(home, arguments, variables, 60000);
 }
 
 TEST(LaunchProcess, TheFirstCaptureInLaunchOrderRuns)

@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
@@ -273,6 +275,30 @@ ScopedEnv::~ScopedEnv()
 QString sourceRoot() { return QStringLiteral(ORVANE_SOURCE_ROOT); }
 
 QString stageDir() { return QStringLiteral(ORVANE_STAGE_DIR); }
+
+AppRun runStagedApp(const TempDir &home, const QStringList &arguments,
+                    const std::vector<std::pair<QString, QString>> &extra, int timeoutMs)
+{
+    QProcessEnvironment environment;
+    environment.insert("PATH", "/usr/bin:/bin");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.file("config"));
+    environment.insert("XDG_DATA_HOME", home.file("data"));
+    environment.insert("XDG_CACHE_HOME", home.file("cache"));
+    environment.insert("XDG_RUNTIME_DIR", home.path());
+    for (const auto &[name, value] : extra)
+        environment.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(stageDir() + "/bin/Orvane", arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
 
 QString nodeRuntime()
 {

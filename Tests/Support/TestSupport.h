@@ -196,6 +196,17 @@ private:
 QString sourceRoot();
 QString stageDir();
 
+// The staged program run to its end with `arguments` and a home of the test's own (its
+// settings, data, cache and runtime folders inside `home`), plus `extra` variables; no platform
+// is named unless `extra` names one. A run that doesn't end in time is killed and has status -1.
+struct AppRun {
+    int status = -1;
+    QString output;
+    QString error;
+};
+AppRun runStagedApp(const TempDir &home, const QStringList &arguments,
+                    const std::vector<std::pair<QString, QString>> &extra, int timeoutMs);
+
 // The Node.js runtime on PATH (or the system's).
 QString nodeRuntime();
 

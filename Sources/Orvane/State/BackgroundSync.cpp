@@ -89,9 +89,7 @@ std::optional<BackgroundSync::Layout> BackgroundSync::installedLayout()
     const QString resources = EngineLocator::installedResources();
     if (!EngineLocator::bundled(resources))
         return std::nullopt;
-    const QString application = QCoreApplication::instance()
-                                    ? QCoreApplication::applicationFilePath()
-                                    : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString application = EngineLocator::runningExecutable();
     const QDir bin = QFileInfo(application).absoluteDir();
     return Layout{QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(".."))), application,
                   bin.absoluteFilePath(QStringLiteral("OrvaneAgent"))};

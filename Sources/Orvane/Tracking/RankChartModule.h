@@ -5,11 +5,11 @@
 
 #include <memory>
 
-class QLibrary;
 class QWidget;
 
 namespace Orvane {
 
+class SystemLibrary;
 class TrackingRankPlot;
 
 // The module that holds the rank chart, loaded the first time a chart is made and kept for the
@@ -38,7 +38,7 @@ private:
     bool load();
 
     QStringList m_directories;
-    std::unique_ptr<QLibrary> m_library;
+    std::unique_ptr<SystemLibrary> m_library;
     Entry m_entry = nullptr;
     bool m_tried = false;
     QString m_failure;

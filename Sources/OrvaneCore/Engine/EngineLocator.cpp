@@ -28,13 +28,6 @@ std::optional<EngineLocator> complete(EngineLocator locator)
     return std::nullopt;
 }
 
-QString runningExecutable()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-}
-
 const QStringList &integrationPrefixes()
 {
     static const QStringList prefixes{"ASO_ASC_", "ASO_APPLE_ADS_", "ASO_REVENUECAT_",
@@ -106,6 +99,13 @@ std::optional<EngineLocator> EngineLocator::development(const Environment &env,
 std::optional<EngineLocator> EngineLocator::development()
 {
     return development(processEnvironment(), QString::fromUtf8(BuildInfo::sourceRoot));
+}
+
+QString EngineLocator::runningExecutable()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
 QString EngineLocator::installedResources()

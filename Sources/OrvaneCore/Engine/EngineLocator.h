@@ -47,6 +47,8 @@ struct EngineLocator final {
                                                     const QString &checkoutRoot);
     // From this process's environment and the checkout it was built from.
     static std::optional<EngineLocator> development();
+    // The running program's file (the application's, else the process's own link).
+    static QString runningExecutable();
     // <bin>/../share/orvane, whether or not it holds an engine.
     static QString installedResources();
 

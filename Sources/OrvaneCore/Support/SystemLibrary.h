@@ -1,18 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <mutex>
+#include <utility>
 
 namespace Orvane {
 
-// A library of the system, opened the first time one of its functions is asked for and kept
-// open for the rest of the run: a program that links it instead loads it, and resolves every
-// symbol it has, before its first line runs. Safe to use from any thread.
+// A shared library opened the first time one of its functions is asked for and kept open for
+// the rest of the run: a program that links it instead loads it, and resolves every symbol it
+// has, before its first line runs. Its symbols stay its own (nothing else resolves against
+// them). Safe to use from any thread.
 class SystemLibrary final {
 public:
-    // `soname` as the dynamic loader finds it, e.g. "libsqlite3.so.0".
-    explicit SystemLibrary(const char *soname) : m_soname(soname) {}
+    // `name` as the dynamic loader finds it, e.g. "libsqlite3.so.0", or a path.
+    explicit SystemLibrary(QByteArray name) : m_name(std::move(name)) {}
     SystemLibrary(const SystemLibrary &) = delete;
     SystemLibrary &operator=(const SystemLibrary &) = delete;
 
@@ -28,7 +31,7 @@ public:
 private:
     void *address(const char *name);
 
-    const char *m_soname;
+    QByteArray m_name;
     std::once_flag m_opening;
     void *m_handle = nullptr;
     QString m_failure;
