@@ -174,6 +174,41 @@ TEST(ChildProcess, InputIsClosedOrAPipeAndNoLineArrivesInsideAWrite)
     EXPECT_EQ(insideWrite, 0);
 }
 
+TEST(ChildProcess, InputBeyondWhatThePipeHoldsIsWrittenAsTheChildReads)
+{
+    // Four megabytes: far more than a pipe holds, so most of it waits for the child to read.
+    QByteArray input;
+    for (int i = 0; input.size() < 4 * 1024 * 1024; ++i)
+        input += QByteArray::number(i) + '\n';
+    auto whole = shell("cat");
+    whole->setInput(ChildProcess::Input::Piped);
+    whole->setCapture(ChildProcess::Capture::Whole);
+    whole->start();
+    await(whole->started());
+    ASSERT_TRUE(whole->write(input.left(1000)));
+    ASSERT_TRUE(whole->write(input.mid(1000)));
+    // Closed only once everything written has gone into the pipe.
+    whole->closeInput();
+    EXPECT_FALSE(whole->write("after the close\n"));
+    const ChildProcess::Exit exit = await(whole->finished());
+    EXPECT_EQ(exit.outcome, Outcome::Success);
+    EXPECT_EQ(exit.standardOutput.size(), input.size());
+    EXPECT_TRUE(exit.standardOutput == input);
+
+    // A child that reads one line and ends loses the rest, and the application carries on
+    // (no broken-pipe signal ends it); later writes are refused.
+    auto early = shell("read line; echo \"got $line\"");
+    early->setInput(ChildProcess::Input::Piped);
+    early->setCapture(ChildProcess::Capture::Whole);
+    early->start();
+    await(early->started());
+    ASSERT_TRUE(early->write(input));
+    const ChildProcess::Exit ended = await(early->finished());
+    EXPECT_EQ(ended.outcome, Outcome::Success);
+    EXPECT_EQ(ended.standardOutput, "got 0\n");
+    EXPECT_FALSE(early->write("more\n"));
+}
+
 TEST(ChildProcess, TheEnvironmentIsExactlyTheOneGiven)
 {
     ScopedEnv leak("ORVANE_LEAK_CHECK", "leaked");

@@ -2,7 +2,7 @@
 // every diagnostic goes to standard error.
 import fs from 'node:fs';
 import { Server } from '@modelcontextprotocol/sdk/server/index.js';
-import { CallToolRequestSchema, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
+import { ErrorCode, ListToolsRequestSchema } from '@modelcontextprotocol/sdk/types.js';
 import { readConfig } from './config.js';
 import { createContext } from './context.js';
 import { buildRegistry } from './tools/index.js';
@@ -13,6 +13,11 @@ import { createDueRuns } from './workflows/schedule.js';
 
 export const ENGINE_VERSION = '0.1.0';
 
+// The answer the protocol library gives a method nobody serves, word for word.
+function methodNotFound() {
+  return Object.assign(new Error('Method not found'), { code: ErrorCode.MethodNotFound });
+}
+
 export function createServer({ config = readConfig(), ctx = createContext(config), families = [] } = {}) {
   const registry = buildRegistry(families);
   ctx.workflowRunner ??= new WorkflowRunner(ctx);
@@ -20,13 +25,19 @@ export function createServer({ config = readConfig(), ctx = createContext(config
   let onIdle = null;
   const server = new Server({ name: 'orvane-engine', version: ENGINE_VERSION }, { capabilities: { tools: {} } });
   server.setRequestHandler(ListToolsRequestSchema, async () => ({ tools: registry.list() }));
-  server.setRequestHandler(CallToolRequestSchema, async (request, extra) => {
+  // tools/call, the one request of every tool, is served without the protocol library's own
+  // handler for it, which parses the request twice more and checks the answer our envelope
+  // made against the result schema: the line transport has already checked each request in
+  // full against the method's schema (and answers a bad one in a sentence), and the dispatch
+  // reads what it takes defensively. Any other method the library does not serve is unknown.
+  server.fallbackRequestHandler = async (request, extra) => {
+    if (request.method !== 'tools/call') throw methodNotFound();
     inflight += 1;
     try {
       return await dispatchToolCall(registry, ctx, {
-        name: request.params.name,
-        args: request.params.arguments,
-        meta: request.params._meta,
+        name: request.params?.name,
+        args: request.params?.arguments,
+        meta: request.params?._meta,
         signal: extra.signal,
         sendNotification: extra.sendNotification,
       });
@@ -34,7 +45,7 @@ export function createServer({ config = readConfig(), ctx = createContext(config
       inflight -= 1;
       if (inflight === 0 && onIdle) setImmediate(onIdle);
     }
-  });
+  };
   // Calls already running still get their answers after the input closes.
   const whenIdle = (fn) => {
     if (inflight === 0) setImmediate(fn);

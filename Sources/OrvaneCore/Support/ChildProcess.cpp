@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -33,15 +37,61 @@ void signalGroup(qint64 pid, int signal, bool childUnreaped)
         ::kill(pid_t(pid), signal);
 }
 
+// A pipe end moved above the standard streams: a program started with one of them closed
+// gets that number back from pipe2, and the child's own standard streams are set up over it.
+int aboveStandardStreams(int fd)
+{
+    if (fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
+// A child that stops reading must fail the write, not end the application.
+void ignoreBrokenPipes()
+{
+    static const bool ignored = [] {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        return ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
+    }();
+    (void)ignored;
+}
+
+// Writes as much as the pipe takes now: the bytes taken, or -1 with errno set.
+qint64 writeSome(int fd, const char *data, qint64 size)
+{
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size_t(size - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        return -1;
+    }
+    return written;
+}
+
 // Process objects handed to reap() and not deleted yet.
 std::atomic<int> reaping{0};
 
 // Takes over a child whose owner is gone: stops it, kills its group after the grace period,
 // and deletes the process object once the child has exited and been reaped.
-void reap(QProcess *process, qint64 pid, int graceMs)
+// The child's input stays open until then, as the process object's own pipes do.
+void reap(QProcess *process, qint64 pid, int graceMs, int inputFd)
 {
     ++reaping;
-    QObject::connect(process, &QObject::destroyed, [] { --reaping; });
+    QObject::connect(process, &QObject::destroyed, [inputFd] {
+        if (inputFd >= 0)
+            ::close(inputFd);
+        --reaping;
+    });
     process->setParent(nullptr);
     // Nobody reads any more: a child that keeps writing gets a broken pipe.
     process->closeReadChannel(QProcess::StandardOutput);
@@ -77,13 +127,19 @@ ChildProcess::~ChildProcess()
         exit.outcome = Outcome::Cancelled;
         m_finished.resolve(std::move(exit));
     }
-    if (!m_process)
-        return;
+    if (m_childInputFd >= 0)
+        ::close(std::exchange(m_childInputFd, -1));
     QProcess *process = std::exchange(m_process, nullptr);
+    if (!process || process->state() == QProcess::NotRunning)
+        closeInputPipe();
+    if (!process)
+        return;
     disconnect(process, nullptr, this, nullptr);
     if (process->state() != QProcess::NotRunning) {
-        // Never wait for the child here.
-        reap(process, m_pid, m_stopGraceMs);
+        // Never wait for the child here. What was not written yet is dropped.
+        delete m_inputNotifier;
+        m_inputNotifier = nullptr;
+        reap(process, m_pid, m_stopGraceMs, std::exchange(m_inputFd, -1));
         return;
     }
     // Not deleted at once: this may be destroyed inside one of the process's own signals.
@@ -142,6 +198,8 @@ bool ChildProcess::isRunning() const
 
 QString ChildProcess::errorString() const
 {
+    if (!m_inputError.isEmpty())
+        return m_inputError;
     return m_process ? m_process->errorString() : QString();
 }
 
@@ -165,15 +223,24 @@ void ChildProcess::configure()
     if (!m_workingDirectory.isEmpty())
         m_process->setWorkingDirectory(m_workingDirectory);
     m_process->setProcessEnvironment(m_environment);
-    if (m_input == Input::Closed)
+    // A child that runs to completion gets no input: nothing can be written before it ends.
+    if (m_input == Input::Piped && !m_blocking)
+        openInputPipe();
+    if (m_input == Input::Closed || m_inputFd >= 0 || m_childInputFd >= 0)
         m_process->setStandardInputFile(QProcess::nullDevice());
     if (m_errorOutput == ErrorOutput::Merged)
         m_process->setProcessChannelMode(QProcess::MergedChannels);
     else if (m_errorOutput == ErrorOutput::Discarded)
         m_process->setStandardErrorFile(QProcess::nullDevice());
-    // Runs in the child between fork and exec: only async-signal-safe calls. A session of its
-    // own is a process group of its own, so stopping it reaches whatever it started.
-    m_process->setChildProcessModifier([] { ::setsid(); });
+    // Runs in the child between fork and exec, after Qt has set up its standard streams: only
+    // async-signal-safe calls. A session of its own is a process group of its own, so stopping
+    // it reaches whatever it started. The input pipe replaces the null device Qt gave it.
+    const int childInput = m_childInputFd;
+    m_process->setChildProcessModifier([childInput] {
+        ::setsid();
+        if (childInput >= 0)
+            ::dup2(childInput, STDIN_FILENO);
+    });
 
     connect(m_process, &QProcess::started, this, &ChildProcess::processStarted);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ChildProcess::readOutput);
@@ -216,6 +283,9 @@ void ChildProcess::start()
             connect(application, &QCoreApplication::aboutToQuit, this, &ChildProcess::stop);
     }
     m_process->start();
+    // The child has its copy of the pipe's far end now (or never will).
+    if (m_childInputFd >= 0)
+        ::close(std::exchange(m_childInputFd, -1));
     m_starting = false;
     if (!isFinished())
         m_pid = m_process->processId();
@@ -257,22 +327,89 @@ ChildProcess::Exit ChildProcess::runToCompletion(int timeoutMs)
 
 bool ChildProcess::write(const QByteArray &data)
 {
-    if (!m_process || m_input != Input::Piped || isFinished())
+    if (!m_process || m_inputFd < 0 || m_closeInputWhenWritten || isFinished())
         return false;
-    if (m_process->write(data) != data.size())
+    if (!m_pendingInput.isEmpty()) {
+        m_pendingInput.append(data);
+        return true;
+    }
+    const qint64 written = writeSome(m_inputFd, data.constData(), data.size());
+    if (written < 0) {
+        m_inputError = QStringLiteral("the program stopped reading its input (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        closeInputPipe();
         return false;
-    // Handed over now, not when the event loop next runs, so the child starts on a burst of
-    // writes while the rest is still being made.
-    m_writing = true;
-    m_process->waitForBytesWritten(0);
-    m_writing = false;
+    }
+    if (written < data.size()) {
+        m_pendingInput = data.mid(written);
+        m_inputNotifier->setEnabled(true);
+    }
     return true;
 }
 
 void ChildProcess::closeInput()
 {
-    if (m_process && m_input == Input::Piped)
-        m_process->closeWriteChannel();
+    if (m_inputFd < 0)
+        return;
+    if (m_pendingInput.isEmpty())
+        closeInputPipe();
+    else
+        m_closeInputWhenWritten = true;
+}
+
+void ChildProcess::openInputPipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return; // the child starts with the null device as its input, and writes fail
+    const int childEnd = aboveStandardStreams(ends[0]);
+    const int ourEnd = aboveStandardStreams(ends[1]);
+    if (childEnd < 0 || ourEnd < 0) {
+        if (childEnd >= 0)
+            ::close(childEnd);
+        if (ourEnd >= 0)
+            ::close(ourEnd);
+        return;
+    }
+    ::fcntl(ourEnd, F_SETFL, ::fcntl(ourEnd, F_GETFL) | O_NONBLOCK);
+    ignoreBrokenPipes();
+    m_childInputFd = childEnd;
+    m_inputFd = ourEnd;
+    m_inputNotifier = new QSocketNotifier(qintptr(ourEnd), QSocketNotifier::Write, this);
+    m_inputNotifier->setEnabled(false);
+    connect(m_inputNotifier, &QSocketNotifier::activated, this, &ChildProcess::writePendingInput);
+}
+
+void ChildProcess::writePendingInput()
+{
+    if (m_inputFd < 0)
+        return;
+    const qint64 written = writeSome(m_inputFd, m_pendingInput.constData(), m_pendingInput.size());
+    if (written < 0) {
+        // The child closed its input: the rest is lost, as it would be for any reader.
+        m_inputError = QStringLiteral("the program stopped reading its input (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        closeInputPipe();
+        return;
+    }
+    m_pendingInput.remove(0, written);
+    if (!m_pendingInput.isEmpty())
+        return;
+    m_inputNotifier->setEnabled(false);
+    if (m_closeInputWhenWritten)
+        closeInputPipe();
+}
+
+void ChildProcess::closeInputPipe()
+{
+    if (m_inputFd < 0)
+        return;
+    // It may be closing from its own notifier's signal.
+    m_inputNotifier->setEnabled(false);
+    m_inputNotifier->deleteLater();
+    m_inputNotifier = nullptr;
+    ::close(std::exchange(m_inputFd, -1));
+    m_pendingInput.clear();
 }
 
 void ChildProcess::stop()
@@ -292,15 +429,6 @@ void ChildProcess::stop()
 void ChildProcess::signalGroup(int signal) const
 {
     Orvane::signalGroup(m_pid, signal, m_process && m_process->state() != QProcess::NotRunning);
-}
-
-void ChildProcess::deferWhileWriting(void (ChildProcess::*step)())
-{
-    QPointer<ChildProcess> self(this);
-    Async::post([self, step] {
-        if (self)
-            (self.data()->*step)();
-    });
 }
 
 void ChildProcess::processStarted()
@@ -326,10 +454,6 @@ void ChildProcess::processStarted()
 
 void ChildProcess::readOutput()
 {
-    if (m_writing) {
-        deferWhileWriting(&ChildProcess::readOutput);
-        return;
-    }
     if (!m_process)
         return;
     const QByteArray chunk = m_process->readAllStandardOutput();
@@ -349,10 +473,6 @@ void ChildProcess::readOutput()
 
 void ChildProcess::readError()
 {
-    if (m_writing) {
-        deferWhileWriting(&ChildProcess::readError);
-        return;
-    }
     if (!m_process || m_errorOutput != ErrorOutput::Separate)
         return;
     const QByteArray chunk = m_process->readAllStandardError();
@@ -373,10 +493,6 @@ void ChildProcess::readError()
 
 void ChildProcess::processFinished()
 {
-    if (m_writing) {
-        deferWhileWriting(&ChildProcess::processFinished);
-        return;
-    }
     if (isFinished() || !m_process)
         return;
     // Whatever the child wrote last comes before its end. Bytes after the last line feed are
@@ -426,10 +542,11 @@ void ChildProcess::finish(Exit exit)
     m_onCancel = {};
     if (m_deadline)
         m_deadline->stop();
+    closeInputPipe();
     m_finished.resolve(m_exit);
     if (!m_starting) {
-        // Straight from the process's end (a write defers that to the event loop), so whoever
-        // owns the process never sees it ended but not yet done.
+        // Straight from the process's end, so whoever owns the process never sees it ended
+        // but not yet done.
         emit done(m_exit);
         return;
     }

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QProcess;
+class QSocketNotifier;
 class QTimer;
 
 namespace Orvane {
@@ -101,9 +102,11 @@ public:
     // event loop runs (the start-up upgrade) or off the main thread; a failed start is an Exit.
     Exit runToCompletion(int timeoutMs = -1);
 
-    // Hands the bytes to the input pipe at once; false when the pipe refuses them. Output
-    // arriving meanwhile is delivered after the call has returned.
+    // Hands the bytes to the input pipe at once, keeping what a full pipe can't take yet for
+    // when it can; false once the input is closed or the child has stopped reading. Never
+    // reads: output arriving meanwhile is delivered from the event loop.
     bool write(const QByteArray &data);
+    // Closes the input once everything written has gone into the pipe.
     void closeInput();
     // Asks the group to terminate, kills it after the grace period, and sweeps what is left of
     // the group once the child has exited. A second call does not restart the grace period.
@@ -131,7 +134,9 @@ private:
     void startFailed(const QString &reason);
     void finish(Exit exit);
     void signalGroup(int signal) const;
-    void deferWhileWriting(void (ChildProcess::*step)());
+    void openInputPipe();
+    void writePendingInput();
+    void closeInputPipe();
 
     QProcess *m_process = nullptr;
     QString m_program;
@@ -163,8 +168,16 @@ private:
     bool m_timedOut = false;
     bool m_blocking = false;
     bool m_starting = false;
-    // True while write() hands bytes to the pipe; output and the end seen then wait for it.
-    bool m_writing = false;
+    // The child's input is a pipe of our own, written without Qt's write buffer: a write goes
+    // straight to the pipe, with no notifier switched on and off (each a wake-up of the event
+    // loop) unless the pipe is full. Our end is non-blocking; the child's end is closed here
+    // once the child has it.
+    int m_inputFd = -1;
+    int m_childInputFd = -1;
+    QSocketNotifier *m_inputNotifier = nullptr;
+    QByteArray m_pendingInput;
+    bool m_closeInputWhenWritten = false;
+    QString m_inputError;
 };
 
 } // namespace Orvane
