@@ -49,6 +49,9 @@ export class FixtureSource {
   #counts = new Map();
   #dirty = false;
   #clearedLeftovers = false;
+  // Parsed recordings by file, least recently served first.
+  #parsed = new Map();
+  #parsedChars = 0;
 
   constructor(dir, { stateFile = null, delayMs = 0 } = {}) {
     this.dir = dir;
@@ -182,8 +185,49 @@ export class FixtureSource {
       const full = path.join(folder, file);
       if (!fs.existsSync(full)) continue;
       const body = fs.readFileSync(full, 'utf8');
-      return { answer: ext === 'json' ? JSON.parse(body) : body, sequenced };
+      return { answer: ext === 'json' ? this.#parse(full, body) : body, sequenced };
     }
     return null;
   }
+
+  // A sync reads the same few recordings a thousand times: a file's text is
+  // parsed once and the answer served frozen, so no reader changes what the
+  // next one gets. The file is still read every time, and a changed text is
+  // parsed anew.
+  #parse(full, body) {
+    const kept = this.#parsed.get(full);
+    if (kept?.body === body) {
+      // The most recently served go last, so the least recently served go first.
+      this.#parsed.delete(full);
+      this.#parsed.set(full, kept);
+      return kept.answer;
+    }
+    const answer = deepFreeze(JSON.parse(body));
+    if (kept) this.#forget(full);
+    if (body.length <= PARSED_KEPT_CHARS) {
+      this.#parsed.set(full, { body, answer });
+      this.#parsedChars += body.length;
+      for (const [oldest] of this.#parsed) {
+        if (this.#parsedChars <= PARSED_KEPT_CHARS) break;
+        this.#forget(oldest);
+      }
+    }
+    return answer;
+  }
+
+  #forget(full) {
+    this.#parsedChars -= this.#parsed.get(full).body.length;
+    this.#parsed.delete(full);
+  }
+}
+
+// The most text of recordings kept parsed at once.
+const PARSED_KEPT_CHARS = 4 * 1024 * 1024;
+
+function deepFreeze(value) {
+  if (value !== null && typeof value === 'object' && !Object.isFrozen(value)) {
+    Object.freeze(value);
+    for (const key of Object.keys(value)) deepFreeze(value[key]);
+  }
+  return value;
 }
