@@ -357,12 +357,14 @@ async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, cha
     for (const { norm, rows } of tops) {
       const source = `keyword:${norm}`;
       const baseline = !rivals.sourceSeen(ownAppId, country, source);
-      for (const row of rows) if (rivals.sight(ownAppId, country, source, row.app_id, now) && !baseline) entered.add(`${norm}|${row.app_id}`);
+      const newIds = rivals.sightAll(ownAppId, country, source, rows.map((row) => row.app_id), now);
+      if (!baseline) for (const appId of newIds) entered.add(`${norm}|${appId}`);
     }
     const similarNew = new Set();
     if (page.similar) {
       const baseline = !rivals.sourceSeen(ownAppId, country, 'similar');
-      for (const app of page.similar) if (rivals.sight(ownAppId, country, 'similar', app.app_id, now) && !baseline) similarNew.add(app.app_id);
+      const newIds = rivals.sightAll(ownAppId, country, 'similar', page.similar.map((app) => app.app_id), now);
+      if (!baseline) for (const appId of newIds) similarNew.add(appId);
     }
     const chart = chartRows.length > 0 ? rivals.recordChart(country, 'top_free', genre ?? OVERALL, chartRows, now) : null;
     if (chart) chartsRead.add(`${country}|top_free|${genre ?? OVERALL}`);
