@@ -51,7 +51,7 @@ export function yieldToEventLoop() {
 // Its store requests queue behind those of interactive calls, which must not
 // wait for a sync that can take many minutes.
 export function runSync(ctx, options) {
-  return inBackground(() => syncWatchList(ctx, options));
+  return syncWatchList(inBackground(ctx), options);
 }
 
 async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, cancelSignal, report = () => {} }) {
