@@ -49,6 +49,8 @@ export class FixtureSource {
   #counts = new Map();
   #dirty = false;
   #clearedLeftovers = false;
+  // Folder paths by their parts (storefronts, review folders).
+  #folders = new Map();
   // Parsed recordings by file, least recently served first.
   #parsed = new Map();
   #parsedChars = 0;
@@ -179,15 +181,30 @@ export class FixtureSource {
 
   // n: the check number, or null for a file that is never sequenced.
   #read(folders, name, n, ext = 'json') {
-    const folder = path.join(this.dir, ...folders);
+    const folder = this.#folder(folders);
     const candidates = n === null ? [[`${name}.${ext}`, false]] : [[`${name}~${n}.${ext}`, true], [`${name}.${ext}`, false]];
     for (const [file, sequenced] of candidates) {
-      const full = path.join(folder, file);
+      // A file name here is a single name (fileKey, an id, a number), so it is
+      // appended without another path.join.
+      const full = folder + file;
       if (!fs.existsSync(full)) continue;
       const body = fs.readFileSync(full, 'utf8');
       return { answer: ext === 'json' ? this.#parse(full, body) : body, sequenced };
     }
     return null;
+  }
+
+  // The folder's path, with its separator at the end; joined once per folder.
+  #folder(folders) {
+    const key = folders.join('/');
+    let folder = this.#folders.get(key);
+    if (folder === undefined) {
+      folder = path.join(this.dir, ...folders);
+      if (!folder.endsWith(path.sep)) folder += path.sep;
+      if (this.#folders.size >= FOLDERS_KEPT) this.#folders.clear();
+      this.#folders.set(key, folder);
+    }
+    return folder;
   }
 
   // A sync reads the same few recordings a thousand times: a file's text is
@@ -221,6 +238,7 @@ export class FixtureSource {
   }
 }
 
+const FOLDERS_KEPT = 1024;
 // The most text of recordings kept parsed at once.
 const PARSED_KEPT_CHARS = 4 * 1024 * 1024;
 
