@@ -30,7 +30,7 @@ export class RivalStore {
       SELECT chart, genre, position, seen_at FROM chart_points WHERE app_id = ? AND country = ? AND seen_at >= ? ORDER BY seen_at, chart, genre`);
     this.pruneCharts = db.prepare('DELETE FROM chart_points WHERE seen_at < ?');
     this.latestReadings = db.prepare('SELECT country, max(seen_at) AS seen_at FROM chart_points WHERE chart = ? AND genre = ? GROUP BY country');
-    this.anySighting = db.prepare('SELECT 1 FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ? LIMIT 1').pluck();
+    this.sightingsOf = db.prepare('SELECT app_id, first_seen FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ?').raw();
     // Upserts of 1 to SIGHTINGS_PER_STATEMENT sightings, by count, made on first use.
     this.upsertSightings = [];
     this.candidateRow = db.prepare('SELECT * FROM rival_candidates WHERE app_id = ? AND country = ?');
@@ -155,18 +155,26 @@ export class RivalStore {
   }
 
   // Notes that the apps `appIds` were seen by `source` (e.g. "keyword:step
-  // counter", "similar") for an own app, and returns the ids new there. New
-  // means first seen at `now`, so a second sighting at the same moment (one
-  // answer listing an app twice) is new too. A keyword's top ten are one
-  // statement: a sync sights them for each of its keywords, and a statement
-  // per app cost more than the rows.
+  // counter", "similar") for an own app. Returns the ids new there, or null
+  // when the source had never been read: a first reading only sets the
+  // baseline. New means first seen at `now`, so a second sighting at the same
+  // moment (one answer listing an app twice) is new too. A sync sights a
+  // keyword's top ten for each of its keywords: they are read in one query
+  // and written in one statement, which cost less than a statement for each
+  // app returning its first time.
   sightAll(ownAppId, country, source, appIds, now) {
-    const fresh = new Set();
+    const before = new Map(this.sightingsOf.all(ownAppId, country, source));
     for (let i = 0; i < appIds.length; i += SIGHTINGS_PER_STATEMENT) {
       const chunk = appIds.slice(i, i + SIGHTINGS_PER_STATEMENT);
       const values = [];
       for (const appId of chunk) values.push(ownAppId, country, source, appId, now, now);
-      for (const [appId, firstSeen] of this.#upsertSightings(chunk.length).all(values)) if (firstSeen === now) fresh.add(appId);
+      this.#upsertSightings(chunk.length).run(values);
+    }
+    if (before.size === 0) return null;
+    const fresh = new Set();
+    for (const appId of appIds) {
+      const firstSeen = before.get(appId);
+      if (firstSeen === undefined || firstSeen === now) fresh.add(appId);
     }
     return fresh;
   }
@@ -175,15 +183,8 @@ export class RivalStore {
     this.upsertSightings[count] ??= this.db.prepare(`
       INSERT INTO rival_sightings (own_app_id, country, source, app_id, first_seen, last_seen)
       VALUES ${Array.from({ length: count }, () => '(?, ?, ?, ?, ?, ?)').join(', ')}
-      ON CONFLICT (own_app_id, country, source, app_id) DO UPDATE SET last_seen = excluded.last_seen
-      RETURNING app_id, first_seen`).raw();
+      ON CONFLICT (own_app_id, country, source, app_id) DO UPDATE SET last_seen = excluded.last_seen`);
     return this.upsertSightings[count];
-  }
-
-  // Whether the source had been read before at all (a first reading sets the baseline).
-
-  sourceSeen(ownAppId, country, source) {
-    return this.anySighting.get(ownAppId, country, source) !== undefined;
   }
 
   candidate(appId, country) {

@@ -355,16 +355,12 @@ async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, cha
   const fresh = await ctx.write(({ rivals }) => {
     const entered = new Set();
     for (const { norm, rows } of tops) {
-      const source = `keyword:${norm}`;
-      const baseline = !rivals.sourceSeen(ownAppId, country, source);
-      const newIds = rivals.sightAll(ownAppId, country, source, rows.map((row) => row.app_id), now);
-      if (!baseline) for (const appId of newIds) entered.add(`${norm}|${appId}`);
+      const newIds = rivals.sightAll(ownAppId, country, `keyword:${norm}`, rows.map((row) => row.app_id), now);
+      for (const appId of newIds ?? []) entered.add(`${norm}|${appId}`);
     }
     const similarNew = new Set();
     if (page.similar) {
-      const baseline = !rivals.sourceSeen(ownAppId, country, 'similar');
-      const newIds = rivals.sightAll(ownAppId, country, 'similar', page.similar.map((app) => app.app_id), now);
-      if (!baseline) for (const appId of newIds) similarNew.add(appId);
+      for (const appId of rivals.sightAll(ownAppId, country, 'similar', page.similar.map((app) => app.app_id), now) ?? []) similarNew.add(appId);
     }
     const chart = chartRows.length > 0 ? rivals.recordChart(country, 'top_free', genre ?? OVERALL, chartRows, now) : null;
     if (chart) chartsRead.add(`${country}|top_free|${genre ?? OVERALL}`);
