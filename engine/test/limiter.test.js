@@ -3,7 +3,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { RateLimiter, SharedLedger, inBackground } from '../src/store/limiter.js';
+import { RateLimiter, SharedLedger } from '../src/store/limiter.js';
+import { LiveSource } from '../src/store/live.js';
+import { readConfig } from '../src/config.js';
+import { createContext } from '../src/context.js';
+import { runSync } from '../src/tracking/sync.js';
+import { runBulkAnalysis } from '../src/tracking/bulk.js';
 import { tempHome } from './helpers/engine.js';
 
 // A clock that moves only when the test lets the limiter's current nap end.
@@ -36,15 +41,11 @@ test('interactive requests go before queued background ones, still within the li
   const clock = manualClock();
   const limiter = new RateLimiter({ perMinute: 2, windowMs: 1000, now: clock.now, wait: clock.wait });
   const granted = [];
-  const request = (label) => limiter.acquire().then((ticket) => {
+  const request = (label, lane) => limiter.acquire(undefined, lane).then((ticket) => {
     granted.push([label, clock.time]);
     ticket.finish();
   });
-  // The lane is carried through awaits, as a sync's requests are.
-  const background = ['b1', 'b2', 'b3', 'b4', 'b5'].map((label) => inBackground(async () => {
-    await null;
-    return request(label);
-  }));
+  const background = ['b1', 'b2', 'b3', 'b4', 'b5'].map((label) => request(label, 'background'));
   await clock.settle();
   assert.deepEqual(limiter.queued, { interactive: 0, background: 3 });
   const interactive = [request('i1'), request('i2')];
@@ -55,12 +56,35 @@ test('interactive requests go before queued background ones, still within the li
   assert.deepEqual(granted, [['b1', 0], ['b2', 0], ['i1', 1000], ['i2', 1000], ['b3', 2000], ['b4', 2000], ['b5', 3000]]);
 });
 
+test('a sync\'s and a batch analysis\' store requests wait in the background lane, other calls\' in the interactive one', async (t) => {
+  const home = tempHome(t);
+  const clock = manualClock();
+  const limiter = new RateLimiter({ perMinute: 1, windowMs: 60_000, now: clock.now, wait: clock.wait });
+  (await limiter.acquire()).finish(); // the limit is reached: every request below waits
+  const config = readConfig({ HOME: home, ASO_HOME: home, PATH: '/usr/bin:/bin' });
+  const live = new LiveSource(config, { limiter, fetchImpl: async () => { throw new Error('no request gets through'); } });
+  const ctx = createContext(config, { source: live });
+  t.after(() => ctx.close());
+  await ctx.write(({ watch }) => watch.addKeyword(100000001, 'US', 'step counter', new Date().toISOString()));
+
+  const stop = new AbortController();
+  const calls = [
+    runSync(ctx, { signal: stop.signal }),
+    runBulkAnalysis(ctx, { keywords: ['pedometer'], country: 'US', signal: stop.signal }),
+    ctx.store.search('walking', 'US', { signal: stop.signal }),
+  ];
+  await clock.settle();
+  assert.deepEqual(limiter.queued, { interactive: 1, background: 2 });
+  stop.abort();
+  await Promise.allSettled(calls);
+});
+
 test('a cancelled call\'s queued requests leave the queue at once with its reason', async () => {
   const clock = manualClock();
   const limiter = new RateLimiter({ perMinute: 1, windowMs: 60_000, now: clock.now, wait: clock.wait });
   (await limiter.acquire()).finish();
   const sync = new AbortController();
-  const queued = [1, 2, 3].map(() => inBackground(() => limiter.acquire(sync.signal)));
+  const queued = [1, 2, 3].map(() => limiter.acquire(sync.signal, 'background'));
   const other = new AbortController();
   const interactive = limiter.acquire(other.signal);
   await clock.settle();
@@ -100,7 +124,7 @@ test('limiters sharing one ledger file keep one limit, and interactive requests 
   const spans = [];
   const log = [];
   const send = async (limiter, label, lane) => {
-    const ticket = await (lane === 'background' ? inBackground(() => limiter.acquire()) : limiter.acquire());
+    const ticket = await limiter.acquire(undefined, lane);
     const granted = Date.now();
     log.push(label);
     await new Promise(setImmediate);

@@ -10,8 +10,8 @@ import { checkArguments } from '../src/protocol/schema.js';
 import { ToolRegistry } from '../src/protocol/registry.js';
 import { appRowFromResult, chartRows, reviewRows, resultsOf, isoDate } from '../src/store/parse.js';
 import { rankEvent, appEvents, estimateVolume } from '../src/tracking/rank.js';
-import { fileKey } from '../src/store/fixtures.js';
-import { FIXTURES } from './helpers/engine.js';
+import { fileKey, FixtureSource } from '../src/store/fixtures.js';
+import { FIXTURES, tempHome } from './helpers/engine.js';
 
 const fixture = (rel) => JSON.parse(fs.readFileSync(path.join(FIXTURES, rel), 'utf8'));
 
@@ -171,4 +171,25 @@ test('fixture file names never leave their folder', () => {
     assert.ok(!key.includes('/') && !key.includes('\\') && !key.startsWith('.') && !key.includes('\u0000'), term);
   }
   assert.equal(fileKey('fitness tracker'), 'fitness tracker');
+});
+
+test('a recording read again is served as it is on disk, whatever an earlier reader tried', async (t) => {
+  const dir = tempHome(t);
+  fs.mkdirSync(path.join(dir, 'lookup'));
+  const write = (name) => fs.writeFileSync(path.join(dir, 'lookup', '7.json'), JSON.stringify({ results: [{ trackId: 7, trackName: name }] }));
+  const nameNow = async () => (await source.lookup([7], 'US')).results[0].trackName;
+  write('Alpha');
+  const source = new FixtureSource(dir);
+  const first = await source.lookup([7], 'US');
+  try {
+    first.results[0].trackName = 'Mutated';
+  } catch {
+    // A frozen answer refuses it, which is as good as a copy.
+  }
+  assert.equal(await nameNow(), 'Alpha');
+  // The same size, written at once: a file's time stamp may not have moved.
+  write('Gamma');
+  assert.equal(await nameNow(), 'Gamma');
+  write('Alpha');
+  assert.equal(await nameNow(), 'Alpha');
 });

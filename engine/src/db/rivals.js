@@ -3,6 +3,7 @@
 // snapshot, so an unchanged listing costs one small row per sync.
 
 const DAY_MS = 86_400_000;
+const SIGHTINGS_PER_STATEMENT = 10;
 
 export class RivalStore {
   constructor(db) {
@@ -29,11 +30,9 @@ export class RivalStore {
       SELECT chart, genre, position, seen_at FROM chart_points WHERE app_id = ? AND country = ? AND seen_at >= ? ORDER BY seen_at, chart, genre`);
     this.pruneCharts = db.prepare('DELETE FROM chart_points WHERE seen_at < ?');
     this.latestReadings = db.prepare('SELECT country, max(seen_at) AS seen_at FROM chart_points WHERE chart = ? AND genre = ? GROUP BY country');
-    this.anySighting = db.prepare('SELECT 1 FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ? LIMIT 1').pluck();
-    this.upsertSighting = db.prepare(`
-      INSERT INTO rival_sightings (own_app_id, country, source, app_id, first_seen, last_seen) VALUES (?, ?, ?, ?, ?, ?)
-      ON CONFLICT (own_app_id, country, source, app_id) DO UPDATE SET last_seen = excluded.last_seen
-      RETURNING first_seen`).pluck();
+    this.sightingsOf = db.prepare('SELECT app_id, first_seen FROM rival_sightings WHERE own_app_id = ? AND country = ? AND source = ?').raw();
+    // Upserts of 1 to SIGHTINGS_PER_STATEMENT sightings, by count, made on first use.
+    this.upsertSightings = [];
     this.candidateRow = db.prepare('SELECT * FROM rival_candidates WHERE app_id = ? AND country = ?');
     this.upsertCandidate = db.prepare(`
       INSERT INTO rival_candidates (app_id, country, own_app_id, first_seen, last_seen, score, data, state)
@@ -155,17 +154,37 @@ export class RivalStore {
     return this.chartsOfApp.all(appId, country, since);
   }
 
-  // Notes that `appId` was seen by `source` (e.g. "keyword:step counter",
-  // "similar") for an own app. Returns whether it is new there, and whether the
-  // source had been read before at all (a first reading sets the baseline).
-  // One statement: new means first seen at `now`, so a second sighting at the
-  // same moment (one answer listing an app twice) is new too.
-  sight(ownAppId, country, source, appId, now) {
-    return this.upsertSighting.get(ownAppId, country, source, appId, now, now) === now;
+  // Notes that the apps `appIds` were seen by `source` (e.g. "keyword:step
+  // counter", "similar") for an own app. Returns the ids new there, or null
+  // when the source had never been read: a first reading only sets the
+  // baseline. New means first seen at `now`, so a second sighting at the same
+  // moment (one answer listing an app twice) is new too. A sync sights a
+  // keyword's top ten for each of its keywords: they are read in one query
+  // and written in one statement, which cost less than a statement for each
+  // app returning its first time.
+  sightAll(ownAppId, country, source, appIds, now) {
+    const before = new Map(this.sightingsOf.all(ownAppId, country, source));
+    for (let i = 0; i < appIds.length; i += SIGHTINGS_PER_STATEMENT) {
+      const chunk = appIds.slice(i, i + SIGHTINGS_PER_STATEMENT);
+      const values = [];
+      for (const appId of chunk) values.push(ownAppId, country, source, appId, now, now);
+      this.#upsertSightings(chunk.length).run(values);
+    }
+    if (before.size === 0) return null;
+    const fresh = new Set();
+    for (const appId of appIds) {
+      const firstSeen = before.get(appId);
+      if (firstSeen === undefined || firstSeen === now) fresh.add(appId);
+    }
+    return fresh;
   }
 
-  sourceSeen(ownAppId, country, source) {
-    return this.anySighting.get(ownAppId, country, source) !== undefined;
+  #upsertSightings(count) {
+    this.upsertSightings[count] ??= this.db.prepare(`
+      INSERT INTO rival_sightings (own_app_id, country, source, app_id, first_seen, last_seen)
+      VALUES ${Array.from({ length: count }, () => '(?, ?, ?, ?, ?, ?)').join(', ')}
+      ON CONFLICT (own_app_id, country, source, app_id) DO UPDATE SET last_seen = excluded.last_seen`);
+    return this.upsertSightings[count];
   }
 
   candidate(appId, country) {

@@ -49,6 +49,11 @@ export class FixtureSource {
   #counts = new Map();
   #dirty = false;
   #clearedLeftovers = false;
+  // Folder paths by their parts (storefronts, review folders).
+  #folders = new Map();
+  // Parsed recordings by file, least recently served first.
+  #parsed = new Map();
+  #parsedChars = 0;
 
   constructor(dir, { stateFile = null, delayMs = 0 } = {}) {
     this.dir = dir;
@@ -176,14 +181,71 @@ export class FixtureSource {
 
   // n: the check number, or null for a file that is never sequenced.
   #read(folders, name, n, ext = 'json') {
-    const folder = path.join(this.dir, ...folders);
+    const folder = this.#folder(folders);
     const candidates = n === null ? [[`${name}.${ext}`, false]] : [[`${name}~${n}.${ext}`, true], [`${name}.${ext}`, false]];
     for (const [file, sequenced] of candidates) {
-      const full = path.join(folder, file);
+      // A file name here is a single name (fileKey, an id, a number), so it is
+      // appended without another path.join.
+      const full = folder + file;
       if (!fs.existsSync(full)) continue;
       const body = fs.readFileSync(full, 'utf8');
-      return { answer: ext === 'json' ? JSON.parse(body) : body, sequenced };
+      return { answer: ext === 'json' ? this.#parse(full, body) : body, sequenced };
     }
     return null;
   }
+
+  // The folder's path, with its separator at the end; joined once per folder.
+  #folder(folders) {
+    const key = folders.join('/');
+    let folder = this.#folders.get(key);
+    if (folder === undefined) {
+      folder = path.join(this.dir, ...folders);
+      if (!folder.endsWith(path.sep)) folder += path.sep;
+      if (this.#folders.size >= FOLDERS_KEPT) this.#folders.clear();
+      this.#folders.set(key, folder);
+    }
+    return folder;
+  }
+
+  // A sync reads the same few recordings a thousand times: a file's text is
+  // parsed once and the answer served frozen, so no reader changes what the
+  // next one gets. The file is still read every time, and a changed text is
+  // parsed anew.
+  #parse(full, body) {
+    const kept = this.#parsed.get(full);
+    if (kept?.body === body) {
+      // The most recently served go last, so the least recently served go first.
+      this.#parsed.delete(full);
+      this.#parsed.set(full, kept);
+      return kept.answer;
+    }
+    const answer = deepFreeze(JSON.parse(body));
+    if (kept) this.#forget(full);
+    if (body.length <= PARSED_KEPT_CHARS) {
+      this.#parsed.set(full, { body, answer });
+      this.#parsedChars += body.length;
+      for (const [oldest] of this.#parsed) {
+        if (this.#parsedChars <= PARSED_KEPT_CHARS) break;
+        this.#forget(oldest);
+      }
+    }
+    return answer;
+  }
+
+  #forget(full) {
+    this.#parsedChars -= this.#parsed.get(full).body.length;
+    this.#parsed.delete(full);
+  }
+}
+
+const FOLDERS_KEPT = 1024;
+// The most text of recordings kept parsed at once.
+const PARSED_KEPT_CHARS = 4 * 1024 * 1024;
+
+function deepFreeze(value) {
+  if (value !== null && typeof value === 'object' && !Object.isFrozen(value)) {
+    Object.freeze(value);
+    for (const key of Object.keys(value)) deepFreeze(value[key]);
+  }
+  return value;
 }

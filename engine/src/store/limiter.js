@@ -1,20 +1,17 @@
 // The store's limit (about 20 requests a minute) is per address, so it belongs
 // to the user, not to one engine: every engine keeps its own queue, in two lanes,
 // over one ledger of recent request times that all of them share.
-import { AsyncLocalStorage } from 'node:async_hooks';
 import { randomUUID } from 'node:crypto';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { openDatabase, retryWhileBusy } from '../db/database.js';
 
-// Work started under inBackground() queues its store requests behind every
-// interactive one; anything else is interactive.
-const lane = new AsyncLocalStorage();
+// Work given the context inBackground(ctx) returns queues its store requests
+// behind every interactive one; anything else is interactive. The lane goes
+// with the context's store, not with an async context: tracking one made every
+// promise of the process dearer, for as long as it ran.
 export const PRIORITIES = Object.freeze(['interactive', 'background']);
-export function inBackground(work) {
-  return lane.run('background', work);
-}
-export function currentPriority() {
-  return lane.getStore() ?? 'interactive';
+export function inBackground(ctx) {
+  return Object.create(ctx, { store: { get: () => ctx.store.background(), enumerable: true } });
 }
 
 // A request holds its slot from the moment it is granted until one window after
@@ -168,7 +165,7 @@ export class RateLimiter {
   // requests first, each lane in call order. Call ticket.finish() once the
   // answer (or failure) is in: the request then counts from that moment, so
   // time on the wire never lets the store see more than the limit.
-  acquire(signal, priority = currentPriority()) {
+  acquire(signal, priority = 'interactive') {
     if (signal?.aborted) return Promise.reject(signal.reason);
     const queue = this.#lanes[priority === 'background' ? 'background' : 'interactive'];
     return new Promise((resolve, reject) => {

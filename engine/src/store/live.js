@@ -65,68 +65,69 @@ export class LiveSource {
     this.cache = cache ?? new TtlCache();
   }
 
-  search(term, country, { signal, limit = 200 } = {}) {
+  search(term, country, { signal, priority, limit = 200 } = {}) {
     const query = new URLSearchParams({ term, country: country.toLowerCase(), entity: 'software', limit: String(limit) });
-    return this.#get(`${this.base}/search?${query}`, TTL.search, { signal, country });
+    return this.#get(`${this.base}/search?${query}`, TTL.search, { signal, priority, country });
   }
 
-  lookup(ids, country, { signal } = {}) {
+  lookup(ids, country, { signal, priority } = {}) {
     const query = new URLSearchParams({ id: ids.map((id) => String(Math.trunc(id))).join(','), country: country.toLowerCase(), entity: 'software' });
-    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, { signal, country });
+    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, { signal, priority, country });
   }
 
   // A developer's apps: the lookup by artist id answers the artist first, then
   // its software, up to `limit` apps.
-  developer(developerId, country, { signal, limit = 200 } = {}) {
+  developer(developerId, country, { signal, priority, limit = 200 } = {}) {
     const query = new URLSearchParams({ id: String(Math.trunc(developerId)), country: country.toLowerCase(), entity: 'software', limit: String(limit) });
-    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, { signal, country });
+    return this.#get(`${this.base}/lookup?${query}`, TTL.lookup, { signal, priority, country });
   }
 
-  chart(country, { feed = 'topfreeapplications', genre, limit = 100, signal } = {}) {
+  chart(country, { feed = 'topfreeapplications', genre, limit = 100, signal, priority } = {}) {
     if (!CHART_FEEDS.has(feed)) throw ToolError.validation(`There is no chart called "${feed}".`);
     const cc = encodeURIComponent(country.toLowerCase());
     const genrePart = Number.isSafeInteger(genre) ? `genre=${genre}/` : '';
-    return this.#get(`${this.base}/${cc}/rss/${feed}/limit=${Math.trunc(limit)}/${genrePart}json`, TTL.chart, { signal, country });
+    return this.#get(`${this.base}/${cc}/rss/${feed}/limit=${Math.trunc(limit)}/${genrePart}json`, TTL.chart, { signal, priority, country });
   }
 
   // null for a page past the last one: the feed has no more than
   // MAX_REVIEW_PAGES pages and answers 400 beyond its end. `sort` is "recent"
   // (the default) or "helpful".
-  async reviews(appId, country, { page = 1, sort = 'recent', signal } = {}) {
+  async reviews(appId, country, { page = 1, sort = 'recent', signal, priority } = {}) {
     const n = Math.max(1, Math.trunc(page));
     if (n > MAX_REVIEW_PAGES) return null;
     const cc = encodeURIComponent(country.toLowerCase());
     const order = REVIEW_ORDERS[sort] ?? REVIEW_ORDERS.recent;
     const url = `${this.base}/${cc}/rss/customerreviews/page=${n}/id=${Math.trunc(appId)}/sortby=${order}/json`;
-    return this.#get(url, TTL.reviews, { signal, country, pastEnd: n > 1 });
+    return this.#get(url, TTL.reviews, { signal, priority, country, pastEnd: n > 1 });
   }
 
   // The suggestions the store's search field shows while `term` is typed. The
   // storefront is told by a header, not the address, so the cache key names it.
   // The answer is a property list (XML) or, from some hosts, the same as JSON;
   // parse.js reads both.
-  hints(term, country, { signal } = {}) {
+  hints(term, country, { signal, priority } = {}) {
     const front = storefrontId(country);
     if (front === undefined) return Promise.resolve({ hints: [], unsupported: true });
     const query = new URLSearchParams({ clientApplication: 'Software', term });
     const url = `${this.hintsBase}/WebObjects/MZSearchHints.woa/wa/hints?${query}`;
-    return this.#get(url, TTL.hints, { signal, country, headers: { 'x-apple-store-front': `${front}-1,29` }, cacheKey: `${url}#${front}`, text: true });
+    return this.#get(url, TTL.hints, { signal, priority, country, headers: { 'x-apple-store-front': `${front}-1,29` }, cacheKey: `${url}#${front}`, text: true });
   }
 
   // The app's web page as HTML text (store/page.js reads it).
-  page(appId, country, { signal } = {}) {
+  page(appId, country, { signal, priority } = {}) {
     const cc = encodeURIComponent(country.toLowerCase());
     const url = `${this.pageBase}/${cc}/app/id${Math.trunc(appId)}`;
-    return this.#get(url, TTL.page, { signal, country, text: true, accept: 'text/html' });
+    return this.#get(url, TTL.page, { signal, priority, country, text: true, accept: 'text/html' });
   }
 
   persist() {}
 
-  async #get(url, ttl, { signal, country, pastEnd = false, headers = {}, cacheKey = url, text = false, accept }) {
+  // `priority`: the limiter's lane, interactive unless the caller's store says otherwise.
+  async #get(url, ttl, { signal, priority, country, pastEnd = false, headers = {}, cacheKey = url, text = false, accept }) {
     const cached = this.cache.get(cacheKey);
     if (cached !== undefined) return cached;
     for (let attempt = 1; ; attempt += 1) {
-      const ticket = await this.limiter.acquire(signal);
+      const ticket = await this.limiter.acquire(signal, priority);
       let response;
       try {
         response = await this.#fetchOnce(url, signal, accept ? { ...headers, accept } : headers);

@@ -76,10 +76,6 @@ function englishGenres(result) {
   return unique(names.filter((name) => name !== undefined));
 }
 
-function put(target, key, value) {
-  if (value !== undefined) target[key] = value;
-}
-
 function putDefined(target, entries) {
   for (const [key, value] of entries) if (value !== undefined) target[key] = value;
   return target;
@@ -99,27 +95,39 @@ export function appRowFromResult(result, { now = Date.now(), descriptionChars = 
   const bytes = Number(result.fileSizeBytes);
   // The store may list a language more than once.
   const languages = unique(strings(result.languageCodesISO2A));
-  // Set one by one: a search answer brings hundreds of rows, and the list of pairs
-  // made garbage of every one.
+  // Set one by one, each key by its own statement: a search answer brings
+  // hundreds of rows, a list of pairs made garbage of every one, and one store
+  // for every key was slower than the garbage.
   const row = { app_id: result.trackId };
-  put(row, 'name', text(result.trackName));
-  put(row, 'developer', text(result.artistName) ?? text(result.sellerName));
-  put(row, 'developer_id', Number.isSafeInteger(result.artistId) ? result.artistId : undefined);
-  put(row, 'bundle_id', text(result.bundleId));
-  put(row, 'category', text(result.primaryGenreName) ?? genreName(result.primaryGenreId));
-  put(row, 'rating', finite(result.averageUserRating));
-  put(row, 'rating_count', finite(result.userRatingCount));
-  put(row, 'price', price);
-  put(row, 'currency', text(result.currency));
-  put(row, 'free', price === undefined ? undefined : price === 0);
-  put(row, 'version', text(result.version));
-  put(row, 'last_updated', updated);
-  put(row, 'days_since_update', Number.isNaN(updatedAt) ? undefined : Math.max(0, Math.floor((now - updatedAt) / DAY_MS)));
-  put(row, 'languages_count', languages?.length);
-  put(row, 'size_mb', Number.isFinite(bytes) && bytes > 0 ? Math.round(bytes / 100_000) / 10 : undefined);
-  put(row, 'url', text(result.trackViewUrl));
-  put(row, 'icon', text(result.artworkUrl512) ?? text(result.artworkUrl100));
-  put(row, 'icon_small', text(result.artworkUrl100) ?? text(result.artworkUrl60));
+  const name = text(result.trackName);
+  if (name !== undefined) row.name = name;
+  const developer = text(result.artistName) ?? text(result.sellerName);
+  if (developer !== undefined) row.developer = developer;
+  if (Number.isSafeInteger(result.artistId)) row.developer_id = result.artistId;
+  const bundleId = text(result.bundleId);
+  if (bundleId !== undefined) row.bundle_id = bundleId;
+  const category = text(result.primaryGenreName) ?? genreName(result.primaryGenreId);
+  if (category !== undefined) row.category = category;
+  const rating = finite(result.averageUserRating);
+  if (rating !== undefined) row.rating = rating;
+  const ratingCount = finite(result.userRatingCount);
+  if (ratingCount !== undefined) row.rating_count = ratingCount;
+  if (price !== undefined) row.price = price;
+  const currency = text(result.currency);
+  if (currency !== undefined) row.currency = currency;
+  if (price !== undefined) row.free = price === 0;
+  const version = text(result.version);
+  if (version !== undefined) row.version = version;
+  if (updated !== undefined) row.last_updated = updated;
+  if (!Number.isNaN(updatedAt)) row.days_since_update = Math.max(0, Math.floor((now - updatedAt) / DAY_MS));
+  if (languages !== undefined) row.languages_count = languages.length;
+  if (Number.isFinite(bytes) && bytes > 0) row.size_mb = Math.round(bytes / 100_000) / 10;
+  const url = text(result.trackViewUrl);
+  if (url !== undefined) row.url = url;
+  const icon = text(result.artworkUrl512) ?? text(result.artworkUrl100);
+  if (icon !== undefined) row.icon = icon;
+  const iconSmall = text(result.artworkUrl100) ?? text(result.artworkUrl60);
+  if (iconSmall !== undefined) row.icon_small = iconSmall;
   const description = text(result.description);
   if (description && descriptionChars > 0) row.description = description.slice(0, descriptionChars);
   if (pageData) {

@@ -1,6 +1,7 @@
 // The store as the tools see it: the configured source (live or fixtures) plus
 // the shared parsers. A source answers reviews(id, country, {page}) with the
-// feed's page, or null for a page past the last one.
+// feed's page, or null for a page past the last one. Every call's options name
+// the store's `priority`, the limiter lane a live request waits in.
 import path from 'node:path';
 import { LiveSource } from './live.js';
 import { FixtureSource } from './fixtures.js';
@@ -18,14 +19,25 @@ export function createSource(config) {
 }
 
 export class Store {
-  constructor(source, now = () => Date.now()) {
+  #background = null;
+
+  // `priority`: the limiter's lane of this store's requests (store/limiter.js).
+  constructor(source, now = () => Date.now(), priority = 'interactive') {
     this.source = source;
     this.now = now;
+    this.priority = priority;
+  }
+
+  // The same store for work that queues behind every interactive request.
+  background() {
+    if (this.priority === 'background') return this;
+    this.#background ??= new Store(this.source, this.now, 'background');
+    return this.#background;
   }
 
   async search(term, country, { signal } = {}) {
     // The first release date tells new entrants among the results.
-    const answer = await this.source.search(term, country, { signal });
+    const answer = await this.source.search(term, country, { signal, priority: this.priority });
     // One answer, one moment: its rows' ages are counted from the same time.
     const options = { now: this.now() };
     return resultsOf(answer).map((r) => {
@@ -39,7 +51,7 @@ export class Store {
   // The search field's suggestions for `term`, lower-case, in the store's
   // order; `supported` is false where the storefront has none to ask for.
   async hints(term, country, { signal } = {}) {
-    const answer = await this.source.hints(term, country, { signal });
+    const answer = await this.source.hints(term, country, { signal, priority: this.priority });
     return { terms: hintTerms(answer), supported: answer?.unsupported !== true };
   }
 
@@ -47,7 +59,7 @@ export class Store {
   async lookup(ids, country, { signal, descriptionChars = 0, pageData = false, details = false } = {}) {
     const rows = new Map();
     if (ids.length === 0) return rows;
-    const answer = await this.source.lookup(ids, country, { signal });
+    const answer = await this.source.lookup(ids, country, { signal, priority: this.priority });
     for (const result of resultsOf(answer)) {
       rows.set(result.trackId, appRowFromResult(result, { now: this.now(), descriptionChars, pageData, details }));
     }
@@ -57,7 +69,7 @@ export class Store {
   // Whether the store knows the app in this storefront. A source may answer it without
   // counting a check of the app (the recorded answers do); otherwise it is a lookup.
   async has(appId, country, { signal } = {}) {
-    if (typeof this.source.has === 'function') return this.source.has(appId, country, { signal });
+    if (typeof this.source.has === 'function') return this.source.has(appId, country, { signal, priority: this.priority });
     return (await this.lookup([appId], country, { signal })).has(appId);
   }
 
@@ -65,7 +77,7 @@ export class Store {
   // apps as rows with their first release date. null when the store knows no
   // developer by this id there.
   async developer(developerId, country, { signal } = {}) {
-    const found = developerOf(await this.source.developer(developerId, country, { signal }));
+    const found = developerOf(await this.source.developer(developerId, country, { signal, priority: this.priority }));
     const apps = found.apps
       .filter((result) => result.artistId === undefined || result.artistId === developerId)
       .map((result) => {
@@ -81,15 +93,15 @@ export class Store {
   // What the app's web page adds to its row: subtitle, in-app purchases and
   // the "You Might Also Like" list (store/page.js).
   async page(appId, country, { signal } = {}) {
-    return pageData(await this.source.page(appId, country, { signal }), appId);
+    return pageData(await this.source.page(appId, country, { signal, priority: this.priority }), appId);
   }
 
   async chart(country, options = {}) {
-    return chartRows(await this.source.chart(country, options));
+    return chartRows(await this.source.chart(country, { ...options, priority: this.priority }));
   }
 
   async reviews(appId, country, options = {}) {
-    const answer = await this.source.reviews(appId, country, options);
+    const answer = await this.source.reviews(appId, country, { ...options, priority: this.priority });
     return answer === null ? [] : reviewRows(answer);
   }
 
@@ -104,7 +116,7 @@ export class Store {
     let last = Math.min(Math.max(1, Math.trunc(maxPages)), MAX_REVIEW_PAGES);
     let pages = 0;
     for (let page = 1; page <= last && reviews.length < limit; page += 1) {
-      const answer = await this.source.reviews(appId, country, { page, sort, signal });
+      const answer = await this.source.reviews(appId, country, { page, sort, signal, priority: this.priority });
       if (answer === null) break;
       pages = page;
       if (page === 1) last = Math.min(last, lastReviewPage(answer) ?? last);

@@ -52,7 +52,7 @@ async function chartApps(ctx, country, signal) {
 
 // Its store requests queue behind those of interactive calls, as a sync's do.
 export function runBulkAnalysis(ctx, options) {
-  return inBackground(() => analyzeAll(ctx, options));
+  return analyzeAll(inBackground(ctx), options);
 }
 
 async function analyzeAll(ctx, { keywords, country, topN, sortBy = 'input', checkAutocomplete = false, chartPresence = false, signal, cancelSignal, report = () => {} }) {

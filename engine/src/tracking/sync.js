@@ -51,7 +51,7 @@ export function yieldToEventLoop() {
 // Its store requests queue behind those of interactive calls, which must not
 // wait for a sync that can take many minutes.
 export function runSync(ctx, options) {
-  return inBackground(() => syncWatchList(ctx, options));
+  return syncWatchList(inBackground(ctx), options);
 }
 
 async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, cancelSignal, report = () => {} }) {
@@ -355,14 +355,12 @@ async function discoverCandidates(ctx, { ownAppId, country, tops, watchedIn, cha
   const fresh = await ctx.write(({ rivals }) => {
     const entered = new Set();
     for (const { norm, rows } of tops) {
-      const source = `keyword:${norm}`;
-      const baseline = !rivals.sourceSeen(ownAppId, country, source);
-      for (const row of rows) if (rivals.sight(ownAppId, country, source, row.app_id, now) && !baseline) entered.add(`${norm}|${row.app_id}`);
+      const newIds = rivals.sightAll(ownAppId, country, `keyword:${norm}`, rows.map((row) => row.app_id), now);
+      for (const appId of newIds ?? []) entered.add(`${norm}|${appId}`);
     }
     const similarNew = new Set();
     if (page.similar) {
-      const baseline = !rivals.sourceSeen(ownAppId, country, 'similar');
-      for (const app of page.similar) if (rivals.sight(ownAppId, country, 'similar', app.app_id, now) && !baseline) similarNew.add(app.app_id);
+      for (const appId of rivals.sightAll(ownAppId, country, 'similar', page.similar.map((app) => app.app_id), now) ?? []) similarNew.add(appId);
     }
     const chart = chartRows.length > 0 ? rivals.recordChart(country, 'top_free', genre ?? OVERALL, chartRows, now) : null;
     if (chart) chartsRead.add(`${country}|top_free|${genre ?? OVERALL}`);
