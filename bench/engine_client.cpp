@@ -228,12 +228,10 @@ int main(int argc, char **argv)
     // The sequential figures again, in turns: a short run of the SDK client, then as many
     // calls of ours, five times over. The load of a shared machine changes within seconds,
     // so each pair's ratio is taken in the same moments and the median ratio printed. The SDK
-    // client's engine is new each time: it is warmed with as many calls as ours had before, and
-    // each of the two is warmed again right before its measured calls.
+    // client's engine is new each time: it is warmed with as many calls as ours had before.
     if (g_client) {
         constexpr int pairs = 5;
         constexpr int rounds = 3000;
-        constexpr int warmUp = 2000;
         std::vector<double> cppTimes, sdkTimes, ratios;
         for (int pair = 0; pair < pairs; ++pair) {
             QTemporaryDir home;
@@ -241,9 +239,6 @@ int main(int argc, char **argv)
             if (!sdkRun)
                 break;
             sdk->lost += sdkRun->lost;
-            // Ours sat idle while the SDK client ran: warmed again first, as its engine was
-            // just before its measured calls.
-            sequentialMicros(warmUp);
             const double ours = sequentialMicros(rounds);
             cppTimes.push_back(ours);
             sdkTimes.push_back(sdkRun->roundTripMicros);
