@@ -297,7 +297,11 @@ namespace {
 // coverage of each pixel.
 class CoverageBuffer final {
 public:
-    CoverageBuffer(int w, int h) : m_w(w), m_h(h), m_cells(size_t(w + 2) * size_t(h), 0.f) {}
+    CoverageBuffer(int w, int h)
+        : m_w(w), m_h(h), m_cells(size_t(w + 2) * size_t(h), 0.f), m_left(size_t(h), w),
+          m_right(size_t(h), -1)
+    {
+    }
 
     void edge(QPointF p0, QPointF p1)
     {
@@ -337,33 +341,42 @@ public:
         }
         // Each line's running sum is a chain of dependent additions: four lines step together,
         // so the processor works on one while the others wait (each sums as it would alone).
-        constexpr int group = 4;
         int y = top;
-        for (; y + group <= m_bottom; y += group) {
-            const float *cells[group];
-            uchar *line[group];
-            float sum[group] = {};
-            for (int k = 0; k < group; ++k) {
-                cells[k] = m_cells.data() + qsizetype(y + k) * (m_w + 2);
-                line[k] = out.scanLine(y + k);
-            }
-            for (int x = 0; x < m_w; ++x) {
-                for (int k = 0; k < group; ++k) {
-                    sum[k] += cells[k][x];
-                    line[k][x] = level(sum[k], oddEven);
-                }
-            }
-        }
-        for (; y < m_bottom; ++y) {
-            const float *cells = m_cells.data() + qsizetype(y) * (m_w + 2);
-            uchar *line = out.scanLine(y);
-            float sum = 0;
-            for (int x = 0; x < m_w; ++x) {
-                sum += cells[x];
-                line[x] = level(sum, oddEven);
-            }
-        }
+        for (; y + 4 <= m_bottom; y += 4)
+            sumLines<4>(out, y, oddEven);
+        for (; y < m_bottom; ++y)
+            sumLines<1>(out, y, oddEven);
         return out;
+    }
+
+    // The coverage of `group` lines from `y`. Left of the cells the lines' edges touched the sum
+    // is zero, and right of them it stays what it came to, so only the touched span is summed.
+    template <int group>
+    void sumLines(QImage &out, int y, bool oddEven) const
+    {
+        const float *cells[group];
+        uchar *line[group];
+        float sum[group] = {};
+        int from = m_w;
+        int to = 0;
+        for (int k = 0; k < group; ++k) {
+            cells[k] = m_cells.data() + qsizetype(y + k) * (m_w + 2);
+            line[k] = out.scanLine(y + k);
+            from = std::min(from, m_left[size_t(y + k)]);
+            to = std::max(to, m_right[size_t(y + k)] + 1);
+        }
+        to = std::min(to, m_w);
+        from = std::min(from, to);
+        for (int k = 0; k < group; ++k)
+            std::fill(line[k], line[k] + from, uchar(0));
+        for (int x = from; x < to; ++x) {
+            for (int k = 0; k < group; ++k) {
+                sum[k] += cells[k][x];
+                line[k][x] = level(sum[k], oddEven);
+            }
+        }
+        for (int k = 0; k < group; ++k)
+            std::fill(line[k] + to, line[k] + m_w, level(sum[k], oddEven));
     }
 
 private:
@@ -392,6 +405,8 @@ private:
         const double x0floor = std::floor(x0);
         const int x0i = int(x0floor);
         const int x1i = int(std::ceil(x1));
+        m_left[size_t(y)] = std::min(m_left[size_t(y)], x0i);
+        m_right[size_t(y)] = std::max(m_right[size_t(y)], std::max(x0i + 1, x1i));
         if (x1i <= x0i + 1) {
             const double mid = 0.5 * (x0 + x1) - x0floor;
             cells[x0i] += float(d * (1 - mid));
@@ -423,6 +438,9 @@ private:
     int m_top = std::numeric_limits<int>::max();
     int m_bottom = 0;
     std::vector<float> m_cells;
+    // Each line's first and last cell an edge touched.
+    std::vector<int> m_left;
+    std::vector<int> m_right;
 };
 
 } // namespace
