@@ -135,26 +135,34 @@ void divideChunk(uchar *__restrict out, const quint16 *__restrict sum, quint16 m
 }
 
 // The horizontal pass for narrow boxes: each line is copied between zeros (r before it, enough
-// after it for whole chunks), and each chunk of the result is the sum of the box's shifted
-// copies of the line, divided (the same sums and quotients as the running sum gives).
+// after it for a whole chunk), and each chunk of the result is the sum of the box's shifted
+// copies of the line, divided (the same sums and quotients as the running sum gives). Only the
+// part of a line within the box's reach of what is not zero is summed: the rest stays zero.
 void blurRowsShifted(uchar *bits, int w, int h, int stride, int r, const BoxDivider &divide,
                      std::vector<uchar> &line)
 {
-    const int span = (w + lanes - 1) / lanes * lanes;
     const int width = 2 * r + 1;
-    line.assign(size_t(span + 2 * r) + size_t(span), 0);
+    line.assign(size_t(w + 2 * r + lanes) + size_t(w + lanes), 0);
     uchar *padded = line.data();
-    uchar *result = padded + span + 2 * r;
-    // The last chunk reads up to span + 2r - 1 and writes up to span - 1.
+    uchar *result = padded + w + 2 * r + lanes;
+    const auto drawn = [](uchar v) { return v != 0; };
     quint16 acc[lanes];
     for (int y = 0; y < h; ++y) {
         uchar *row = bits + qsizetype(y) * stride;
+        uchar *first = std::find_if(row, row + w, drawn);
+        if (first == row + w)
+            continue;
+        const uchar *last = std::find_if(std::make_reverse_iterator(row + w),
+                                         std::make_reverse_iterator(first), drawn)
+                                .base();
+        const int from = std::max(0, int(first - row) - r);
+        const int to = std::min(w, int(last - row) + r);
         std::copy(row, row + w, padded + r);
-        for (int x = 0; x < span; x += lanes) {
+        for (int x = from; x < to; x += lanes) {
             sumBox(acc, padded + x, width);
             divideChunk(result + x, acc, divide.multiplier, divide.narrowShift);
         }
-        std::copy(result, result + w, row);
+        std::copy(result + from, result + to, row + from);
     }
 }
 
