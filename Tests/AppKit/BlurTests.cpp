@@ -1,6 +1,7 @@
 #include "Kit/Painting.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ struct BlurCase {
     int width;
     int height;
     double sigma;
+    // Where the mask is not zero (the whole mask when empty): the blur spreads out of it.
+    QRect drawn = {};
 };
 
 class BoxBlur : public testing::TestWithParam<BlurCase> {};
@@ -52,10 +55,13 @@ TEST_P(BoxBlur, MatchesThePlainDefinitionPixelForPixel)
     const BlurCase &c = GetParam();
     std::mt19937 random(7);
     QImage mask(c.width, c.height, QImage::Format_Alpha8);
+    const QRect drawn = c.drawn.isEmpty() ? mask.rect() : c.drawn;
     for (int y = 0; y < c.height; ++y) {
         uchar *line = mask.scanLine(y);
-        for (int x = 0; x < c.width; ++x)
-            line[x] = (random() % 3 == 0) ? 255 : uchar(random() % 256);
+        for (int x = 0; x < c.width; ++x) {
+            const uchar v = (random() % 3 == 0) ? 255 : uchar(random() % 256);
+            line[x] = drawn.contains(x, y) ? v : 0;
+        }
     }
     const QImage expected = referenceBlur(mask, c.sigma);
     Orvane::Painting::boxBlur(mask, c.sigma);
@@ -71,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Lines not a multiple of the row alignment, a box wider than the mask.
                     BlurCase{"NarrowerThanTheBox", 5, 41, 6.0},
                     BlurCase{"ShadowSized", 61, 47, 4.2},
+                    // A drawing with empty margins, one of them thinner than the box's reach.
+                    BlurCase{"EmptyMargins", 70, 52, 4.2, QRect(16, 3, 30, 40)},
                     // Boxes too wide for the quick division.
                     BlurCase{"WideBox", 300, 9, 120.0}),
     [](const testing::TestParamInfo<BlurCase> &info) { return std::string(info.param.name); });

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <type_traits>
 
 namespace Orvane {
@@ -144,9 +145,9 @@ void strokeOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &pa
     }
 }
 
-// Fills `path` on the (clear) layer with an opaque linear gradient (its stops' alpha is not
-// used), as the raster engine would within a level or two: each pixel's colour is taken at its
-// centre along the gradient.
+// Fills `path` over the layer with an opaque linear gradient (its stops' alpha is not used), as
+// the raster engine would within a level or two: each pixel's colour is taken at its centre
+// along the gradient.
 void fillOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &path,
               const QLinearGradient &gradient)
 {
@@ -193,11 +194,14 @@ void fillOnto(QImage &layer, const QTransform &toLayer, const QPainterPath &path
         const double t0 = along(0.5, y + 0.5);
         const double dt = along(1.5, y + 0.5) - t0;
         for (int x = 0; x < w; ++x) {
-            if (!in[x])
+            const unsigned cover = in[x];
+            if (!cover)
                 continue;
             const double t = std::clamp(t0 + x * dt, 0.0, 1.0);
             const QRgb c = table[int(t * (steps - 1) + 0.5)];
-            out[x] = scalePixel(c, in[x]);
+            // Full coverage keeps the colour as it is (scaling by 255 gives it back); an edge
+            // pixel is laid over what is there.
+            out[x] = cover == 255 ? c : scalePixel(c, cover) + scalePixel(out[x], 255 - cover);
         }
     }
 }
@@ -328,47 +332,70 @@ QLinearGradient ivory(const QRectF &rect)
 
 } // namespace
 
+namespace {
+
+// A filled eye: its rounded rectangle in the eye's own units, turned by `turn` degrees.
+struct EyeFill {
+    QRectF rect;
+    double turn = 0;
+};
+
+// The filled shapes among the eyes (the others are stroked).
+std::optional<EyeFill> eyeFill(BotEyes eyes, double w, double h, bool left, bool square)
+{
+    const auto centred = [](double width, double height, double cy) {
+        return EyeFill{QRectF(-width / 2, cy - height / 2, width, height)};
+    };
+    switch (eyes) {
+    case BotEyes::Open:
+        return centred(w, h, 0);
+    case BotEyes::Wide:
+        return centred(1.12 * w, 1.08 * h, 0);
+    case BotEyes::Big:
+        return centred(1.3 * w, 1.22 * h, 0);
+    case BotEyes::Focus:
+        return centred(w, 0.55 * h, 0.1 * h);
+    case BotEyes::Half:
+        return centred(w, 0.5 * h, 0.2 * h);
+    case BotEyes::Blink:
+        return centred(1.05 * w, 0.3 * h, 0.15 * h);
+    case BotEyes::Closed:
+        return centred((square ? 1.15 : 1.6) * w, 0.45 * w, 0.15 * h);
+    case BotEyes::Sad: {
+        EyeFill fill = centred(w, 0.5 * h, 0.18 * h);
+        fill.turn = left ? 14 : -14;
+        return fill;
+    }
+    case BotEyes::Happy:
+    case BotEyes::X:
+        break;
+    }
+    return std::nullopt;
+}
+
+QPainterPath eyeOutline(const QRectF &rect, bool square)
+{
+    const double c = square ? 0.22 : 0.5;
+    return Painting::continuousRect(rect, c * std::min(rect.width(), rect.height()));
+}
+
+} // namespace
+
 void BotCanvas::drawEye(QPainter &painter, BotEyes eyes, double w, double h, bool left,
                         bool square)
 {
-    const double c = square ? 0.22 : 0.5;
-    const auto fill = [&](const QRectF &rect) {
+    if (const std::optional<EyeFill> fill = eyeFill(eyes, w, h, left, square)) {
+        if (fill->turn != 0)
+            painter.rotate(fill->turn);
         painter.setPen(Qt::NoPen);
         if (square)
             painter.setBrush(color(Theme::BotEye::cream));
         else
-            painter.setBrush(ivory(rect));
-        painter.drawPath(Painting::continuousRect(rect, c * std::min(rect.width(), rect.height())));
-    };
-    const auto centred = [](double width, double height, double cy) {
-        return QRectF(-width / 2, cy - height / 2, width, height);
-    };
+            painter.setBrush(ivory(fill->rect));
+        painter.drawPath(eyeOutline(fill->rect, square));
+        return;
+    }
     switch (eyes) {
-    case BotEyes::Open:
-        fill(centred(w, h, 0));
-        break;
-    case BotEyes::Wide:
-        fill(centred(1.12 * w, 1.08 * h, 0));
-        break;
-    case BotEyes::Big:
-        fill(centred(1.3 * w, 1.22 * h, 0));
-        break;
-    case BotEyes::Focus:
-        fill(centred(w, 0.55 * h, 0.1 * h));
-        break;
-    case BotEyes::Half:
-        fill(centred(w, 0.5 * h, 0.2 * h));
-        break;
-    case BotEyes::Blink:
-        fill(centred(1.05 * w, 0.3 * h, 0.15 * h));
-        break;
-    case BotEyes::Closed:
-        fill(centred((square ? 1.15 : 1.6) * w, 0.45 * w, 0.15 * h));
-        break;
-    case BotEyes::Sad:
-        painter.rotate(left ? 14 : -14);
-        fill(centred(w, 0.5 * h, 0.18 * h));
-        break;
     case BotEyes::Happy: {
         const double q = square ? 0.56 : 0.85;
         QPainterPath arc;
@@ -389,6 +416,8 @@ void BotCanvas::drawEye(QPainter &painter, BotEyes eyes, double w, double h, boo
         painter.drawLine(QPointF(i, -i), QPointF(-i, i));
         break;
     }
+    default:
+        break;
     }
 }
 
@@ -509,9 +538,35 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
         for (const ColorPair &role : {Theme::BotEye::ivoryTop, Theme::BotEye::ivoryBottom,
                                       Theme::BotEye::cream, Theme::BotEye::ivoryFlat})
             eyesKey.add(color(role));
+        // Filled eyes go onto the layer by hand, as the body does (Qt would hand each fill to
+        // its worker threads); stroked ones are drawn by Qt.
+        const std::vector<Bot::Eye> &all = bot.eyes();
+        const auto fillOf = [&](size_t i) {
+            return eyeFill(i == 0 ? pose.eyes : pose.eyesRight.value_or(pose.eyes), w, h, i == 0,
+                           scout);
+        };
+        bool filled = true;
+        for (size_t i = 0; i < all.size(); ++i)
+            filled = filled && fillOf(i);
+        LayerDrawing drawing{drawEyes, {}, {}};
+        if (filled) {
+            drawing.byHand = [&](QImage &layer, const QTransform &toLayer) {
+                for (size_t i = 0; i < all.size(); ++i) {
+                    const EyeFill fill = *fillOf(i);
+                    QTransform local = QTransform::fromTranslate(all[i].x + pose.gx * w * f,
+                                                                 all[i].y + pose.gy * h * 0.22);
+                    local.rotate(all[i].tilt);
+                    if (fill.turn != 0)
+                        local.rotate(fill.turn);
+                    // Round ivory eyes: the square-eyed bot draws no shadows.
+                    fillOnto(layer, local * T * toLayer, eyeOutline(fill.rect, false),
+                             ivory(fill.rect));
+                }
+            };
+        }
         withShadow(painter, (T * toPixels(painter)).mapRect(eyes),
                    Painting::faded(color(Theme::black), 0.22), std::max(1.4 * k, 0.5),
-                   QPointF(0.5, std::max(2 * k, 0.5)), eyesKey, LayerDrawing{drawEyes, {}, {}});
+                   QPointF(0.5, std::max(2 * k, 0.5)), eyesKey, drawing);
     } else {
         painter.save();
         drawEyes(painter);

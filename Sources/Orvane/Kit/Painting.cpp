@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -29,10 +31,37 @@ struct BoxDivider {
         : width(width), factor(((1u << shift) + unsigned(width) - 1) / unsigned(width)),
           exact(width <= 127)
     {
+        // Sums of narrow boxes fit 16 bits, and a 16-bit multiply keeping the high half then a
+        // shift divides them exactly: with the largest shift whose multiplier fits 16 bits, the
+        // multiplier's excess over 2^(16 + shift) / width, times the largest sum, must stay
+        // below 2^(16 + shift).
+        const unsigned largest = 255u * unsigned(width);
+        if (largest > 0xffff)
+            return;
+        for (int s = 15; s >= 0; --s) {
+            const unsigned long long scale = 1ull << (16 + s);
+            const unsigned long long m = (scale + unsigned(width) - 1) / unsigned(width);
+            if (m > 0xffff)
+                continue;
+            if (largest * (m * unsigned(width) - scale) < scale) {
+                narrow = true;
+                multiplier = quint16(m);
+                narrowShift = s;
+            }
+            break;
+        }
+    }
+    // A 16-bit sum divided by the width (for narrow dividers only).
+    quint16 divideNarrow(quint16 sum) const
+    {
+        return quint16(quint16((unsigned(sum) * multiplier) >> 16) >> narrowShift);
     }
     int width;
     unsigned factor;
     bool exact;
+    bool narrow = false;
+    quint16 multiplier = 0;
+    int narrowShift = 0;
 };
 
 // One horizontal pass over every line: a running sum along each line (zeros beyond its ends).
@@ -84,26 +113,92 @@ void blurRows(uchar *bits, int w, int h, int stride, int r, const BoxDivider &di
 // compiler turns into vector code at the project's optimisation level; the rest goes one by one.
 constexpr int lanes = 16;
 
-void addLine(unsigned *__restrict sum, const uchar *__restrict in, int w)
+// Boxes up to this wide are summed along a line by adding shifted copies of it, `lanes` pixels
+// at a time in 16 bits, instead of moving a running sum one pixel at a time.
+constexpr int shiftedBoxLimit = 33;
+
+void sumBox(quint16 *__restrict acc, const uchar *__restrict in, int width)
 {
-    int x = 0;
-    for (; x + lanes <= w; x += lanes) {
+    for (int k = 0; k < lanes; ++k)
+        acc[k] = 0;
+    for (int d = 0; d < width; ++d) {
         for (int k = 0; k < lanes; ++k)
-            sum[x + k] += in[x + k];
+            acc[k] = quint16(acc[k] + in[d + k]);
     }
-    for (; x < w; ++x)
-        sum[x] += in[x];
 }
 
-void subtractLine(unsigned *__restrict sum, const uchar *__restrict in, int w)
+void divideChunk(uchar *__restrict out, const quint16 *__restrict sum, quint16 multiplier,
+                 int shift)
+{
+    for (int k = 0; k < lanes; ++k)
+        out[k] = uchar(quint16((unsigned(sum[k]) * multiplier) >> 16) >> shift);
+}
+
+// The horizontal pass for narrow boxes: each line is copied between zeros (r before it, enough
+// after it for a whole chunk), and each chunk of the result is the sum of the box's shifted
+// copies of the line, divided (the same sums and quotients as the running sum gives). Only the
+// part of a line within the box's reach of what is not zero is summed: the rest stays zero.
+void blurRowsShifted(uchar *bits, int w, int h, int stride, int r, const BoxDivider &divide,
+                     std::vector<uchar> &line)
+{
+    const int width = 2 * r + 1;
+    line.assign(size_t(w + 2 * r + lanes) + size_t(w + lanes), 0);
+    uchar *padded = line.data();
+    uchar *result = padded + w + 2 * r + lanes;
+    const auto drawn = [](uchar v) { return v != 0; };
+    quint16 acc[lanes];
+    for (int y = 0; y < h; ++y) {
+        uchar *row = bits + qsizetype(y) * stride;
+        uchar *first = std::find_if(row, row + w, drawn);
+        if (first == row + w)
+            continue;
+        const uchar *last = std::find_if(std::make_reverse_iterator(row + w),
+                                         std::make_reverse_iterator(first), drawn)
+                                .base();
+        const int from = std::max(0, int(first - row) - r);
+        const int to = std::min(w, int(last - row) + r);
+        std::copy(row, row + w, padded + r);
+        for (int x = from; x < to; x += lanes) {
+            sumBox(acc, padded + x, width);
+            divideChunk(result + x, acc, divide.multiplier, divide.narrowShift);
+        }
+        std::copy(result + from, result + to, row + from);
+    }
+}
+
+// Column sums in 32 bits, or in 16 where the box is narrow enough (twice the pixels a vector).
+template <typename Sum>
+void addLine(Sum *__restrict sum, const uchar *__restrict in, int w)
 {
     int x = 0;
     for (; x + lanes <= w; x += lanes) {
         for (int k = 0; k < lanes; ++k)
-            sum[x + k] -= in[x + k];
+            sum[x + k] = Sum(sum[x + k] + in[x + k]);
     }
     for (; x < w; ++x)
-        sum[x] -= in[x];
+        sum[x] = Sum(sum[x] + in[x]);
+}
+
+template <typename Sum>
+void subtractLine(Sum *__restrict sum, const uchar *__restrict in, int w)
+{
+    int x = 0;
+    for (; x + lanes <= w; x += lanes) {
+        for (int k = 0; k < lanes; ++k)
+            sum[x + k] = Sum(sum[x + k] - in[x + k]);
+    }
+    for (; x < w; ++x)
+        sum[x] = Sum(sum[x] - in[x]);
+}
+
+void divideLine(uchar *__restrict out, const quint16 *__restrict sum, int w,
+                const BoxDivider &divide)
+{
+    int x = 0;
+    for (; x + lanes <= w; x += lanes)
+        divideChunk(out + x, sum + x, divide.multiplier, divide.narrowShift);
+    for (; x < w; ++x)
+        out[x] = uchar(divide.divideNarrow(sum[x]));
 }
 
 void divideLine(uchar *__restrict out, const unsigned *__restrict sum, int w,
@@ -126,8 +221,9 @@ void divideLine(uchar *__restrict out, const unsigned *__restrict sum, int w,
 
 // One vertical pass: a running sum per column, moved down a line at a time across the whole
 // width, so each step is a contiguous loop over the line (zeros beyond the top and bottom).
+template <typename Sum>
 void blurColumns(uchar *bits, int w, int h, int stride, int r, const BoxDivider &divide,
-                 std::vector<uchar> &source, std::vector<unsigned> &sums)
+                 std::vector<uchar> &source, std::vector<Sum> &sums)
 {
     source.resize(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
@@ -154,13 +250,44 @@ void blur(QImage &mask, qreal sigma)
     std::vector<uchar> line;
     std::vector<uchar> source;
     std::vector<unsigned> sums;
+    std::vector<quint16> narrowSums;
     uchar *bits = mask.bits();
     const int w = mask.width();
     const int h = mask.height();
     const int stride = int(mask.bytesPerLine());
+    // Only the box around what is not zero is blurred: each pass widens it by the box's reach
+    // along its direction, and what lies beyond stays zero, as it would if blurred.
+    int left = w, right = 0, top = h, bottom = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = bits + qsizetype(y) * stride;
+        const uchar *first = std::find_if(row, row + w, [](uchar v) { return v != 0; });
+        if (first == row + w)
+            continue;
+        const uchar *last = std::find_if(std::make_reverse_iterator(row + w),
+                                         std::make_reverse_iterator(first),
+                                         [](uchar v) { return v != 0; }).base();
+        left = std::min(left, int(first - row));
+        right = std::max(right, int(last - row));
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    if (top >= bottom)
+        return;
     for (int pass = 0; pass < 3; ++pass) {
-        blurRows(bits, w, h, stride, r, divide, line);
-        blurColumns(bits, w, h, stride, r, divide, source, sums);
+        left = std::max(0, left - r);
+        right = std::min(w, right + r);
+        uchar *box = bits + qsizetype(top) * stride + left;
+        if (divide.narrow && divide.width <= shiftedBoxLimit)
+            blurRowsShifted(box, right - left, bottom - top, stride, r, divide, line);
+        else
+            blurRows(box, right - left, bottom - top, stride, r, divide, line);
+        top = std::max(0, top - r);
+        bottom = std::min(h, bottom + r);
+        box = bits + qsizetype(top) * stride + left;
+        if (divide.narrow)
+            blurColumns(box, right - left, bottom - top, stride, r, divide, source, narrowSums);
+        else
+            blurColumns(box, right - left, bottom - top, stride, r, divide, source, sums);
     }
 }
 
@@ -178,7 +305,11 @@ namespace {
 // coverage of each pixel.
 class CoverageBuffer final {
 public:
-    CoverageBuffer(int w, int h) : m_w(w), m_h(h), m_cells(size_t(w + 2) * size_t(h), 0.f) {}
+    CoverageBuffer(int w, int h)
+        : m_w(w), m_h(h), m_cells(size_t(w + 2) * size_t(h), 0.f), m_left(size_t(h), w),
+          m_right(size_t(h), -1)
+    {
+    }
 
     void edge(QPointF p0, QPointF p1)
     {
@@ -195,6 +326,8 @@ public:
         if (top >= bottom)
             return;
         double x = p0.x() + (top - p0.y()) * dxdy;
+        m_top = std::min(m_top, int(top));
+        m_bottom = std::max(m_bottom, std::min(m_h, int(std::ceil(bottom))));
         for (int y = int(top); y < m_h && y < bottom; ++y) {
             const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
             const double xnext = x + dxdy * dy;
@@ -207,25 +340,70 @@ public:
     QImage mask(Qt::FillRule rule) const
     {
         QImage out(m_w, m_h, QImage::Format_Alpha8);
+        const bool oddEven = rule == Qt::OddEvenFill;
+        // Lines no edge crossed are empty.
+        const int top = std::min(m_top, m_bottom);
         for (int y = 0; y < m_h; ++y) {
-            const float *cells = m_cells.data() + qsizetype(y) * (m_w + 2);
-            uchar *line = out.scanLine(y);
-            float sum = 0;
-            for (int x = 0; x < m_w; ++x) {
-                sum += cells[x];
-                float cover = std::abs(sum);
-                if (rule == Qt::OddEvenFill) {
-                    cover = std::fmod(cover, 2.f);
-                    if (cover > 1)
-                        cover = 2 - cover;
-                }
-                line[x] = uchar(std::min(1.f, cover) * 255.f + 0.5f);
-            }
+            if (y < top || y >= m_bottom)
+                std::fill_n(out.scanLine(y), m_w, uchar(0));
         }
+        // Each line's running sum is a chain of dependent additions: four lines step together,
+        // so the processor works on one while the others wait (each sums as it would alone).
+        int y = top;
+        for (; y + 4 <= m_bottom; y += 4)
+            sumLines<4>(out, y, oddEven);
+        for (; y < m_bottom; ++y)
+            sumLines<1>(out, y, oddEven);
         return out;
     }
 
+    // The coverage of `group` lines from `y`. Left of the cells the lines' edges touched the sum
+    // is zero, and right of them it stays what it came to, so only the touched span is summed.
+    template <int group>
+    void sumLines(QImage &out, int y, bool oddEven) const
+    {
+        const float *cells[group];
+        uchar *line[group];
+        float sum[group] = {};
+        int from = m_w;
+        int to = 0;
+        for (int k = 0; k < group; ++k) {
+            cells[k] = m_cells.data() + qsizetype(y + k) * (m_w + 2);
+            line[k] = out.scanLine(y + k);
+            from = std::min(from, m_left[size_t(y + k)]);
+            to = std::max(to, m_right[size_t(y + k)] + 1);
+        }
+        to = std::min(to, m_w);
+        from = std::min(from, to);
+        for (int k = 0; k < group; ++k)
+            std::fill(line[k], line[k] + from, uchar(0));
+        for (int x = from; x < to; ++x) {
+            for (int k = 0; k < group; ++k) {
+                sum[k] += cells[k][x];
+                line[k][x] = level(sum[k], oddEven);
+            }
+        }
+        for (int k = 0; k < group; ++k)
+            std::fill(line[k] + to, line[k] + m_w, level(sum[k], oddEven));
+    }
+
 private:
+    // The coverage of a pixel whose winding sum is `sum`.
+    static uchar level(float sum, bool oddEven)
+    {
+        float cover = std::abs(sum);
+        if (oddEven) {
+            // The remainder of a division by two, exact as fmod's (halving, flooring and
+            // doubling lose nothing, nor does the subtraction), without the library call; only
+            // overlaps reach two. What lies past one folds back, without a branch: inside a
+            // shape the sum strays just above and below one, which a branch would mispredict.
+            if (cover >= 2)
+                cover -= 2 * std::floor(cover * 0.5f);
+            cover = std::min(cover, 2 - cover);
+        }
+        return uchar(std::min(1.f, cover) * 255.f + 0.5f);
+    }
+
     // One line's share of an edge running from x0 to x1 down `d` of the line (signed).
     void cross(int y, double x0, double x1, float d)
     {
@@ -235,6 +413,8 @@ private:
         const double x0floor = std::floor(x0);
         const int x0i = int(x0floor);
         const int x1i = int(std::ceil(x1));
+        m_left[size_t(y)] = std::min(m_left[size_t(y)], x0i);
+        m_right[size_t(y)] = std::max(m_right[size_t(y)], std::max(x0i + 1, x1i));
         if (x1i <= x0i + 1) {
             const double mid = 0.5 * (x0 + x1) - x0floor;
             cells[x0i] += float(d * (1 - mid));
@@ -262,7 +442,13 @@ private:
 
     int m_w;
     int m_h;
+    // The lines edges crossed: [m_top, m_bottom).
+    int m_top = std::numeric_limits<int>::max();
+    int m_bottom = 0;
     std::vector<float> m_cells;
+    // Each line's first and last cell an edge touched.
+    std::vector<int> m_left;
+    std::vector<int> m_right;
 };
 
 } // namespace
