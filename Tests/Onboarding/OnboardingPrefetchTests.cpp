@@ -178,7 +178,12 @@ TEST(OnboardingPrefetch, SilentCallsTimeOutAndSlowOnesGetFourTimesAsLong)
     });
     OnboardingPrefetch prefetch(engine, 0.4);
     prefetch.start(pulse);
-    ASSERT_TRUE(waitUntil([&] { return prefetch.snapshot().listing.isSettled(); }));
+    // The quick calls time out one by one, each a time-out after it was made: on a busy
+    // machine they are made some way apart.
+    ASSERT_TRUE(waitUntil([&] {
+        const OnboardingSnapshot &now = prefetch.snapshot();
+        return now.listing.isSettled() && now.profile.isSettled() && now.reviews.isSettled();
+    }));
     const OnboardingSnapshot early = prefetch.snapshot();
     EXPECT_TRUE(early.listing.isFallback());
     EXPECT_TRUE(early.profile.isFallback());
@@ -199,8 +204,9 @@ TEST(OnboardingPrefetch, SilentCallsTimeOutAndSlowOnesGetFourTimesAsLong)
     EXPECT_EQ(s.competitors, early.competitors);
     // Every call that timed out was withdrawn from the engine.
     for (const auto &call : engine->calls()) {
-        if (call->tool != "get_similar_apps")
+        if (call->tool != "get_similar_apps") {
             EXPECT_TRUE(call->cancelled) << call->tool.toStdString();
+        }
     }
 }
 
