@@ -510,17 +510,22 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
 
     const double w = eye.width(), h = eye.height();
     const double f = scout ? 0.5 : 0.9;
+    // Each eye's centre in the body's units, its gaze included, and the shape it takes.
+    const std::vector<Bot::Eye> &allEyes = bot.eyes();
+    const auto eyeCentre = [&](const Bot::Eye &e) {
+        return QPointF(e.x + pose.gx * w * f, e.y + pose.gy * h * 0.22);
+    };
+    const auto eyeShape = [&](size_t i) {
+        return i == 0 ? pose.eyes : pose.eyesRight.value_or(pose.eyes);
+    };
     const auto drawEyes = [&](QPainter &p) {
         p.setTransform(T, true);
-        bool first = true;
-        for (const Bot::Eye &e : bot.eyes()) {
+        for (size_t i = 0; i < allEyes.size(); ++i) {
             p.save();
-            p.translate(e.x + pose.gx * w * f, e.y + pose.gy * h * 0.22);
-            p.rotate(e.tilt);
-            drawEye(p, first ? pose.eyes : pose.eyesRight.value_or(pose.eyes), w, h, first,
-                    scout);
+            p.translate(eyeCentre(allEyes[i]));
+            p.rotate(allEyes[i].tilt);
+            drawEye(p, eyeShape(i), w, h, i == 0, scout);
             p.restore();
-            first = false;
         }
     };
     if (shadowed) {
@@ -540,22 +545,18 @@ void BotCanvas::paint(QPainter &painter, Bot bot, double S, const BotPose &pose,
             eyesKey.add(color(role));
         // Filled eyes go onto the layer by hand, as the body does (Qt would hand each fill to
         // its worker threads); stroked ones are drawn by Qt.
-        const std::vector<Bot::Eye> &all = bot.eyes();
-        const auto fillOf = [&](size_t i) {
-            return eyeFill(i == 0 ? pose.eyes : pose.eyesRight.value_or(pose.eyes), w, h, i == 0,
-                           scout);
-        };
+        const auto fillOf = [&](size_t i) { return eyeFill(eyeShape(i), w, h, i == 0, scout); };
         bool filled = true;
-        for (size_t i = 0; i < all.size(); ++i)
+        for (size_t i = 0; i < allEyes.size(); ++i)
             filled = filled && fillOf(i);
         LayerDrawing drawing{drawEyes, {}, {}};
         if (filled) {
             drawing.byHand = [&](QImage &layer, const QTransform &toLayer) {
-                for (size_t i = 0; i < all.size(); ++i) {
+                for (size_t i = 0; i < allEyes.size(); ++i) {
                     const EyeFill fill = *fillOf(i);
-                    QTransform local = QTransform::fromTranslate(all[i].x + pose.gx * w * f,
-                                                                 all[i].y + pose.gy * h * 0.22);
-                    local.rotate(all[i].tilt);
+                    const QPointF centre = eyeCentre(allEyes[i]);
+                    QTransform local = QTransform::fromTranslate(centre.x(), centre.y());
+                    local.rotate(allEyes[i].tilt);
                     if (fill.turn != 0)
                         local.rotate(fill.turn);
                     // Round ivory eyes: the square-eyed bot draws no shadows.

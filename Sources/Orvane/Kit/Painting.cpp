@@ -11,6 +11,8 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Orvane::Painting {
@@ -113,6 +115,20 @@ void blurRows(uchar *bits, int w, int h, int stride, int r, const BoxDivider &di
 // compiler turns into vector code at the project's optimisation level; the rest goes one by one.
 constexpr int lanes = 16;
 
+// The part of a line from its first pixel that is not zero to just past its last: none when
+// the whole line is zero.
+std::optional<std::pair<int, int>> drawnSpan(const uchar *row, int w)
+{
+    const auto drawn = [](uchar v) { return v != 0; };
+    const uchar *first = std::find_if(row, row + w, drawn);
+    if (first == row + w)
+        return std::nullopt;
+    const uchar *last = std::find_if(std::make_reverse_iterator(row + w),
+                                     std::make_reverse_iterator(first), drawn)
+                            .base();
+    return std::pair{int(first - row), int(last - row)};
+}
+
 // Boxes up to this wide are summed along a line by adding shifted copies of it, `lanes` pixels
 // at a time in 16 bits, instead of moving a running sum one pixel at a time.
 constexpr int shiftedBoxLimit = 33;
@@ -145,18 +161,14 @@ void blurRowsShifted(uchar *bits, int w, int h, int stride, int r, const BoxDivi
     line.assign(size_t(w + 2 * r + lanes) + size_t(w + lanes), 0);
     uchar *padded = line.data();
     uchar *result = padded + w + 2 * r + lanes;
-    const auto drawn = [](uchar v) { return v != 0; };
     quint16 acc[lanes];
     for (int y = 0; y < h; ++y) {
         uchar *row = bits + qsizetype(y) * stride;
-        uchar *first = std::find_if(row, row + w, drawn);
-        if (first == row + w)
+        const std::optional<std::pair<int, int>> span = drawnSpan(row, w);
+        if (!span)
             continue;
-        const uchar *last = std::find_if(std::make_reverse_iterator(row + w),
-                                         std::make_reverse_iterator(first), drawn)
-                                .base();
-        const int from = std::max(0, int(first - row) - r);
-        const int to = std::min(w, int(last - row) + r);
+        const int from = std::max(0, span->first - r);
+        const int to = std::min(w, span->second + r);
         std::copy(row, row + w, padded + r);
         for (int x = from; x < to; x += lanes) {
             sumBox(acc, padded + x, width);
@@ -259,15 +271,12 @@ void blur(QImage &mask, qreal sigma)
     // along its direction, and what lies beyond stays zero, as it would if blurred.
     int left = w, right = 0, top = h, bottom = 0;
     for (int y = 0; y < h; ++y) {
-        const uchar *row = bits + qsizetype(y) * stride;
-        const uchar *first = std::find_if(row, row + w, [](uchar v) { return v != 0; });
-        if (first == row + w)
+        const std::optional<std::pair<int, int>> span =
+            drawnSpan(bits + qsizetype(y) * stride, w);
+        if (!span)
             continue;
-        const uchar *last = std::find_if(std::make_reverse_iterator(row + w),
-                                         std::make_reverse_iterator(first),
-                                         [](uchar v) { return v != 0; }).base();
-        left = std::min(left, int(first - row));
-        right = std::max(right, int(last - row));
+        left = std::min(left, span->first);
+        right = std::max(right, span->second);
         top = std::min(top, y);
         bottom = y + 1;
     }

@@ -127,8 +127,6 @@ ChildProcess::~ChildProcess()
         exit.outcome = Outcome::Cancelled;
         m_finished.resolve(std::move(exit));
     }
-    if (m_childInputFd >= 0)
-        ::close(std::exchange(m_childInputFd, -1));
     QProcess *process = std::exchange(m_process, nullptr);
     if (!process || process->state() == QProcess::NotRunning)
         closeInputPipe();
@@ -224,9 +222,11 @@ void ChildProcess::configure()
         m_process->setWorkingDirectory(m_workingDirectory);
     m_process->setProcessEnvironment(m_environment);
     // A child that runs to completion gets no input: nothing can be written before it ends.
+    // Any other piped child reads a pipe of our own, set up over the null device; should the
+    // pipe fail, the child reads an empty input instead of one nobody writes or closes.
     if (m_input == Input::Piped && !m_blocking)
         openInputPipe();
-    if (m_input == Input::Closed || m_inputFd >= 0 || m_childInputFd >= 0)
+    if (m_input == Input::Closed || !m_blocking)
         m_process->setStandardInputFile(QProcess::nullDevice());
     if (m_errorOutput == ErrorOutput::Merged)
         m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -335,9 +335,7 @@ bool ChildProcess::write(const QByteArray &data)
     }
     const qint64 written = writeSome(m_inputFd, data.constData(), data.size());
     if (written < 0) {
-        m_inputError = QStringLiteral("the program stopped reading its input (%1)")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        closeInputPipe();
+        inputFailed();
         return false;
     }
     if (written < data.size()) {
@@ -386,10 +384,7 @@ void ChildProcess::writePendingInput()
         return;
     const qint64 written = writeSome(m_inputFd, m_pendingInput.constData(), m_pendingInput.size());
     if (written < 0) {
-        // The child closed its input: the rest is lost, as it would be for any reader.
-        m_inputError = QStringLiteral("the program stopped reading its input (%1)")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        closeInputPipe();
+        inputFailed();
         return;
     }
     m_pendingInput.remove(0, written);
@@ -398,6 +393,14 @@ void ChildProcess::writePendingInput()
     m_inputNotifier->setEnabled(false);
     if (m_closeInputWhenWritten)
         closeInputPipe();
+}
+
+void ChildProcess::inputFailed()
+{
+    // The child closed its input: the rest is lost, as it would be for any reader.
+    m_inputError = QStringLiteral("the program stopped reading its input (%1)")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    closeInputPipe();
 }
 
 void ChildProcess::closeInputPipe()

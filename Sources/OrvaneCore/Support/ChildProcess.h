@@ -136,6 +136,8 @@ private:
     void signalGroup(int signal) const;
     void openInputPipe();
     void writePendingInput();
+    // A write failed (errno tells why): the error is kept and the input closed.
+    void inputFailed();
     void closeInputPipe();
 
     QProcess *m_process = nullptr;
