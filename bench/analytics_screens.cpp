@@ -20,17 +20,6 @@ using namespace Orvane;
 constexpr int dayCount = 365;
 constexpr int territoryCount = 40;
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "analytics_screens";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 JSONValue::Object metrics(double views, double downloads)
 {
@@ -92,7 +81,6 @@ void paintWhole(QWidget &widget)
 
 void BM_ConversionYearByTerritory(benchmark::State &state)
 {
-    application();
     const QByteArray answer = conversionAnswer();
     for (auto _ : state) {
         ConversionContent content;

@@ -28,17 +28,6 @@ constexpr int stepsPerTurn = 10;
 constexpr std::int64_t appID = 500000003;
 const QString tool = QStringLiteral("get_data_capabilities");
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "chat_tool_loop";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 QString sse(const JSONValue &chunk)
 {
@@ -82,7 +71,6 @@ struct Fixture {
 
     Fixture()
     {
-        application();
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
         UserDefaults::standard()->set(

@@ -17,17 +17,6 @@ namespace {
 
 using namespace Orvane;
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "chat_transcript";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 JSONValue block(const QString &type, std::initializer_list<std::pair<QString, JSONValue>> members)
 {
@@ -88,7 +77,6 @@ struct Screen {
 
 void BM_OpenTranscript(benchmark::State &state)
 {
-    application();
     TranscriptState shown;
     shown.currentID = QUuid::createUuid();
     shown.messages = conversation();
@@ -117,7 +105,6 @@ BENCHMARK(BM_OpenTranscript)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AppendStreamedToken(benchmark::State &state)
 {
-    application();
     TranscriptState shown;
     shown.currentID = QUuid::createUuid();
     shown.messages = conversation();

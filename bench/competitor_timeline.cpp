@@ -3,6 +3,7 @@
 // view) and outside any scrolling viewport (every event made as a card, as the timeline did
 // before), and one wheel step in the page. One event shows what the timeline costs besides
 // its cards.
+#include "BenchMain.h"
 #include "Competitors/CompetitorEventCard.h"
 #include "Competitors/CompetitorTimeline.h"
 #include "Competitors/CompetitorTimelineStore.h"
@@ -25,17 +26,6 @@ namespace {
 
 using namespace Orvane;
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "competitor_timeline";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // A mix of what syncs record: long descriptions (word comparisons with "Show full text"),
 // subtitles, prices on one line and screenshot sets without images.
@@ -92,7 +82,6 @@ struct Fixture {
 
     Fixture()
     {
-        application();
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
         AppState::Demo demo = [](const QString &, const JSONValue::Object &) { return JSONValue::object({}); };
@@ -103,7 +92,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture made;
+    Fixture &made = Bench::shared<Fixture>();
     return made;
 }
 

@@ -2,6 +2,7 @@
 // store answers, with 100 and 1,000 tracked keywords: engine round trips (counted by the state)
 // and wall time. The histories are also read the way the tab read them before they came in one
 // call (one "get_keyword_history" per keyword, all in flight at once), for comparison.
+#include "BenchMain.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -31,14 +32,6 @@ using namespace Orvane;
 
 constexpr std::int64_t appID = 100000001;
 
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "dashboard_load";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QString keywordText(int k) { return QStringLiteral("focus idea %1").arg(k); }
 
@@ -76,7 +69,6 @@ struct World {
 
     explicit World(int count)
     {
-        application();
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
         AppState::Host host;
@@ -106,7 +98,7 @@ struct World {
 
 World &world(int count)
 {
-    static std::map<int, std::unique_ptr<World>> worlds;
+    auto &worlds = Bench::shared<std::map<int, std::unique_ptr<World>>>();
     auto &made = worlds[count];
     if (!made)
         made = std::make_unique<World>(count);

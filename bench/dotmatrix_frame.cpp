@@ -18,15 +18,6 @@ using namespace Orvane;
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "dotmatrix_frame";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 const std::vector<DotHue> hues{{0.349, 0.612, 1.0}, {0.639, 0.449, 1.0}, {0.436, 0.855, 0.453},
                                {0.982, 0.558, 0.233}};
@@ -34,7 +25,6 @@ const std::vector<DotHue> hues{{0.349, 0.612, 1.0}, {0.639, 0.449, 1.0}, {0.436,
 // The card's bar is about 560 points wide: a track of 520.
 void BM_RendererFrame(benchmark::State &state)
 {
-    application();
     auto renderer = DotMatrixRenderer::make(520, double(state.range(0)), hues, true);
     DotMatrixRenderer::Frame frame;
     frame.sizes = {24, 22, 64, 8};
@@ -54,7 +44,6 @@ BENCHMARK(BM_RendererFrame)->Args({2, 0})->Args({2, 1})->Args({1, 0})->Unit(benc
 // The widget's tick and paint into a 2x image, as one screen frame.
 void BM_BarFrame(benchmark::State &state)
 {
-    application();
     DotMatrixBar bar(hues);
     double now = 1;
     bar.setTimeSource([&now] { return now; });
@@ -77,7 +66,6 @@ BENCHMARK(BM_BarFrame)->Unit(benchmark::kMicrosecond);
 // loop (each frame reads the clock once, so the clock counts them).
 void BM_IdleWakeUps(benchmark::State &state)
 {
-    application();
     DotMatrixBar bar(hues);
     QElapsedTimer clock;
     clock.start();

@@ -16,22 +16,10 @@ using namespace Orvane;
 constexpr int languageCount = 40;
 const QStringList gridFields{"name", "subtitle", "keywords", "promotional_text", "description", "whats_new"};
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "listing_grid";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // A store whose grid holds one app in 40 languages, every field with text, the six chosen.
 ListingEditorStore &store()
 {
-    application();
     static ListingEditorStore *made = [] {
         auto *s = new ListingEditorStore;
         s->setApp(SavedApp{42, QStringLiteral("Pulse")});

@@ -17,19 +17,9 @@ using namespace Orvane;
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "mascot_frame";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 void BM_FiveMascotsOneFrame(benchmark::State &state)
 {
-    application();
     double now = 0;
     BotMotion::Environment env{[&now] { return now; }, [] { return 0.42; }, false};
     const double size = 120;

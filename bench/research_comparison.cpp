@@ -3,6 +3,7 @@
 // part (the batch call alone, timed on the client from sending to the decoded answer) and the
 // application's part (the store's run around it: the gateway's bookkeeping, decoding the rows,
 // the counts and kept values, and the table's sort) are measured apart, then together.
+#include "BenchMain.h"
 #include "Research/KeywordResearchStore.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -37,14 +38,6 @@ public:
     QCoro::Task<> sleep(std::chrono::milliseconds, CancellationToken) override { co_return; }
 };
 
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "research_comparison";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QString seed(int run) { return QStringLiteral("habit tracker %1").arg(run); }
 
@@ -117,7 +110,6 @@ struct World {
 
     World()
     {
-        application();
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
         writeFixtures(fixtures.path());
@@ -136,7 +128,7 @@ struct World {
 
 World &world()
 {
-    static World made;
+    World &made = Bench::shared<World>();
     return made;
 }
 

@@ -16,14 +16,6 @@ using namespace Orvane::ReviewExplorer;
 
 constexpr int reviewCount = 10000;
 
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "reviews_filter";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 const QList<Review> &reviews()
 {
@@ -54,7 +46,6 @@ const QList<Review> &reviews()
 
 void BM_ProxyFilterAndSort(benchmark::State &state)
 {
-    application();
     ReviewTableModel model;
     model.setReviews(reviews());
     ReviewFilterProxy proxy(&model);

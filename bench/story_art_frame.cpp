@@ -17,15 +17,6 @@ using namespace Orvane;
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "story_art_frame";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Ten competitors make the competitors card its busiest; the rest is the sample story.
 OnboardingSnapshot busySnapshot()
@@ -41,7 +32,6 @@ OnboardingSnapshot busySnapshot()
 
 void BM_ArtFrame(benchmark::State &state)
 {
-    application();
     const auto card = *onboardingCard(int(state.range(0)));
     std::unique_ptr<StoryArt> art(qobject_cast<StoryArt *>(
         StoryArts::make(card, busySnapshot(), OnboardingSample::app())));

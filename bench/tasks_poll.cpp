@@ -2,6 +2,7 @@
 // page's state and the page drawn from it, once when nothing changed since the last poll and
 // once when every task's next run moved. The engine answers at once, so only the app's own
 // time is measured (target: under 5 ms a poll).
+#include "BenchMain.h"
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -22,17 +23,6 @@ using namespace Orvane;
 
 constexpr int taskCount = 20;
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "tasks_poll";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 JSONValue tasks(int shift)
 {
@@ -73,7 +63,6 @@ struct Fixture {
 
     Fixture()
     {
-        application();
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
         state = std::make_unique<AppState>(nullptr, std::nullopt, UserDefaults::standard(), data.path(),
@@ -109,7 +98,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture made;
+    Fixture &made = Bench::shared<Fixture>();
     return made;
 }
 

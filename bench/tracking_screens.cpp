@@ -1,6 +1,7 @@
 // The tracking tab drawn with 5,000 tracked keywords and a year of daily checks each: its first
 // paint (the dashboard built on the kept keyword list, laid out and painted whole), one scroll
 // step of the keyword table (three rows, painted) and the table's rows painted in place.
+#include "BenchMain.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
@@ -30,17 +31,6 @@ constexpr int keywordCount = 5000;
 const int dayCount = qEnvironmentVariableIsSet("ORVANE_BENCH_DAYS") ? qEnvironmentVariableIntValue("ORVANE_BENCH_DAYS") : 365;
 constexpr std::int64_t appID = 100000001;
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "tracking_screens";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 std::size_t heapInUse()
 {
@@ -79,7 +69,6 @@ struct Fixture {
 
     Fixture()
     {
-        application();
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
         QByteArray list = R"({"keywords":[)";
@@ -140,7 +129,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture made;
+    Fixture &made = Bench::shared<Fixture>();
     return made;
 }
 

@@ -1,6 +1,7 @@
 // The tracking tab with 5,000 tracked keywords and a year of daily checks each: the load
 // (answers parsed and decoded into rank histories, difficulties from the cache), the figures
 // drawn from them (statistics, sparklines, insights), and a filter or sort change.
+#include "BenchMain.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -24,14 +25,6 @@ constexpr int keywordCount = 5000;
 constexpr int dayCount = 365;
 constexpr std::int64_t appID = 100000001;
 
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "tracking_store";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QString keywordText(int index)
 {
@@ -87,7 +80,6 @@ struct Fixture {
 
     Fixture()
     {
-        application();
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
         const Answers &texts = answers();
@@ -114,7 +106,7 @@ struct Fixture {
 
 Fixture &loaded()
 {
-    static Fixture fixture;
+    Fixture &fixture = Bench::shared<Fixture>();
     static const bool once = (fixture.load(), true);
     (void)once;
     return fixture;

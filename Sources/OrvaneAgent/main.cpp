@@ -30,7 +30,7 @@ namespace {
 [[noreturn]] void finish(const QByteArray &output, int status)
 {
     // Settings changed by the command are saved before the process ends without its cleanup.
-    UserDefaults::flushAll();
+    UserDefaults::finishSaving();
     std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
     std::fflush(stdout);
     std::_Exit(status);
@@ -80,7 +80,7 @@ QCoro::Task<> scheduledRun(bool workflowsOnly)
 {
     ScheduledRun::Options options = ScheduledRun::standard(workflowsOnly);
     const int status = co_await ScheduledRun::run(std::move(options));
-    UserDefaults::flushAll();
+    UserDefaults::finishSaving();
     std::fflush(stdout);
     std::_Exit(status); // the lock and every descriptor end with the process
 }
@@ -91,6 +91,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
+    // Whichever way main returns, the settings' saves end before the application goes.
+    const struct SavesEnd {
+        ~SavesEnd() { UserDefaults::finishSaving(); }
+    } savesEnd;
     const QStringList arguments = QCoreApplication::arguments();
     const QString word = arguments.size() >= 2 ? arguments[1] : QString();
 

@@ -2,6 +2,7 @@
 // the credential hand-over check, each a run of the built program in a layout of its own.
 #include "AgentLayout.h"
 
+#include "AI/AISelection.h"
 #include "Agent/IntegrationVerification.h"
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Secrets/SecretStore.h"
@@ -379,6 +380,61 @@ TEST(AgentMcp, BecomesTheEngineWithTheAgentsOwnStreamsAndExitStatus)
     EXPECT_EQ(app.status, 0);
     EXPECT_TRUE(layout.engineEnvironment("7", "server").contains("ASO_WORKSPACE_APP_ID=7"));
     EXPECT_EQ(layout.runs(), QStringList({"shared server", "7 server"}));
+}
+
+// The helper the engine starts for AI work reads the settings the app wrote: the base folders
+// this program uses reach the engine, and from it the helper (through the engine's own filter).
+TEST(AgentMcp, TheEnginesHelperReadsTheAppsChoiceWhereverTheFoldersAre)
+{
+    const AISelection chosen{AIChoice::api(AIProviderID::Compatible), "house-model",
+                             QStringLiteral("http://127.0.0.1:9/v1")};
+    for (const bool everyFolderSet : {false, true}) {
+        SCOPED_TRACE(everyFolderSet ? "every base folder set" : "config and cache set");
+        AgentLayout layout;
+        layout.setEnvironment("ASO_COMPATIBLE_API_KEY", "compatible-test-key-4242");
+        std::map<QString, QString> expected{{"XDG_CONFIG_HOME", layout.file("config")},
+                                            {"XDG_CACHE_HOME", layout.file("cache")},
+                                            {"XDG_DATA_HOME", layout.file("home/.local/share")}};
+        if (everyFolderSet) {
+            expected["XDG_DATA_HOME"] = layout.file("xdg-data");
+            expected["XDG_RUNTIME_DIR"] = layout.file("runtime");
+            layout.setEnvironment("XDG_DATA_HOME", expected["XDG_DATA_HOME"]);
+            layout.setEnvironment("XDG_RUNTIME_DIR", expected["XDG_RUNTIME_DIR"]);
+        }
+        ASSERT_TRUE(layout.settings()->set("ai.activeSelection", chosen.encode()));
+        layout.settings()->flush();
+
+        ASSERT_EQ(layout.run({"mcp"}).status, 0);
+        const QStringList engine = layout.engineEnvironment("shared", "server");
+        for (const auto &[name, value] : expected)
+            EXPECT_TRUE(engine.contains(name + "=" + value)) << name.toStdString();
+        if (!everyFolderSet)
+            EXPECT_TRUE(engine.filter(QRegularExpression("^XDG_RUNTIME_DIR=")).isEmpty());
+
+        // The helper's environment as the engine makes it, then the helper's answer.
+        QProcess node;
+        QProcessEnvironment engineEnvironment;
+        for (const QString &line : engine)
+            engineEnvironment.insert(line.section('=', 0, 0), line.section('=', 1));
+        node.setProcessEnvironment(engineEnvironment);
+        node.start(QFileInfo(stageDir() + "/share/orvane/node").symLinkTarget(),
+                   {"--input-type=module", "-e",
+                    "const { helperEnvironment } = await import(process.argv[1]);"
+                    "process.stdout.write(JSON.stringify(helperEnvironment(process.env)));",
+                    sourceRoot() + "/engine/src/agent.js"});
+        ASSERT_TRUE(node.waitForFinished(60000));
+        const JSONValue helperVariables = JSONValue::parse(node.readAllStandardOutput());
+        QProcess helper;
+        QProcessEnvironment helperEnvironment;
+        for (const auto &[name, value] : helperVariables.objectValue())
+            helperEnvironment.insert(name, *value.string());
+        helper.setProcessEnvironment(helperEnvironment);
+        helper.start(layout.agent(), {"ai-selection"});
+        helper.closeWriteChannel();
+        ASSERT_TRUE(helper.waitForFinished(60000));
+        EXPECT_EQ(helper.exitCode(), 0);
+        EXPECT_EQ(JSONValue::parse(helper.readAllStandardOutput())["selection"], chosen.encode());
+    }
 }
 
 TEST(AgentMcp, WithoutAnEngineExitsOneWhateverItsArguments)

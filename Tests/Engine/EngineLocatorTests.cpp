@@ -139,6 +139,10 @@ protected:
 TEST_F(EngineEnvironment, HoldsExactlyTheBaseTheAllowedExtrasAndTheStoreMarker)
 {
     ScopedEnv inherited("SOME_PARENT_VARIABLE", "leak");
+    ScopedEnv config("XDG_CONFIG_HOME", "/run/config-home");
+    ScopedEnv data("XDG_DATA_HOME", "relative/is/ignored");
+    ScopedEnv cache("XDG_CACHE_HOME", "");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
     auto env = EngineLocator::environment(
         {{"ASO_WORKSPACE_APP_ID", "42"},
          {"ASO_REVENUECAT_SECRET_KEY", "sk_from_caller"},
@@ -158,6 +162,11 @@ TEST_F(EngineEnvironment, HoldsExactlyTheBaseTheAllowedExtrasAndTheStoreMarker)
                        {"ASO_WORKSPACE_APP_ID", "42"},
                        {"ASO_ASC_BASE_URL", "http://127.0.0.1:9"},
                        {"ASO_CREDENTIAL_STORE", "keychain"},
+                       // The folders this program uses, so the engine's helpers read its settings.
+                       {"XDG_CONFIG_HOME", "/run/config-home"},
+                       {"XDG_DATA_HOME", QDir::homePath() + "/.local/share"},
+                       {"XDG_CACHE_HOME", QDir::homePath() + "/.cache"},
+                       {"XDG_RUNTIME_DIR", "/run/user/1000"},
                    }));
 }
 

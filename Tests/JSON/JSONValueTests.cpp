@@ -258,6 +258,29 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HangulJamoAndSyllable", R"("\u1100\u1161": 1, "\uac00": 2)", "\uac00", "2", 2}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
+// The writer keeps what find() and objectValue() read: the last member of a repeated key, where
+// it stands, so the output reads back as the same value and writes the same text again.
+TEST(JSONValue, ARepeatedKeyIsWrittenOnceWithItsLastValue)
+{
+    const struct {
+        const char *input;
+        const char *written;
+    } cases[] = {
+        {R"({"a":55555555555555555555.5,"a":1})", R"({"a":1})"},
+        {R"({"a":1,"b":{"x":1,"x":2},"a":[2]})", R"({"b":{"x":2},"a":[2]})"},
+        {"{\"caf\u00e9\":1,\"cafe\u0301\":2}", "{\"cafe\u0301\":2}"},
+        {R"([{"k":true,"k":false,"k":null}])", R"([{"k":null}])"},
+    };
+    for (const auto &c : cases) {
+        const JSONValue value = JSONValue::parse(QByteArray(c.input));
+        const QByteArray once = value.serialize();
+        EXPECT_EQ(once, JSONValue::parse(QByteArray(c.written)).serialize()) << c.input;
+        const JSONValue again = JSONValue::parse(once);
+        EXPECT_EQ(again, value) << c.input;
+        EXPECT_EQ(again.serialize(), once) << c.input;
+    }
+}
+
 TEST(JSONValue, BuiltObjectsKeepTheLastOfEquivalentKeys)
 {
     const QString composed = QString::fromUtf8("caf\u00e9");

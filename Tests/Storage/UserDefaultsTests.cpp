@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -513,6 +515,56 @@ TEST(UserDefaultsQuit, APendingChangeIsOnDiskAfterANormalQuit)
     EXPECT_EQ(writer.exitCode(), 0);
     EXPECT_EQ(JSONValue::parse(readFile(path)),
               JSONValue::object({{"lastKeywordQuery", "habit tracker"}}));
+}
+
+// A change made just before the program ends reaches the file, whether main returns (the mains
+// end saving) or the program exits from anywhere (at exit), with its save under way or still
+// waiting; the handle is held by a static, as long-lived objects hold theirs, so it goes with
+// the program's statics. Several programs end at once, round after round, so that the ends fall
+// at every point of a save.
+TEST(UserDefaultsQuit, AChangeRightBeforeTheEndReachesTheFile)
+{
+    const QByteArray writerPath = qgetenv("ORVANE_END_WRITER");
+    if (!writerPath.isEmpty()) {
+        const QByteArray how = qgetenv("ORVANE_END_HOW");
+        UserDefaults::setSaveDelay(how.endsWith("waiting") ? std::chrono::milliseconds(std::chrono::hours(1))
+                                                           : std::chrono::milliseconds(0));
+        static const std::shared_ptr<UserDefaults> handle =
+            UserDefaults::atPath(QString::fromUtf8(writerPath));
+        handle->set(QStringLiteral("lastKeywordQuery"), JSONValue(QString::fromUtf8(qgetenv("ORVANE_END_VALUE"))));
+        if (how.startsWith("exit"))
+            std::exit(0);
+        return;
+    }
+
+    TempDir dir;
+    const QStringList hows{"exit-saving", "exit-waiting", "return-saving", "return-waiting"};
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (const QString &how : hows) {
+            const QString path = dir.file(how + ".json");
+            auto writer = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ORVANE_END_WRITER"), path);
+            environment.insert(QStringLiteral("ORVANE_END_HOW"), how);
+            environment.insert(QStringLiteral("ORVANE_END_VALUE"), QStringLiteral("query %1").arg(round));
+            writer->setProcessEnvironment(environment);
+            writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writer->start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--gtest_filter=UserDefaultsQuit.AChangeRightBeforeTheEndReachesTheFile")});
+            writers.push_back(std::move(writer));
+        }
+        for (size_t index = 0; index < writers.size(); ++index) {
+            QProcess &writer = *writers[index];
+            const QString how = hows[qsizetype(index)];
+            ASSERT_TRUE(writer.waitForFinished(120000)) << how.toStdString();
+            EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit) << how.toStdString();
+            EXPECT_EQ(writer.exitCode(), 0) << how.toStdString();
+            EXPECT_EQ(JSONValue::parse(readFile(dir.file(how + ".json"))),
+                      JSONValue::object({{"lastKeywordQuery", QStringLiteral("query %1").arg(round)}}))
+                << how.toStdString() << " in round " << round;
+        }
+    }
 }
 
 TEST(UserDefaultsCrash, AKilledWriterLeavesTheLastOrNextWriteAndNothingBehind)

@@ -134,6 +134,9 @@ EngineLocator::Environment EngineLocator::environment(const Environment &extra,
         {"ASO_MAX_RESPONSE_CHARS", "2000000"},
         {"PATH", "/usr/bin:/bin"},
     };
+    // The engine and the helpers it starts read the same settings and folders as this program.
+    for (const auto &[name, value] : Paths::baseFolderVariables())
+        env[name] = value;
 
     // AI keys reach the engine only from the starting program's own environment, an empty
     // value included.

@@ -51,6 +51,18 @@ QString Paths::cacheDirectory()
     return path;
 }
 
+std::map<QString, QString> Paths::baseFolderVariables()
+{
+    std::map<QString, QString> variables{
+        {QStringLiteral("XDG_CONFIG_HOME"), QDir::cleanPath(xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")))},
+        {QStringLiteral("XDG_DATA_HOME"), QDir::cleanPath(xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")))},
+        {QStringLiteral("XDG_CACHE_HOME"), QDir::cleanPath(xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache")))},
+    };
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty())
+        variables[QStringLiteral("XDG_RUNTIME_DIR")] = runtime;
+    return variables;
+}
+
 QString Paths::configDirectory()
 {
     const QString path = QDir::cleanPath(xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) +

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -33,8 +34,9 @@ constexpr std::chrono::milliseconds lockWait{2000};
 std::mutex registryMutex;
 std::map<QString, std::weak_ptr<UserDefaults>> &registry()
 {
-    static std::map<QString, std::weak_ptr<UserDefaults>> handles;
-    return handles;
+    // Never destroyed: the end of the program still looks for handles to save.
+    static auto *const handles = new std::map<QString, std::weak_ptr<UserDefaults>>;
+    return *handles;
 }
 
 // Parsed keys are held in NFC; looking up and storing by the same form keeps them one key.
@@ -84,13 +86,25 @@ bool isValidSuiteName(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-// Saves what is pending when the program quits normally: when the event loop ends, and when
-// the application object goes for programs that never ran one.
+// Set once the program ends: no saver thread starts, every change is saved where it is made.
+std::atomic<bool> &programEnding()
+{
+    static std::atomic<bool> ending{false};
+    return ending;
+}
+
+// Saves what is pending when the program quits normally: when the event loop ends; and ends
+// saving when the application object goes and, for programs that keep theirs, at exit.
 void watchForQuit()
 {
-    static bool postRoutine = false;
-    if (!std::exchange(postRoutine, true))
-        qAddPostRoutine([] { UserDefaults::flushAll(); });
+    static std::atomic<bool> atExit{false};
+    if (!atExit.exchange(true))
+        std::atexit([] { UserDefaults::finishSaving(); });
+    static QPointer<QCoreApplication> postRoutineFor;
+    if (auto *app = QCoreApplication::instance(); app && postRoutineFor != app) {
+        postRoutineFor = app;
+        qAddPostRoutine([] { UserDefaults::finishSaving(); });
+    }
     static QPointer<QCoreApplication> watched;
     auto *app = QCoreApplication::instance();
     if (!app || watched == app)
@@ -151,15 +165,22 @@ UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath)) {}
 
 UserDefaults::~UserDefaults()
 {
+    stopSaver();
+    // What was typed last is on disk when the handle goes.
+    saveNow();
+}
+
+void UserDefaults::stopSaver()
+{
+    std::thread saver;
     {
         std::lock_guard guard(m_saverMutex);
         m_saverStopping = true;
+        saver = std::move(m_saver);
     }
     m_saverWake.notify_all();
-    if (m_saver.joinable())
-        m_saver.join();
-    // What was typed last is on disk when the handle goes.
-    saveNow();
+    if (saver.joinable())
+        saver.join();
 }
 
 UserDefaults::FileLayer UserDefaults::systemFiles()
@@ -204,17 +225,33 @@ std::chrono::milliseconds UserDefaults::saveDelay()
     return std::chrono::milliseconds(savingDelay().load());
 }
 
-void UserDefaults::flushAll()
+namespace {
+
+std::vector<std::shared_ptr<UserDefaults>> liveHandles()
 {
     std::vector<std::shared_ptr<UserDefaults>> handles;
-    {
-        std::lock_guard guard(registryMutex);
-        for (const auto &[path, handle] : registry())
-            if (auto live = handle.lock())
-                handles.push_back(std::move(live));
-    }
-    for (const auto &handle : handles)
+    std::lock_guard guard(registryMutex);
+    for (const auto &[path, handle] : registry())
+        if (auto live = handle.lock())
+            handles.push_back(std::move(live));
+    return handles;
+}
+
+} // namespace
+
+void UserDefaults::flushAll()
+{
+    for (const auto &handle : liveHandles())
         handle->flush();
+}
+
+void UserDefaults::finishSaving()
+{
+    programEnding().store(true);
+    for (const auto &handle : liveHandles()) {
+        handle->stopSaver();
+        handle->saveNow();
+    }
 }
 
 UserDefaults::FileStamp UserDefaults::stampOf(const QString &path)
@@ -415,13 +452,18 @@ bool UserDefaults::stage(const Changes &changes)
 
 void UserDefaults::scheduleSave()
 {
-    std::lock_guard guard(m_saverMutex);
-    if (m_saverStopping)
-        return;
-    m_saveRequested = true;
-    if (!m_saver.joinable())
-        m_saver = std::thread([this] { saverLoop(); });
-    m_saverWake.notify_all();
+    {
+        std::lock_guard guard(m_saverMutex);
+        if (!m_saverStopping && !programEnding().load()) {
+            m_saveRequested = true;
+            if (!m_saver.joinable())
+                m_saver = std::thread([this] { saverLoop(); });
+            m_saverWake.notify_all();
+            return;
+        }
+    }
+    // The program is ending: no thread is left to save later, so the change is saved now.
+    saveNow();
 }
 
 void UserDefaults::saverLoop()

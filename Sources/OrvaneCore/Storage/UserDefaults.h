@@ -34,7 +34,8 @@ public:
 // by the application and the agent: reads pick up the other's changes. A change lands in memory
 // at once and is saved soon after on a thread of its own, many changes in one save: it re-reads
 // the file, merges and replaces it atomically under "<file>.lock". Pending changes are saved
-// when the handle goes and when the program quits. One handle per file; any thread.
+// when the handle goes and when the program ends (`finishSaving`). One handle per file; any
+// thread.
 class UserDefaults final : public QObject {
     Q_OBJECT
 
@@ -61,6 +62,11 @@ public:
     static std::chrono::milliseconds saveDelay();
     // Saves the pending changes of every domain now, on the calling thread.
     static void flushAll();
+    // The end of the program: saves what every domain has pending and joins their saver
+    // threads; from then on a change is saved at once on the thread that makes it, and no saver
+    // thread starts again. Runs when the application object goes and at exit, and every main
+    // calls it before returning, so no save races the destruction of what it uses.
+    static void finishSaving();
 
     // The application's reverse-domain identifier, which also names the standard domain.
     static QString applicationIdentifier();
@@ -156,6 +162,8 @@ private:
     bool stage(const Changes &changes);
     void scheduleSave();
     void saverLoop();
+    // Ends the saver thread, joining it; the changes it had not saved stay pending.
+    void stopSaver();
     // True when the save found other writers' changes (announce them).
     bool saveNow();
     void startWatching();

@@ -54,8 +54,9 @@ struct FileLock::Claims {
 
 FileLock::Claims &FileLock::claims()
 {
-    static Claims registry;
-    return registry;
+    // Never destroyed: a lock may still be taken or given back while the program's statics go.
+    static auto *const registry = new Claims;
+    return *registry;
 }
 
 FileLock::FileLock(FileLock &&other) noexcept

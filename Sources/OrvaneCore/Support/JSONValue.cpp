@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -327,6 +328,53 @@ void writeNumber(QByteArray &out, double value)
     out.append(buffer, written.ptr - buffer);
 }
 
+// The keys of a parsed object's members in their canonical form, in document order; the views
+// point into the document or into `normalized`.
+std::vector<std::string_view> canonicalMemberKeys(simdjson::dom::object object,
+                                                  std::vector<std::string> &normalized)
+{
+    const size_t size = object.size();
+    normalized.clear();
+    normalized.reserve(size); // never reallocates, so the views stay valid
+    std::vector<std::string_view> keys;
+    keys.reserve(size);
+    for (simdjson::dom::key_value_pair field : object) {
+        if (isTriviallyCanonical(field.key)) {
+            keys.push_back(field.key);
+        } else {
+            normalized.push_back(canonicalKey(field.key).toStdString());
+            keys.push_back(normalized.back());
+        }
+    }
+    return keys;
+}
+
+// The members of a parsed object that a later member of the same key (in any canonically
+// equivalent spelling) replaces, by position; empty when no key repeats. The last one is the
+// member, as find() and objectValue() read it, so the writer leaves the others out.
+std::vector<bool> replacedMembers(simdjson::dom::object object)
+{
+    const size_t size = object.size();
+    if (size < 2)
+        return {};
+    std::vector<std::string> normalized;
+    const std::vector<std::string_view> keys = canonicalMemberKeys(object, normalized);
+    std::vector<std::string_view> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+        return {};
+    std::vector<bool> replaced(size, false);
+    std::unordered_map<std::string_view, size_t> last;
+    for (size_t index = 0; index < size; ++index) {
+        const auto [found, inserted] = last.try_emplace(keys[index], index);
+        if (!inserted) {
+            replaced[found->second] = true;
+            found->second = index;
+        }
+    }
+    return replaced;
+}
+
 void writeParsed(QByteArray &out, simdjson::dom::element e)
 {
     switch (e.type()) {
@@ -368,7 +416,11 @@ void writeParsed(QByteArray &out, simdjson::dom::element e)
         out.append('{');
         bool first = true;
         const simdjson::dom::object object = e.get_object().value_unsafe();
+        const std::vector<bool> replaced = replacedMembers(object);
+        size_t index = 0;
         for (simdjson::dom::key_value_pair field : object) {
+            if (!replaced.empty() && replaced[index++])
+                continue;
             if (!first)
                 out.append(',');
             first = false;
@@ -515,21 +567,56 @@ JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>>
     return JSONValue(std::move(map));
 }
 
+namespace {
+
+// The calling thread's parser, or none once the thread's objects are being destroyed. The flag
+// has no destructor, so it can still be read then.
+class ThreadParser {
+public:
+    static simdjson::dom::parser *get()
+    {
+        if (s_gone)
+            return nullptr;
+        thread_local ThreadParser slot;
+        return &slot.m_parser;
+    }
+
+private:
+    ~ThreadParser() { s_gone = true; }
+    simdjson::dom::parser m_parser;
+    static thread_local bool s_gone;
+};
+
+thread_local bool ThreadParser::s_gone = false;
+
+// The slower reader, into built values: for numbers beyond what simdjson reads, and at exit.
+JSONValue parseIntoBuiltValues(const char *data, size_t length)
+{
+    TreeBuilder builder;
+    if (!nlohmann::json::sax_parse(data, data + length, &builder))
+        throw JSONParseError(builder.error());
+    return builder.take();
+}
+
+} // namespace
+
 JSONValue JSONValue::parse(const char *data, size_t length)
 {
     // One parser per thread keeps its stage-one buffers between parses; each answer gets a
-    // document of its own, which its values share.
-    thread_local simdjson::dom::parser parser;
+    // document of its own, which its values share. Once the thread's own objects are destroyed
+    // (a parse from an exit handler) the program's statics may be going too, simdjson's among
+    // them, so the text is read into built values instead.
+    simdjson::dom::parser *parser = ThreadParser::get();
+    if (!parser) {
+        return parseIntoBuiltValues(data, length);
+    }
     const std::shared_ptr<simdjson::dom::document> document = DocumentPool::shared().take();
     simdjson::dom::element root;
-    const auto error = parser.parse_into_document(*document, reinterpret_cast<const uint8_t *>(data),
-                                                  length, true)
+    const auto error = parser->parse_into_document(*document, reinterpret_cast<const uint8_t *>(data),
+                                                   length, true)
                            .get(root);
     if (error == simdjson::NUMBER_ERROR) {
-        TreeBuilder builder;
-        if (!nlohmann::json::sax_parse(data, data + length, &builder))
-            throw JSONParseError(builder.error());
-        return builder.take();
+        return parseIntoBuiltValues(data, length);
     }
     if (error)
         throw JSONParseError(QString::fromUtf8(simdjson::error_message(error)));
@@ -747,17 +834,7 @@ size_t JSONValue::count() const
         if (size < 2)
             return size;
         std::vector<std::string> normalized;
-        normalized.reserve(size); // never reallocates, so the views below stay valid
-        std::vector<std::string_view> keys;
-        keys.reserve(size);
-        for (simdjson::dom::key_value_pair field : object) {
-            if (isTriviallyCanonical(field.key)) {
-                keys.push_back(field.key);
-            } else {
-                normalized.push_back(canonicalKey(field.key).toStdString());
-                keys.push_back(normalized.back());
-            }
-        }
+        std::vector<std::string_view> keys = canonicalMemberKeys(object, normalized);
         std::sort(keys.begin(), keys.end());
         return size_t(std::unique(keys.begin(), keys.end()) - keys.begin());
     }
