@@ -144,6 +144,43 @@ TEST(AIError, DescriptionsAndSettingsLinks)
     EXPECT_NE(AIError::overloaded(openai), AIError::overloaded(gemini));
 }
 
+TEST(AIError, ARefusingServerOnThisComputerOrTheLocalNetworkIsNamed)
+{
+    // The host that refused, as the user wrote it, and whether it is named.
+    const std::pair<const char *, const char *> local[] = {
+        {"http://127.0.0.1:8080/v1/chat/completions", "http://127.0.0.1:8080"},
+        {"http://localhost:11434/v1/chat/completions?x=1", "http://localhost:11434"},
+        {"http://models.localhost/v1", "http://models.localhost"},
+        {"https://user:pw@192.168.1.20:1234/v1", "https://192.168.1.20:1234"},
+        {"http://10.0.0.5/v1", "http://10.0.0.5"},
+        {"http://172.20.1.1:9000/v1", "http://172.20.1.1:9000"},
+        {"http://169.254.3.4/v1", "http://169.254.3.4"},
+        {"http://[::1]:8000/v1", "http://[::1]:8000"},
+        {"http://[fd12::5]/v1", "http://[fd12::5]"},
+        {"http://[::ffff:192.168.0.9]:80/v1", "http://[::ffff:192.168.0.9]:80"},
+        {"http://gpu-box:8000/v1", "http://gpu-box:8000"},
+        {"http://studio.local:1234/v1", "http://studio.local:1234"},
+    };
+    for (const auto &[url, named] : local) {
+        const AIError error = AIError::refused(QUrl(url));
+        EXPECT_EQ(error.kind(), AIError::Kind::Offline) << url;
+        EXPECT_EQ(error.provider(), std::nullopt) << url;
+        EXPECT_FALSE(error.opensSettings()) << url;
+        EXPECT_EQ(error.description(),
+                  QString(named) + " refused the connection. Check that the AI server there is "
+                                   "running, or change the endpoint in Settings → AI.")
+            << url;
+    }
+    EXPECT_NE(AIError::refused(QUrl("http://127.0.0.1:1/v1")),
+              AIError::refused(QUrl("http://127.0.0.1:2/v1")));
+
+    // Anything else is the internet: the cloud providers' words stay as they are.
+    for (const char *url : {"https://api.openai.com/v1/chat/completions", "http://172.32.0.1/v1",
+                            "http://8.8.8.8/v1", "http://[2001:db8::1]/v1",
+                            "https://example.com.localhost.evil.com/v1"})
+        EXPECT_EQ(AIError::refused(QUrl(url)), AIError::offline()) << url;
+}
+
 TEST(AIError, RetryAfterReadsMillisecondsSecondsAndDates)
 {
     const QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(10, 0, 0), Qt::UTC);

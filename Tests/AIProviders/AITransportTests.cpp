@@ -470,6 +470,10 @@ TEST_F(AITransportTest, RefusedConnectionIsOffline)
     const std::optional<AIError> error = errorAs<AIError>(outcome.error);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AIError::Kind::Offline);
+    // A server on this computer is not the internet: the words name the one that refused.
+    EXPECT_TRUE(error->description().startsWith("http://127.0.0.1:" + QString::number(closed.port()) +
+                                                " refused the connection."))
+        << error->description().toStdString();
 }
 
 TEST_F(AITransportTest, CancellingWhileReadingEndsWithCancellation)

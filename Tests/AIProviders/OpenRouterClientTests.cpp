@@ -83,9 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "data: [DONE]"},
                    R"([{"type":"text","text":"Hello"},{"type":"tool_use","id":"c","name":"get","input":{}}])",
                    QString("tool_use")},
+        // Cut off mid-event: the turn is what was read, and says it could not read the rest.
         StreamCase{"endsWithoutDone",
                    {R"(data: {"choices":[{"delta":{"content":"partial"}}]})", "data: {broken"},
-                   R"([{"type":"text","text":"partial"}])", QString("end_turn")}),
+                   R"([{"type":"text","text":"partial"}])", QString("end_turn"), nullptr,
+                   "it ended partway through an event"},
+        StreamCase{"endsWithoutDoneAfterAWholeEvent",
+                   {R"(data: {"choices":[{"delta":{"content":"whole"}}]})", ": keep-alive", ""},
+                   R"([{"type":"text","text":"whole"}])", QString("end_turn")},
+        // A 200 that is no event stream: a page, or a whole answer where a stream was asked for.
+        StreamCase{"aPageInsteadOfEvents",
+                   {"<html><body>", "Service is starting", "</body></html>"}, "[]",
+                   QString("end_turn"), nullptr, "it was not an event stream"},
+        StreamCase{"wholeJSONInsteadOfEvents",
+                   {R"({"choices":[{"message":{"content":"{\"a\":1}"}}]})"}, "[]",
+                   QString("end_turn"), nullptr, "it was not an event stream"}),
     caseName);
 
 TEST(OpenRouterClient, NativeMessageIsKeptForReplay)

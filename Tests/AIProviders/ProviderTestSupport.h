@@ -87,6 +87,7 @@ struct StreamCase {
     const char *blocks;          // the visible blocks of the turn, as JSON
     std::optional<QString> stop; // the stop reason
     const char *error = nullptr; // instead of a turn: the failure's description
+    const char *unreadable = nullptr; // why the body could not be read, when it could not
 };
 
 inline std::string caseName(const testing::TestParamInfo<StreamCase> &info)
@@ -109,6 +110,8 @@ inline void expectTurn(const TurnResult &result, const StreamCase &c)
     EXPECT_EQ(visible(result.turn->content), json(c.blocks))
         << visible(result.turn->content).serialize().toStdString();
     EXPECT_EQ(result.turn->stopReason, c.stop);
+    EXPECT_EQ(result.turn->unreadable,
+              c.unreadable ? std::optional(QString::fromUtf8(c.unreadable)) : std::nullopt);
 }
 
 } // namespace Orvane::Testing

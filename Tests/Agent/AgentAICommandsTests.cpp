@@ -207,6 +207,55 @@ TEST(AgentAIComplete, AFailureIsReportedWithItsSecretsHidden)
               utf8(R"({"error":{"message":"Compatible API error 400: project [REDACTED] is not allowed"}})"));
 }
 
+TEST(AgentAIComplete, AnAnswerThatCannotBeReadOrAServerThatRefusesIsSaidSo)
+{
+    CompatibleLayout c;
+    // No end marker: the body stops on a fragment of an event.
+    Response cut = streamed(R"({"colours":)");
+    cut.chunks.back() = R"(data: {"choices":[{"delta":{"cont)";
+    const QString unreadable = "Compatible API stream error: the answer couldn't be read (%1).";
+    struct Case {
+        const char *name;
+        Response answer;
+        QString complete; // ai-complete's message
+        QString workflow; // workflow-ai's message
+    };
+    const Case cases[] = {
+        {"a page", Response::text(200, "<html><body>\nStarting up\n</body></html>\n", "text/html"),
+         unreadable.arg("it was not an event stream"), unreadable.arg("it was not an event stream")},
+        {"a whole answer where a stream was asked for",
+         Response::json(200, json(R"({"choices":[{"message":{"content":"{}"}}]})")),
+         unreadable.arg("it was not an event stream"), unreadable.arg("it was not an event stream")},
+        {"a stream cut mid-event", cut, unreadable.arg("it ended partway through an event"),
+         unreadable.arg("it ended partway through an event")},
+        // A stream read whole that holds nothing is an empty answer indeed.
+        {"an empty stream", Response::sse({"data: [DONE]"}),
+         "Selected AI connection gave an empty answer.", "Empty: no JSON found"},
+    };
+    for (const Case &row : cases) {
+        c.server.enqueue("/v1/chat/completions", row.answer);
+        const AgentLayout::Result completed = c.layout.run({"ai-complete"}, completionRequest(c.selection));
+        EXPECT_EQ(completed.status, 2) << row.name;
+        EXPECT_EQ(json(completed.out), JSONValue::object({{"error", JSONValue::object({{"message", row.complete}})}}))
+            << row.name;
+        const AgentLayout::Result workflow = c.layout.run({"workflow-ai"}, "{}");
+        EXPECT_EQ(workflow.status, 2) << row.name;
+        EXPECT_EQ(json(workflow.out)["error"]["message"], JSONValue(row.workflow)) << row.name;
+    }
+
+    // A local server that refuses is named, not taken for the internet being down.
+    const QUrl refused = refusedBase();
+    const AISelection local{AIChoice::api(AIProviderID::Compatible), "house-model",
+                            refused.toString() + "/v1"};
+    ASSERT_TRUE(c.layout.settings()->set("ai.activeSelection", local.encode()));
+    const AgentLayout::Result result = c.layout.run({"ai-complete"}, completionRequest(local));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(json(result.out)["error"]["message"],
+              JSONValue("http://127.0.0.1:" + QString::number(refused.port()) +
+                        " refused the connection. Check that the AI server there is running, or "
+                        "change the endpoint in Settings → AI."));
+}
+
 TEST(AgentAIComplete, ThroughTheClaudeCodeTool)
 {
     FakeTools tools;

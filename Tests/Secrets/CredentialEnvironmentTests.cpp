@@ -107,10 +107,42 @@ TEST(CredentialEnvironment, LeavesOutAndLogsAnUnusableIntegration)
     EXPECT_EQ(environment,
               (IntegrationCredentialStore::Environment{{"ASO_SUPERWALL_ORGANIZATION_ID", "1"},
                                                        {"ASO_SUPERWALL_API_KEY", "envSkip9"}}));
-    EXPECT_EQ(log.lines, QStringList({"Skipped App Store Connect: secret file unavailable.",
+    EXPECT_EQ(log.lines, QStringList({"Skipped App Store Connect: a stored field failed its format "
+                                      "check: Vendor number must be a positive numeric value.",
                                       "Skipped Apple Ads: secret file unavailable.",
                                       "Skipped RevenueCat: secret file unavailable."}));
     EXPECT_EQ(IntegrationSecrets::redact("envSkip9"), "[REDACTED]");
+}
+
+TEST(CredentialEnvironment, AFailedCheckIsLoggedAsWhatFailedNeverWithTheValue)
+{
+    const TempDir temp;
+    const SecretStore secrets(temp.path());
+    const auto store = IntegrationCredentialStore::onSecretStore(secrets);
+    storeRaw(secrets, IntegrationProvider::asc,
+             R"({"issuer_id":"chkIssuer01","key_id":"chkKeyID02","private_key_pem":"chkPem0003",)"
+             R"("vendor_number":"vendorSecret1"})");
+    storeRaw(secrets, IntegrationProvider::apple_ads,
+             R"({"client_id":"chkClient04","team_id":"chkTeam0005","key_id":"chkKeyID06",)"
+             R"("private_key_pem":"chkPem0007","org_id":"orgSecret2"})");
+    storeRaw(secrets, IntegrationProvider::revenuecat,
+             R"({"secret_key":"","project_id":"chkProject8"})");
+    storeRaw(secrets, IntegrationProvider::superwall,
+             R"({"organization_id":"orgSecret3","api_key":"swSecret4"})");
+
+    Recorder log;
+    EXPECT_TRUE(store.environment(log.sink()).empty());
+    EXPECT_EQ(log.lines,
+              QStringList({"Skipped App Store Connect: a stored field failed its format check: "
+                           "Vendor number must be a positive numeric value.",
+                           "Skipped Apple Ads: a stored field failed its format check: Apple Ads "
+                           "org id must be a positive numeric ID.",
+                           "Skipped RevenueCat: a required field is empty.",
+                           "Skipped Superwall: a stored field failed its format check: Check the "
+                           "Superwall organization/application IDs and confirm the selected app "
+                           "mapping."}));
+    for (const QString &line : log.lines)
+        EXPECT_FALSE(line.contains("Secret")) << line.toStdString();
 }
 
 TEST(CredentialEnvironment, AnUnreadableSecretFileSkipsEveryIntegration)

@@ -4,6 +4,7 @@
 #include "Secrets/Redactor.h"
 #include "Support/JSONValue.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -72,6 +73,32 @@ std::optional<QDateTime> httpDate(const QString &text)
         return QDateTime(date, time, named);
     }
     return QDateTime(date, time, QTimeZone(offsetSeconds));
+}
+
+// A host on this computer or the local network: loopback, private and link-local addresses,
+// "localhost" and its subdomains, ".local" names and names of a single label.
+bool isLocalHost(const QString &host)
+{
+    QHostAddress address;
+    if (address.setAddress(host)) {
+        bool mapped = false;
+        const QHostAddress ipv4(address.toIPv4Address(&mapped));
+        if (mapped)
+            address = ipv4;
+        if (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast() ||
+            address.isSiteLocal())
+            return true;
+        for (const char *subnet : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"}) {
+            if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(subnet))))
+                return true;
+        }
+        return false;
+    }
+    const QString name = host.toLower();
+    return !name.isEmpty() && (name == QLatin1String("localhost") ||
+                               name.endsWith(QLatin1String(".localhost")) ||
+                               name.endsWith(QLatin1String(".local")) ||
+                               !name.contains(QLatin1Char('.')));
 }
 
 } // namespace
@@ -159,6 +186,22 @@ AIError AIError::offline()
 {
     return AIError(Kind::Offline, std::nullopt,
                    QStringLiteral("No network connection. Check your internet and try again."));
+}
+
+AIError AIError::refused(const QUrl &endpoint)
+{
+    if (!isLocalHost(endpoint.host()))
+        return offline();
+    const QString named = endpoint
+                              .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                        QUrl::RemoveQuery | QUrl::RemoveFragment)
+                              .toString();
+    AIError error(Kind::Offline, std::nullopt,
+                  named + " refused the connection. Check that the AI server there is running, "
+                          "or change the endpoint in " +
+                      kSettings + ".");
+    error.m_message = named;
+    return error;
 }
 
 bool AIError::opensSettings() const

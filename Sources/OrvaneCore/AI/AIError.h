@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <exception>
 #include <map>
@@ -43,6 +44,10 @@ public:
     static AIError http(AIProviderID provider, int status, const QString &message);
     static AIError stream(AIProviderID provider, const QString &message);
     static AIError offline();
+    // A connection `endpoint` refused. A host on this computer or the local network is a server
+    // the user runs, not the internet: the same kind, its text naming the endpoint (also kept
+    // as `message`). Any other host gives `offline`.
+    static AIError refused(const QUrl &endpoint);
 
     Kind kind() const { return m_kind; }
     // None only for `offline`.

@@ -70,6 +70,10 @@ private:
 struct AITurn {
     std::vector<JSONValue> content;
     std::optional<QString> stopReason;
+    // Why the body could not be read, when it could not: it held no event at all, or it ended
+    // partway through one. The turn is what was read; a caller that needs the whole answer
+    // fails on this.
+    std::optional<QString> unreadable;
 
     bool operator==(const AITurn &) const = default;
 };

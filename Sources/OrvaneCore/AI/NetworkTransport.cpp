@@ -13,12 +13,14 @@ namespace Orvane {
 
 namespace {
 
-// Transport failures become AIError::offline or stay NetworkError; a reply the caller
-// cancelled ends as a cancellation, never as a failure.
+// Transport failures become AIError::offline (a refused local server is named) or stay
+// NetworkError; a reply the caller cancelled ends as a cancellation, never as a failure.
 [[noreturn]] void throwFailure(const HTTPReply &reply, const CancellationToken &cancel)
 {
     if (cancel.isCancelled())
         throw CancellationError();
+    if (reply->error() == QNetworkReply::ConnectionRefusedError)
+        throw AIError::refused(reply->url());
     std::rethrow_exception(AIError::map(
         std::make_exception_ptr(NetworkError(reply->error(), reply->errorString()))));
 }

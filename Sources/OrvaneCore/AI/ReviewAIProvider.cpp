@@ -73,6 +73,11 @@ ChatModelReviewProvider::completeJSON(QString system, QString user, JSONValue sc
     const std::shared_ptr<const AIProvider> base = m_base;
     const AIEventHandler noEvents;
     const AITurn turn = co_await base->stream(std::move(request), noEvents, cancel);
+    // What was read of an unreadable body is no answer, and not an empty one either.
+    if (turn.unreadable)
+        throw AIError::stream(base->providerID(),
+                              QStringLiteral("the answer couldn't be read (") + *turn.unreadable +
+                                  QStringLiteral(")."));
     if (turn.stopReason == QStringLiteral("refusal"))
         throw ReviewAnalysisError::refused();
     if (turn.stopReason == QStringLiteral("max_tokens"))

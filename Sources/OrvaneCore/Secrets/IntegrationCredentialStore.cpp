@@ -276,19 +276,36 @@ IntegrationCredentialStore::Environment
 IntegrationCredentialStore::environment(const Log &log) const
 {
     const Log sink = log ? log : Log(&IntegrationCredentialStore::log);
+    const QString unavailable = QStringLiteral("secret file unavailable.");
     Environment result;
     for (IntegrationProvider provider : IntegrationProvider::allCases()) {
         IntegrationFieldMap fields;
+        // What went wrong, in words that never hold a stored value.
+        QString failure;
         try {
             const std::optional<QByteArray> bytes = m_read(provider.account());
             if (!bytes)
                 continue;
             fields = decodeFields(*bytes, provider);
             IntegrationSecrets::registerValues(fields);
-            check(fields, provider);
         } catch (...) {
-            sink(QStringLiteral("Skipped ") + provider.name() +
-                 QStringLiteral(": secret file unavailable."));
+            failure = unavailable;
+        }
+        if (failure.isEmpty()) {
+            // The entry was read: a failed check is a field, named by the check's own words.
+            try {
+                check(fields, provider);
+            } catch (const IntegrationError &error) {
+                failure = error.kind() == IntegrationError::Kind::invalid
+                              ? QStringLiteral("a required field is empty.")
+                              : QStringLiteral("a stored field failed its format check: ") +
+                                    error.description();
+            } catch (...) {
+                failure = unavailable;
+            }
+        }
+        if (!failure.isEmpty()) {
+            sink(QStringLiteral("Skipped ") + provider.name() + QStringLiteral(": ") + failure);
             continue;
         }
         for (const auto &[field, variable] : provider.environmentNames()) {

@@ -59,7 +59,9 @@ void ignoreBrokenPipes()
     (void)ignored;
 }
 
-// Writes as much as the pipe takes now: the bytes taken, or -1 with errno set.
+// Writes as much as the pipe takes now: the bytes taken, or -1 with errno set when it took
+// none. A child may read a part and end between two writes: the part it took stands, and the
+// failure shows on the next write.
 qint64 writeSome(int fd, const char *data, qint64 size)
 {
     qint64 written = 0;
@@ -73,7 +75,7 @@ qint64 writeSome(int fd, const char *data, qint64 size)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        return -1;
+        return written > 0 ? written : -1;
     }
     return written;
 }
