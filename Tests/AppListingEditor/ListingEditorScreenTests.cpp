@@ -732,3 +732,46 @@ TEST_F(ListingEditorScreen, TheProgressPanelsCancelSaysWhatItStops)
 }
 
 } // namespace
+
+namespace {
+
+// A draft typed, the program ended and started again: the page restores it over the
+// project's engine, and sending and applying it writes to App Store Connect.
+TEST_F(ListingEditorEngine, ADraftSurvivesARelaunchAndIsSent)
+{
+    const SavedApp app{100000001, "Pulse Fitness Tracker"};
+    TempDir dir;
+    const AppWorkspace workspace(app.id, dir.file("data"), QStringLiteral("test.listing.relaunch"));
+    {
+        ListingEditorStore &store = ListingEditorStore::of(*m_root);
+        store.configure(workspace);
+        store.setApp(app);
+        ListingEditorView page(*m_root);
+        page.show();
+        await(page.start());
+        ASSERT_TRUE(store.loaded().contains("en-US")) << (store.error() ? store.error()->text.toStdString() : "");
+        store.edit("en-US", "subtitle", "Steps, runs and sleep");
+        ASSERT_EQ(store.changedCount(), 1);
+    }
+    start(); // a new run: new state, new engine, the same saved draft
+
+    ListingEditorStore &store = ListingEditorStore::of(*m_root);
+    store.configure(workspace);
+    store.setApp(app);
+    ListingEditorView page(*m_root);
+    page.show();
+    await(page.start());
+    ASSERT_EQ(store.changedCount(), 1) << "the edit came back";
+    EXPECT_TRUE(store.loaded().contains("en-US"));
+    EXPECT_TRUE(page.canSend());
+    store.setReason("Sleep launch");
+    await(store.propose(store.reason()));
+    ASSERT_TRUE(store.reviewing()) << (store.error() ? store.error()->text.toStdString() : "");
+    await(store.apply());
+    ASSERT_TRUE(store.batch());
+    EXPECT_EQ(store.batch()->status, "applied") << (store.error() ? store.error()->text.toStdString() : "");
+    EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and sleep");
+    EXPECT_EQ(store.changedCount(), 0);
+}
+
+} // namespace

@@ -62,7 +62,8 @@ ReleaseSheet::ReleaseSheet(AppState *state, std::int64_t appID, const QString &a
                                       Fonts::system(metrics.font.body, QFont::DemiBold), Theme::foreground,
                                       m_notConnected));
     auto *why = new ThemedLabel(QStringLiteral("Releases are read from and created in App Store Connect. Connect your "
-                                               "App Store Connect key in Integrations, then open this again."),
+                                               "App Store Connect key in Integrations; the release shows here once "
+                                               "it's connected."),
                                 Fonts::system(metrics.font.footnote), Theme::secondary, m_notConnected);
     why->setWordWrap(true);
     notice->addWidget(why);
