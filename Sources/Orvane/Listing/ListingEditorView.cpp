@@ -682,16 +682,17 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     summaryRow->addWidget(m_checkConnection);
     m_checkAgain = new HButton(QStringLiteral("Check again"), HButton::Kind::Secondary, summary);
     connect(m_checkAgain, &HButton::clicked, this, [this] {
-        QPointer<ListingEditorView> self(this);
-        Async::detach([](QPointer<ListingEditorView> self) -> QCoro::Task<> {
-            Completion<> loaded = self->m_store.refresh();
+        // The AI review was of the text before: it goes first, then every language is read
+        // again and the one shown is checked.
+        m_store.keepCurrentText();
+        Async::detach([](QPointer<ListingEditorStore> store) -> QCoro::Task<> {
+            Completion<> loaded = store->refresh();
             co_await loaded;
-            if (!self)
+            if (!store)
                 co_return;
-            self->m_store.keepCurrentText();
-            QCoro::Task<> step = self->m_store.checkHealth();
+            QCoro::Task<> step = store->checkHealth();
             co_await step;
-        }(self));
+        }(QPointer<ListingEditorStore>(&m_store)));
     });
     summaryRow->addWidget(m_checkAgain);
     m_generation = label({}, metrics().font.footnote, Theme::secondary, summary);
