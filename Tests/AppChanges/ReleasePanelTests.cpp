@@ -4,6 +4,7 @@
 
 #include "Changes/ReleasePanel.h"
 #include "Changes/ReleasePanelStore.h"
+#include "Changes/ReleaseSheet.h"
 #include "Changes/ReleaseStatusModel.h"
 #include "Engine/EngineClient.h"
 #include "Engine/EngineError.h"
@@ -16,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +410,49 @@ TEST_F(ReleaseWalkTest, SubmitWithoutTheApprovalTokenIsRefusedAndNothingMoves)
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     settle();
     EXPECT_FALSE(store.error()) << "the next successful read clears it";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReleaseStoreTest, AProposalAnswerWithoutAChangeIsAProtocolError)
+{
+    Async::detach(m_store->proposeNotes("en-US", "Fixes."));
+    ASSERT_EQ(m_engine.calls->size(), 1u);
+    EXPECT_EQ((*m_engine.calls)[0].tool, "propose_listing_change");
+    (*m_engine.calls)[0].answer.resolve(JSONValue(JSONValue::Object{{"ok", JSONValue(true)}}));
+    settle();
+    ASSERT_TRUE(m_store->error());
+    EXPECT_EQ(m_store->error()->text, "Engine protocol error: Missing release-note proposal");
+    EXPECT_FALSE(m_store->working());
+    EXPECT_FALSE(m_store->model().staged);
+}
+
+// Opened without App Store Connect the panel hides itself; the sheet says why and where to go.
+TEST_F(ReleaseStoreTest, TheSheetSaysWhenAppStoreConnectIsNotConnected)
+{
+    QPointer<ReleaseSheet> sheet = new ReleaseSheet(m_root.get(), 123, "Pulse Fitness");
+    sheet->releasePanel()->store()->setEngine(m_engine.caller());
+    sheet->show();
+    settle();
+    EXPECT_FALSE(sheet->notConnected()->isVisible()) << "nothing said before the engine answered";
+    ASSERT_EQ(m_engine.calls->size(), 1u);
+    (*m_engine.calls)[0].answer.fail(EngineError::toolFailure(
+        "AUTHENTICATION_REQUIRED", "App Store Connect is not configured.", QString("Add your key in Integrations.")));
+    settle();
+    EXPECT_FALSE(sheet->releasePanel()->isVisible());
+    EXPECT_TRUE(sheet->notConnected()->isVisible());
+    EXPECT_GE(sheet->minimumWidth(), ReleaseSheet::sheetMinimumWidth);
+    inBothLooks([&](const QString &suffix) {
+        settle();
+        renderToPNG(*sheet, "release-sheet-not-connected" + suffix, sheet->size());
+    });
+    sheet->connectButton()->click();
+    settle();
+    EXPECT_EQ(m_root->navigation().route(), Route::Integrations);
+    EXPECT_FALSE(sheet) << "and the sheet closes";
+    delete sheet.data();
 }
 
 } // namespace

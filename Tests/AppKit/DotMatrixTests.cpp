@@ -191,16 +191,19 @@ TEST_F(DotMatrixBarTest, TimerStopsWhenStillAndStartsOnAChange)
     EXPECT_FALSE(bar->isRunning()) << "hidden, it stops";
 }
 
-TEST_F(DotMatrixBarTest, TooNarrowToDrawStopsTheClockUntilAResize)
+TEST_F(DotMatrixBarTest, TooNarrowToDrawKeepsTheClockAndRetriesEachTick)
 {
     auto bar = shownBar(80);
     bar->setInputs({{30, 20, 60, 8}, 160, -1, false, -1, false});
-    bar->tick();
+    for (int frame = 0; frame < 4; ++frame) {
+        now += 1.0 / 60;
+        bar->tick();
+    }
     EXPECT_EQ(bar->renderer(), nullptr) << "80 points leave a track of 40: nothing is drawn";
-    EXPECT_FALSE(bar->isRunning()) << "and no tick keeps retrying";
+    EXPECT_TRUE(bar->isRunning()) << "the clock keeps running, each tick tries again";
 
     bar->resize(81, DotMatrixBar::canvasHeight);
-    EXPECT_TRUE(bar->isRunning()) << "a resize wakes it";
+    EXPECT_TRUE(bar->isRunning());
     bar->tick();
     ASSERT_NE(bar->renderer(), nullptr);
     EXPECT_EQ(bar->renderer()->width(), 41);

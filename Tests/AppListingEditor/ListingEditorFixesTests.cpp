@@ -240,3 +240,34 @@ TEST_F(ListingEditorFixesTest, CSVImportKeepsFieldsOfAShortLineAndRefusesBytesTh
 }
 
 } // namespace
+
+namespace {
+
+// The listing is read again before fixes are saved; when that can't happen, the reason is
+// the engine's, and the draft stays as it was.
+TEST_F(ListingEditorFixesTest, SavingWithoutTheEngineNamesTheEnginesFailure)
+{
+    m_provider.reply = answer("Steps, runs and rest days");
+    review();
+    ASSERT_TRUE(m_store.aiReview());
+    const BulkEdit::Grid before = m_store.grid();
+
+    m_failing = {"get_my_listing"};
+    await(m_store.saveFixes());
+    EXPECT_EQ(m_store.error()->text, "get_my_listing failed");
+
+    m_store.setEngine(EngineCaller([](EngineCall) -> QCoro::Task<JSONValue> {
+        throw EngineError::processExited(QStringLiteral("No engine was found."));
+        co_return JSONValue();
+    }));
+    await(m_store.saveFixes());
+    EXPECT_TRUE(m_store.error()->text.startsWith("The engine stopped unexpectedly.")) << m_store.error()->text.toStdString();
+
+    m_store.setEngine(std::nullopt);
+    await(m_store.saveFixes());
+    EXPECT_EQ(m_store.error()->text, "The Orvane engine isn't running.");
+    EXPECT_EQ(m_store.grid(), before);
+    EXPECT_TRUE(m_store.aiReview()) << "the suggestions stay for another try";
+}
+
+} // namespace

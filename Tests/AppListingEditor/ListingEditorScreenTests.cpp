@@ -8,6 +8,9 @@
 #include "EngineAPI/RecordingEngine.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/AsyncButton.h"
+#include "Kit/HButton.h"
+#include "Kit/HDropdown.h"
+#include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
@@ -19,6 +22,9 @@
 #include <QSignalSpy>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
+#include <QLineEdit>
+#include <QTextCursor>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -258,7 +264,7 @@ TEST_F(ListingEditorScreen, LoadsEditsChecksAndGuardsTheFooter)
 
     card("name").editor()->setPlainText("");
     settle();
-    EXPECT_TRUE(card("name").messages().contains("Required"));
+    EXPECT_TRUE(card("name").tags().contains("Required"));
     EXPECT_EQ(m_view->footerHint(), "Fix 1 field error before sending.");
     EXPECT_FALSE(m_view->canSend());
     store().restore("en-US", "name");
@@ -343,15 +349,12 @@ TEST_F(ListingEditorEngine, ProposeApplyAndUndoReachAppStoreConnect)
     EXPECT_TRUE(store.reviewing());
     EXPECT_EQ(store.batch()->status, "pending");
 
-    // The reason changed after staging: the engine gets a new batch, and nothing is written.
+    // The reason changed after staging: the edits are staged again under it, then applied.
     store.setReason("Sleep launch, take two");
     await(store.apply());
-    EXPECT_TRUE(store.reviewing());
-    EXPECT_EQ(store.batch()->summary, QString("Sleep launch, take two"));
-    EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and heart rate");
-
-    await(store.apply());
+    EXPECT_FALSE(store.reviewing());
     ASSERT_TRUE(store.batch());
+    EXPECT_EQ(store.batch()->summary, QString("Sleep launch, take two"));
     EXPECT_EQ(store.batch()->status, "applied") << (store.error() ? store.error()->text.toStdString() : "");
     EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and sleep");
     EXPECT_EQ(store.row()->current.at("subtitle"), "Steps, runs and sleep");
@@ -467,6 +470,308 @@ TEST_F(ListingEditorScreen, TheGridHistoryAndRecentChangesOpenFromTheEditor)
     sheet->importFile();
     EXPECT_EQ(store().grid(), before) << "a cancelled choice does nothing";
     sheet->close();
+}
+
+} // namespace
+
+namespace {
+
+QStringList allFieldKeys()
+{
+    QStringList keys;
+    for (const BulkEdit::Field &field : BulkEdit::fields())
+        keys.append(field.key);
+    return keys;
+}
+
+// A space typed at the end of an unedited field is no edit of the draft, yet it stays in the
+// field, with the cursor after it.
+TEST_F(ListingEditorScreen, TypingIsNeverUndoneUnderTheCursor)
+{
+    startPage();
+    QPlainTextEdit *editor = card("name").editor();
+    ASSERT_EQ(editor->toPlainText(), "Pulse Fitness");
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    editor->insertPlainText(" ");
+    settle();
+    EXPECT_TRUE(store().row()->edits.empty()) << "the draft drops an edit equal once trimmed";
+    EXPECT_EQ(editor->toPlainText(), "Pulse Fitness ");
+    EXPECT_EQ(editor->textCursor().position(), 14);
+    editor->insertPlainText("Pro");
+    settle();
+    EXPECT_EQ(store().row()->edits.at("name"), "Pulse Fitness Pro");
+    EXPECT_EQ(editor->textCursor().position(), 17);
+
+    store().restore("en-US", "name");
+    settle();
+    EXPECT_EQ(editor->toPlainText(), "Pulse Fitness") << "a change from elsewhere still shows";
+}
+
+// A draft saved with languages other than the one shown: after a relaunch the page shows one
+// of them, loads every one, and the edits can be sent.
+TEST_F(ListingEditorScreen, ARestoredDraftInOtherLanguagesLoadsThemAllAndCanBeSent)
+{
+    TempDir dir;
+    const AppWorkspace workspace(appID, dir.file("data"), QStringLiteral("test.listing.restore"));
+    workspace.saveDraft(ListingEditorStore::Draft{{"42"}, {"fr-FR", "de-DE"}, {"subtitle"},
+                                                  BulkEdit::Grid(allFieldKeys(),
+                                                                 {{"42", "Pulse Fitness", "fr-FR", {}, {{"subtitle", "Pas et sommeil"}}},
+                                                                  {"42", "Pulse Fitness", "de-DE", {}, {{"keywords", "schlaf"}}}})},
+                        ListingEditorStore::draftKey);
+    store().configure(workspace);
+    m_engine.clear();
+    startPage();
+    EXPECT_EQ(store().locale(), "fr-FR") << "the first draft language is shown";
+    EXPECT_EQ(store().locales(), (QStringList{"fr-FR", "de-DE"})) << "no language is added";
+    EXPECT_TRUE(store().loaded().contains("fr-FR"));
+    EXPECT_TRUE(store().loaded().contains("de-DE"));
+    QStringList rows;
+    for (const BulkEdit::Row &row : store().grid().rows)
+        rows.append(row.locale);
+    EXPECT_EQ(rows, (QStringList{"fr-FR", "de-DE"}));
+    EXPECT_EQ(store().changedCount(), 2);
+    EXPECT_TRUE(m_view->canSend());
+    EXPECT_EQ(m_view->footerLine(), "2 unsaved changes \u00B7 Subtitle, Keywords \u00B7 French, German");
+    shootBoth(*m_view, "listing-editor-restored-draft", QSize(1000, 1300));
+
+    m_answers["propose_bulk_listing_change"] = reviewBatch;
+    m_engine.clear();
+    m_view->sendButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return !store().running(); }));
+    ASSERT_EQ(m_engine.tools().first(), "propose_bulk_listing_change");
+    EXPECT_EQ(m_engine.sent()[0].arguments["items"].arrayValue().size(), 2u) << "both languages are sent";
+    store().setReviewing(false);
+}
+
+// The tags beside each field and the notices above the cards.
+TEST_F(ListingEditorScreen, FieldCardsCarryTheirTagsAndNotices)
+{
+    startPage();
+    EXPECT_EQ(m_view->fieldNotice(), "");
+    const struct {
+        const char *key;
+        QStringList tags;
+    } loaded[] = {
+        {"name", {"Needs App Review"}},
+        {"keywords", {"Needs App Review", "Hidden from users", "87 bytes unused"}},
+        {"promotional_text", {"Goes live instantly"}},
+        {"marketing_url", {"Needs App Review"}},
+    };
+    for (const auto &c : loaded)
+        EXPECT_EQ(card(c.key).tags(), c.tags) << c.key;
+    EXPECT_EQ(card("subtitle").accessHelp(), "Ships with version 2.4");
+    EXPECT_EQ(card("name").accessHelp(), "Final permissions and listing state are checked again before sending to Apple.");
+
+    card("subtitle").editor()->setPlainText("Pulse steps, runs and more for everyone");
+    settle();
+    EXPECT_EQ(card("subtitle").tags(), (QStringList{"Edited", "Needs App Review", "Too long", "Repeats app name"}));
+    card("name").editor()->setPlainText("");
+    settle();
+    EXPECT_EQ(card("name").tags(), (QStringList{"Edited", "Needs App Review", "Required"}));
+    EXPECT_FALSE(card("name").messages().contains("Required")) << "a tag, not a message";
+    EXPECT_FALSE(card("name").messages().isEmpty()) << "the rule's own message stays";
+    store().restore("en-US", "name");
+    store().restore("en-US", "subtitle");
+
+    // The links open by themselves while one has an edit, whatever the toggle says.
+    EXPECT_FALSE(m_view->linksOpen());
+    card("marketing_url").editor()->setPlainText("https://example.com");
+    settle();
+    EXPECT_TRUE(m_view->linksOpen());
+    m_view->findChild<HButton *>("linksToggle")->click();
+    settle();
+    EXPECT_TRUE(m_view->linksOpen()) << "still open while the link is edited";
+    store().restore("en-US", "marketing_url");
+    settle();
+    EXPECT_FALSE(m_view->linksOpen());
+
+    // A language the account has no text for, with a field it cannot change.
+    m_answers["get_my_listing"] = R"({"unavailable_fields": ["keywords"]})";
+    await(loading(store().selectLocale("fr-FR")));
+    settle();
+    EXPECT_EQ(m_view->fieldNotice(), "New language. Complete the required fields before sending.");
+    EXPECT_TRUE(card("name").tags().contains("Required"));
+    EXPECT_EQ(card("keywords").tags(),
+              (QStringList{"Needs App Review", "Hidden from users", "Read-only with current access"}));
+
+    // Shown from the public page: said above the cards, and no tag of its own.
+    m_failing = {"get_my_listing"};
+    m_answers["list_localizations"] = R"({"locales": [{"locale": "de-DE", "status": "public_localized",
+        "fields": {"name": "Pulse DE", "subtitle": "Schritte", "description": "Zählt Schritte."}}]})";
+    await(loading(store().selectLocale("de-DE")));
+    settle();
+    EXPECT_EQ(m_view->fieldNotice(),
+              "Showing public values. Connect this app's App Store Connect account to edit and send changes.");
+    for (FieldCard *each : m_view->cards())
+        EXPECT_FALSE(each->tags().contains("From App Store page")) << each->field().key.toStdString();
+    shootBoth(*m_view, "listing-editor-public-values", QSize(1000, 1300));
+}
+
+// The summary card: the verdict's symbol, a failed check with its retry, and no AI without
+// an engine.
+TEST_F(ListingEditorScreen, TheSummaryCardShowsItsVerdictFailureAndActions)
+{
+    startPage();
+    SymbolView *symbol = m_view->statusSymbol();
+    ASSERT_TRUE(symbol->isVisible());
+    EXPECT_EQ(symbol->accessibleName(), "Fields need attention");
+    EXPECT_TRUE(symbol->toolTip().startsWith("Checks your listing text for missing information"));
+    EXPECT_FALSE(m_view->retryCheckButton()->isVisible());
+
+    m_failing = {"lint_draft"};
+    await(store().checkHealth());
+    settle();
+    EXPECT_EQ(store().healthError(), QString("lint_draft failed"));
+    EXPECT_TRUE(m_view->retryCheckButton()->isVisible());
+    EXPECT_FALSE(m_view->fixButton()->isVisible());
+    EXPECT_FALSE(symbol->isVisible());
+    m_failing = {};
+    m_view->retryCheckButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return store().healthChecked(); }));
+    settle();
+    EXPECT_FALSE(m_view->retryCheckButton()->isVisible());
+
+    // The answer can't be read: said as the engine's protocol error.
+    m_answers["lint_draft"] = R"({"findings": []})";
+    await(store().checkHealth());
+    EXPECT_EQ(store().healthError(), QString("Engine protocol error: Listing checks returned an unreadable response."));
+    m_answers["lint_draft"] = R"({"score": 100, "findings": []})";
+    await(store().checkHealth());
+
+    store().setEngine(m_engine.caller(), false);
+    m_view->render();
+    EXPECT_FALSE(m_view->fixButton()->isEnabled()) << "no engine, no AI review";
+    EXPECT_TRUE(m_view->checkAgainButton()->isEnabled());
+}
+
+// An AI connection that answers once the test lets it.
+class HeldProvider final : public ReviewAIProvider {
+public:
+    Completion<ReviewAICompletion> answer;
+    QString label() const override { return QStringLiteral("Held"); }
+    int contextTokens() const override { return 1000; }
+    QCoro::Task<ReviewAICompletion> completeJSON(QString, QString, JSONValue, CancellationToken) const override
+    {
+        Completion<ReviewAICompletion> held = answer;
+        co_return co_await held;
+    }
+};
+
+TEST_F(ListingEditorScreen, WhileTheAIWorksNeitherSendingNorAnotherLanguageCanStart)
+{
+    startPage();
+    card("subtitle").editor()->setPlainText("Steps, runs and sleep");
+    settle();
+    ASSERT_TRUE(m_view->canSend());
+    HeldProvider provider;
+    store().setProviderSource([&provider]() -> std::shared_ptr<const ReviewAIProvider> {
+        return std::shared_ptr<const ReviewAIProvider>(std::shared_ptr<void>(), &provider);
+    });
+    store().setComparisonSource([](std::int64_t, int) -> QCoro::Task<QStringList> { co_return QStringList{}; });
+    store().fixWithAI();
+    settle();
+    ASSERT_TRUE(store().generating());
+    EXPECT_FALSE(m_view->canSend());
+    EXPECT_FALSE(m_view->sendButton()->isEnabled());
+    EXPECT_FALSE(m_view->languagePicker()->isEnabled());
+    provider.answer.resolve(ReviewAICompletion{R"({"needs_changes": false, "summary": "Fine as it is.",
+        "changes": [], "unresolved": []})", std::nullopt});
+    EXPECT_TRUE(waitUntil([&] { return !store().generating(); }));
+    settle();
+    EXPECT_TRUE(m_view->sendButton()->isEnabled());
+    EXPECT_TRUE(m_view->languagePicker()->isEnabled());
+}
+
+// The grid's bulk bar keeps its field and value in the app's settings; the header names the
+// field that goes live at once, and each cell its size in bytes.
+TEST_F(ListingEditorScreen, TheGridKeepsItsBulkBarAndShowsSizes)
+{
+    startPage();
+    m_root->defaults()->set(ListingGridSheet::bulkFieldKey, JSONValue("keywords"));
+    m_root->defaults()->set(ListingGridSheet::bulkValueKey, JSONValue("run,walk"));
+    m_view->gridButton()->click();
+    settle();
+    ListingGridSheet *sheet = m_view->gridSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->bulkField(), "keywords");
+    EXPECT_EQ(sheet->bulkValue(), "run,walk");
+    auto *value = sheet->findChild<QLineEdit *>("bulkValue");
+    ASSERT_TRUE(value);
+    value->selectAll();
+    QTest::keyClicks(value, "sleep");
+    EXPECT_EQ(m_root->defaults()->value(ListingGridSheet::bulkValueKey)->string(), QString("sleep"));
+
+    ListingGridModel *model = sheet->model();
+    for (int column = 1; column < model->columnCount(); ++column) {
+        const QString header = model->headerData(column, Qt::Horizontal).toString();
+        EXPECT_EQ(header.contains("live now"), model->fieldAt(column) == "promotional_text") << header.toStdString();
+    }
+    store().setColumns({"subtitle", "keywords"});
+    settle();
+    EXPECT_EQ(model->data(model->index(0, 2), ListingGridModel::LimitRole).toString(), "13/100  13 B");
+    sheet->close();
+    settle();
+
+    // A stored field the grid doesn't offer gives way to its first column, and that is kept.
+    m_root->defaults()->set(ListingGridSheet::bulkFieldKey, JSONValue("nonsense"));
+    m_view->gridButton()->click();
+    settle();
+    ASSERT_TRUE(m_view->gridSheet());
+    EXPECT_EQ(m_view->gridSheet()->bulkField(), store().grid().columns.first());
+    EXPECT_EQ(m_root->defaults()->value(ListingGridSheet::bulkFieldKey)->string(), store().grid().columns.first());
+    m_view->gridSheet()->close();
+}
+
+TEST_F(ListingEditorScreen, TheProgressPanelsCancelSaysWhatItStops)
+{
+    auto *cancel = m_view->findChild<HButton *>("cancelStep");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->toolTip(), "Stops before the next App Store Connect write. What's already written stays applied.");
+}
+
+} // namespace
+
+namespace {
+
+// A draft typed, the program ended and started again: the page restores it over the
+// project's engine, and sending and applying it writes to App Store Connect.
+TEST_F(ListingEditorEngine, ADraftSurvivesARelaunchAndIsSent)
+{
+    const SavedApp app{100000001, "Pulse Fitness Tracker"};
+    TempDir dir;
+    const AppWorkspace workspace(app.id, dir.file("data"), QStringLiteral("test.listing.relaunch"));
+    {
+        ListingEditorStore &store = ListingEditorStore::of(*m_root);
+        store.configure(workspace);
+        store.setApp(app);
+        ListingEditorView page(*m_root);
+        page.show();
+        await(page.start());
+        ASSERT_TRUE(store.loaded().contains("en-US")) << (store.error() ? store.error()->text.toStdString() : "");
+        store.edit("en-US", "subtitle", "Steps, runs and sleep");
+        ASSERT_EQ(store.changedCount(), 1);
+    }
+    start(); // a new run: new state, new engine, the same saved draft
+
+    ListingEditorStore &store = ListingEditorStore::of(*m_root);
+    store.configure(workspace);
+    store.setApp(app);
+    ListingEditorView page(*m_root);
+    page.show();
+    await(page.start());
+    ASSERT_EQ(store.changedCount(), 1) << "the edit came back";
+    EXPECT_TRUE(store.loaded().contains("en-US"));
+    EXPECT_TRUE(page.canSend());
+    store.setReason("Sleep launch");
+    await(store.propose(store.reason()));
+    ASSERT_TRUE(store.reviewing()) << (store.error() ? store.error()->text.toStdString() : "");
+    await(store.apply());
+    ASSERT_TRUE(store.batch());
+    EXPECT_EQ(store.batch()->status, "applied") << (store.error() ? store.error()->text.toStdString() : "");
+    EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and sleep");
+    EXPECT_EQ(store.changedCount(), 0);
 }
 
 } // namespace

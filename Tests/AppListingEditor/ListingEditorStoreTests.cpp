@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Orvane;
@@ -180,7 +182,7 @@ TEST_F(ListingEditorStoreTest, ALoadClearsOnlyLoadFailures)
 
     m_failing = {"get_my_listing", "list_localizations"};
     await(loading(m_store.refresh()));
-    EXPECT_TRUE(m_store.error()->text.startsWith("Couldn't load English (US)."));
+    EXPECT_TRUE(m_store.error()->text.startsWith("Couldn't load German (Germany).")) << "the last failure stands";
     m_failing = {};
     await(loading(m_store.refresh()));
     ASSERT_TRUE(m_store.error()) << "a successful load clears its own failure, not the apply's";
@@ -223,7 +225,7 @@ TEST_F(ListingEditorStoreTest, ProposesReviewsAndAppliesTheReviewedBatch)
     EXPECT_TRUE(changedListing);
 }
 
-TEST_F(ListingEditorStoreTest, AChangedReasonStagesAgainAndReturnsToTheReview)
+TEST_F(ListingEditorStoreTest, AChangedReasonStagesAgainThenAppliesTheNewBatch)
 {
     script({{"get_my_listing", myListing}, {"propose_bulk_listing_change", pendingBatch}});
     loadAndEdit();
@@ -231,46 +233,46 @@ TEST_F(ListingEditorStoreTest, AChangedReasonStagesAgainAndReturnsToTheReview)
     m_store.setReason("Summer");
     m_answers["propose_bulk_listing_change"] = R"({"batch": {"id": "b2", "status": "pending", "summary": "Summer",
         "changes": [{"id": "c9", "status": "pending", "revision": "r9", "app_id": "42", "locale": "en-US"}]}})";
+    m_answers["apply_change_batch"] = R"({"batch": {"id": "b2", "status": "applied", "summary": "Summer"}})";
     m_engine.clear();
     await(m_store.apply());
-    EXPECT_EQ(m_engine.tools(), (QStringList{"discard_change_batch", "propose_bulk_listing_change"}))
-        << "nothing the user has not seen is applied";
+    ASSERT_EQ(m_engine.tools(), (QStringList{"discard_change_batch", "propose_bulk_listing_change",
+                                             "apply_change_batch", "list_change_batches"}))
+        << "the edits go again under the new reason, and that batch is applied";
+    EXPECT_EQ(m_engine.sent()[0].arguments["change_batch_id"], json(R"("b1")"));
     EXPECT_EQ(m_engine.sent()[1].arguments["summary"], json(R"("Summer")"));
-    EXPECT_TRUE(m_store.reviewing());
-    EXPECT_EQ(m_store.batch()->id, "b2");
+    EXPECT_EQ(m_engine.sent()[2].arguments["change_batch_id"], json(R"("b2")"));
+    EXPECT_EQ(m_engine.sent()[2].arguments["expected_revisions"], json(R"({"c9": "r9"})"));
+    EXPECT_FALSE(m_store.reviewing());
+    EXPECT_EQ(m_store.batch()->status, "applied");
     EXPECT_FALSE(m_store.running());
-
-    m_engine.clear();
-    await(m_store.apply());
-    ASSERT_EQ(m_engine.tools().first(), "apply_change_batch");
-    EXPECT_EQ(m_engine.sent()[0].arguments["change_batch_id"], json(R"("b2")"));
-    EXPECT_EQ(m_engine.sent()[0].arguments["expected_revisions"], json(R"({"c9": "r9"})"));
 }
 
-TEST_F(ListingEditorStoreTest, AFailedReplanKeepsTheBatchWhileItIsStillPending)
+TEST_F(ListingEditorStoreTest, AFailedReplanForgetsTheBatchAndClosesTheReview)
 {
     script({{"get_my_listing", myListing}, {"propose_bulk_listing_change", pendingBatch}});
     loadAndEdit();
-    await(m_store.propose(""));
-    m_store.setReason("Summer");
-
-    m_failing = {"discard_change_batch"};
-    EXPECT_FALSE(await(m_store.replan(m_store.reason())));
-    EXPECT_EQ(m_store.batch()->id, "b1") << "the engine still holds it pending";
-    EXPECT_TRUE(m_store.reviewing());
-    EXPECT_EQ(m_store.error()->text, "discard_change_batch failed");
-    EXPECT_FALSE(m_store.running());
-
-    m_failing = {"propose_bulk_listing_change"};
-    EXPECT_FALSE(await(m_store.replan(m_store.reason())));
-    EXPECT_FALSE(m_store.batch()) << "discarded, and nothing new was staged";
-    EXPECT_FALSE(m_store.reviewing());
+    for (const char *failing : {"discard_change_batch", "propose_bulk_listing_change"}) {
+        m_failing = {};
+        await(m_store.propose(""));
+        ASSERT_TRUE(m_store.reviewing());
+        m_store.setReason("Summer");
+        m_failing = {failing};
+        m_engine.clear();
+        await(m_store.apply());
+        EXPECT_FALSE(m_store.batch()) << failing << ": the review ends without a batch";
+        EXPECT_FALSE(m_store.reviewing()) << failing;
+        EXPECT_EQ(m_store.error()->text, QString(failing) + " failed");
+        EXPECT_FALSE(m_store.running()) << failing;
+        EXPECT_FALSE(m_engine.tools().contains("apply_change_batch")) << failing << ": nothing is applied";
+        m_store.setReason("");
+    }
 
     m_failing = {};
     await(m_store.propose(""));
     m_failing = {"discard_change_batch"};
     await(m_store.discard());
-    EXPECT_EQ(m_store.batch()->status, "pending") << "a failed discard keeps the batch";
+    EXPECT_EQ(m_store.batch()->status, "pending") << "a failed discard of its own keeps the batch";
     EXPECT_FALSE(m_store.reviewing());
 }
 
@@ -372,6 +374,82 @@ TEST(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
     EXPECT_TRUE(store.batch()->canRetry()) << "the children it never reached can still be written";
     EXPECT_FALSE(store.progress());
     EXPECT_FALSE(store.runID());
+}
+
+} // namespace
+
+namespace {
+
+// An engine whose "get_my_listing" answers wait until the test releases them, per language.
+struct HeldListings {
+    std::vector<std::pair<QString, QString>> sent;
+    std::map<QString, Completion<JSONValue>> held;
+
+    EngineCaller caller()
+    {
+        return [this](EngineCall call) -> QCoro::Task<JSONValue> {
+            const QString locale = call.arguments.contains("locale") ? *JSONValue(call.arguments)["locale"].string() : QString();
+            sent.emplace_back(call.tool, locale);
+            if (call.tool != QStringLiteral("get_my_listing"))
+                co_return json("{}");
+            Completion<JSONValue> answer = held[locale];
+            co_return co_await answer;
+        };
+    }
+    void answer(const QString &locale, const QString &subtitle)
+    {
+        held[locale].resolve(json(QStringLiteral(R"({"app_infos": [{"state": "PREPARE_FOR_SUBMISSION",
+            "fields": {"subtitle": {"value": "%1"}}}]})").arg(subtitle).toUtf8()));
+    }
+    int count(const QString &locale) const
+    {
+        return int(std::count(sent.begin(), sent.end(), std::pair<QString, QString>("get_my_listing", locale)));
+    }
+};
+
+TEST(ListingEditorStoreLoads, LanguagesLoadSideBySideAndARefreshOutlivesAPick)
+{
+    HeldListings engine;
+    ListingEditorStore store;
+    store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
+    store.setEngine(engine.caller());
+    store.setLocales({"en-US", "de-DE"});
+
+    Completion<> english = store.loadLocale("en-US");
+    Completion<> again = store.loadLocale("en-US", true);
+    Completion<> german = store.selectLocale("de-DE");
+    EXPECT_EQ(engine.count("en-US"), 1) << "one load of a language at a time";
+    EXPECT_EQ(engine.count("de-DE"), 1) << "picking a language while another loads asks for it at once";
+    EXPECT_TRUE(store.loading());
+
+    engine.answer("de-DE", "Schritte");
+    EXPECT_TRUE(waitUntil([&] { return german.isDone(); }));
+    EXPECT_TRUE(store.loaded().contains("de-DE"));
+    EXPECT_TRUE(store.loading()) << "en-US is still on its way";
+    engine.answer("en-US", "Steps");
+    EXPECT_TRUE(waitUntil([&] { return english.isDone() && again.isDone(); }));
+    EXPECT_TRUE(store.loaded().contains("en-US")) << "the earlier language's answer is not dropped";
+    EXPECT_FALSE(store.loading());
+    EXPECT_EQ(store.grid().rows.size(), 2u);
+
+    // "Refresh" goes through every language, one after another; a pick meanwhile ends nothing.
+    engine.held.clear();
+    Completion<> refreshed = store.refresh();
+    EXPECT_EQ(engine.count("en-US"), 2);
+    EXPECT_EQ(engine.count("de-DE"), 1) << "one language after another";
+    store.selectLocale("fr-FR");
+    EXPECT_EQ(engine.count("fr-FR"), 1);
+    engine.answer("fr-FR", "Pas");
+    engine.answer("en-US", "Steps and runs");
+    EXPECT_TRUE(waitUntil([&] { return engine.count("de-DE") == 2; })) << "the refresh goes on after the pick";
+    engine.answer("de-DE", "Schritte und Läufe");
+    EXPECT_TRUE(waitUntil([&] { return refreshed.isDone(); }));
+    EXPECT_FALSE(store.loading());
+    std::map<QString, QString> subtitles;
+    for (const BulkEdit::Row &row : store.grid().rows)
+        subtitles[row.locale] = row.current.at("subtitle");
+    EXPECT_EQ(subtitles, (std::map<QString, QString>{{"de-DE", "Schritte und Läufe"}, {"en-US", "Steps and runs"},
+                                                      {"fr-FR", "Pas"}}));
 }
 
 } // namespace

@@ -215,3 +215,31 @@ TEST_F(NewUserOverview, AddsAnAppByIDFromGetStartedAndSeesItsOverview)
 }
 
 } // namespace
+
+namespace {
+
+// The candidates come from the first list the answer has, even an empty one.
+TEST(StarterSetup, TheFirstListTheAnswerHasDecides)
+{
+    const auto ids = [](const char *answer) {
+        QList<std::int64_t> out;
+        for (const AppRow &row : StarterSetupPanel::recommendedRows(StoreDataAPI::decodeSimilarApps(json(answer))))
+            out.append(row.id);
+        return out;
+    };
+    const struct {
+        const char *answer;
+        QList<std::int64_t> expected;
+    } cases[] = {
+        {R"({"competitor_recommendations": [], "direct_recommendations": [{"app_id": 7}]})", {}},
+        {R"({"inferred_competitors": [], "direct_recommendations": [{"app_id": 7}]})", {}},
+        {R"({"inferred_competitors": "none", "direct_recommendations": [{"app_id": 7}]})", {}},
+        {R"({"inferred_competitors": [{"app_id": 5}], "direct_recommendations": [{"app_id": 7}]})", {5}},
+        {R"({"direct_recommendations": [{"app_id": 7}, {"app_id": 8}]})", {7, 8}},
+        {R"({})", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ids(c.answer), c.expected) << c.answer;
+}
+
+} // namespace

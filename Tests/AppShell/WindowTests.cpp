@@ -11,6 +11,8 @@
 #include "Kit/ToastHost.h"
 #include "Changes/MetadataBudgetCard.h"
 #include "Changes/MetadataBudgetStore.h"
+#include "Changes/ReleasePanel.h"
+#include "Changes/ReleasePanelStore.h"
 #include "Changes/ReleaseSheet.h"
 #include "Shell/AppSwitcher.h"
 #include "Shell/AppWindowContent.h"
@@ -634,9 +636,8 @@ TEST_F(Window, ReleaseOpensAsASheetForTheSelectedAppOnly)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->windowTitle(), "Release · Pulse: Step Counter");
-    EXPECT_NE(sheet->budgetCard(), nullptr);
-    EXPECT_NE(sheet->releasePanel(), nullptr);
-    EXPECT_EQ(sheet->budgetCard()->store()->appID(), ownApp);
+    ASSERT_NE(sheet->releasePanel(), nullptr);
+    EXPECT_EQ(sheet->releasePanel()->store()->model().appID, ownApp);
     sheet->close();
     settle();
 

@@ -259,3 +259,19 @@ test('impact: equal periods without the change day, over stored reports', async 
     assert.equal((await h.failure('get_listing_impact', { app_id: OWN, storefront: 'US', ...args })).code, code, JSON.stringify(args));
   }
 });
+
+test('a sync saves the own app\'s listing as a version whenever it changed', async (t) => {
+  const h = await changesHarness(t);
+  const sync = () => ok(h, 'watch_sync', { own_app_ids: [Number(OWN)], own_country: 'US' });
+  assert.equal((await ok(h, 'list_listing_versions', { app_id: OWN })).versions.length, 0);
+  const first = await sync();
+  assert.ok(first.listings.recorded >= 1, JSON.stringify(first.listings));
+  h.advance(60_000);
+  assert.equal((await sync()).listings.recorded, 0, 'an unchanged listing adds no version');
+  h.asc.setFields(OWN, { subtitle: 'Steps and sleep' });
+  h.advance(60_000);
+  await sync();
+  const english = (await ok(h, 'list_listing_versions', { app_id: OWN })).versions.filter((v) => v.locale === 'en-US');
+  assert.deepEqual(english.map((v) => v.changed_fields), [['subtitle'], []], 'newest first');
+  assert.equal(english[0].fields.subtitle, 'Steps and sleep');
+});

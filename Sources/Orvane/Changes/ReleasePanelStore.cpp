@@ -1,6 +1,7 @@
 #include "Changes/ReleasePanelStore.h"
 
 #include "Changes/ConnectFailure.h"
+#include "Engine/EngineError.h"
 #include "EngineAPI/ChangesAPI.h"
 #include "Errors/UserFacingError.h"
 #include "Support/Format.h"
@@ -199,8 +200,11 @@ QCoro::Task<> ReleasePanelStore::proposeNotes(QString locale, QString text)
     std::optional<StagedChange> change;
     std::exception_ptr failure;
     try {
-        QCoro::Task<StagedChange> proposing = ChangesAPI::proposeListingChange(caller, request);
+        QCoro::Task<std::optional<StagedChange>> proposing =
+            ChangesAPI::proposeListingChangeIfReadable(caller, request);
         change = co_await proposing;
+        if (!change)
+            throw EngineError::protocolError(QStringLiteral("Missing release-note proposal"));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -118,8 +118,8 @@ void DotMatrixBar::tick()
     // A new width or screen scale builds a new renderer (cheap when nothing changed).
     rebuildIfNeeded();
     if (!m_renderer) {
-        // Nothing can be drawn at this width: the clock waits for a resize, not for a frame.
-        m_timer.stop();
+        // Nothing can be drawn at this width (or building failed): the clock keeps running and
+        // every frame tries again.
         return;
     }
 

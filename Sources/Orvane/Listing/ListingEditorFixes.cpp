@@ -204,7 +204,7 @@ QCoro::Task<> ListingEditorStore::saveFixes()
     const bool fromPublicPage = m_publicLocales.contains(reviewed.locale);
     if (!fromPublicPage) {
         if (!m_engine) {
-            setError(listingMoved);
+            setError(QStringLiteral("The Orvane engine isn't running."));
             co_return;
         }
         std::optional<ListingAPI::MyListing> fresh;

@@ -138,7 +138,10 @@ void ListingEditorStore::configure(const std::optional<AppWorkspace> &workspace)
 void ListingEditorStore::setApp(std::optional<SavedApp> app)
 {
     if (app && (!m_app || m_app->id != app->id)) {
-        m_loader.cancel();
+        // Loads for the app before are dropped unheard.
+        m_session.cancel();
+        m_session = CancellationToken();
+        m_inFlight.clear();
         m_loaded.clear();
     }
     m_app = std::move(app);
@@ -315,8 +318,11 @@ QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
 Completion<> ListingEditorStore::selectLocale(const QString &locale)
 {
     if (m_locale != locale) {
+        // Another language: the AI review and the check were of the one before.
         m_locale = locale;
         dropReview();
+        m_health.reset();
+        m_healthChecked = false;
         notify();
     }
     return loadLocale(locale);
@@ -328,50 +334,93 @@ Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
     none.resolve();
     if (!m_app)
         return none;
-    // One load of a language at a time, whatever `force` says.
-    if (m_loader.loading() && m_loader.key() && m_loader.key()->locales.contains(locale))
-        return none;
+    // One load of a language at a time, whatever `force` says: a second ask waits for it.
+    if (const auto running = m_inFlight.find(locale); running != m_inFlight.end())
+        return running->second;
     if (m_loaded.contains(locale) && !force)
         return none;
     ensureRow(locale);
-    return startLoad({locale});
+    if (!m_engine) {
+        m_loadError = ScreenError{engineMissing, nextScreenErrorOccurrence()};
+        notify();
+        return none;
+    }
+    Completion<> ended;
+    m_inFlight.insert_or_assign(locale, ended);
+    notify();
+    Async::detach(loadOne(locale, ended));
+    return ended;
+}
+
+QCoro::Task<> ListingEditorStore::loadOne(QString locale, Completion<> ended)
+{
+    // Each language's load stands on its own: another language picked meanwhile, or a refresh,
+    // neither drops nor delays this answer. Only leaving the app ends it unheard.
+    QPointer<ListingEditorStore> self(this);
+    const CancellationToken token = m_session;
+    std::vector<LocaleLoad> loads;
+    try {
+        QCoro::Task<std::vector<LocaleLoad>> fetching =
+            fetch(*m_engine, m_app->id, m_storefront, {locale}, {{locale, languageName(locale)}}, token);
+        loads = co_await fetching;
+    } catch (...) {
+        // Cancelled with the app: nothing to say.
+    }
+    if (self) {
+        const auto mine = m_inFlight.find(locale);
+        if (mine != m_inFlight.end() && mine->second == ended)
+            m_inFlight.erase(mine);
+        if (!token.isCancelled() && !loads.empty())
+            applyLoads(loads);
+        notify();
+    }
+    ended.resolve();
 }
 
 Completion<> ListingEditorStore::refresh()
 {
+    Completion<> ended;
     if (!m_app) {
-        Completion<> none;
-        none.resolve();
-        return none;
+        ended.resolve();
+        return ended;
     }
-    for (const QString &locale : m_locales)
-        ensureRow(locale);
-    return startLoad(m_locales);
+    Async::detach(refreshAll(m_locales, ended));
+    return ended;
+}
+
+QCoro::Task<> ListingEditorStore::refreshAll(QStringList locales, Completion<> ended)
+{
+    // One language after another; one already loading is waited for, not asked again.
+    QPointer<ListingEditorStore> self(this);
+    for (const QString &locale : locales) {
+        if (!self)
+            break;
+        Completion<> loading = loadLocale(locale, true);
+        co_await loading;
+    }
+    ended.resolve();
+}
+
+Completion<> ListingEditorStore::loadDraftLocales()
+{
+    Completion<> ended;
+    QPointer<ListingEditorStore> self(this);
+    Async::detach([](QPointer<ListingEditorStore> self, QStringList locales, Completion<> ended) -> QCoro::Task<> {
+        for (const QString &locale : locales) {
+            if (!self)
+                break;
+            Completion<> loading = self->loadLocale(locale);
+            co_await loading;
+        }
+        ended.resolve();
+    }(self, m_locales, ended));
+    return ended;
 }
 
 void ListingEditorStore::invalidateLoads()
 {
     m_loaded.clear();
     notify();
-}
-
-Completion<> ListingEditorStore::startLoad(QStringList locales)
-{
-    if (!m_engine) {
-        m_loader.report(engineMissing);
-        Completion<> none;
-        none.resolve();
-        return none;
-    }
-    std::map<QString, QString> names;
-    for (const QString &locale : locales)
-        names.insert_or_assign(locale, languageName(locale));
-    return m_loader.run(
-        LoadKey{m_app->id, locales, ++m_generation},
-        [engine = *m_engine, storefront = m_storefront, names](LoadKey key, CancellationToken token) {
-            return fetch(engine, key.appID, storefront, key.locales, names, token);
-        },
-        [this](std::vector<LocaleLoad> loads) { applyLoads(loads); });
 }
 
 QCoro::Task<std::vector<ListingEditorStore::LocaleLoad>>
@@ -468,9 +517,11 @@ void ListingEditorStore::applyLoads(const std::vector<LocaleLoad> &loads)
             m_languages = QStringList(languages.begin(), languages.end());
         }
     }
-    notify();
     if (!failures.isEmpty())
-        m_loader.report(failures.join(u'\n'));
+        m_loadError = ScreenError{failures.join(u'\n'), nextScreenErrorOccurrence()};
+    else
+        m_loadError.reset();
+    notify();
 }
 
 QCoro::Task<bool> ListingEditorStore::discoverLanguages()
@@ -518,13 +569,16 @@ QCoro::Task<> ListingEditorStore::checkHealth()
     notify();
     ListingAPI::LintDraftRequest request{kept.locale, fields, kept.appID};
     try {
-        QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(*m_engine, request);
-        ListingLint lint = co_await checking;
+        QCoro::Task<std::optional<ListingLint>> checking = ListingAPI::lintDraftIfReadable(*m_engine, request);
+        std::optional<ListingLint> answer = co_await checking;
         if (!self)
             co_return;
+        // An answer for values that changed meanwhile is dropped, readable or not.
         const BulkEdit::Row *now = row();
         if (now && *now == kept) {
-            m_health = std::move(lint);
+            if (!answer)
+                throw EngineError::protocolError(QStringLiteral("Listing checks returned an unreadable response."));
+            m_health = std::move(*answer);
             m_healthFields = currentFields();
             m_healthChecked = true;
         }
@@ -615,7 +669,7 @@ void ListingEditorStore::setReason(QString reason)
 
 std::optional<ScreenError> ListingEditorStore::error() const
 {
-    const std::optional<ScreenError> &load = m_loader.error();
+    const std::optional<ScreenError> &load = m_loadError;
     if (m_error && (!load || m_error->occurrence > load->occurrence))
         return m_error;
     return load;
@@ -624,7 +678,7 @@ std::optional<ScreenError> ListingEditorStore::error() const
 void ListingEditorStore::clearError()
 {
     m_error.reset();
-    m_loader.clearError();
+    m_loadError.reset();
     notify();
 }
 
@@ -675,11 +729,14 @@ QCoro::Task<> ListingEditorStore::apply()
 {
     if (!m_batch)
         co_return;
+    QPointer<ListingEditorStore> self(this);
     if (m_reason.trimmed() != m_batch->summary.value_or(QString())) {
-        // The reason is part of what the user approves: the new batch goes back to the review.
+        // The reason travels with the batch: the same edits are staged again under the new
+        // reason, and that batch is applied.
         QCoro::Task<bool> replanning = replan(m_reason);
-        co_await replanning;
-        co_return;
+        const bool replanned = co_await replanning;
+        if (!self || !replanned)
+            co_return;
     }
     QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Apply));
     co_await running;
@@ -701,8 +758,11 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
     } catch (...) {
         if (!self)
             co_return false;
-        // The batch is still pending in the engine: it stays under review.
+        // The review closes; a batch still pending in the engine stays reachable from the
+        // recent changes.
         fail(std::current_exception());
+        m_reviewing = false;
+        setBatch(std::nullopt);
         m_running.reset();
         notify();
         co_return false;
@@ -719,7 +779,6 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
         if (!self)
             co_return false;
         proposed = batch.has_value();
-        m_reviewing = proposed;
         setBatch(std::move(batch));
     } catch (...) {
         if (!self)

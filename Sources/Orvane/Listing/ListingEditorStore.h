@@ -71,8 +71,14 @@ public:
     void setApp(std::optional<SavedApp> app);
     const std::optional<SavedApp> &app() const { return m_app; }
     void setStorefront(QString storefront) { m_storefront = std::move(storefront); }
-    void setEngine(std::optional<EngineCaller> engine) { m_engine = std::move(engine); }
+    // `available`: calls can reach an engine (without one they fail with the reason why).
+    void setEngine(std::optional<EngineCaller> engine, bool available = true)
+    {
+        m_engine = std::move(engine);
+        m_engineAvailable = available;
+    }
     bool hasEngine() const { return m_engine.has_value(); }
+    bool engineAvailable() const { return m_engine.has_value() && m_engineAvailable; }
 
     // MARK: Draft state
 
@@ -110,7 +116,9 @@ public:
     QString languageName(const QString &code) const;
     // Something of the language on screen cannot be shown or checked.
     bool missingCoverage() const;
-    bool loading() const { return m_loader.loading(); }
+    // Some language's load is in flight.
+    bool loading() const { return !m_inFlight.empty(); }
+    bool isLoading(const QString &locale) const { return m_inFlight.contains(locale); }
     // Long fields the user opened from their one-line preview; kept for the run.
     bool isExpanded(const QString &field) const { return m_expanded.contains(field); }
     void expand(const QString &field);
@@ -122,8 +130,10 @@ public:
     Completion<> selectLocale(const QString &locale);
     // Loads the language's current values, from the account or else from the public page.
     Completion<> loadLocale(const QString &locale, bool force = false);
-    // Loads every draft language again, keeping the edits.
+    // Loads every draft language again, one after another, keeping the edits.
     Completion<> refresh();
+    // Loads every draft language not loaded yet, in order (the page's start).
+    Completion<> loadDraftLocales();
     // Asks the engine which languages the app has, for the picker; a failure shows nothing
     // here (the page posts a warning) and keeps what is known.
     QCoro::Task<bool> discoverLanguages();
@@ -170,11 +180,11 @@ public:
 
     // Stages the grid's changes as one batch and opens its review.
     QCoro::Task<> propose(QString summary);
-    // Applies the batch under review. When the reason changed since it was staged, the batch is
-    // staged again and the review shows the new one instead: only a reviewed batch is applied.
+    // Applies the batch under review. When the reason changed since it was staged, the same
+    // edits are staged again under the new reason first, and that batch is applied.
     QCoro::Task<> apply();
-    // Replaces the batch under review by a new proposal; true when one came back. When the old
-    // batch cannot be discarded it stays under review.
+    // Replaces the batch under review by a new proposal; true when one came back. A failure of
+    // either call forgets the batch and closes the review.
     QCoro::Task<bool> replan(QString summary);
     QCoro::Task<> retry();
     QCoro::Task<> undo();
@@ -235,12 +245,6 @@ signals:
     void listingChanged();
 
 private:
-    struct LoadKey {
-        std::int64_t appID = 0;
-        QStringList locales;
-        int generation = 0;
-        bool operator==(const LoadKey &) const = default;
-    };
     struct LocaleLoad {
         QString locale;
         // Values from the account, else from the public page; none when both failed.
@@ -259,7 +263,8 @@ private:
     void dropReview();
     void persistDraft();
     void ensureRow(const QString &locale);
-    Completion<> startLoad(QStringList locales);
+    QCoro::Task<> loadOne(QString locale, Completion<> ended);
+    QCoro::Task<> refreshAll(QStringList locales, Completion<> ended);
     void applyLoads(const std::vector<LocaleLoad> &loads);
     static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineCaller engine, std::int64_t appID,
                                                       QString storefront, QStringList locales,
@@ -275,6 +280,7 @@ private:
     std::optional<SavedApp> m_app;
     QString m_storefront = QStringLiteral("us");
     std::optional<EngineCaller> m_engine;
+    bool m_engineAvailable = true;
 
     std::set<QString> m_appIDs;
     QStringList m_locales{QStringLiteral("en-US")};
@@ -290,7 +296,11 @@ private:
     std::map<QString, QString> m_localeNames;
     std::map<QString, std::set<QString>> m_unavailable;
     std::map<QString, std::map<QString, ListingOptimization::FieldAccess>> m_access;
-    int m_generation = 0;
+    // The loads in flight, one per language; each ends on its own.
+    std::map<QString, Completion<>> m_inFlight;
+    std::optional<ScreenError> m_loadError;
+    // Cancelled when the store moves to another app.
+    CancellationToken m_session;
     std::set<QString> m_expanded;
 
     std::optional<ListingLint> m_health;
@@ -318,7 +328,6 @@ private:
     std::set<QString> m_acceptedFixes;
 
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
-    ScreenLoader<LoadKey> m_loader{this, m_notifier};
 };
 
 } // namespace Orvane

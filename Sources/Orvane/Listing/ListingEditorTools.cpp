@@ -246,8 +246,10 @@ QVariant ListingGridModel::data(const QModelIndex &index, int role) const
     }
     case LimitRole: {
         const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
+        // The App Store's count against the limit, then the text's size in bytes.
         return QString::number(BulkEdit::measure(key, row.value(key))) + u'/' +
-               QString::number(field ? field->max : 0);
+               QString::number(field ? field->max : 0) + QStringLiteral("  ") +
+               QString::number(row.value(key).toUtf8().size()) + QStringLiteral(" B");
     }
     default:
         return {};
@@ -282,7 +284,8 @@ QVariant ListingGridModel::headerData(int section, Qt::Orientation orientation, 
         return QStringLiteral("App \u00B7 Language");
     const QString key = fieldAt(section);
     const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
-    return fieldLabel(key) + QStringLiteral("  max ") + QString::number(field ? field->max : 0);
+    return fieldLabel(key) + (field && field->goesLiveNow ? QStringLiteral("  live now") : QString()) +
+           QStringLiteral("  max ") + QString::number(field ? field->max : 0);
 }
 
 // MARK: Grid view
@@ -374,7 +377,8 @@ QSize ListingGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
 
 // MARK: Grid sheet
 
-ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) : QDialog(parent), m_store(store)
+ListingGridSheet::ListingGridSheet(ListingEditorStore &store, std::shared_ptr<UserDefaults> settings, QWidget *parent)
+    : QDialog(parent), m_store(store), m_settings(std::move(settings))
 {
     setObjectName(QStringLiteral("listingGridSheet"));
     setWindowTitle(QStringLiteral("Edit several languages"));
@@ -428,11 +432,18 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, QWidget *parent) :
     m_bulkField = new HDropdown({}, {}, QStringLiteral("Field"), 170, false, false, this);
     connect(m_bulkField, &HDropdown::activated, this, [this](const QVariant &value) {
         m_bulkField->setSelection(value);
+        remember(QString::fromLatin1(bulkFieldKey), value.toString());
         render();
     });
     bulk->addWidget(m_bulkField);
     m_bulkValue = new QLineEdit(this);
+    m_bulkValue->setObjectName(QStringLiteral("bulkValue"));
     m_bulkValue->setPlaceholderText(QStringLiteral("Value for selected languages"));
+    // The bar keeps its field and value between launches, in the app's own settings.
+    m_bulkField->setSelection(remembered(QString::fromLatin1(bulkFieldKey), QStringLiteral("support_url")));
+    m_bulkValue->setText(remembered(QString::fromLatin1(bulkValueKey), QString()));
+    connect(m_bulkValue, &QLineEdit::textEdited, this,
+            [this](const QString &text) { remember(QString::fromLatin1(bulkValueKey), text); });
     bulk->addWidget(m_bulkValue, 1);
     m_apply = new HButton(QStringLiteral("Apply to all languages"), HButton::Kind::Secondary, this);
     connect(m_apply, &HButton::clicked, this, [this] {
@@ -495,13 +506,37 @@ void ListingGridSheet::render()
         options.append(HOption{key, fieldLabel(key), std::nullopt});
     if (options != m_bulkField->options())
         m_bulkField->setOptions(options);
-    if (!m_store.grid().columns.contains(m_bulkField->selection().toString()))
-        m_bulkField->setSelection(m_store.grid().columns.isEmpty() ? QString() : m_store.grid().columns.first());
+    if (!m_store.grid().columns.contains(m_bulkField->selection().toString())) {
+        // A stored field the grid does not offer gives way to its first column.
+        const QString first = m_store.grid().columns.isEmpty() ? QString() : m_store.grid().columns.first();
+        m_bulkField->setSelection(first);
+        remember(QString::fromLatin1(bulkFieldKey), first);
+    }
     m_apply->setEnabled(m_store.grid().columns.contains(m_bulkField->selection().toString()));
     m_model->reload();
     m_apply->setText(applyTitle(selectedRowIDs().size()));
     renderLanguages();
 }
+
+QString ListingGridSheet::remembered(const QString &key, const QString &fallback) const
+{
+    if (!m_settings)
+        return fallback;
+    const std::optional<JSONValue> value = m_settings->value(key);
+    return value && value->string() ? *value->string() : fallback;
+}
+
+void ListingGridSheet::remember(const QString &key, const QString &value)
+{
+    if (!m_settings)
+        return;
+    const std::optional<JSONValue> stored = m_settings->value(key);
+    if (!stored || stored->string() != value)
+        m_settings->set(key, JSONValue(value));
+}
+
+QString ListingGridSheet::bulkField() const { return m_bulkField->selection().toString(); }
+QString ListingGridSheet::bulkValue() const { return m_bulkValue->text(); }
 
 QString ListingGridSheet::applyTitle(std::size_t selected)
 {

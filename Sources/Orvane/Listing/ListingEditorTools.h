@@ -9,7 +9,10 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "Storage/UserDefaults.h"
+
 #include <functional>
+#include <memory>
 #include <set>
 #include <optional>
 
@@ -115,7 +118,14 @@ public:
     // The file to import, or none when the user cancelled; tests replace it.
     using ChooseFile = std::function<std::optional<QString>(QWidget *parent)>;
 
-    ListingGridSheet(ListingEditorStore &store, QWidget *parent = nullptr);
+    static constexpr const char *bulkFieldKey = "bulkEdit.bulkField";
+    static constexpr const char *bulkValueKey = "bulkEdit.bulkValue";
+
+    // `settings`: where the bulk bar keeps its field and value (the app's own suite).
+    ListingGridSheet(ListingEditorStore &store, std::shared_ptr<UserDefaults> settings = nullptr,
+                     QWidget *parent = nullptr);
+    QString bulkField() const;
+    QString bulkValue() const;
     void render();
     BulkGridView *table() const { return m_table; }
     ListingGridModel *model() const { return m_model; }
@@ -137,8 +147,11 @@ public:
 
 private:
     void renderLanguages();
+    QString remembered(const QString &key, const QString &fallback) const;
+    void remember(const QString &key, const QString &value);
 
     ListingEditorStore &m_store;
+    std::shared_ptr<UserDefaults> m_settings;
     QWidget *m_languages;
     QStringList m_languageCodes;
     std::vector<QCheckBox *> m_fieldChecks;

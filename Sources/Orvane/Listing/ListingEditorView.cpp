@@ -8,6 +8,7 @@
 #include "Kit/PageScroll.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingBatchViews.h"
@@ -32,6 +33,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <tuple>
 
 namespace Orvane {
 
@@ -64,6 +66,11 @@ QCoro::Task<QStringList> comparisonIDs(QPointer<AppState> state, std::int64_t ap
 
 // Whether the recent changes list is open; kept across navigation.
 struct RecentMemory {
+    bool open = false;
+};
+
+// Whether the user opened the LINKS group; kept across navigation.
+struct LinksMemory {
     bool open = false;
 };
 
@@ -168,9 +175,23 @@ protected:
     }
 };
 
-QWidget *groupTitle(const QString &text, QWidget *parent)
+// "TITLE  — detail": the title in small capitals weight, the detail in regular text.
+QWidget *groupTitle(const QString &title, const std::optional<QString> &detail, QWidget *parent)
 {
-    return label(text, metrics().font.caption, Theme::muted, parent, QFont::DemiBold);
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *head = label(title, metrics().font.caption, Theme::muted, line, QFont::DemiBold);
+    head->setObjectName(QStringLiteral("groupTitle"));
+    row->addWidget(head);
+    if (detail) {
+        auto *rest = label(QStringLiteral("  \u2014 ") + *detail, metrics().font.footnote, Theme::muted, line);
+        rest->setObjectName(QStringLiteral("groupDetail"));
+        row->addWidget(rest);
+    }
+    row->addStretch(1);
+    return line;
 }
 
 } // namespace
@@ -290,6 +311,10 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
             m_editor->moveCursor(QTextCursor::End);
             m_rendering = false;
         }
+        // The draft may drop an edit that equals the current value once trimmed (a space
+        // typed at the end); the field keeps what was typed and where the cursor is.
+        m_typedLocale = m_store.locale();
+        m_typed = text;
         m_store.edit(m_store.locale(), m_field.key, text);
         render();
     });
@@ -331,6 +356,31 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     render();
 }
 
+QStringList FieldCard::statusTags(const BulkEdit::Field &field, const BulkEdit::Row &row, bool loaded)
+{
+    QStringList tags;
+    const QString value = row.value(field.key);
+    const qsizetype count = BulkEdit::measure(field.key, value);
+    if (count > field.max)
+        tags.append(QStringLiteral("Too long"));
+    if (field.key == QStringLiteral("keywords") && count > 0 && count < field.max)
+        tags.append(QString::number(field.max - count) + QStringLiteral(" bytes unused"));
+    if (field.required && value.trimmed().isEmpty() && loaded)
+        tags.append(QStringLiteral("Required"));
+    if (field.key == QStringLiteral("subtitle") &&
+        !BulkEdit::sharedWords(value, row.value(QStringLiteral("name"))).isEmpty())
+        tags.append(QStringLiteral("Repeats app name"));
+    return tags;
+}
+
+QStringList FieldCard::tags() const
+{
+    // The last entry is the access help, not a tag.
+    return m_shownTags.mid(0, m_shownTags.size() - 1);
+}
+
+QString FieldCard::accessHelp() const { return m_shownTags.isEmpty() ? QString() : m_shownTags.last(); }
+
 QString FieldCard::counterText() const { return m_counter->text(); }
 
 QString FieldCard::previewText() const
@@ -359,7 +409,10 @@ void FieldCard::render()
 {
     const BulkEdit::Row *row = m_store.row();
     const QString value = row ? row->value(m_field.key) : QString();
-    if (m_editor->toPlainText() != value) {
+    const QString inEditor = m_editor->toPlainText();
+    const bool keepTyped = m_typedLocale == m_store.locale() && inEditor == m_typed &&
+                           inEditor.trimmed() == value.trimmed();
+    if (inEditor != value && !keepTyped) {
         m_rendering = true;
         m_editor->setPlainText(value);
         m_rendering = false;
@@ -373,9 +426,9 @@ void FieldCard::render()
         m_edited = edited;
         update();
     }
-    m_restore->setVisible(row && row->edits.contains(m_field.key));
+    m_restore->setVisible(edited);
     const bool preview = (m_field.key == QStringLiteral("description") || m_field.key == QStringLiteral("whats_new")) &&
-                         !(row && row->edits.contains(m_field.key)) && !m_store.isExpanded(m_field.key);
+                         !edited && !m_store.isExpanded(m_field.key);
     m_isPreview = preview;
     m_preview->setVisible(preview);
     m_full->setVisible(!preview);
@@ -390,35 +443,41 @@ void FieldCard::render()
     m_counter->setText(counter(m_field, count));
     m_counter->setColor(count > m_field.max ? Theme::danger : Theme::secondary);
 
-    // Tags: what changed, when it goes live, what the account cannot reach.
-    QStringList tags;
-    std::vector<std::pair<QString, ColorPair>> shown;
+    // Tags: what changed, when it goes live, who sees it, what the account cannot reach, and
+    // what is wrong with the value.
+    const auto access = m_store.fieldAccess(locale);
+    std::vector<std::tuple<QString, ColorPair, bool>> shown;
     if (edited)
-        shown.emplace_back(QStringLiteral("Edited"), Theme::accent);
+        shown.emplace_back(QStringLiteral("Edited"), Theme::accent, true);
+    if (m_field.goesLiveNow)
+        shown.emplace_back(QStringLiteral("Goes live instantly"), Theme::success, true);
+    else
+        shown.emplace_back(QStringLiteral("Needs App Review"), Theme::muted, false);
+    if (m_field.key == QStringLiteral("keywords"))
+        shown.emplace_back(QStringLiteral("Hidden from users"), Theme::muted, false);
     if (unavailable)
-        shown.emplace_back(QStringLiteral("Unavailable"), Theme::warning);
-    else if (m_store.publicLocales().contains(locale))
-        shown.emplace_back(QStringLiteral("From App Store page"), Theme::muted);
-    shown.emplace_back(m_field.goesLiveNow ? QStringLiteral("Goes live instantly") : QStringLiteral("Needs App Review"),
-                       m_field.goesLiveNow ? Theme::success : Theme::muted);
-    if (m_field.key == QStringLiteral("keywords") && count > 0 && count < m_field.max)
-        shown.emplace_back(QString::number(m_field.max - count) + QStringLiteral(" bytes unused"), Theme::secondary);
-    for (const auto &[text, color] : shown)
+        shown.emplace_back(QStringLiteral("Read-only with current access"), Theme::muted, false);
+    for (const QString &tag : statusTags(m_field, row ? *row : BulkEdit::Row{}, loaded))
+        shown.emplace_back(tag, Theme::warning, true);
+    QStringList tags;
+    for (const auto &[text, color, filled] : shown)
         tags.append(text);
+    const auto reason = access.find(m_field.key);
+    const QString help = reason != access.end() && reason->second.reason
+                             ? *reason->second.reason
+                             : QStringLiteral("Final permissions and listing state are checked again before "
+                                              "sending to Apple.");
+    tags.append(help);
     if (tags != m_shownTags) {
         m_shownTags = tags;
         while (QLayoutItem *item = m_tags->layout()->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        const auto access = m_store.fieldAccess(locale);
-        for (const auto &[text, color] : shown) {
-            auto *tag = new StatusCapsule(text, color, text == QStringLiteral("Edited"), m_tags);
-            if (text == QStringLiteral("Needs App Review")) {
-                const auto found = access.find(m_field.key);
-                if (found != access.end() && found->second.reason)
-                    tag->setToolTip(*found->second.reason);
-            }
+        for (const auto &[text, color, filled] : shown) {
+            auto *tag = new StatusCapsule(text, color, filled, m_tags);
+            if (text == QStringLiteral("Needs App Review"))
+                tag->setToolTip(help);
             m_tags->layout()->addWidget(tag);
         }
     }
@@ -426,8 +485,6 @@ void FieldCard::render()
     // The field's problems: its own rules, then the check's findings, each once.
     QStringList messages;
     std::vector<BulkEdit::Issue> issues = m_store.fieldMessages(m_field.key);
-    if (m_field.required && loaded && value.trimmed().isEmpty())
-        messages.append(QStringLiteral("Required"));
     for (const BulkEdit::Issue &issue : issues) {
         if (!messages.contains(issue.message))
             messages.append(issue.message);
@@ -439,8 +496,7 @@ void FieldCard::render()
             delete item;
         }
         for (const QString &message : messages) {
-            const bool error = message == QStringLiteral("Required") ||
-                               std::any_of(issues.begin(), issues.end(), [&](const BulkEdit::Issue &issue) {
+            const bool error = std::any_of(issues.begin(), issues.end(), [&](const BulkEdit::Issue &issue) {
                                    return issue.message == message && issue.level == BulkEdit::Issue::Level::Error;
                                });
             auto *line = label(message, metrics().font.caption, error ? Theme::danger : Theme::warning, this);
@@ -519,20 +575,8 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     m_picker->setObjectName(QStringLiteral("languagePicker"));
     connect(m_picker, &HDropdown::activated, this, [this](const QVariant &value) {
         const QString code = value.toString();
-        if (code == m_store.locale())
-            return;
-        QPointer<ListingEditorView> self(this);
-        Completion<> loaded = m_store.selectLocale(code);
-        Async::detach([](QPointer<ListingEditorView> self, Completion<> loaded) -> QCoro::Task<> {
-            co_await loaded;
-            if (!self)
-                co_return;
-            self->m_store.keepCurrentText();
-            QCoro::Task<> step = self->m_store.checkHealth();
-            co_await step;
-        }(self, loaded));
-        buildCards();
-        render();
+        if (code != m_store.locale())
+            showLocale(code);
     });
     pickerRow->addWidget(m_picker);
     column->addLayout(pickerRow);
@@ -607,17 +651,29 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(0, 0, 0, 0);
     summaryRow->setSpacing(metrics().spacing.l);
+    m_statusSymbol = new SymbolView(Icon::CheckmarkCircleFill, 22, Theme::success, summary);
+    m_statusSymbol->setObjectName(QStringLiteral("healthSymbol"));
+    m_statusSymbol->setToolTip(QStringLiteral(
+        "Checks your listing text for missing information, length limits and keyword problems. These checks use "
+        "listing rules, not AI, and don't verify app features or predict rankings or downloads. Improve with AI uses "
+        "your selected AI connection to suggest changes you can review before sending."));
+    summaryRow->addWidget(m_statusSymbol, 0, Qt::AlignVCenter);
     auto *verdict = new QVBoxLayout;
     verdict->setSpacing(3);
     m_status = label({}, metrics().font.subheadline, Theme::foreground, summary, QFont::DemiBold);
     m_status->setObjectName(QStringLiteral("healthStatus"));
     verdict->addWidget(m_status);
-    verdict->addWidget(label(QStringLiteral("Rules only check limits and format, not whether your text sells."),
-                             metrics().font.footnote, Theme::secondary, summary));
     m_coverage = label(QStringLiteral("Some fields can't be checked, so they stay as they are."), metrics().font.caption,
                        Theme::muted, summary);
     verdict->addWidget(m_coverage);
+    m_verdictNote = label(QStringLiteral("Rules only check limits and format, not whether your text sells."),
+                          metrics().font.footnote, Theme::secondary, summary);
+    verdict->insertWidget(1, m_verdictNote);
     summaryRow->addLayout(verdict, 1);
+    m_retryCheck = new HButton(QStringLiteral("Try again"), HButton::Kind::Secondary, summary);
+    m_retryCheck->setObjectName(QStringLiteral("retryCheck"));
+    connect(m_retryCheck, &HButton::clicked, this, [this] { Async::detach(m_store.checkHealth()); });
+    summaryRow->addWidget(m_retryCheck);
     m_checkConnection = new HButton(QStringLiteral("Check connection"), HButton::Kind::Ghost, summary);
     connect(m_checkConnection, &HButton::clicked, this, [this] {
         if (m_state)
@@ -626,16 +682,17 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     summaryRow->addWidget(m_checkConnection);
     m_checkAgain = new HButton(QStringLiteral("Check again"), HButton::Kind::Secondary, summary);
     connect(m_checkAgain, &HButton::clicked, this, [this] {
-        QPointer<ListingEditorView> self(this);
-        Async::detach([](QPointer<ListingEditorView> self) -> QCoro::Task<> {
-            Completion<> loaded = self->m_store.refresh();
+        // The AI review was of the text before: it goes first, then every language is read
+        // again and the one shown is checked.
+        m_store.keepCurrentText();
+        Async::detach([](QPointer<ListingEditorStore> store) -> QCoro::Task<> {
+            Completion<> loaded = store->refresh();
             co_await loaded;
-            if (!self)
+            if (!store)
                 co_return;
-            self->m_store.keepCurrentText();
-            QCoro::Task<> step = self->m_store.checkHealth();
+            QCoro::Task<> step = store->checkHealth();
             co_await step;
-        }(self));
+        }(QPointer<ListingEditorStore>(&m_store)));
     });
     summaryRow->addWidget(m_checkAgain);
     m_generation = label({}, metrics().font.footnote, Theme::secondary, summary);
@@ -709,6 +766,9 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     progressTexts->addWidget(m_progressBar);
     progress->addLayout(progressTexts, 1);
     m_cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, m_progressPanel);
+    m_cancel->setObjectName(QStringLiteral("cancelStep"));
+    m_cancel->setToolTip(QStringLiteral("Stops before the next App Store Connect write. What's already written stays "
+                                        "applied."));
     connect(m_cancel, &HButton::clicked, this, [this] { m_store.cancel(); });
     progress->addWidget(m_cancel);
     column->addWidget(new Panel(QStringLiteral("Sending to App Store Connect"), nullptr, false, m_progressPanel, body));
@@ -794,7 +854,7 @@ QCoro::Task<> ListingEditorView::start()
     m_loadedRevision = key;
     m_store.configure(state.workspace());
     if (!m_store.hasEngine())
-        m_store.setEngine(state.gateway().engineCaller());
+        m_store.setEngine(state.gateway().engineCaller(), state.gateway().hasEngine());
     m_store.setStorefront(state.navigation().storefront());
     if (std::optional<SavedApp> app = state.selectedApp())
         m_store.setApp(std::move(app));
@@ -813,7 +873,11 @@ QCoro::Task<> ListingEditorView::start()
     co_await primary;
     if (!self)
         co_return;
-    Completion<> loaded = m_store.loadLocale(m_store.locale());
+    // A restored draft may hold other languages than the one shown: show one of them, and load
+    // every one, so each can be edited and sent.
+    if (!m_store.locales().contains(m_store.locale()))
+        showLocale(m_store.locales().isEmpty() ? QStringLiteral("en-US") : m_store.locales().first());
+    Completion<> loaded = m_store.loadDraftLocales();
     co_await loaded;
     if (!self)
         co_return;
@@ -829,8 +893,27 @@ QCoro::Task<> ListingEditorView::start()
     co_await recent;
     if (!self)
         co_return;
+    // Loaded languages are checked when they load; a check of exactly these values stands.
+    if (m_store.healthChecked() && m_store.healthFresh())
+        co_return;
     QCoro::Task<> checking = m_store.checkHealth();
     co_await checking;
+}
+
+void ListingEditorView::showLocale(const QString &code)
+{
+    // The language change: the review and the check go, the language loads and is checked.
+    // Not bound to the page: its outcome is in the store when the page shows again.
+    Completion<> loaded = m_store.selectLocale(code);
+    Async::detach([](QPointer<ListingEditorStore> store, QString code, Completion<> loaded) -> QCoro::Task<> {
+        co_await loaded;
+        if (!store || store->locale() != code)
+            co_return;
+        QCoro::Task<> step = store->checkHealth();
+        co_await step;
+    }(QPointer<ListingEditorStore>(&m_store), code, loaded));
+    buildCards();
+    render();
 }
 
 QString ListingEditorView::loadKey() const
@@ -851,8 +934,11 @@ void ListingEditorView::buildCards()
         delete item->widget();
         delete item;
     }
-    const auto add = [this](const QString &title, const QStringList &keys, QWidget *into, QVBoxLayout *layout) {
-        layout->addWidget(groupTitle(title, into));
+    m_notice = label({}, metrics().font.footnote, Theme::secondary, m_fields);
+    m_notice->setObjectName(QStringLiteral("fieldNotice"));
+    m_notice->setWordWrap(true);
+    m_fieldColumn->addWidget(m_notice);
+    const auto add = [this](const QStringList &keys, QWidget *into, QVBoxLayout *layout) {
         for (const QString &key : keys) {
             if (const std::optional<BulkEdit::Field> field = BulkEdit::field(key)) {
                 auto *card = new FieldCard(m_store, *field, into);
@@ -861,22 +947,58 @@ void ListingEditorView::buildCards()
             }
         }
     };
-    add(QStringLiteral("SEARCH"), searchKeys, m_fields, m_fieldColumn);
-    add(QStringLiteral("DOWNLOAD"), downloadKeys, m_fields, m_fieldColumn);
-    m_linksToggle = new HButton(QStringLiteral("Show links"), HButton::Kind::Ghost, m_fields);
+    m_fieldColumn->addWidget(groupTitle(QStringLiteral("HELPS YOU SHOW UP IN SEARCH"),
+                                        QStringLiteral("Apple ranks you on these"), m_fields));
+    add(searchKeys, m_fields, m_fieldColumn);
+    m_fieldColumn->addWidget(groupTitle(QStringLiteral("CONVINCES PEOPLE TO DOWNLOAD"), std::nullopt, m_fields));
+    add(downloadKeys, m_fields, m_fieldColumn);
+    m_linksToggle = new HButton(QStringLiteral("LINKS"), HButton::Kind::Ghost, m_fields);
+    m_linksToggle->setObjectName(QStringLiteral("linksToggle"));
     m_linksToggle->setControlSize(ControlSize::Small);
     m_fieldColumn->addWidget(m_linksToggle, 0, Qt::AlignLeft);
     m_links = new QWidget(m_fields);
     auto *links = new QVBoxLayout(m_links);
-    links->setContentsMargins(0, 0, 0, 0);
-    links->setSpacing(metrics().spacing.xl);
-    add(QStringLiteral("LINKS"), linkKeys, m_links, links);
-    m_links->setVisible(false);
+    links->setContentsMargins(0, metrics().spacing.m, 0, 0);
+    links->setSpacing(metrics().spacing.l);
+    add(linkKeys, m_links, links);
     m_fieldColumn->addWidget(m_links);
     connect(m_linksToggle, &HButton::clicked, this, [this] {
-        m_links->setVisible(!m_links->isVisible());
-        m_linksToggle->setText(m_links->isVisible() ? QStringLiteral("Hide links") : QStringLiteral("Show links"));
+        if (!m_state)
+            return;
+        // The group stays open while a link has an edit, whatever the click.
+        LinksMemory &memory = *m_state->memory<LinksMemory>();
+        memory.open = !linksOpen();
+        renderLinks();
     });
+    renderLinks();
+}
+
+bool ListingEditorView::linksOpen() const
+{
+    if (m_state && m_state->memory<LinksMemory>()->open)
+        return true;
+    const BulkEdit::Row *row = m_store.row();
+    return row && std::any_of(linkKeys.begin(), linkKeys.end(), [&](const QString &key) { return row->isChanged(key); });
+}
+
+void ListingEditorView::renderLinks()
+{
+    const bool open = linksOpen();
+    m_links->setVisible(open);
+    m_linksToggle->setText((open ? QStringLiteral("\u25BE ") : QStringLiteral("\u25B8 ")) + QStringLiteral("LINKS"));
+}
+
+QString ListingEditorView::fieldNotice() const
+{
+    const BulkEdit::Row *row = m_store.row();
+    if (!row)
+        return {};
+    if (m_store.publicLocales().contains(row->locale))
+        return QStringLiteral("Showing public values. Connect this app's App Store Connect account to edit and send "
+                              "changes.");
+    if (row->current.empty() && m_store.loaded().contains(row->locale))
+        return QStringLiteral("New language. Complete the required fields before sending.");
+    return {};
 }
 
 int ListingEditorView::currentStep() const
@@ -916,7 +1038,7 @@ bool ListingEditorView::canSend() const
         if (m_store.publicLocales().contains(row.locale) || !m_store.loaded().contains(row.locale))
             return false;
     }
-    return !m_store.running() && !m_store.loading();
+    return !m_store.running() && !m_store.loading() && !m_store.generating();
 }
 
 void ListingEditorView::render()
@@ -930,7 +1052,7 @@ void ListingEditorView::render()
     if (options != m_picker->options())
         m_picker->setOptions(options);
     m_picker->setSelection(m_store.locale());
-    m_picker->setEnabled(!m_store.checkingHealth());
+    m_picker->setEnabled(!m_store.checkingHealth() && !m_store.generating());
 
     const int step = currentStep();
     for (std::size_t index = 0; index < m_pillWidgets.size(); ++index)
@@ -963,31 +1085,50 @@ void ListingEditorView::render()
     m_skeleton->setVisible(loading);
     m_summary->setVisible(!loading);
     m_fields->setVisible(!loading && m_store.row());
-    if (m_store.healthError()) {
+    // The card: a failed check as an error with its retry, the verdict once checked, else a hint.
+    const bool failed = m_store.healthError().has_value();
+    const bool verdictShown = !failed && m_store.healthChecked();
+    if (failed) {
         m_status->setText(*m_store.healthError());
         m_status->setColor(Theme::danger);
-    } else if (m_store.healthChecked() || m_store.health()) {
+        m_checkBanner.post(*m_store.healthError(), [self = QPointer<ListingEditorView>(this)] {
+            if (self)
+                Async::detach(self->m_store.checkHealth());
+        });
+    } else if (verdictShown) {
         m_status->setText(m_store.healthStatus());
         m_status->setColor(Theme::foreground);
     } else {
         m_status->setText(QStringLiteral("Load your listing to check for issues."));
         m_status->setColor(Theme::secondary);
     }
+    const bool issues = m_store.hasIssues();
+    m_statusSymbol->setVisible(verdictShown);
+    m_statusSymbol->setIcon(issues ? Icon::ExclamationmarkCircleFill : Icon::CheckmarkCircleFill);
+    m_statusSymbol->setColor(issues ? Theme::warning : Theme::success);
+    m_statusSymbol->setAccessibleName(issues ? QStringLiteral("Fields need attention") : QStringLiteral("No rule problems"));
+    m_verdictNote->setVisible(verdictShown);
+    m_retryCheck->setVisible(failed);
     const bool coverage = m_store.missingCoverage();
-    m_coverage->setVisible(coverage);
-    m_checkConnection->setVisible(coverage);
-    m_checkAgain->setEnabled(!m_store.running());
     const bool generating = m_store.generating();
+    m_coverage->setVisible(verdictShown && coverage);
+    m_checkConnection->setVisible(verdictShown && coverage && !generating);
+    m_checkAgain->setVisible(verdictShown && !generating);
+    m_checkAgain->setEnabled(!m_store.running());
     m_generation->setVisible(generating);
     m_generation->setText(m_store.generationNote());
     m_stop->setVisible(generating);
-    m_fix->setVisible(!generating);
-    m_fix->setEnabled(m_store.row() && !m_store.running());
+    m_fix->setVisible(verdictShown && !generating);
+    m_fix->setEnabled(m_store.row() && !m_store.running() && m_store.engineAvailable());
     m_fixes->render();
     for (FieldCard *card : m_cards) {
         card->render();
         card->setEnabled(!generating);
     }
+    const QString notice = fieldNotice();
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+    renderLinks();
     m_refresh->setEnabled(!m_store.loading() && !m_store.running());
     renderRecent();
 
@@ -1026,7 +1167,7 @@ void ListingEditorView::openGrid()
         m_grid->raise();
         return;
     }
-    m_grid = new ListingGridSheet(m_store, window());
+    m_grid = new ListingGridSheet(m_store, m_state ? m_state->defaults() : nullptr, window());
     m_grid->setAttribute(Qt::WA_DeleteOnClose);
     m_grid->open();
 }

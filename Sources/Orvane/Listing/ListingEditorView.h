@@ -25,6 +25,7 @@ class ListingEditorStore;
 class ListingGridSheet;
 class Panel;
 class ThemedLabel;
+class SymbolView;
 
 // A thin bar of a text's length against its limit: green up to the limit, red past it.
 class LengthBar final : public QWidget {
@@ -57,6 +58,11 @@ public:
     QPlainTextEdit *editor() const { return m_editor; }
     QString counterText() const;
     QStringList messages() const;
+    // The tags beside the label, in order, and the help of "Needs App Review".
+    QStringList tags() const;
+    QString accessHelp() const;
+    // "Too long", "12 bytes unused", "Required" (once the language is loaded), "Repeats app name".
+    static QStringList statusTags(const BulkEdit::Field &field, const BulkEdit::Row &row, bool loaded);
     bool isEdited() const { return m_edited; }
     // Description and what's new start as one line with "Show" until edited or opened.
     bool isPreview() const { return m_isPreview; }
@@ -88,6 +94,9 @@ private:
     QStringList m_shownTags;
     bool m_edited = false;
     bool m_rendering = false;
+    // What the user last typed here, and in which language.
+    QString m_typed;
+    QString m_typedLocale;
 };
 
 // "Your App Store page": one app's listing text, one language at a time, with its checks,
@@ -113,6 +122,10 @@ public:
     const std::vector<FieldCard *> &cards() const { return m_cards; }
     HButton *fixButton() const { return m_fix; }
     HButton *stopButton() const { return m_stop; }
+    HButton *checkAgainButton() const { return m_checkAgain; }
+    HButton *retryCheckButton() const { return m_retryCheck; }
+    SymbolView *statusSymbol() const { return m_statusSymbol; }
+    HDropdown *languagePicker() const { return m_picker; }
     ThemedLabel *generationText() const { return m_generation; }
     FixesPanel *fixesPanel() const { return m_fixes; }
     HButton *gridButton() const { return m_gridButton; }
@@ -127,6 +140,11 @@ public:
     void openGrid();
     // Runs the page's load sequence (also when shown); ends with the check.
     QCoro::Task<> start();
+
+    // The LINKS group shows open: opened by the user, or a link field has an edit.
+    bool linksOpen() const;
+    // "Showing public values. …", "New language. …" or nothing, above the cards.
+    QString fieldNotice() const;
 
     // The footer's list formatting: "a, b, c +4".
     static QString listed(const QStringList &items);
@@ -143,7 +161,10 @@ protected:
 
 private:
     void buildCards();
+    void renderLinks();
     void syncSheet();
+    // Shows another language: loads it unless loaded, then checks it.
+    void showLocale(const QString &code);
     // "<App Store Connect revision>|<connected>": what the loaded listing was read under.
     QString loadKey() const;
     void renderRecent();
@@ -161,6 +182,10 @@ private:
     HButton *m_releaseLink;
     QWidget *m_skeleton;
     Panel *m_summary;
+    SymbolView *m_statusSymbol;
+    ThemedLabel *m_verdictNote;
+    HButton *m_retryCheck;
+    ErrorBanner m_checkBanner;
     ThemedLabel *m_status;
     ThemedLabel *m_coverage;
     HButton *m_checkAgain;
@@ -182,6 +207,7 @@ private:
     QWidget *m_fields;
     QVBoxLayout *m_fieldColumn;
     std::vector<FieldCard *> m_cards;
+    ThemedLabel *m_notice = nullptr;
     HButton *m_linksToggle;
     QWidget *m_links;
     QWidget *m_progressPanel;

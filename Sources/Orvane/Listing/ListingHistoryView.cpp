@@ -331,9 +331,12 @@ void ListingHistoryView::startComparing()
 void ListingHistoryView::cancelComparing()
 {
     m_comparing = false;
-    if (m_store)
-        for (std::int64_t id : m_store->selected())
+    if (m_store) {
+        // Each toggle changes the selection: go through a copy of it.
+        const auto selected = m_store->selected();
+        for (std::int64_t id : selected)
             m_store->toggle(id);
+    }
     rebuild();
 }
 

@@ -2,7 +2,9 @@
 
 #include "EngineAPI/StoreDataAPI.h"
 #include "Errors/UserFacingError.h"
+#include "Kit/AppNameCell.h"
 #include "Kit/AsyncButton.h"
+#include "Kit/BotView.h"
 #include "Kit/Fonts.h"
 #include "Kit/LoadFailed.h"
 #include "Kit/Panel.h"
@@ -47,7 +49,13 @@ StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::functio
     column->addWidget(intro);
 
     m_skeleton = new QWidget;
-    auto *skeletonRow = new QHBoxLayout(m_skeleton);
+    auto *waiting = new QVBoxLayout(m_skeleton);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(spacing.l);
+    waiting->addWidget(new BotLoading(Bot::Watch, QStringLiteral("Finding similar apps and keyword ideas\u2026"),
+                                      BotMood::Thinking));
+    auto *skeletonRow = new QHBoxLayout;
+    waiting->addLayout(skeletonRow);
     skeletonRow->setContentsMargins(0, 0, 0, 0);
     skeletonRow->setSpacing(spacing.xxxl);
     skeletonRow->addWidget(new SkeletonRows({4, true, 0, QStringLiteral("Finding similar apps")}), 1);
@@ -91,6 +99,18 @@ StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::functio
     connect(&Theme::shared(), &Theme::changed, this, [this] { render(); });
     render();
     Async::detach(load());
+}
+
+QList<AppRow> StarterSetupPanel::recommendedRows(const StoreDataAPI::SimilarApps &answer)
+{
+    // The first list the answer has decides, even when it is empty.
+    if (answer.competitorRecommendations) {
+        QList<AppRow> rows;
+        for (const StoreDataAPI::Recommendation &recommendation : *answer.competitorRecommendations)
+            rows.append(recommendation.row);
+        return rows;
+    }
+    return answer.inferredListed ? answer.inferred : answer.direct;
 }
 
 QList<AppRow> StarterSetupPanel::candidates(const QList<AppRow> &recommended, std::int64_t ownID)
@@ -138,14 +158,7 @@ QCoro::Task<> StarterSetupPanel::runLoad(QPointer<StarterSetupPanel> self)
         const StoreDataAPI::SimilarAppsRequest request{app.id, state->navigation().storefront(), true, std::nullopt};
         QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->gateway().engineCaller(), request);
         const StoreDataAPI::SimilarApps answer = co_await asking;
-        QList<AppRow> recommended;
-        if (answer.competitorRecommendations) {
-            for (const StoreDataAPI::Recommendation &recommendation : *answer.competitorRecommendations)
-                recommended.append(recommendation.row);
-        } else {
-            recommended = answer.inferred.isEmpty() ? answer.direct : answer.inferred;
-        }
-        rows = candidates(recommended, app.id);
+        rows = candidates(recommendedRows(answer), app.id);
     } catch (...) {
         // No similar apps: the keyword ideas are still asked for.
         rowsProblem = UserFacingError::describe(std::current_exception());
@@ -256,12 +269,21 @@ void StarterSetupPanel::render()
                                                    Fonts::system(12), Theme::muted));
         for (const AppRow &row : m_competitors.mid(0, shownApps)) {
             const QString count = row.ratingCount ? Format::compact(row.ratingCount) : QStringLiteral("—");
-            auto *box = new QCheckBox(QStringLiteral("%1 · %2 ratings").arg(row.name, count));
-            box->setFont(Fonts::system(13));
+            // A tick beside the app's name cell: icon, name and its ratings.
+            auto *line = new QWidget;
+            auto *lineRow = new QHBoxLayout(line);
+            lineRow->setContentsMargins(0, 0, 0, 0);
+            lineRow->setSpacing(Theme::metrics().spacing.m);
+            auto *box = new QCheckBox(line);
+            box->setAccessibleName(row.name);
+            lineRow->addWidget(box);
+            auto *cell = new AppNameCell(row.name, count + QStringLiteral(" ratings"), row.icon, 24, line);
+            cell->setObjectName(QStringLiteral("competitorCell"));
+            lineRow->addWidget(cell, 1);
             const std::int64_t id = row.id;
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { setPicked(id, on); });
             m_appBoxes.append(box);
-            m_appColumn->addWidget(box);
+            m_appColumn->addWidget(line);
         }
         if (m_keywords.isEmpty() && m_keywordsProblem)
             m_keywordColumn->addWidget(failed(m_keywordsProblem, QStringLiteral("Couldn\u2019t load keyword ideas")));

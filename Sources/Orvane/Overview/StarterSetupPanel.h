@@ -2,6 +2,7 @@
 
 #include "State/AppState.h"
 #include "EngineAPI/AppRow.h"
+#include "EngineAPI/StoreDataAPI.h"
 #include "State/Models/SavedApp.h"
 
 #include <QCoroTask>
@@ -57,7 +58,9 @@ public:
     QList<QCheckBox *> appBoxes() const { return m_appBoxes; }
     QList<QCheckBox *> keywordBoxes() const { return m_keywordBoxes; }
 
-    // The similar apps without the app itself: the first list the answer has wins.
+    // The candidates of an answer: the first of its lists that it has, empty or not.
+    static QList<AppRow> recommendedRows(const StoreDataAPI::SimilarApps &answer);
+    // The similar apps without the app itself.
     static QList<AppRow> candidates(const QList<AppRow> &recommended, std::int64_t ownID);
     static QString buttonTitle(qsizetype picked) { return QStringLiteral("Start Tracking %1 Items").arg(picked); }
 

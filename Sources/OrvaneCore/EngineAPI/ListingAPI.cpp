@@ -159,6 +159,15 @@ QCoro::Task<ListingLint> lintDraft(EngineCaller engine, LintDraftRequest request
                  std::move(cancellation));
 }
 
+QCoro::Task<std::optional<ListingLint>> lintDraftIfReadable(EngineCaller engine, LintDraftRequest request,
+                                                            CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("lint_draft"),
+                                                      arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await std::move(asking);
+    co_return decodeLint(answer);
+}
+
 JSONValue::Object arguments(const LintDraftRequest &request)
 {
     JSONValue::Object arguments{

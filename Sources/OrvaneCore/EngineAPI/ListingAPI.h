@@ -130,6 +130,10 @@ struct LintDraftRequest {
 QCoro::Task<ListingLint> lintDraft(EngineCaller engine, LintDraftRequest request,
                                    CancellationToken cancellation = {});
 JSONValue::Object arguments(const LintDraftRequest &request);
+// The same check, with an answer that has no score given as none, for callers with words of
+// their own for it.
+QCoro::Task<std::optional<ListingLint>> lintDraftIfReadable(EngineCaller engine, LintDraftRequest request,
+                                                            CancellationToken cancellation = {});
 
 // The answer of either check; none without a usable score.
 std::optional<ListingLint> decodeLint(const JSONValue &answer);

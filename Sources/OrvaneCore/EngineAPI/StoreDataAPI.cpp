@@ -217,6 +217,7 @@ SimilarApps decodeSimilarApps(const JSONValue &answer)
         }
         similar.competitorRecommendations = std::move(recommendations);
     }
+    similar.inferredListed = answer.find(QStringLiteral("inferred_competitors")).has_value();
     similar.inferred = rowsOf(answer[QStringLiteral("inferred_competitors")]);
     const JSONValue direct = answer[QStringLiteral("direct_recommendations")];
     similar.direct = rowsOf(direct);

@@ -135,6 +135,8 @@ struct SimilarApps {
     // Present whenever the answer has the key, whatever it holds: its elements that read as rows.
     std::optional<QList<Recommendation>> competitorRecommendations;
     QList<AppRow> inferred;
+    // The answer has "inferred_competitors", whatever it holds.
+    bool inferredListed = false;
     QList<AppRow> direct;
     // The "app_id" of each direct recommendation that has one, in order.
     QList<std::int64_t> directIDs;

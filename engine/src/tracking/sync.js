@@ -7,6 +7,9 @@ import { inBackground } from '../store/limiter.js';
 import { snapshotValues, changeRecords, assessCandidate, KEYWORD_TOP, CHART_CLIMB, DEFAULT_ALERT_THRESHOLD, THRESHOLD_KEY } from './rivals.js';
 import { genreIdOf } from '../store/genres.js';
 import { CHART_FEEDS, OVERALL } from '../store/charts.js';
+import { readListing } from '../integrations/asc.js';
+import { isConfigured } from '../integrations/credentials.js';
+import { liveTexts } from './listing.js';
 
 const LOOKUP_CHUNK = 50;
 // Checked keywords written in one transaction, and the longest a check waits for its batch.
@@ -77,6 +80,7 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
     apps: { checked: 0, not_found: [] },
     keywords: { checked: 0, failed: [] },
     charts: { checked: 0, failed: [] },
+    listings: { recorded: 0, failed: [] },
     events: [],
   };
   let done = 0;
@@ -267,6 +271,28 @@ async function syncWatchList(ctx, { ownAppIds = null, country = null, signal, ca
     }
     done += 1;
     progress.step(done, `Looked for new competitors in ${context.country}`);
+  }
+
+  // The own apps' listings as App Store Connect holds them, kept as a new
+  // version wherever they differ from the last one saved: the listing history
+  // grows with every sync, as it does with every reading of the listing.
+  if (isConfigured(ctx.config.env, 'asc')) {
+    for (const appId of new Set([...contexts.values()].map((c) => c.ownAppId))) {
+      await yieldToEventLoop();
+      if (cancelled() || stopped) break;
+      try {
+        const raw = await readListing(ctx.config, appId, { signal });
+        const now = ctx.now().toISOString();
+        const rows = await ctx.write(({ listings }) => [...liveTexts(raw)]
+          .map(([locale, { fields, versionString }]) => listings.record(appId, locale, fields, { versionString, now }))
+          .filter(Boolean), { signal });
+        result.listings.recorded += rows.length;
+      } catch (err) {
+        if (cancelled()) break;
+        // The rest of the sync stands; the listing is read again next time.
+        result.listings.failed.push({ app_id: appId, error: toToolError(err).message });
+      }
+    }
   }
 
   // The whole store's charts in every storefront the sync covers, saved as
