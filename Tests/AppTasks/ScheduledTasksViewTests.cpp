@@ -1,6 +1,6 @@
 // The Scheduled Tasks page as drawn: its layouts by width, the list and the detail of the
 // selected task, the review card and its confirmation, the run sheets, the editor's form and
-// its refusals, and polling only while the page is shown.
+// its failed saves, and polling only while the page is shown.
 #include "AppState/StateTestSupport.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Kit/AppearancePreference.h"
