@@ -7,6 +7,7 @@
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
+#include "Kit/SettingSwitch.h"
 #include "Kit/Theme.h"
 #include "Settings/IntegrationLinks.h"
 #include "Settings/IntegrationSetupView.h"
@@ -230,11 +231,27 @@ TEST_F(IntegrationsScreen, DrawsInBothAppearances)
         EXPECT_EQ(shot.pixelColor(4, 4), Theme::shared().color(Theme::background)) << suffix.toStdString();
 
         root->connections().setIntegrationChecks({{"asc", verified}});
-        view.card(IntegrationProvider::asc)->setExpanded(true);
+        IntegrationAccountCard *asc = view.card(IntegrationProvider::asc);
+        asc->setExpanded(true);
         renderToPNG(view, "integrations-asc-form-" + suffix, QSize(1100, 1100));
+        IntegrationSetupView *form = asc->setupForm();
+        ASSERT_NE(form, nullptr);
+        for (const char *key : {"issuer_id", "key_id", "private_key_pem"})
+            EXPECT_TRUE(form->field(key) && form->field(key)->isVisibleTo(form)) << key;
+        EXPECT_EQ(form->statusLine()->text(), "Connected · Dozy · com.example.dozy · App Store Connect API");
+        EXPECT_TRUE(form->statusLine()->isVisibleTo(form));
+        EXPECT_EQ(form->connectButton()->text(), "Check and connect") << "nothing stored yet";
+        EXPECT_FALSE(form->disconnectButton()->isVisibleTo(form));
 
         IntegrationSetupView superwall(*root, IntegrationProvider::superwall, {true, [] {}, {}, {}});
         shoot(superwall, "integrations-superwall-form-" + suffix, 720);
+        EXPECT_TRUE(superwall.field("api_key") && superwall.field("api_key")->isVisibleTo(&superwall));
+        EXPECT_EQ(superwall.field("app_id"), nullptr) << "the selected app stands in for it";
+        ASSERT_TRUE(superwall.mappingSwitch());
+        EXPECT_FALSE(superwall.mappingSwitch()->isChecked());
+        EXPECT_FALSE(superwall.connectButton()->isEnabled()) << "until the mapping is confirmed";
+        ASSERT_TRUE(superwall.nextButton());
+        EXPECT_EQ(superwall.nextButton()->text(), "Skip for now");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Kit/HField.h"
 #include "Kit/SettingSwitch.h"
 #include "Support/CancellationToken.h"
+#include "Support/NetworkError.h"
 
 #include <QLineEdit>
 
@@ -112,8 +113,8 @@ TEST_F(SetupForm, MissingRequiredFieldsAreNamedInOrderAndNothingIsChecked)
     EXPECT_TRUE(log.shown.empty()) << "the banner shows missing fields, not a toast";
 }
 
-// Only a storage failure reads as one; a refused key, a network failure and anything else keep
-// their own words, and a cancelled check shows nothing.
+// A refused key and an unreachable service keep their own words; anything else reads as the
+// keys text, and a cancelled check shows nothing.
 TEST_F(SetupForm, FailuresReadAsWhatWentWrong)
 {
     const auto root = makeRoot();
@@ -127,8 +128,10 @@ TEST_F(SetupForm, FailuresReadAsWhatWentWrong)
     const Case cases[] = {
         {"rejected", [] () -> IntegrationCheckResult { throw IntegrationError::unauthorized(); }, false,
          IntegrationError::unauthorized().errorDescription()},
-        {"engine", [] () -> IntegrationCheckResult { throw EngineError::timeout("The account check"); }, false,
-         EngineError::timeout("The account check").description()},
+        {"offline", [] () -> IntegrationCheckResult {
+             throw NetworkError(QNetworkReply::HostNotFoundError, "Host api.revenuecat.com not found");
+         }, false, QString("Host api.revenuecat.com not found")},
+        {"other", [] () -> IntegrationCheckResult { throw EngineError::timeout("The account check"); }, false, keys},
         {"cancelled", [] () -> IntegrationCheckResult { throw CancellationError(); }, false, std::nullopt},
         {"storage", [] { return IntegrationCheckResult{"RevenueCat project", {}}; }, true, keys},
     };
@@ -240,9 +243,9 @@ protected:
     }
 };
 
-// One busy state covers both runs: a connect pressed while a disconnect is still reloading
-// the sources stores nothing over the credentials being removed.
-TEST_F(SetupFormEngines, ConnectDuringADisconnectIsRefused)
+// Disconnect is not a connect: it leaves `busy` alone while it reloads the sources, and the
+// keys are gone from the start.
+TEST_F(SetupFormEngines, DisconnectRemovesTheKeysWithoutTheBusyState)
 {
     const auto root = makeRoot(true, fakeEngineHost());
     IntegrationCredentialStore::shared().save(storedASC, IntegrationProvider::asc);
@@ -252,13 +255,9 @@ TEST_F(SetupFormEngines, ConnectDuringADisconnectIsRefused)
     ASSERT_TRUE(store->connected());
 
     QCoro::Task<> disconnecting = store->disconnect();
-    EXPECT_TRUE(store->busy()) << "the disconnect waits for the sources to reload";
+    EXPECT_FALSE(store->busy()) << "the Disconnect button's own running state covers it";
     EXPECT_EQ(stored(IntegrationProvider::asc), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !view.connectButton()->isEnabled(); }));
-    EXPECT_FALSE(view.disconnectButton()->isEnabled());
-    store->setValue("issuer_id", "typed-while-removing");
-    await(store->connect());
-    EXPECT_TRUE(validator.calls->empty());
+    EXPECT_EQ(store->connectTitle(), "Check and connect");
 
     await(std::move(disconnecting));
     EXPECT_FALSE(store->busy());

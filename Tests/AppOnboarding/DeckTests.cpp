@@ -102,6 +102,11 @@ TEST_F(DeckTest, AGatedCardStudiesOnceThenShowsItsStory)
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->filling(), OnboardingCardView::Filling::Studying);
     EXPECT_FALSE(card->shell()->noteLabel()->isVisibleTo(card)) << "the note comes with the result";
+    auto *analysis = card->findChild<AnalyzingView *>();
+    ASSERT_NE(analysis, nullptr);
+    analysis->setShown(2);
+    EXPECT_EQ(analysis->markSymbols(), QStringList({"checkmark.circle.fill", "circle.dotted", "circle.dotted"}))
+        << "a step is ticked once the next one is reached";
     m_clock->advance(std::chrono::milliseconds(1600));
     EXPECT_EQ(card->filling(), OnboardingCardView::Filling::Art);
     EXPECT_TRUE(m_model->seenCards().contains(OnboardingCard::Listing));
@@ -109,6 +114,22 @@ TEST_F(DeckTest, AGatedCardStudiesOnceThenShowsItsStory)
     QTest::keyClick(&shown, Qt::Key_Left);
     settle();
     EXPECT_EQ(shown.card()->filling(), OnboardingCardView::Filling::Art) << "a seen card shows its result at once";
+}
+
+TEST_F(DeckTest, ACardLeftBeforeItsStudyEndsStillCountsAsSeen)
+{
+    m_model->begin(OnboardingSample::app());
+    settle();
+    StoryDeck &shown = deck();
+    ASSERT_EQ(shown.card()->filling(), OnboardingCardView::Filling::Studying);
+    m_clock->advance(std::chrono::milliseconds(400));
+    QTest::keyClick(&shown, Qt::Key_Right);
+    settle();
+    EXPECT_TRUE(m_model->seenCards().contains(OnboardingCard::Listing));
+    EXPECT_FALSE(m_model->seenCards().contains(OnboardingCard::Ranks)) << "the next card is still to study";
+    QTest::keyClick(&shown, Qt::Key_Left);
+    settle();
+    EXPECT_EQ(shown.card()->filling(), OnboardingCardView::Filling::Art) << "back on it: no second study";
 }
 
 TEST_F(DeckTest, AutoAdvanceWaitsForTheStoryAndThePointer)

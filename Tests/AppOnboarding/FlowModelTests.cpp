@@ -86,10 +86,17 @@ TEST_F(FlowModelTest, FailedOrEmptyLookupsSayWhatToTry)
     } cases[] = {
         {[] { return JSONValue::parse(QByteArray(R"({"results": []})")); },
          "Nothing by that name. Try the App Store link instead."},
+        // Decided by the tool's words, in any letter case, with or without a code.
         {[]() -> JSONValue {
-             throw EngineError::toolFailure("APP_NOT_FOUND", "App 123456789 was not found in GB.");
+             throw EngineError::toolFailure("APP_NOT_FOUND", "App 123456789 was not found in the GB storefront.");
          },
          "That app wasn't found in the GB App Store. Check the link or try its name."},
+        {[]() -> JSONValue { throw EngineError::tool("This app Was Not Found in this STOREFRONT."); },
+         "That app wasn't found in the GB App Store. Check the link or try its name."},
+        {[]() -> JSONValue { throw EngineError::toolFailure("APP_NOT_FOUND", "App 123456789 was not found."); },
+         "I can't reach the App Store right now. Check your connection, or try the sample app."},
+        {[]() -> JSONValue { throw EngineError::processExited("The app was not found in the storefront."); },
+         "I can't reach the App Store right now. Check your connection, or try the sample app."},
         {[]() -> JSONValue { throw EngineError::toolFailure("RATE_LIMITED", "Slow down."); },
          "I can't reach the App Store right now. Check your connection, or try the sample app."},
         {[]() -> JSONValue { throw EngineError::timeout("search_apps"); },
@@ -211,7 +218,8 @@ TEST_F(FlowModelTest, StartTrackingAddsTheAppPendingAndRetriesAfterAFailure)
     OnboardingFlowModel &model = attached([&](const QString &tool, const JSONValue::Object &) -> JSONValue {
         if (tool == "watch_add" && watchFailures > 0) {
             --watchFailures;
-            throw EngineError::toolFailure("UPSTREAM_UNAVAILABLE", "{\"error\":{\"code\":\"x\"}}");
+            throw EngineError::toolFailure("UPSTREAM_UNAVAILABLE", "Apple's servers didn't answer.",
+                                           "Wait a minute.");
         }
         return JSONValue(JSONValue::Object{});
     });
@@ -229,9 +237,9 @@ TEST_F(FlowModelTest, StartTrackingAddsTheAppPendingAndRetriesAfterAFailure)
     m_calls.clear();
     EXPECT_FALSE(await(model.startTracking()));
     ASSERT_TRUE(model.saveProblem().has_value());
-    EXPECT_TRUE(model.saveProblem()->startsWith("I couldn't save everything: "));
-    EXPECT_TRUE(model.saveProblem()->endsWith(" Try again, or skip for now."));
-    EXPECT_FALSE(model.saveProblem()->contains('{')) << "never the engine's raw answer";
+    EXPECT_EQ(*model.saveProblem(),
+              "I couldn't save everything: Apple's servers didn't answer. Wait a minute. Try again, or skip for now.")
+        << "the failure's own words, not its error JSON";
     EXPECT_FALSE(model.saving());
     EXPECT_EQ(model.stage(), Stage::Finale);
 

@@ -50,7 +50,7 @@ TEST_F(ScreensTest, PickerShowsMatchesOrTheProblemAndDebouncesTyping)
                 {"app_id": 1, "name": "Weather Pro", "developer": "Sky Labs", "category": "Weather", "rating": 4.66},
                 {"app_id": 2, "name": "Rain Radar", "developer": "—", "category": "Utilities", "rating": 0},
                 {"app_id": 3, "name": "Cloud Diary", "developer": "Cloud Co"}]})"));
-        throw EngineError::toolFailure("APP_NOT_FOUND", "App 999999 was not found.");
+        throw EngineError::toolFailure("APP_NOT_FOUND", "App 999999 was not found in the US storefront.");
     });
     int skips = 0;
     FirstRunAppPicker picker(flow, [&] { ++skips; }, m_clock);
@@ -180,6 +180,16 @@ TEST_F(ScreensTest, FinaleOffersThePlanTicked)
     shootBoth(finale, "firstrun-finale", finale.size());
     finale.notNowButton()->click();
     EXPECT_EQ(skips, 1);
+
+    // The user's own app: the note says where tracking keeps things.
+    flow.begin(OnboardingApp(9, "Own App", "Dev", std::nullopt, "US", false));
+    flow.enterFinale();
+    settle();
+    auto *note = qobject_cast<QLabel *>(finale.savingNote());
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&finale));
+    EXPECT_EQ(note->text(),
+              "Tracking saves these on this computer. It doesn't change anything in your App Store listing.");
 }
 
 TEST_F(ScreensTest, SetupOpensTheFormInlineOrLeavesForTheRightScreen)

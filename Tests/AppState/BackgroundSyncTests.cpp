@@ -104,6 +104,23 @@ TEST_F(BackgroundAgent, AFailedCommandThrowsAndStoresNothing)
                                            + " failed: Failed to connect to bus: No medium found");
     }
     EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
+    // The unit files belong to the registration: none is left behind, and systemd reads the
+    // folder again without them.
+    EXPECT_FALSE(QFileInfo::exists(agent->serviceFile()));
+    EXPECT_FALSE(QFileInfo::exists(agent->timerFile()));
+    EXPECT_EQ(m_systemctl.commands.count("daemon-reload"), 2);
+    EXPECT_EQ(await(agent->status()), BackgroundSync::Status::NotRegistered);
+}
+
+TEST_F(BackgroundAgent, AFailedRegistrationPutsBackTheUnitsThatWereThere)
+{
+    auto agent = make();
+    m_dir.write("units/app.orvane.Orvane.agent.service", "an older service\n");
+    m_systemctl.failures["daemon-reload"] = "Failed to connect to bus";
+    EXPECT_THROW(await(agent->setEnabled(true)), BackgroundSyncError);
+    EXPECT_EQ(m_dir.read("units/app.orvane.Orvane.agent.service"), "an older service\n");
+    EXPECT_FALSE(QFileInfo::exists(agent->timerFile()));
+    EXPECT_EQ(m_systemctl.commands, QStringList({"daemon-reload"})) << "nothing to undo in systemd";
 }
 
 // systemctl runs as a child process whose end is awaited: the thread turns while it runs.
@@ -156,6 +173,8 @@ TEST_F(BackgroundAgent, WithoutSystemctlRegisteringFailsWithTheReason)
         EXPECT_GT(error.description().size(), QString("systemctl --user daemon-reload failed: ").size());
     }
     EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
+    EXPECT_FALSE(QFileInfo::exists(agent->serviceFile()));
+    EXPECT_FALSE(QFileInfo::exists(agent->timerFile()));
 }
 
 TEST_F(BackgroundAgent, TheFingerprintFollowsTheProgramsAndTheirPlace)

@@ -214,7 +214,10 @@ TEST_F(StartUp, AFailedReRegistrationAfterTheUpgradeCountsAsAnUpgradeProblem)
     EXPECT_EQ(systemctl.commands,
               QStringList({"is-enabled app.orvane.Orvane.agent.timer",
                            "disable --now app.orvane.Orvane.agent.timer", "daemon-reload",
-                           "daemon-reload", "enable --now app.orvane.Orvane.agent.timer"}));
+                           "daemon-reload", "enable --now app.orvane.Orvane.agent.timer",
+                           // the units it wrote are gone again, and systemd is told
+                           "daemon-reload"}));
+    EXPECT_FALSE(QFileInfo::exists(background.timerFile()));
 }
 
 TEST_F(StartUp, TheUpgradeRunsOnlyForTheInstalledLayoutWithAVersion)

@@ -1,6 +1,10 @@
 #include "StoryArtSupport.h"
 
 #include "EngineOnboarding/OnboardingSample.h"
+#include "Kit/HButton.h"
+#include "Kit/ThemedLabel.h"
+#include "Onboarding/OnboardingCardView.h"
+#include "Onboarding/StoryCardFrame.h"
 #include "StoryArt/ArtPaint.h"
 #include "StoryArt/CompetitorsArt.h"
 #include "StoryArt/GapsStage.h"
@@ -18,6 +22,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
+
+#include <algorithm>
 #include <memory>
 
 using namespace Orvane;
@@ -87,24 +94,54 @@ TEST(StoryArtScreens, EveryArtDrawsItsFinalPictureUnderReduceMotion)
     }
 }
 
-TEST(StoryArtScreens, GapsStageWithTheFrameHeadingAndButton)
+// The gaps card as the deck builds it: the stage stands in for the whole shell, with the
+// card's heading, the keywords, the note and the next button in its left column.
+TEST(StoryArtScreens, TheGapsCardLaysItselfOutBesideThePhone)
 {
-    for (const Appearance appearance : {Appearance::Light, Appearance::Dark}) {
-        std::unique_ptr<QWidget> widget(
-            StoryArts::make(OnboardingCard::Gaps, OnboardingSample::snapshot(), sampleApp()));
-        auto *stage = qobject_cast<GapsStage *>(widget.get());
+    // The cards draw in the dark scheme whatever the window's.
+    const Appearance appearance = Appearance::Dark;
+    {
+        int nexts = 0;
+        OnboardingCardView::Options options;
+        options.gated = false;
+        options.next = [&nexts] { ++nexts; };
+        auto surface = std::make_unique<OnboardingCardSurface>();
+        auto *inside = new QVBoxLayout(surface.get());
+        inside->setContentsMargins(10, 10, 10, 10);
+        auto *card = new OnboardingCardView(OnboardingCard::Gaps, OnboardingSample::snapshot(), sampleApp(),
+                                            std::move(options));
+        inside->addWidget(card);
+        GapsStage *stage = card->gapsStage();
         ASSERT_NE(stage, nullptr);
-        stage->setAppearance(appearance);
-        auto *heading = new QLabel("Keyword gaps");
-        heading->setStyleSheet(appearance == Appearance::Dark ? "color: white; font-size: 30px; font-weight: bold"
-                                                              : "font-size: 30px; font-weight: bold");
-        stage->setHeading(heading);
-        stage->setNextButton(new QPushButton("Continue"));
         stage->phone()->setTime(3);
-        const QString suffix = appearance == Appearance::Dark ? "-dark" : "-light";
-        const QImage image = shootArt(*stage, "story-art-gaps" + suffix, appearance, QSize(960, 720));
+        const QImage image = shootArt(*surface, "story-art-gaps-card", appearance, QSize(1100, 680));
         EXPECT_FALSE(image.isNull());
         EXPECT_EQ(stage->phone()->selected(), 1);
+
+        EXPECT_FALSE(card->shell()->isVisibleTo(card)) << "no shell heading or Continue under the stage";
+        const QList<CardHeading *> headings = card->findChildren<CardHeading *>();
+        const auto shown = [card](QWidget *widget) { return widget->isVisibleTo(card); };
+        ASSERT_EQ(std::count_if(headings.begin(), headings.end(), shown), 1);
+        CardHeading *heading = *std::find_if(headings.begin(), headings.end(), shown);
+        EXPECT_EQ(heading->titleLabel()->text(), "Keyword gaps");
+        EXPECT_EQ(heading->subtitleLabel()->text(), "Your rivals show up for searches you're missing.");
+        QList<HButton *> buttons = stage->findChildren<HButton *>("next");
+        ASSERT_EQ(buttons.size(), 1);
+        HButton *next = buttons.front();
+        EXPECT_EQ(next->text(), "Continue");
+
+        // Left column, top to bottom: heading, keywords (with the note), button; the phone right of it.
+        const auto box = [stage](QWidget *widget) { return QRect(widget->mapTo(stage, QPoint()), widget->size()); };
+        const QRect title = box(heading), keywords = box(stage->keywords()), button = box(next),
+                    phone = box(stage->phone());
+        EXPECT_LT(title.bottom(), keywords.top());
+        EXPECT_LT(keywords.bottom(), button.top());
+        EXPECT_EQ(title.left(), 48);
+        EXPECT_EQ(button.left(), 48);
+        EXPECT_LT(std::max({title.right(), keywords.right(), button.right()}), phone.left());
+        EXPECT_GT(phone.height(), button.bottom() - title.top()) << "the phone is the card's full height";
+        next->click();
+        EXPECT_EQ(nexts, 1);
     }
 }
 

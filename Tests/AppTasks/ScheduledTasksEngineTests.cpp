@@ -151,11 +151,25 @@ TEST_F(ScheduledTasksOverTheEngine, ThePageCreatesATaskFromTheEditorAndRunsIt)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<WorkflowEditor *>(view.openSheet()); }));
     auto *editor = qobject_cast<WorkflowEditor *>(view.openSheet());
     WorkflowEditor::Form form = editor->form();
-    form.country = "usa";
-    editor->setForm(form);
-    await(editor->commit());
-    EXPECT_EQ(editor->error(), std::optional<QString>("Choose a storefront: a two-letter country code such as US."));
-    EXPECT_EQ(view.store().workflows().size(), 4u) << "a refused field is not sent";
+    // The engine refuses what the editor sends as typed, in words shown as they stand.
+    const struct {
+        std::function<void(WorkflowEditor::Form &)> change;
+        const char *refusal;
+    } refused[] = {
+        {[](auto &f) { f.country = "usa"; }, "Choose a storefront: a two-letter country code such as US."},
+        {[](auto &f) { f.country = ""; }, "Choose a storefront: a two-letter country code such as US."},
+        {[](auto &f) { f.minutes = 0; }, "Repeat every must be at least 1 minute."},
+        {[](auto &f) { f.appID = "12ab"; }, "The app id must be digits only, as in the app's App Store link."},
+    };
+    for (const auto &c : refused) {
+        WorkflowEditor::Form bad = form;
+        c.change(bad);
+        editor->setForm(bad);
+        await(editor->commit());
+        EXPECT_EQ(editor->error(), std::optional<QString>(c.refusal));
+        EXPECT_TRUE(view.openSheet()) << c.refusal;
+    }
+    EXPECT_EQ(view.store().workflows().size(), 4u) << "nothing refused is saved";
 
     form.country = " gb";
     form.enabled = false;

@@ -666,6 +666,18 @@ TEST_F(ScheduledTasksBackground, TheSwitchRegistersTheAgent)
     EXPECT_TRUE(store->error().value_or(ScreenError{}).text.contains("Failed to connect to bus"));
 }
 
+// The page reads the agent as it is made: a listing that fails says nothing about it.
+TEST_F(ScheduledTasksBackground, ThePageShowsTheAgentOnWhileListingFails)
+{
+    await(m_agent->setEnabled(true));
+    m_engine.failures["list_workflows"] = "The engine stopped.";
+    auto store = makeStore(m_agent.get());
+    ASSERT_TRUE(waitUntil([&] { return store->backgroundOn(); }));
+    await(store->refresh());
+    EXPECT_TRUE(store->error()) << "the listing failed";
+    EXPECT_TRUE(store->backgroundOn()) << "and the agent is still shown as on";
+}
+
 TEST_F(ScheduledTasksBackground, WithoutSystemctlOrAnInstalledAppTheSwitchExplains)
 {
     const struct {

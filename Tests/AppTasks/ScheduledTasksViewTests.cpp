@@ -1,6 +1,6 @@
 // The Scheduled Tasks page as drawn: its layouts by width, the list and the detail of the
 // selected task, the review card and its confirmation, the run sheets, the editor's form and
-// its refusals, and polling only while the page is shown.
+// its failed saves, and polling only while the page is shown.
 #include "AppState/StateTestSupport.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Kit/AppearancePreference.h"
@@ -210,6 +210,29 @@ TEST_F(TasksScreen, TheDetailShowsTheLastResultRecentRunsAndRunsNow)
     ASSERT_TRUE(waitUntil([&] { return !view->store().historyOpen(); }));
 }
 
+TEST_F(TasksScreen, AFailedPauseIsThePagesErrorAndTheSwitchShowsTheStoredPosition)
+{
+    auto view = makeView(1100);
+    loadAndSelect(*view, "weekly_report");
+    view->show();
+    QApplication::processEvents();
+    m_engine.failures["schedule_workflow"] = "The task store is locked.";
+    const auto pauseSwitch = [&]() -> QAbstractButton * {
+        for (QAbstractButton *button : view->findChildren<QAbstractButton *>())
+            if (button->accessibleName() == "Pause Weekly ASO report" && button->isVisibleTo(view.get()))
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(pauseSwitch());
+    EXPECT_TRUE(pauseSwitch()->isChecked());
+    pauseSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return view->store().error().has_value(); }));
+    EXPECT_TRUE(view->store().error()->text.contains("The task store is locked."))
+        << view->store().error()->text.toStdString();
+    EXPECT_FALSE(view->store().busy());
+    ASSERT_TRUE(waitUntil([&] { return pauseSwitch() && pauseSwitch()->isChecked(); })) << "still on, as stored";
+}
+
 TEST_F(TasksScreen, DiscardAsksFirstAndCancelSendsNothing)
 {
     auto view = makeView();
@@ -365,8 +388,15 @@ TEST(WorkflowForm, WritesTheTriggerAndInputsBack)
     JSONValue definition = form.definition(workflow);
     EXPECT_EQ(definition["steps"], json(R"([{"id": "a"}])")) << "other members pass through";
     EXPECT_EQ(definition["trigger"], json(R"({"kind": "schedule", "every_minutes": 60, "anchor": "2026-12-20T09:00:00Z"})"));
-    EXPECT_EQ(definition["inputs"], json(R"({"country": "GB", "locale": "en-US", "include_superwall": false,
-        "competitor_ids": ["123", "456", "789"], "keywords": []})"));
+    EXPECT_EQ(definition["inputs"], json(R"({"country": " GB", "locale": "en-US", "include_superwall": false,
+        "competitor_ids": ["123", "456", "789"], "keywords": []})")) << "the storefront upper-cased, not trimmed";
+
+    // Nothing is checked here: an empty storefront and a zero interval are written as they are.
+    form.country = "";
+    form.minutes = 0;
+    definition = form.definition(workflow);
+    EXPECT_EQ(definition["inputs"]["country"], JSONValue(""));
+    EXPECT_EQ(definition["trigger"]["every_minutes"], JSONValue(0));
 
     const std::pair<QString, const char *> triggers[] = {
         {"manual", R"({"kind": "manual"})"},
@@ -380,31 +410,7 @@ TEST(WorkflowForm, WritesTheTriggerAndInputsBack)
     EXPECT_EQ(WorkflowEditor::split(" a, ,b ,, c "), QStringList({"a", "b", "c"}));
 }
 
-TEST(WorkflowForm, RefusesWhatTheEngineWouldRefuseWithItsWords)
-{
-    WorkflowEditor::Form valid = WorkflowEditor::Form::of(json("{}"), QDateTime::currentDateTime());
-    EXPECT_EQ(valid.refusal(), std::nullopt);
-    struct Case {
-        std::function<void(WorkflowEditor::Form &)> change;
-        std::optional<QString> refusal;
-    };
-    const Case cases[] = {
-        {[](auto &f) { f.minutes = 0; }, "Repeat every must be at least 1 minute."},
-        {[](auto &f) { f.minutes = -5; f.kind = "manual"; }, std::nullopt},
-        {[](auto &f) { f.country = "usa"; }, "Choose a storefront: a two-letter country code such as US."},
-        {[](auto &f) { f.country = " gb "; }, std::nullopt},
-        {[](auto &f) { f.appID = "12ab"; }, "The app id must be digits only, as in the app's App Store link."},
-        {[](auto &f) { f.competitors = "123, x9"; }, "Competitor ids must be digits only."},
-        {[](auto &f) { f.locale = "  "; }, "Choose the listing language, for example en-US."},
-    };
-    for (const Case &c : cases) {
-        WorkflowEditor::Form form = valid;
-        c.change(form);
-        EXPECT_EQ(form.refusal(), c.refusal) << (c.refusal ? c.refusal->toStdString() : "valid");
-    }
-}
-
-TEST(WorkflowEditorSheet, ARefusedOrFailedSaveKeepsTheSheetAndItsValues)
+TEST(WorkflowEditorSheet, AFailedSaveKeepsTheSheetAndItsValues)
 {
     testApplication();
     int saves = 0;
@@ -417,18 +423,13 @@ TEST(WorkflowEditorSheet, ARefusedOrFailedSaveKeepsTheSheetAndItsValues)
     });
     WorkflowEditor::Form form = editor.form();
     form.minutes = 0;
-    editor.setForm(form);
-    await(editor.commit());
-    EXPECT_EQ(saves, 0) << "a refused field is never sent";
-    EXPECT_EQ(editor.error(), std::optional<QString>("Repeat every must be at least 1 minute."));
-
-    form.minutes = 30;
     form.keywords = "sleep, steps";
     editor.setForm(form);
     await(editor.commit());
-    EXPECT_EQ(saves, 1);
-    ASSERT_TRUE(editor.error());
+    EXPECT_EQ(saves, 1) << "the editor sends what was typed and leaves the checks to the engine";
+    EXPECT_EQ(editor.error(), std::optional<QString>("The engine said no."));
     EXPECT_EQ(editor.form().keywords, "sleep, steps");
+    EXPECT_EQ(editor.form().minutes, 0);
     EXPECT_EQ(editor.result(), 0) << "still open";
     EXPECT_FALSE(editor.isBusy());
 

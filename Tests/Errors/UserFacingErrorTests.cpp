@@ -495,6 +495,27 @@ TEST(UserFacingError, DescribesAThrownErrorByItsOwnText)
               QStringLiteral("Key was revoked."));
 }
 
+// A text shown as it stands: a coded tool failure by its message and hint, never its error JSON.
+TEST(UserFacingError, OwnWordsLeaveOutTheErrorJSON)
+{
+    const struct {
+        const char *name;
+        std::exception_ptr failure;
+        QString words;
+    } cases[] = {
+        {"coded, with a hint",
+         std::make_exception_ptr(EngineError::toolFailure("VALIDATION_FAILED", "Give the task a name.", "Type one.")),
+         "Give the task a name. Type one."},
+        {"coded, empty hint", std::make_exception_ptr(EngineError::toolFailure("VALIDATION_FAILED", "Give it a name.", "")),
+         "Give it a name."},
+        {"uncoded", std::make_exception_ptr(EngineError::tool("No such task.", "List them.")), "No such task.\nList them."},
+        {"own error", std::make_exception_ptr(OrvaneError(QStringLiteral("Key was revoked."))), "Key was revoked."},
+        {"not an exception", std::make_exception_ptr(42), "Something went wrong."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UserFacingError::ownWords(c.failure), c.words) << c.name;
+}
+
 TEST(UserFacingError, FromEngineErrors)
 {
     struct Case {

@@ -18,6 +18,7 @@ import { WorkflowStore } from './db/workflows.js';
 import { ConversionStore } from './db/conversion.js';
 import { LocalizationStore } from './db/localizations.js';
 import { followChange } from './workflows/runner.js';
+import { trackedCountry } from './workflows/schedule.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { TtlCache } from './store/limiter.js';
@@ -74,7 +75,9 @@ function unlessAborted(promise, signal) {
 }
 
 // One database file, opened on first use and shared by every call of this process.
-function databaseHandle(file, onResumed = () => {}) {
+// `onOpened(stores)`, when given, runs in a write transaction before any call
+// sees the stores.
+function databaseHandle(file, onResumed = () => {}, onOpened = null) {
   let database = null;
   let stores = null;
   // One transaction wrapper for every step: making one per call cost as much
@@ -89,14 +92,26 @@ function databaseHandle(file, onResumed = () => {}) {
     if (stores) return Promise.resolve(stores);
     if (!opening) {
       const mine = generation;
-      const attempt = openDatabase(file).then(({ db }) => {
-        if (mine !== generation) {
+      const attempt = openDatabase(file).then(async ({ db }) => {
+        const shuttingDown = () => {
           db.close();
-          throw new Error('The engine is shutting down.');
+          return new Error('The engine is shutting down.');
+        };
+        if (mine !== generation) throw shuttingDown();
+        const opened = tableStores(db, onResumed);
+        const wrap = db.transaction((work, tables) => work(tables));
+        if (onOpened) {
+          try {
+            await retryWhileBusy(() => wrap.immediate(onOpened, opened));
+          } catch (err) {
+            db.close();
+            throw err;
+          }
+          if (mine !== generation) throw shuttingDown();
         }
         database = db;
-        stores = tableStores(db, onResumed);
-        transaction = db.transaction((work, tables) => work(tables));
+        stores = opened;
+        transaction = wrap;
         return stores;
       });
       opening = attempt;
@@ -130,7 +145,12 @@ function databaseHandle(file, onResumed = () => {}) {
 export function createContext(config, { source } = {}) {
   let store = null;
   // The server's runner, when there is one, takes up runs that can go on.
-  const own = databaseHandle(config.databasePath, () => setImmediate(() => ctx.workflowRunner?.kick()));
+  // An app's built-in tasks exist from the moment its database opens, for every
+  // tool that names one, not only once the tasks were listed.
+  const seedTasks = config.workspaceAppId
+    ? (tables) => tables.workflows.seed(config.workspaceAppId, trackedCountry(tables.watch.keywords(), config.workspaceAppId), ctx.now().toISOString())
+    : null;
+  const own = databaseHandle(config.databasePath, () => setImmediate(() => ctx.workflowRunner?.kick()), seedTasks);
   // Settings that hold for every app (the competitor alert threshold) live in
   // the data folder's root database, which the app's own engine and every
   // per-app engine share.

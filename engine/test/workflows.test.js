@@ -107,6 +107,17 @@ test('the built-in tasks are seeded paused, listed first and cannot be deleted',
   assert.deepEqual(await h.value('get_workflow_run', { workflow_id: '' }), { runs: [] });
 });
 
+test('on a fresh data folder the built-in tasks can be changed and run before anything listed them', async (t) => {
+  const h = await workflowsHarness(t);
+  const { workflow } = await h.value('update_workflow', { workflow_id: 'keyword_refresh', enabled: true });
+  assert.equal(workflow.enabled, true);
+  assert.equal(workflow.definition.inputs.app_id, OWN);
+  const { run } = await h.value('run_workflow', { workflow_id: 'weekly_report' });
+  assert.equal(run.workflow_id, 'weekly_report');
+  const { workflows } = await h.value('list_workflows', {});
+  assert.equal(workflows.length, 4, 'seeded once');
+});
+
 test('update_workflow changes only what it is given', async (t) => {
   const h = await workflowsHarness(t);
   await h.value('list_workflows', {});

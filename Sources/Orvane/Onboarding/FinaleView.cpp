@@ -142,7 +142,7 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
     column->addLayout(actions);
 
     m_note = OnboardingText::label(
-        QStringLiteral("Tracking saves these on this Mac. It doesn't change anything in your App Store listing."),
+        QStringLiteral("Tracking saves these on this computer. It doesn't change anything in your App Store listing."),
         metrics.font.caption, Theme::muted, QFont::Normal, content);
     column->addWidget(m_note);
 

@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingCardView.h"
 
+#include "Kit/HButton.h"
 #include "Kit/Painting.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/StoryCardFrame.h"
@@ -8,7 +9,9 @@
 #include "StoryArt/StoryArts.h"
 #include "Support/Completion.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Orvane {
@@ -218,6 +221,13 @@ OnboardingCardView::OnboardingCardView(OnboardingCard card, const OnboardingSnap
 OnboardingCardView::~OnboardingCardView()
 {
     m_studying.cancel();
+    // Leaving a card during its study still counts as having seen it: coming back shows the
+    // result rather than the analysis again. Told on the next turn, as whoever is removing this
+    // card may be in the middle of it.
+    if (m_started && !m_warm && m_options.markSeen) {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [markSeen = m_options.markSeen, card = m_card] { markSeen(card); });
+    }
 }
 
 bool OnboardingCardView::studying() const
@@ -286,6 +296,11 @@ void OnboardingCardView::refresh()
     // Only the end of the studying phase moves; a story arriving swaps the filling at once.
     const bool fromStudying = m_built == Filling::Studying;
     m_built = m_filling;
+    if (m_stage) {
+        delete m_stage;
+        m_stage = nullptr;
+        m_shell->show();
+    }
     switch (m_filling) {
     case Filling::Studying:
         m_shell->setArt(new AnalyzingView(mascot(m_card), studySteps(m_card, displayName(m_snapshot, m_app))));
@@ -299,16 +314,30 @@ void OnboardingCardView::refresh()
     case Filling::Art:
         // The card's picture on the dark card surface; a plain panel where no picture fits.
         if (QWidget *art = StoryArts::make(m_card, m_snapshot, m_app)) {
+            if (auto *stage = qobject_cast<GapsStage *>(art)) {
+                showStage(stage);
+                break;
+            }
             if (auto *picture = qobject_cast<StoryArt *>(art))
                 picture->setAppearance(Appearance::Dark);
-            else if (auto *stage = qobject_cast<GapsStage *>(art))
-                stage->setAppearance(Appearance::Dark);
             m_shell->setArt(art, fromStudying);
         } else {
             m_shell->setArt(new ArtArea(title(m_card)), fromStudying);
         }
         break;
     }
+}
+
+void OnboardingCardView::showStage(GapsStage *stage)
+{
+    // The gaps card lays itself out, heading and next button included, in place of the shell.
+    stage->setParent(this);
+    stage->setAppearance(Appearance::Dark);
+    stage->setHeading(new CardHeading(title(m_card), subtitle(m_card, m_snapshot)));
+    stage->setNextButton(makeNextButton(m_options.nextTitle, m_options.next));
+    m_shell->hide();
+    layout()->addWidget(stage);
+    m_stage = stage;
 }
 
 } // namespace Orvane

@@ -16,6 +16,7 @@
 namespace Orvane {
 
 class CardShell;
+class GapsStage;
 
 // One story card: its heading, its honest note and what fills the art area for the card's
 // state: the staged analysis the first time a gated card is shown, then the loading line, the
@@ -52,6 +53,8 @@ public:
     bool studying() const;
     Filling filling() const { return m_filling; }
     CardShell *shell() const { return m_shell; }
+    // The gaps card once its story is shown: it stands in for the whole shell.
+    GapsStage *gapsStage() const { return m_stage; }
 
     // The card's words for a snapshot.
     static QString title(OnboardingCard card);
@@ -70,6 +73,7 @@ protected:
 
 private:
     void refresh();
+    void showStage(GapsStage *stage);
     static QCoro::Task<> study(QPointer<OnboardingCardView> view, std::shared_ptr<Clock> clock,
                                std::chrono::milliseconds wait, CancellationToken token);
 
@@ -83,6 +87,7 @@ private:
     Filling m_filling = Filling::Loading;
     std::optional<Filling> m_built;
     CardShell *m_shell = nullptr;
+    GapsStage *m_stage = nullptr;
 };
 
 } // namespace Orvane

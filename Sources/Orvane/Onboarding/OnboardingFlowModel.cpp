@@ -207,8 +207,11 @@ QString OnboardingFlowModel::lookupFailure(const std::exception_ptr &failure, co
     try {
         std::rethrow_exception(failure);
     } catch (const EngineError &error) {
-        // The engine names an app the storefront does not list by its code.
-        if (error.kind() == EngineError::Kind::ToolFailure && error.code() == QLatin1String("APP_NOT_FOUND"))
+        // Read from the tool's words, whatever code (if any) comes with them.
+        const bool toolError =
+            error.kind() == EngineError::Kind::Tool || error.kind() == EngineError::Kind::ToolFailure;
+        if (toolError && error.message().contains(QLatin1String("was not found"), Qt::CaseInsensitive)
+            && error.message().contains(QLatin1String("storefront"), Qt::CaseInsensitive))
             return QStringLiteral("That app wasn't found in the ") + storefront.toUpper()
                    + QStringLiteral(" App Store. Check the link or try its name.");
     } catch (...) {
@@ -401,9 +404,7 @@ QCoro::Task<bool> OnboardingFlowModel::save(QPointer<OnboardingFlowModel> model,
     if (!model)
         co_return false;
     if (failure) {
-        // The error as the user reads it, never the engine's raw answer.
-        model->m_saveProblem = QStringLiteral("I couldn't save everything: ")
-                               + UserFacingError::from(failure).message()
+        model->m_saveProblem = QStringLiteral("I couldn't save everything: ") + UserFacingError::ownWords(failure)
                                + QStringLiteral(" Try again, or skip for now.");
         ++model->m_saveOccurrence;
         model->m_saving = false;

@@ -37,7 +37,7 @@ ThemedLabel *darkLabel(const QString &text, qreal size, ColorPair color,
     return OnboardingText::label(text, size, CardColors::dark(color), weight, parent);
 }
 
-// A step's mark: a filled tick once reached, a hollow circle before.
+// A step's mark: a filled tick once reached, a dotted circle before.
 class StepMark final : public QWidget {
 public:
     explicit StepMark(QWidget *parent) : QWidget(parent) { setFixedSize(18, 18); }
@@ -46,13 +46,14 @@ public:
         m_done = done;
         update();
     }
+    Icon icon() const { return m_done ? Icon::CheckmarkCircleFill : Icon::CircleDotted; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         const ColorPair color = m_done ? Theme::accent : Theme::muted;
-        Icons::paint(painter, m_done ? Icon::CheckmarkCircleFill : Icon::Circle, rect(), 16,
+        Icons::paint(painter, icon(), rect(), 16,
                      CardColors::dark(color).resolved(Appearance::Dark));
     }
 
@@ -80,6 +81,39 @@ void OnboardingCardSurface::paintEvent(QPaintEvent *)
     painter.drawPath(shape);
 }
 
+// MARK: CardHeading, NextButton
+
+CardHeading::CardHeading(const QString &title, const QString &subtitle, QWidget *parent) : QWidget(parent)
+{
+    const ThemeMetrics &metrics = Theme::metrics();
+    auto *heading = new QVBoxLayout(this);
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(metrics.spacing.m);
+    m_title = darkLabel(title, OnboardingLook::heroTitle, Theme::foreground, QFont::Bold, this);
+    m_title->setObjectName(QStringLiteral("cardTitle"));
+    heading->addWidget(m_title);
+    m_subtitle = darkLabel(subtitle, metrics.font.subheadline, Theme::secondary, QFont::Normal, this);
+    heading->addWidget(m_subtitle);
+}
+
+void CardHeading::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
+
+HButton *makeNextButton(const QString &title, std::function<void()> action, QWidget *parent)
+{
+    auto *button = new HButton(title, HButton::Kind::Primary, parent);
+    button->setObjectName(QStringLiteral("next"));
+    button->setControlSize(ControlSize::Large);
+    button->setAccessibleName(title);
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return button;
+}
+
 // MARK: CardShell
 
 CardShell::CardShell(const QString &title, const QString &subtitle, std::optional<QString> note,
@@ -103,28 +137,25 @@ CardShell::CardShell(const QString &title, const QString &subtitle, std::optiona
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(48, 0, 48, 32);
     texts->setSpacing(metrics.spacing.ml);
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(metrics.spacing.m);
-    m_title = darkLabel(title, OnboardingLook::heroTitle, Theme::foreground, QFont::Bold, this);
-    m_title->setObjectName(QStringLiteral("cardTitle"));
-    heading->addWidget(m_title);
-    m_subtitle = darkLabel(subtitle, metrics.font.subheadline, Theme::secondary, QFont::Normal, this);
-    heading->addWidget(m_subtitle);
-    texts->addLayout(heading);
+    m_heading = new CardHeading(title, subtitle, this);
+    texts->addWidget(m_heading);
     m_note = darkLabel(note.value_or(QString()), metrics.font.footnote, Theme::muted, QFont::Normal, this);
     m_note->setVisible(note.has_value());
     texts->addWidget(m_note);
-    m_next = new HButton(nextTitle, HButton::Kind::Primary, this);
-    m_next->setObjectName(QStringLiteral("next"));
-    m_next->setControlSize(ControlSize::Large);
-    m_next->setAccessibleName(nextTitle);
-    connect(m_next, &QAbstractButton::clicked, this, [next = std::move(next)] {
-        if (next)
-            next();
-    });
+    m_next = makeNextButton(nextTitle, std::move(next), this);
     texts->addSpacing(metrics.spacing.m);
     texts->addWidget(m_next, 0, Qt::AlignLeft);
     column->addLayout(texts);
+}
+
+ThemedLabel *CardShell::titleLabel() const
+{
+    return m_heading->titleLabel();
+}
+
+ThemedLabel *CardShell::subtitleLabel() const
+{
+    return m_heading->subtitleLabel();
 }
 
 void CardShell::setArt(QWidget *art, bool animate)
@@ -140,7 +171,7 @@ QWidget *CardShell::art() const
 
 void CardShell::setSubtitle(const QString &subtitle)
 {
-    m_subtitle->setText(subtitle);
+    m_heading->setSubtitle(subtitle);
 }
 
 void CardShell::setNote(std::optional<QString> note)
@@ -255,6 +286,14 @@ void AnalyzingView::setShown(int shown)
 {
     m_shown = std::clamp<int>(shown, 0, int(m_steps.size()));
     refresh();
+}
+
+QStringList AnalyzingView::markSymbols() const
+{
+    QStringList symbols;
+    for (QWidget *mark : m_marks)
+        symbols.append(Icons::symbolName(static_cast<StepMark *>(mark)->icon()));
+    return symbols;
 }
 
 void AnalyzingView::refresh()

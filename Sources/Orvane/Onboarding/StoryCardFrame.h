@@ -37,6 +37,24 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// A card's title over its subtitle, which wraps onto as many lines as it needs.
+class CardHeading final : public QWidget {
+    Q_OBJECT
+
+public:
+    CardHeading(const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    void setSubtitle(const QString &subtitle);
+    ThemedLabel *titleLabel() const { return m_title; }
+    ThemedLabel *subtitleLabel() const { return m_subtitle; }
+
+private:
+    ThemedLabel *m_title;
+    ThemedLabel *m_subtitle;
+};
+
+// The large primary button that moves a card on.
+HButton *makeNextButton(const QString &title, std::function<void()> action, QWidget *parent = nullptr);
+
 // A card's layout: the art area on top, then the heading, the note and the next button.
 class CardShell final : public QWidget {
     Q_OBJECT
@@ -51,15 +69,14 @@ public:
     QWidget *art() const;
     void setSubtitle(const QString &subtitle);
     void setNote(std::optional<QString> note);
-    ThemedLabel *titleLabel() const { return m_title; }
-    ThemedLabel *subtitleLabel() const { return m_subtitle; }
+    ThemedLabel *titleLabel() const;
+    ThemedLabel *subtitleLabel() const;
     ThemedLabel *noteLabel() const { return m_note; }
     HButton *nextButton() const { return m_next; }
 
 private:
     BlurFadeHost *m_artArea;
-    ThemedLabel *m_title;
-    ThemedLabel *m_subtitle;
+    CardHeading *m_heading;
     ThemedLabel *m_note;
     HButton *m_next;
 };
@@ -101,6 +118,8 @@ public:
     void setShown(int shown);
     const QStringList &steps() const { return m_steps; }
     const QTimer &timer() const { return m_timer; }
+    // The symbol each step's mark shows now, in step order.
+    QStringList markSymbols() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

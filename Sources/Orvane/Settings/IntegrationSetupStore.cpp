@@ -1,10 +1,9 @@
 #include "Settings/IntegrationSetupStore.h"
 
-#include "Errors/UserFacingError.h"
 #include "Secrets/IntegrationError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
-#include "Support/FileSystemError.h"
+#include "Support/NetworkError.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -64,7 +63,7 @@ void IntegrationSetupStore::appear()
     try {
         stored = m_services.credentials.load(m_provider);
     } catch (...) {
-        m_services.toasts->show(failureText(std::current_exception()));
+        m_services.toasts->show(IntegrationError::keychain().errorDescription());
         return;
     }
     m_connected = stored.has_value();
@@ -160,11 +159,13 @@ QString IntegrationSetupStore::failureText(const std::exception_ptr &failure)
         std::rethrow_exception(failure);
     } catch (const IntegrationError &error) {
         return error.errorDescription();
-    } catch (const FileSystemError &) {
-        return IntegrationError::keychain().errorDescription();
+    } catch (const NetworkError &error) {
+        // The live check could not reach the service: that, not the key storage, is the reason.
+        return error.description();
     } catch (...) {
     }
-    return UserFacingError::ownTextOrMessage(failure);
+    // Anything else went wrong around the stored keys.
+    return IntegrationError::keychain().errorDescription();
 }
 
 QCoro::Task<> IntegrationSetupStore::connect()
@@ -178,9 +179,10 @@ QCoro::Task<> IntegrationSetupStore::connect()
 
 QCoro::Task<> IntegrationSetupStore::disconnect()
 {
+    // Not a connect: the Disconnect button's own running state covers it, and `busy` is left
+    // alone. A connect in progress still holds it off.
     if (m_busy)
         co_return;
-    setBusy(true);
     QCoro::Task<> running = runDisconnect(QPointer(this));
     co_await running;
 }
@@ -304,8 +306,7 @@ QCoro::Task<> IntegrationSetupStore::runDisconnect(QPointer<IntegrationSetupStor
     try {
         services.credentials.disconnect(provider);
     } catch (...) {
-        services.toasts->show(failureText(std::current_exception()));
-        self->setBusy(false);
+        services.toasts->show(IntegrationError::keychain().errorDescription());
         co_return;
     }
     self->m_connected = false;
@@ -322,8 +323,6 @@ QCoro::Task<> IntegrationSetupStore::runDisconnect(QPointer<IntegrationSetupStor
         QCoro::Task<> reloading = state->loadProviders();
         co_await reloading;
     }
-    if (self)
-        self->setBusy(false);
 }
 
 // MARK: Texts

@@ -87,8 +87,8 @@ public:
     static QString steps(IntegrationProvider provider);
     static QString documentationURL(IntegrationProvider provider);
 
-    // A failure in the form's words: a storage failure as the keys text, an integration
-    // error as its own text, anything else as the user-facing wording.
+    // A failure in the form's words: an integration error or an unreachable service as its own
+    // text, anything else as the keys text.
     static QString failureText(const std::exception_ptr &failure);
 
 signals:

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <exception>
 
 namespace Orvane {
 
@@ -53,6 +54,27 @@ void removeUnit(const QString &path)
     if (file.exists() && !file.remove())
         throw BackgroundSyncError(
             QStringLiteral("Couldn't remove %1: %2").arg(path, file.errorString()));
+}
+
+// What a unit file held before a registration wrote it; none when there was no file.
+std::optional<QByteArray> unitBefore(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Puts a unit file back as it was; a registration that failed leaves nothing of its own behind.
+void restoreUnit(const QString &path, const std::optional<QByteArray> &before)
+{
+    if (!before) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(*before) == before->size())
+        file.commit();
 }
 
 } // namespace
@@ -248,12 +270,32 @@ QCoro::Task<> BackgroundSync::registerAgent()
     if (!QDir().mkpath(m_unitDirectory))
         throw BackgroundSyncError(
             QStringLiteral("Couldn't create the folder %1.").arg(m_unitDirectory));
-    writeUnit(serviceFile(), serviceUnit());
-    writeUnit(timerFile(), timerUnit());
-    QCoro::Task<> reloading = runChecked({QStringLiteral("daemon-reload")});
-    co_await reloading;
-    QCoro::Task<> enabling = runChecked({QStringLiteral("enable"), QStringLiteral("--now"), timerName()});
-    co_await enabling;
+    // On systemd the unit files are part of the registration: when it fails they go again.
+    const std::optional<QByteArray> serviceBefore = unitBefore(serviceFile());
+    const std::optional<QByteArray> timerBefore = unitBefore(timerFile());
+    bool reloaded = false;
+    std::exception_ptr failure;
+    try {
+        writeUnit(serviceFile(), serviceUnit());
+        writeUnit(timerFile(), timerUnit());
+        QCoro::Task<> reloading = runChecked({QStringLiteral("daemon-reload")});
+        co_await reloading;
+        reloaded = true;
+        QCoro::Task<> enabling = runChecked({QStringLiteral("enable"), QStringLiteral("--now"), timerName()});
+        co_await enabling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    restoreUnit(serviceFile(), serviceBefore);
+    restoreUnit(timerFile(), timerBefore);
+    if (reloaded) {
+        // systemd read the new units; it reads the old ones back, as far as it still answers.
+        QCoro::Task<CommandResult> reloading = run({QStringLiteral("daemon-reload")});
+        co_await reloading;
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> BackgroundSync::unregisterAgent()

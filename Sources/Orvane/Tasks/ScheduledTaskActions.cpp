@@ -77,6 +77,22 @@ QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bo
         setBusy(false);
 }
 
+QCoro::Task<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
+{
+    QPointer<ScheduledTasksStore> self(this);
+    const JSONValue definition = task[QStringLiteral("definition")];
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> saving = save(std::move(task), definition, enabled);
+        co_await saving;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The record is not changed, so the switch shows the stored position again when drawn.
+    if (failure && self)
+        report(UserFacingError::describe(failure));
+}
+
 QCoro::Task<> ScheduledTasksStore::duplicate(JSONValue task)
 {
     QPointer<ScheduledTasksStore> self(this);
@@ -318,7 +334,7 @@ QCoro::Task<> ScheduledTasksStore::switchBackground(bool wanted, bool clearsErro
     const bool on = co_await agent;
     if (!self)
         co_return;
-    m_backgroundOn = on;
+    setBackgroundOn(on);
     if (clearsError)
         m_error.reset();
     notify();

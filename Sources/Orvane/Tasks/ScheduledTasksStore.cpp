@@ -84,6 +84,8 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { m_wake.resolve(); });
     if (snapshot)
         apply(*snapshot);
+    else
+        Async::detach(readBackgroundAtStart());
 }
 
 ScheduledTasksStore::~ScheduledTasksStore()
@@ -403,11 +405,13 @@ QCoro::Task<> ScheduledTasksStore::refresh()
     }
     notify();
 
+    const std::uint64_t read = ++m_backgroundReads;
     QCoro::Task<bool> agent = agentEnabled();
     const bool background = co_await agent;
     if (!self)
         co_return;
-    m_backgroundOn = background;
+    if (read == m_backgroundReads)
+        m_backgroundOn = background;
 
     if (m_selected) {
         QCoro::Task<> loading = loadHistory(*m_selected);
@@ -581,6 +585,26 @@ QCoro::Task<bool> ScheduledTasksStore::agentEnabled()
     QCoro::Task<bool> asking = m_platform.background->isEnabled();
     const bool enabled = co_await asking;
     co_return enabled;
+}
+
+QCoro::Task<> ScheduledTasksStore::readBackgroundAtStart()
+{
+    QPointer<ScheduledTasksStore> self(this);
+    const std::uint64_t read = ++m_backgroundReads;
+    QCoro::Task<bool> agent = agentEnabled();
+    const bool on = co_await agent;
+    if (!self || read != m_backgroundReads)
+        co_return;
+    setBackgroundOn(on);
+}
+
+void ScheduledTasksStore::setBackgroundOn(bool on)
+{
+    ++m_backgroundReads;
+    if (m_backgroundOn == on)
+        return;
+    m_backgroundOn = on;
+    notify();
 }
 
 // MARK: selection

@@ -163,6 +163,8 @@ public:
     // Creates or replaces the task; a failure goes back to the caller (the editor shows it).
     // Switching a task on also switches background runs on when they can be.
     QCoro::Task<> save(JSONValue task, JSONValue definition, bool enabled);
+    // A row's switch: pauses or resumes the task as stored; a failure is the page's error.
+    QCoro::Task<> switchTask(JSONValue task, bool enabled);
     // A paused copy, selected.
     QCoro::Task<> duplicate(JSONValue task);
     QCoro::Task<> deleteTask(JSONValue task);
@@ -198,6 +200,9 @@ private:
     void setBusy(bool busy);
     QCoro::Task<> poll();
     QCoro::Task<bool> agentEnabled();
+    // The agent's state as the live page starts, before (and whether or not) any listing works.
+    QCoro::Task<> readBackgroundAtStart();
+    void setBackgroundOn(bool on);
     // Registers or removes the background agent, then reads back what is registered.
     QCoro::Task<> switchBackground(bool wanted, bool clearsError);
     QCoro::Task<> deliverNotifications();
@@ -220,6 +225,8 @@ private:
     bool m_busy = false;
     bool m_notificationsEnabled = false;
     bool m_backgroundOn = false;
+    // Counts the reads of the agent's state, so an earlier one that answers late is dropped.
+    std::uint64_t m_backgroundReads = 0;
     ChangeStore m_changes;
     bool m_reviewOpen = false;
     bool m_historyOpen = false;

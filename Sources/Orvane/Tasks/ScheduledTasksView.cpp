@@ -691,21 +691,24 @@ QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
     toggle->setToolTip(on ? QStringLiteral("Pause this task") : QStringLiteral("Resume this task"));
     toggle->setAccessibleName((on ? QStringLiteral("Pause ") : QStringLiteral("Resume ")) + name);
     toggle->setFocusPolicy(Qt::NoFocus);
-    QPointer<ScheduledTasksStore> store(m_store);
-    connect(toggle, &QAbstractButton::toggled, row, [store, task](bool wanted) {
-        if (!store)
-            return;
-        // The switch's failure is the page's: it shows the stored position again on the next draw.
-        Async::detach([](QPointer<ScheduledTasksStore> store, JSONValue task, bool wanted) -> QCoro::Task<> {
-            try {
-                QCoro::Task<> saving = store->save(task, task[QStringLiteral("definition")], wanted);
-                co_await saving;
-            } catch (...) {
-                const QString failure = UserFacingError::describe(std::current_exception());
-                if (store)
-                    ErrorToastCenter::shared().show(failure);
+    connect(toggle, &QAbstractButton::toggled, row, [this, task](bool wanted) {
+        Async::detach([](QPointer<ScheduledTasksView> view, QPointer<ScheduledTasksStore> store, JSONValue task,
+                         bool wanted) -> QCoro::Task<> {
+            QCoro::Task<> switching = store->switchTask(std::move(task), wanted);
+            co_await switching;
+            // Drawn anew from the records: a switch whose change failed shows the stored position
+            // again, even when nothing else in the list changed meanwhile. Later, as the switch
+            // may still be in its own signal.
+            if (view) {
+                QMetaObject::invokeMethod(
+                    view.data(),
+                    [view] {
+                        view->m_listKey.clear();
+                        view->render();
+                    },
+                    Qt::QueuedConnection);
             }
-        }(store, task, wanted));
+        }(this, m_store, task, wanted));
     });
     line->addWidget(toggle, 0, Qt::AlignVCenter);
 

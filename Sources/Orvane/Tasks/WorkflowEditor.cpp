@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -30,9 +29,6 @@ namespace Orvane {
 namespace {
 
 const QString weeklyReport = QStringLiteral("weekly_report");
-
-// The engine's ceiling for an interval: ten years of minutes.
-constexpr int maxMinutes = 525600 * 10;
 
 std::optional<JSONValue> objectMember(const std::optional<JSONValue> &parent, const char *key)
 {
@@ -84,7 +80,8 @@ constexpr Choice triggerChoices[] = {
 
 QString errorText(const std::exception_ptr &failure)
 {
-    return UserFacingError::describe(failure);
+    // The engine's refusal of a field is written for the user; it is shown in its own words.
+    return UserFacingError::ownWords(failure);
 }
 
 } // namespace
@@ -149,9 +146,9 @@ JSONValue WorkflowEditor::Form::definition(const JSONValue &workflow) const
     JSONValue::Array keywordList;
     for (const QString &keyword : split(keywords))
         keywordList.emplace_back(keyword);
-    // The storefront is trimmed as well: a stray space is never a different country.
+    // Written as typed, only upper-cased: the engine checks the values and refuses bad ones.
     JSONValue::Object inputs{
-        {QStringLiteral("country"), JSONValue(country.trimmed().toUpper())},
+        {QStringLiteral("country"), JSONValue(country.toUpper())},
         {QStringLiteral("locale"), JSONValue(locale)},
         {QStringLiteral("include_superwall"), JSONValue(includeSuperwall)},
         {QStringLiteral("competitor_ids"), JSONValue(std::move(competitorIDs))},
@@ -174,34 +171,6 @@ JSONValue WorkflowEditor::Form::definition(const JSONValue &workflow) const
     }
     members[QStringLiteral("trigger")] = JSONValue(std::move(trigger));
     return JSONValue(std::move(members));
-}
-
-std::optional<QString> WorkflowEditor::Form::refusal() const
-{
-    static const QRegularExpression storefront(QStringLiteral("^[A-Z]{2}$"));
-    static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,18}$"));
-    if (kind == QStringLiteral("schedule")) {
-        if (minutes < 1)
-            return QStringLiteral("Repeat every must be at least 1 minute.");
-        if (minutes > maxMinutes)
-            return QStringLiteral("Repeat every can be at most ten years.");
-    }
-    const QString app = trimSpacesAndTabs(appID);
-    if (!app.isEmpty() && !digits.match(app).hasMatch())
-        return QStringLiteral("The app id must be digits only, as in the app's App Store link.");
-    for (const QString &id : split(competitors)) {
-        if (!digits.match(id).hasMatch())
-            return QStringLiteral("Competitor ids must be digits only.");
-    }
-    for (const QString &keyword : split(keywords)) {
-        if (keyword.size() > 100)
-            return QStringLiteral("A keyword can be at most 100 characters.");
-    }
-    if (!storefront.match(country.trimmed().toUpper()).hasMatch())
-        return QStringLiteral("Choose a storefront: a two-letter country code such as US.");
-    if (locale.trimmed().isEmpty() || locale.size() > 20)
-        return QStringLiteral("Choose the listing language, for example en-US.");
-    return std::nullopt;
 }
 
 WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidget *parent)
@@ -338,30 +307,27 @@ QCoro::Task<> WorkflowEditor::commit()
         co_return;
     QPointer<WorkflowEditor> self(this);
     const Form values = form();
-    std::optional<QString> failure = values.refusal();
-    if (!failure) {
-        setBusy(true);
-        const JSONValue definition = values.definition(m_workflow);
-        std::exception_ptr thrown;
-        try {
-            QCoro::Task<> saving = m_onSave(definition, values.enabled);
-            co_await saving;
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        setBusy(false);
-        if (!thrown) {
-            accept();
-            co_return;
-        }
-        failure = errorText(thrown);
+    setBusy(true);
+    const JSONValue definition = values.definition(m_workflow);
+    std::exception_ptr thrown;
+    try {
+        QCoro::Task<> saving = m_onSave(definition, values.enabled);
+        co_await saving;
+    } catch (...) {
+        thrown = std::current_exception();
     }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!thrown) {
+        accept();
+        co_return;
+    }
+    const QString failure = errorText(thrown);
     m_error = failure;
-    m_errorLabel->setText(*failure);
+    m_errorLabel->setText(failure);
     m_errorLabel->show();
-    ErrorToastCenter::shared().show(*failure);
+    ErrorToastCenter::shared().show(failure);
 }
 
 } // namespace Orvane

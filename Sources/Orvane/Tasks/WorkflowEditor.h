@@ -24,8 +24,8 @@ namespace Orvane {
 class HButton;
 
 // The sheet that creates or edits a scheduled task: the trigger and the inputs a task reads,
-// written back into its definition. Fields the engine would refuse are refused here first, with
-// the engine's own words, so nothing is sent that cannot be saved.
+// written back into its definition as typed. The engine checks every value; a field it refuses
+// is shown in its words and the sheet stays open with what was typed.
 class WorkflowEditor final : public QDialog {
     Q_OBJECT
 
@@ -49,8 +49,6 @@ public:
         static Form of(const JSONValue &workflow, const QDateTime &now);
         // The workflow's definition with this trigger and these inputs.
         JSONValue definition(const JSONValue &workflow) const;
-        // The first field the engine would refuse, in its words; none when all can be saved.
-        std::optional<QString> refusal() const;
     };
 
     static QStringList split(const QString &text);

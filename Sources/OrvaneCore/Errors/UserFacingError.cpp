@@ -760,6 +760,21 @@ QString UserFacingError::describe(const std::exception_ptr &failure)
     return QStringLiteral("Something went wrong.");
 }
 
+QString UserFacingError::ownWords(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const EngineError &error) {
+        if (error.kind() == EngineError::Kind::ToolFailure) {
+            const std::optional<QString> &hint = error.hint();
+            return hint && !hint->isEmpty() ? error.message() + u' ' + *hint : error.message();
+        }
+    } catch (...) {
+    }
+    return describe(failure);
+}
+
 QString UserFacingError::ownTextOrMessage(const std::exception_ptr &failure)
 {
     try {

@@ -38,6 +38,9 @@ struct UserFacingError {
     // wrong." for anything else or no error at all.
     static QString describe(const std::exception_ptr &failure);
     static QString describe(const std::exception &error);
+    // The failure's own words, for a text shown as it stands: a coded tool failure's message and
+    // hint (its description is error JSON, for the wording above), any other error's description.
+    static QString ownWords(const std::exception_ptr &failure);
     // Our own errors are written for the user and shown as they stand when not empty; anything
     // else as its worded message (the title when the message is empty).
     static QString ownTextOrMessage(const std::exception_ptr &failure);

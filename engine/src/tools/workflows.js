@@ -7,7 +7,6 @@ import { ToolError } from '../errors.js';
 import { runView } from '../db/workflows.js';
 import { checkDefinition, checkName, checkWorkflowId, BUILTIN_IDS } from '../workflows/definitions.js';
 import { cancelRun } from '../workflows/runner.js';
-import { workspaceCountry } from '../workflows/schedule.js';
 
 const WEEK_MS = 7 * 86_400_000;
 
@@ -40,16 +39,6 @@ function taskView(workflow, lastRun) {
 function summaryOf(run) {
   const { steps, logs, ...summary } = runView(run);
   return summary;
-}
-
-// The built-in tasks appear the first time an app's tasks are read.
-async function seeded(ctx, signal) {
-  const { workspaceAppId } = ctx.config;
-  if (!workspaceAppId) return;
-  const missing = await ctx.read(({ workflows }) => BUILTIN_IDS.some((id) => !workflows.get(id)), { signal });
-  if (!missing) return;
-  const country = await workspaceCountry(ctx, signal);
-  await ctx.write(({ workflows }) => workflows.seed(workspaceAppId, country, ctx.now().toISOString()), { signal });
 }
 
 async function save(ctx, { id, name, definition, enabled }, signal) {
@@ -86,7 +75,6 @@ export function register(registry) {
     annotations: READS_RECORDS,
     inputSchema: { properties: {} },
     async handler(args, { ctx, signal }) {
-      await seeded(ctx, signal);
       const workflows = await ctx.read(({ workflows: store }) => store.list().map((w) => taskView(w, store.lastRun(w.id))), { signal });
       return { workflows };
     },

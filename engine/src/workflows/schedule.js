@@ -4,13 +4,18 @@
 import { nextRunAt } from './definitions.js';
 import { rankDrops, runAppId } from './steps.js';
 
-// The storefront the workspace's app is tracked in most, else the US.
-export async function workspaceCountry(ctx, signal) {
-  const appId = Number(ctx.config.workspaceAppId);
-  const keywords = await ctx.read(({ watch }) => watch.keywords(), { signal });
+// The storefront an app's keywords are tracked in most, else the US.
+export function trackedCountry(keywords, workspaceAppId) {
+  const appId = Number(workspaceAppId);
   const counts = new Map();
   for (const k of keywords) if (k.app_id === appId) counts.set(k.country, (counts.get(k.country) ?? 0) + 1);
   return [...counts].sort((a, b) => b[1] - a[1])[0]?.[0] ?? 'US';
+}
+
+// The storefront the workspace's app is tracked in most, else the US.
+export async function workspaceCountry(ctx, signal) {
+  const keywords = await ctx.read(({ watch }) => watch.keywords(), { signal });
+  return trackedCountry(keywords, ctx.config.workspaceAppId);
 }
 
 // What an event task sees since `since`, or null when nothing happened.
