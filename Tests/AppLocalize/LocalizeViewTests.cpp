@@ -318,6 +318,38 @@ TEST_F(LocalizeViewTest, theExampleCardRotatesOnlyWhileMotionIsAllowedAndTheWind
     EXPECT_FALSE(narrow.isNull());
 }
 
+TEST_F(LocalizeViewTest, inTheTourTheStepTakesThePlaceOfTheHome)
+{
+    storeApps({42});
+    m_root = makeRoot(false, std::nullopt, [](const QString &, const JSONValue::Object &) {
+        return JSONValue(JSONValue::Object{});
+    });
+    m_root->setSelectedAppID(42);
+    m_root->navigation().setTourSection(QString("translate"));
+    LocalizationStore store(engine.caller());
+    QWidget window;
+    window.resize(1100, 760);
+    auto *view = new LocalizeView(*m_root, &store, &window);
+    view->resize(window.size());
+    window.show();
+    answerLoad();
+    ASSERT_EQ(view->section(), LocalizeSection::Translate) << "taken from the tour when shown";
+    LocalizeStepModal *step = view->modal();
+    ASSERT_NE(step, nullptr);
+    EXPECT_FALSE(step->isWindow());
+    EXPECT_EQ(step->parentWidget(), view);
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_EQ(step->size(), view->size());
+    const QImage picture = renderToPNG(window, "localize-tour-translate", QSize(1100, 760));
+    expectPicture(picture, window, false, {step->pill(2), step->step(), step->nextButton()});
+
+    m_root->navigation().setTourSection(QString("home"));
+    settle();
+    EXPECT_EQ(view->modal(), nullptr);
+    EXPECT_EQ(view->section(), LocalizeSection::Home);
+    EXPECT_TRUE(view->tile(1)->isVisible());
+}
+
 TEST_F(LocalizeViewTest, withoutAnAppTheTabAsksForOne)
 {
     m_root = makeRoot(false);

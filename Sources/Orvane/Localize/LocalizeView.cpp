@@ -429,6 +429,8 @@ void LocalizeView::setSection(LocalizeSection section)
         if (m_modal) {
             LocalizeStepModal *modal = m_modal;
             m_modal = nullptr;
+            if (m_modalInPlace)
+                m_stack->removeWidget(modal);
             modal->close();
             modal->deleteLater();
         }
@@ -436,7 +438,16 @@ void LocalizeView::setSection(LocalizeSection section)
         return;
     }
     if (!m_modal) {
-        auto *modal = new LocalizeStepModal(m_state, *m_store, app->id, section, window(), m_changes);
+        // The guided tour shows the step in place of the home: a sheet would cover what the
+        // tour is pointing at.
+        m_modalInPlace = m_state->isDemo();
+        auto *modal = new LocalizeStepModal(m_state, *m_store, app->id, section,
+                                            m_modalInPlace ? static_cast<QWidget *>(this) : window(), m_changes);
+        if (m_modalInPlace) {
+            modal->setWindowFlags(Qt::Widget);
+            modal->setWindowModality(Qt::NonModal);
+            m_stack->addWidget(modal);
+        }
         m_modal = modal;
         modal->flow().competitorLanguages = m_competitorLanguages;
         modal->refresh();
@@ -447,7 +458,10 @@ void LocalizeView::setSection(LocalizeSection section)
                 m_section = next;
         });
         connect(modal, &QDialog::finished, this, [this] { setSection(LocalizeSection::Home); });
-        modal->show();
+        if (m_modalInPlace)
+            m_stack->setCurrentWidget(modal);
+        else
+            modal->show();
     } else {
         m_modal->setSection(section);
     }
@@ -487,7 +501,10 @@ void LocalizeView::openGlossary()
 void LocalizeView::refresh()
 {
     const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
-    m_stack->setCurrentWidget(app ? m_home : static_cast<QWidget *>(m_empty));
+    QWidget *shown = !app ? static_cast<QWidget *>(m_empty)
+                     : m_modal && m_modalInPlace ? static_cast<QWidget *>(m_modal.data())
+                                                 : m_home;
+    m_stack->setCurrentWidget(shown);
     if (!app)
         return;
     const LocalizationStore &store = *m_store;

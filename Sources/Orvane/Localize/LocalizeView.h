@@ -121,6 +121,8 @@ private:
     // The change store's statuses as last seen, so only a real change of one is acted on.
     std::map<QString, QString> m_changeStatuses;
     std::optional<QString> m_tourSection;
+    // The step shows in place of the home (the guided tour) rather than as a sheet.
+    bool m_modalInPlace = false;
 };
 
 // The steps' frame: pills for the three steps and a close button, the step's title and text,
