@@ -54,7 +54,9 @@ struct FileLock::Claims {
 
 FileLock::Claims &FileLock::claims()
 {
-    static Claims registry;
+    // Never destroyed: a saver thread of the user defaults may still release its lock while the
+    // program's statics are being destroyed.
+    static Claims &registry = *new Claims;
     return registry;
 }
 
