@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 
 #include <array>
 
@@ -241,9 +242,48 @@ TEST_F(ChatTurn, AProviderFailureIsTheErrorLineAndAnUnknownSelectionStartsANewCh
     EXPECT_EQ(messages().size(), 1u);
 }
 
-TEST(ChatTitle, FirstLineCutToFortyEightCharacters)
+TEST_F(ChatTurn, WithoutAnEngineEveryToolCallSaysSoTheRefusedOnesToo)
+{
+    const auto call = [](const QString &name) {
+        return JSONValue::object({{"type", "tool_use"}, {"id", "t1"}, {"name", name}, {"input", JSONValue::Object{}}});
+    };
+    const JSONValue unavailable = ChatStore::makeResult("t1", "The Orvane engine is not available.", true);
+    const struct {
+        QString name;
+        std::optional<QString> invalid;
+    } cases[] = {{"apply_change", std::nullopt}, {"search_apps", QString("{oops")}, {"search_apps", std::nullopt}};
+    for (const auto &c : cases)
+        EXPECT_EQ(await(ChatStore::runTool({}, {}, call(c.name), c.invalid, {})), unavailable) << c.name.toStdString();
+
+    // With one, the refusals keep their own texts and the engine is not asked.
+    QPointer<EngineClient> engine = app->gateway().engine();
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(await(ChatStore::runTool({}, engine, call("apply_change"), std::nullopt, {})),
+              ChatStore::makeResult("t1", "Not allowed: only the user can apply, undo or discard changes, from the card in the app.", true));
+    EXPECT_EQ(await(ChatStore::runTool({}, engine, call("search_apps"), QString("{oops"), {})),
+              ChatStore::makeResult("t1", "INVALID_JSON: the tool input was not valid JSON: {oops", true));
+}
+
+TEST_F(ChatTurn, RefreshingTheKeysAnnouncesOnceEvenWhenNothingChanged)
+{
+    const auto drain = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    drain();
+    QSignalSpy changes(chat.get(), &ChatStore::changed);
+    chat->refreshKeys();
+    drain();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(chat->keySources().count(AIProviderID::Compatible));
+}
+
+TEST(ChatTitle, FirstLineCutToFortyEightUserPerceivedCharacters)
 {
     const QString fortyEight(48, 'a');
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    // Man, woman, girl joined with zero-width joiners.
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
     const struct {
         QString text;
         QString title;
@@ -256,6 +296,11 @@ TEST(ChatTitle, FirstLineCutToFortyEightCharacters)
         {QString(47, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80"), QString(47, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80")},
         {QString(47, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80") + "b",
          QString(47, 'a') + QChar(0x2026)},
+        // A flag, a family joined into one emoji and an accented letter each count as one.
+        {QString(46, 'a') + flag + family + "b", QString(46, 'a') + flag + QChar(0x2026)},
+        {QString(47, 'a') + family, QString(47, 'a') + family},
+        {QString(47, 'a') + "e\u0301", QString(47, 'a') + "e\u0301"},
+        {QString(46, 'a') + family + family + flag, QString(46, 'a') + family + QChar(0x2026)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ChatStore::title(c.text), c.title) << c.text.toStdString();

@@ -89,6 +89,11 @@ TEST(ChatItemBuild, FromStoredMessagesAndLiveBlocks)
          {ChatItem::user("Q"), ChatItem::markdown("Partial"), ChatItem::tool("z", "get_app_details", std::nullopt, false)}},
         {"a message without role reads as the assistant's", R"([{"content":[{"type":"text","text":"A"}]}])", "[]",
          {ChatItem::markdown("A")}},
+        {"numbers in ids and texts read as their text",
+         R"([{"role":"user","content":[{"type":"text","text":42}]},
+            {"role":"assistant","content":[{"type":"text","text":7.5},{"type":"tool_use","id":12,"name":"n"}]},
+            {"role":"user","content":[{"type":"tool_result","tool_use_id":12,"content":[{"type":"text","text":3}]}]}])",
+         "[]", {ChatItem::user("42"), ChatItem::markdown("7.5"), ChatItem::tool("12", "n", "3", false)}},
     };
     for (const Case &c : cases) {
         const std::vector<ChatItem> got = ChatItem::build(parse(c.messages), parse(c.live));

@@ -9,6 +9,7 @@
 #include "ChatScreen/ChatDrawers.h"
 #include "ChatScreen/ChatTranscript.h"
 #include "ChatScreen/ChatView.h"
+#include "ChatScreen/PromptLibraryView.h"
 #include "ChatScreen/ChatWidgets.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Kit/HButton.h"
@@ -19,6 +20,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTest>
 
@@ -200,10 +203,25 @@ TEST_F(ChatScreen, WithoutAUsableConnectionOnlyTheKeySetUpShows)
     EXPECT_TRUE(screen->historyOpen());
     screen->toggleHistory();
 
+    // A prompt picked now is kept as the draft and waits in the composer for the connection.
+    screen->togglePrompts();
+    ASSERT_TRUE(screen->promptsOpen());
+    emit screen->prompts()->picked("Audit my keyword field.");
+    EXPECT_FALSE(screen->promptsOpen());
+    EXPECT_EQ(chat->draft(), "Audit my keyword field.");
+
     screen->keySetup()->settingsButton()->click();
     EXPECT_EQ(app->navigation().route(), Route(Route::Settings));
     EXPECT_EQ(app->navigation().settingsAnchor(), QString("ai"));
     shots(*screen, "chat-key-setup");
+
+    keys.accounts[AIProviderID(AIProviderID::Compatible).keychainAccount()] = "sk-local-test-key";
+    chat->refreshKeys();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(chat->ready());
+    EXPECT_TRUE(screen->composer()->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->composer()->field()->toPlainText(), "Audit my keyword field.");
 }
 
 TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
@@ -534,10 +552,44 @@ TEST_F(ChatScreen, DrawersOpenOneAtATimeAndTheShortcutsAreTheChatsOwn)
 
     screen->toggleHistory();
     shots(*screen, "chat-history");
-    QTest::keyClick(screen->composer()->field(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(screen->composer()->field(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(screen->historyOpen());
     EXPECT_EQ(chat->currentID(), std::nullopt);
     EXPECT_TRUE(screen->transcript()->showsWelcome());
+    EXPECT_EQ(screen->topButton("newChat")->toolTip(), "New chat (Ctrl+Shift+N)");
+}
+
+TEST_F(ChatScreen, TheKeysWorkWhileTheFocusIsStillInTheSidebar)
+{
+    converse({userMessage("A question")});
+    // Opened from the sidebar: the sidebar's row keeps the focus, beside the screen.
+    QWidget window;
+    window.resize(1200, 760);
+    auto *layout = new QHBoxLayout(&window);
+    auto *sidebar = new QPushButton(QStringLiteral("Chat"), &window);
+    sidebar->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(sidebar);
+    auto *screen = new ChatView(*app, &window, chat.get());
+    layout->addWidget(screen, 1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    sidebar->setFocus();
+    ASSERT_TRUE(sidebar->hasFocus());
+
+    QTest::keyClick(sidebar, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(screen->promptsOpen());
+    QTest::keyClick(sidebar, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(screen->historyOpen());
+    EXPECT_FALSE(screen->promptsOpen());
+    QTest::keyClick(sidebar, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(chat->currentID(), std::nullopt);
+
+    // A screen that is not shown takes none of them.
+    screen->closeDrawers();
+    screen->hide();
+    QTest::keyClick(sidebar, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(screen->promptsOpen());
 }
 
 TEST_F(ChatScreen, CodeBlocksCopyTheirCodeAndGrowingCodeResetsTheConfirmation)

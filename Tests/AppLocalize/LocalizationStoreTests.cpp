@@ -58,7 +58,7 @@ TEST_F(LocalizationStoreTest, loadsMatrixDraftsAndStagedChangesTogether)
     EXPECT_EQ(store.locales().size(), 2u);
     EXPECT_EQ(store.locales()[1].flags, QStringList({"DE", "AT"}));
     EXPECT_EQ(store.name("de-DE"), "German");
-    EXPECT_EQ(store.name("fr-FR"), "French (France)") << "not in the matrix: its English name";
+    EXPECT_EQ(store.name("fr-FR"), "fr-FR") << "not in the matrix: its code";
     EXPECT_EQ(store.name("xx-ZZ"), "xx-ZZ") << "a code that names nothing stays a code";
     EXPECT_EQ(store.targets(), QStringList({"de-DE"}));
     EXPECT_EQ(store.aiProvider(), std::optional<QString>("Claude"));
@@ -105,6 +105,11 @@ TEST_F(LocalizationStoreTest, aRunDraftsOneLocaleAtATimeAndRefreshesAfterEach)
     ASSERT_EQ(engine.open("localize_metadata").size(), 1u);
     const JSONValue first(engine.calls()[engine.open("localize_metadata")[0]].arguments);
     EXPECT_EQ(first["locales"].arrayValue().size(), 1u);
+    // Drafting outlasts the client's usual 240 s; the loads keep it.
+    EXPECT_EQ(engine.calls()[engine.open("localize_metadata")[0]].timeout, std::optional<double>(600));
+    for (const auto &call : engine.calls())
+        if (call.tool != "localize_metadata")
+            EXPECT_EQ(call.timeout, std::nullopt) << call.tool.toStdString();
     EXPECT_FALSE(first.contains("storefronts"));
     EXPECT_EQ(store.run().at("fr-FR").kind, Kind::Queued);
 

@@ -1,5 +1,6 @@
 #include "AppCompetitors/CompetitorsFixture.h"
 #include "Localize/LocalizationStore.h"
+#include "Localize/LocalizeFlow.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,73 @@ TEST_F(LocalizeEngine, aDraftAFailureThatNeedsAConnectionAndACancel)
     EXPECT_EQ(m_store.run().at("ja").kind, Kind::Cancelled);
     EXPECT_FALSE(m_store.running());
     EXPECT_EQ(m_store.row("ja"), nullptr);
+}
+
+// Recorded store answers for the competitors' languages: two rivals listing different languages
+// (one in lower case, one without a name), one listing none and one the store no longer has.
+class CompetitorLanguages : public CompetitorsTest {
+protected:
+    static QJsonObject entry(const FixtureApp &app, QJsonArray languages)
+    {
+        QJsonObject out = lookupEntry(app);
+        out["languageCodesISO2A"] = languages;
+        out["artworkUrl100"] = QString("https://is1.example/%1/100.png").arg(app.id);
+        return out;
+    }
+    void write(std::int64_t id, const QJsonObject &found)
+    {
+        m_store.write("lookup/" + QString::number(id) + ".json",
+                      QJsonDocument(QJsonObject{{"resultCount", 1}, {"results", QJsonArray{found}}}).toJson());
+    }
+
+    TempDir m_store;
+};
+
+TEST_F(CompetitorLanguages, eachWatchedRivalIsLookedUpOnceAndListedByName)
+{
+    write(ownApp.id, entry(ownApp, {"EN"}));
+    write(500000011, entry(rival(500000011), {"EN", "DE", "de"}));
+    QJsonObject unnamed = entry(rival(500000012), {"ja", "pt"});
+    write(500000012, unnamed);
+    write(500000013, entry(rival(500000013), {}));
+    write(500000014, entry(rival(500000014), {"FR"}));
+
+    AppState::Host chosen = host();
+    chosen.engineExtras["ASO_STORE_FIXTURES"] = m_store.path();
+    storeApps({ownApp.id});
+    m_root = makeRoot(true, chosen);
+    AppState *app = m_root->appContext();
+    for (std::int64_t id : {std::int64_t(500000012), std::int64_t(500000011), std::int64_t(500000013),
+                            std::int64_t(500000014)})
+        await(app->addCompetitor(id));
+
+    // Now they are watched: the unnamed one's answer loses its name, and the store no longer
+    // has the last one.
+    unnamed.remove("trackName");
+    write(500000012, unnamed);
+    m_store.write("lookup/500000014.json", R"({"resultCount": 0, "results": []})");
+
+    const std::int64_t before = app->gateway().engineCalls();
+    const std::optional<std::vector<CompetitorLanguage>> found = await(loadCompetitorLanguages(app, ownApp.id));
+    ASSERT_TRUE(found);
+    // The watch list, then one lookup per competitor.
+    EXPECT_EQ(app->gateway().engineCalls() - before, 1 + 4);
+    ASSERT_EQ(found->size(), 2u);
+    EXPECT_EQ((*found)[0].id, 500000012);
+    EXPECT_EQ((*found)[0].name, "App 500000012");
+    EXPECT_EQ((*found)[0].languages, (QSet<QString>{"JA", "PT"}));
+    EXPECT_EQ((*found)[1].name, "Lumen - Sleep Tracker");
+    EXPECT_EQ((*found)[1].languages, (QSet<QString>{"EN", "DE"}));
+    EXPECT_EQ((*found)[1].icon, QString("https://is1.example/500000011/100.png"));
+    EXPECT_EQ(LocalizeFlowRules::supporters(*found, "pt-BR").size(), 1u);
+    EXPECT_EQ(LocalizeFlowRules::supporters(*found, "de-DE")[0].id, 500000011);
+}
+
+TEST_F(CompetitorLanguages, withoutAnEngineTheListStaysAsItWas)
+{
+    storeApps({ownApp.id});
+    m_root = makeRoot(false);
+    EXPECT_EQ(await(loadCompetitorLanguages(m_root->appContext(), ownApp.id)), std::nullopt);
 }
 
 } // namespace

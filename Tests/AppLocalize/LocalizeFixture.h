@@ -24,6 +24,7 @@ public:
         JSONValue::Object arguments;
         Completion<JSONValue> answer;
         std::shared_ptr<CancellationToken::Registration> cancelled;
+        std::optional<double> timeout = std::nullopt;
     };
 
     HeldCalls() = default;
@@ -83,7 +84,7 @@ private:
                 if (!answer.isDone())
                     answer.fail(CancellationError());
             }));
-        calls->push_back({call.tool, call.arguments, answer, registration});
+        calls->push_back({call.tool, call.arguments, answer, registration, call.timeout});
         const JSONValue value = co_await answer;
         co_return value;
     }

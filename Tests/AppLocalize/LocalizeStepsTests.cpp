@@ -1,6 +1,8 @@
 #include "LocalizeFixture.h"
+#include "LocalizePictures.h"
 
 #include "AppState/StateTestSupport.h"
+#include "Kit/AppIcon.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"
@@ -127,7 +129,8 @@ protected:
         for (bool dark : {false, true}) {
             Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
             settle();
-            EXPECT_FALSE(renderToPNG(*modal, name + (dark ? "-dark" : "-light"), QSize(1100, 820)).isNull());
+            const QImage picture = renderToPNG(*modal, name + (dark ? "-dark" : "-light"), QSize(920, 660));
+            expectPicture(picture, *modal, dark, {modal->pill(1), modal->nextButton(), modal->step()});
         }
         Theme::shared().setPreference(AppearancePreference::Light);
     }
@@ -267,6 +270,50 @@ TEST_F(LocalizeStepsTest, marketsGroupTheLanguagesAndSaveEveryTick)
 }
 
 // MARK: Translate
+
+TEST_F(LocalizeStepsTest, watchedCompetitorsShowOnTheirLanguagesRowsAndChips)
+{
+    load(drafts({draft("de-DE", "draft")}));
+    store.setTargets({"de-DE", "ja"});
+    LocalizeStepModal &shown = open(LocalizeSection::Markets);
+    shown.flow().competitorLanguages = {{1, "Alpha", std::nullopt, {"DE", "EN"}},
+                                        {2, "Beta", std::nullopt, {"DE"}},
+                                        {3, "Gamma", std::nullopt, {"JA"}}};
+    shown.refresh();
+    settle();
+    const auto tooltips = [](QWidget *root) {
+        QStringList out;
+        for (QWidget *child : root->findChildren<QWidget *>())
+            if (!child->toolTip().isEmpty())
+                out.append(child->toolTip());
+        return out;
+    };
+    QAbstractButton *german = step<MarketsStep>().row("de-DE");
+    ASSERT_NE(german, nullptr);
+    EXPECT_TRUE(tooltips(german).contains("Competitors in this language: Alpha, Beta"));
+    EXPECT_EQ(german->findChildren<AppIcon *>().size(), 2);
+    QAbstractButton *japanese = step<MarketsStep>().row("ja");
+    ASSERT_NE(japanese, nullptr);
+    EXPECT_TRUE(tooltips(japanese).contains("Competitors in this language: Gamma"));
+    EXPECT_EQ(japanese->findChildren<AppIcon *>().size(), 1);
+
+    shown.setSection(LocalizeSection::Translate);
+    settle();
+    TranslateStep &translate = step<TranslateStep>();
+    ASSERT_NE(translate.chip("de-DE"), nullptr);
+    EXPECT_EQ(translate.chip("de-DE")->toolTip(), "2 watched competitors support German: Alpha, Beta");
+    EXPECT_TRUE(tooltips(translate.chip("de-DE")).contains("Alpha supports German"));
+    EXPECT_EQ(translate.chip("ja")->toolTip(), "1 watched competitor support Japanese: Gamma");
+    ASSERT_NE(translate.competitorNote(), nullptr);
+    EXPECT_TRUE(translate.competitorNote()->isVisibleTo(&shown));
+
+    // Without competitors: the plain help, no note.
+    shown.flow().competitorLanguages.clear();
+    shown.refresh();
+    settle();
+    EXPECT_EQ(step<TranslateStep>().chip("de-DE")->toolTip(), "Show German translation");
+    EXPECT_EQ(step<TranslateStep>().competitorNote(), nullptr);
+}
 
 TEST_F(LocalizeStepsTest, theTranslateStepOffersOnlyTheMissingLanguages)
 {
@@ -524,7 +571,8 @@ TEST_F(LocalizeStepsTest, theGlossaryTileOpensTheSheetAndCancelKeepsTheGlossary)
     for (bool dark : {false, true}) {
         Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
         settle();
-        EXPECT_FALSE(renderToPNG(*sheet, QString("localize-glossary-") + (dark ? "dark" : "light"), QSize(560, 460)).isNull());
+        const QImage picture = renderToPNG(*sheet, QString("localize-glossary-") + (dark ? "dark" : "light"), QSize(560, 460));
+        expectPicture(picture, *sheet, dark, {sheet->namesField(), sheet->cancelButton()});
     }
     sheet->cancelButton()->click();
     settle();

@@ -1,16 +1,22 @@
 #include "LocalizeFixture.h"
+#include "LocalizePictures.h"
 
 #include "AppState/StateTestSupport.h"
 #include "Kit/AppearancePreference.h"
+#include "Kit/EmptyState.h"
 #include "Kit/HButton.h"
+#include "Errors/UserFacingError.h"
 #include "Kit/Theme.h"
 #include "Localize/LocalizationExport.h"
 #include "Localize/LocalizeTiles.h"
+#include "Localize/LocalizeSteps.h"
 #include "Localize/LocalizeView.h"
+#include "Changes/ChangeStore.h"
 #include "Support/Gui/GuiTestSupport.h"
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +99,20 @@ TEST_F(LocalizeViewTest, exportWritesTheDraftAndStagedRowsOnly)
     ASSERT_EQ(rows.arrayValue().size(), 1u);
     EXPECT_EQ(rows[0]["locale"].stringOr(""), "de-DE");
     EXPECT_EQ(rows[0]["whats_new"].stringOr("missing"), "");
+
+    // A write that fails is the workspace's error, in its banner, and leaves no file behind.
+    bool dialog = false;
+    panels.chooseFile = [&](QWidget *, const QString &name, Format) {
+        return std::optional<QString>(dir.file("no-such-folder/" + name));
+    };
+    panels.showFailure = [&](QWidget *, const UserFacingError &) { dialog = true; };
+    view.setExportPanels(panels);
+    ASSERT_FALSE(store.error());
+    view.exportDrafts(true);
+    ASSERT_TRUE(store.error());
+    EXPECT_FALSE(store.error()->isEmpty());
+    EXPECT_FALSE(dialog) << "no second message in a dialog";
+    EXPECT_FALSE(QFile::exists(dir.file("no-such-folder/app-42-localizations.csv")));
 }
 
 TEST_F(LocalizeViewTest, theHomeTilesFollowTheStore)
@@ -103,14 +123,17 @@ TEST_F(LocalizeViewTest, theHomeTilesFollowTheStore)
     view.resize(1100, 900);
     view.show();
     answerLoad();
-    EXPECT_EQ(view.tile(1)->content().status, "2 picked: German, French (France)");
+    EXPECT_EQ(view.tile(1)->content().status, "2 picked: German, fr-FR") << "the matrix does not list fr-FR";
     EXPECT_EQ(view.tile(2)->content().status, "1 of 2 checked and ready");
     EXPECT_EQ(view.tile(3)->content().status, "1 ready to send");
     EXPECT_FALSE(view.tile(3)->content().disabled);
 
     for (bool dark : {false, true}) {
         Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
-        EXPECT_FALSE(renderToPNG(view, QString("localize-home-") + (dark ? "dark" : "light"), QSize(1100, 900)).isNull());
+        const QImage picture = renderToPNG(view, QString("localize-home-") + (dark ? "dark" : "light"), QSize(1100, 900));
+        expectPicture(picture, view, dark,
+                      {view.tile(1), view.tile(2), view.tile(3), view.glossaryTile(), view.exportTile(),
+                       view.findChild<LocalizationStoryView *>()});
     }
 }
 
@@ -131,7 +154,7 @@ TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->section(), LocalizeSection::Translate);
     EXPECT_EQ(modal->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(modal->size(), window.size());
+    EXPECT_EQ(modal->size(), QSize(920, 660)) << "a sheet over the window, not the window's size";
     EXPECT_TRUE(modal->nextButton()->isEnabled());
 
     modal->pill(1)->click();
@@ -141,7 +164,8 @@ TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
     for (bool dark : {false, true}) {
         Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
         settle();
-        EXPECT_FALSE(renderToPNG(*modal, QString("localize-modal-") + (dark ? "dark" : "light"), QSize(1100, 760)).isNull());
+        const QImage picture = renderToPNG(*modal, QString("localize-modal-") + (dark ? "dark" : "light"), QSize(920, 660));
+        expectPicture(picture, *modal, dark, {modal->pill(1), modal->pill(2), modal->nextButton(), modal->step()});
     }
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -149,6 +173,181 @@ TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
     settle();
     EXPECT_EQ(view->section(), LocalizeSection::Home);
     EXPECT_EQ(view->modal(), nullptr);
+}
+
+TEST_F(LocalizeViewTest, aDiscardedChangeReloadsTheDraftsThenTheStagedList)
+{
+    AppState &state = withApp();
+    LocalizationStore store(engine.caller());
+    LocalizeView view(state, &store);
+    view.changes().setEngine(engine.caller());
+    view.show();
+    settle();
+    engine.answerAll("list_localizations", matrix);
+    engine.answerAll("get_localization_drafts", R"({"drafts":[
+      {"locale":"de-DE","status":"staged","fields":{"name":"Pixel"},"change_id":"c1"},
+      {"locale":"ja","status":"staged","fields":{"name":"Pixel"},"change_id":"c2"}]})");
+    const QByteArray pending = R"({"changes":[
+      {"id":"c1","kind":"listing","status":"pending","app_id":"42","locale":"de-DE","rows":[],"warnings":[],"next_step":"Review."},
+      {"id":"c2","kind":"listing","status":"pending","app_id":"42","locale":"ja","rows":[],"warnings":[],"next_step":"Review."}]})";
+    engine.answerAll("list_changes", pending);
+    ASSERT_EQ(store.staged().size(), 2u);
+    ASSERT_EQ(store.row("de-DE")->status, "staged");
+
+    // A change no row points to reloads nothing.
+    view.changes().seed(*StagedChange::decode(JSONValue::parse(QByteArray(
+        R"({"id":"other","kind":"listing","status":"discarded","app_id":"42","rows":[],"warnings":[],"next_step":"Review."})"))));
+    settle();
+    EXPECT_TRUE(engine.open("get_localization_drafts").empty());
+    engine.answerAll("list_changes", R"({"changes":[]})");
+
+    // Discarding the German proposal: its draft comes back editable, then the staged list is
+    // read again with only the Japanese one.
+    view.changes().seed(*StagedChange::decode(JSONValue::parse(QByteArray(
+        R"({"id":"c1","kind":"listing","status":"discarded","app_id":"42","locale":"de-DE","rows":[],"warnings":[],"next_step":"Review."})"))));
+    settle();
+    ASSERT_EQ(engine.open("get_localization_drafts").size(), 1u);
+    EXPECT_EQ(engine.open("list_localizations").size(), 0u) << "the matrix stays";
+    const std::size_t refreshes = engine.open("list_changes").size();
+    engine.answerAll("get_localization_drafts", R"({"drafts":[
+      {"locale":"de-DE","status":"draft","fields":{"name":"Pixel"}},
+      {"locale":"ja","status":"staged","fields":{"name":"Pixel"},"change_id":"c2"}]})");
+    EXPECT_EQ(store.row("de-DE")->status, "draft");
+    const std::vector<std::size_t> staged = engine.open("list_changes");
+    ASSERT_EQ(staged.size(), refreshes + 1) << "the staged list is read after the drafts";
+    EXPECT_EQ(JSONValue(engine.calls()[staged.back()].arguments)["ids"], JSONValue::parse(QByteArray(R"(["c2"])")));
+    engine.answer(staged.back(), R"({"changes":[
+      {"id":"c2","kind":"listing","status":"pending","app_id":"42","locale":"ja","rows":[],"warnings":[],"next_step":"Review."}]})");
+    ASSERT_EQ(store.staged().size(), 1u);
+    EXPECT_EQ(store.staged()[0].id, "c2");
+}
+
+TEST_F(LocalizeViewTest, theTourOpensTheStepItShows)
+{
+    AppState &state = withApp();
+    LocalizationStore store(engine.caller());
+    QWidget window;
+    window.resize(1100, 760);
+    auto *view = new LocalizeView(state, &store, &window);
+    window.show();
+    answerLoad();
+    const std::vector<std::pair<std::optional<QString>, LocalizeSection>> cases{
+        {QString("send"), LocalizeSection::Send},
+        {QString("markets"), LocalizeSection::Markets},
+        {QString("nothing"), LocalizeSection::Home},
+        {QString("translate"), LocalizeSection::Translate},
+        {std::nullopt, LocalizeSection::Home},
+    };
+    for (const auto &[name, section] : cases) {
+        state.navigation().setTourSection(name);
+        settle();
+        EXPECT_EQ(view->section(), section) << name.value_or("none").toStdString();
+        EXPECT_EQ(view->modal() != nullptr, section != LocalizeSection::Home);
+    }
+}
+
+TEST_F(LocalizeViewTest, theExampleCardRotatesOnlyWhileMotionIsAllowedAndTheWindowIsActive)
+{
+    using namespace std::chrono_literals;
+    ManualAnimationDriver animations;
+    auto clock = std::make_shared<ManualClock>();
+    Theme::shared().setReduceMotion(true);
+    LocalizationStoryView story(clock);
+    story.resize(900, 160);
+    story.show();
+    story.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&story));
+    settle();
+
+    // Reduced motion: the first example, shown, and nothing moves.
+    EXPECT_FALSE(story.rotating());
+    clock->advance(20s);
+    EXPECT_EQ(story.selection(), 0);
+    EXPECT_TRUE(story.exampleVisible());
+    EXPECT_EQ(story.exampleLabel()->accessibleName(), "Illustrative example for Japan, not measured search demand");
+    EXPECT_EQ(story.literalCard()->accessibleDescription(), "Photo editor");
+    EXPECT_EQ(story.localCard()->accessibleDescription(), "Photo editing");
+
+    // Motion allowed: fade out after 4.8 s, the next example 0.35 s later.
+    Theme::shared().setReduceMotion(false);
+    settle();
+    ASSERT_TRUE(story.rotating());
+    clock->advance(LocalizationStoryView::shownFor);
+    EXPECT_FALSE(story.exampleVisible());
+    EXPECT_EQ(story.selection(), 0);
+    clock->advance(LocalizationStoryView::fadeGap);
+    EXPECT_EQ(story.selection(), 1);
+    EXPECT_TRUE(story.exampleVisible());
+    EXPECT_EQ(story.localCard()->accessibleDescription(), "Image editing");
+
+    // The window goes to the background during the fade-out: the example shows again and stays.
+    clock->advance(LocalizationStoryView::shownFor);
+    ASSERT_FALSE(story.exampleVisible());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    settle();
+    EXPECT_TRUE(story.exampleVisible());
+    EXPECT_FALSE(story.rotating());
+    clock->advance(20s);
+    EXPECT_EQ(story.selection(), 1);
+
+    // Back in front it rotates on, and after the fifth example comes the first.
+    story.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&story));
+    settle();
+    ASSERT_TRUE(story.rotating());
+    for (int i = 0; i < 4; ++i) {
+        clock->advance(LocalizationStoryView::shownFor);
+        clock->advance(LocalizationStoryView::fadeGap);
+    }
+    EXPECT_EQ(story.selection(), 0);
+
+    // Narrow: the label and the two cards stacked, no arrow.
+    EXPECT_FALSE(story.stacked());
+    story.resize(260, 240);
+    settle();
+    EXPECT_TRUE(story.stacked());
+    const QImage narrow = renderToPNG(story, "localize-story-narrow", QSize(260, 240));
+    EXPECT_GT(story.localCard()->geometry().top(), story.literalCard()->geometry().bottom());
+    story.resize(900, 160);
+    settle();
+    EXPECT_FALSE(story.stacked());
+    EXPECT_EQ(story.localCard()->geometry().top(), story.literalCard()->geometry().top());
+    EXPECT_FALSE(narrow.isNull());
+}
+
+TEST_F(LocalizeViewTest, inTheTourTheStepTakesThePlaceOfTheHome)
+{
+    storeApps({42});
+    m_root = makeRoot(false, std::nullopt, [](const QString &, const JSONValue::Object &) {
+        return JSONValue(JSONValue::Object{});
+    });
+    m_root->setSelectedAppID(42);
+    m_root->navigation().setTourSection(QString("translate"));
+    LocalizationStore store(engine.caller());
+    QWidget window;
+    window.resize(1100, 760);
+    auto *view = new LocalizeView(*m_root, &store, &window);
+    view->resize(window.size());
+    window.show();
+    answerLoad();
+    ASSERT_EQ(view->section(), LocalizeSection::Translate) << "taken from the tour when shown";
+    LocalizeStepModal *step = view->modal();
+    ASSERT_NE(step, nullptr);
+    EXPECT_FALSE(step->isWindow());
+    EXPECT_EQ(step->parentWidget(), view);
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_EQ(step->size(), view->size());
+    const QImage picture = renderToPNG(window, "localize-tour-translate", QSize(1100, 760));
+    expectPicture(picture, window, false, {step->pill(2), step->step(), step->nextButton()});
+
+    m_root->navigation().setTourSection(QString("home"));
+    settle();
+    EXPECT_EQ(view->modal(), nullptr);
+    EXPECT_EQ(view->section(), LocalizeSection::Home);
+    EXPECT_TRUE(view->tile(1)->isVisible());
 }
 
 TEST_F(LocalizeViewTest, withoutAnAppTheTabAsksForOne)
@@ -159,7 +358,11 @@ TEST_F(LocalizeViewTest, withoutAnAppTheTabAsksForOne)
     view.show();
     settle();
     EXPECT_TRUE(engine.calls().empty());
-    EXPECT_FALSE(renderToPNG(view, "localize-no-app", QSize(900, 600)).isNull());
+    const QImage picture = renderToPNG(view, "localize-no-app", QSize(900, 600));
+    auto *empty = view.findChild<EmptyState *>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisibleTo(&view));
+    expectPicture(picture, view, false, {empty});
 }
 
 TEST_F(LocalizeViewTest, textsOfTheLocaleMatrix)

@@ -160,7 +160,7 @@ TEST_F(ControlsSheet, ReleaseAndConnectionFollowTheAppStoreConnectState)
         EXPECT_TRUE(holds<ReleasePanel>(release->content())) << "the panel once connected";
         auto *line = connect->content()->findChild<ThemedLabel *>("connected");
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->text(), "App Store Connect is connected. Keys are saved on this Mac.");
+        EXPECT_EQ(line->text(), "App Store Connect is connected. Keys are saved on this computer.");
         auto *toggle = connect->content()->findChild<HButton *>("updateKeys");
         auto *form = connect->content()->findChild<IntegrationSetupView *>();
         ASSERT_TRUE(toggle && form);

@@ -1,6 +1,7 @@
 // Engine calls through the state: batches with their progress and cancellation, and restarting
 // every engine when credentials change without cutting off calls in flight.
 #include "Engine/EngineError.h"
+#include "Engine/EngineTestSupport.h"
 #include "Secrets/IntegrationCredentialStore.h"
 #include "StateTestSupport.h"
 
@@ -49,6 +50,17 @@ TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
     // A failing batch cleans up the same way.
     EXPECT_THROW(await(root->gateway().callBatch("no_such_tool", {}, "sync")), EngineError);
     EXPECT_TRUE(root->sync().batchProgress().empty());
+}
+
+TEST_F(Gateway, ATypedCallsOwnTimeOutReplacesTheClients)
+{
+    // The client waits 240 s by default; a call that names its own time-out ends by that one.
+    const auto root = makeRoot(true, fakeEngineHost());
+    EngineCall never{"never", {}, {}};
+    never.timeout = 0.05;
+    EXPECT_EQ(engineErrorOf(root->gateway().engineCaller()(never)), EngineError::timeout("never"));
+    const JSONValue echo = await(root->gateway().engineCaller()(EngineCall{"echo", {{"n", 1}}, {}}));
+    EXPECT_EQ(echo["arguments"]["n"], JSONValue(1));
 }
 
 TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)

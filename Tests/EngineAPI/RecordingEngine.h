@@ -21,6 +21,7 @@ public:
         QString tool;
         JSONValue arguments;
         std::optional<QString> batchKey;
+        std::optional<double> timeout = std::nullopt;
     };
 
     explicit RecordingEngine(Answer answer = {})
@@ -61,7 +62,7 @@ private:
     static QCoro::Task<JSONValue> run(std::shared_ptr<State> state, EngineCall call)
     {
         call.cancellation.throwIfCancelled();
-        state->sent.push_back({call.tool, JSONValue(call.arguments), call.batchKey});
+        state->sent.push_back({call.tool, JSONValue(call.arguments), call.batchKey, call.timeout});
         co_return state->answer ? state->answer(call.tool, call.arguments) : JSONValue(JSONValue::Object{});
     }
 

@@ -65,13 +65,16 @@ TEST(StoreDataAPI, AnswersAreReadMemberByMember)
     // Details: the row, the saved app's texts and the profile; extra members are ignored.
     const StoreDataAPI::AppDetails details = StoreDataAPI::decodeAppDetails(json(R"({"app": {
         "app_id": 5, "name": "Dozy", "developer": "Labs", "icon": "https://i/a.png",
-        "icon_small": "https://i/s.png", "category": "Health", "new_member": [1]}, "country": "US"})"));
+        "icon_small": "https://i/s.png", "category": "Health", "languages": ["EN", 4, "de"],
+        "new_member": [1]}, "country": "US"})"));
     EXPECT_TRUE(details.found);
     ASSERT_TRUE(details.row);
     EXPECT_EQ(details.row->id, 5);
     EXPECT_EQ(details.row->icon, QString("https://i/s.png")) << "the row takes the small icon";
     EXPECT_EQ(details.icon, QString("https://i/a.png")) << "a saved app keeps the large one";
     EXPECT_EQ(details.name, QString("Dozy"));
+    EXPECT_EQ(details.listIcon, QString("https://i/s.png"));
+    EXPECT_EQ(details.languages, (QStringList{"EN", "de"})) << "text elements only, as given";
     ASSERT_TRUE(details.profile);
     EXPECT_EQ(details.profile->category, QString("Health"));
 
@@ -84,6 +87,12 @@ TEST(StoreDataAPI, AnswersAreReadMemberByMember)
         StoreDataAPI::decodeAppDetails(json(R"({"app": {"app_id": "12", "name": true, "icon": 3}})"));
     EXPECT_EQ(wrongTypes.row->id, 12) << "an id as decimal text";
     EXPECT_EQ(wrongTypes.name, std::nullopt);
+    EXPECT_EQ(wrongTypes.listIcon, std::nullopt);
+    // A small icon that is there but not text means no icon, not the large one.
+    EXPECT_EQ(StoreDataAPI::decodeAppDetails(json(R"({"app": {"icon_small": 1, "icon": "https://i/a.png"}})")).listIcon,
+              std::nullopt);
+    EXPECT_EQ(StoreDataAPI::decodeAppDetails(json(R"({"app": {"icon": "https://i/a.png"}})")).listIcon,
+              QString("https://i/a.png"));
     EXPECT_EQ(wrongTypes.profile, std::nullopt) << "no profile without a text name";
 
     // Rows and the ids the store did not know, in order; rows without an id are skipped.

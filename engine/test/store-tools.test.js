@@ -26,6 +26,7 @@ test('get_app_details returns the app row, with page data on request', async (t)
   assert.equal(app.icon, 'https://is1-ssl.mzstatic.com/image/thumb/100000001/512x512bb.jpg');
   assert.equal(app.last_updated, '2024-05-01T10:00:00.000Z');
   assert.match(app.description, /move more/, 'the description comes even without page data: storefronts are compared by it');
+  assert.deepEqual(app.languages, ['EN', 'DE', 'FR'], 'the languages too: the localisation workspace compares rivals by them');
   assert.ok(!Object.values(app).includes(null), 'missing values are left out, not null');
 
   const page = (await engine.call('get_app_details', { app: 100000001, country: 'us', include_page_data: true })).value.app;

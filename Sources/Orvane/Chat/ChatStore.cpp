@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -210,8 +211,8 @@ void ChatStore::refreshKeys()
         if (std::optional<AIKeySource> source = m_keys.source(provider))
             sources.emplace(provider, *source);
     }
-    if (sources == m_keySources)
-        return;
+    // Announced even when the sources read the same: a key saved over another of the same
+    // source is news to the rows that show whether it works.
     m_keySources = std::move(sources);
     markChanged();
 }
@@ -442,12 +443,19 @@ QString ChatStore::title(const QString &text)
         first = piece;
         break;
     }
-    // Counted in code points, so an emoji is never cut in half.
-    const QList<uint> points = first.toUcs4();
-    if (points.size() <= 48)
-        return first;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), 47)
-        + QChar(0x2026);
+    // Counted in user-perceived characters, so a flag, a skin-toned or joined emoji, or a letter
+    // with its accents is never cut apart.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, first);
+    int count = 0;
+    qsizetype cut = 0;
+    while (graphemes.toNextBoundary() >= 0) {
+        ++count;
+        if (count == 47)
+            cut = graphemes.position();
+        if (count > 48)
+            return first.left(cut) + QChar(0x2026);
+    }
+    return first;
 }
 
 QStringList ChatStore::systemPrompt(const AppState &state, const QString &backgroundStatus,
@@ -581,9 +589,12 @@ void ChatStore::select(const QUuid &id)
     stop();
     const bool known = std::any_of(m_conversations.begin(), m_conversations.end(),
                                    [&](const Conversation &c) { return c.id == id; });
-    // An id that names no conversation is no selection: the next message starts a new one.
+    // An id that names no conversation is no selection: the next message starts a new one
+    // rather than going into a conversation nobody can see.
     setCurrentID(known ? std::optional<QUuid>(id) : std::nullopt);
     clearError();
+    // The picker shows the connection chosen now, as a new chat would.
+    restoreChoice();
 }
 
 void ChatStore::remove(const QUuid &id)
@@ -631,11 +642,11 @@ void ChatStore::send(const QString &typed, AppState &state)
     if (selected && !selected->messages.empty() && selected->aiSelection != selection)
         return refuse(selectionRefusal, false);
     if (selection.choice.kind() == AIChoice::Kind::ClaudeCode && !claude)
-        return refuse(QStringLiteral("Claude Code isn't installed on this Mac anymore. Fix the "
+        return refuse(QStringLiteral("Claude Code isn't installed on this computer anymore. Fix the "
                                      "selected connection in Settings → AI."),
                       true);
     if (selection.choice.kind() == AIChoice::Kind::Codex && !codex)
-        return refuse(QStringLiteral("Codex isn't installed on this Mac. Install and sign in to "
+        return refuse(QStringLiteral("Codex isn't installed on this computer. Install and sign in to "
                                      "Codex, then reopen Orvane or choose another connection in "
                                      "Settings → AI."),
                       true);
@@ -823,7 +834,10 @@ QCoro::Task<JSONValue> ChatStore::runTool(QPointer<ChatStore> store, QPointer<En
         ? std::get<Canonical::ToolUseBlock>(decoded)
         : Canonical::ToolUseBlock{};
     JSONValue result;
-    if (ChangeTools::approval().contains(use.name)) {
+    if (!engine) {
+        // Without an engine every call, the refused and the unreadable ones too, says so.
+        result = makeResult(use.id, QStringLiteral("The Orvane engine is not available."), true);
+    } else if (ChangeTools::approval().contains(use.name)) {
         // Tool results are untrusted text: nothing the model reads may trigger an approval.
         result = makeResult(use.id, approvalRefusal, true);
     } else if (invalid) {
@@ -831,8 +845,6 @@ QCoro::Task<JSONValue> ChatStore::runTool(QPointer<ChatStore> store, QPointer<En
                             QStringLiteral("INVALID_JSON: the tool input was not valid JSON: ")
                                 + invalid->left(500),
                             true);
-    } else if (!engine) {
-        result = makeResult(use.id, QStringLiteral("The Orvane engine is not available."), true);
     } else {
         try {
             // callText sends no approval capability: the engine refuses approval tools even if

@@ -211,6 +211,11 @@ public:
     static JSONValue makeResult(const QString &id, const QString &text, bool isError);
     // The Claude Code tool's failure texts as the user reads them.
     static QString friendlyCLIError(const QString &text);
+    // One tool call of the model as its result block: refused (an approval tool, input that
+    // did not parse, no engine) or run through `engine`.
+    static QCoro::Task<JSONValue> runTool(QPointer<ChatStore> store, QPointer<EngineClient> engine,
+                                          JSONValue call, std::optional<QString> invalid,
+                                          CancellationToken cancel);
 
 signals:
     void changed();
@@ -247,9 +252,6 @@ private:
                      QPointer<AppState> state, std::optional<QString> model);
     void finishCLI(std::optional<QString> error = std::nullopt);
     Conversation *conversation(const QUuid &id);
-    static QCoro::Task<JSONValue> runTool(QPointer<ChatStore> store, QPointer<EngineClient> engine,
-                                          JSONValue call, std::optional<QString> invalid,
-                                          CancellationToken cancel);
 
     std::optional<AppWorkspace> m_workspace;
     AIPreferences m_prefs;

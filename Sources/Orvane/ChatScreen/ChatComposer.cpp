@@ -105,11 +105,10 @@ bool ComposerField::composing() const
 bool ComposerField::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
-        // Ctrl+Y (redo here otherwise), Ctrl+L and Ctrl+N are the chat screen's; redo stays on
+        // Ctrl+Y (redo here otherwise) and Ctrl+L are the chat screen's; redo stays on
         // Ctrl+Shift+Z.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::ControlModifier
-            && (key->key() == Qt::Key_Y || key->key() == Qt::Key_L || key->key() == Qt::Key_N)) {
+        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Y || key->key() == Qt::Key_L)) {
             event->ignore();
             return true;
         }

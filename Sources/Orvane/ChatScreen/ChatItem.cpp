@@ -20,15 +20,20 @@ bool isTrue(const JSONValue &value)
     return value.isBool() && value.boolOr(false);
 }
 
+// Members are read as text the way the stored messages may carry them: a number is its text.
+std::optional<QString> textOf(const JSONValue &value)
+{
+    return value.string();
+}
+
 QString rawResultText(const JSONValue &content)
 {
-    if (content.isString())
-        return content.stringOr(QString());
+    if (const std::optional<QString> text = textOf(content))
+        return *text;
     QStringList parts;
     for (const JSONValue &element : content.arrayValue()) {
-        const JSONValue text = element["text"];
-        if (text.isString())
-            parts << text.stringOr(QString());
+        if (const std::optional<QString> text = textOf(element["text"]))
+            parts << *text;
     }
     return parts.join(QLatin1Char('\n'));
 }
@@ -51,13 +56,12 @@ Outcome outcome(const JSONValue &block)
 
 bool isUser(const JSONValue &message)
 {
-    return message["role"].isString() && message["role"].stringOr(QString()) == u"user";
+    return textOf(message["role"]) == QStringLiteral("user");
 }
 
 QString typeOf(const JSONValue &block)
 {
-    const JSONValue type = block["type"];
-    return type.isString() ? type.stringOr(QString()) : QString();
+    return textOf(block["type"]).value_or(QString());
 }
 
 void appendBlocks(const JSONValue::Array &blocks, const QHash<QString, Outcome> &results,
@@ -66,14 +70,12 @@ void appendBlocks(const JSONValue::Array &blocks, const QHash<QString, Outcome> 
     for (const JSONValue &block : blocks) {
         const QString type = typeOf(block);
         if (type == u"text") {
-            const JSONValue text = block["text"];
-            if (text.isString() && !text.stringOr(QString()).isEmpty())
-                items.push_back(ChatItem::markdown(text.stringOr(QString())));
+            const QString text = textOf(block["text"]).value_or(QString());
+            if (!text.isEmpty())
+                items.push_back(ChatItem::markdown(text));
         } else if (type == u"tool_use") {
-            const JSONValue idValue = block["id"];
-            const JSONValue nameValue = block["name"];
-            const QString id = idValue.isString() ? idValue.stringOr(QString()) : QString();
-            const QString name = nameValue.isString() ? nameValue.stringOr(QString()) : QStringLiteral("tool");
+            const QString id = textOf(block["id"]).value_or(QString());
+            const QString name = textOf(block["name"]).value_or(QStringLiteral("tool"));
             const auto found = results.constFind(id);
             if (found == results.constEnd())
                 items.push_back(ChatItem::tool(id, name, std::nullopt, false));
@@ -92,9 +94,10 @@ std::vector<ChatItem> ChatItem::build(const JSONValue::Array &messages, const JS
         if (!isUser(message))
             continue;
         for (const JSONValue &block : message["content"].arrayValue()) {
-            if (typeOf(block) != u"tool_result" || !block["tool_use_id"].isString())
+            const std::optional<QString> id = textOf(block["tool_use_id"]);
+            if (typeOf(block) != u"tool_result" || !id)
                 continue;
-            results.insert(block["tool_use_id"].stringOr(QString()), outcome(block));
+            results.insert(*id, outcome(block));
         }
     }
 
@@ -111,13 +114,12 @@ std::vector<ChatItem> ChatItem::build(const JSONValue::Array &messages, const JS
             if (typeOf(block) != u"text")
                 continue;
             if (const std::optional<JSONValue> label = block.find(QStringLiteral("_context_label"))) {
-                if (label->isString())
-                    items.push_back(ChatItem::context(label->stringOr(QString())));
+                if (const std::optional<QString> text = textOf(*label))
+                    items.push_back(ChatItem::context(*text));
                 continue;
             }
-            const JSONValue text = block["text"];
-            if (text.isString())
-                texts << text.stringOr(QString());
+            if (const std::optional<QString> text = textOf(block["text"]))
+                texts << *text;
         }
         if (!texts.isEmpty())
             items.push_back(ChatItem::user(texts.join(QLatin1Char('\n'))));

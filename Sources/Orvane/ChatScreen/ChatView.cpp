@@ -78,7 +78,7 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
     m_promptsButton = new IconButton(Icon::TextBookClosed, QStringLiteral("Prompt library (Ctrl+L)"), m_topBar);
     m_promptsButton->setObjectName(QStringLiteral("prompts"));
     connect(m_promptsButton, &QAbstractButton::clicked, this, &ChatView::togglePrompts);
-    auto *newChat = new IconButton(Icon::SquareAndPencil, QStringLiteral("New chat (Ctrl+N)"), m_topBar);
+    auto *newChat = new IconButton(Icon::SquareAndPencil, QStringLiteral("New chat (Ctrl+Shift+N)"), m_topBar);
     newChat->setObjectName(QStringLiteral("newChat"));
     connect(newChat, &QAbstractButton::clicked, this, &ChatView::startNewChat);
     m_historyButton = new IconButton(Icon::ClockArrowCirclepath, QStringLiteral("History (Ctrl+Y)"), m_topBar);
@@ -126,17 +126,18 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
     connect(m_promptsPanel, &PromptLibraryDrawer::closeRequested, this, [this] { setPrompts(false); });
     connect(m_promptsPanel, &PromptLibraryDrawer::picked, this, &ChatView::addPrompt);
 
-    // The chat's own keys, only while the focus is inside this screen.
-    const auto shortcut = [this](QKeySequence keys, auto action) {
+    // The chat's keys work whenever the screen is shown, also while the focus is still in the
+    // sidebar that opened it; Escape only closes a drawer when the focus is in here.
+    const auto shortcut = [this](QKeySequence keys, Qt::ShortcutContext context, auto action) {
         auto *key = new QShortcut(keys, this);
-        key->setContext(Qt::WidgetWithChildrenShortcut);
+        key->setContext(context);
         connect(key, &QShortcut::activated, this, action);
         return key;
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { togglePrompts(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { startNewChat(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { toggleHistory(); });
-    shortcut(QKeySequence(Qt::Key_Escape), [this] {
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), Qt::WindowShortcut, [this] { togglePrompts(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), Qt::WindowShortcut, [this] { startNewChat(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), Qt::WindowShortcut, [this] { toggleHistory(); });
+    shortcut(QKeySequence(Qt::Key_Escape), Qt::WidgetWithChildrenShortcut, [this] {
         if (promptsOpen())
             setPrompts(false);
         else if (historyOpen())

@@ -1,5 +1,4 @@
 #include "Localize/LocalizationStore.h"
-#include "Support/LocaleName.h"
 
 #include "Engine/EngineError.h"
 #include "EngineAPI/ChangesAPI.h"
@@ -137,11 +136,12 @@ Fields LocalizationStore::original(const LocDraftRow &row) const
 
 QString LocalizationStore::name(const QString &code) const
 {
+    // A language the matrix does not list goes by its code: a name made up here could differ
+    // from the one the engine shows once it lists it.
     for (const LocaleInfo &info : m_matrix.locales)
         if (info.code == code && !info.name.isEmpty())
             return info.name;
-    // A picked language the matrix does not list (yet) still gets its English name.
-    return englishLocaleName(code).value_or(code);
+    return code;
 }
 
 QString LocalizationStore::editKey(const QString &locale, Field field)

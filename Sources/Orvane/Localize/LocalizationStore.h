@@ -74,6 +74,8 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     void clearError();
+    // A failure of the workspace's own work (an export), shown as the store's error.
+    void showError(const QString &text) { setError(text); }
     const std::vector<StagedChange> &staged() const { return m_staged; }
     const QSet<QString> &savingEdits() const { return m_saving; }
     const QSet<QString> &failedEdits() const { return m_failed; }

@@ -1,11 +1,64 @@
 #include "Localize/LocalizeFlow.h"
 
 #include "Changes/ChangeStore.h"
+#include "EngineAPI/StoreDataAPI.h"
 #include "Localize/LocalizeView.h"
+#include "State/AppState.h"
 
+#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
+
+namespace Orvane {
+
+QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> loadCompetitorLanguages(QPointer<AppState> state,
+                                                                                    std::int64_t appID)
+{
+    if (!state)
+        co_return std::nullopt;
+    // The storefront and the way to the engine as the lookup starts: a switch restarts it.
+    const QString storefront = state->navigation().storefront();
+    const EngineCaller engine = state->gateway().engineCaller();
+    QList<std::int64_t> ids;
+    try {
+        QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
+        ids = co_await listing;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    ids.removeAll(appID);
+    if (ids.size() > competitorLookupLimit)
+        ids.resize(competitorLookupLimit);
+
+    std::vector<CompetitorLanguage> out;
+    for (const std::int64_t id : ids) {
+        std::optional<StoreDataAPI::AppDetails> details;
+        try {
+            QCoro::Task<StoreDataAPI::AppDetails> asking =
+                StoreDataAPI::appDetails(engine, StoreDataAPI::AppDetailsRequest{id, storefront, false});
+            details = co_await asking;
+        } catch (...) {
+            // A competitor the store can't describe right now is simply not shown.
+        }
+        if (!details || !details->found)
+            continue;
+        CompetitorLanguage one{id, details->name.value_or(QStringLiteral("App ") + QString::number(id)),
+                               details->listIcon, {}};
+        for (const QString &language : details->languages)
+            one.languages.insert(language.toUpper());
+        if (!one.languages.isEmpty())
+            out.push_back(std::move(one));
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(), [&collator](const CompetitorLanguage &a, const CompetitorLanguage &b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    co_return out;
+}
+
+} // namespace Orvane
 
 namespace Orvane::LocalizeFlowRules {
 

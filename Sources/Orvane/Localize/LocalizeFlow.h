@@ -2,6 +2,8 @@
 
 #include "Localize/LocalizationStore.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -14,6 +16,7 @@
 // editor's summary. Pure functions, so the steps draw from them and the tests check them.
 namespace Orvane {
 
+class AppState;
 class ChangeStore;
 
 // A watched competitor with the upper-case language codes its app lists.
@@ -37,6 +40,16 @@ struct LocalizeFlow {
 struct LocalizeKept {
     QString selectedLocale;
 };
+
+// At most this many watched competitors are looked up for their languages.
+inline constexpr int competitorLookupLimit = 12;
+
+// The watched competitors of the state's storefront (the app itself left out, the first twelve)
+// with the languages their apps list, one lookup after another, sorted by name. A lookup that
+// fails or lists no language leaves that competitor out; none when the competitor list itself
+// could not be read, so the shown list stays as it was.
+QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> loadCompetitorLanguages(QPointer<AppState> state,
+                                                                                    std::int64_t appID);
 
 namespace LocalizeFlowRules {
 

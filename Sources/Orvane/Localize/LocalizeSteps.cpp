@@ -59,14 +59,20 @@ QString countryName(const QString &code)
 }
 
 // Overlapping competitor icons, each ringed in `ring`.
-QWidget *competitorIcons(const std::vector<CompetitorLanguage> &shown, QWidget *parent)
+// `language`: when given, each icon tells that its app supports it.
+QWidget *competitorIcons(const std::vector<CompetitorLanguage> &shown, QWidget *parent,
+                         const std::optional<QString> &language = std::nullopt)
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(3, 0, 0, 0);
     row->setSpacing(-5);
-    for (const CompetitorLanguage &one : shown)
-        row->addWidget(new AppIcon(one.icon, one.name, 16, box));
+    for (const CompetitorLanguage &one : shown) {
+        auto *icon = new AppIcon(one.icon, one.name, 16, box);
+        if (language)
+            icon->setToolTip(one.name + QStringLiteral(" supports ") + *language);
+        row->addWidget(icon);
+    }
     return box;
 }
 
@@ -471,6 +477,7 @@ void TranslateStep::refresh()
     }
     m_chipButtons.clear();
     m_create = m_stop = m_tryAgain = m_settings = nullptr;
+    m_competitorNote = nullptr;
     m_statusText.clear();
     m_panelTexts.clear();
 
@@ -538,7 +545,7 @@ void TranslateStep::buildChips()
                 QStringList names;
                 for (const CompetitorLanguage &one : all)
                     names.append(one.name);
-                chip->row()->addWidget(competitorIcons(shown, chip));
+                chip->row()->addWidget(competitorIcons(shown, chip, name));
                 chip->setToolTip(QStringLiteral("%1 watched competitor%2 support ").arg(all.size()).arg(all.size() == 1 ? "" : "s") +
                                  name + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
             } else {
@@ -556,9 +563,17 @@ void TranslateStep::buildChips()
     }
     column->addWidget(chips);
     if (!m_modal.flow().competitorLanguages.empty()) {
-        auto *note = text(QStringLiteral("Small icons: watched competitors that support that language."), 11, Theme::muted, panel);
+        auto *note = new QWidget(panel);
+        auto *noteRow = new QHBoxLayout(note);
+        noteRow->setContentsMargins(0, 0, 0, 0);
+        noteRow->setSpacing(Theme::metrics().spacing.s);
+        noteRow->addWidget(new SymbolView(Icon::Person2, 11, Theme::muted, note));
+        noteRow->addWidget(text(QStringLiteral("Small icons: watched competitors that support that language."), 11,
+                                Theme::muted, note));
+        noteRow->addStretch(1);
         note->setToolTip(QStringLiteral("From each app's public supported-language list. A supported app language does not "
                                         "always mean a localized App Store listing."));
+        m_competitorNote = note;
         column->addWidget(note);
     }
     m_status = new QWidget(panel);

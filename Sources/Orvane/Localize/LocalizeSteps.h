@@ -90,6 +90,8 @@ public:
     QStringList panelTexts() const;
     HButton *tryAgainButton() const { return m_tryAgain; }
     HButton *settingsButton() const { return m_settings; }
+    // The line under the chips that explains the competitors' icons; none without competitors.
+    QWidget *competitorNote() const { return m_competitorNote; }
 
 private:
     void buildChips();
@@ -113,6 +115,7 @@ private:
     QPointer<TranslationEditor> m_editor;
     QWidget *m_panel = nullptr;
     QString m_panelKey;
+    QWidget *m_competitorNote = nullptr;
 };
 
 // Step 3: the ready translations (copy each, prepare them as proposals) and the proposals'

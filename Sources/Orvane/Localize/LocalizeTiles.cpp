@@ -7,6 +7,8 @@
 #include "Support/Completion.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,31 +234,96 @@ const std::vector<LocalizationStoryView::Example> &LocalizationStoryView::exampl
     return list;
 }
 
-LocalizationStoryView::LocalizationStoryView(std::shared_ptr<Clock> clock, QWidget *parent) : QWidget(parent)
+namespace {
+
+// A caption over a word on a capsule of the surface colour, read out as one element whose
+// value is the word's English sense.
+class WordCard final : public QWidget {
+public:
+    WordCard(const QString &caption, QWidget *parent) : QWidget(parent)
+    {
+        const auto &metrics = Theme::metrics();
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(10, 6, 10, 6);
+        layout->setSpacing(6);
+        m_caption = new ThemedLabel(caption, Fonts::system(metrics.font.caption), Theme::muted, this);
+        m_word = new ThemedLabel({}, Fonts::system(metrics.font.footnote, QFont::DemiBold), Theme::foreground, this);
+        layout->addWidget(m_caption);
+        layout->addWidget(m_word);
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    void setWord(const QString &word, const QString &value)
+    {
+        m_word->setText(word);
+        setAccessibleName(m_caption->text() + QStringLiteral(": ") + word);
+        setAccessibleDescription(value);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath capsule;
+        const QRectF box(rect());
+        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.fillPath(capsule, Theme::shared().color(Theme::surface));
+    }
+
+private:
+    ThemedLabel *m_caption = nullptr;
+    ThemedLabel *m_word = nullptr;
+};
+
+} // namespace
+
+LocalizationStoryView::LocalizationStoryView(std::shared_ptr<Clock> clock, QWidget *parent)
+    : QWidget(parent), m_clock(std::move(clock))
 {
     const auto &metrics = Theme::metrics();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl, metrics.spacing.xl);
     layout->setSpacing(metrics.spacing.m);
-    layout->addWidget(new ThemedLabel(QStringLiteral("Written for search, not just translated"),
-                                      Fonts::system(metrics.font.body, QFont::DemiBold), Theme::foreground, this));
-    layout->addWidget(new ThemedLabel(QStringLiteral("We research local search words before writing your listing."),
-                                      Fonts::system(metrics.font.footnote), Theme::secondary, this));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(metrics.spacing.ml);
-    m_label = new ThemedLabel({}, Fonts::system(metrics.font.caption), Theme::muted, this);
-    m_literal = new ThemedLabel({}, Fonts::system(metrics.font.footnote, QFont::DemiBold), Theme::foreground, this);
-    m_local = new ThemedLabel({}, Fonts::system(metrics.font.footnote, QFont::DemiBold), Theme::foreground, this);
-    auto *arrow = new QLabel(this);
-    arrow->setPixmap(Icons::pixmap(Icon::ChevronRight, 14, Theme::shared().color(Theme::accent)));
-    row->addWidget(m_label);
-    row->addWidget(m_literal);
-    row->addWidget(arrow);
-    row->addWidget(m_local);
-    row->addStretch(1);
-    layout->addLayout(row);
+    auto *heading = new ThemedLabel(QStringLiteral("Written for search, not just translated"),
+                                    Fonts::system(metrics.font.body, QFont::DemiBold), Theme::foreground, this);
+    auto *text = new ThemedLabel(QStringLiteral("We research local search words before writing your listing."),
+                                 Fonts::system(metrics.font.footnote), Theme::secondary, this);
+    heading->setWordWrap(true);
+    text->setWordWrap(true);
+    layout->addWidget(heading);
+    layout->addWidget(text);
+    m_row = new QWidget(this);
+    // The row's one-line width is no minimum of the card: a narrow card stacks it instead.
+    m_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_rowLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_row);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(metrics.spacing.ml);
+    m_label = new ThemedLabel({}, Fonts::system(metrics.font.caption), Theme::muted, m_row);
+    m_label->setWordWrap(false);
+    m_literal = new WordCard(QStringLiteral("Direct translation"), m_row);
+    m_local = new WordCard(QStringLiteral("Local wording"), m_row);
+    auto *arrow = new QLabel(m_row);
+    arrow->setPixmap(Icons::pixmap(Icon::ArrowRight, 14, Theme::shared().color(Theme::accent)));
+    // Decoration only: nothing for assistive technologies to read.
+    arrow->setAccessibleName(QString());
+    arrow->setFocusPolicy(Qt::NoFocus);
+    m_arrow = arrow;
+    m_rowLayout->addWidget(m_label, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_rowLayout->addWidget(m_literal, 0, Qt::AlignLeft);
+    m_rowLayout->addWidget(m_arrow, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_rowLayout->addWidget(m_local, 0, Qt::AlignLeft);
+    m_rowLayout->addStretch(1);
+    layout->addWidget(m_row);
+
+    m_opacity = new QGraphicsOpacityEffect(m_row);
+    m_opacity->setOpacity(1.0);
+    m_row->setGraphicsEffect(m_opacity);
+    m_fade = new QVariantAnimation(this);
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_opacity->setOpacity(value.toReal()); });
+    connect(&Theme::shared(), &Theme::changed, this, &LocalizationStoryView::followMotion);
     showExample(0);
-    Async::detach(rotate(std::move(clock), m_rotation));
 }
 
 LocalizationStoryView::~LocalizationStoryView() { m_rotation.cancel(); }
@@ -269,21 +336,103 @@ void LocalizationStoryView::showExample(int index)
     m_label->setText(QStringLiteral("Example · ") + example.market);
     m_label->setAccessibleName(QStringLiteral("Illustrative example for ") + example.market +
                                QStringLiteral(", not measured search demand"));
-    m_literal->setText(QStringLiteral("Direct translation: ") + example.literal);
-    m_local->setText(QStringLiteral("Local wording: ") + example.local + QStringLiteral(" (") + example.meaning +
-                     QStringLiteral(")"));
+    static_cast<WordCard *>(m_literal)->setWord(example.literal, QStringLiteral("Photo editor"));
+    static_cast<WordCard *>(m_local)->setWord(example.local, example.meaning);
+    arrange();
+}
+
+bool LocalizationStoryView::motionAllowed() const
+{
+    return !Theme::shared().reduceMotion() && isVisible() && isActiveWindow();
+}
+
+void LocalizationStoryView::followMotion()
+{
+    const bool motion = motionAllowed();
+    if (m_motion == motion)
+        return;
+    m_motion = motion;
+    restart();
+}
+
+void LocalizationStoryView::restart()
+{
+    m_rotation.cancel();
+    m_rotation = CancellationToken();
+    m_rotating = false;
+    // Whatever stopped the rotation, the example it was on shows in full.
+    m_fade->stop();
+    m_visible = true;
+    m_opacity->setOpacity(1.0);
+    if (!*m_motion)
+        return;
+    m_rotating = true;
+    Async::detach(rotate(m_clock, m_rotation));
+}
+
+void LocalizationStoryView::setVisibleAnimated(bool visible, std::chrono::milliseconds duration, QEasingCurve curve)
+{
+    m_visible = visible;
+    m_fade->stop();
+    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setEndValue(visible ? 1.0 : 0.0);
+    m_fade->setDuration(int(duration.count()));
+    m_fade->setEasingCurve(curve);
+    m_fade->start();
 }
 
 QCoro::Task<> LocalizationStoryView::rotate(std::shared_ptr<Clock> clock, CancellationToken token)
 {
     QPointer<LocalizationStoryView> self(this);
     while (true) {
-        QCoro::Task<> waiting = clock->sleep(std::chrono::milliseconds(4800), token);
-        co_await waiting;
+        QCoro::Task<> shown = clock->sleep(shownFor, token);
+        co_await shown;
         if (!self || token.isCancelled())
             co_return;
-        showExample(m_selection + 1);
+        self->setVisibleAnimated(false, fadeOut, QEasingCurve::OutCubic);
+        QCoro::Task<> gap = clock->sleep(fadeGap, token);
+        co_await gap;
+        if (!self || token.isCancelled())
+            co_return;
+        self->showExample(self->m_selection + 1);
+        self->setVisibleAnimated(true, fadeIn, QEasingCurve::InCubic);
     }
+}
+
+void LocalizationStoryView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        followMotion();
+}
+
+void LocalizationStoryView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followMotion();
+    arrange();
+}
+
+void LocalizationStoryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void LocalizationStoryView::arrange()
+{
+    // The one-line width: the three items, the arrow and the gaps between them.
+    const int gap = m_rowLayout->spacing();
+    const int line = m_label->sizeHint().width() + m_literal->sizeHint().width() + m_arrow->sizeHint().width() +
+                     m_local->sizeHint().width() + 3 * gap;
+    const QMargins margins = layout()->contentsMargins();
+    const bool stack = line > width() - margins.left() - margins.right();
+    if (stack == m_stacked && m_rowLayout->direction() == (stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight))
+        return;
+    m_stacked = stack;
+    m_rowLayout->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_rowLayout->setSpacing(stack ? Theme::metrics().spacing.m : Theme::metrics().spacing.ml);
+    m_arrow->setVisible(!stack);
 }
 
 void LocalizationStoryView::paintEvent(QPaintEvent *)

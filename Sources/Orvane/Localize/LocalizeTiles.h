@@ -3,14 +3,20 @@
 #include "Kit/Clock.h"
 #include "Kit/Icons.h"
 
+#include <QEasingCurve>
+#include <QLabel>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QBoxLayout;
+class QGraphicsOpacityEffect;
 class QGridLayout;
-class QLabel;
+class QVariantAnimation;
 
 namespace Orvane {
 
@@ -95,7 +101,8 @@ private:
 };
 
 // The card under the home's tiles: listings are written for local search, shown by an example
-// per market that changes every few seconds.
+// per market that fades to the next every few seconds while the window is active and motion is
+// not reduced.
 class LocalizationStoryView final : public QWidget {
     Q_OBJECT
 
@@ -107,22 +114,53 @@ public:
         QString meaning;
     };
     static const std::vector<Example> &examples();
+    static constexpr std::chrono::milliseconds shownFor{4800};
+    static constexpr std::chrono::milliseconds fadeOut{300};
+    static constexpr std::chrono::milliseconds fadeGap{350};
+    static constexpr std::chrono::milliseconds fadeIn{350};
 
     explicit LocalizationStoryView(std::shared_ptr<Clock> clock = Clock::system(), QWidget *parent = nullptr);
     ~LocalizationStoryView() override;
     int selection() const { return m_selection; }
+    // Whether the example row is shown (it is faded out between two examples).
+    bool exampleVisible() const { return m_visible; }
+    bool rotating() const { return m_rotating; }
+    // Label, the two word cards and the arrow on one line; stacked without the arrow when narrow.
+    bool stacked() const { return m_stacked; }
+    QWidget *exampleLabel() const { return m_label; }
+    QWidget *literalCard() const { return m_literal; }
+    QWidget *localCard() const { return m_local; }
     void showExample(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    bool motionAllowed() const;
+    // Starts over from a shown example when whether motion is allowed changed.
+    void followMotion();
+    void restart();
+    void setVisibleAnimated(bool visible, std::chrono::milliseconds duration, QEasingCurve curve);
+    void arrange();
     QCoro::Task<> rotate(std::shared_ptr<Clock> clock, CancellationToken token);
 
+    std::shared_ptr<Clock> m_clock;
     int m_selection = 0;
+    bool m_visible = true;
+    bool m_rotating = false;
+    std::optional<bool> m_motion;
+    bool m_stacked = false;
+    QWidget *m_row = nullptr;
+    QBoxLayout *m_rowLayout = nullptr;
     QLabel *m_label = nullptr;
-    QLabel *m_literal = nullptr;
-    QLabel *m_local = nullptr;
+    QWidget *m_literal = nullptr;
+    QWidget *m_local = nullptr;
+    QWidget *m_arrow = nullptr;
+    QGraphicsOpacityEffect *m_opacity = nullptr;
+    QVariantAnimation *m_fade = nullptr;
     CancellationToken m_rotation;
 };
 

@@ -9,6 +9,7 @@
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Changes/ChangeStore.h"
+#include "Errors/UserFacingError.h"
 #include "Chat/ChatStore.h"
 #include "Localize/GlossaryEditor.h"
 #include "Localize/LocalizationExport.h"
@@ -200,6 +201,7 @@ LocalizeView::LocalizeView(AppState &state, LocalizationStore *store, QWidget *p
 {
     m_changes = new ChangeStore(ErrorToastCenter::shared(), this);
     m_changes->setGateway(&state);
+    connect(m_changes, &ChangeStore::changed, this, &LocalizeView::reloadAfterDiscard);
     connect(m_changes, &ChangeStore::changed, this, &LocalizeView::refresh);
     build();
     connect(m_store, &LocalizationStore::changed, this, &LocalizeView::refresh);
@@ -208,7 +210,26 @@ LocalizeView::LocalizeView(AppState &state, LocalizationStore *store, QWidget *p
             loadIfNeeded();
         refresh();
     });
+    // The guided tour opens the step it is showing; the screen follows whenever it moves on.
+    m_tourSection = state.navigation().tourSection();
+    connect(&state.navigation(), &AppNavigation::changed, this, [this] {
+        if (!m_state || m_state->navigation().tourSection() == m_tourSection)
+            return;
+        m_tourSection = m_state->navigation().tourSection();
+        setSection(sectionNamed(m_tourSection));
+    });
     refresh();
+}
+
+LocalizeSection LocalizeView::sectionNamed(const std::optional<QString> &name)
+{
+    if (name == QLatin1String("markets"))
+        return LocalizeSection::Markets;
+    if (name == QLatin1String("translate"))
+        return LocalizeSection::Translate;
+    if (name == QLatin1String("send"))
+        return LocalizeSection::Send;
+    return LocalizeSection::Home;
 }
 
 LocalizeView::~LocalizeView()
@@ -303,6 +324,8 @@ void LocalizeView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     loadIfNeeded();
+    if (m_state && m_state->isDemo())
+        setSection(sectionNamed(m_state->navigation().tourSection()));
 }
 
 void LocalizeView::loadIfNeeded()
@@ -318,14 +341,64 @@ void LocalizeView::loadIfNeeded()
     m_loadedKey = key;
     m_store->setState(m_state);
     const std::int64_t appID = app->id;
-    Async::detach([](QPointer<LocalizeView> self, std::int64_t appID) -> QCoro::Task<> {
+    Async::detach([](QPointer<LocalizeView> self, std::int64_t appID, QString key) -> QCoro::Task<> {
         if (!self)
             co_return;
         QCoro::Task<> loading = self->m_store->load(appID);
         co_await loading;
-        if (self)
-            self->restoreShortlist(appID);
-    }(QPointer(this), appID));
+        if (!self || self->m_loadedKey != key)
+            co_return;
+        self->restoreShortlist(appID);
+        QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> looking =
+            loadCompetitorLanguages(self->m_state, appID);
+        std::optional<std::vector<CompetitorLanguage>> found = co_await looking;
+        // A storefront switched meanwhile has started its own lookup.
+        if (self && found && self->m_loadedKey == key)
+            self->setCompetitorLanguages(std::move(*found));
+    }(QPointer(this), appID, key));
+}
+
+void LocalizeView::setCompetitorLanguages(std::vector<CompetitorLanguage> languages)
+{
+    if (languages == m_competitorLanguages)
+        return;
+    m_competitorLanguages = std::move(languages);
+    if (m_modal) {
+        m_modal->flow().competitorLanguages = m_competitorLanguages;
+        m_modal->refresh();
+    }
+}
+
+void LocalizeView::reloadAfterDiscard()
+{
+    std::map<QString, QString> statuses;
+    for (const auto &[id, change] : m_changes->changes())
+        statuses[id] = change.status;
+    if (statuses == m_changeStatuses)
+        return;
+    m_changeStatuses = std::move(statuses);
+    const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
+    if (!app)
+        return;
+    const bool discarded = std::any_of(m_store->rows().begin(), m_store->rows().end(), [this](const LocDraftRow &row) {
+        if (!row.changeID)
+            return false;
+        const auto found = m_changeStatuses.find(*row.changeID);
+        return found != m_changeStatuses.end() && found->second == QLatin1String("discarded");
+    });
+    if (!discarded)
+        return;
+    // The store outlives the screen (it is kept on the state), and so does this reload.
+    Async::detach([](QPointer<LocalizationStore> store, std::int64_t appID) -> QCoro::Task<> {
+        if (!store)
+            co_return;
+        QCoro::Task<> drafts = store->reloadDrafts(appID);
+        co_await drafts;
+        if (!store)
+            co_return;
+        QCoro::Task<> staged = store->loadStaged();
+        co_await staged;
+    }(m_store, app->id));
 }
 
 void LocalizeView::restoreShortlist(std::int64_t appID)
@@ -356,6 +429,8 @@ void LocalizeView::setSection(LocalizeSection section)
         if (m_modal) {
             LocalizeStepModal *modal = m_modal;
             m_modal = nullptr;
+            if (m_modalInPlace)
+                m_stack->removeWidget(modal);
             modal->close();
             modal->deleteLater();
         }
@@ -363,8 +438,19 @@ void LocalizeView::setSection(LocalizeSection section)
         return;
     }
     if (!m_modal) {
-        auto *modal = new LocalizeStepModal(m_state, *m_store, app->id, section, window(), m_changes);
+        // The guided tour shows the step in place of the home: a sheet would cover what the
+        // tour is pointing at.
+        m_modalInPlace = m_state->isDemo();
+        auto *modal = new LocalizeStepModal(m_state, *m_store, app->id, section,
+                                            m_modalInPlace ? static_cast<QWidget *>(this) : window(), m_changes);
+        if (m_modalInPlace) {
+            modal->setWindowFlags(Qt::Widget);
+            modal->setWindowModality(Qt::NonModal);
+            m_stack->addWidget(modal);
+        }
         m_modal = modal;
+        modal->flow().competitorLanguages = m_competitorLanguages;
+        modal->refresh();
         connect(modal, &LocalizeStepModal::sectionChanged, this, [this](LocalizeSection next) {
             if (next == LocalizeSection::Home)
                 setSection(LocalizeSection::Home);
@@ -372,7 +458,10 @@ void LocalizeView::setSection(LocalizeSection section)
                 m_section = next;
         });
         connect(modal, &QDialog::finished, this, [this] { setSection(LocalizeSection::Home); });
-        modal->show();
+        if (m_modalInPlace)
+            m_stack->setCurrentWidget(modal);
+        else
+            modal->show();
     } else {
         m_modal->setSection(section);
     }
@@ -383,8 +472,19 @@ void LocalizeView::exportDrafts(bool csv)
     const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
     if (!app)
         return;
-    LocalizationExport::save(app->name, m_store->rows(), csv ? Exporter::Format::csv : Exporter::Format::json, this,
-                             m_panels);
+    // A failed export is the workspace's error, shown by its banner like every other failure.
+    Exporter::Panels panels = m_panels;
+    QPointer<LocalizationStore> store = m_store;
+    panels.showFailure = [store](QWidget *, const UserFacingError &error) {
+        if (store)
+            store->showError(error.message());
+    };
+    try {
+        LocalizationExport::save(app->name, m_store->rows(), csv ? Exporter::Format::csv : Exporter::Format::json,
+                                 this, panels);
+    } catch (const std::exception &error) {
+        m_store->showError(UserFacingError::describe(error));
+    }
 }
 
 void LocalizeView::openGlossary()
@@ -401,7 +501,10 @@ void LocalizeView::openGlossary()
 void LocalizeView::refresh()
 {
     const std::optional<SavedApp> app = m_state ? m_state->selectedApp() : std::nullopt;
-    m_stack->setCurrentWidget(app ? m_home : static_cast<QWidget *>(m_empty));
+    QWidget *shown = !app ? static_cast<QWidget *>(m_empty)
+                     : m_modal && m_modalInPlace ? static_cast<QWidget *>(m_modal.data())
+                                                 : m_home;
+    m_stack->setCurrentWidget(shown);
     if (!app)
         return;
     const LocalizationStore &store = *m_store;
@@ -484,8 +587,7 @@ LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, 
     const auto &metrics = Theme::metrics();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Localize"));
-    if (window)
-        resize(window->size());
+    resize(920, 660);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 
     auto *layout = new QVBoxLayout(this);

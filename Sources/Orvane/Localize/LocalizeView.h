@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
@@ -77,9 +79,13 @@ public:
     void setExportPanels(Exporter::Panels panels) { m_panels = std::move(panels); }
     void exportDrafts(bool csv);
     ChangeStore &changes() const { return *m_changes; }
+    const std::vector<CompetitorLanguage> &competitorLanguages() const { return m_competitorLanguages; }
+    void setCompetitorLanguages(std::vector<CompetitorLanguage> languages);
 
     // Brings the screen up to date with the store and the state.
     void refresh();
+    // The section a tour step names ("markets", "translate", "send"); home for anything else.
+    static LocalizeSection sectionNamed(const std::optional<QString> &name);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -89,6 +95,8 @@ private:
     void loadIfNeeded();
     void restoreShortlist(std::int64_t appID);
     void openGlossary();
+    // A change made from a draft was discarded: the draft is editable again.
+    void reloadAfterDiscard();
 public:
     QDialog *glossarySheet() const;
 private:
@@ -109,11 +117,17 @@ private:
     QPointer<LocalizeStepModal> m_modal;
     ChangeStore *m_changes = nullptr;
     QPointer<QDialog> m_glossarySheet;
+    std::vector<CompetitorLanguage> m_competitorLanguages;
+    // The change store's statuses as last seen, so only a real change of one is acted on.
+    std::map<QString, QString> m_changeStatuses;
+    std::optional<QString> m_tourSection;
+    // The step shows in place of the home (the guided tour) rather than as a sheet.
+    bool m_modalInPlace = false;
 };
 
 // The steps' frame: pills for the three steps and a close button, the step's title and text,
-// the scrolling step area and the footer that moves between steps. Window-modal, sized to the
-// window it opens over.
+// the scrolling step area and the footer that moves between steps. Window-modal, a
+// sheet of 920 by 660 over the window.
 class LocalizeStepModal final : public QDialog {
     Q_OBJECT
 

@@ -303,7 +303,7 @@ QWidget *ChatControlsSheet::makeConnection(IntegrationProvider provider)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(m().spacing.s);
         line->addWidget(new SymbolView(Icon::CheckmarkCircleFill, 13, Theme::success, box));
-        auto *connectedLine = new ThemedLabel(provider.name() + QStringLiteral(" is connected. Keys are saved on this Mac."),
+        auto *connectedLine = new ThemedLabel(provider.name() + QStringLiteral(" is connected. Keys are saved on this computer."),
                                               Fonts::system(m().font.body, QFont::Medium), Theme::success, box);
         connectedLine->setObjectName(QStringLiteral("connected"));
         line->addWidget(connectedLine);

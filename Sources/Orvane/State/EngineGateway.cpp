@@ -67,7 +67,8 @@ QCoro::Task<JSONValue> EngineGateway::call(QString tool, JSONValue::Object argum
 
 QCoro::Task<JSONValue> EngineGateway::call(QString tool, JSONValue::Object arguments,
                                            CancellationToken cancellation,
-                                           EngineCall::Progress progress)
+                                           EngineCall::Progress progress,
+                                           std::optional<double> timeout)
 {
     cancellation.throwIfCancelled();
     ++m_engineCalls;
@@ -81,6 +82,7 @@ QCoro::Task<JSONValue> EngineGateway::call(QString tool, JSONValue::Object argum
     EngineClient::CallOptions options;
     options.cancellation = cancellation;
     options.progress = std::move(progress);
+    options.timeout = timeout;
     co_return co_await client->call(tool, arguments, options);
 }
 
@@ -152,7 +154,7 @@ QCoro::Task<JSONValue> EngineGateway::dispatch(QPointer<EngineGateway> gateway, 
         co_return co_await batch;
     }
     QCoro::Task<JSONValue> calling =
-        gateway->call(call.tool, call.arguments, call.cancellation, call.progress);
+        gateway->call(call.tool, call.arguments, call.cancellation, call.progress, call.timeout);
     co_return co_await calling;
 }
 

@@ -48,10 +48,12 @@ public:
     // EngineError::processExited carrying why there is none.
     QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
     // The same call, abandoned once `cancellation` is cancelled: it then fails with
-    // CancellationError and the engine is told to stop.
+    // CancellationError and the engine is told to stop. `timeout` (seconds) replaces the
+    // client's request time-out.
     QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
                                 CancellationToken cancellation,
-                                EngineCall::Progress progress = {});
+                                EngineCall::Progress progress = {},
+                                std::optional<double> timeout = std::nullopt);
     // A long tool as a batch under a progress key: 3600 s, progress in the sync service's
     // `batchProgress`, cancellable with cancelBatch.
     QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);

@@ -15,6 +15,16 @@ QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object 
     co_return object(answer, tool);
 }
 
+QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                           CancellationToken cancellation, double timeout)
+{
+    EngineCall call{tool, std::move(arguments), std::move(cancellation)};
+    call.timeout = timeout;
+    QCoro::Task<JSONValue> asking = engine(std::move(call));
+    const JSONValue answer = co_await asking;
+    co_return object(answer, tool);
+}
+
 const JSONValue &object(const JSONValue &answer, const QString &tool)
 {
     if (!answer.isObject())

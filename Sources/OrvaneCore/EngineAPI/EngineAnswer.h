@@ -28,6 +28,9 @@ namespace EngineAnswer {
 QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
                            CancellationToken cancellation = {},
                            std::optional<QString> batchKey = std::nullopt);
+// The same, with its own time-out in seconds in place of the client's.
+QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
+                           CancellationToken cancellation, double timeout);
 // The answer itself, checked to be an object.
 const JSONValue &object(const JSONValue &answer, const QString &tool);
 // The object elements of an array member; other elements are skipped.

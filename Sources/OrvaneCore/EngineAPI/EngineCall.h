@@ -23,8 +23,11 @@ struct EngineCall {
     // A long tool run as a batch: the key its progress is shown under, and the one that cancels it.
     std::optional<QString> batchKey;
     // For a call without a batch key: where its progress reports go (on the engine client's
-    // thread); it keeps the client's own time-out.
+    // thread).
     Progress progress = {};
+    // Seconds the call may take; none keeps the client's own request time-out. Only tools whose
+    // work outlasts that (drafting a listing with the AI) name one.
+    std::optional<double> timeout = std::nullopt;
 };
 
 // What carries a call to the engine and gives back the tool's decoded JSON, or throws the

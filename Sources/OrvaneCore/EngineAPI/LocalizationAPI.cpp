@@ -257,7 +257,8 @@ Drafts decodeDrafts(const JSONValue &answer)
 QCoro::Task<Outcome> localize(EngineCaller engine, LocalizeRequest request, CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("localize_metadata"),
-                                                      arguments(request), std::move(cancellation));
+                                                      arguments(request), std::move(cancellation),
+                                                      localizeTimeout);
     const JSONValue answer = co_await asking;
     co_return decodeOutcome(answer);
 }

@@ -143,6 +143,10 @@ struct Outcome {
     bool operator==(const Outcome &) const = default;
 };
 
+// Researching and drafting one locale takes the engine's AI up to nine minutes, well past the
+// client's usual time-out, so the call waits ten.
+inline constexpr double localizeTimeout = 600;
+
 QCoro::Task<Outcome> localize(EngineCaller engine, LocalizeRequest request, CancellationToken cancellation = {});
 JSONValue::Object arguments(const LocalizeRequest &request);
 Outcome decodeOutcome(const JSONValue &answer);

@@ -64,6 +64,15 @@ AppDetails decodeAppDetails(const JSONValue &answer)
     details.name = (*app)[QStringLiteral("name")].string();
     details.developer = (*app)[QStringLiteral("developer")].string();
     details.icon = (*app)[QStringLiteral("icon")].string();
+    // An icon is an address: only a text member is one.
+    const auto address = [](const JSONValue &value) { return value.isString() ? value.string() : std::nullopt; };
+    if (const std::optional<JSONValue> small = app->find(QStringLiteral("icon_small")))
+        details.listIcon = address(*small);
+    else
+        details.listIcon = address((*app)[QStringLiteral("icon")]);
+    for (const JSONValue &language : (*app)[QStringLiteral("languages")].arrayValue())
+        if (language.isString())
+            details.languages.append(*language.string());
     details.profile = OnboardingParsers::profile(answer);
     return details;
 }

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,11 @@ struct AppDetails {
     std::optional<QString> name;
     std::optional<QString> developer;
     std::optional<QString> icon;
+    // The icon a small list shows: "icon_small" when the app has that key (none when it is not
+    // text), else "icon".
+    std::optional<QString> listIcon;
+    // The listing languages the store names, as given.
+    QStringList languages;
     // What the keyword ideas seed from; none without a text name.
     std::optional<AppProfile> profile;
     bool operator==(const AppDetails &) const = default;

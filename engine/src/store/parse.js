@@ -149,6 +149,8 @@ export function appRowFromResult(result, { now = Date.now(), descriptionChars = 
       ['description', description],
       ['release_notes', text(result.releaseNotes)],
       ['screenshots', strings(result.screenshotUrls)],
+      // The localisation workspace shows which languages rivals list without the page's extras.
+      ['languages', languages],
       ['content_rating', text(result.trackContentRating) ?? text(result.contentAdvisoryRating)],
       ['min_os_version', text(result.minimumOsVersion)],
       ['release_date', isoDate(result.releaseDate)],
