@@ -87,6 +87,8 @@ TEST_F(Screens, WatchListInItsStates)
     EXPECT_NE(view->suggestionsArea()->findChild<QWidget *>("suggestion"), nullptr);
     EXPECT_EQ(view->suggestionsArea()->findChild<QWidget *>("suggestionsFailure"), nullptr);
     EXPECT_FALSE(view->addButton()->isEnabled());
+    EXPECT_EQ(view->addButton()->text(), "Add");
+    EXPECT_EQ(view->addButton()->symbol(), Icon::Plus);
 
     // Typing a link enables Add at once.
     view->field()->setText("https://apps.apple.com/us/app/id500000011");
