@@ -13,6 +13,7 @@
 #include "Kit/MetricCard.h"
 #include "Kit/ThemedLabel.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QTableWidget>
@@ -173,12 +174,15 @@ TEST_F(Conversion, SyncTellsWhetherMoreInstancesWaitThenReloads)
         JSONValue remaining;
         QString toast;
     };
+    const QString more = "More report instances are available. Choose Sync More to continue.";
+    const QString checked = "Reports checked. Apple may still be preparing recent data.";
     const std::vector<Case> cases{
-        {"three", JSONValue(3), ConversionStore::moreInstancesText},
-        {"text two", JSONValue("2"), ConversionStore::moreInstancesText},
-        {"zero", JSONValue(0), ConversionStore::checkedText},
-        {"missing", JSONValue(), ConversionStore::checkedText},
-        {"not a number", JSONValue("soon"), ConversionStore::checkedText},
+        {"three", JSONValue(3), more},
+        {"text two", JSONValue("2"), more},
+        {"a fraction above zero", JSONValue(0.5), checked},
+        {"zero", JSONValue(0), checked},
+        {"missing", JSONValue(), checked},
+        {"not a number", JSONValue("soon"), checked},
     };
     AppState &app = state(true, ascConnected());
     for (const Case &one : cases) {
@@ -246,7 +250,8 @@ TEST_F(Conversion, AFailedSyncOrEnablingShowsItsErrorAndReloadsNothing)
     ASSERT_EQ(engine.calls().size(), 4u);
     engine.answer(3, JSONValue(JSONValue::Object{}));
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 5; }));
-    EXPECT_EQ(toasts, QStringList{ConversionStore::enabledText});
+    EXPECT_EQ(toasts, QStringList{QString::fromUtf8("Report generation is enabled. Apple may take 1\u20132 days to "
+                                                    "prepare your first reports; then choose Sync Reports.")});
     EXPECT_FALSE(store.error()) << "a load clears the failure";
     engine.answer(4, JSONValue(Answers::conversion()));
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 6; }));
@@ -353,8 +358,23 @@ TEST_F(Conversion, ContentStates)
     EXPECT_EQ(content.chart()->markCount(), 29) << "the day without page views is a gap";
     EXPECT_EQ(content.chart()->labels().size(), 30);
     EXPECT_EQ(content.chart()->labels()[0], "02-13");
+    // Each bar is heard as its whole date (", provisional" for the last two) and its value; the
+    // gap has none.
+    QAccessibleInterface *bars = QAccessible::queryAccessibleInterface(content.chart());
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->role(), QAccessible::Chart);
+    ASSERT_EQ(bars->childCount(), 29);
+    EXPECT_EQ(bars->child(0)->text(QAccessible::Name), "2025-02-13");
+    EXPECT_EQ(bars->child(0)->text(QAccessible::Value), "900");
+    EXPECT_EQ(bars->child(2)->text(QAccessible::Name), "2025-02-16") << "the 15th has no bar";
+    EXPECT_EQ(bars->child(28)->text(QAccessible::Name), "2025-03-14, provisional");
+    EXPECT_EQ(bars->child(28)->text(QAccessible::Value), "1.1K");
+    EXPECT_EQ(bars->indexOfChild(bars->child(28)), 28);
+    content.setChartMetric("ratio");
+    EXPECT_EQ(bars->child(0)->text(QAccessible::Value), "8.3%");
     content.setChartMetric("downloads");
     EXPECT_EQ(content.chart()->series()[0].values[0], std::optional<double>(60 * 1.25)) << "total, not first-time";
+    EXPECT_EQ(bars->child(0)->text(QAccessible::Value), "75");
     EXPECT_EQ(content.breakdownPanel()->titleLabel()->text(), "By territory");
     EXPECT_EQ(content.table()->horizontalHeaderItem(0)->text(), "Territory");
     EXPECT_EQ(content.table()->height(), 140) << "3 groups: 130, raised to 140";

@@ -5,7 +5,7 @@
 #include "Analytics/ConversionStore.h"
 #include "Analytics/ConversionView.h"
 #include "Analytics/PaywallsView.h"
-#include "Shell/AppFeatureContent.h"
+#include "Shell/ChatControlsSheet.h"
 #include "Shell/CommandPalette.h"
 
 #include <QDialog>
@@ -34,7 +34,7 @@ TEST_F(Sheets, TheChatControlsOpenTheScreensOverTheStatesEngine)
     m_root = makeRoot(false, host(), demo);
     AppState &app = *m_root;
 
-    std::unique_ptr<QDialog> sheet(AppFeatureContent::chatControlsSheet(ChatControlFeature::Conversion, app, nullptr));
+    std::unique_ptr<QDialog> sheet(new ChatControlsSheet(ChatControlFeature::Conversion, app, nullptr));
     auto *view = sheet->findChild<ConversionView *>();
     ASSERT_TRUE(view);
     sheet->show();
@@ -44,7 +44,7 @@ TEST_F(Sheets, TheChatControlsOpenTheScreensOverTheStatesEngine)
     sheet->close();
     sheet.reset();
 
-    std::unique_ptr<QDialog> paywalls(AppFeatureContent::chatControlsSheet(ChatControlFeature::Paywalls, app, nullptr));
+    std::unique_ptr<QDialog> paywalls(new ChatControlsSheet(ChatControlFeature::Paywalls, app, nullptr));
     auto *paywallView = paywalls->findChild<PaywallsView *>();
     ASSERT_TRUE(paywallView);
     paywalls->show();

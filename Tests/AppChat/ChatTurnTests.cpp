@@ -353,7 +353,7 @@ TEST_F(ChatTurn, EveryToolThePromptNamesIsOneTheEngineHas)
 
 TEST_F(ChatTurn, TheEnginesMissingAppStoreConnectEndsTheTurnWithTheNotice)
 {
-    // The engine words it its own way ("is not configured"); its error code decides.
+    // The engine says it in the words outside clients read too, with its own error code.
     server.enqueue("/v1/chat/completions",
                    toolCalls({{{"l1", "get_my_listing", R"({"app_id":"500000001"})"}},
                               {{"l2", "show_app_controls", R"({"feature":"keywords"})"}}}));
@@ -368,6 +368,7 @@ TEST_F(ChatTurn, TheEnginesMissingAppStoreConnectEndsTheTurnWithTheNotice)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_TRUE(got[0].isError);
     EXPECT_TRUE(got[0].content.contains("AUTHENTICATION_REQUIRED")) << got[0].content.toStdString();
+    EXPECT_TRUE(got[0].content.contains("App Store Connect isn't connected")) << got[0].content.toStdString();
     EXPECT_FALSE(got[1].isError) << "the other call of the batch still ran";
     EXPECT_EQ(stored[3]["content"][0]["text"].string(),
               "I stopped here because App Store Connect isn't connected. Connect it, then send your request again.");

@@ -2,7 +2,12 @@
 // that ends after the storefront changed.
 #include "CompetitorsFixture.h"
 #include "EngineAPI/TextLimit.h"
+#include "Home/ProductProfileEditor.h"
 #include "Home/ProductProfileStore.h"
+#include "Kit/AsyncButton.h"
+#include "Support/OrvaneError.h"
+
+#include <QPlainTextEdit>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -41,7 +46,7 @@ TEST_F(ProductProfile, SavedAndReadBackForItsKey)
     EXPECT_EQ(store.current(), std::nullopt);
     EXPECT_EQ(changes, 0) << "the first read never reloads the host";
 
-    await(store.save({"Sleep sounds for kids", "Stories that fade out", "sleep sounds\nbedtime stories", "", ""}));
+    await(store.save({"Sleep sounds for kids", "Stories that fade out", "sleep sounds\nbedtime stories", "", ""}, ownApp.id));
     EXPECT_EQ(changes, 1);
     ASSERT_TRUE(store.current().has_value());
     EXPECT_TRUE(store.confirmed());
@@ -63,7 +68,7 @@ TEST_F(ProductProfile, ReadingTheListingAgainAsksTheUsersAI)
     ProductProfileStore store(*app, [] {});
     store.start();
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
-    await(store.save({"Mine", "", "", "", ""}));
+    await(store.save({"Mine", "", "", "", ""}, ownApp.id));
     await(store.load(true));
     ASSERT_TRUE(store.current().has_value());
     EXPECT_EQ(store.current()->summary, "Mine");
@@ -120,12 +125,34 @@ TEST_F(ProductProfile, AnEmojiSummaryIsCutToTheEnginesCountAndSaved)
     QString summary;
     for (int i = 0; i < 400; ++i)
         summary += i % 2 ? QStringLiteral("\U0001F44D\U0001F3FD") : QStringLiteral("\U0001F469\u200D\U0001F4BB");
-    await(store.save({summary, "", "sleep \U0001F319", "", ""}));
+    await(store.save({summary, "", "sleep \U0001F319", "", ""}, ownApp.id));
     ASSERT_TRUE(store.current().has_value());
     const QString saved = store.current()->summary;
     EXPECT_TRUE(summary.startsWith(saved));
     EXPECT_EQ(TextLimit::codePoints(saved), 600) << "240 emoji of 2.5 code points on average";
     EXPECT_EQ(store.current()->searchTerms, QStringList{"sleep \U0001F319"});
+}
+
+// The editor saves for the app it was opened for: choosing another app, or none, while it is
+// open never sends the draft to another app (or to no app at all).
+TEST_F(ProductProfile, TheEditorSavesForTheAppItWasOpenedFor)
+{
+    ownAppState({});
+    AppState &root = *m_root;
+    ProductProfileStore store(root, {});
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    ProductProfileEditor editor(store);
+    editor.show();
+    editor.findChildren<QPlainTextEdit *>().front()->setPlainText("Bedtime stories that fade out");
+    root.setSelectedAppID(std::nullopt);
+    editor.saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return editor.result() == QDialog::Accepted; }));
+
+    root.setSelectedAppID(ownApp.id);
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.current().has_value(); }));
+    EXPECT_EQ(store.current()->summary, "Bedtime stories that fade out");
+    EXPECT_THROW(store.save({"Mine", "", "", "", ""}, std::nullopt), OrvaneError) << "no app, no save";
 }
 
 } // namespace

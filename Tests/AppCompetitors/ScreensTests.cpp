@@ -87,6 +87,8 @@ TEST_F(Screens, WatchListInItsStates)
     EXPECT_NE(view->suggestionsArea()->findChild<QWidget *>("suggestion"), nullptr);
     EXPECT_EQ(view->suggestionsArea()->findChild<QWidget *>("suggestionsFailure"), nullptr);
     EXPECT_FALSE(view->addButton()->isEnabled());
+    EXPECT_EQ(view->addButton()->text(), "Add");
+    EXPECT_EQ(view->addButton()->symbol(), Icon::Plus);
 
     // Typing a link enables Add at once.
     view->field()->setText("https://apps.apple.com/us/app/id500000011");
@@ -192,6 +194,12 @@ TEST_F(Screens, CompareInItsStates)
     auto one = shootCompare(*withRivals(1), "competitors-compare-one");
     ASSERT_NE(one->headToHead(), nullptr);
     EXPECT_EQ(one->table()->height(), 110) << "two rows";
+    // "Median competitor", a divider, then the competitors.
+    const QList<HOption> &choices = one->headToHead()->picker()->options();
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_EQ(choices[0].title, "Median competitor");
+    EXPECT_TRUE(choices[0].dividerAfter);
+    EXPECT_FALSE(choices[1].dividerAfter);
     // Picking the rival redraws the panel against it.
     emit one->headToHead()->picker()->activated(QVariant::fromValue<qlonglong>(rivals()[0].id));
     ASSERT_TRUE(waitUntil([&] { return one->headToHead() && one->headToHead()->model().rival().has_value(); }));

@@ -245,6 +245,29 @@ TEST_F(MenuListTest, RowsShowTheCheckMarkOnTheChosenValueWhateverIsHighlighted)
     EXPECT_EQ(none->model.highlight(), 0);
 }
 
+// A divider after an option is a line under its row, in the full list only; the rows keep
+// their pitch.
+TEST_F(MenuListTest, ADividerSetsTheFirstOptionApart)
+{
+    QList<HOption> options = numbered(3);
+    options[0].dividerAfter = true;
+    auto shown = show(options, 0, true);
+    const QList<MenuRow *> rows = shown->list->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1]->y() - rows[0]->y(), 31);
+    const auto lineAt = [&](MenuRow *row) {
+        const QImage image = picture(*shown->list);
+        return rgbAt(image, row->mapTo(shown->list.get(), QPoint(row->width() / 2, row->height() - 1)));
+    };
+    shown->model.setHighlight(2);
+    EXPECT_EQ(lineAt(rows[0]), Theme::border.light);
+    EXPECT_NE(lineAt(rows[1]), Theme::border.light);
+    // While searching, the matches are one group.
+    shown->model.setQuery(options[0].title);
+    ASSERT_EQ(shown->list->rows().size(), 1);
+    EXPECT_NE(lineAt(shown->list->rows()[0]), Theme::border.light);
+}
+
 TEST_F(MenuListTest, HoverMovesTheHighlightAndLeavingKeepsIt)
 {
     auto shown = show(numbered(5), 0, false);

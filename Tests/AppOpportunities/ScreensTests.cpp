@@ -11,10 +11,15 @@
 #include "Opportunities/ResearchViews.h"
 #include "State/AppState.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -74,6 +79,31 @@ const char *answerFor(const QString &tool)
 
 using Screens = OpportunitiesTest;
 
+// Every text a screen shows now: its visible labels and buttons and the cells of its visible
+// tables and lists.
+QString shownText(QWidget &screen)
+{
+    QStringList texts;
+    for (QLabel *label : screen.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&screen))
+            texts.append(label->text());
+    }
+    for (QAbstractButton *button : screen.findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(&screen))
+            texts.append(button->text());
+    }
+    for (QAbstractItemView *view : screen.findChildren<QAbstractItemView *>()) {
+        if (!view->isVisibleTo(&screen) || !view->model())
+            continue;
+        const QAbstractItemModel &model = *view->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (int column = 0; column < model.columnCount(); ++column)
+                texts.append(model.data(model.index(row, column), Qt::DisplayRole).toString());
+        }
+    }
+    return texts.join(u'\n');
+}
+
 TEST_F(Screens, EveryScreenDrawsLightAndDark)
 {
     AppState &state = standIn([](const QString &tool, const JSONValue::Object &) {
@@ -106,6 +136,19 @@ TEST_F(Screens, EveryScreenDrawsLightAndDark)
             ASSERT_TRUE(waitUntil([&] { return !discover->store()->rows().isEmpty(); }));
         }
         QCoreApplication::processEvents();
+        // Each tab shows what its answer holds.
+        static const std::map<ResearchPage::Tab, QStringList> expected{
+            {ResearchPage::Tab::Search, {"Dozy: Sleep Sounds", "Lumen - Sleep Tracker", "Night Owl Radio"}},
+            {ResearchPage::Tab::Charts, {"Dozy: Sleep Sounds", "Lumen - Sleep Tracker"}},
+            {ResearchPage::Tab::Developers, {"Orvane Labs", "Tally Budget"}},
+            {ResearchPage::Tab::Countries, {"Germany", "Japan"}},
+            {ResearchPage::Tab::Rankings, {"United Kingdom", "Germany"}},
+        };
+        // The rows follow the store's answer a turn or two later.
+        for (const QString &text : expected.at(tab))
+            EXPECT_TRUE(waitUntil([&] { return shownText(research).contains(text); }))
+                << ResearchPage::title(tab).toStdString() << " lacks " << text.toStdString() << " in:\n"
+                << shownText(research).toStdString();
         shootBoth(research, "research-" + ResearchPage::title(tab).toLower().replace(' ', '-'));
     }
     EXPECT_EQ(state.defaults()->value("researchTab"), JSONValue("Rankings"));
@@ -127,6 +170,15 @@ TEST_F(Screens, EveryScreenDrawsLightAndDark)
             validate->store()->save(validate->store()->screen().results[0]);
         }
         QCoreApplication::processEvents();
+        static const std::map<OpportunitiesPage::Tab, QStringList> expected{
+            {OpportunitiesPage::Tab::Explore, {"sleep sounds"}},
+            {OpportunitiesPage::Tab::Validate, {"focus timer"}},
+            {OpportunitiesPage::Tab::Saved, {"sleep sounds", "focus timer"}},
+        };
+        for (const QString &text : expected.at(tab))
+            EXPECT_TRUE(waitUntil([&] { return shownText(opportunities).contains(text); }))
+                << OpportunitiesPage::title(tab).toStdString() << " lacks " << text.toStdString() << " in:\n"
+                << shownText(opportunities).toStdString();
         shootBoth(opportunities, "opportunities-" + OpportunitiesPage::title(tab).toLower().replace(' ', '-'));
     }
     ASSERT_EQ(state.ideas().ideas().size(), 2);
@@ -137,6 +189,9 @@ TEST_F(Screens, EveryScreenDrawsLightAndDark)
     sheet.show();
     ASSERT_TRUE(waitUntil([&] { return sheet.content() != nullptr; }));
     QCoreApplication::processEvents();
+    for (const char *text : {"Dozy: Sleep Sounds", "Sleep sounds and stories", "Orvane Labs", "New rain sounds."})
+        EXPECT_TRUE(waitUntil([&] { return shownText(sheet).contains(text); }))
+            << "the sheet lacks " << text << " in:\n" << shownText(sheet).toStdString();
     shootBoth(sheet, "app-detail-sheet", QSize(860, 900));
 }
 

@@ -3,6 +3,9 @@
 #include "Kit/AppearancePreference.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Theme.h"
+#include "Changes/MetadataBudgetCard.h"
+#include "Changes/ReleasePanel.h"
+#include "Listing/ListingLintPanel.h"
 #include "Optimize/MetadataSuggestionsPanel.h"
 #include "Optimize/OptimizeView.h"
 #include "Optimize/PortfolioAuditPanel.h"
@@ -167,6 +170,20 @@ TEST_F(Screens, TheTabStacksItsPanelsForTheSelectedApp)
     view.resize(1100, 740);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.suggestions()->targeting() != nullptr; }, 5000));
+    // The five panels of the app, one below the other in their order, 16 points apart, all
+    // starting at the column's leading edge.
+    const QList<QWidget *> panels{view.audit(), view.findChild<MetadataBudgetCard *>(),
+                                  view.findChild<ListingLintPanel *>(), view.suggestions(),
+                                  view.findChild<ReleasePanel *>()};
+    for (QWidget *panel : panels)
+        ASSERT_NE(panel, nullptr);
+    for (qsizetype i = 1; i < panels.size(); ++i) {
+        SCOPED_TRACE(panels[i]->metaObject()->className());
+        EXPECT_EQ(panels[i]->parentWidget(), panels[0]->parentWidget());
+        EXPECT_TRUE(panels[i]->isVisible());
+        EXPECT_EQ(panels[i]->y() - (panels[i - 1]->y() + panels[i - 1]->height()), 16);
+        EXPECT_EQ(panels[i]->x(), panels[0]->x());
+    }
     renderToPNG(view, "optimize-tab", QSize(1100, 740));
     Theme::shared().setPreference(AppearancePreference::Dark);
     QApplication::processEvents();

@@ -248,6 +248,12 @@ TEST_F(DiscoverySheet, EachStateAsDrawn)
     EXPECT_EQ(sheet.trackAllButton()->text(), "Track All");
     EXPECT_EQ(sheet.countLabel()->text(), "3 ideas");
     EXPECT_FALSE(toasts.toast()) << "no error, no banner";
+    EXPECT_FALSE(sheet.noteLabel()->isVisible());
+    Content some = rowsWith({"habit tracker"});
+    some.note = "Using the first 20 of your 23 competitors.";
+    sheet.setContent(some);
+    EXPECT_TRUE(sheet.noteLabel()->isVisible());
+    EXPECT_EQ(sheet.noteLabel()->text(), "Using the first 20 of your 23 competitors.");
 
     // Every row tracked.
     sheet.setContent(rowsWith({"habit tracker", "streak app", "daily goals"}));

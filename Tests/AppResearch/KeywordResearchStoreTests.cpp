@@ -3,6 +3,7 @@
 // store answers, and against a stand-in where the engine cannot give a case.
 #include "Chat/ChatStore.h"
 #include "ResearchFixture.h"
+#include "Research/SuggestionsPanel.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -424,7 +425,17 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     // Untracking matches without regard to case, posts no notice and has no minimum.
     Async::detach(research.untrack("FITNESS TRACKER"));
     EXPECT_EQ(research.trackingKeywords(), QStringList{"FITNESS TRACKER"});
+    // Every control showing the keyword reads "Removing…", whichever started the removal.
+    EXPECT_EQ(research.untrackingKeyword(), QString("FITNESS TRACKER"));
+    SuggestionsPanel::Input shown = SuggestionsPanel::Input::of(research);
+    shown.suggestions = {"FITNESS TRACKER", "step counter"};
+    shown.tracked = {"fitness tracker", "step counter"};
+    const SuggestionsPanel::Content rows = SuggestionsPanel::content(shown);
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_TRUE(rows.rows[0].removing);
+    EXPECT_FALSE(rows.rows[1].removing);
     ASSERT_TRUE(waitUntil([&] { return research.trackingKeywords().isEmpty(); }));
+    EXPECT_EQ(research.untrackingKeyword(), std::nullopt);
     EXPECT_EQ(research.trackedSet(), QSet<QString>{"step counter"});
     EXPECT_EQ(research.notice(), std::nullopt);
     EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), QSet<QString>{"step counter"});
@@ -751,6 +762,12 @@ TEST_F(Research, DiscoverySendsTheFirstTwentyCompetitorsTheEngineTakes)
     const std::vector<Call> asked = callsOf("discover_competitor_keywords");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(JSONValue(asked[0].arguments)["competitor_ids"], JSONValue(expected)) << "the own app is no competitor";
+    EXPECT_EQ(research.discoveryNote(), QString("Using the first 20 of your 25 competitors."));
+
+    // Twenty are all of them: nothing to say.
+    watched.resize(21);
+    finish(research.discoverCompetitorTerms());
+    EXPECT_EQ(research.discoveryNote(), std::nullopt);
 }
 
 TEST_F(Research, AFailedDiscoveryIsItsError)

@@ -71,8 +71,8 @@ protected:
         return value ? value->string().value_or("(not text)") : QString("(none)");
     }
 
-    // What the content area holds: "research", "dashboard", or the title of a screen that
-    // stands for one not built yet.
+    // What the content area holds: "research", "dashboard", the editor's or the localisation
+    // screen's name, or else the title it shows.
     static QString shows(const KeywordsPage &page)
     {
         QWidget *content = page.tabContent();

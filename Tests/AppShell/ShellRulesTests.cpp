@@ -7,6 +7,7 @@
 #include "Shell/LaunchMode.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/RootView.h"
+#include "Shell/ScreenCaptures.h"
 #include "Shell/Sidebar.h"
 #include "Shell/SyncStatusFooter.h"
 #include "Kit/ErrorToastCenter.h"
@@ -79,11 +80,14 @@ TEST(LaunchMode, DecidesTheFirstModeThatApplies)
         const LaunchMode mode = LaunchMode::decide(c.arguments, environment);
         EXPECT_EQ(mode, c.expected) << c.name;
         EXPECT_EQ(mode.opensWindow(), c.expected.kind == Kind::Ordinary) << c.name;
-        // Only the captures are still to come.
-        EXPECT_EQ(mode.unavailableMessage().has_value(), c.expected.kind == Kind::Capture) << c.name;
     }
     EXPECT_EQ(LaunchMode::captureVariables().size(), 10);
     EXPECT_EQ(LaunchMode::captureVariables().constLast(), "ORVANE_CAPTURE_ONBOARDING");
+    // Every capture the launch can choose is one this build runs, and none is left out.
+    const QStringList chosen = LaunchMode::captureVariables();
+    const QStringList run = ScreenCaptures::variables();
+    EXPECT_EQ(QSet<QString>(chosen.begin(), chosen.end()), QSet<QString>(run.begin(), run.end()));
+    EXPECT_EQ(run.size(), chosen.size());
 }
 
 // MARK: Window content

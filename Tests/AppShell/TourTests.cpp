@@ -19,6 +19,7 @@
 #include "Support/Gui/ManualTime.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -110,16 +111,48 @@ TEST_F(Tour, EveryStopPreparesItsScreenAndFindsItsTarget)
     }
 }
 
+// The share of a rectangle's pixels drawn in exactly `color`.
+double shareOf(const QImage &image, const QRect &area, const QColor &color)
+{
+    qsizetype same = 0;
+    qsizetype all = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++all;
+            same += image.pixelColor(x, y).rgb() == color.rgb();
+        }
+    }
+    return all ? double(same) / double(all) : 0;
+}
+
 TEST_F(Tour, SomeStopsInTheDark)
 {
     Theme::shared().setPreference(AppearancePreference::Dark);
     const auto tour = openTour();
+    const QColor darkSurface = QColor::fromRgb(Theme::surface.dark);
+    const QColor lightSurface = QColor::fromRgb(Theme::surface.light);
     for (int i : {0, 5, 13, 20, 29, 31}) {
+        SCOPED_TRACE(i + 1);
         tour->go(i);
         settle();
         tour->measure();
         settleOverlay(*tour);
-        renderToPNG(*tour, QString("tour-%1-dark").arg(i + 1, 2, 10, QChar('0')), tour->size());
+        const QImage shown = renderToPNG(*tour, QString("tour-%1-dark").arg(i + 1, 2, 10, QChar('0')), tour->size());
+        // The bubble is the dark surface behind its words; only the letters are light.
+        QWidget *bubble = tour->overlay()->bubble();
+        const QRect area(bubble->mapTo(tour.get(), QPoint(0, 0)), bubble->size());
+        ASSERT_TRUE(QRect(QPoint(0, 0), shown.size()).contains(area));
+        const QRect inside = area.adjusted(int(TourOverlay::corner), int(TourOverlay::corner), -int(TourOverlay::corner),
+                                           -int(TourOverlay::corner));
+        EXPECT_GT(shareOf(shown, inside, darkSurface), 0.5);
+        EXPECT_LT(shareOf(shown, inside, lightSurface), 0.02);
+        // Outside the cut-out and the bubble the window is dimmed: darker than the bubble.
+        const std::optional<QRectF> hole = tour->overlay()->shownHole();
+        for (const QPoint corner : {QPoint(2, shown.height() - 3), QPoint(shown.width() - 3, shown.height() - 3)}) {
+            if ((hole && hole->contains(corner)) || area.contains(corner))
+                continue;
+            EXPECT_LT(shown.pixelColor(corner).lightness(), darkSurface.lightness()) << corner.x() << "," << corner.y();
+        }
     }
     Theme::shared().setPreference(AppearancePreference::Light);
 }
@@ -169,12 +202,52 @@ TEST_F(Tour, PreparingLeavesNoInputBehindAndTouchesOnlyADemoState)
     EXPECT_EQ(demo->navigation().route(), Route(Route::Settings));
 }
 
-TEST_F(Tour, TheStopsKeepTheirTypographicMarks)
+// Every bubble's words as the tour shows them, machine names as this computer has them: the
+// table catches a changed stop and a text that names another platform's machine.
+TEST_F(Tour, EveryStopSaysWhatItShows)
 {
+    const std::pair<const char *, const char *> said[] = {
+        {"Welcome", "Every screen is here. This tour uses a made-up app, Habitly, so your apps and data stay untouched. Analytics and Apple Ads are coming soon."},
+        {"Your app at a glance", "Tracked keywords, how many are in the top 10, what moved and how many rivals you follow. Ranks are estimates."},
+        {"Listing health", "A score for your title, subtitle and keywords, with the fixes worth making."},
+        {"What to do next", "Suggestions change with your data: dropped keywords, missing rivals or a stale sync."},
+        {"Rank changes", "Where each keyword stands now. It stays empty until you track some."},
+        {"Listing history", "Saved versions of your listing. Compare any two, or restore one after review."},
+        {"Chat", "Ask in plain words. Needs an AI connection. Any change it proposes waits for your approval."},
+        {"Scheduled tasks", "Research that repeats in the background. Results appear here, and edits wait for your review."},
+        {"App search", "Look up any app. Right-click a result to track it."},
+        {"Top charts", "Top free, paid and grossing apps in the chosen country."},
+        {"Developers", "Everything one developer publishes, and how they price it."},
+        {"Countries", "One app\u2019s price and rating by country. Converted prices are estimates."},
+        {"Rankings", "Chart position by country, beside your competitors. Unmeasured countries say so."},
+        {"Find keywords", "Search a phrase to see difficulty, demand and who ranks today. All scores are estimates."},
+        {"Track ranks", "Each sync adds a point to the history. A dash means the app wasn\u2019t in the results checked."},
+        {"Edit your listing", "Change your App Store text per language, with length limits. Needs App Store Connect, and you review before anything is sent."},
+        {"Localize", "Pick languages and see what is ready, missing or waiting to be sent."},
+        {"Choose markets", "Compare languages and competitor coverage, then choose which markets to translate for."},
+        {"Review translations", "AI drafts with local keywords. Edit them first; nothing changes on the App Store until you apply."},
+        {"Review before sending", "Check each language and its changes before sending to App Store Connect. This tour only shows sample drafts."},
+        {"Competitors", "Apps you follow, plus suggestions. Changes show up after a sync."},
+        {"Compare", "Where you lead and lag. Needs at least one competitor."},
+        {"Keyword overlap", "Words rivals use that you don\u2019t, ranked by estimated demand and competition."},
+        {"Review explorer", "Filter and export reviews, or write a reply draft."},
+        {"Review insights", "What users praise and complain about. AI analysis needs an AI connection."},
+        {"Explore niches", "Enter a topic to find niches with weak or few strong apps."},
+        {"Validate an idea", "A score with the evidence behind it. A research lead, not a revenue forecast."},
+        {"Saved ideas", "Ideas you keep, with notes, stored on this computer."},
+        {"Connections", "Optional accounts such as App Store Connect. Keys stay on this computer."},
+        {"AI clients", "Use Orvane from Claude Code, Codex or Cursor. You review each settings change."},
+        {"Settings", "Theme, sync, alerts, AI provider and updates."},
+        {"Now check it all out", "That\u2019s the app. Your own data is back when you finish. To see this tour again, open Settings \u2192 Tours."},
+    };
     const QList<TourStop> &stops = TourStop::all();
-    for (int i : {11, 14, 22, 31})
-        EXPECT_TRUE(stops[i].text.contains(QChar(0x2019))) << i + 1;
-    EXPECT_TRUE(stops[31].text.contains(QString::fromUtf8("Settings \u2192 Tours")));
+    ASSERT_EQ(stops.size(), qsizetype(std::size(said)));
+    static const QRegularExpression otherMachine(QStringLiteral("\\bMac\\b|Finder|\u2318|System Settings"));
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        EXPECT_EQ(stops[i].title, QString::fromUtf8(said[i].first)) << i + 1;
+        EXPECT_EQ(stops[i].text, QString::fromUtf8(said[i].second)) << i + 1;
+        EXPECT_FALSE(otherMachine.match(stops[i].title + u' ' + stops[i].text).hasMatch()) << i + 1;
+    }
     EXPECT_EQ(stops[31].target, "sidebar.settings");
 }
 

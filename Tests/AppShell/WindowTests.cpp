@@ -21,6 +21,8 @@
 #include "Shell/MainWindow.h"
 #include "Shell/MenuCommands.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QDialog>
 #include "Shell/RootView.h"
 #include "Shell/Sidebar.h"
@@ -154,6 +156,15 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     EXPECT_EQ(view->sidebar()->footer()->state(), app);
     EXPECT_TRUE(view->sidebar()->footer()->status().text.startsWith("Synced "));
     shot(*window, "one-app");
+
+    // The support menu: its two entries, each with its own symbol.
+    const QList<QAction *> support = view->supportMenu()->actions();
+    ASSERT_EQ(support.size(), 2);
+    EXPECT_EQ(support[0]->text(), "Message on X");
+    EXPECT_EQ(support[1]->text(), "Email support");
+    EXPECT_FALSE(support[0]->icon().isNull());
+    EXPECT_FALSE(support[1]->icon().isNull());
+    EXPECT_NE(support[0]->icon().pixmap(16).toImage(), support[1]->icon().pixmap(16).toImage());
 
     // Menu.
     window->commands()->goActions()[1]->trigger();

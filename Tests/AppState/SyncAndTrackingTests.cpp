@@ -103,6 +103,21 @@ TEST_F(SyncAndTracking, StartingTrackingChecksRanksInTheBackground)
     EXPECT_EQ(m_app->sync().pendingRankChecks(), 0);
 }
 
+// One action, one storefront: a switch while the competitors are being added must not send
+// the keywords to the storefront switched to.
+TEST_F(SyncAndTracking, StartingTrackingKeepsTheStorefrontItStartedIn)
+{
+    const auto root = makeApp(host());
+    auto starting = m_app->startTracking({"pulse"}, {competitor}, ownApp);
+    m_app->navigation().setStorefront("GB");
+    await(std::move(starting));
+    ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
+    EXPECT_TRUE(await(m_app->trackedKeywordNames(ownApp)).isEmpty()) << "tracked in GB";
+    m_app->navigation().setStorefront("US");
+    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
+    EXPECT_EQ(await(m_app->competitorIDs()), (QList<std::int64_t>{competitor}));
+}
+
 TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
 {
     const auto root = makeApp(host());

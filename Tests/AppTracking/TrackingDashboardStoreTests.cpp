@@ -296,6 +296,8 @@ protected:
         auto root = makeRoot(true, host(), [this](const QString &tool, const JSONValue::Object &arguments) {
             if (m_failing.contains(tool))
                 throw EngineError::toolFailure("STORE_UNAVAILABLE", tool + " failed");
+            if (m_called)
+                m_called(tool);
             if (tool == "watch_list")
                 return json(R"({"keywords": [{"app_id": "100000001", "keyword": "focus timer"}]})");
             if (tool == "get_keyword_history")
@@ -303,7 +305,7 @@ protected:
                     return json(R"({"series": [{"app_id": 100000001, "points": [{"ts": "2026-06-05T10:00:00Z", "position": 4}]}]})");
                 });
             if (tool == "get_my_listing")
-                return json(R"({"public_fields": {"name": "Focus", "subtitle": "Timer"}, "app_infos": [], "versions": []})");
+                return json(m_listing);
             if (tool == "list_listing_versions")
                 return json(R"({"versions": []})");
             if (tool == "analyze_keywords_bulk")
@@ -321,7 +323,30 @@ protected:
     }
 
     QSet<QString> m_failing;
+    std::function<void(const QString &)> m_called;
+    QByteArray m_listing = R"({"public_fields": {"name": "Focus", "subtitle": "Timer"}, "app_infos": [], "versions": []})";
 };
+
+// The listing is read in two steps (its text, then its changes): until both are in, the insights
+// speak of no listing at all.
+TEST_F(TrackingDashboardFailures, InsightsWaitForTheWholeListing)
+{
+    m_listing = R"({"app_infos": [{"state": "READY_FOR_DISTRIBUTION", "fields": {"name": {"value": "Calm"}, "subtitle": {"value": "Breathing"}}}],
+                    "versions": [{"state": "READY_FOR_SALE", "fields": {"keywords": {"value": "breath,relax"}}}]})";
+    const auto root = makeScripted();
+    TrackingDashboardStore store(app(), {}, m_toasts);
+    std::optional<QList<TrackingInsight>> midway;
+    m_called = [&](const QString &tool) {
+        if (tool == "list_listing_versions") {
+            EXPECT_FALSE(store.listingLoaded());
+            midway = store.insights();
+        }
+    };
+    await(store.load(ownApp));
+    ASSERT_TRUE(midway.has_value());
+    EXPECT_TRUE(midway->isEmpty()) << "a listing not yet loaded";
+    EXPECT_EQ(store.insights(), (QList<TrackingInsight>{TrackingInsight::missing("focus timer")}));
+}
 
 TEST_F(TrackingDashboardFailures, SecondaryLoadsFailSilently)
 {

@@ -48,6 +48,11 @@ TEST(TrackingRankChart, TheModuleDrawsWhatTheCardIsGiven)
     const std::pair<double, double> extent = TrackingChart::niceExtent(TrackingChart::rankExtent(plot->lines()));
     EXPECT_EQ(plot->rankRange(), extent);
     EXPECT_EQ(plot->rankTicks(), TrackingChart::rankTicks(extent));
+    // Six days of checks: one label per day shown, never the same day twice.
+    const QList<TrackingChart::DayTick> days = plot->dayTicks();
+    ASSERT_GE(days.size(), 3);
+    for (qsizetype i = 1; i < days.size(); ++i)
+        EXPECT_LT(days[i - 1].at.date(), days[i].at.date());
     const qreal x = plot->markerX(plot->markers().front());
     EXPECT_GT(x, 0);
     EXPECT_LT(x, plot->widget()->width());

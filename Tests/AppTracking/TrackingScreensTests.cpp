@@ -26,6 +26,7 @@
 #include "Tracking/TrackingStatCardView.h"
 #include "Tracking/TrackingTableSection.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -97,6 +98,26 @@ protected:
 
     ErrorToastCenter m_toasts;
 };
+
+// A chip tells assistive tools whether it is the selected one, and a click on the selected
+// chip that changes nothing leaves it selected.
+TEST(TrackingChipAccess, TheSelectedChipSaysSo)
+{
+    int clicks = 0;
+    TrackingChipView chip(TrackingChip{"Top 10", 4, std::nullopt, false, [&clicks] { ++clicks; }});
+    chip.show();
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(&chip);
+    ASSERT_NE(access, nullptr);
+    EXPECT_TRUE(access->state().checkable);
+    EXPECT_FALSE(access->state().checked);
+    EXPECT_EQ(access->text(QAccessible::Name), "Top 10, 4");
+
+    chip.setChip(TrackingChip{"Top 10", 4, std::nullopt, true, [&clicks] { ++clicks; }});
+    EXPECT_TRUE(access->state().checked);
+    chip.click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(access->state().checked) << "the store did not change the selection";
+}
 
 TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
 {

@@ -1,6 +1,7 @@
 // The tracking screens' view rules: which keywords the rank chart draws and where its markers
 // and ticks go, the table's columns, sort keys and cells, the insight sentences, the header's
 // text and the add-keywords sheet's parsing.
+#include "Kit/MenuEntries.h"
 #include "TrackingFixtures.h"
 #include "Tracking/TrackKeywordsSheet.h"
 #include "Tracking/TrackingChart.h"
@@ -8,6 +9,9 @@
 #include "Tracking/TrackingInsightsPanel.h"
 #include "Tracking/TrackingTableModel.h"
 #include "Tracking/TrackingTableSection.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +170,37 @@ TEST(TrackingChartRules, RankAxisTicksInsideTheFittedRange)
     }
 }
 
+// The date axis names each day once, at its start, however short or long the range.
+TEST(TrackingChartRules, TheDateAxisNamesEachDayOnce)
+{
+    const auto local = [](int month, int day, int hour) { return QDateTime(QDate(2026, month, day), QTime(hour, 0)); };
+    struct Case {
+        QDateTime first;
+        QDateTime last;
+        QList<QDateTime> at;
+    } cases[] = {
+        // A day and a half of checks: a five-tick date axis said "Dec 28, Dec 28, Dec 29".
+        {local(12, 27, 22), local(12, 29, 10), {local(12, 28, 0), local(12, 29, 0)}},
+        {local(12, 28, 9), local(12, 28, 17), {local(12, 28, 13)}},
+        {local(12, 28, 0), local(12, 28, 0), {local(12, 28, 0)}},
+        // Thirty days: every sixth day from the first midnight, five labels.
+        {local(11, 28, 12), local(12, 28, 12), {local(11, 29, 0), local(12, 5, 0), local(12, 11, 0), local(12, 17, 0), local(12, 23, 0)}},
+    };
+    for (const Case &c : cases) {
+        const QList<TrackingChart::DayTick> ticks = TrackingChart::dayTicks(c.first, c.last);
+        QList<QDateTime> at;
+        QSet<QString> labels;
+        for (const TrackingChart::DayTick &tick : ticks) {
+            at.append(tick.at);
+            labels.insert(tick.label);
+            EXPECT_EQ(tick.label, QLocale().toString(tick.at.date(), "MMM d"));
+        }
+        EXPECT_EQ(at, c.at) << c.first.toString().toStdString() << " to " << c.last.toString().toStdString();
+        EXPECT_EQ(labels.size(), ticks.size()) << "a day named twice";
+    }
+    EXPECT_TRUE(TrackingChart::dayTicks(local(12, 28, 9), local(12, 27, 9)).isEmpty());
+}
+
 TEST(TrackingTableRules, ColumnsInOrderWithTheirSortKeys)
 {
     struct Column {
@@ -283,6 +318,20 @@ TEST(TrackingTableRules, MenuSubjectAndFooter)
     EXPECT_EQ(TrackingTableSection::menuTitles(items[0]),
               (QStringList{"Analyze \u201ca\u201d", "Show in chart", "", "Stop Tracking"}));
     EXPECT_EQ(TrackingTableSection::footerText(7, 20), "7 of 20 keywords");
+
+    // Only "Stop Tracking" is shown as destructive, and each entry runs its own index.
+    QMenu menu;
+    int ran = -1;
+    TrackingTableSection::fillMenu(menu, items[0], [&ran](int index) { ran = index; });
+    const QList<QAction *> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    for (int index : {0, 1})
+        EXPECT_FALSE(isDestructive(*actions[index])) << index;
+    EXPECT_TRUE(isDestructive(*actions[3]));
+    EXPECT_FALSE(actions[3]->icon().isNull());
+    actions[3]->trigger();
+    EXPECT_EQ(ran, 3);
 }
 
 TEST(TrackingInsightRules, Sentences)

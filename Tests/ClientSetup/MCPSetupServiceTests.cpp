@@ -94,10 +94,18 @@ TEST_F(MCPSetupServiceTest, PlansAndAppliesThePlanBackWithoutAbsentMembers)
     EXPECT_EQ(await(service.apply(planned)), "Already up to date.");
     EXPECT_NE(errorOf([&] { await(service.inspect()); }), "no error") << "null is no client list";
 
-    service = script(R"({"result":{"tools":37}})");
-    EXPECT_EQ(await(service.test("cursor")), "MCP handshake passed · 37 tools");
-    service = script(R"({"result":{"tools":"many"}})");
-    EXPECT_EQ(errorOf([&] { await(service.test("cursor")); }), "Setup test returned an invalid result");
+    // "tools" is read as any integer is: numeric text counts and a fraction is truncated.
+    for (const auto &[answer, said] : {std::pair{R"({"result":{"tools":37}})", "MCP handshake passed · 37 tools"},
+                                       std::pair{R"({"result":{"tools":"37"}})", "MCP handshake passed · 37 tools"},
+                                       std::pair{R"({"result":{"tools":37.9}})", "MCP handshake passed · 37 tools"},
+                                       std::pair{R"({"result":{"tools":0}})", "MCP handshake passed · 0 tools"}}) {
+        service = script(answer);
+        EXPECT_EQ(await(service.test("cursor")), QString(said)) << answer;
+    }
+    for (const char *answer : {R"({"result":{"tools":"many"}})", R"({"result":{}})", R"({"result":{"tools":null}})"}) {
+        service = script(answer);
+        EXPECT_EQ(errorOf([&] { await(service.test("cursor")); }), "Setup test returned an invalid result") << answer;
+    }
 }
 
 TEST_F(MCPSetupServiceTest, FailuresGiveTheirOwnTexts)

@@ -257,4 +257,17 @@ TEST_F(FormatTest, AbbreviatedDateIsTheLocalDayInTheLocaleStyle)
     EXPECT_EQ(Format::abbreviatedDate(local(2024, 3, 5, 9, 30)), QStringLiteral("05.03.2024"));
 }
 
+// The time beside such a date speaks the same locale: never the bare "C" system's "13:05:00".
+TEST_F(FormatTest, ShortTimeIsTheLocalTimeInTheDatesLocale)
+{
+    const QString american = Format::shortTime(local(2024, 3, 5, 13, 5));
+    EXPECT_TRUE(american.startsWith("1:05") && american.endsWith("PM")) << american.toStdString();
+    // 12:30 UTC is 13:30 in Berlin.
+    EXPECT_TRUE(Format::shortTime(utc(2024, 3, 5, 12, 30)).startsWith("1:30"));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(Format::shortTime(local(2024, 3, 5, 13, 5)), american);
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    EXPECT_EQ(Format::shortTime(local(2024, 3, 5, 13, 5)), QStringLiteral("13:05"));
+}
+
 } // namespace

@@ -78,7 +78,7 @@ test('proposals App Store Connect could not take are refused with the reason', a
 
   const unconnected = await changesHarness(t, { env: { ASO_ASC_PRIVATE_KEY: '' } });
   const error = await unconnected.failure('propose_listing_change', { app_id: OWN, fields: { keywords: 'a' } });
-  assert.deepEqual([error.code, error.message], ['AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.']);
+  assert.deepEqual([error.code, error.message], ['AUTHENTICATION_REQUIRED', "App Store Connect isn't connected."]);
 });
 
 test('apply writes every row, reads them back and moves r1 -> r2 applying -> r3 applied', async (t) => {

@@ -105,7 +105,7 @@ test('get_my_listing failures: not connected, not in the account, App Store Conn
     [engine, { app_id: OWN }, 'SERVICE_UNAVAILABLE', /isn't answering/],
     [engine, { app_id: '1500000099' }, 'RESOURCE_NOT_FOUND', /isn't in your App Store Connect account/],
     [engine, { app_id: 'abc' }, 'VALIDATION_FAILED', /app_id/],
-    [(await startEngine(t)).engine, { app_id: OWN }, 'AUTHENTICATION_REQUIRED', /not configured/],
+    [(await startEngine(t)).engine, { app_id: OWN }, 'AUTHENTICATION_REQUIRED', /^App Store Connect isn't connected/],
   ];
   for (const [which, args, code, message] of cases) {
     const { isError, value } = await which.call('get_my_listing', args);

@@ -142,6 +142,17 @@ test('in revision 2025-03-26 a batch is answered in one line, once its last requ
   assert.deepEqual(await pending, [{ jsonrpc: '2.0', id: 'c2', result: {} }]);
 });
 
+test('an id already waiting for its answer is refused on a line of its own too, and free again once answered', async (t) => {
+  const { engine } = await startEngine(t, { env: { ASO_STORE_FIXTURE_DELAY_MS: '60000' } });
+  engine.child.stdin.write(`${call('d1', { name: 'get_app_details', arguments: { app: OWN } })}\n`);
+  assertError(await exchange(engine, ping('d1')), 'd1', -32600, /this id is already waiting for its answer/, 'a second d1');
+  engine.notify('notifications/cancelled', { requestId: 'd1', reason: 'test' });
+  // Once a later line is answered, the cancel has been taken.
+  assert.equal((await exchange(engine, ping('between'))).id, 'between');
+  assert.deepEqual(await exchange(engine, ping('d1')), { jsonrpc: '2.0', id: 'd1', result: {} }, 'd1 after its cancel');
+  assert.deepEqual(await exchange(engine, ping('d1')), { jsonrpc: '2.0', id: 'd1', result: {} }, 'd1 after its answer');
+});
+
 const progressOf = (engine, token) => engine.notifications
   .filter((n) => n.method === 'notifications/progress' && n.params.progressToken === token)
   .map((n) => n.params);

@@ -113,13 +113,13 @@ test('creating and submitting run only with the user approval, reading needs non
   assert.equal(read.isError, false);
 });
 
-test('release tools without App Store Connect say it is not configured; bad numbers are refused', async (t) => {
+test('release tools without App Store Connect say it isn\'t connected; bad numbers are refused', async (t) => {
   const { engine } = await startEngine(t, { env: { ASO_APPROVAL_CAPABILITY: TOKEN } });
   for (const [name, args] of [['get_release_status', { app_id: OWN }], ['create_app_version', { app_id: OWN, version: '2.4' }]]) {
     const { isError, value } = await engine.call(name, args);
     assert.equal(isError, true);
     assert.equal(value.error.code, 'AUTHENTICATION_REQUIRED', name);
-    assert.match(value.error.message, /not configured/);
+    assert.match(value.error.message, /^App Store Connect isn't connected/, name);
   }
   const { asc, failure } = await release(t);
   for (const version of ['', '   ', 'v2', '2.4-beta', '1.2.3.4']) {

@@ -48,10 +48,15 @@ test('every tool shows the AI client a title, its hints and what each argument i
   const { engine } = await startEngine(t);
   const listed = await engine.request('tools/list', {});
   assert.equal(ListToolsResultSchema.safeParse(listed).success, true, 'the tool list fits the protocol library\'s schema');
-  const undescribed = (schema, where) => Object.entries(schema.properties ?? {}).flatMap(([name, sub]) => [
-    ...(typeof sub.description === 'string' && sub.description.trim() !== '' ? [] : [`${where}.${name} has no description`]),
-    ...undescribed(sub, `${where}.${name}`),
-  ]);
+  // Members of objects inside lists and maps are arguments too.
+  const undescribed = (schema, where) => [
+    ...Object.entries(schema.properties ?? {}).flatMap(([name, sub]) => [
+      ...(typeof sub.description === 'string' && sub.description.trim() !== '' ? [] : [`${where}.${name} has no description`]),
+      ...undescribed(sub, `${where}.${name}`),
+    ]),
+    ...(schema.items ? undescribed(schema.items, `${where}[]`) : []),
+    ...(typeof schema.additionalProperties === 'object' ? undescribed(schema.additionalProperties, `${where}{}`) : []),
+  ];
   const faults = [];
   for (const tool of listed.tools) {
     const { annotations } = tool;
@@ -68,6 +73,15 @@ test('every tool shows the AI client a title, its hints and what each argument i
     }
   }
   assert.deepEqual(faults, []);
+
+  // Saving what App Store Connect holds into the local database is a write.
+  const byName = new Map(listed.tools.map((tool) => [tool.name, tool]));
+  for (const name of ['import_listing_versions', 'sync_conversion_analytics']) {
+    assert.equal(byName.get(name).annotations.readOnlyHint, false, name);
+  }
+  // An either-or of arguments is in the schema, where a client reads it.
+  assert.deepEqual(byName.get('get_developer_apps').inputSchema.anyOf, [{ required: ['app'] }, { required: ['developer_id'] }]);
+  assert.deepEqual(byName.get('get_workflow_run').inputSchema.anyOf, [{ required: ['workflow_id'] }, { required: ['run_id'] }]);
 });
 
 test('bad input gets a tool error with a plain sentence and an operation id', async (t) => {
@@ -86,6 +100,11 @@ test('bad input gets a tool error with a plain sentence and an operation id', as
     ['blank keyword to check', 'track_keyword', { keyword: '\u3000\t', app_id: '5' }, 'VALIDATION_FAILED', /keyword is empty. Type a keyword to check/],
     ['null for a required member', 'track_keyword', { keyword: null, app_id: '5' }, 'VALIDATION_FAILED', /"keyword" is missing/],
     ['unknown app', 'get_app_details', { app: '999999999', country: 'US' }, 'APP_NOT_FOUND', /App 999999999 was not found in the US storefront/],
+    ['a lone surrogate', 'propose_review_reply', { app_id: '1', review_id: 'r\ud800', reply: 'Thank you!' }, 'VALIDATION_FAILED', /^The argument "review_id" holds a broken character/],
+    ['a lone surrogate inside a map', 'propose_listing_change', { app_id: '1', fields: { subtitle: 'Sleep \udc00' } }, 'VALIDATION_FAILED', /^The argument "fields\.subtitle" holds a broken character/],
+    ['a lone surrogate in a list', 'compare_apps', { apps: ['1', '\udbff'] }, 'VALIDATION_FAILED', /^The argument "apps\[1\]" holds a broken character/],
+    ['neither of two', 'get_developer_apps', { app: null }, 'VALIDATION_FAILED', /^Give "app" or "developer_id"\./],
+    ['neither run nor task', 'get_workflow_run', {}, 'VALIDATION_FAILED', /^Give "workflow_id" or "run_id"\./],
   ];
   for (const [label, name, args, code, pattern] of cases) {
     const { isError, value } = await engine.call(name, args);

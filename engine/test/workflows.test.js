@@ -143,6 +143,23 @@ async function waitingRun(t, options) {
   return { h, run, changeId };
 }
 
+// The task's research and the Keyword Overlap tab read the same titles and subtitles: a word
+// the tab shows as missing is never left out of the research, which says so in its notice.
+test('the listing improvement names the words Keyword Overlap shows as missing', async (t) => {
+  const h = await workflowsHarness(t);
+  await h.value('list_workflows', {});
+  const rivals = ['200000002', '200000003'];
+  for (const id of rivals) await h.value('watch_add', { kind: 'app', app_id: id, country: 'US' });
+  const run = await h.start('listing_improvement');
+  const research = run.steps.find((s) => s.step_id === 'research').output;
+  const overlap = await h.value('compare_keyword_overlap', { app_ids: rivals, target_app_id: OWN, country: 'US' });
+  const words = overlap.gap_terms_for_target.map((g) => g.term);
+  assert.ok(words.length > 0, JSON.stringify(overlap));
+  assert.deepEqual(research.missing_words.map((m) => m.word), words);
+  assert.doesNotMatch(research.notice, /^No keyword gaps found/);
+  assert.match(research.notice, new RegExp(words.slice(0, 5).join(', ')));
+});
+
 test('a run follows the change it proposed: applied, measured, discarded, expired, undone, cancelled', async (t) => {
   const cases = [
     {

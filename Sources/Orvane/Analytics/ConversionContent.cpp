@@ -215,15 +215,20 @@ void ConversionContent::renderChart()
     QStringList labels;
     std::vector<std::optional<double>> values;
     std::vector<bool> faded;
+    std::vector<DailyChart::BarText> texts;
     labels.reserve(qsizetype(m_data->daily.size()));
     values.reserve(m_data->daily.size());
     faded.reserve(m_data->daily.size());
     for (const ConversionAnalytics::Day &day : m_data->daily) {
         labels.append(day.date.size() > 5 ? day.date.right(5) : day.date);
-        values.push_back(chartValue(day.metrics, m_metric));
+        const std::optional<double> value = chartValue(day.metrics, m_metric);
+        values.push_back(value);
         faded.push_back(day.provisional);
+        // Heard as the whole date and the value as the metric reads it.
+        texts.push_back({day.provisional ? day.date + QStringLiteral(", provisional") : day.date,
+                         m_metric == QStringLiteral("ratio") ? AnalyticsText::ratio(value) : Format::compact(value)});
     }
-    m_chart->setBars(std::move(labels), std::move(values), std::move(faded), Theme::accent);
+    m_chart->setBars(std::move(labels), std::move(values), std::move(faded), Theme::accent, std::move(texts));
 }
 
 void ConversionContent::setData(const ConversionAnalytics &data, const QString &by)
@@ -252,7 +257,7 @@ void ConversionContent::setData(const ConversionAnalytics &data, const QString &
                                     .arg(data.coverage.requestedDays));
         const std::optional<QDateTime> synced = Format::date(data.lastSyncedAt);
         m_synced->setText(synced ? QStringLiteral("Synced ") + Format::abbreviatedDate(*synced) + QStringLiteral(", ") +
-                                       QLocale().toString(synced->toLocalTime().time(), QLocale::ShortFormat)
+                                       Format::shortTime(*synced)
                                  : QString());
         m_synced->setVisible(synced.has_value());
         renderChart();

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QAccessible>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
@@ -27,11 +29,20 @@ public:
         std::vector<std::optional<double>> values;
     };
 
-    DailyChart(Style style, int plotHeight, QWidget *parent = nullptr);
+    // What assistive tools hear of one bar.
+    struct BarText {
+        QString name;
+        QString value;
+        bool operator==(const BarText &) const = default;
+    };
 
-    // One series of bars; `faded` days are drawn at 45 % opacity.
+    DailyChart(Style style, int plotHeight, QWidget *parent = nullptr);
+    ~DailyChart() override;
+
+    // One series of bars; `faded` days are drawn at 45 % opacity. `texts` holds a day's words for
+    // assistive tools, one per day; each bar drawn is an accessible element with them.
     void setBars(QStringList labels, std::vector<std::optional<double>> values, std::vector<bool> faded,
-                 ColorPair color);
+                 ColorPair color, std::vector<BarText> texts = {});
     // Points; only the days at `labelled` positions get an axis label.
     void setPoints(QStringList labels, std::vector<Series> series, std::vector<int> labelled);
 
@@ -41,6 +52,13 @@ public:
     const std::vector<int> &labelled() const { return m_labelled; }
     // Bars or points drawn (days with a value).
     int markCount() const;
+    // The bars as assistive tools see them, left to right: the days with a value and words.
+    int accessibleBarCount() const { return int(m_accessibleDays.size()); }
+    BarText accessibleBar(int bar) const;
+    // Where that bar is drawn, in the chart's coordinates.
+    QRectF barRect(int bar) const;
+    // The accessible element of that bar; the chart owns it.
+    QAccessibleInterface *barInterface(int bar) const;
 
     // About `wanted` evenly spaced positions of `count` days, the first always among them.
     static std::vector<int> spacedPositions(int count, int wanted);
@@ -54,12 +72,27 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The plot's frame as drawn: where the bars stand and the value at its top.
+    struct Frame {
+        QRectF area;
+        QRectF plot;
+        std::vector<double> marks;
+        double ceiling = 1;
+        int yLabelWidth = 0;
+        qreal slot = 0;
+    };
+    Frame frame() const;
+    void forgetBarInterfaces();
+
     Style m_style;
     int m_plotHeight;
     QStringList m_labels;
     std::vector<Series> m_series;
     std::vector<bool> m_faded;
     std::vector<int> m_labelled;
+    std::vector<BarText> m_texts;
+    std::vector<int> m_accessibleDays;
+    mutable std::vector<unsigned> m_barInterfaces;
 };
 
 } // namespace Orvane

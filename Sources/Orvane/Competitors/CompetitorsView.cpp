@@ -101,6 +101,7 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
             return store ? store->addFromField() : []() -> QCoro::Task<> { co_return; }();
         },
         HButton::Kind::Primary, search);
+    m_add->setSymbol(Icon::Plus);
     m_add->setObjectName(QStringLiteral("addCompetitor"));
     searchRow->addWidget(m_add);
     layout->addWidget(search);

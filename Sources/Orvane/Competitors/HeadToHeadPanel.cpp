@@ -100,7 +100,9 @@ HeadToHeadPanel::HeadToHeadPanel(HeadToHead model, std::function<void(std::int64
     header->addWidget(new ThemedLabel(QStringLiteral("You vs"),
                                       Fonts::system(Theme::metrics().font.body, QFont::DemiBold),
                                       Theme::foreground, this));
-    QList<HOption> options{{QVariant::fromValue<qlonglong>(0), QStringLiteral("Median competitor"), {}}};
+    // The median stands apart from the competitors listed under it.
+    QList<HOption> options{{QVariant::fromValue<qlonglong>(0), QStringLiteral("Median competitor"), {},
+                            !m_model.others.isEmpty()}};
     for (const AppRow &row : m_model.others)
         options.append({QVariant::fromValue<qlonglong>(row.id), row.name, HOption::Icon::fromApp(row.icon)});
     m_picker = new HDropdown(QString(), options, QStringLiteral("Median competitor"), std::nullopt,

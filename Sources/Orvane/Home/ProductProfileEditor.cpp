@@ -15,7 +15,7 @@
 namespace Orvane {
 
 ProductProfileEditor::ProductProfileEditor(ProductProfileStore &store, QWidget *parent)
-    : QDialog(parent), m_store(&store)
+    : QDialog(parent), m_store(&store), m_appID(store.appID())
 {
     setWindowTitle(QStringLiteral("What your app does"));
     setWindowModality(Qt::WindowModal);
@@ -47,7 +47,7 @@ ProductProfileEditor::ProductProfileEditor(ProductProfileStore &store, QWidget *
     row->addWidget(cancel);
     m_save = new AsyncButton(
         QStringLiteral("Save"),
-        [this] { return runSave(QPointer(this), m_store, draft()); }, HButton::Kind::Primary, this);
+        [this] { return runSave(QPointer(this), m_store, draft(), m_appID); }, HButton::Kind::Primary, this);
     row->addWidget(m_save);
     m_column->addLayout(row);
     connect(m_summary, &QPlainTextEdit::textChanged, this, &ProductProfileEditor::updateSave);
@@ -79,14 +79,15 @@ void ProductProfileEditor::updateSave()
 
 QCoro::Task<> ProductProfileEditor::runSave(QPointer<ProductProfileEditor> self,
                                             QPointer<ProductProfileStore> store,
-                                            ProductProfileStore::Draft draft)
+                                            ProductProfileStore::Draft draft,
+                                            std::optional<std::int64_t> appID)
 {
     if (!store)
         co_return;
     if (self)
         self->m_error->hide();
     try {
-        co_await store->save(draft);
+        co_await store->save(draft, appID);
     } catch (...) {
         if (self) {
             self->m_error->setText(UserFacingError::fromRaw(UserFacingError::describe(std::current_exception())).message());

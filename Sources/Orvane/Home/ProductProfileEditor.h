@@ -27,9 +27,11 @@ private:
     QPlainTextEdit *field(const QString &label, int height, const QString &text);
     void updateSave();
     static QCoro::Task<> runSave(QPointer<ProductProfileEditor> self, QPointer<ProductProfileStore> store,
-                                 ProductProfileStore::Draft draft);
+                                 ProductProfileStore::Draft draft, std::optional<std::int64_t> appID);
 
     QPointer<ProductProfileStore> m_store;
+    // The app the sheet was opened for.
+    std::optional<std::int64_t> m_appID;
     QPlainTextEdit *m_summary = nullptr;
     QPlainTextEdit *m_mechanic = nullptr;
     QPlainTextEdit *m_terms = nullptr;

@@ -5,6 +5,7 @@
 #include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
+#include "Support/OrvaneError.h"
 
 #include <QRegularExpression>
 
@@ -108,23 +109,35 @@ void ProductProfileStore::apply(const CompetitorsAPI::ProductProfileAnswer &answ
     notify();
 }
 
-QCoro::Task<> ProductProfileStore::save(Draft draft)
+std::optional<std::int64_t> ProductProfileStore::appID() const
 {
-    return runSave(QPointer(this), std::move(draft));
+    if (!m_state)
+        return std::nullopt;
+    return m_state->selectedAppID();
 }
 
-QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, Draft draft)
+QCoro::Task<> ProductProfileStore::save(Draft draft, std::optional<std::int64_t> appID)
+{
+    if (!appID || *appID <= 0)
+        throw OrvaneError(QStringLiteral("Choose one of your apps first, then describe it."));
+    return runSave(QPointer(this), std::move(draft), *appID);
+}
+
+QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, Draft draft, std::int64_t appID)
 {
     if (!self || !self->m_state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QPointer<AppState> state = self->m_state;
+    const QString storefront = state->navigation().storefront();
     QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving = CompetitorsAPI::updateProductProfile(
-        state->gateway().engineCaller(),
-        saveRequest(state->selectedAppID().value_or(0), state->navigation().storefront(), draft));
+        state->gateway().engineCaller(), saveRequest(appID, storefront, draft));
     const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(saving);
     if (!self)
         co_return;
-    self->apply(answer, self->key());
+    // Another app's answer is not shown under this one's card; its own read is on its way.
+    const QString savedKey = QString::number(appID) + u'|' + storefront;
+    if (savedKey == self->key())
+        self->apply(answer, savedKey);
     if (self->m_onChange)
         self->m_onChange();
 }

@@ -55,8 +55,12 @@ public:
     void start();
     // Ends once the read has ended, whichever way.
     QCoro::Task<> load(bool refresh);
-    // Saves the draft for the app; throws the engine's failure (the editor shows it).
-    QCoro::Task<> save(Draft draft);
+    // The app the card is for now: the editor takes it when it opens and saves for that app,
+    // whatever is selected by the time the user presses "Save".
+    std::optional<std::int64_t> appID() const;
+    // Saves the draft for `appID`; throws the engine's failure (the editor shows it), or a
+    // refusal when there is no app to save for.
+    QCoro::Task<> save(Draft draft, std::optional<std::int64_t> appID);
 
     Draft draft() const;
     // Non-empty lines, trimmed, cut to `length` code points at a character's end, at most `max`
@@ -81,7 +85,7 @@ private:
     void apply(const CompetitorsAPI::ProductProfileAnswer &answer, const QString &key);
     void notify() { m_notifier.notify(); }
     void follow();
-    static QCoro::Task<> runSave(QPointer<ProductProfileStore> self, Draft draft);
+    static QCoro::Task<> runSave(QPointer<ProductProfileStore> self, Draft draft, std::int64_t appID);
 
     QPointer<AppState> m_state;
     std::function<void()> m_onChange;

@@ -40,6 +40,8 @@ struct HOption {
     QVariant value;
     QString title;
     std::optional<Icon> icon;
+    // A line under this option in the open menu, setting it apart from the ones after it.
+    bool dividerAfter = false;
 
     bool operator==(const HOption &) const = default;
 

@@ -102,6 +102,12 @@ void MenuRow::paintEvent(QPaintEvent *)
         Icons::paint(painter, Icon::Checkmark, check, checkExtent, theme.color(Theme::accent),
                      Icons::Weight::Semibold);
     }
+    // The divider stands in the full list only; a search shows the matches as one group.
+    if (m_option.dividerAfter && (!m_model || m_model->query().trimmed().isEmpty())) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(theme.color(Theme::border), 1));
+        painter.drawLine(QPoint(padding, height() - 1), QPoint(width() - padding, height() - 1));
+    }
 }
 
 } // namespace Orvane

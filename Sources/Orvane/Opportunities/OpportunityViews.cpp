@@ -727,7 +727,7 @@ QString OpportunitiesPage::subtitle(Tab tab)
     case Tab::Saved:
         break;
     }
-    return QStringLiteral("Ideas you saved, stored on this Mac.");
+    return QStringLiteral("Ideas you saved, stored on this computer.");
 }
 
 namespace {

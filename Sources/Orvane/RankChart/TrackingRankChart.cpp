@@ -6,7 +6,6 @@
 
 #include <QCategoryAxis>
 #include <QChart>
-#include <QDateTimeAxis>
 #include <QFontMetrics>
 #include <QLineSeries>
 #include <QScatterSeries>
@@ -56,9 +55,10 @@ void TrackingRankChart::rebuild()
         plot->removeAxis(axis), delete axis;
     plot->setMargins(QMargins(0, QFontMetrics(markerFont()).height() + 2 * labelPaddingY + 4, 8, 0));
 
-    auto *dates = new QDateTimeAxis;
-    dates->setFormat(QStringLiteral("MMM d"));
-    dates->setTickCount(5);
+    // Labels of whole days: a date axis with a fixed tick count names one day several times
+    // when the checks span only a few days.
+    auto *dates = new QCategoryAxis;
+    dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     dates->setLabelsFont(Fonts::system(Theme::metrics().font.caption));
     dates->setLabelsColor(theme.color(Theme::secondary));
     dates->setGridLineVisible(false);
@@ -110,7 +110,11 @@ void TrackingRankChart::rebuild()
         first -= pad;
         last += pad;
     }
-    dates->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+    dates->setRange(double(first), double(last));
+    dates->setStartValue(double(first));
+    m_dayTicks = TrackingChart::dayTicks(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+    for (const TrackingChart::DayTick &tick : m_dayTicks)
+        dates->append(tick.label, double(tick.at.toMSecsSinceEpoch()));
 
     for (const TrackingChart::Line &line : m_lines) {
         const QColor color = theme.color(line.color);

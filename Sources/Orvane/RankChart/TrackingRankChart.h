@@ -24,6 +24,7 @@ public:
     const QList<TrackingChart::Marker> &markers() const override { return m_markers; }
     std::pair<double, double> rankRange() const override { return m_extent; }
     QList<int> rankTicks() const override { return m_ticks; }
+    QList<TrackingChart::DayTick> dayTicks() const override { return m_dayTicks; }
     qreal markerX(const TrackingChart::Marker &marker) const override;
 
 protected:
@@ -36,6 +37,7 @@ private:
     QList<TrackingChart::Marker> m_markers;
     std::pair<double, double> m_extent{0, 10};
     QList<int> m_ticks;
+    QList<TrackingChart::DayTick> m_dayTicks;
 };
 
 } // namespace Orvane

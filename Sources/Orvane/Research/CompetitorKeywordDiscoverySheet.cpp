@@ -53,7 +53,7 @@ CompetitorKeywordDiscoverySheet::Content::of(const KeywordResearchStore &store)
         busy.insert(keyword.toLower());
     return {store.discoveryRows(), store.trackedSet(),     std::move(busy),
             store.discovering(),   store.discoveryError(), store.discoveryStatus(),
-            store.discoveryCompetitors()};
+            store.discoveryCompetitors(), store.discoveryNote()};
 }
 
 CompetitorKeywordDiscoverySheet::Actions
@@ -200,6 +200,10 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     titles->addWidget(
         new ThemedLabel(QStringLiteral("Listing phrase opportunities ranked by search signals"),
                         Fonts::system(Theme::metrics().font.footnote), Theme::secondary, this));
+    m_note = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.caption), Theme::muted, this);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    titles->addWidget(m_note);
     header->addLayout(titles);
     header->addStretch(1);
     m_trackAll = new AsyncButton(
@@ -377,6 +381,9 @@ CompetitorKeywordDiscoverySheet::runTrackAll(QPointer<CompetitorKeywordDiscovery
 void CompetitorKeywordDiscoverySheet::render()
 {
     const Shows state = shows(m_content);
+
+    m_note->setText(m_content.note.value_or(QString()));
+    m_note->setVisible(m_content.note.has_value());
 
     const HeaderButton all = headerButton(m_content, m_watchingAll);
     m_trackAll->setVisible(all.shown);

@@ -44,6 +44,8 @@ public:
         std::optional<QString> emptyMessage;
         // The competitor listings the ideas were drawn from.
         std::int64_t competitors = 0;
+        // Said under the title when the ideas were drawn from only some of the competitors.
+        std::optional<QString> note;
 
         bool operator==(const Content &) const = default;
         // What the research screen shows: its discovery fields and the tracked set.
@@ -142,6 +144,7 @@ public:
     SymbolView *emptySymbol() const { return m_emptySymbol; }
     HButton *findCompetitorsButton() const { return m_findCompetitors; }
     ThemedLabel *countLabel() const { return m_count; }
+    ThemedLabel *noteLabel() const { return m_note; }
 
 public slots:
     // Escape and the window's close run the close action.
@@ -163,6 +166,7 @@ private:
 
     AsyncButton *m_trackAll;
     HButton *m_close;
+    ThemedLabel *m_note;
     QStackedLayout *m_pages;
     QWidget *m_loadingPage;
     Spinner *m_spinner;

@@ -459,6 +459,7 @@ QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
         co_return;
 
     target.write(&Screen::notice, std::optional<QString>());
+    target.write(&Screen::untrackingKeyword, std::optional<QString>(keyword));
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Tracking, {keyword}},
         [state, appID = *appID](Run run, CancellationToken) -> QCoro::Task<> {
@@ -473,6 +474,8 @@ QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
             target.write(&Screen::trackedSet, tracked);
         });
     co_await ended;
+    if (target.screen().untrackingKeyword == keyword)
+        target.write(&Screen::untrackingKeyword, std::optional<QString>());
 }
 
 // MARK: Comparison
@@ -560,6 +563,7 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
 
     target.write(&Screen::discoveryStatus, std::optional<QString>());
     target.write(&Screen::discoveryRows, QList<DiscoveryRow>());
+    target.write(&Screen::discoveryNote, std::optional<QString>());
 
     const Completion<> ended = target.runs().discovery.run(
         Run{Run::Kind::Discovery, {}},
@@ -579,6 +583,15 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
                                      "competitors in the Competitors section, then try again.")));
                 co_return;
             }
+            // The engine takes a limited number of competitors: the user hears which ones counted.
+            const qsizetype sent = KeywordsAPI::sentCompetitors(request).size();
+            const qsizetype all = QSet<std::int64_t>(competitors.begin(), competitors.end()).size()
+                                  - (competitors.contains(appID) ? 1 : 0);
+            if (all > sent && !token.isCancelled())
+                target.write(&Screen::discoveryNote,
+                             std::optional<QString>(QStringLiteral("Using the first %1 of your %2 competitors.")
+                                                        .arg(sent)
+                                                        .arg(all)));
             if (!state)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
             QCoro::Task<KeywordsAPI::CompetitorKeywords> discovering =

@@ -88,6 +88,10 @@ public:
     std::optional<QString> discoveryStatus() const { return screen().discoveryStatus; }
     // How many competitor listings the ideas were drawn from.
     std::int64_t discoveryCompetitors() const { return screen().discoveryCompetitors; }
+    // "Using the first 20 of your 23 competitors." when there were more than the engine takes.
+    std::optional<QString> discoveryNote() const { return screen().discoveryNote; }
+    // The keyword being untracked, from whichever control started it.
+    std::optional<QString> untrackingKeyword() const { return screen().untrackingKeyword; }
     // Kept per app.
     QList<BulkSort> bulkSort() const { return m_memory->bulkSort; }
     void setBulkSort(QList<BulkSort> order);
@@ -164,6 +168,8 @@ private:
         QList<DiscoveryRow> discoveryRows;
         std::optional<QString> discoveryStatus;
         std::int64_t discoveryCompetitors = 0;
+        std::optional<QString> discoveryNote;
+        std::optional<QString> untrackingKeyword;
         // The analysis failed on the keyword as typed, before any call.
         bool keywordRefused = false;
     };

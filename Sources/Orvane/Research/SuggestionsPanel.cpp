@@ -46,6 +46,8 @@ SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordResearchStore &
             input.batch = found->second;
     }
     input.comparisonCount = store.comparisonKeywords().size();
+    if (const std::optional<QString> untracking = store.untrackingKeyword())
+        input.untracking.insert(*untracking);
     return input;
 }
 
@@ -247,10 +249,7 @@ void SuggestionsPanel::render()
 {
     if (!m_store)
         return;
-    Input input = Input::of(*m_store);
-    m_untracking.intersect(
-        QSet<QString>(input.trackingKeywords.begin(), input.trackingKeywords.end()));
-    input.untracking = m_untracking;
+    const Input input = Input::of(*m_store);
     Content content = SuggestionsPanel::content(input);
     if (m_drawn && content == m_shown)
         return;
@@ -333,11 +332,7 @@ void SuggestionsPanel::startUntrack(const QString &keyword)
 {
     if (!m_store)
         return;
-    m_untracking.insert(keyword);
     Async::detach(m_store->untrack(keyword));
-    // A refused start leaves nothing in flight.
-    if (!m_store->trackingKeywords().contains(keyword))
-        m_untracking.remove(keyword);
     render();
 }
 

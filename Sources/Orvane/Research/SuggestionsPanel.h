@@ -43,8 +43,9 @@ public:
         // The comparison batch's progress, when it reports one.
         std::optional<AppState::BatchProgress> batch;
         qsizetype comparisonCount = 0;
-        // The keywords whose untrack this panel started: only those read "Removing…", since a
-        // keyword just tracked is in flight and tracked too until the request's pause ends.
+        // The keyword being untracked, by this panel or another control: only it reads
+        // "Removing…", since a keyword just tracked is in flight and tracked too until the
+        // request's pause ends.
         QSet<QString> untracking;
 
         static Input of(const KeywordResearchStore &store);
@@ -119,7 +120,6 @@ private:
 
     QPointer<KeywordResearchStore> m_store;
     std::function<void()> m_onShowTracking;
-    QSet<QString> m_untracking;
     Content m_shown;
     bool m_drawn = false;
 

@@ -4,7 +4,6 @@
 #include "Competitors/CompetitorsSection.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
-#include "Kit/NotBuiltYet.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
@@ -16,7 +15,6 @@
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
-#include "Shell/ChatControlsSheet.h"
 #include "Storage/AppVersion.h"
 #include "Tasks/ScheduledTasksView.h"
 #include "State/AppState.h"
@@ -82,12 +80,9 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
     case Route::Reviews:
         return new ReviewsView(state, {}, {}, parent);
     }
-    return notBuiltYet(route.title(), parent);
-}
-
-QWidget *AppFeatureContent::notBuiltYet(const QString &title, QWidget *parent)
-{
-    return new NotBuiltYet(title, parent);
+    // Every route has its screen above, as the shell's tests check.
+    Q_ASSERT_X(false, "AppFeatureContent::make", "a route without a screen");
+    return new Page(parent);
 }
 
 QWidget *AppFeatureContent::emptyState(Icon symbol, const QString &title, const QString &message,
@@ -109,12 +104,6 @@ QWidget *AppFeatureContent::emptyState(Icon symbol, const QString &title, const 
     state->titleLabel()->setObjectName(QStringLiteral("title"));
     layout->addWidget(state);
     return page;
-}
-
-QDialog *AppFeatureContent::chatControlsSheet(ChatControlFeature feature, AppState &state,
-                                              QWidget *parent)
-{
-    return new ChatControlsSheet(feature, state, parent);
 }
 
 QDialog *AppFeatureContent::appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent)

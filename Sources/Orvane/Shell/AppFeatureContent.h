@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AI/ChatControlFeature.h"
 #include "Kit/Icons.h"
 #include "State/Route.h"
 
@@ -15,9 +14,9 @@ namespace Orvane {
 
 class AppState;
 
-// The one table from a route to its screen, and from the window's sheets to their content.
-// Screens of subsystems that are not built yet stand here as a page with their title and a
-// "not built yet" line; each entry is replaced when its screen arrives.
+// The one table from a route to its screen, the store-app detail sheet and the full-area
+// states the window shows in a screen's place. The chat's app-control sheet shows these screens
+// and is made by the window itself, so this table does not know it.
 class AppFeatureContent final {
 public:
     // The screen of `route` on `state` (the opened app's child, or the root without one). The
@@ -25,13 +24,9 @@ public:
     // settings screens, which read the standard defaults.
     static QWidget *make(Route route, AppState &state, QWidget *parent = nullptr);
 
-    // The chat's app-control sheet and the store-app detail sheet, each window-modal with its
-    // own toast host.
-    static QDialog *chatControlsSheet(ChatControlFeature feature, AppState &state, QWidget *parent);
+    // The store-app detail sheet, window-modal with its own toast host.
     static QDialog *appDetailSheet(std::int64_t appID, AppState &state, QWidget *parent);
 
-    // The page that stands for a screen not built yet.
-    static QWidget *notBuiltYet(const QString &title, QWidget *parent = nullptr);
     // A full-area state without mascot: symbol, title, message and an optional primary action.
     static QWidget *emptyState(Icon symbol, const QString &title, const QString &message,
                                const QString &actionTitle = {},

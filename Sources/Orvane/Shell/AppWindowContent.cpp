@@ -2,18 +2,14 @@
 
 #include "Kit/BotShowcase.h"
 #include "Kit/ControlsGallery.h"
-#include "Kit/HButton.h"
 #include "Onboarding/OnboardingFlow.h"
-#include "Shell/AppFeatureContent.h"
 #include "Shell/AppTourScreen.h"
 #include "Shell/RootView.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace Orvane {
 
@@ -30,21 +26,6 @@ bool storedFlag(const std::shared_ptr<UserDefaults> &defaults, const QString &ke
         return false;
     const std::optional<JSONValue> value = defaults->value(key);
     return value && value->boolOr(false);
-}
-
-// A stand-in for a full-window flow not built yet, with the one way out the real flow offers.
-QWidget *flowPlaceholder(const QString &title, const QString &leave, std::function<void()> done,
-                         QWidget *parent)
-{
-    QWidget *page = AppFeatureContent::notBuiltYet(title, parent);
-    auto *button = new HButton(leave, HButton::Kind::Primary, page);
-    button->setObjectName(QStringLiteral("leave"));
-    QObject::connect(button, &QAbstractButton::clicked, page, std::move(done));
-    // Under the "not built yet" line, before the page's closing stretch.
-    auto *layout = static_cast<QVBoxLayout *>(page->layout());
-    layout->insertSpacing(layout->count() - 1, 12);
-    layout->insertWidget(layout->count() - 1, button, 0, Qt::AlignLeft);
-    return page;
 }
 
 } // namespace

@@ -233,7 +233,9 @@ QWidget *ChatControlsSheet::makeContent()
     case ChatControlFeature::Superwall:
         return makeConnection(IntegrationProvider::superwall);
     }
-    return AppFeatureContent::notBuiltYet(title());
+    // Every feature has its content above, as the sheet's tests check.
+    Q_ASSERT_X(false, "ChatControlsSheet", "a feature without content");
+    return new QWidget;
 }
 
 QWidget *ChatControlsSheet::makeRelease()

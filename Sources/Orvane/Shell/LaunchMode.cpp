@@ -47,19 +47,4 @@ LaunchMode LaunchMode::decide(const QStringList &arguments, const QProcessEnviro
     return {};
 }
 
-std::optional<QString> LaunchMode::unavailableMessage() const
-{
-    switch (kind) {
-    case Kind::Capture:
-        return QStringLiteral("Orvane: the screen capture %1 is not available in this build.")
-            .arg(value);
-    case Kind::OnboardingWalk:
-    case Kind::VerifyIntegrationStorage:
-    case Kind::CleanupIntegrationVerification:
-    case Kind::Ordinary:
-        break;
-    }
-    return std::nullopt;
-}
-
 } // namespace Orvane

@@ -34,10 +34,6 @@ struct LaunchMode {
 
     // Whether the window opens: only on the ordinary start.
     bool opensWindow() const { return kind == Kind::Ordinary; }
-    // What a capture this build cannot carry out yet writes to
-    // standard error before it exits with `unavailableExitStatus`; none for a mode it runs.
-    std::optional<QString> unavailableMessage() const;
-    static constexpr int unavailableExitStatus = 2;
 };
 
 } // namespace Orvane

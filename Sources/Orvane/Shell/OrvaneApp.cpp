@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace Orvane {
 
@@ -83,15 +82,10 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
         return QApplication::exec();
     }
     case LaunchMode::Kind::Capture:
-        if (ScreenCaptures::run(mode.value, environment))
-            return 0;
+        ScreenCaptures::run(mode.value, environment);
+        return 0;
+    case LaunchMode::Kind::Ordinary:
         break;
-    default:
-        break;
-    }
-    if (const std::optional<QString> message = mode.unavailableMessage()) {
-        std::fprintf(stderr, "%s\n", message->toLocal8Bit().constData());
-        return LaunchMode::unavailableExitStatus;
     }
 
     AppState::Host host = AppState::Host::running();

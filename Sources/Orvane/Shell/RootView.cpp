@@ -2,10 +2,12 @@
 
 #include "Errors/UserFacingError.h"
 #include "Kit/HButton.h"
+#include "Kit/MenuEntries.h"
 #include "AppWidgets/ToolbarStorefrontPicker.h"
 #include "Kit/Theme.h"
 #include "Kit/TourTargets.h"
 #include "Shell/AppFeatureContent.h"
+#include "Shell/ChatControlsSheet.h"
 #include "Shell/CommandPalette.h"
 #include "Shell/Sidebar.h"
 #include "State/AppState.h"
@@ -159,13 +161,13 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
     m_support->setSymbol(Icon::QuestionmarkCircle);
     m_support->setControlSize(ControlSize::Small);
     m_support->setToolTip(QStringLiteral("Contact support"));
-    auto *supportMenu = new QMenu(m_support);
-    supportMenu->addAction(QStringLiteral("Message on X"), this,
-                           [] { openSupportLink(supportProfileLink); });
-    supportMenu->addAction(QStringLiteral("Email support"), this,
-                           [] { openSupportLink(supportMailLink); });
-    connect(m_support, &QAbstractButton::clicked, this, [this, supportMenu] {
-        supportMenu->popup(m_support->mapToGlobal(QPoint(0, m_support->height())));
+    m_supportMenu = new QMenu(m_support);
+    connect(addSymbolAction(*m_supportMenu, Icon::BubbleLeft, QStringLiteral("Message on X")), &QAction::triggered,
+            this, [] { openSupportLink(supportProfileLink); });
+    connect(addSymbolAction(*m_supportMenu, Icon::Envelope, QStringLiteral("Email support")), &QAction::triggered,
+            this, [] { openSupportLink(supportMailLink); });
+    connect(m_support, &QAbstractButton::clicked, this, [this] {
+        m_supportMenu->popup(m_support->mapToGlobal(QPoint(0, m_support->height())));
     });
     toolbar->addWidget(m_support);
     m_columnLayout->addLayout(toolbar);
@@ -281,8 +283,7 @@ void RootView::refreshSheets()
         if (!m_chatControls || m_chatControlsKey != key) {
             closeQuietly(m_chatControls);
             m_chatControlsKey = key;
-            m_chatControls = AppFeatureContent::chatControlsSheet(*root.navigation().chatControls(),
-                                                                  target, window());
+            m_chatControls = new ChatControlsSheet(*root.navigation().chatControls(), target, window());
             connect(m_chatControls, &QDialog::finished, this, [this] {
                 if (m_chatControls)
                     m_chatControls->deleteLater();

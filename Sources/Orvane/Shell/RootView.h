@@ -16,6 +16,8 @@
 class QSplitter;
 class QVBoxLayout;
 
+class QMenu;
+
 namespace Orvane {
 
 class AppState;
@@ -63,6 +65,7 @@ public:
     QWidget *detailWidget() const { return m_content; }
     HButton *syncButton() const { return m_sync; }
     HButton *supportButton() const { return m_support; }
+    QMenu *supportMenu() const { return m_supportMenu; }
     ToolbarStorefrontPicker *storefrontPicker() const { return m_storefront; }
     CommandPalette *palette() const { return m_palette; }
     QDialog *chatControlsSheet() const { return m_chatControls; }
@@ -89,6 +92,7 @@ private:
     bool m_hasDetail = false;
     HButton *m_sync = nullptr;
     HButton *m_support = nullptr;
+    QMenu *m_supportMenu = nullptr;
     ToolbarStorefrontPicker *m_storefront = nullptr;
     QPointer<CommandPalette> m_palette;
     QPointer<QDialog> m_chatControls;

@@ -443,7 +443,15 @@ ListingHistoryInputs listingHistoryInputs(const JSONValue &fixture)
     return inputs;
 }
 
-bool run(const QString &variable, const QProcessEnvironment &environment)
+QStringList variables()
+{
+    QStringList names;
+    for (const Mode &mode : modes())
+        names.append(mode.variable);
+    return names;
+}
+
+void run(const QString &variable, const QProcessEnvironment &environment)
 {
     for (const Mode &mode : modes()) {
         if (mode.variable != variable)
@@ -460,9 +468,12 @@ bool run(const QString &variable, const QProcessEnvironment &environment)
             qputenv("HOME", sandbox.filePath(QStringLiteral("home")).toLocal8Bit());
             qputenv("ORVANE_DATA_DIR", sandbox.filePath(QStringLiteral("data/Orvane")).toLocal8Bit());
         }
-        return runIfRequested(mode, environment);
+        runIfRequested(mode, environment);
+        return;
     }
-    return false;
+    // Every capture the launch can choose has its mode; the shell's tests hold the two lists
+    // together.
+    Q_ASSERT_X(false, "ScreenCaptures::run", qPrintable(variable));
 }
 
 } // namespace Orvane::ScreenCaptures

@@ -7,6 +7,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <set>
 
@@ -16,9 +17,11 @@ namespace Orvane {
 // and end the application. Nothing here touches the engine or the user's data.
 namespace ScreenCaptures {
 
-// Runs the capture that `variable` switches on: true when this build has it (its failures
-// go to standard error), false for one it cannot carry out.
-bool run(const QString &variable, const QProcessEnvironment &environment);
+// The variables that switch the captures on, one per capture.
+QStringList variables();
+// Runs the capture that `variable` (one of `variables()`) switches on; its failures go to
+// standard error.
+void run(const QString &variable, const QProcessEnvironment &environment);
 
 // The listing editor capture's inputs: a grid of the fixture's own form and two change-batch
 // results. Throws "fixture" when "grid", "review" or "results" is missing or a batch is not one.

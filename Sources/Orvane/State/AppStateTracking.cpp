@@ -94,7 +94,7 @@ QCoro::Task<> AppState::startTracking(QStringList keywords, QList<std::int64_t> 
     }
     if (!self)
         co_return;
-    QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::InBackground);
+    QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::InBackground, country);
     co_await tracking;
 }
 

@@ -2,6 +2,9 @@
 
 #include "RankFigures/TrackingMetrics.h"
 
+#include <QLocale>
+#include <QTimeZone>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -130,6 +133,31 @@ QList<int> TrackingChart::rankTicks(std::pair<double, double> extent)
         if (value >= extent.first && value <= extent.second)
             ticks.append(value);
     }
+    return ticks;
+}
+
+QList<TrackingChart::DayTick> TrackingChart::dayTicks(const QDateTime &first, const QDateTime &last, int wanted)
+{
+    QList<DayTick> ticks;
+    if (!first.isValid() || !last.isValid() || last < first)
+        return ticks;
+    const QLocale locale;
+    const auto label = [&locale](QDate day) { return locale.toString(day, QStringLiteral("MMM d")); };
+    QList<QDateTime> midnights;
+    const QDate lastDay = last.toLocalTime().date();
+    for (QDate day = first.toLocalTime().date(); day <= lastDay; day = day.addDays(1)) {
+        const QDateTime start = day.startOfDay();
+        if (start >= first && start <= last)
+            midnights.append(start);
+    }
+    if (midnights.isEmpty()) {
+        const QDateTime middle = first.addMSecs(first.msecsTo(last) / 2);
+        ticks.append({label(middle.toLocalTime().date()), middle});
+        return ticks;
+    }
+    const qsizetype step = std::max<qsizetype>(1, (midnights.size() + std::max(1, wanted) - 1) / std::max(1, wanted));
+    for (qsizetype i = 0; i < midnights.size(); i += step)
+        ticks.append({label(midnights[i].date()), midnights[i]});
     return ticks;
 }
 

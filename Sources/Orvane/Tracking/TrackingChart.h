@@ -34,6 +34,12 @@ struct TrackingChart {
         QDateTime date;
         QString label;
     };
+    // A label of the date axis: one local day, placed at its start.
+    struct DayTick {
+        QString label;
+        QDateTime at;
+        bool operator==(const DayTick &) const = default;
+    };
 
     static constexpr int defaultRangeDays = 30;
     static constexpr int maxSelectedLines = 5;
@@ -64,6 +70,10 @@ struct TrackingChart {
     // values 1, 10, 20, 50, 100, 200 that fall inside it.
     static std::pair<double, double> rankExtent(const QList<Line> &lines);
     static QList<int> rankTicks(std::pair<double, double> extent);
+    // The date axis between `first` and `last`: about `wanted` labels, each a different local
+    // day at its midnight, evenly spaced in whole days; a range inside one day gets that day's
+    // label at its middle.
+    static QList<DayTick> dayTicks(const QDateTime &first, const QDateTime &last, int wanted = 5);
     // The axis range as drawn: the plotted ranks rounded out to a step, from 0 at the top at most.
     static std::pair<double, double> niceExtent(std::pair<double, double> extent);
 };

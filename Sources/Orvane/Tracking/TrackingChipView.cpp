@@ -31,9 +31,13 @@ TrackingChipView::TrackingChipView(TrackingChip chip, QWidget *parent) : QAbstra
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Theme::repaintOnChange(this);
+    // Checkable so assistive tools hear which chip is selected; the chip's own state decides it,
+    // not the click's toggle.
+    setCheckable(true);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_chip.action)
             m_chip.action();
+        setChecked(m_chip.selected);
     });
     setChip(std::move(chip));
 }
@@ -43,6 +47,7 @@ void TrackingChipView::setChip(TrackingChip chip)
     m_chip = std::move(chip);
     setText(m_chip.title);
     setAccessibleName(m_chip.accessibilityLabel());
+    setChecked(m_chip.selected);
     updateGeometry();
     update();
 }

@@ -202,7 +202,9 @@ TrackingDashboardStore::Figures &TrackingDashboardStore::figures() const
     // The cache holds its own copy of the list, so an unchanged buffer means unchanged rows.
     if (items.constData() != m_figures.items.constData() || items.size() != m_figures.items.size())
         m_figures = Figures{items, {}, {}, {}, {}, {}, {}, {}};
-    const std::optional<ListingText> listing = screen().listing;
+    // A listing whose changes are still being read is not the loaded one yet: the insights
+    // would speak of a listing they then take back.
+    const std::optional<ListingText> listing = screen().listingLoaded ? screen().listing : std::nullopt;
     const QList<ListingChange> changes = screen().changes;
     if (listing != m_figures.listing || changes != m_figures.changes) {
         m_figures.listing = listing;

@@ -25,6 +25,8 @@ public:
     // The rank axis as drawn: its range and the tick values shown.
     virtual std::pair<double, double> rankRange() const = 0;
     virtual QList<int> rankTicks() const = 0;
+    // The date axis's labels as drawn, left to right.
+    virtual QList<TrackingChart::DayTick> dayTicks() const = 0;
     // Where a marker's rule stands, in widget coordinates.
     virtual qreal markerX(const TrackingChart::Marker &marker) const = 0;
 };

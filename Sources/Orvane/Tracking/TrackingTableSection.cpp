@@ -3,6 +3,7 @@
 #include "Kit/SortArrows.h"
 #include "Support/Format.h"
 
+#include "Kit/MenuEntries.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/PlainRowsWhenShort.h"
@@ -208,6 +209,24 @@ void TrackingTableSection::runMenuEntry(const QSet<QString> &ids, int index)
     }
 }
 
+void TrackingTableSection::fillMenu(QMenu &menu, const TrackedKeyword &keyword, std::function<void(int)> run)
+{
+    const QStringList titles = menuTitles(keyword);
+    for (int index = 0; index < titles.size(); ++index) {
+        if (titles[index].isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        // The last entry stops tracking: the keyword's history goes with it.
+        QAction *action = index == titles.size() - 1 ? addDestructiveAction(menu, titles[index])
+                                                     : menu.addAction(titles[index]);
+        QObject::connect(action, &QAction::triggered, &menu, [run, index] {
+            if (run)
+                run(index);
+        });
+    }
+}
+
 void TrackingTableSection::showMenu(const QPoint &position)
 {
     const QSet<QString> ids = menuIDs(m_table->indexAt(position).row());
@@ -215,15 +234,7 @@ void TrackingTableSection::showMenu(const QPoint &position)
     if (!subject)
         return;
     QMenu menu(this);
-    const QStringList titles = menuTitles(*subject);
-    for (int index = 0; index < titles.size(); ++index) {
-        if (titles[index].isEmpty()) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction *action = menu.addAction(titles[index]);
-        connect(action, &QAction::triggered, this, [this, ids, index] { runMenuEntry(ids, index); });
-    }
+    fillMenu(menu, *subject, [this, ids](int index) { runMenuEntry(ids, index); });
     menu.exec(m_table->viewport()->mapToGlobal(position));
 }
 

@@ -9,6 +9,8 @@
 class QLabel;
 class QTableView;
 
+class QMenu;
+
 namespace Orvane {
 
 class HButton;
@@ -47,6 +49,9 @@ public:
     static QString footerText(qsizetype visible, qsizetype tracked);
     // The menu's entries, in order ("" for the divider).
     static QStringList menuTitles(const TrackedKeyword &keyword);
+    // Fills `menu` with those entries, "Stop Tracking" shown as destructive; choosing one calls
+    // `run` with its index.
+    static void fillMenu(QMenu &menu, const TrackedKeyword &keyword, std::function<void(int)> run);
     // The ids a context menu at `row` applies to: the selection when the row is in it, else
     // the row alone; none off the rows.
     QSet<QString> menuIDs(int row) const;

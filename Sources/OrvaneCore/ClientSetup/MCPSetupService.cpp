@@ -203,11 +203,11 @@ QCoro::Task<QString> MCPSetupService::test(QString client) const
     const JSONValue::Object asked{{"action", "test"}, {"client", client}};
     const JSONValue answer = co_await request(asked);
     const JSONValue tools = resultOf(answer)[QStringLiteral("tools")];
-    const std::optional<double> count = tools.isNumber() ? tools.doubleValue() : std::nullopt;
-    if (!count || *count != double(qint64(*count)))
+    // Read as any integer is read from an answer: numeric text counts, a fraction is truncated.
+    const std::optional<std::int64_t> count = tools.intValue();
+    if (!count)
         throw EngineError::protocolError(QStringLiteral("Setup test returned an invalid result"));
-    co_return QStringLiteral("MCP handshake passed · ") + QString::number(qint64(*count))
-        + QStringLiteral(" tools");
+    co_return QStringLiteral("MCP handshake passed · ") + QString::number(*count) + QStringLiteral(" tools");
 }
 
 } // namespace Orvane

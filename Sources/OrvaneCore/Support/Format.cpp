@@ -247,6 +247,23 @@ QString Format::abbreviatedDate(const QDateTime &date)
     return QLocale().toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
+QString Format::shortTime(const QDateTime &date)
+{
+    // As for the date: the local wall time is taken here and handed to ICU as that time in UTC.
+    const QDateTime local = date.toLocalTime();
+    const std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, currentLocale()));
+    if (formatter && local.isValid()) {
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        const QDateTime wall(local.date(), local.time(), QTimeZone::utc());
+        icu::UnicodeString text;
+        formatter->format(UDate(wall.toMSecsSinceEpoch()), text);
+        if (!text.isEmpty())
+            return fromICU(text);
+    }
+    return QLocale().toString(local.time(), QLocale::ShortFormat);
+}
+
 QString Format::updateAge(const std::optional<QDateTime> &date, const QDateTime &now)
 {
     if (!date)

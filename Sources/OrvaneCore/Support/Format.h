@@ -40,6 +40,9 @@ public:
 
     // The day of the date in the locale's abbreviated style, without time ("Mar 5, 2024").
     static QString abbreviatedDate(const QDateTime &date);
+    // The local time of day in the locale's short style ("1:05 PM"), in the same locale as the
+    // dates: a bare "C" system reads as American English there too.
+    static QString shortTime(const QDateTime &date);
 
     // The age in calendar days: "today", "1 day ago", "n days ago", "in 1 day", "in n days".
     static QString updateAge(const std::optional<QDateTime> &date, const QDateTime &now);

@@ -252,7 +252,7 @@ async function readApp(ctx, appId, signal) {
 
 export async function proposeBatch(ctx, args, { signal }) {
   if (!isConfigured(ctx.config.env, 'asc')) {
-    throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+    throw new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect isn't connected.", { hint: 'Add your App Store Connect key in Integrations.' });
   }
   if (args.items.length === 0) throw ToolError.validation('There is nothing to propose: no field was changed.', 'Edit a field, then review again.');
   const listings = new Map();

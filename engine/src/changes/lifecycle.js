@@ -25,7 +25,7 @@ const WRITTEN = new Set(['applied', 'unverified']);
 export const same = (a, b) => (a ?? '') === (b ?? '');
 
 function notConfigured() {
-  return new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect isn't connected.", { hint: 'Add your App Store Connect key in Integrations.' });
 }
 
 function shorten(text, max = 60) {

@@ -137,7 +137,7 @@ export async function failureOf(response, notFound, verb = 'read apps') {
 
 function notConnected(appId) {
   return new ToolError('AUTHENTICATION_REQUIRED',
-    `App Store Connect is not configured, so Orvane can't read the listing of app ${appId}.`,
+    `App Store Connect isn't connected, so Orvane can't read the listing of app ${appId}.`,
     { hint: 'Add your App Store Connect key in Integrations.' });
 }
 
@@ -257,7 +257,7 @@ export async function readListing(config, appId, { signal, fetchImpl = globalThi
 // is a server error, which comes with `answered` set: App Store Connect is done
 // with the request, so a read-back now tells whether it was saved.
 export async function writeLocalization(config, kind, localizationId, attributes, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
-  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect isn't connected.", { hint: 'Add your App Store Connect key in Integrations.' });
   const response = await ascRequest(config, `/v1/${kind}/${encodeURIComponent(localizationId)}`, {
     signal, fetchImpl, wait, now,
     method: 'PATCH',
@@ -286,7 +286,7 @@ export async function writeLocalization(config, kind, localizationId, attributes
 // `parentId` the app info's or version's id. Returns the new localization's id.
 // A write is never sent twice, so no answer in time is an unknown outcome.
 export async function createLocalization(config, kind, parentId, locale, attributes, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
-  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect isn't connected.", { hint: 'Add your App Store Connect key in Integrations.' });
   const parent = kind === 'appInfoLocalizations' ? ['appInfo', 'appInfos'] : ['appStoreVersion', 'appStoreVersions'];
   const body = { data: { type: kind, attributes: { locale, ...attributes }, relationships: { [parent[0]]: { data: { type: parent[1], id: parentId } } } } };
   const answer = await sendJson(config, 'POST', `/v1/${kind}`, body, `add the ${locale} language`, { signal, fetchImpl, wait, now });
@@ -295,7 +295,7 @@ export async function createLocalization(config, kind, parentId, locale, attribu
 
 // Removes a language from an app info or a version (an undo of createLocalization).
 export async function deleteLocalization(config, kind, localizationId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
-  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect isn't connected.", { hint: 'Add your App Store Connect key in Integrations.' });
   await sendJson(config, 'DELETE', `/v1/${kind}/${encodeURIComponent(localizationId)}`, undefined, 'remove the language', { signal, fetchImpl, wait, now });
 }
 
@@ -314,7 +314,7 @@ function imageUrl(asset) {
 // The screenshot addresses of one version localization, in order, from its
 // preferred screenshot set; an empty list when it has none.
 export async function readScreenshots(config, localizationId, { signal, fetchImpl = globalThis.fetch, wait = sleepFor, now = Date.now } = {}) {
-  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', 'App Store Connect is not configured.', { hint: 'Add your App Store Connect key in Integrations.' });
+  if (!isConfigured(config.env, 'asc')) throw new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect isn't connected.", { hint: 'Add your App Store Connect key in Integrations.' });
   const options = { signal, fetchImpl, wait, now };
   const gone = 'App Store Connect no longer has this localization.';
   const sets = dataList(await getJson(config, `/v1/appStoreVersionLocalizations/${encodeURIComponent(localizationId)}/appScreenshotSets?limit=50`, gone, options));

@@ -46,6 +46,10 @@ export class ToolRegistry {
 // records. Keeping notes of what was read (names, ranks, volumes) is no change.
 export const READS_STORE = Object.freeze({ readOnlyHint: true, destructiveHint: false, idempotentHint: true, openWorldHint: true });
 export const READS_RECORDS = Object.freeze({ readOnlyHint: true, destructiveHint: false, idempotentHint: true, openWorldHint: false });
+// A tool that reads App Store Connect and saves what it read in the engine's own
+// database: nothing changes outside, but it is a write, and a client must not take it
+// for a plain read. Running it again saves nothing new.
+export const IMPORTS_TO_RECORDS = Object.freeze({ readOnlyHint: false, destructiveHint: false, idempotentHint: true, openWorldHint: true });
 
 // Lists in calls are short; 1000 leaves every caller room for its largest batch.
 export const MAX_LIST_ITEMS = 1000;

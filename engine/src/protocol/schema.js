@@ -6,7 +6,9 @@ import Ajv from 'ajv';
 // instead of quietly checking nothing.
 // Verbose errors carry the sub-schema at fault, which is how a schema's own
 // sentence is found.
-const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: false, verbose: true });
+// An either-or of members ("anyOf": [{"required": ["app"]}, …]) names members the branch
+// itself does not define, which is the usual way to write it.
+const ajv = new Ajv({ strict: true, strictRequired: false, allowUnionTypes: true, allErrors: false, verbose: true });
 
 const OWN_SENTENCES = new WeakMap();
 
@@ -73,6 +75,37 @@ function sentence(error) {
   }
 }
 
+function eitherSentence(either, errors) {
+  const missing = errors
+    .filter((error) => error.keyword === 'required' && error.instancePath === either.instancePath)
+    .map((error) => `"${error.params.missingProperty}"`);
+  if (missing.length < 2) return sentence(either);
+  const where = memberName(either.instancePath);
+  return `${where ? `The argument "${where}" needs` : 'Give'} ${missing.slice(0, -1).join(', ')} or ${missing.at(-1)}.`;
+}
+
+// A text with half of a UTF-16 surrogate pair has no UTF-8 form: it could be neither
+// stored, sent on nor escaped for a web address, so it is refused by its name here.
+function brokenTextFault(value, where = '') {
+  const broken = (text) => typeof text === 'string' && !text.isWellFormed();
+  const fault = (at) => `${describe(at)} holds a broken character (half of a UTF-16 surrogate pair). Send it as valid Unicode text.`;
+  if (broken(value)) return fault(where);
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i += 1) {
+      const found = brokenTextFault(value[i], `${where}[${i}]`);
+      if (found) return found;
+    }
+  } else if (value !== null && typeof value === 'object') {
+    for (const [name, member] of Object.entries(value)) {
+      const at = where ? `${where}.${name}` : name;
+      if (broken(name)) return fault(at);
+      const found = brokenTextFault(member, at);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
 // A null for a member the schema names means "not given", as callers send it
 // for optional values; a required one then reads as missing.
 function withoutNulls(schema, value) {
@@ -95,7 +128,10 @@ export function compileArguments(schema) {
   const validate = ajv.compile(schema);
   return (raw) => {
     const value = withoutNulls(schema, raw);
-    return validate(value) ? { value, fault: null } : { value, fault: sentence(validate.errors[0]) };
+    if (validate(value)) return { value, fault: brokenTextFault(value) };
+    // An either-or of members ("app" or "developer_id") names them all, not just the first.
+    const either = validate.errors.find((error) => error.keyword === 'anyOf');
+    return { value, fault: either ? eitherSentence(either, validate.errors) : sentence(validate.errors[0]) };
   };
 }
 

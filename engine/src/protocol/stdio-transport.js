@@ -13,6 +13,8 @@ export const REQUEST_TOO_LARGE_RPC_CODE = INVALID_REQUEST;
 // 2025-03-26 added JSON-RPC batches and 2025-06-18 took them out again.
 export const BATCH_VERSIONS = new Set(['2025-03-26']);
 
+const ALREADY_WAITING = 'Invalid request: this id is already waiting for its answer.';
+
 const isResponse = (message) => message.id !== undefined && message.method === undefined && (message.result !== undefined || message.error !== undefined);
 
 export class LineTransport {
@@ -22,6 +24,9 @@ export class LineTransport {
   #initializeKey = null;
   // Request id key -> the batch whose reply waits for its answer.
   #batchOf = new Map();
+  // Keys of every request handed to the server and not yet answered or cancelled: a
+  // second request under one of them could not be told apart from the first.
+  #pending = new Set();
   #flushWaiters = [];
 
   constructor({ input = process.stdin, output = process.stdout, maxLineBytes = DEFAULT_MAX_LINE_BYTES, log = () => {} } = {}) {
@@ -56,6 +61,7 @@ export class LineTransport {
   send(message) {
     if (isResponse(message)) {
       const key = idKey(message.id);
+      this.#pending.delete(key);
       if (key === this.#initializeKey && typeof message.result?.protocolVersion === 'string') {
         this.protocolVersion = message.result.protocolVersion;
         this.#initializeKey = null;
@@ -99,6 +105,7 @@ export class LineTransport {
     this.input.off('error', this.onInputError);
     this.reader.end();
     this.#batchOf.clear();
+    this.#pending.clear();
     this.onclose?.();
   }
 
@@ -164,6 +171,14 @@ export class LineTransport {
     }
     if (sorted.kind === 'request') {
       const key = idKey(message.id);
+      if (this.#pending.has(key)) {
+        this.log(`refused a request whose id ${JSON.stringify(message.id)} is already waiting for its answer`);
+        const reply = errorReply(message.id, INVALID_REQUEST, ALREADY_WAITING);
+        if (batch) batch.replies.push(reply);
+        else this.#write(reply);
+        return;
+      }
+      this.#pending.add(key);
       if (message.method === 'initialize') this.#initializeKey = key;
       if (batch) {
         batch.waiting.add(key);
@@ -198,8 +213,8 @@ export class LineTransport {
       const key = typeof item?.method === 'string' && isRequestId(id) ? idKey(id) : null;
       if (item?.method === 'initialize') {
         batch.replies.push(errorReply(key ? id : null, INVALID_REQUEST, 'Invalid request: initialize must be sent on its own, not in a batch.'));
-      } else if (key && (seen.has(key) || this.#batchOf.has(key))) {
-        batch.replies.push(errorReply(id, INVALID_REQUEST, 'Invalid request: this id is already waiting for its answer.'));
+      } else if (key && seen.has(key)) {
+        batch.replies.push(errorReply(id, INVALID_REQUEST, ALREADY_WAITING));
       } else {
         if (key) seen.add(key);
         this.#take(item, batch);
@@ -212,6 +227,9 @@ export class LineTransport {
   #forget(requestId) {
     if (requestId === undefined) return;
     const key = idKey(requestId);
+    // The server drops the request after this line has been read; until then a new
+    // request under its id would be taken for the one cancelled.
+    setImmediate(() => this.#pending.delete(key));
     const batch = this.#batchOf.get(key);
     if (!batch) return;
     this.#batchOf.delete(key);

@@ -1,7 +1,7 @@
 // The user's own figures: conversion analytics from App Store Connect's daily
 // reports (read from the database, brought in by a sync) and paywall
 // analytics from Superwall's query API.
-import { appIdSchema, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
+import { appIdSchema, IMPORTS_TO_RECORDS, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
 import { parseAppId } from '../config.js';
 import { ToolError } from '../errors.js';
 import { isConfigured } from '../integrations/credentials.js';
@@ -17,7 +17,7 @@ const dateSchema = (what) => ({ type: 'string', maxLength: 10, description: `${w
 const MAX_BREAKDOWN = 500;
 
 function notConnected(appId) {
-  return new ToolError('AUTHENTICATION_REQUIRED', `App Store Connect is not configured, so Orvane can't read the analytics reports of app ${appId}.`, { hint: 'Add your App Store Connect key in Integrations, or look at the sample data.' });
+  return new ToolError('AUTHENTICATION_REQUIRED', `App Store Connect isn't connected, so Orvane can't read the analytics reports of app ${appId}.`, { hint: 'Add your App Store Connect key in Integrations, or look at the sample data.' });
 }
 
 // "0" stands for no app, which only the sample accepts.
@@ -148,7 +148,8 @@ export function register(registry) {
     name: 'sync_conversion_analytics',
     title: 'Sync analytics reports',
     description: "Imports your app's daily App Store Connect analytics reports (discovery and engagement, downloads) for a UTC period into Orvane, up to 20 report instances per call; remaining_instances tells how many are left for the next call. Changes nothing in App Store Connect.",
-    annotations: READS_STORE,
+    // Each call imports the next instances, so a second one is not a no-op.
+    annotations: { ...IMPORTS_TO_RECORDS, idempotentHint: false },
     inputSchema: {
       properties: { app_id: appIdSchema, start: dateSchema('First day'), end: dateSchema('Last day') },
       required: ['app_id', 'start', 'end'],

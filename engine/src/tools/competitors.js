@@ -76,6 +76,23 @@ export function keywordOverlap(apps, targetId) {
   return out;
 }
 
+// The overlap of the apps' titles and subtitles as the store shows them now; the
+// listing-improvement task reads the same words, so both name the same missing ones.
+export async function overlapOf(ctx, { target, others, country, signal }) {
+  const ids = [...new Set(target ? [target, ...others] : others)];
+  const rows = await ctx.store.lookup(ids, country, { signal });
+  const subtitles = await knownSubtitles(ctx, ids, country, signal);
+  // An app never synced has no subtitle on record: its page tells it.
+  for (const id of ids) {
+    if (!rows.has(id) || subtitles.has(id)) continue;
+    const page = await pageOf(ctx, id, country, signal);
+    if (page.subtitle) subtitles.set(id, page.subtitle);
+  }
+  const apps = ids.filter((id) => rows.has(id)).map((id) => ({ ...rows.get(id), subtitle: subtitles.get(id) }));
+  if (target && !rows.has(target)) throw ToolError.appNotFound(target, country);
+  return { country, ...keywordOverlap(apps, target), not_found: ids.filter((id) => !rows.has(id)) };
+}
+
 const PROFILE_LIMITS = { summary: 600, core_mechanic: 600, owner_notes: 2000 };
 
 const NO_PROFILE_AI = 'Connect an AI in Settings → AI to write a profile from your listing, or describe your app yourself.';
@@ -260,18 +277,7 @@ export function register(registry) {
       const country = parseCountry(args.country);
       const target = args.target_app_id === undefined ? null : parseAppId(args.target_app_id, 'target_app_id');
       const others = args.app_ids.map((value, i) => parseAppId(value, `app_ids[${i}]`)).filter((id) => id !== target);
-      const ids = [...new Set(target ? [target, ...others] : others)];
-      const rows = await ctx.store.lookup(ids, country, { signal });
-      const subtitles = await knownSubtitles(ctx, ids, country, signal);
-      // An app never synced has no subtitle on record: its page tells it.
-      for (const id of ids) {
-        if (!rows.has(id) || subtitles.has(id)) continue;
-        const page = await pageOf(ctx, id, country, signal);
-        if (page.subtitle) subtitles.set(id, page.subtitle);
-      }
-      const apps = ids.filter((id) => rows.has(id)).map((id) => ({ ...rows.get(id), subtitle: subtitles.get(id) }));
-      if (target && !rows.has(target)) throw ToolError.appNotFound(target, country);
-      return { country, ...keywordOverlap(apps, target), not_found: ids.filter((id) => !rows.has(id)) };
+      return overlapOf(ctx, { target, others, country, signal });
     },
   });
 

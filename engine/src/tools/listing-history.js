@@ -1,7 +1,7 @@
 // The history of the user's own listing: its saved versions, naming and
 // comparing them, restoring one as a staged change (never a write of its own),
 // and what a change did to the product page's daily figures.
-import { appIdSchema, countrySchema, MAX_LIST_ITEMS, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, MAX_LIST_ITEMS, IMPORTS_TO_RECORDS, READS_RECORDS } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { readListing, readScreenshots } from '../integrations/asc.js';
@@ -73,12 +73,12 @@ export function register(registry) {
     name: 'import_listing_versions',
     title: 'Import listing from App Store Connect',
     description: "Reads your app's live listing from App Store Connect (texts of every locale, screenshots and icon) and saves it as a new version wherever it differs from the last saved one. Changes nothing in App Store Connect.",
-    annotations: READS_STORE,
+    annotations: IMPORTS_TO_RECORDS,
     inputSchema: { properties: { app_id: appIdSchema }, required: ['app_id'] },
     async handler(args, { ctx, signal }) {
       const appId = parseAppId(args.app_id);
       if (!isConfigured(ctx.config.env, 'asc')) {
-        throw new ToolError('AUTHENTICATION_REQUIRED', `App Store Connect is not configured, so Orvane can't import the listing of app ${appId}.`, { hint: 'Add your App Store Connect key in Integrations.' });
+        throw new ToolError('AUTHENTICATION_REQUIRED', `App Store Connect isn't connected, so Orvane can't import the listing of app ${appId}.`, { hint: 'Add your App Store Connect key in Integrations.' });
       }
       const raw = await readListing(ctx.config, appId, { signal });
       const texts = liveTexts(raw);

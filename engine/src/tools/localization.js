@@ -30,8 +30,13 @@ const glossarySchema = {
       items: {
         type: 'object',
         properties: {
-          source: { type: 'string', maxLength: 200 },
-          translations: { type: 'object', additionalProperties: { type: 'string', maxLength: 200 }, maxProperties: 60 },
+          source: { type: 'string', maxLength: 200, description: 'The term as the source language writes it.' },
+          translations: {
+            type: 'object',
+            additionalProperties: { type: 'string', maxLength: 200 },
+            maxProperties: 60,
+            description: 'Its fixed translation by locale, such as {"de-DE": "Schlafgeräusche"}.',
+          },
         },
         required: ['source'],
       },

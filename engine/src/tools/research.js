@@ -185,6 +185,7 @@ export function register(registry) {
         country: countrySchema,
         limit: { type: 'integer', minimum: 1, maximum: 200, description: 'Most apps to list (default 100).' },
       },
+      anyOf: [{ required: ['app'] }, { required: ['developer_id'] }],
     },
     async handler(args, { ctx, signal }) {
       const country = parseCountry(args.country);

@@ -85,7 +85,7 @@ export function register(registry) {
     title: 'Scheduled task runs',
     description: 'One run with its steps and log (run_id), or the recent runs of a task, newest first (workflow_id).',
     annotations: READS_RECORDS,
-    inputSchema: { properties: { workflow_id: workflowIdSchema, run_id: runIdSchema } },
+    inputSchema: { properties: { workflow_id: workflowIdSchema, run_id: runIdSchema }, anyOf: [{ required: ['workflow_id'] }, { required: ['run_id'] }] },
     async handler(args, { ctx, signal }) {
       if (args.run_id !== undefined) {
         const run = await ctx.read(({ workflows }) => workflows.run(args.run_id), { signal });

@@ -7,6 +7,7 @@ import { discoverCompetitorKeywords } from '../tracking/discover.js';
 import { normalizeKeyword } from '../db/watchlist.js';
 import { ToolError, toToolError } from '../errors.js';
 import { themeCounts } from '../tools/reviews.js';
+import { overlapOf } from '../tools/competitors.js';
 import { STEP_TOOLS } from './definitions.js';
 
 const DAY_MS = 86_400_000;
@@ -156,7 +157,23 @@ async function gapKeywords(ctx, { inputs, appId, signal }) {
   const found = await discoverCompetitorKeywords(ctx, { appId, competitorIds, country: inputs.country, limit: 12, signal });
   const gaps = (found.results ?? []).filter((r) => r.competitors_found > 0 && !(r.own_position > 0))
     .map((r) => ({ keyword: r.keyword, competitors_found: r.competitors_found, best_competitor_position: r.best_competitor_position ?? null, score: r.score ?? 0 }));
-  return { gaps, notice: gaps.length === 0 ? 'No keyword gaps found against your competitors.' : `${plural(gaps.length, 'keyword')} your competitors rank for and you do not.` };
+  // The searches above only test a dozen terms of the rivals' names and descriptions; the words
+  // their titles and subtitles use and yours lacks are the ones Keyword Overlap shows, so the
+  // task names them too instead of saying there is nothing to improve.
+  let missing = [];
+  try {
+    const overlap = await overlapOf(ctx, { target: appId, others: competitorIds, country: inputs.country, signal });
+    missing = overlap.gap_terms_for_target.map(({ term, used_by_others }) => ({ word: term, used_by_others }));
+  } catch (err) {
+    signal?.throwIfAborted();
+  }
+  const words = missing.slice(0, 5).map((m) => m.word).join(', ');
+  const inTitles = `${plural(missing.length, 'word')} your competitors use in their titles and subtitles ${missing.length === 1 ? 'is' : 'are'} missing from yours: ${words}${missing.length > 5 ? ', …' : ''}.`;
+  let notice;
+  if (gaps.length > 0) notice = `${plural(gaps.length, 'keyword')} your competitors rank for and you do not.${missing.length > 0 ? ` ${inTitles}` : ''}`;
+  else if (missing.length > 0) notice = `No search gaps found against your competitors, but ${inTitles.charAt(0).toLowerCase()}${inTitles.slice(1)}`;
+  else notice = 'No keyword gaps found against your competitors.';
+  return { gaps, missing_words: missing, notice };
 }
 
 // Ranks now against the ranks when the change was applied.
