@@ -270,6 +270,10 @@ TEST(JSONValue, ARepeatedKeyIsWrittenOnceWithItsLastValue)
         {R"({"a":1,"b":{"x":1,"x":2},"a":[2]})", R"({"b":{"x":2},"a":[2]})"},
         {"{\"caf\u00e9\":1,\"cafe\u0301\":2}", "{\"cafe\u0301\":2}"},
         {R"([{"k":true,"k":false,"k":null}])", R"([{"k":null}])"},
+        // No repeated key, but a number past 64-bit integers must not send the output to the
+        // reader that orders members by key.
+        {R"({"a[":55555555555555555555.5,"a":1})", R"({"a[":5.555555555555556e+19,"a":1})"},
+        {R"({"z":-1e300,"b":1})", R"({"z":-1e+300,"b":1})"},
     };
     for (const auto &c : cases) {
         const JSONValue value = JSONValue::parse(QByteArray(c.input));

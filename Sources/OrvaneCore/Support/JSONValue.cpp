@@ -323,6 +323,10 @@ void writeNumber(QByteArray &out, double value)
     std::to_chars_result written;
     if (value == std::trunc(value) && std::fabs(value) < 9.007199254740992e15)
         written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    else if (std::fabs(value) >= 9.223372036854775808e18)
+        // Beyond a 64-bit integer the digits written out would be read back by the slower
+        // reader, into built values: an exponent keeps the number a double for the fast one.
+        written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     else
         written = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, written.ptr - buffer);
