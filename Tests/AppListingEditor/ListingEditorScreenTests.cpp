@@ -28,6 +28,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <memory>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -742,25 +743,28 @@ TEST_F(ListingEditorEngine, ADraftSurvivesARelaunchAndIsSent)
     const SavedApp app{100000001, "Pulse Fitness Tracker"};
     TempDir dir;
     const AppWorkspace workspace(app.id, dir.file("data"), QStringLiteral("test.listing.relaunch"));
-    {
+    // The page as a run opens it, over this run's state and engine.
+    const auto open = [&] {
         ListingEditorStore &store = ListingEditorStore::of(*m_root);
         store.configure(workspace);
         store.setApp(app);
-        ListingEditorView page(*m_root);
-        page.show();
-        await(page.start());
+        auto page = std::make_unique<ListingEditorView>(*m_root);
+        page->show();
+        await(page->start());
+        return page;
+    };
+    {
+        const std::unique_ptr<ListingEditorView> page = open();
+        ListingEditorStore &store = ListingEditorStore::of(*m_root);
         ASSERT_TRUE(store.loaded().contains("en-US")) << (store.error() ? store.error()->text.toStdString() : "");
         store.edit("en-US", "subtitle", "Steps, runs and sleep");
         ASSERT_EQ(store.changedCount(), 1);
     }
     start(); // a new run: new state, new engine, the same saved draft
 
+    const std::unique_ptr<ListingEditorView> opened = open();
+    ListingEditorView &page = *opened;
     ListingEditorStore &store = ListingEditorStore::of(*m_root);
-    store.configure(workspace);
-    store.setApp(app);
-    ListingEditorView page(*m_root);
-    page.show();
-    await(page.start());
     ASSERT_EQ(store.changedCount(), 1) << "the edit came back";
     EXPECT_TRUE(store.loaded().contains("en-US"));
     EXPECT_TRUE(page.canSend());
