@@ -4,11 +4,11 @@
 
 #include "AppWidgets/SectionPage.h"
 #include "Kit/HField.h"
-#include "Opportunities/DiscoverStore.h"
 #include "Opportunities/OpportunityStores.h"
 #include "Opportunities/OpportunityViews.h"
-#include "Opportunities/ResearchStores.h"
-#include "Opportunities/ResearchViews.h"
+#include "Research/DiscoverStore.h"
+#include "Research/ResearchStores.h"
+#include "Research/ResearchViews.h"
 #include "State/AppState.h"
 
 #include <QAbstractButton>

@@ -4,12 +4,12 @@
 #include "AppOpportunities/OpportunitiesFixture.h"
 
 #include "Competitors/AppRowsTable.h"
-#include "Opportunities/DiscoverStore.h"
+#include "Kit/ThemedLabel.h"
 #include "Opportunities/OpportunityStores.h"
 #include "Opportunities/OpportunityViews.h"
-#include "Opportunities/ResearchStores.h"
-#include "Opportunities/ResearchViews.h"
-#include "Kit/ThemedLabel.h"
+#include "Research/DiscoverStore.h"
+#include "Research/ResearchStores.h"
+#include "Research/ResearchViews.h"
 #include "State/AppState.h"
 
 #include <QUrl>

@@ -2,6 +2,7 @@
 
 #include "ChatScreen/ChatView.h"
 #include "Competitors/CompetitorsSection.h"
+#include "Keywords/KeywordsPage.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
@@ -9,15 +10,14 @@
 #include "Kit/ThemedLabel.h"
 #include "Opportunities/OpportunityViews.h"
 #include "Overview/OverviewView.h"
-#include "Opportunities/ResearchViews.h"
-#include "Research/KeywordsPage.h"
+#include "Research/ResearchViews.h"
 #include "Reviews/ReviewsView.h"
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
+#include "State/AppState.h"
 #include "Storage/AppVersion.h"
 #include "Tasks/ScheduledTasksView.h"
-#include "State/AppState.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
