@@ -5,11 +5,20 @@
 
 #include "Competitors/AppRowsTable.h"
 #include "Kit/ThemedLabel.h"
+#include "Opportunities/AppDetailSheet.h"
+#include "Opportunities/NicheExplorerView.h"
+#include "Opportunities/OpportunitiesPage.h"
 #include "Opportunities/OpportunityStores.h"
-#include "Opportunities/OpportunityViews.h"
+#include "Opportunities/SavedIdeasView.h"
+#include "Opportunities/ValidateIdeaView.h"
+#include "Research/CountriesView.h"
+#include "Research/DeveloperView.h"
 #include "Research/DiscoverStore.h"
+#include "Research/DiscoverView.h"
+#include "Research/RankingsView.h"
+#include "Research/ResearchPage.h"
 #include "Research/ResearchStores.h"
-#include "Research/ResearchViews.h"
+#include "Research/WorldMap.h"
 #include "State/AppState.h"
 
 #include <QUrl>
