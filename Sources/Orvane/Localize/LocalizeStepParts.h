@@ -6,7 +6,7 @@
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/LocalizeFlow.h"
-#include "Localize/LocalizeView.h"
+#include "Localize/LocalizeText.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
