@@ -37,6 +37,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <set>
+
 namespace Orvane {
 
 using LocalizationAPI::LocaleInfo;
@@ -69,6 +72,38 @@ MarketsStep::MarketsStep(LocalizeStepModal &modal, QWidget *parent) : LocalizeSt
     m_list = new QVBoxLayout;
     m_list->setSpacing(metrics.spacing.xl);
     layout->addLayout(m_list);
+    // Made once, in the order they show; each refresh picks which are visible.
+    m_noMatch = new InlineEmpty(Icon::Magnifyingglass, QStringLiteral("No matching languages"),
+                                QStringLiteral("Try a name like Spanish."), Theme::muted, this);
+    m_noMatch->hide();
+    m_list->addWidget(m_noMatch);
+    for (GroupKind kind : {GroupKind::Results, GroupKind::Suggested, GroupKind::Live, GroupKind::More}) {
+        if (kind == GroupKind::More) {
+            m_showMore = new HButton(QString(), HButton::Kind::Ghost, this);
+            m_showMore->hide();
+            connect(m_showMore, &QAbstractButton::clicked, this, [this] {
+                m_modal.flow().showAllLanguages = true;
+                refresh();
+            });
+            m_list->addWidget(m_showMore, 0, Qt::AlignLeft);
+        }
+        Group &group = m_groupBoxes[std::size_t(kind)];
+        group.box = new QWidget(this);
+        auto *column = new QVBoxLayout(group.box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(3);
+        group.title = text(QString(), 13, Theme::foreground, group.box, QFont::DemiBold);
+        column->addWidget(group.title);
+        group.note = text(QString(), 11, Theme::muted, group.box);
+        column->addWidget(group.note);
+        column->addSpacing(Theme::metrics().spacing.l - 3);
+        group.rows = new QVBoxLayout;
+        group.rows->setContentsMargins(0, 0, 0, 0);
+        group.rows->setSpacing(3);
+        column->addLayout(group.rows);
+        group.box->hide();
+        m_list->addWidget(group.box);
+    }
 
     connect(m_search, &HField::textChanged, this, [this](const QString &query) {
         m_modal.flow().marketQuery = query;
@@ -93,6 +128,8 @@ QAbstractButton *MarketsStep::row(const QString &code) const
 
 QString MarketsStep::summaryText() const { return m_summary->text(); }
 
+HButton *MarketsStep::showMoreButton() const { return m_showMore->isHidden() ? nullptr : m_showMore; }
+
 void MarketsStep::toggle(const QString &code)
 {
     QSet<QString> &picked = m_modal.flow().picked;
@@ -113,38 +150,56 @@ void MarketsStep::refresh()
 {
     const LocalizationStore &store = m_modal.store();
     LocalizeFlow &flow = m_modal.flow();
-    clear(m_list);
     m_rows.clear();
     m_groups.clear();
-    m_showMore = nullptr;
+    for (Group &group : m_groupBoxes)
+        group.used = false;
+    std::set<QString> shownCodes;
 
     const std::vector<LocaleInfo> candidates = Rules::candidates(store);
     const bool skeleton = store.loading() && store.locales().empty();
     m_controls->setVisible(!skeleton && !candidates.empty());
     m_summary->setVisible(!skeleton && !candidates.empty());
+    const auto finish = [&](QWidget *only) {
+        for (QWidget *one : {m_skeleton, m_nothing, m_noMatch, static_cast<QWidget *>(m_showMore)})
+            if (one)
+                one->setVisible(one == only);
+        for (Group &group : m_groupBoxes)
+            group.box->setVisible(group.used);
+        // Rows not shown now stay for when they are again.
+        for (auto &[code, row] : m_pool)
+            if (!shownCodes.contains(code))
+                row.button->hide();
+    };
     if (skeleton) {
-        auto *panel = new Panel(std::nullopt, nullptr, false,
-                                new SkeletonRows({6, false, 2, QStringLiteral("Loading languages")}), this);
-        m_list->addWidget(panel);
+        if (!m_skeleton) {
+            m_skeleton = new Panel(std::nullopt, nullptr, false,
+                                   new SkeletonRows({6, false, 2, QStringLiteral("Loading languages")}), this);
+            m_list->insertWidget(0, m_skeleton);
+        }
+        finish(m_skeleton);
         return;
     }
     if (candidates.empty()) {
-        auto *box = new QWidget(this);
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(Theme::metrics().spacing.l);
-        column->addWidget(new InlineEmpty(Icon::Globe, QStringLiteral("No languages found"),
-                                          QStringLiteral("Refresh to try again."), Theme::accent, box));
-        const std::int64_t appID = m_modal.appID();
-        QPointer<LocalizationStore> target(&m_modal.store());
-        auto *refreshButton = new AsyncButton(QStringLiteral("Refresh"), [target, appID]() -> QCoro::Task<> {
-            if (!target)
-                co_return;
-            QCoro::Task<> loading = target->load(appID);
-            co_await loading;
-        }, HButton::Kind::Secondary, box);
-        column->addWidget(refreshButton, 0, Qt::AlignLeft);
-        m_list->addWidget(box);
+        if (!m_nothing) {
+            m_nothing = new QWidget(this);
+            auto *column = new QVBoxLayout(m_nothing);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(Theme::metrics().spacing.l);
+            column->addWidget(new InlineEmpty(Icon::Globe, QStringLiteral("No languages found"),
+                                              QStringLiteral("Refresh to try again."), Theme::accent, m_nothing));
+            const std::int64_t appID = m_modal.appID();
+            QPointer<LocalizationStore> target(&m_modal.store());
+            auto *refreshButton = new AsyncButton(QStringLiteral("Refresh"), [target, appID]() -> QCoro::Task<> {
+                if (!target)
+                    co_return;
+                QCoro::Task<> loading = target->load(appID);
+                co_await loading;
+            }, HButton::Kind::Secondary, m_nothing);
+            column->addWidget(refreshButton, 0, Qt::AlignLeft);
+            m_list->insertWidget(m_skeleton ? 1 : 0, m_nothing);
+        }
+        finish(m_nothing);
         return;
     }
 
@@ -163,67 +218,99 @@ void MarketsStep::refresh()
 
     if (!flow.marketQuery.isEmpty()) {
         const std::vector<LocaleInfo> results = Rules::searchResults(store, flow.marketQuery);
-        if (results.empty())
-            m_list->addWidget(new InlineEmpty(Icon::Magnifyingglass, QStringLiteral("No matching languages"),
-                                              QStringLiteral("Try a name like Spanish."), Theme::muted, this));
-        else
-            addGroup(QStringLiteral("Results"), std::nullopt, results);
+        if (results.empty()) {
+            finish(m_noMatch);
+            return;
+        }
+        showGroup(GroupKind::Results, QStringLiteral("Results"), std::nullopt, results, shownCodes);
+        finish(nullptr);
         return;
     }
     if (!suggested.empty())
-        addGroup(QStringLiteral("Suggested for ") + m_modal.appName(), QStringLiteral("Big App Store markets you don't have yet."),
-                 suggested);
+        showGroup(GroupKind::Suggested, QStringLiteral("Suggested for ") + m_modal.appName(),
+                  QStringLiteral("Big App Store markets you don't have yet."), suggested, shownCodes);
     const std::vector<LocaleInfo> live = Rules::alreadyLive(store);
     if (!live.empty())
-        addGroup(QStringLiteral("Already on your App Store page"), QStringLiteral("Pick these to improve their local keywords."),
-                 live);
+        showGroup(GroupKind::Live, QStringLiteral("Already on your App Store page"),
+                  QStringLiteral("Pick these to improve their local keywords."), live, shownCodes);
     const std::vector<LocaleInfo> others = Rules::otherLanguages(store);
     const bool otherPicked = std::any_of(others.begin(), others.end(), [&](const LocaleInfo &info) { return flow.picked.contains(info.code); });
     if (!flow.showAllLanguages && !suggested.empty() && !otherPicked) {
-        if (others.empty())
+        if (others.empty()) {
+            finish(nullptr);
             return;
-        m_showMore = new HButton(QStringLiteral("Show %1 more languages").arg(others.size()), HButton::Kind::Ghost, this);
-        connect(m_showMore, &QAbstractButton::clicked, this, [this] {
-            m_modal.flow().showAllLanguages = true;
-            refresh();
-        });
-        m_list->addWidget(m_showMore, 0, Qt::AlignLeft);
-    } else if (!others.empty()) {
-        addGroup(QStringLiteral("More languages"), std::nullopt, others);
+        }
+        m_showMore->setText(QStringLiteral("Show %1 more languages").arg(others.size()));
+        finish(m_showMore);
+        return;
     }
+    if (!others.empty())
+        showGroup(GroupKind::More, QStringLiteral("More languages"), std::nullopt, others, shownCodes);
+    finish(nullptr);
 }
 
-void MarketsStep::addGroup(const QString &title, const std::optional<QString> &note, const std::vector<LocaleInfo> &rows)
+void MarketsStep::showGroup(GroupKind kind, const QString &title, const std::optional<QString> &note,
+                            const std::vector<LocaleInfo> &rows, std::set<QString> &shownCodes)
 {
-    auto *group = new QWidget(this);
-    auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    column->addWidget(text(title, 13, Theme::foreground, group, QFont::DemiBold));
-    if (note)
-        column->addWidget(text(*note, 11, Theme::muted, group));
-    column->addSpacing(Theme::metrics().spacing.l - 3);
+    Group &group = m_groupBoxes[std::size_t(kind)];
+    group.used = true;
+    group.title->setText(title);
+    group.note->setText(note.value_or(QString()));
+    group.note->setVisible(note.has_value());
+    // The rows of the group in order: the kept row of each language, moved here if it was elsewhere.
+    while (group.rows->count() > 0)
+        delete group.rows->takeAt(0);
     QStringList codes;
     for (const LocaleInfo &info : rows) {
-        column->addWidget(marketRow(info, group));
+        QAbstractButton *button = marketRow(info);
+        group.rows->addWidget(button);
+        button->show();
+        shownCodes.insert(info.code);
         codes.append(info.code);
     }
     m_groups.emplace_back(title, codes);
-    m_list->addWidget(group);
 }
 
-QWidget *MarketsStep::marketRow(const LocaleInfo &info, QWidget *parent)
+QAbstractButton *MarketsStep::marketRow(const LocaleInfo &info)
 {
     const LocalizeFlow &flow = m_modal.flow();
     const bool picked = flow.picked.contains(info.code);
-    auto *button = new PlainRowButton(PlainRowButton::Look::MarketRow, parent);
-    button->setChecked(picked);
+    std::vector<CompetitorLanguage> competitors = Rules::supporters(flow.competitorLanguages, info.code);
+    if (competitors.size() > 3)
+        competitors.resize(3);
+    // What the row shows but the tick: a row is made again only when one of these changed.
+    QStringList look{info.name, LocalizeText::reachText(info), info.flags.join(u','), LocalizeText::statusLabel(info),
+                     QString::number(Rules::isBigMarket(info)), QString::number(Rules::isLive(info))};
+    for (const CompetitorLanguage &one : competitors)
+        look.append(QString::number(one.id) + u':' + one.name + u':' + one.icon.value_or(QString()));
+    const QString key = look.join(QChar(0x1f));
+
+    auto found = m_pool.find(info.code);
+    if (found != m_pool.end() && found->second.look != key) {
+        found->second.button->hide();
+        found->second.button->deleteLater();
+        m_pool.erase(found);
+        found = m_pool.end();
+    }
+    if (found == m_pool.end())
+        found = m_pool.emplace(info.code, makeRow(info, competitors, key)).first;
+    PooledRow &row = found->second;
+    row.button->setChecked(picked);
+    row.mark->setIcon(picked ? Icon::CheckmarkCircleFill : Icon::Circle);
+    row.mark->setColor(picked ? Theme::accent : Theme::muted);
+    m_rows[info.code] = row.button;
+    return row.button;
+}
+
+MarketsStep::PooledRow MarketsStep::makeRow(const LocaleInfo &info, const std::vector<CompetitorLanguage> &competitors,
+                                            const QString &key)
+{
+    auto *button = new PlainRowButton(PlainRowButton::Look::MarketRow, this);
     const QString code = info.code;
     connect(button, &QAbstractButton::clicked, this, [this, code] { toggle(code); });
     QHBoxLayout *row = button->row();
-    row->addWidget(new SymbolView(picked ? Icon::CheckmarkCircleFill : Icon::Circle, 16, picked ? Theme::accent : Theme::muted,
-                                  button),
-                   0, Qt::AlignTop);
+    auto *mark = new SymbolView(Icon::Circle, 16, Theme::muted, button);
+    row->addWidget(mark, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(3);
     auto *title = new QHBoxLayout;
@@ -241,9 +328,6 @@ QWidget *MarketsStep::marketRow(const LocaleInfo &info, QWidget *parent)
         column->addWidget(flagStrip(info, button));
     row->addLayout(column, 1);
     row->addSpacing(Theme::metrics().spacing.m);
-    std::vector<CompetitorLanguage> competitors = Rules::supporters(flow.competitorLanguages, info.code);
-    if (competitors.size() > 3)
-        competitors.resize(3);
     if (!competitors.empty()) {
         QStringList names;
         for (const CompetitorLanguage &one : competitors)
@@ -258,10 +342,8 @@ QWidget *MarketsStep::marketRow(const LocaleInfo &info, QWidget *parent)
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(status);
     button->setAccessibleName(info.name + QStringLiteral(", ") + LocalizeText::statusLabel(info));
-    m_rows[info.code] = button;
-    return button;
+    button->hide();
+    return PooledRow{button, mark, key};
 }
-
-// MARK: Translate
 
 } // namespace Orvane

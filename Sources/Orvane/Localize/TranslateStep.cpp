@@ -356,6 +356,4 @@ void TranslateStep::buildReview()
     m_review->addWidget(m_panel);
 }
 
-// MARK: Send
-
 } // namespace Orvane
