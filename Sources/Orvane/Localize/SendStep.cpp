@@ -1,5 +1,6 @@
 #include "Localize/SendStep.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Changes/ChangeCard.h"
 #include "Changes/ChangeStore.h"
 #include "Errors/UserFacingError.h"
@@ -144,7 +145,7 @@ void SendStep::refresh()
     const bool sameLines = readyKey == m_readyKey;
     m_readyKey = readyKey;
     if (!sameLines) {
-        clear(m_readyLines);
+        ViewParts::clearLater(m_readyLines);
         m_copyButtons.clear();
     }
     const auto &metrics = Theme::metrics();
