@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Kit/Fonts.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Support/Completion.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace Orvane::ViewParts {
+
+inline ThemedLabel *text(const QString &value, qreal size, ColorPair color, QWidget *parent,
+                         QFont::Weight weight = QFont::Normal)
+{
+    return new ThemedLabel(value, Fonts::system(size, weight), color, parent);
+}
+
+// A plain holder whose layout is a row or a column without margins.
+inline QWidget *box(QWidget *parent, bool horizontal, int spacing)
+{
+    auto *widget = new QWidget(parent);
+    QBoxLayout *layout = horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout(widget))
+                                    : static_cast<QBoxLayout *>(new QVBoxLayout(widget));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+inline QBoxLayout *boxLayout(QWidget *widget)
+{
+    return static_cast<QBoxLayout *>(widget->layout());
+}
+
+// Removes and deletes every item of a layout the view rebuilds.
+inline void clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            delete widget;
+        else if (QLayout *inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
+// Removes every item of a layout; its widgets hide at once and go later, so a button of it that
+// was pressed finishes its click first.
+inline void clearLater(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLater(inner);
+        }
+        delete item;
+    }
+}
+
+// What a button awaits: the end of a store's run.
+inline QCoro::Task<> awaited(Completion<> done)
+{
+    co_await done;
+}
+
+} // namespace Orvane::ViewParts
