@@ -80,10 +80,11 @@ void BM_ChatKeystroke(benchmark::State &state)
             draft.truncate(50);
         chat.store->setDraft(draft);
     }
+    chat.store->flush();
     state.SetLabel(QStringLiteral("chats.json %1 KB")
                        .arg(QFileInfo(*chat.store->file()).size() / 1024)
                        .toStdString());
 }
-BENCHMARK(BM_ChatKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatKeystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace

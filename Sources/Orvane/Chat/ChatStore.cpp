@@ -19,6 +19,8 @@
 #include "Engine/EngineLocator.h"
 #include "Secrets/IntegrationSecrets.h"
 #include "Secrets/Redactor.h"
+#include "Secrets/SecretStore.h"
+#include "Storage/BackgroundWriter.h"
 #include "Storage/StoredForm.h"
 #include "Support/Completion.h"
 
@@ -33,6 +35,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Orvane {
@@ -62,6 +65,13 @@ std::optional<QString> writeJSONFile(const QString &path, const JSONValue &docum
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+// Long enough to gather a typed word into one write, short enough that little is lost in a crash.
+std::atomic<std::int64_t> &draftPauseMs()
+{
+    static std::atomic<std::int64_t> pause{500};
+    return pause;
 }
 
 // The provider's own words, shown as they stand rather than reworded from their phrases.
@@ -102,9 +112,40 @@ ChatStore::ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs,
                 restoreChoice(true);
             },
             Qt::QueuedConnection);
+    // A key whose save failed is gone again.
+    connect(&SecretSaveFailures::shared(), &SecretSaveFailures::failed, this,
+            [this] { refreshKeys(); }, Qt::QueuedConnection);
 }
 
-ChatStore::~ChatStore() = default;
+ChatStore::~ChatStore()
+{
+    // The app's folder may go once its store has; nothing of it may be written after.
+    flush();
+}
+
+void ChatStore::setDraftPause(std::chrono::milliseconds pause)
+{
+    draftPauseMs().store(pause.count());
+}
+
+std::chrono::milliseconds ChatStore::draftPause()
+{
+    return std::chrono::milliseconds(draftPauseMs().load());
+}
+
+void ChatStore::flush()
+{
+    if (const std::optional<QString> path = file())
+        BackgroundWriter::shared().flush(*path);
+}
+
+void ChatStore::setDiscarded(bool discarded)
+{
+    m_discarded = discarded;
+    // A write still waiting would make the erased folder again.
+    if (discarded && file())
+        BackgroundWriter::shared().cancel(*file());
+}
 
 ChatStore *ChatStore::of(AppState &state)
 {
@@ -179,11 +220,13 @@ std::optional<Conversation> ChatStore::current() const
 
 void ChatStore::setDraft(QString draft)
 {
-    if (draft != m_draft) {
-        m_draft = std::move(draft);
-        markChanged();
-    }
-    persist();
+    // Called at every keystroke: an unchanged draft writes nothing, a changed one once typing
+    // pauses.
+    if (draft == m_draft)
+        return;
+    m_draft = std::move(draft);
+    markChanged();
+    persist(Write::AfterPause);
 }
 
 void ChatStore::setComposerPrefill(std::optional<QString> prefill)
@@ -1444,28 +1487,38 @@ void ChatStore::codexExited(int status, const QString &errorTail, const QUuid &c
     finishCLI();
 }
 
-void ChatStore::persist()
+void ChatStore::persist(Write when)
 {
     if (m_loading || m_discarded || !m_workspace)
         return;
-    JSONValue::Array conversations;
-    for (const Conversation &conversation : m_conversations) {
-        if (!conversation.messages.empty())
-            conversations.push_back(conversation.json());
-    }
-    JSONValue::Object document{{"appID", JSONValue(m_workspace->appID())},
-                               {"conversations", JSONValue(std::move(conversations))},
-                               {"draft", m_draft}};
-    if (m_currentID)
-        document.emplace("selectedChat", StoredForm::uuid(*m_currentID));
-    if (m_composerPrefill)
-        document.emplace("prefill", *m_composerPrefill);
-    if (m_pendingContext)
-        document.emplace("context", JSONValue(JSONValue::Object{
-                                        {"text", m_pendingContext->text},
-                                        {"label", m_pendingContext->label}}));
-    // A failed write is silent; the next save writes the whole state again.
-    writeJSONFile(*file(), JSONValue(std::move(document)));
+    // The state as it is now, in shared copies; the document is made and written on the writer's
+    // thread, so that the GUI thread never waits on the file.
+    const auto write = [path = *file(), appID = m_workspace->appID(),
+                        conversations = m_conversations, draft = m_draft,
+                        selected = m_currentID, prefill = m_composerPrefill,
+                        context = m_pendingContext] {
+        JSONValue::Array kept;
+        for (const Conversation &conversation : conversations) {
+            if (!conversation.messages.empty())
+                kept.push_back(conversation.json());
+        }
+        JSONValue::Object document{{"appID", JSONValue(appID)},
+                                   {"conversations", JSONValue(std::move(kept))},
+                                   {"draft", draft}};
+        if (selected)
+            document.emplace("selectedChat", StoredForm::uuid(*selected));
+        if (prefill)
+            document.emplace("prefill", *prefill);
+        if (context)
+            document.emplace("context", JSONValue(JSONValue::Object{{"text", context->text},
+                                                                    {"label", context->label}}));
+        // A failed write is silent; the next save writes the whole state again.
+        writeJSONFile(path, JSONValue(std::move(document)));
+    };
+    BackgroundWriter::shared().write(
+        *file(), write,
+        when == Write::AfterPause ? BackgroundWriter::When{draftPause(), true}
+                                  : BackgroundWriter::When{});
 }
 
 void ChatStore::load()
@@ -1506,6 +1559,9 @@ void ChatStore::load()
 
 void ChatStore::migrateLegacyChats()
 {
+    // Another store of this workspace may still have its last change on the way.
+    if (m_workspace)
+        flush();
     if (!m_workspace || QFileInfo::exists(*file())
         || QFileInfo::exists(m_workspace->removedMarker()))
         return;

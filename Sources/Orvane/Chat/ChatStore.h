@@ -26,6 +26,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -111,7 +112,10 @@ public:
     void setCurrentID(std::optional<QUuid> id);
     std::optional<Conversation> current() const;
     const QString &draft() const { return m_draft; }
+    // Written once typing pauses for `draftPause`, and only when it changed.
     void setDraft(QString draft);
+    static void setDraftPause(std::chrono::milliseconds pause);
+    static std::chrono::milliseconds draftPause();
     const std::optional<QString> &composerPrefill() const { return m_composerPrefill; }
     void setComposerPrefill(std::optional<QString> prefill);
     const std::optional<PendingContext> &pendingContext() const { return m_pendingContext; }
@@ -165,7 +169,11 @@ public:
     // Set when the app is being removed: from then on nothing is written, so the erased folder
     // is not made again.
     bool discarded() const { return m_discarded; }
-    void setDiscarded(bool discarded) override { m_discarded = discarded; }
+    // Also forgets a write still waiting.
+    void setDiscarded(bool discarded) override;
+    // Every change is written soon after on the shared background writer; this writes what
+    // waits now and returns once it is on disk.
+    void flush();
     // Stops the running turn, if any.
     void stop() override;
     // Starts over: the next message sent opens a new conversation, with the chosen AI
@@ -221,7 +229,8 @@ signals:
     void changed();
 
 private:
-    void persist();
+    enum class Write { Soon, AfterPause };
+    void persist(Write when = Write::Soon);
     void load();
     void migrateLegacyChats();
     void showChoice(const AIChoice &choice);
