@@ -9,6 +9,7 @@
 #include "AI/ClaudeCLI.h"
 #include "AI/ClaudeClient.h"
 #include "AI/CodexCLI.h"
+#include "Chat/ChatToasts.h"
 #include "Chat/Conversation.h"
 #include "Errors/UserFacingError.h"
 #include "State/ChatSession.h"
@@ -37,39 +38,12 @@
 
 namespace Orvane {
 
+class AppState;
+
 // The chat of one application state: the workspace's conversations with the composer's draft,
 // selection, prefill and pending context, kept in the workspace's chats.json (a store without
 // a workspace keeps nothing on disk), and the AI connection the chat uses. Main thread only;
 // `changed` is emitted once per event-loop turn after the state really changed.
-class AppState;
-
-// An outcome of the AI connection for the user (a key test), shown as a toast.
-struct ChatToast {
-    enum class Kind { Success, Error };
-    Kind kind = Kind::Error;
-    QString text;
-    // The error's own wording, for error toasts that have one.
-    std::optional<UserFacingError> presentation;
-    bool operator==(const ChatToast &) const = default;
-};
-
-// Where the chat stores' toasts go: one relay for the process, so a test that ends after its
-// store has gone still reports. Whoever shows toasts follows it (the settings forward it to the
-// toast centre). Main thread only.
-class ChatToasts final : public QObject {
-    Q_OBJECT
-
-public:
-    static ChatToasts &shared();
-    void post(const ChatToast &toast) { emit posted(toast); }
-
-signals:
-    void posted(const ChatToast &toast);
-
-private:
-    ChatToasts() = default;
-};
-
 class ChatStore final : public QObject, public ChatSession {
     Q_OBJECT
 
