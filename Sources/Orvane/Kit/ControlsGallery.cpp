@@ -84,8 +84,9 @@ ControlsGallery::ControlsGallery(QWidget *parent)
     page->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(26);
+    column->setContentsMargins(Theme::metrics().spacing.page, Theme::metrics().spacing.page,
+                               Theme::metrics().spacing.page, Theme::metrics().spacing.page);
+    column->setSpacing(Theme::metrics().spacing.gallery);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const auto section = [&](const QString &caption) {
         auto *stack = new QVBoxLayout;
