@@ -1,5 +1,3 @@
-#include "Listing/ListingHistoryView.h"
-
 #include "Kit/ArtworkImage.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -8,10 +6,12 @@
 #include "Kit/LoadingLine.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingHistoryParts.h"
 #include "Listing/ListingHistoryStore.h"
+#include "Listing/ListingHistoryView.h"
 #include "Rules/TextDiff.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
@@ -88,7 +88,8 @@ QWidget *ListingHistoryView::historyPanel()
         connect(picker, &HDropdown::activated, this, [this](const QVariant &value) { pickLocale(value.toString()); });
         vbox(body)->addWidget(picker, 0, Qt::AlignLeft);
     } else if (all.size() == 1) {
-        vbox(body)->addWidget(label(all.first(), 11, Theme::secondary, body));
+        vbox(body)->addWidget(
+            textLabel(all.first(), TextRole::caption, Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     }
     const QList<Version> shown = visibleVersions();
     if (m_store->versions().isEmpty()) {
@@ -104,9 +105,10 @@ QWidget *ListingHistoryView::historyPanel()
     }
     if (inCompareMode()) {
         const qsizetype count = m_store->selected().size();
-        vbox(body)->addWidget(label(count == 2 ? QStringLiteral("Comparing two versions, oldest first.")
-                                               : QStringLiteral("Select two versions to compare (%1/2).").arg(count),
-                                    12, Theme::secondary, body));
+        vbox(body)->addWidget(textLabel(count == 2
+                                            ? QStringLiteral("Comparing two versions, oldest first.")
+                                            : QStringLiteral("Select two versions to compare (%1/2).").arg(count),
+                                        TextRole::footnote, Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     }
     for (const Version &version : shown) {
         vbox(body)->addWidget(row(version));
@@ -122,7 +124,8 @@ QWidget *ListingHistoryView::row(const Version &version)
     const bool selected = m_store->selected().contains(id);
     const bool expanded = m_expanded == id && m_store->selected().isEmpty() && !m_comparing;
     auto *holder = column(nullptr, 8);
-    holder->setContentsMargins(12, 12, 12, 12);
+    holder->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.l, Theme::metrics().spacing.l,
+                               Theme::metrics().spacing.l);
     if (selected) {
         holder->setAttribute(Qt::WA_StyledBackground);
         QColor tint = Theme::shared().color(Theme::accentSubtle);
@@ -138,7 +141,7 @@ QWidget *ListingHistoryView::row(const Version &version)
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
     auto *face = new QHBoxLayout(button);
     face->setContentsMargins(0, 0, 0, 0);
-    face->setSpacing(12);
+    face->setSpacing(Theme::metrics().spacing.l);
     if (compare) {
         auto *mark = new HButton(selected ? Icon::CheckmarkCircleFill : Icon::Circle, HButton::Kind::Icon, button);
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -147,8 +150,10 @@ QWidget *ListingHistoryView::row(const Version &version)
     }
     auto *texts = column(button, 4);
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-    vbox(texts)->addWidget(label(title(version), 13, Theme::foreground, texts, QFont::DemiBold));
-    vbox(texts)->addWidget(label(summary(version), 12, Theme::secondary, texts));
+    vbox(texts)->addWidget(
+        textLabel(title(version), TextRole::body, Theme::foreground, texts, QFont::DemiBold, TextFlow::Wrap));
+    vbox(texts)->addWidget(
+        textLabel(summary(version), TextRole::footnote, Theme::secondary, texts, QFont::Normal, TextFlow::Wrap));
     face->addWidget(texts, 1);
     if (!compare) {
         auto *chevron = new HButton(expanded ? Icon::ChevronUp : Icon::ChevronDown, HButton::Kind::Icon, button);
@@ -174,15 +179,16 @@ QWidget *ListingHistoryView::row(const Version &version)
 QWidget *ListingHistoryView::details(const Version &version)
 {
     auto *box = column(nullptr, 12);
-    auto *caption = label(shownDate(version.ts) + QStringLiteral(" · ") + version.label, 11, Theme::muted, box);
+    auto *caption = textLabel(shownDate(version.ts) + QStringLiteral(" · ") + version.label, TextRole::caption,
+                              Theme::muted, box, QFont::Normal, TextFlow::Wrap);
     caption->setToolTip(version.ts.value_or(QString()));
     vbox(box)->addWidget(caption);
     if (!version.windows.isEmpty()) {
         QStringList windows;
         for (const ResultWindow &window : version.windows)
             windows.append(windowText(window));
-        auto *results = label(QStringLiteral("Happened after · ") + windows.join(QStringLiteral(" · ")), 11,
-                              Theme::secondary, box);
+        auto *results = textLabel(QStringLiteral("Happened after · ") + windows.join(QStringLiteral(" · ")),
+                                  TextRole::caption, Theme::secondary, box, QFont::Normal, TextFlow::Wrap);
         results->setToolTip(QStringLiteral("Observed 7 and 14 days after this version. Rank positions are estimates. "
                                            "Changes happened after this version; they are not necessarily caused by it."));
         vbox(box)->addWidget(results);
@@ -219,17 +225,19 @@ QWidget *ListingHistoryView::details(const Version &version)
         auto *toggle = smallButton(QStringLiteral("Saved listing"), HButton::Kind::Ghost, box);
         toggle->setSymbol(Icon::ChevronRight);
         auto *saved = column(box, 12);
-        saved->setContentsMargins(0, 8, 0, 0);
+        saved->setContentsMargins(0, Theme::metrics().spacing.m, 0, 0);
         saved->setVisible(false);
         for (const auto &[key, value] : version.fields) {
             auto *field = column(saved, 4);
-            vbox(field)->addWidget(label(fieldLabel(key), 12, Theme::foreground, field, QFont::DemiBold));
+            vbox(field)->addWidget(textLabel(fieldLabel(key), TextRole::footnote, Theme::foreground, field,
+                                             QFont::DemiBold, TextFlow::Wrap));
             switch (value.kind) {
             case FieldValue::Kind::Text:
                 if (key == QLatin1String("icon")) {
                     vbox(field)->addWidget(imageRow(QString(), {value.text}, true, field));
                 } else {
-                    auto *text = label(value.text, 12, Theme::foreground, field);
+                    auto *text = textLabel(value.text, TextRole::footnote, Theme::foreground, field, QFont::Normal,
+                                           TextFlow::Wrap);
                     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
                     vbox(field)->addWidget(text);
                 }
@@ -247,10 +255,12 @@ QWidget *ListingHistoryView::details(const Version &version)
                 break;
             }
             case FieldValue::Kind::None:
-                vbox(field)->addWidget(label(QStringLiteral("None"), 12, Theme::muted, field));
+                vbox(field)->addWidget(textLabel(QStringLiteral("None"), TextRole::footnote, Theme::muted, field,
+                                                 QFont::Normal, TextFlow::Wrap));
                 break;
             case FieldValue::Kind::NotRecorded:
-                vbox(field)->addWidget(label(QStringLiteral("Not recorded"), 12, Theme::muted, field));
+                vbox(field)->addWidget(textLabel(QStringLiteral("Not recorded"), TextRole::footnote, Theme::muted,
+                                                 field, QFont::Normal, TextFlow::Wrap));
                 break;
             }
             vbox(saved)->addWidget(field);
