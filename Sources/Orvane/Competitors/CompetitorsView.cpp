@@ -125,7 +125,7 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
         layout->addWidget(m_profile);
     }
 
-    m_area = stack(content, 6);
+    m_area = stack(content, Theme::metrics().spacing.s);
     m_area->setObjectName(QStringLiteral("competitorsArea"));
     layout->addWidget(m_area);
     buildArea();

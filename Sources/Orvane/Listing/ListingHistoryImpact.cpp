@@ -45,7 +45,7 @@ QWidget *ListingHistoryView::impactPanel()
 {
     const QList<Impact> impacts = m_store->impacts();
     const bool loading = m_store->impactLoading();
-    auto *trailing = line(nullptr, 12);
+    auto *trailing = line(nullptr, Theme::metrics().spacing.l);
     if (!impacts.isEmpty()) {
         auto *csv = smallButton(QStringLiteral("Export CSV"), HButton::Kind::Ghost, trailing);
         csv->setEnabled(!loading);
@@ -56,8 +56,8 @@ QWidget *ListingHistoryView::impactPanel()
     connect(close, &QAbstractButton::clicked, this, &ListingHistoryView::closeImpact);
     hbox(trailing)->addWidget(close);
 
-    auto *body = column(nullptr, 10);
-    auto *controls = line(body, 16);
+    auto *body = column(nullptr, Theme::metrics().spacing.ml);
+    auto *controls = line(body, Theme::metrics().spacing.xl);
     auto *period = new HDropdown(QStringLiteral("Period"),
                                  {HOption{7, QStringLiteral("7 days")}, HOption{14, QStringLiteral("14 days")},
                                   HOption{28, QStringLiteral("28 days")}},
@@ -91,7 +91,7 @@ QWidget *ListingHistoryView::impactPanel()
     vbox(body)->addWidget(controls);
 
     if (m_comparingDate) {
-        auto *picker = line(body, 8);
+        auto *picker = line(body, Theme::metrics().spacing.m);
         auto *date = new QDateEdit(m_date, picker);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -168,9 +168,9 @@ QWidget *ListingHistoryView::impactPanel()
 
 QWidget *ListingHistoryView::impactResult(const Impact &impact)
 {
-    auto *box = column(nullptr, 8);
+    auto *box = column(nullptr, Theme::metrics().spacing.m);
     box->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
-    auto *header = line(box, 8);
+    auto *header = line(box, Theme::metrics().spacing.m);
     hbox(header)->addWidget(textLabel(QStringList{impact.locale.value_or(QString()),
                                                   Storefronts::name(impact.storefrontCountry.value_or(QString())),
                                                   impact.eventDate.value_or(QString())}
@@ -186,16 +186,16 @@ QWidget *ListingHistoryView::impactResult(const Impact &impact)
     badge->setWordWrap(false);
     hbox(header)->addWidget(badge);
     vbox(box)->addWidget(header);
-    auto *periods = line(box, 12);
+    auto *periods = line(box, Theme::metrics().spacing.l);
     hbox(periods)->addWidget(impactPeriod(impact.before, QStringLiteral("Before")), 1, Qt::AlignTop);
     hbox(periods)->addWidget(impactPeriod(impact.after, QStringLiteral("After")), 1, Qt::AlignTop);
     vbox(box)->addWidget(periods);
     vbox(box)->addWidget(textLabel(impact.explanation.value_or(QString()), TextRole::caption, Theme::secondary, box,
                                    QFont::Normal, TextFlow::Wrap));
     if (status == QLatin1String("ready") || status == QLatin1String("partial")) {
-        auto *deltas = line(box, 10);
+        auto *deltas = line(box, Theme::metrics().spacing.ml);
         const auto cell = [deltas](const QString &title, std::optional<double> value, const QString &suffix) {
-            auto *one = column(deltas, 2);
+            auto *one = column(deltas, Theme::metrics().spacing.xxs);
             vbox(one)->addWidget(textLabel(title, TextRole::micro, Theme::muted, one, QFont::Normal, TextFlow::Wrap));
             vbox(one)->addWidget(textLabel(deltaText(value, suffix), TextRole::caption, Theme::foreground, one,
                                            QFont::DemiBold, TextFlow::Wrap));
@@ -229,7 +229,7 @@ QWidget *ListingHistoryView::impactResult(const Impact &impact)
 
 QWidget *ListingHistoryView::impactPeriod(const ImpactPeriod &period, const QString &title)
 {
-    auto *card = column(nullptr, 4);
+    auto *card = column(nullptr, Theme::metrics().spacing.xs);
     card->setAttribute(Qt::WA_StyledBackground);
     card->setObjectName(QStringLiteral("impactPeriod"));
     card->setStyleSheet(QStringLiteral("#impactPeriod { background: %1; border-radius: 8px; }")

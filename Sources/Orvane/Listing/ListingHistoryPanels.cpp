@@ -44,7 +44,7 @@ using namespace ListingHistoryParts;
 QWidget *ListingHistoryView::exportPanel()
 {
     const ManualRestore &version = *m_store->exported();
-    auto *body = column(nullptr, 10);
+    auto *body = column(nullptr, Theme::metrics().spacing.ml);
     vbox(body)->addWidget(
         textLabel(version.reason, TextRole::footnote, Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     auto *text = new QPlainTextEdit(version.text, body);
@@ -58,7 +58,7 @@ QWidget *ListingHistoryView::exportPanel()
     vbox(body)->addWidget(text);
     for (const QString &note : version.skipped)
         vbox(body)->addWidget(textLabel(note, TextRole::caption, Theme::muted, body, QFont::Normal, TextFlow::Wrap));
-    auto *buttons = line(body, 8);
+    auto *buttons = line(body, Theme::metrics().spacing.m);
     auto *copy = new HButton(QStringLiteral("Copy"), HButton::Kind::Secondary, buttons);
     connect(copy, &QAbstractButton::clicked, this, &ListingHistoryView::copyExported);
     auto *json = new HButton(QStringLiteral("Export JSON…"), HButton::Kind::Secondary, buttons);
@@ -79,7 +79,7 @@ QWidget *ListingHistoryView::comparePanel()
 {
     const std::optional<VersionDiff> &diff = m_store->diff();
     QWidget *trailing = nullptr;
-    auto *body = column(nullptr, 8);
+    auto *body = column(nullptr, Theme::metrics().spacing.m);
     if (!diff) {
         vbox(body)->addWidget(
             textLabel(m_store->error() ? QStringLiteral("Comparison unavailable. Try selecting the versions again.")
@@ -110,13 +110,13 @@ QWidget *ListingHistoryView::comparePanel()
 
 QWidget *ListingHistoryView::fieldDiff(const FieldDiff &field)
 {
-    auto *box = column(nullptr, 8);
+    auto *box = column(nullptr, Theme::metrics().spacing.m);
     box->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
     vbox(box)->addWidget(
         textLabel(field.label, TextRole::footnote, Theme::foreground, box, QFont::DemiBold, TextFlow::Wrap));
     if (field.kind == QLatin1String("keywords")) {
         const auto chips = [box](const QString &title, const QStringList &terms, ColorPair color, const QString &sign) {
-            auto *row = line(box, 6);
+            auto *row = line(box, Theme::metrics().spacing.s);
             auto *caption = textLabel(title, TextRole::caption, Theme::muted, row, QFont::Normal, TextFlow::Wrap);
             caption->setFixedWidth(56);
             hbox(row)->addWidget(caption);
@@ -148,7 +148,7 @@ QWidget *ListingHistoryView::fieldDiff(const FieldDiff &field)
             before.append(was);
             after.append(now);
         }
-        auto *rows = column(nullptr, 6);
+        auto *rows = column(nullptr, Theme::metrics().spacing.s);
         vbox(rows)->addWidget(imageRow(QStringLiteral("Before"), before, false, rows));
         vbox(rows)->addWidget(imageRow(QStringLiteral("After"), after, false, rows));
         auto *scroll = new QScrollArea(box);
@@ -164,16 +164,16 @@ QWidget *ListingHistoryView::fieldDiff(const FieldDiff &field)
                                            .arg(field.reordered ? QStringLiteral(" · reordered") : QString()),
                                        TextRole::caption, Theme::secondary, box, QFont::Normal, TextFlow::Wrap));
     } else if (field.kind == QLatin1String("image")) {
-        auto *row = line(box, 20);
+        auto *row = line(box, Theme::metrics().spacing.xxl);
         hbox(row)->addWidget(imageRow(QStringLiteral("Before"), {field.before}, true, row));
         hbox(row)->addWidget(imageRow(QStringLiteral("After"), {field.after}, true, row));
         hbox(row)->addStretch();
         vbox(box)->addWidget(row);
     } else {
         const TextDiff::Sides sides = TextDiff::words(field.before.value_or(QString()), field.after.value_or(QString()));
-        auto *row = line(box, 20);
+        auto *row = line(box, Theme::metrics().spacing.xxl);
         const auto side = [row](const QString &title, const std::vector<TextDiff::Run> &runs, ColorPair color) {
-            auto *half = column(row, 4);
+            auto *half = column(row, Theme::metrics().spacing.xs);
             vbox(half)->addWidget(
                 textLabel(title, TextRole::caption, Theme::muted, half, QFont::Normal, TextFlow::Wrap));
             auto *text = new QLabel(TextDiff::html(runs, Theme::shared().color(color).rgb() & 0xFFFFFF), half);

@@ -73,7 +73,7 @@ inline HButton *smallButton(const QString &title, HButton::Kind kind, QWidget *p
 // One image slot: the picture, or a dashed placeholder of the same size.
 inline QWidget *imageSlot(const std::optional<QString> &url, bool icon, std::optional<int> position, QWidget *parent)
 {
-    auto *slot = column(parent, 2);
+    auto *slot = column(parent, Theme::metrics().spacing.xxs);
     const QSize size = icon ? QSize(56, 56) : QSize(72, 140);
     QWidget *picture = nullptr;
     if (url) {
@@ -95,7 +95,7 @@ inline QWidget *imageSlot(const std::optional<QString> &url, bool icon, std::opt
 
 inline QWidget *imageRow(const QString &title, const QList<std::optional<QString>> &urls, bool icon, QWidget *parent)
 {
-    auto *row = line(parent, 8);
+    auto *row = line(parent, Theme::metrics().spacing.m);
     auto *caption = textLabel(title, TextRole::caption, Theme::muted, row, QFont::Normal, TextFlow::Wrap);
     caption->setFixedWidth(44);
     hbox(row)->addWidget(caption, 0, Qt::AlignTop);

@@ -85,7 +85,7 @@ void SavedIdeasView::render()
         score->setFixedWidth(44);
         score->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         boxLayout(row)->addWidget(score, 0, Qt::AlignTop);
-        QWidget *middle = box(row, false, 3);
+        QWidget *middle = box(row, false, Theme::metrics().spacing.tight);
         QWidget *title = box(middle, true, metrics().spacing.s);
         boxLayout(title)->addWidget(
             textLabel(idea.keyword, TextRole::callout, Theme::foreground, title, QFont::DemiBold));

@@ -1,5 +1,6 @@
 #include "Reviews/ReviewExplorerView.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -48,15 +49,6 @@ protected:
         painter.drawRoundedRect(rect(), Theme::metrics().radius.control, Theme::metrics().radius.control);
     }
 };
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-}
 
 ColorPair starColor(int stars)
 {
@@ -368,7 +360,7 @@ void ReviewExplorerView::renderStats()
         return;
     m_statsIdentity = identity;
 
-    clear(m_starBody->layout());
+    ViewParts::clear(m_starBody->layout());
     m_starRows.clear();
     auto *starLayout = static_cast<QVBoxLayout *>(m_starBody->layout());
     for (int n = 5; n >= 1; --n) {
@@ -383,7 +375,7 @@ void ReviewExplorerView::renderStats()
         textLabel(QStringLiteral("Based on recent written reviews. May differ from the overall rating."),
                   TextRole::caption, Theme::muted, m_starBody, QFont::Normal, TextFlow::Wrap));
 
-    clear(m_themeBody->layout());
+    ViewParts::clear(m_themeBody->layout());
     m_themeRows.clear();
     m_noThemes = nullptr;
     auto *themeLayout = static_cast<QVBoxLayout *>(m_themeBody->layout());
