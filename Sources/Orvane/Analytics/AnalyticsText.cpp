@@ -1,6 +1,7 @@
 #include "Analytics/AnalyticsText.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 
 #include <QDesktopServices>
@@ -50,7 +51,7 @@ bool openDocumentation(const QUrl &url)
 QLabel *link(const QString &title, const QUrl &url, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setFont(Fonts::system(12));
+    label->setFont(textFont(TextRole::footnote));
     label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

@@ -10,6 +10,7 @@
 #include "Kit/MetricCard.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/Panel.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Support/Format.h"
 #include "Support/TextCase.h"
@@ -29,11 +30,9 @@ namespace Orvane {
 
 namespace {
 
-constexpr int captionSize = 11;
-
 ThemedLabel *caption(const QString &text, ColorPair color, QWidget *parent, bool selectable = false)
 {
-    auto *label = new ThemedLabel(text, Fonts::system(captionSize), color, parent);
+    auto *label = new ThemedLabel(text, textFont(TextRole::caption), color, parent);
     label->setWordWrap(true);
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -47,10 +46,10 @@ ConversionContent::ConversionContent(QWidget *parent) : QWidget(parent)
     const ThemeMetrics &space = Theme::metrics();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Theme::metrics().spacing.xl);
 
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
+    cards->setSpacing(Theme::metrics().spacing.xl);
     for (MetricCard *&card : m_cards) {
         card = new MetricCard({}, this);
         cards->addWidget(card, 1);
@@ -135,17 +134,17 @@ ConversionContent::ConversionContent(QWidget *parent) : QWidget(parent)
     column->addLayout(toggleRow);
     m_definitions = new QWidget(this);
     auto *definitions = new QVBoxLayout(m_definitions);
-    definitions->setContentsMargins(0, 8, 0, 0);
-    definitions->setSpacing(8);
+    definitions->setContentsMargins(0, Theme::metrics().spacing.m, 0, 0);
+    definitions->setSpacing(Theme::metrics().spacing.m);
     m_limitations = new QWidget(m_definitions);
     auto *limitations = new QVBoxLayout(m_limitations);
     limitations->setContentsMargins(0, 0, 0, 0);
-    limitations->setSpacing(8);
+    limitations->setSpacing(Theme::metrics().spacing.m);
     definitions->addWidget(m_limitations);
     auto *fixed = new ThemedLabel(QStringLiteral("The ratio is unavailable when report dates do not match or page "
                                                  "views are zero. Totals include only available data. Filters use "
                                                  "Apple's report territory codes."),
-                                  Fonts::system(12), Theme::secondary, m_definitions);
+                                  textFont(TextRole::footnote), Theme::secondary, m_definitions);
     fixed->setWordWrap(true);
     definitions->addWidget(fixed);
     definitions->addWidget(AnalyticsText::link(QStringLiteral("Apple's report definitions"),
@@ -286,7 +285,7 @@ void ConversionContent::setData(const ConversionAnalytics &data, const QString &
 
     ViewParts::clear(m_limitations->layout());
     for (const QString &limitation : data.limitations) {
-        auto *label = new ThemedLabel(limitation, Fonts::system(12), Theme::secondary, m_limitations);
+        auto *label = new ThemedLabel(limitation, textFont(TextRole::footnote), Theme::secondary, m_limitations);
         label->setWordWrap(true);
         m_limitations->layout()->addWidget(label);
     }
@@ -298,13 +297,14 @@ ObservationPanel::ObservationPanel(QWidget *parent) : QWidget(parent)
 {
     Theme::repaintOnChange(this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.l, Theme::metrics().spacing.l,
+                               Theme::metrics().spacing.l);
+    column->setSpacing(Theme::metrics().spacing.m);
     column->addWidget(new ThemedLabel(QStringLiteral("Store-page signal to review"),
-                                      Fonts::system(13, QFont::DemiBold), Theme::foreground, this));
+                                      textFont(TextRole::body, QFont::DemiBold), Theme::foreground, this));
     auto *text = new ThemedLabel(QStringLiteral("Your product-page views stayed about the same, while first-time "
                                                 "downloads fell. This may be a reason to review the listing."),
-                                 Fonts::system(13), Theme::foreground, this);
+                                 textFont(TextRole::body), Theme::foreground, this);
     text->setWordWrap(true);
     column->addWidget(text);
     m_numbers = caption({}, Theme::secondary, this);
@@ -367,7 +367,7 @@ void ObservationPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    shape.addRoundedRect(QRectF(rect()), Theme::metrics().radius.card, Theme::metrics().radius.card);
     painter.fillPath(shape, Theme::shared().color(Theme::surface));
 }
 

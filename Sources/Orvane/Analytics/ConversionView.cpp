@@ -10,6 +10,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "State/AppState.h"
@@ -54,12 +55,13 @@ void ConversionView::build()
     QVBoxLayout *column = this->column();
     QWidget *body = this->body();
     // The sheet's edges.
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                               Theme::metrics().spacing.xl);
 
     auto *controls = new QVBoxLayout;
-    controls->setSpacing(12);
+    controls->setSpacing(Theme::metrics().spacing.l);
     auto *first = new QHBoxLayout;
-    first->setSpacing(12);
+    first->setSpacing(Theme::metrics().spacing.l);
     m_range = new HSegmented({{int(DateRange::Week), DateRange(DateRange::Week).rawValue()},
                               {int(DateRange::Month), DateRange(DateRange::Month).rawValue()}},
                              body);
@@ -90,7 +92,7 @@ void ConversionView::build()
     controls->addLayout(first);
 
     auto *second = new QHBoxLayout;
-    second->setSpacing(12);
+    second->setSpacing(Theme::metrics().spacing.l);
     m_territory = new HDropdown(QStringLiteral("Territory"), codeOptions(QStringLiteral("All territories"), {}),
                                 QStringLiteral("Choose"), std::nullopt, std::nullopt, false, body);
     connect(m_territory, &HDropdown::activated, this,
@@ -120,7 +122,7 @@ void ConversionView::build()
     m_skeleton = new QWidget(body);
     auto *skeleton = new QVBoxLayout(m_skeleton);
     skeleton->setContentsMargins(0, 0, 0, 0);
-    skeleton->setSpacing(16);
+    skeleton->setSpacing(Theme::metrics().spacing.xl);
     skeleton->addWidget(new SkeletonMetricRow(4, m_skeleton));
     skeleton->addWidget(new SkeletonChart(180, {0.4, 0.65, 0.5, 0.8, 0.55, 0.7, 0.35, 0.9, 0.6, 0.75, 0.45, 0.85},
                                           m_skeleton));
@@ -229,11 +231,13 @@ void ConversionView::askToEnable()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
-    layout->addWidget(new ThemedLabel(QStringLiteral("Enable analytics reports?"), Fonts::system(15, QFont::DemiBold),
-                                      Theme::foreground, dialog));
-    auto *message = new ThemedLabel(confirmationMessage(m_store->appName()), Fonts::system(13), Theme::secondary, dialog);
+    layout->setContentsMargins(Theme::metrics().spacing.xxl, Theme::metrics().spacing.xxl, Theme::metrics().spacing.xxl,
+                               Theme::metrics().spacing.xxl);
+    layout->setSpacing(Theme::metrics().spacing.l);
+    layout->addWidget(new ThemedLabel(QStringLiteral("Enable analytics reports?"),
+                                      textFont(TextRole::subheadline, QFont::DemiBold), Theme::foreground, dialog));
+    auto *message =
+        new ThemedLabel(confirmationMessage(m_store->appName()), textFont(TextRole::body), Theme::secondary, dialog);
     message->setWordWrap(true);
     layout->addWidget(message);
     auto *row = new QHBoxLayout;

@@ -1,11 +1,12 @@
 #include "Analytics/DailyChart.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/TextLabel.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>
-#include <QPointer>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace Orvane {
 
 namespace {
 
-constexpr int axisFontSize = 10;
 constexpr int legendHeight = 18;
 constexpr int axisGap = 6;
 
@@ -231,7 +231,7 @@ QSize DailyChart::minimumSizeHint() const { return {160, sizeHint().height()}; }
 
 DailyChart::Frame DailyChart::frame() const
 {
-    const QFontMetrics metrics(Fonts::system(axisFontSize));
+    const QFontMetrics metrics(textFont(TextRole::badge));
     Frame frame;
     double top = 0;
     for (const Series &one : m_series) {
@@ -272,7 +272,7 @@ void DailyChart::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme &theme = Theme::shared();
-    const QFont font = Fonts::system(axisFontSize);
+    const QFont font = textFont(TextRole::badge);
     painter.setFont(font);
     const QFontMetrics metrics(font);
 

@@ -8,6 +8,7 @@
 #include "Kit/MetricCard.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/Panel.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Support/TextCase.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 ThemedLabel *caption(const QString &text, ColorPair color, QWidget *parent)
 {
-    auto *label = new ThemedLabel(text, Fonts::system(11), color, parent);
+    auto *label = new ThemedLabel(text, textFont(TextRole::caption), color, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -70,7 +71,7 @@ PaywallsContent::PaywallsContent(QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Theme::metrics().spacing.xl);
     m_sample = new NoticeBanner(Icon::InfoCircle,
                                 QStringLiteral("Sample data · Synthetic fixture. No live account connected."),
                                 Theme::secondary, this);
@@ -81,7 +82,7 @@ PaywallsContent::PaywallsContent(QWidget *parent) : QWidget(parent)
     column->addWidget(m_period);
 
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
+    cards->setSpacing(Theme::metrics().spacing.xl);
     for (MetricCard *&card : m_cards) {
         card = new MetricCard({}, this);
         cards->addWidget(card, 1);
@@ -113,9 +114,10 @@ PaywallsContent::PaywallsContent(QWidget *parent) : QWidget(parent)
     m_breakdown = new QWidget(this);
     auto *breakdown = new QVBoxLayout(m_breakdown);
     breakdown->setContentsMargins(0, 0, 0, 0);
-    breakdown->setSpacing(8);
+    breakdown->setSpacing(Theme::metrics().spacing.m);
     breakdown->addWidget(new ThemedLabel(QStringLiteral("Breakdown · Users can overlap groups; do not sum rows"),
-                                         Fonts::system(15, QFont::DemiBold), Theme::foreground, m_breakdown));
+                                         textFont(TextRole::subheadline, QFont::DemiBold), Theme::foreground,
+                                         m_breakdown));
     m_table = new QTableWidget(m_breakdown);
     m_table->setColumnCount(4);
     m_table->setHorizontalHeaderLabels({QStringLiteral("Paywall / placement"), QStringLiteral("Users ≈"),
@@ -149,13 +151,13 @@ PaywallsContent::PaywallsContent(QWidget *parent) : QWidget(parent)
     auto *definitions = new QWidget(this);
     auto *definitionsColumn = new QVBoxLayout(definitions);
     definitionsColumn->setContentsMargins(0, 0, 0, 0);
-    definitionsColumn->setSpacing(8);
+    definitionsColumn->setSpacing(Theme::metrics().spacing.m);
     definitionsColumn->addWidget(AnalyticsText::link(QStringLiteral("Superwall Query API documentation ↗"),
                                                      AnalyticsText::paywallDocumentation(), definitions));
     m_limitations = new QWidget(definitions);
     auto *limitations = new QVBoxLayout(m_limitations);
     limitations->setContentsMargins(0, 0, 0, 0);
-    limitations->setSpacing(8);
+    limitations->setSpacing(Theme::metrics().spacing.m);
     definitionsColumn->addWidget(m_limitations);
     definitions->hide();
     column->addWidget(definitions);

@@ -9,6 +9,7 @@
 #include "Kit/HDropdown.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Support/TextCase.h"
@@ -65,14 +66,15 @@ void PaywallsView::build()
     QVBoxLayout *column = this->column();
     QWidget *body = this->body();
     // The sheet's edges.
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                               Theme::metrics().spacing.xl);
     column->addWidget(new ThemedLabel(QStringLiteral("See which paywalls turn app users into paying customers."),
-                                      Fonts::system(13), Theme::secondary, body));
+                                      textFont(TextRole::body), Theme::secondary, body));
 
     auto *controls = new QVBoxLayout;
-    controls->setSpacing(12);
+    controls->setSpacing(Theme::metrics().spacing.l);
     auto *first = new QHBoxLayout;
-    first->setSpacing(12);
+    first->setSpacing(Theme::metrics().spacing.l);
     m_period = new HDropdown(QStringLiteral("Period"),
                              {{7, QStringLiteral("7 days"), std::nullopt},
                               {30, QStringLiteral("30 days"), std::nullopt},
@@ -96,20 +98,22 @@ void PaywallsView::build()
     m_dates = new QWidget(body);
     auto *dates = new QHBoxLayout(m_dates);
     dates->setContentsMargins(0, 0, 0, 0);
-    dates->setSpacing(12);
+    dates->setSpacing(Theme::metrics().spacing.l);
     m_start = utcDatePicker(m_dates);
     m_end = utcDatePicker(m_dates);
     connect(m_start, &QDateEdit::dateChanged, this, [this](QDate date) { m_store->setStart(date); });
     connect(m_end, &QDateEdit::dateChanged, this, [this](QDate date) { m_store->setEnd(date); });
-    dates->addWidget(new ThemedLabel(QStringLiteral("Start (UTC)"), Fonts::system(12), Theme::secondary, m_dates));
+    dates->addWidget(
+        new ThemedLabel(QStringLiteral("Start (UTC)"), textFont(TextRole::footnote), Theme::secondary, m_dates));
     dates->addWidget(m_start);
-    dates->addWidget(new ThemedLabel(QStringLiteral("End (UTC)"), Fonts::system(12), Theme::secondary, m_dates));
+    dates->addWidget(
+        new ThemedLabel(QStringLiteral("End (UTC)"), textFont(TextRole::footnote), Theme::secondary, m_dates));
     dates->addWidget(m_end);
     dates->addStretch(1);
     controls->addWidget(m_dates);
 
     auto *last = new QHBoxLayout;
-    last->setSpacing(12);
+    last->setSpacing(Theme::metrics().spacing.l);
     m_breakdown = new HDropdown(QStringLiteral("Breakdown"), {}, QStringLiteral("Choose"), 240, std::nullopt, false, body);
     connect(m_breakdown, &HDropdown::activated, this, [this](const QVariant &value) { m_store->setBy(value.toString()); });
     m_refresh = new AsyncButton(
@@ -124,8 +128,8 @@ void PaywallsView::build()
     m_export = new HButton(QStringLiteral("Export CSV"), HButton::Kind::Secondary, body);
     connect(m_export, &QAbstractButton::clicked, this, [this] { exportCSV(); });
     last->addWidget(m_breakdown);
-    last->addWidget(new ThemedLabel(QStringLiteral("Compared with the previous equal UTC period"), Fonts::system(12),
-                                    Theme::muted, body));
+    last->addWidget(new ThemedLabel(QStringLiteral("Compared with the previous equal UTC period"),
+                                    textFont(TextRole::footnote), Theme::muted, body));
     last->addStretch(1);
     last->addWidget(m_refresh);
     last->addWidget(m_export);
@@ -145,7 +149,7 @@ void PaywallsView::build()
     m_skeleton = new QWidget(body);
     auto *skeleton = new QVBoxLayout(m_skeleton);
     skeleton->setContentsMargins(0, 0, 0, 0);
-    skeleton->setSpacing(16);
+    skeleton->setSpacing(Theme::metrics().spacing.xl);
     skeleton->addWidget(new SkeletonMetricRow(3, m_skeleton));
     skeleton->addWidget(new SkeletonChart(180, {0.4, 0.65, 0.5, 0.8, 0.55, 0.7, 0.35, 0.9, 0.6, 0.75, 0.45, 0.85},
                                           m_skeleton));

@@ -13,12 +13,6 @@
 
 namespace Orvane::ViewParts {
 
-inline ThemedLabel *text(const QString &value, qreal size, ColorPair color, QWidget *parent,
-                         QFont::Weight weight = QFont::Normal)
-{
-    return new ThemedLabel(value, Fonts::system(size, weight), color, parent);
-}
-
 // A plain holder whose layout is a row or a column without margins.
 inline QWidget *box(QWidget *parent, bool horizontal, int spacing)
 {

@@ -76,7 +76,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
+        path.addRoundedRect(QRectF(rect()), Theme::metrics().radius.tile, Theme::metrics().radius.tile);
         painter.fillPath(path, Theme::shared().color(Theme::surfaceSecondary));
     }
 };
@@ -398,7 +398,8 @@ void ChangeCard::requestApply()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(reply ? QStringLiteral("Send this reply?") : QStringLiteral("Make this live now?"));
     auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(20, 18, 20, 16);
+    column->setContentsMargins(Theme::metrics().spacing.xxl, Theme::metrics().spacing.group,
+                               Theme::metrics().spacing.xxl, Theme::metrics().spacing.xl);
     column->setSpacing(Theme::metrics().spacing.ml);
     column->addWidget(new ThemedLabel(dialog->windowTitle(),
                                       Fonts::system(Theme::metrics().font.callout, QFont::DemiBold),

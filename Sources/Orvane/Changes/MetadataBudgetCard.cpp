@@ -12,6 +12,7 @@
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
@@ -37,8 +38,6 @@ QColor partColor(int part)
     const DotHue &hue = partHues[std::size_t(part)];
     return QColor::fromRgbF(float(hue.red), float(hue.green), float(hue.blue));
 }
-
-QFont textFont(qreal size, QFont::Weight weight = QFont::Normal) { return Fonts::system(size, weight); }
 
 QFont mono(qreal size)
 {
@@ -79,10 +78,10 @@ QWidget *dotAndLabel(int part, qreal size, ColorPair color, QWidget *parent)
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Theme::metrics().spacing.s);
     row->addWidget(new PartDot(partColor(part), box));
-    row->addWidget(new ThemedLabel(MetadataBudgetChecks::label(MetadataBudgetChecks::parts[part]),
-                                   textFont(size), color, box));
+    row->addWidget(new ThemedLabel(MetadataBudgetChecks::label(MetadataBudgetChecks::parts[part]), Fonts::system(size),
+                                   color, box));
     return box;
 }
 
@@ -177,12 +176,12 @@ MetadataBudgetCard::FieldRow MetadataBudgetCard::fieldRow(int part, QWidget *par
     FieldRow out;
     out.row = new QWidget(parent);
     auto *row = new QHBoxLayout(out.row);
-    row->setContentsMargins(0, 8, 0, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(0, Theme::metrics().spacing.m, 0, Theme::metrics().spacing.m);
+    row->setSpacing(Theme::metrics().spacing.m);
     QWidget *label = dotAndLabel(part, size, Theme::foreground, out.row);
     label->setFixedWidth(110);
     row->addWidget(label);
-    out.value = new ThemedLabel(QString(), part == 2 ? mono(size) : textFont(size), Theme::foreground, out.row);
+    out.value = new ThemedLabel(QString(), part == 2 ? mono(size) : Fonts::system(size), Theme::foreground, out.row);
     out.value->setMaximumLines(1);
     out.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     out.value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -215,12 +214,12 @@ void MetadataBudgetCard::build()
     auto *header = new QHBoxLayout(headerBox);
     header->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(new ThemedLabel(QStringLiteral("Search metadata"),
-                                      textFont(metrics.font.body, QFont::DemiBold), Theme::foreground, headerBox));
+    titles->setSpacing(Theme::metrics().spacing.xxs);
+    titles->addWidget(new ThemedLabel(QStringLiteral("Search metadata"), textFont(TextRole::body, QFont::DemiBold),
+                                      Theme::foreground, headerBox));
     auto *about = new ThemedLabel(QStringLiteral("Apple's search reads only your title, subtitle and "
                                                  "keyword field. A word counts once, wherever it appears."),
-                                  textFont(metrics.font.footnote), Theme::secondary, headerBox);
+                                  textFont(TextRole::footnote), Theme::secondary, headerBox);
     about->setWordWrap(true);
     titles->addWidget(about);
     header->addLayout(titles, 1);
@@ -242,7 +241,7 @@ void MetadataBudgetCard::build()
     column->addWidget(new BarStage(headerBox, m_bar, body));
 
     auto *legend = new QHBoxLayout;
-    legend->setSpacing(14);
+    legend->setSpacing(Theme::metrics().spacing.card);
     for (int part = 0; part < 4; ++part) {
         m_legend[part] = dotAndLabel(part, metrics.font.caption, Theme::secondary, body);
         legend->addWidget(m_legend[part]);
@@ -269,10 +268,10 @@ void MetadataBudgetCard::build()
         fields->addWidget(m_rows[part].row);
     }
     auto *source = new QHBoxLayout;
-    source->setSpacing(6);
+    source->setSpacing(Theme::metrics().spacing.s);
     m_sourceIcon = new SymbolView(Icon::CheckmarkSealFill, 12, Theme::success, m_fields);
     source->addWidget(m_sourceIcon, 0, Qt::AlignVCenter);
-    m_source = new ThemedLabel(QString(), textFont(metrics.font.caption), Theme::secondary, m_fields);
+    m_source = new ThemedLabel(QString(), textFont(TextRole::caption), Theme::secondary, m_fields);
     m_source->setMaximumLines(2);
     m_source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_source->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -296,12 +295,12 @@ void MetadataBudgetCard::build()
         AsyncButton::Kind::Primary, m_fields);
     m_save->setControlSize(ControlSize::Small);
     source->addWidget(m_save);
-    fields->addSpacing(8);
+    fields->addSpacing(Theme::metrics().spacing.m);
     fields->addLayout(source);
-    m_saveNote = new ThemedLabel(QString(), textFont(metrics.font.caption), Theme::warning, m_fields);
+    m_saveNote = new ThemedLabel(QString(), textFont(TextRole::caption), Theme::warning, m_fields);
     m_saveNote->setWordWrap(true);
     fields->addWidget(m_saveNote);
-    m_saveError = new ThemedLabel(QString(), textFont(metrics.font.caption), Theme::danger, m_fields);
+    m_saveError = new ThemedLabel(QString(), textFont(TextRole::caption), Theme::danger, m_fields);
     m_saveError->setWordWrap(true);
     fields->addWidget(m_saveError);
     column->addWidget(m_fields);
@@ -315,7 +314,7 @@ void MetadataBudgetCard::build()
     m_editor->setAccessibleName(QStringLiteral("Keyword field"));
     connect(m_editor, &HField::textChanged, this, [this](const QString &text) { m_store->edit(text); });
     editor->addWidget(m_editor);
-    m_editorCaption = new ThemedLabel(QString(), textFont(metrics.font.caption), Theme::muted, m_editorBox);
+    m_editorCaption = new ThemedLabel(QString(), textFont(TextRole::caption), Theme::muted, m_editorBox);
     m_editorCaption->setWordWrap(true);
     editor->addWidget(m_editorCaption);
     column->addWidget(m_editorBox);
@@ -326,12 +325,12 @@ void MetadataBudgetCard::build()
 
     // Checks.
     column->addWidget(new Rule(body));
-    column->addWidget(new ThemedLabel(QStringLiteral("Checks"), textFont(metrics.font.footnote, QFont::DemiBold),
+    column->addWidget(new ThemedLabel(QStringLiteral("Checks"), textFont(TextRole::footnote, QFont::DemiBold),
                                       Theme::foreground, body));
-    m_checksError = new ThemedLabel(QString(), textFont(metrics.font.footnote), Theme::danger, body);
+    m_checksError = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::danger, body);
     m_checksError->setWordWrap(true);
     column->addWidget(m_checksError);
-    m_reading = new ThemedLabel(QStringLiteral("Reading the live listing…"), textFont(metrics.font.footnote),
+    m_reading = new ThemedLabel(QStringLiteral("Reading the live listing…"), textFont(TextRole::footnote),
                                 Theme::secondary, body);
     column->addWidget(m_reading);
     m_checks = new QWidget(body);
@@ -358,9 +357,9 @@ void MetadataBudgetCard::build()
     m_freedRow = new QWidget(body);
     auto *freed = new QHBoxLayout(m_freedRow);
     freed->setContentsMargins(0, 0, 0, 0);
-    freed->setSpacing(6);
+    freed->setSpacing(Theme::metrics().spacing.s);
     freed->addWidget(new SymbolView(Icon::CheckmarkCircleFill, 12, Theme::success, m_freedRow));
-    m_freed = new ThemedLabel(QString(), textFont(metrics.font.footnote), Theme::foreground, m_freedRow);
+    m_freed = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::foreground, m_freedRow);
     m_freed->setWordWrap(true);
     freed->addWidget(m_freed, 1);
     m_revertCleanup = new HButton(QStringLiteral("Revert"), HButton::Kind::Ghost, m_freedRow);
@@ -522,11 +521,11 @@ void MetadataBudgetCard::render()
             row->setProperty("checkText", check.text);
             auto *layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(6);
+            layout->setSpacing(Theme::metrics().spacing.s);
             layout->addWidget(new SymbolView(check.ok ? Icon::CheckmarkCircleFill : Icon::ExclamationmarkCircleFill,
                                              12, check.ok ? Theme::success : Theme::warning, row),
                               0, Qt::AlignTop);
-            auto *text = new ThemedLabel(check.text, textFont(size), Theme::foreground, row);
+            auto *text = new ThemedLabel(check.text, Fonts::system(size), Theme::foreground, row);
             text->setWordWrap(true);
             layout->addWidget(text, 1);
             m_checkRows->addWidget(row);

@@ -11,13 +11,14 @@
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
-#include <QPainter>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,8 +28,6 @@ namespace Orvane {
 namespace {
 
 const char *const stepTitles[3] = {"New version", "Build", "Review"};
-
-QFont textFont(qreal size, QFont::Weight weight = QFont::Normal) { return Fonts::system(size, weight); }
 
 QWidget *bare(QWidget *parent, QBoxLayout *layout)
 {
@@ -92,7 +91,7 @@ void ReleasePanel::build()
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Theme::metrics().spacing.l);
 
     m_skeleton = new SkeletonText(2, 10, body);
     column->addWidget(m_skeleton);
@@ -100,37 +99,37 @@ void ReleasePanel::build()
     m_content = new QWidget(body);
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(12);
+    content->setSpacing(Theme::metrics().spacing.l);
     column->addWidget(m_content);
 
     // The stepper.
     auto *stepper = new QHBoxLayout;
-    stepper->setSpacing(5);
+    stepper->setSpacing(Theme::metrics().spacing.snug);
     for (int i = 0; i < 3; ++i) {
         m_stepIcons[i] = new SymbolView(Icon::Circle, 14, Theme::muted, m_content);
-        m_stepLabels[i] = new ThemedLabel(QString::fromUtf8(stepTitles[i]), textFont(metrics.font.footnote),
+        m_stepLabels[i] = new ThemedLabel(QString::fromUtf8(stepTitles[i]), textFont(TextRole::footnote),
                                           Theme::secondary, m_content);
         stepper->addWidget(m_stepIcons[i]);
         stepper->addWidget(m_stepLabels[i]);
         if (i < 2) {
             auto *line = new StepRule(m_content);
-            stepper->addSpacing(4);
+            stepper->addSpacing(Theme::metrics().spacing.xs);
             stepper->addWidget(line, 0, Qt::AlignVCenter);
-            stepper->addSpacing(4);
+            stepper->addSpacing(Theme::metrics().spacing.xs);
         }
     }
     stepper->addStretch(1);
-    m_live = new ThemedLabel(QString(), textFont(metrics.font.footnote), Theme::muted, m_content);
+    m_live = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::muted, m_content);
     stepper->addWidget(m_live);
     content->addWidget(bare(m_content, stepper));
 
-    m_nextStep = new ThemedLabel(QString(), textFont(metrics.font.footnote), Theme::secondary, m_content);
+    m_nextStep = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::secondary, m_content);
     m_nextStep->setWordWrap(true);
     content->addWidget(m_nextStep);
 
     // create_version
     auto *create = new QHBoxLayout;
-    create->setSpacing(8);
+    create->setSpacing(Theme::metrics().spacing.m);
     m_version = new HField(HFieldStyle{}, m_content);
     m_version->setPlaceholderText(QStringLiteral("1.0.1"));
     m_version->setFixedWidth(90);
@@ -147,10 +146,10 @@ void ReleasePanel::build()
 
     // upload_build
     auto *upload = new QVBoxLayout;
-    upload->setSpacing(4);
-    m_uploadTitle = new ThemedLabel(QString(), textFont(metrics.font.footnote, QFont::Medium),
-                                    Theme::foreground, m_content);
-    m_uploadGuidance = new ThemedLabel(QString(), textFont(metrics.font.caption), Theme::muted, m_content);
+    upload->setSpacing(Theme::metrics().spacing.xs);
+    m_uploadTitle =
+        new ThemedLabel(QString(), textFont(TextRole::footnote, QFont::Medium), Theme::foreground, m_content);
+    m_uploadGuidance = new ThemedLabel(QString(), textFont(TextRole::caption), Theme::muted, m_content);
     m_uploadGuidance->setWordWrap(true);
     upload->addWidget(m_uploadTitle);
     upload->addWidget(m_uploadGuidance);
@@ -159,7 +158,7 @@ void ReleasePanel::build()
 
     // submit
     auto *submit = new QHBoxLayout;
-    submit->setSpacing(8);
+    submit->setSpacing(Theme::metrics().spacing.m);
     m_builds = new HDropdown(QStringLiteral("Build"), {}, QStringLiteral("No build"), 260,
                              std::nullopt, false, m_content);
     m_builds->setAccessibleName(QStringLiteral("Build"));
@@ -174,13 +173,13 @@ void ReleasePanel::build()
     content->addWidget(m_submitRow);
 
     m_blockerLines = new QVBoxLayout;
-    m_blockerLines->setSpacing(4);
+    m_blockerLines->setSpacing(Theme::metrics().spacing.xs);
     m_blockers = bare(m_content, m_blockerLines);
     content->addWidget(m_blockers);
 
     // The release notes, closed at first.
     auto *notes = new QVBoxLayout;
-    notes->setSpacing(6);
+    notes->setSpacing(Theme::metrics().spacing.s);
     m_notesToggle = new HButton(QString(), HButton::Kind::Ghost, m_content);
     m_notesToggle->setControlSize(ControlSize::Small);
     connect(m_notesToggle, &HButton::clicked, this, [this] {
@@ -191,19 +190,18 @@ void ReleasePanel::build()
     m_notesBody = new QWidget(m_content);
     auto *notesBody = new QVBoxLayout(m_notesBody);
     notesBody->setContentsMargins(0, 0, 0, 0);
-    notesBody->setSpacing(8);
-    auto *intro = new ThemedLabel(
-        QStringLiteral("Add release notes for each language, review the change, then Apply. Refresh "
-                       "the release status after any changes made elsewhere."),
-        textFont(metrics.font.caption), Theme::secondary, m_notesBody);
+    notesBody->setSpacing(Theme::metrics().spacing.m);
+    auto *intro =
+        new ThemedLabel(QStringLiteral("Add release notes for each language, review the change, then Apply. Refresh "
+                                       "the release status after any changes made elsewhere."),
+                        textFont(TextRole::caption), Theme::secondary, m_notesBody);
     intro->setWordWrap(true);
     notesBody->addWidget(intro);
     m_noteRows = new QVBoxLayout;
-    m_noteRows->setSpacing(8);
+    m_noteRows->setSpacing(Theme::metrics().spacing.m);
     notesBody->addLayout(m_noteRows);
-    auto *outro = new ThemedLabel(
-        QStringLiteral("Apple checks the remaining release requirements when you submit."),
-        textFont(metrics.font.caption), Theme::secondary, m_notesBody);
+    auto *outro = new ThemedLabel(QStringLiteral("Apple checks the remaining release requirements when you submit."),
+                                  textFont(TextRole::caption), Theme::secondary, m_notesBody);
     outro->setWordWrap(true);
     notesBody->addWidget(outro);
     notes->addWidget(m_notesBody);
@@ -213,7 +211,7 @@ void ReleasePanel::build()
     m_cardHolder = bare(m_content, new QVBoxLayout);
     content->addWidget(m_cardHolder);
 
-    m_error = new ThemedLabel(QString(), textFont(metrics.font.footnote), Theme::danger, m_content);
+    m_error = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::danger, m_content);
     m_error->setWordWrap(true);
     content->addWidget(m_error);
 
@@ -293,8 +291,7 @@ void ReleasePanel::render()
         delete item;
     }
     for (const QString &blocker : model.blockers) {
-        auto *line = new ThemedLabel(blocker, textFont(Theme::metrics().font.footnote), Theme::secondary,
-                                     m_blockers);
+        auto *line = new ThemedLabel(blocker, textFont(TextRole::footnote), Theme::secondary, m_blockers);
         line->setWordWrap(true);
         m_blockerLines->addWidget(line);
     }
@@ -344,18 +341,18 @@ void ReleasePanel::renderNotes()
             row.row = new QWidget(m_notesBody);
             auto *layout = new QVBoxLayout(row.row);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(5);
-            layout->addWidget(new ThemedLabel(locale, textFont(metrics.font.footnote, QFont::Medium),
-                                              Theme::foreground, row.row));
+            layout->setSpacing(Theme::metrics().spacing.snug);
+            layout->addWidget(
+                new ThemedLabel(locale, textFont(TextRole::footnote, QFont::Medium), Theme::foreground, row.row));
             row.editor = new QPlainTextEdit(row.row);
-            row.editor->setFont(textFont(metrics.font.footnote));
+            row.editor->setFont(textFont(TextRole::footnote));
             row.editor->setFixedHeight(80);
             row.editor->setAccessibleName(QStringLiteral("Release notes for ") + locale);
             connect(row.editor, &QPlainTextEdit::textChanged, this, [this, locale, editor = row.editor] {
                 m_store->setNoteText(locale, editor->toPlainText());
             });
             layout->addWidget(row.editor);
-            row.count = new ThemedLabel(QString(), textFont(metrics.font.badge), Theme::secondary, row.row);
+            row.count = new ThemedLabel(QString(), textFont(TextRole::badge), Theme::secondary, row.row);
             layout->addWidget(row.count);
             row.review = new HButton(QStringLiteral("Review notes for ") + locale,
                                      HButton::Kind::Secondary, row.row);

@@ -5,13 +5,14 @@
 #include "Chat/ChatAgent.h"
 #include "Chat/ChatStore.h"
 #include "ChatScreen/ChatWidgets.h"
-#include "Secrets/IntegrationProvider.h"
 #include "Kit/BotView.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/Panel.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
+#include "Secrets/IntegrationProvider.h"
 #include "StagedChanges/ChangeTools.h"
 #include "StagedChanges/StagedChange.h"
 #include "State/AppState.h"
@@ -24,9 +25,9 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
-#include <QVBoxLayout>
 
 namespace Orvane {
 
@@ -35,11 +36,6 @@ namespace {
 const ThemeMetrics &m()
 {
     return Theme::metrics();
-}
-
-QFont textFont(qreal size, QFont::Weight weight = QFont::Normal)
-{
-    return Fonts::system(size, weight);
 }
 
 // A symbol and a text on one line.
@@ -78,7 +74,7 @@ bool loadsProviders(AppState *state)
 // A labelled line of a failure card: nothing for an empty value.
 QWidget *failureLine(const QString &label, const QString &value, QWidget *parent)
 {
-    auto *text = new RichText(textFont(m().font.footnote), Theme::secondary, parent);
+    auto *text = new RichText(textFont(TextRole::footnote), Theme::secondary, parent);
     text->setHtml(QStringLiteral("<b>%1:</b> %2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
     text->setObjectName(label);
     return text;
@@ -121,7 +117,7 @@ void ChatFailureCard::setFailure(const ChatFailure &failure, bool opensAISetting
     column->setSpacing(m().spacing.m);
     const UserFacingError &presentation = failure.presentation;
     QWidget *title = symbolLabel(Icon::ExclamationmarkCircle, presentation.title,
-                                 textFont(m().font.footnote, QFont::DemiBold), Theme::danger, content);
+                                 textFont(TextRole::footnote, QFont::DemiBold), Theme::danger, content);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     if (!presentation.why.isEmpty())
@@ -136,7 +132,7 @@ void ChatFailureCard::setFailure(const ChatFailure &failure, bool opensAISetting
         toggle->setAutoRaise(true);
         toggle->setArrowType(Qt::RightArrow);
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setFont(textFont(m().font.caption));
+        toggle->setFont(textFont(TextRole::caption));
         toggle->setCursor(Qt::PointingHandCursor);
         auto *detail = new ThemedLabel(*presentation.detail,
                                        [] {
@@ -161,9 +157,9 @@ void ChatFailureCard::setFailure(const ChatFailure &failure, bool opensAISetting
         m_action = new HButton(QStringLiteral("Open AI Settings"), HButton::Kind::Secondary, content);
     } else if (failure.providerID && failure.providerName) {
         if (integration && *failure.providerID != u"asc") {
-            m_note = new ThemedLabel(*failure.providerName
-                                         + QStringLiteral(" isn’t available yet. Support is coming in a future update."),
-                                     textFont(m().font.caption), Theme::muted, content);
+            m_note = new ThemedLabel(*failure.providerName +
+                                         QStringLiteral(" isn’t available yet. Support is coming in a future update."),
+                                     textFont(TextRole::caption), Theme::muted, content);
             m_note->setWordWrap(true);
             column->addWidget(m_note);
         } else {
@@ -218,7 +214,8 @@ void ChatFailureCard::paintEvent(QPaintEvent *)
     QColor outline = Theme::shared().color(Theme::danger);
     outline.setAlphaF(0.25f);
     painter.setPen(QPen(outline, 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::metrics().radius.control,
+                            Theme::metrics().radius.control);
 }
 
 // MARK: ChatKeySetup
@@ -226,7 +223,8 @@ void ChatFailureCard::paintEvent(QPaintEvent *)
 ChatKeySetup::ChatKeySetup(ChatContext context, QWidget *parent) : QWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 32);
+    outer->setContentsMargins(Theme::metrics().spacing.page, Theme::metrics().spacing.page,
+                              Theme::metrics().spacing.page, Theme::metrics().spacing.page);
     outer->addStretch(1);
     auto *column = new QWidget(this);
     column->setMaximumWidth(560);
@@ -237,12 +235,13 @@ ChatKeySetup::ChatKeySetup(ChatContext context, QWidget *parent) : QWidget(paren
         auto *bot = new SectionBot(context.state->moods(), Bot::Scope, 84, true, false, column);
         layout->addWidget(bot, 0, Qt::AlignHCenter);
     }
-    auto *title = new ThemedLabel(QStringLiteral("Connect an AI provider"), textFont(20, QFont::DemiBold),
-                                  Theme::foreground, column);
+    auto *title = new ThemedLabel(QStringLiteral("Connect an AI provider"),
+                                  textFont(TextRole::cardTitle, QFont::DemiBold), Theme::foreground, column);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
-    auto *text = new ThemedLabel(QStringLiteral("Choose and connect one provider in Settings. Every AI feature uses it."),
-                                 textFont(m().font.body), Theme::secondary, column);
+    auto *text =
+        new ThemedLabel(QStringLiteral("Choose and connect one provider in Settings. Every AI feature uses it."),
+                        textFont(TextRole::body), Theme::secondary, column);
     text->setAlignment(Qt::AlignHCenter);
     text->setWordWrap(true);
     layout->addWidget(text);
@@ -263,7 +262,7 @@ ASCConnectedCard::ASCConnectedCard(ChatContext context, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(m().spacing.l);
     row->addWidget(symbolLabel(Icon::CheckmarkCircleFill, QStringLiteral("App Store Connect is connected"),
-                               textFont(m().font.footnote, QFont::Medium), Theme::success, this, false));
+                               textFont(TextRole::footnote, QFont::Medium), Theme::success, this, false));
     m_retry = new HButton(QStringLiteral("Run my request again"), HButton::Kind::Secondary, this);
     m_retry->setControlSize(ControlSize::Small);
     connect(m_retry, &QAbstractButton::clicked, this, [this] {
@@ -300,7 +299,7 @@ ChatControlsCard::ChatControlsCard(ChatContext context, ChatControlFeature featu
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m().spacing.m);
     auto *text = new ThemedLabel(QStringLiteral("Use the controls here in Chat. You review and confirm any changes."),
-                                 textFont(m().font.footnote), Theme::secondary, content);
+                                 textFont(TextRole::footnote), Theme::secondary, content);
     text->setWordWrap(true);
     column->addWidget(text);
     m_open = new HButton(QStringLiteral("Open ") + feature.title(), HButton::Kind::Primary, content);
@@ -411,9 +410,9 @@ ToolCallCard::ToolCallCard(ChatContext context, QWidget *parent)
     m_bot->setPokeable(false);
     m_bot->setNudge(false);
     head->addWidget(m_bot);
-    m_title = new ThemedLabel(QString(), textFont(m().font.footnote, QFont::DemiBold), Theme::foreground, this);
+    m_title = new ThemedLabel(QString(), textFont(TextRole::footnote, QFont::DemiBold), Theme::foreground, this);
     head->addWidget(m_title);
-    m_status = new ThemedLabel(QString(), textFont(m().font.footnote), Theme::secondary, this);
+    m_status = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::secondary, this);
     m_status->setObjectName(QStringLiteral("status"));
     head->addWidget(m_status, 1);
     column->addLayout(head);
@@ -487,23 +486,26 @@ public:
     Bubble(bool chip, QWidget *parent) : QWidget(parent), m_chip(chip)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(80, 0, 0, 0);
+        row->setContentsMargins(Theme::metrics().spacing.replyIndent, 0, 0, 0);
         row->setSpacing(0);
         row->addStretch(1);
         m_box = new Box(chip, this);
         row->addWidget(m_box, 0);
         auto *inner = new QHBoxLayout(m_box);
         if (chip) {
-            inner->setContentsMargins(m().spacing.ml, 5, m().spacing.ml, 5);
+            inner->setContentsMargins(m().spacing.ml, Theme::metrics().spacing.snug, m().spacing.ml,
+                                      Theme::metrics().spacing.snug);
             inner->setSpacing(m().spacing.xs);
             inner->addWidget(new SymbolView(Icon::Paperclip, int(m().font.caption), Theme::secondary, m_box));
-            m_chipLabel = new ThemedLabel(QString(), textFont(m().font.caption, QFont::Medium), Theme::secondary, m_box);
+            m_chipLabel =
+                new ThemedLabel(QString(), textFont(TextRole::caption, QFont::Medium), Theme::secondary, m_box);
             m_chipLabel->setMaximumLines(1);
             inner->addWidget(m_chipLabel);
             m_box->setToolTip(QStringLiteral("Attached context"));
         } else {
-            inner->setContentsMargins(14, m().spacing.ml, 14, m().spacing.ml);
-            m_text = new RichText(textFont(m().font.callout), Theme::foreground, m_box);
+            inner->setContentsMargins(Theme::metrics().spacing.card, m().spacing.ml, Theme::metrics().spacing.card,
+                                      m().spacing.ml);
+            m_text = new RichText(textFont(TextRole::callout), Theme::foreground, m_box);
             m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             inner->addWidget(m_text);
         }
@@ -577,7 +579,7 @@ private:
             } else {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(Theme::shared().color(Theme::accentSubtle));
-                painter.drawRoundedRect(area, 16, 16);
+                painter.drawRoundedRect(area, Theme::metrics().radius.panel, Theme::metrics().radius.panel);
             }
         }
 

@@ -167,7 +167,8 @@ ChatComposer::ChatComposer(ChatContext context, QWidget *parent) : QWidget(paren
     column->setMaximumWidth(760);
     outer->addWidget(column, 1);
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(24, m().spacing.m, 24, m().spacing.xl);
+    layout->setContentsMargins(Theme::metrics().spacing.xxxl, m().spacing.m, Theme::metrics().spacing.xxxl,
+                               m().spacing.xl);
     layout->setSpacing(m().spacing.s);
 
     m_box = new QWidget(column);
@@ -293,7 +294,7 @@ void ChatComposer::paintEvent(QPaintEvent *)
     if (m_field->hasFocus())
         outline.setAlphaF(0.6f);
     painter.setPen(QPen(outline, 1));
-    painter.drawRoundedRect(box, 18, 18);
+    painter.drawRoundedRect(box, Theme::metrics().radius.composer, Theme::metrics().radius.composer);
 }
 
 // MARK: MentionMenu
@@ -314,7 +315,7 @@ public:
         bot->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(bot);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(1);
+        texts->setSpacing(Theme::metrics().spacing.hair);
         auto *title = new ThemedLabel(agent.title(), Fonts::system(m().font.body, QFont::DemiBold), Theme::foreground, this);
         auto *blurb = new ThemedLabel(agent.blurb, Fonts::system(m().font.caption), Theme::secondary, this);
         blurb->setMaximumLines(1);
@@ -342,7 +343,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::shared().color(Theme::accentSubtle));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.control, Theme::metrics().radius.control);
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -437,7 +438,8 @@ void MentionMenu::paintEvent(QPaintEvent *)
     }
     painter.setBrush(Theme::shared().color(Theme::surface));
     painter.setPen(QPen(Theme::shared().color(Theme::border), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5), 10, 10);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5), Theme::metrics().radius.card,
+                            Theme::metrics().radius.card);
 }
 
 } // namespace Orvane

@@ -4,6 +4,7 @@
 #include "ChatScreen/ChatWidgets.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QContextMenuEvent>
@@ -23,11 +24,6 @@ const ThemeMetrics &m()
     return Theme::metrics();
 }
 
-QFont textFont(qreal size, QFont::Weight weight = QFont::Normal)
-{
-    return Fonts::system(size, weight);
-}
-
 void paintDrawerPanel(QWidget *widget)
 {
     QPainter painter(widget);
@@ -39,7 +35,7 @@ QHBoxLayout *drawerHeader(const QString &title, QWidget *panel, IconButton *&clo
 {
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(new ThemedLabel(title, textFont(m().font.body, QFont::DemiBold), Theme::foreground, panel));
+    header->addWidget(new ThemedLabel(title, textFont(TextRole::body, QFont::DemiBold), Theme::foreground, panel));
     header->addStretch(1);
     close = new IconButton(Icon::Xmark, QStringLiteral("Close (Esc)"), panel);
     header->addWidget(close);
@@ -66,7 +62,7 @@ public:
         setText(title);
         setToolTip(title);
         setCursor(Qt::PointingHandCursor);
-        setFont(textFont(m().font.footnote));
+        setFont(textFont(TextRole::footnote));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         Theme::repaintOnChange(this);
     }
@@ -88,7 +84,7 @@ protected:
         if (fill) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Theme::shared().color(*fill));
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+            painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.control, Theme::metrics().radius.control);
         }
         painter.setPen(Theme::shared().color(m_selected ? Theme::foreground : Theme::secondary));
         painter.setFont(font());
@@ -214,10 +210,11 @@ ChatHistoryPanel::ChatHistoryPanel(ChatContext context, QWidget *parent) : QWidg
     newChat->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(newChat, &QAbstractButton::clicked, this, &ChatHistoryPanel::newChatRequested);
     column->addWidget(newChat);
-    auto *recent = new ThemedLabel(QStringLiteral("Recent"), textFont(m().font.caption, QFont::Medium), Theme::muted, this);
+    auto *recent =
+        new ThemedLabel(QStringLiteral("Recent"), textFont(TextRole::caption, QFont::Medium), Theme::muted, this);
     recent->setContentsMargins(m().spacing.s, m().spacing.m, m().spacing.s, 0);
     column->addWidget(recent);
-    m_empty = new ThemedLabel(QStringLiteral("No chats yet."), textFont(m().font.footnote), Theme::muted, this);
+    m_empty = new ThemedLabel(QStringLiteral("No chats yet."), textFont(TextRole::footnote), Theme::muted, this);
     m_empty->setContentsMargins(m().spacing.s, 0, m().spacing.s, 0);
     column->addWidget(m_empty);
     auto *scroll = new QScrollArea(this);

@@ -8,6 +8,7 @@
 #include "Kit/LazyColumn.h"
 #include "Kit/Scrollbars.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "State/SyncService.h"
@@ -15,9 +16,9 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -30,11 +31,6 @@ namespace {
 const ThemeMetrics &m()
 {
     return Theme::metrics();
-}
-
-QFont textFont(qreal size, QFont::Weight weight = QFont::Normal)
-{
-    return Fonts::system(size, weight);
 }
 
 // The scrolled page, on the screen's background.
@@ -54,8 +50,8 @@ protected:
 // when the row comes into view.
 int estimatedHeight(const ChatItem &item, int width)
 {
-    static const QFontMetrics body(textFont(m().font.body));
-    static const QFontMetrics callout(textFont(m().font.callout));
+    static const QFontMetrics body(textFont(TextRole::body));
+    static const QFontMetrics callout(textFont(TextRole::callout));
     const auto wrapped = [](const QFontMetrics &metrics, qsizetype characters, int room) {
         const qreal perLine = std::max<qreal>(1, room / std::max<qreal>(1, metrics.averageCharWidth()));
         return int(std::ceil(qreal(std::max<qsizetype>(1, characters)) / perLine));
@@ -65,7 +61,7 @@ int estimatedHeight(const ChatItem &item, int width)
         return wrapped(callout, item.text.size(), std::max(1, width - 80 - 28)) * callout.lineSpacing()
             + 2 * m().spacing.ml;
     case ChatItem::Kind::Context:
-        return textFont(m().font.caption).pixelSize() + 10 + callout.height() / 2;
+        return textFont(TextRole::caption).pixelSize() + 10 + callout.height() / 2;
     case ChatItem::Kind::Tool:
         return body.lineSpacing() + m().spacing.s;
     case ChatItem::Kind::Text:
@@ -152,10 +148,11 @@ public:
         bot->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(bot);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        auto *title = new ThemedLabel(starter.title, textFont(m().font.body, QFont::DemiBold), Theme::foreground, this);
+        texts->setSpacing(Theme::metrics().spacing.tight);
+        auto *title =
+            new ThemedLabel(starter.title, textFont(TextRole::body, QFont::DemiBold), Theme::foreground, this);
         title->setMaximumLines(1);
-        auto *detail = new ThemedLabel(starter.detail, textFont(m().font.footnote), Theme::secondary, this);
+        auto *detail = new ThemedLabel(starter.detail, textFont(TextRole::footnote), Theme::secondary, this);
         detail->setMaximumLines(2);
         for (QWidget *label : {static_cast<QWidget *>(title), static_cast<QWidget *>(detail)}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -178,7 +175,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::shared().color(m_hover ? Theme::surfaceSecondary : Theme::surface));
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.card, Theme::metrics().radius.card);
     }
     void enterEvent(QEnterEvent *event) override { setHover(true), QAbstractButton::enterEvent(event); }
     void leaveEvent(QEvent *event) override { setHover(false), QAbstractButton::leaveEvent(event); }
@@ -202,7 +199,7 @@ public:
         setText(QStringLiteral("Browse all prompts"));
         setToolTip(QStringLiteral("Open the prompt library (Ctrl+L)"));
         setCursor(Qt::PointingHandCursor);
-        setFont(textFont(m().font.footnote, QFont::Medium));
+        setFont(textFont(TextRole::footnote, QFont::Medium));
         Theme::repaintOnChange(this);
     }
     QSize sizeHint() const override
@@ -253,13 +250,13 @@ ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent) : QWidget(parent)
         column->addWidget(new MascotRow(m_context.state->moods(), this), 0, Qt::AlignHCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(m().spacing.s);
-    auto *question = new ThemedLabel(QStringLiteral("What do you want to know?"), textFont(22, QFont::DemiBold),
-                                     Theme::foreground, this);
+    auto *question = new ThemedLabel(QStringLiteral("What do you want to know?"),
+                                     textFont(TextRole::pageTitle, QFont::DemiBold), Theme::foreground, this);
     question->setAlignment(Qt::AlignHCenter);
     texts->addWidget(question);
     auto *line = new ThemedLabel(
         QStringLiteral("Ask about your apps, competitors, keywords or reviews. Answers use live App Store data."),
-        textFont(m().font.body), Theme::secondary, this);
+        textFont(TextRole::body), Theme::secondary, this);
     line->setAlignment(Qt::AlignHCenter);
     line->setWordWrap(true);
     texts->addWidget(line);
@@ -376,7 +373,7 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     auto *status = new QHBoxLayout(m_statusRow);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(m().spacing.xs);
-    m_statusText = new ThemedLabel(QString(), textFont(m().font.footnote), Theme::secondary, m_statusRow);
+    m_statusText = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::secondary, m_statusRow);
     auto *hourglass = new SymbolView(Icon::Hourglass, int(m().font.footnote), Theme::secondary, m_statusRow);
     hourglass->setObjectName(QStringLiteral("hourglass"));
     m_dots = new TypingDots(m_statusRow);

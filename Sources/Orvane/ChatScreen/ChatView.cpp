@@ -61,7 +61,7 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
 
     m_topBar = new TopBar(this);
     auto *bar = new QHBoxLayout(m_topBar);
-    bar->setContentsMargins(24, 0, 24, 0);
+    bar->setContentsMargins(Theme::metrics().spacing.xxxl, 0, Theme::metrics().spacing.xxxl, 0);
     bar->setSpacing(m().spacing.xs);
     auto *title = new ThemedLabel(QStringLiteral("Chat"), Fonts::system(m().font.callout, QFont::DemiBold),
                                   Theme::foreground, m_topBar);

@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 
 #include <QApplication>
@@ -130,7 +131,7 @@ void IconButton::paintEvent(QPaintEvent *)
     if (fill) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::shared().color(*fill));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.control, Theme::metrics().radius.control);
     }
     Icons::paint(painter, m_symbol, QRectF(rect()), 14, Theme::shared().color(symbol), Icons::Weight::Medium);
 }
@@ -348,7 +349,7 @@ CodeBlockView::CodeBlockView(QWidget *parent) : QWidget(parent)
             const bool copied = m_owner->copied();
             painter.setPen(Qt::NoPen);
             painter.setBrush(Theme::shared().color(hover ? Theme::surfaceSecondary : Theme::surface));
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+            painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.control, Theme::metrics().radius.control);
             const ColorPair color = copied ? Theme::success : hover ? Theme::foreground : Theme::secondary;
             Icons::paint(painter, copied ? Icon::Checkmark : Icon::DocOnDoc, QRectF(rect()), 12,
                          Theme::shared().color(color));
@@ -423,7 +424,7 @@ void CodeBlockView::resizeEvent(QResizeEvent *event)
 
 void CodeBlockView::paintEvent(QPaintEvent *)
 {
-    paintPanel(this, Theme::surface, Theme::border, 10);
+    paintPanel(this, Theme::surface, Theme::border, m().radius.card);
 }
 
 // MARK: MarkdownView
@@ -465,14 +466,9 @@ void MarkdownView::setText(const QString &text)
 
 namespace {
 
-QFont bodyFont(qreal size, QFont::Weight weight = QFont::Normal)
+TextRole headingRole(int level)
 {
-    return Fonts::system(size, weight);
-}
-
-qreal headingSize(int level)
-{
-    return level == 1 ? 18 : level == 2 ? m().font.title3 : m().font.callout;
+    return level == 1 ? TextRole::heading : level == 2 ? TextRole::title3 : TextRole::callout;
 }
 
 // A bullet or numbered item: the marker, then the text, on the first text baseline.
@@ -482,11 +478,11 @@ QWidget *itemRow(const QString &marker, const QString &text, int indent, QWidget
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(indent, 0, 0, 0);
     layout->setSpacing(m().spacing.m);
-    const QFont markerFont = bodyFont(m().font.callout);
+    const QFont markerFont = textFont(TextRole::callout);
     auto *mark = new ThemedLabel(marker, markerFont, Theme::muted, row);
     mark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mark->setObjectName(QStringLiteral("marker"));
-    auto *body = new RichText(bodyFont(m().font.callout), Theme::foreground, row);
+    auto *body = new RichText(textFont(TextRole::callout), Theme::foreground, row);
     body->setLineSpacing(3);
     body->setMarkdown(text);
     layout->addWidget(mark, 0, Qt::AlignTop);
@@ -512,7 +508,7 @@ QWidget *tableView(const std::vector<QStringList> &rows, QWidget *parent)
         cells->setContentsMargins(m().spacing.l, m().spacing.m, m().spacing.l, m().spacing.m);
         cells->setSpacing(m().spacing.l);
         for (qsizetype c = 0; c < columns; ++c) {
-            auto *cell = new RichText(bodyFont(m().font.body, r == 0 ? QFont::DemiBold : QFont::Normal),
+            auto *cell = new RichText(textFont(TextRole::body, r == 0 ? QFont::DemiBold : QFont::Normal),
                                       r == 0 ? Theme::secondary : Theme::foreground, line);
             cell->setMarkdown(c < rows[r].size() ? rows[r][c] : QString());
             cells->addWidget(cell, 1, Qt::AlignTop);
@@ -529,13 +525,13 @@ QWidget *MarkdownView::make(const Markdown::Block &block)
     using Kind = Markdown::Block::Kind;
     switch (block.kind) {
     case Kind::Heading: {
-        auto *label = new RichText(bodyFont(headingSize(block.level), QFont::DemiBold), Theme::foreground, this);
+        auto *label = new RichText(textFont(headingRole(block.level), QFont::DemiBold), Theme::foreground, this);
         label->setContentsMargins(0, m().spacing.xs, 0, 0);
         label->setMarkdown(block.text);
         return label;
     }
     case Kind::Paragraph: {
-        auto *label = new RichText(bodyFont(m().font.callout), Theme::foreground, this);
+        auto *label = new RichText(textFont(TextRole::callout), Theme::foreground, this);
         label->setLineSpacing(3);
         label->setMarkdown(block.text);
         return label;
@@ -557,7 +553,7 @@ QWidget *MarkdownView::make(const Markdown::Block &block)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(m().spacing.l - 3);
         layout->addWidget(new QuoteBar(row));
-        auto *label = new RichText(bodyFont(m().font.callout), Theme::secondary, row);
+        auto *label = new RichText(textFont(TextRole::callout), Theme::secondary, row);
         label->setMarkdown(block.text);
         layout->addWidget(label, 1);
         return row;

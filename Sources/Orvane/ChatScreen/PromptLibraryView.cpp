@@ -62,7 +62,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color(Theme::accentSubtle));
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.tile, Theme::metrics().radius.tile);
         Icons::paint(painter, Icon::TextBookClosed, QRectF(rect()), 14, color(Theme::accent),
                      Icons::Weight::Semibold);
     }
@@ -82,7 +82,8 @@ protected:
         const bool focused = field && field->hasFocus();
         painter.setPen(QPen(focused ? withAlpha(Theme::accent, 0.6) : color(Theme::border), 1));
         painter.setBrush(color(Theme::surface));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::metrics().radius.control,
+                                Theme::metrics().radius.control);
     }
 };
 
@@ -265,7 +266,8 @@ PromptLibraryRow::PromptLibraryRow(PromptLibraryItem item, const QString &appNam
     setAccessibleName(m_item.title);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(m().spacing.ml, 9, m().spacing.ml, 9);
+    row->setContentsMargins(m().spacing.ml, Theme::metrics().spacing.cozy, m().spacing.ml,
+                            Theme::metrics().spacing.cozy);
     row->setSpacing(m().spacing.ml);
     auto *bot = new BotView(m_item.bot, 24, this);
     bot->setMood(BotMood::Idle, 0);
@@ -275,10 +277,10 @@ PromptLibraryRow::PromptLibraryRow(PromptLibraryItem item, const QString &appNam
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    column->setSpacing(Theme::metrics().spacing.tight);
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(5);
+    titleRow->setSpacing(Theme::metrics().spacing.snug);
     auto *title = new ThemedLabel(m_item.title, Fonts::system(m().font.body, QFont::DemiBold),
                                   Theme::foreground, this);
     title->setMaximumLines(1);
@@ -329,7 +331,7 @@ void PromptLibraryRow::paintEvent(QPaintEvent *)
     else
         painter.setPen(Qt::NoPen);
     painter.setBrush(color(m_hover ? Theme::surfaceSecondary : Theme::surface));
-    painter.drawRoundedRect(area, 6, 6);
+    painter.drawRoundedRect(area, Theme::metrics().radius.control, Theme::metrics().radius.control);
 
     const QRectF mark(width() - m().spacing.ml - markExtent, 9 + 2, markExtent, markExtent);
     if (m_hover) {
@@ -359,7 +361,7 @@ PromptLibraryDrawer::PromptLibraryDrawer(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("prompts"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 0, 0, 0);
+    column->setContentsMargins(Theme::metrics().spacing.hair, 0, 0, 0);
     column->setSpacing(0);
 
     // Header.
@@ -394,7 +396,7 @@ PromptLibraryDrawer::PromptLibraryDrawer(QWidget *parent) : QWidget(parent)
     m_searchBox = searchBox;
     auto *search = new QHBoxLayout(searchBox);
     search->setContentsMargins(m().spacing.ml, m().spacing.m, m().spacing.ml, m().spacing.m);
-    search->setSpacing(7);
+    search->setSpacing(Theme::metrics().spacing.compact);
     search->addWidget(new SymbolView(Icon::Magnifyingglass, 12, Theme::muted, searchBox));
     m_field = new QLineEdit(searchBox);
     m_field->setObjectName(QStringLiteral("search"));

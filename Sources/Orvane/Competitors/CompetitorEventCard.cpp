@@ -5,6 +5,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/Painting.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Rules/CompetitorText.h"
@@ -24,10 +25,6 @@ namespace Orvane {
 
 namespace {
 
-constexpr int captionSize = 11;
-constexpr int caption2Size = 10;
-constexpr int textSize = 13;
-
 int characterCount(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -35,12 +32,6 @@ int characterCount(const QString &text)
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
-}
-
-ThemedLabel *caption(const QString &text, ColorPair color, int size = captionSize,
-                     QFont::Weight weight = QFont::Normal)
-{
-    return new ThemedLabel(text, Fonts::system(size, weight), color);
 }
 
 void makeSelectable(QLabel *label)
@@ -56,7 +47,7 @@ void makeSelectable(QLabel *label)
 // answers heights at the widths the layout asks about, each once.
 class ComparisonText final : public ThemedLabel {
 public:
-    ComparisonText() : ThemedLabel({}, Fonts::system(textSize), Theme::foreground)
+    ComparisonText() : ThemedLabel({}, textFont(TextRole::body), Theme::foreground)
     {
         setTextFormat(Qt::RichText);
         setWordWrap(true);
@@ -113,12 +104,12 @@ int CompetitorEventCard::estimatedHeight(const Event &event, int width)
         qreal textChar, captionChar;
     };
     static const Sizes sizes = [] {
-        const QFontMetrics caption(Fonts::system(captionSize));
-        const QFontMetrics text(Fonts::system(textSize));
+        const QFontMetrics caption(textFont(TextRole::caption));
+        const QFontMetrics text(textFont(TextRole::body));
         return Sizes{caption.height(),
-                     QFontMetrics(Fonts::system(caption2Size)).height(),
+                     QFontMetrics(textFont(TextRole::badge)).height(),
                      caption.lineSpacing(),
-                     QFontMetrics(Fonts::system(captionSize, QFont::DemiBold)).height(),
+                     QFontMetrics(textFont(TextRole::caption, QFont::DemiBold)).height(),
                      text.lineSpacing(),
                      QFontMetrics(Fonts::system(Theme::metrics().font.callout, QFont::DemiBold)).height(),
                      qreal(text.averageCharWidth()),
@@ -174,7 +165,7 @@ CompetitorEventCard::CompetitorEventCard(Event event, QWidget *parent, ArtworkCa
     case Section::Media: {
         column->addWidget(mediaRow(QStringLiteral("Before"), m_event.beforeImages, cache));
         column->addWidget(mediaRow(QStringLiteral("After"), m_event.afterImages, cache));
-        column->addWidget(caption(m_event.screenshotSummary, Theme::secondary));
+        column->addWidget(textLabel(m_event.screenshotSummary, TextRole::caption, Theme::secondary));
         break;
     }
     case Section::Icon: {
@@ -191,7 +182,7 @@ CompetitorEventCard::CompetitorEventCard(Event event, QWidget *parent, ArtworkCa
     }
     case Section::Line: {
         auto *line = new ThemedLabel(m_event.beforeText + QStringLiteral(" → ") + m_event.afterText,
-                                     Fonts::system(textSize), Theme::foreground);
+                                     textFont(TextRole::body), Theme::foreground);
         line->setWordWrap(true);
         makeSelectable(line);
         m_line = line;
@@ -224,8 +215,8 @@ QWidget *CompetitorEventCard::header(ArtworkCache *cache)
     m_title = title;
     line->addWidget(title, 1, Qt::AlignVCenter);
     const std::optional<QString> &ts = m_event.ts;
-    auto *date = caption(CompetitorText::dayText(ts) + QStringLiteral(" · ") + m_event.country.value_or(QString()),
-                         Theme::muted);
+    auto *date = textLabel(CompetitorText::dayText(ts) + QStringLiteral(" · ") + m_event.country.value_or(QString()),
+                           TextRole::caption, Theme::muted);
     date->setToolTip(ts.value_or(QString()));
     m_date = date;
     line->addWidget(date, 0, Qt::AlignVCenter);
@@ -237,10 +228,10 @@ QWidget *CompetitorEventCard::mediaRow(const QString &title, const QStringList &
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    column->addWidget(caption(title, Theme::muted));
+    column->setSpacing(Theme::metrics().spacing.snug);
+    column->addWidget(textLabel(title, TextRole::caption, Theme::muted));
     if (images.isEmpty()) {
-        column->addWidget(caption(QStringLiteral("No images"), Theme::foreground));
+        column->addWidget(textLabel(QStringLiteral("No images"), TextRole::caption, Theme::foreground));
         return block;
     }
     const bool icon = m_field == QLatin1String("icon");
@@ -253,11 +244,11 @@ QWidget *CompetitorEventCard::mediaRow(const QString &title, const QStringList &
         auto *cell = new QWidget;
         auto *stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(3);
+        stack->setSpacing(Theme::metrics().spacing.tight);
         auto *image = new ArtworkImage(images[i], nullptr, cache);
         image->setFixedSize(frame);
         stack->addWidget(image);
-        stack->addWidget(caption(QString::number(i + 1), Theme::muted, caption2Size));
+        stack->addWidget(textLabel(QString::number(i + 1), TextRole::badge, Theme::muted));
         line->addWidget(cell);
     }
     line->addStretch();
@@ -285,8 +276,9 @@ QWidget *CompetitorEventCard::words()
     sides->setSpacing(Theme::metrics().spacing.xxl);
     for (const bool before : {true, false}) {
         auto *side = new QVBoxLayout;
-        side->setSpacing(5);
-        side->addWidget(caption(before ? QStringLiteral("Before") : QStringLiteral("After"), Theme::muted));
+        side->setSpacing(Theme::metrics().spacing.snug);
+        side->addWidget(
+            textLabel(before ? QStringLiteral("Before") : QStringLiteral("After"), TextRole::caption, Theme::muted));
         auto *text = new ComparisonText;
         makeSelectable(text);
         (before ? m_beforeText : m_afterText) = text;
@@ -346,15 +338,17 @@ QWidget *CompetitorEventCard::context()
     auto *column = new QVBoxLayout(m_context);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::metrics().spacing.xs);
-    column->addWidget(caption(QStringLiteral("Happened after · before → 7 days after"), Theme::secondary,
-                              captionSize, QFont::DemiBold));
+    column->addWidget(textLabel(QStringLiteral("Happened after · before → 7 days after"), TextRole::caption,
+                                Theme::secondary, nullptr, QFont::DemiBold));
     for (const QString &line : m_event.contextLines) {
-        auto *label = caption(line, Theme::secondary);
+        auto *label = textLabel(line, TextRole::caption, Theme::secondary);
         label->setWordWrap(true);
         column->addWidget(label);
     }
-    column->addWidget(caption(QStringLiteral("Missing observations are unavailable. Association does not imply causation."),
-                              Theme::muted));
+    column->addWidget(
+        textLabel(QStringLiteral("Missing observations are unavailable. Association does not imply causation."),
+
+                  TextRole::caption, Theme::muted));
     return m_context;
 }
 

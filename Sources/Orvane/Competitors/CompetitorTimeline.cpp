@@ -217,7 +217,7 @@ QWidget *CompetitorTimeline::weeklyRow(const CompetitorsAPI::CompetitorChange &e
     line->setSpacing(Theme::metrics().spacing.ml);
     line->addWidget(new AppIcon(event.icon, event.name.value_or(QString()), 32), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    texts->setSpacing(Theme::metrics().spacing.tight);
     auto *title = new ThemedLabel(
         event.name.value_or(QStringLiteral("App")) + QStringLiteral(" · ") +
             (event.field ? CompetitorText::fieldLabel(*event.field) : QStringLiteral("—")),

@@ -62,7 +62,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Theme::shared().color(Theme::border), 1));
         painter.setBrush(Theme::shared().color(Theme::surface));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::metrics().radius.card,
+                                Theme::metrics().radius.card);
     }
 };
 
@@ -124,7 +125,7 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
         layout->addWidget(m_profile);
     }
 
-    m_area = stack(content, 6);
+    m_area = stack(content, Theme::metrics().spacing.s);
     m_area->setObjectName(QStringLiteral("competitorsArea"));
     layout->addWidget(m_area);
     buildArea();
@@ -212,7 +213,8 @@ QWidget *CompetitorsView::makeMatch(const Match &match, QWidget *parent)
                                         match.tracking ? QStringLiteral("tracking") : QStringLiteral("track")}
                                 .join(QStringLiteral(", ")));
     auto *cells = new QHBoxLayout(line);
-    cells->setContentsMargins(12, 7, 12, 7);
+    cells->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.compact, Theme::metrics().spacing.l,
+                              Theme::metrics().spacing.compact);
     cells->setSpacing(Theme::metrics().spacing.m);
     cells->addWidget(new AppNameCell(row.name, matchSubtitle(row), row.icon, 32, line), 1);
     if (row.rating) {
@@ -341,7 +343,7 @@ QWidget *CompetitorsView::makeSuggestion(const Suggestion &suggestion, QWidget *
     line->setObjectName(QStringLiteral("suggestion"));
     line->setCursor(Qt::ArrowCursor);
     auto *cells = new QHBoxLayout(line);
-    cells->setContentsMargins(0, 5, 0, 5);
+    cells->setContentsMargins(0, Theme::metrics().spacing.snug, 0, Theme::metrics().spacing.snug);
     cells->setSpacing(Theme::metrics().spacing.m);
     cells->addWidget(new AppNameCell(row.name, suggestion.reason, row.icon, 32, line), 1);
     cells->addWidget(new ThemedLabel(Format::compact(row.ratingCount),

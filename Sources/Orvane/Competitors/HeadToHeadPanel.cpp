@@ -30,7 +30,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath card;
-        card.addRoundedRect(QRectF(rect()), 10, 10);
+        card.addRoundedRect(QRectF(rect()), Theme::metrics().radius.card, Theme::metrics().radius.card);
         painter.fillPath(card, theme.color(Theme::surface));
         painter.setClipPath(card);
         const auto *cells = static_cast<QGridLayout *>(layout());

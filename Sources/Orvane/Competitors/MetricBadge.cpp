@@ -31,7 +31,7 @@ MetricBadge::MetricBadge(KeywordOverlap::Badge badge, QWidget *parent)
     setAccessibleName(m_badge.accessibility);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
+    row->setSpacing(Theme::metrics().spacing.tight);
     row->addWidget(new ThemedLabel(m_badge.label, Fonts::system(Theme::metrics().font.badge),
                                    Theme::muted, this));
     const ColorPair tone = toneColor(m_badge.tone);

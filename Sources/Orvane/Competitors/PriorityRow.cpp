@@ -37,7 +37,7 @@ PriorityRow::PriorityRow(int rank, PriorityTerm term, QWidget *parent)
     setObjectName(QStringLiteral("priorityRow"));
     setToolTip(m_term.missing ? KeywordOverlapStore::missingHelp() : KeywordOverlapStore::inListingHelp());
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 7, 0, 7);
+    row->setContentsMargins(0, Theme::metrics().spacing.compact, 0, Theme::metrics().spacing.compact);
     row->setSpacing(Theme::metrics().spacing.m);
     auto *number = new ThemedLabel(QString::number(rank),
                                    Fonts::system(Theme::metrics().font.caption, QFont::DemiBold),

@@ -185,7 +185,7 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
     header->setSpacing(Theme::metrics().spacing.l);
     header->addWidget(new SymbolTile(Icon::SparkleMagnifyingglass, Theme::accent,
                                      {.edge = 38,
-                                      .radius = 11,
+                                      .radius = Theme::metrics().radius.symbol,
                                       .extent = 18,
                                       .weight = Icons::Weight::Medium,
                                       .fillOpacity = 0.12},
@@ -193,7 +193,7 @@ CompetitorKeywordDiscoverySheet::CompetitorKeywordDiscoverySheet(Content content
                       0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
-    titles->setSpacing(3);
+    titles->setSpacing(Theme::metrics().spacing.tight);
     titles->addWidget(new ThemedLabel(
         QStringLiteral("Competitor keyword ideas"),
         Fonts::system(Theme::metrics().font.headline, QFont::DemiBold), Theme::foreground, this));

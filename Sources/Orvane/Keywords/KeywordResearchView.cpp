@@ -102,7 +102,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
             "Find keyword opportunities from competitor listings and tracked search positions."),
         Fonts::system(Theme::metrics().font.caption), Theme::secondary, content);
     discoverNote->setWordWrap(true);
-    auto *discovery = row(content, {m_discover, discoverNote}, Qt::AlignVCenter, 12);
+    auto *discovery = row(content, {m_discover, discoverNote}, Qt::AlignVCenter, Theme::metrics().spacing.l);
     static_cast<QHBoxLayout *>(discovery->layout())->setStretch(1, 1);
     column->addWidget(discovery);
 

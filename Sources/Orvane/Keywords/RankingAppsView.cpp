@@ -4,6 +4,7 @@
 #include "Kit/AppNameCell.h"
 #include "Kit/Fonts.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppNavigation.h"
@@ -55,10 +56,10 @@ private:
     std::function<void()> m_doubleClicked;
 };
 
-ThemedLabel *cellText(const QString &text, qreal size, ColorPair color, Qt::Alignment alignment,
+ThemedLabel *cellText(const QString &text, TextRole role, ColorPair color, Qt::Alignment alignment,
                       QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new ThemedLabel(text, Fonts::system(size, weight), color);
+    auto *label = textLabel(text, role, color, nullptr, weight);
     label->setMaximumLines(1);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
@@ -123,8 +124,8 @@ RankingAppsView::RankingAppsView(AppNavigation &navigation, QWidget *parent)
 
     auto *header = new TableRow(8, {}, this);
     for (const Column &entry : columns()) {
-        ThemedLabel *title = cellText(entry.title, Theme::metrics().font.caption, Theme::secondary,
-                                      entry.alignment, QFont::DemiBold);
+        ThemedLabel *title =
+            cellText(entry.title, TextRole::caption, Theme::secondary, entry.alignment, QFont::DemiBold);
         title->setToolTip(entry.tooltip);
         header->add(title, entry);
     }
@@ -158,19 +159,11 @@ QWidget *RankingAppsView::makeRow(const Row &entry, QWidget *parent) const
                 navigation->setDetailAppID(*appID);
         },
         parent);
-    line->add(
-        cellText(entry.position, Theme::metrics().font.body, Theme::muted, table[0].alignment),
-        table[0]);
+    line->add(cellText(entry.position, TextRole::body, Theme::muted, table[0].alignment), table[0]);
     line->add(new AppNameCell(entry.name, entry.developer, entry.icon, iconSize), table[1]);
-    line->add(cellText(entry.titleMatch, Theme::metrics().font.caption, Theme::secondary,
-                       table[2].alignment),
-              table[2]);
-    line->add(
-        cellText(entry.rating, Theme::metrics().font.body, Theme::foreground, table[3].alignment),
-        table[3]);
-    line->add(cellText(entry.ratingCount, Theme::metrics().font.body, Theme::secondary,
-                       table[4].alignment),
-              table[4]);
+    line->add(cellText(entry.titleMatch, TextRole::caption, Theme::secondary, table[2].alignment), table[2]);
+    line->add(cellText(entry.rating, TextRole::body, Theme::foreground, table[3].alignment), table[3]);
+    line->add(cellText(entry.ratingCount, TextRole::body, Theme::secondary, table[4].alignment), table[4]);
     return line;
 }
 

@@ -35,11 +35,11 @@ std::vector<BotShowcase::Step> BotShowcase::defaultSteps()
 
 namespace {
 
-QLabel *label(const QString &text, int pixels, bool semibold, bool secondary, QWidget *parent)
+QLabel *label(const QString &text, TextRole role, bool semibold, bool secondary, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     QFont font = l->font();
-    font.setPixelSize(pixels);
+    font.setPixelSize(qRound(Theme::metrics().font[role]));
     if (semibold)
         font.setWeight(QFont::DemiBold);
     l->setFont(font);
@@ -60,18 +60,19 @@ BotShowcase::BotShowcase(QWidget *parent, std::shared_ptr<Clock> clock,
     auto *frame = new QWidget(this);
     frame->setFixedSize(960, 520);
     auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(50, 50, 50, 50);
-    column->setSpacing(28);
+    column->setContentsMargins(Theme::metrics().spacing.showcaseMargin, Theme::metrics().spacing.showcaseMargin,
+                               Theme::metrics().spacing.showcaseMargin, Theme::metrics().spacing.showcaseMargin);
+    column->setSpacing(Theme::metrics().spacing.showcase);
     auto *heading = new QVBoxLayout;
     heading->setSpacing(Theme::metrics().spacing.s);
-    m_title = label({}, 34, true, false, frame);
-    m_note = label({}, 16, false, true, frame);
+    m_title = label({}, TextRole::display, true, false, frame);
+    m_note = label({}, TextRole::title3, false, true, frame);
     heading->addWidget(m_title);
     heading->addWidget(m_note);
     column->addLayout(heading);
-    column->addSpacing(40);
+    column->addSpacing(Theme::metrics().spacing.showcaseBreak);
     auto *row = new QHBoxLayout;
-    row->setSpacing(34);
+    row->setSpacing(Theme::metrics().spacing.showcaseRow);
     row->addStretch();
     for (Bot bot : Bot::allCases()) {
         auto *cell = new QVBoxLayout;
@@ -79,7 +80,7 @@ BotShowcase::BotShowcase(QWidget *parent, std::shared_ptr<Clock> clock,
         auto *view = new BotView(bot, 120, frame, environment);
         m_bots.push_back(view);
         cell->addWidget(view, 0, Qt::AlignHCenter);
-        cell->addWidget(label(bot.name(), 13, false, true, frame));
+        cell->addWidget(label(bot.name(), TextRole::body, false, true, frame));
         row->addLayout(cell);
     }
     row->addStretch();

@@ -84,8 +84,9 @@ ControlsGallery::ControlsGallery(QWidget *parent)
     page->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(26);
+    column->setContentsMargins(Theme::metrics().spacing.page, Theme::metrics().spacing.page,
+                               Theme::metrics().spacing.page, Theme::metrics().spacing.page);
+    column->setSpacing(Theme::metrics().spacing.gallery);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const auto section = [&](const QString &caption) {
         auto *stack = new QVBoxLayout;
@@ -102,7 +103,7 @@ ControlsGallery::ControlsGallery(QWidget *parent)
     };
 
     QVBoxLayout *buttons = section(QStringLiteral("Buttons"));
-    QHBoxLayout *first = row(buttons, 10);
+    QHBoxLayout *first = row(buttons, Theme::metrics().spacing.ml);
     first->addWidget(button(QStringLiteral("Explore"), HButton::Kind::Primary));
     first->addWidget(button(QStringLiteral("Export CSV"), HButton::Kind::Secondary));
     first->addWidget(button(QStringLiteral("Refresh"), HButton::Kind::Ghost));
@@ -110,7 +111,7 @@ ControlsGallery::ControlsGallery(QWidget *parent)
     HButton *disabled = button(QStringLiteral("Disabled"), HButton::Kind::Primary);
     disabled->setEnabled(false);
     first->addWidget(disabled);
-    QHBoxLayout *second = row(buttons, 10);
+    QHBoxLayout *second = row(buttons, Theme::metrics().spacing.ml);
     second->addWidget(button(QStringLiteral("Small primary"), HButton::Kind::Primary, ControlSize::Small));
     second->addWidget(button(QStringLiteral("Small"), HButton::Kind::Secondary, ControlSize::Small));
     second->addWidget(button(QStringLiteral("Large primary"), HButton::Kind::Primary, ControlSize::Large));
@@ -119,19 +120,19 @@ ControlsGallery::ControlsGallery(QWidget *parent)
     second->addWidget(sync);
 
     QVBoxLayout *fields = section(QStringLiteral("Fields"));
-    QHBoxLayout *searchRow = row(fields, 10);
+    QHBoxLayout *searchRow = row(fields, Theme::metrics().spacing.ml);
     m_search = new HField(HFieldStyle{Icon::Magnifyingglass, true}, page);
     m_search->setPlaceholderText(QStringLiteral("Search apps by name"));
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(button(QStringLiteral("Search"), HButton::Kind::Primary));
     m_keywords = new HField(HFieldStyle{}, page);
     m_keywords->setPlaceholderText(QStringLiteral("Add keywords, separated by commas"));
-    row(fields, 10)->addWidget(m_keywords, 1);
+    row(fields, Theme::metrics().spacing.ml)->addWidget(m_keywords, 1);
     connect(m_search, &HField::textChanged, m_state, &ControlsGalleryState::setSearch);
     connect(m_keywords, &HField::textChanged, m_state, &ControlsGalleryState::setText);
 
     QVBoxLayout *dropdowns = section(QStringLiteral("Dropdown"));
-    QHBoxLayout *dropdownRow = row(dropdowns, 10);
+    QHBoxLayout *dropdownRow = row(dropdowns, Theme::metrics().spacing.ml);
     m_country = new HDropdown(QString(), storefrontOptions(), QStringLiteral("Choose"), 200, std::nullopt, false, page);
     m_chart = new HDropdown(QStringLiteral("Chart"), chartOptions(), QStringLiteral("Choose"), std::nullopt,
                             std::nullopt, false, page);
@@ -156,14 +157,14 @@ ControlsGallery::ControlsGallery(QWidget *parent)
     connect(m_stars, &HSegmented::activated, this, [this](const QVariant &v) { m_state->setStars(v.toInt()); });
 
     QVBoxLayout *chips = section(QStringLiteral("Chips"));
-    QHBoxLayout *categoryRow = row(chips, 6);
+    QHBoxLayout *categoryRow = row(chips, Theme::metrics().spacing.s);
     for (const QString &category : categories) {
         auto *chip = new HChip(category, QString(), page);
         categoryRow->addWidget(chip);
         m_categories.insert(category, chip);
         connect(chip, &QAbstractButton::clicked, this, [this, category] { m_state->chooseCategory(category); });
     }
-    QHBoxLayout *countryRow = row(chips, 6);
+    QHBoxLayout *countryRow = row(chips, Theme::metrics().spacing.s);
     for (const QString &code : countryCodes) {
         auto *chip = new HChip(code, Storefronts::flag(code), page);
         countryRow->addWidget(chip);

@@ -192,7 +192,7 @@ void DotMatrixBar::paintEvent(QPaintEvent *)
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath rounded;
-    rounded.addRoundedRect(track, 10, 10);
+    rounded.addRoundedRect(track, Theme::metrics().radius.card, Theme::metrics().radius.card);
     painter.save();
     painter.setClipPath(rounded);
     for (const DotMatrixRenderer::Fill &fill : m_output.fills)
@@ -205,7 +205,8 @@ void DotMatrixBar::paintEvent(QPaintEvent *)
                                              : QColor::fromRgbF(0, 0, 0, 0.08f),
                         1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), Theme::metrics().radius.card,
+                            Theme::metrics().radius.card);
 
     if (!m_output.overlay.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

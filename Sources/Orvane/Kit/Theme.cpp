@@ -12,6 +12,49 @@ Theme &Theme::shared()
 
 Theme::Theme(QObject *parent) : QObject(parent) {}
 
+qreal ThemeMetrics::FontSizes::operator[](TextRole role) const
+{
+    switch (role) {
+    case TextRole::micro:
+        return micro;
+    case TextRole::badge:
+        return badge;
+    case TextRole::caption:
+        return caption;
+    case TextRole::hint:
+        return hint;
+    case TextRole::footnote:
+        return footnote;
+    case TextRole::body:
+        return body;
+    case TextRole::callout:
+        return callout;
+    case TextRole::subheadline:
+        return subheadline;
+    case TextRole::title3:
+        return title3;
+    case TextRole::headline:
+        return headline;
+    case TextRole::heading:
+        return heading;
+    case TextRole::cardTitle:
+        return cardTitle;
+    case TextRole::editorTitle:
+        return editorTitle;
+    case TextRole::pageTitle:
+        return pageTitle;
+    case TextRole::title:
+        return title;
+    case TextRole::largeTitle:
+        return largeTitle;
+    case TextRole::hero:
+        return hero;
+    case TextRole::display:
+        return display;
+    }
+    return body;
+}
+
 const ThemeMetrics &Theme::metrics()
 {
     static const ThemeMetrics metrics;

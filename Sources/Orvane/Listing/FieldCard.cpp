@@ -9,6 +9,7 @@
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/LengthBar.h"
@@ -68,7 +69,7 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(metrics().spacing.m);
-    m_label = label(m_field.label, metrics().font.callout, Theme::foreground, left, QFont::DemiBold);
+    m_label = textLabel(m_field.label, TextRole::callout, Theme::foreground, left, QFont::DemiBold);
     leftColumn->addWidget(m_label);
     m_tags = new QWidget(left);
     auto *tags = new QVBoxLayout(m_tags);
@@ -84,7 +85,7 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     auto *previewRow = new QHBoxLayout(m_preview);
     previewRow->setContentsMargins(0, 0, 0, 0);
     previewRow->setSpacing(metrics().spacing.l);
-    m_previewText = label({}, metrics().font.body, Theme::secondary, m_preview);
+    m_previewText = textLabel({}, TextRole::body, Theme::secondary, m_preview);
     m_previewText->setObjectName(QStringLiteral("previewText"));
     m_previewText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // One line, cut at the card's width.
@@ -139,11 +140,11 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     meter->setSpacing(metrics().spacing.m);
     m_bar = new LengthBar(this);
     meter->addWidget(m_bar, 1, Qt::AlignVCenter);
-    m_counter = label({}, metrics().font.caption, Theme::secondary, this);
+    m_counter = textLabel({}, TextRole::caption, Theme::secondary, this);
     m_counter->setObjectName(QStringLiteral("counter"));
     meter->addWidget(m_counter);
     right->addLayout(meter);
-    m_hint = label(m_field.hint(), metrics().font.caption, Theme::muted, this);
+    m_hint = textLabel(m_field.hint(), TextRole::caption, Theme::muted, this);
     m_hint->setWordWrap(true);
     right->addWidget(m_hint);
     m_messages = new QVBoxLayout;
@@ -217,7 +218,7 @@ void FieldCard::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.setPen(QPen(Theme::shared().color(m_edited ? Theme::accent : Theme::border), width));
     painter.setBrush(Theme::shared().color(Theme::surface));
-    painter.drawRoundedRect(box, 10, 10);
+    painter.drawRoundedRect(box, Theme::metrics().radius.card, Theme::metrics().radius.card);
 }
 
 void FieldCard::render()
@@ -314,7 +315,7 @@ void FieldCard::render()
             const bool error = std::any_of(issues.begin(), issues.end(), [&](const BulkEdit::Issue &issue) {
                                    return issue.message == message && issue.level == BulkEdit::Issue::Level::Error;
                                });
-            auto *line = label(message, metrics().font.caption, error ? Theme::danger : Theme::warning, this);
+            auto *line = textLabel(message, TextRole::caption, error ? Theme::danger : Theme::warning, this);
             line->setWordWrap(true);
             m_messages->addWidget(line);
         }

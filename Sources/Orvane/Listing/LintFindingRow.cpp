@@ -32,7 +32,7 @@ LintFindingRow::LintFindingRow(ListingLint::Finding finding, bool compact, FixWi
     row->addLayout(badgeColumn);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    texts->setSpacing(Theme::metrics().spacing.tight);
     auto *message = new ThemedLabel(m_finding.message,
                                     Fonts::system(Theme::metrics().font.footnote, QFont::Medium),
                                     Theme::foreground, this);

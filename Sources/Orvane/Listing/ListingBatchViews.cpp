@@ -8,6 +8,7 @@
 #include "Kit/HButton.h"
 #include "Kit/Panel.h"
 #include "Kit/SourceTag.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Listing/ListingEditorStore.h"
@@ -39,13 +40,6 @@ QFont mono(qreal size)
     return font;
 }
 
-ThemedLabel *label(const QString &text, qreal size, ColorPair color, QWidget *parent,
-                   QFont::Weight weight = QFont::Normal)
-{
-    auto *out = new ThemedLabel(text, Fonts::system(size, weight), color, parent);
-    return out;
-}
-
 // A rounded box filled with a colour, behind a column of widgets.
 class Card final : public QFrame {
 public:
@@ -63,7 +57,7 @@ protected:
         color.setAlphaF(color.alphaF() * m_opacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.card, Theme::metrics().radius.card);
     }
 
 private:
@@ -164,13 +158,13 @@ BatchResultsTable::BatchResultsTable(const BulkEdit::Batch &batch, QWidget *pare
     auto *summary = new QHBoxLayout;
     summary->setSpacing(metrics().spacing.m);
     summary->addWidget(StatusCapsule::forStatus(batch.status, this));
-    auto *counts = label(countLine(batch), metrics().font.footnote, Theme::secondary, this);
+    auto *counts = textLabel(countLine(batch), TextRole::footnote, Theme::secondary, this);
     counts->setObjectName(QStringLiteral("countLine"));
     summary->addWidget(counts);
     summary->addStretch(1);
     column->addLayout(summary);
     if (!batch.nextStep.isEmpty()) {
-        auto *next = label(batch.nextStep, metrics().font.caption, Theme::muted, this);
+        auto *next = textLabel(batch.nextStep, TextRole::caption, Theme::muted, this);
         next->setWordWrap(true);
         column->addWidget(next);
     }
@@ -185,7 +179,7 @@ BatchResultsTable::BatchResultsTable(const BulkEdit::Batch &batch, QWidget *pare
                               QStringLiteral("Status"), QStringLiteral("Value / reason")};
     const int widths[] = {150, 70, 130, 90, 0};
     for (int index = 0; index < headers.size(); ++index) {
-        auto *header = label(headers[index], metrics().font.caption, Theme::secondary, table, QFont::DemiBold);
+        auto *header = textLabel(headers[index], TextRole::caption, Theme::secondary, table, QFont::DemiBold);
         if (widths[index] > 0)
             header->setFixedWidth(widths[index]);
         grid->addWidget(header, 0, index);
@@ -193,15 +187,15 @@ BatchResultsTable::BatchResultsTable(const BulkEdit::Batch &batch, QWidget *pare
     int line = 1;
     for (const BulkEdit::Child &child : batch.changes) {
         for (const BulkEdit::ChangeRow &row : child.rows) {
-            auto *app = label(child.appName.value_or(child.appID), metrics().font.footnote, Theme::foreground,
-                              table, QFont::Medium);
+            auto *app = textLabel(child.appName.value_or(child.appID), TextRole::footnote, Theme::foreground, table,
+                                  QFont::Medium);
             app->setFixedWidth(150);
             grid->addWidget(app, line, 0);
             auto *locale = new ThemedLabel(child.locale.value_or(QString()), mono(metrics().font.caption),
                                            Theme::secondary, table);
             locale->setFixedWidth(70);
             grid->addWidget(locale, line, 1);
-            auto *field = label(row.label, metrics().font.footnote, Theme::foreground, table);
+            auto *field = textLabel(row.label, TextRole::footnote, Theme::foreground, table);
             field->setFixedWidth(130);
             grid->addWidget(field, line, 2);
             const QString status = child.statusOf(row.field);
@@ -212,7 +206,7 @@ BatchResultsTable::BatchResultsTable(const BulkEdit::Batch &batch, QWidget *pare
             const ColorPair color = !failedError ? Theme::secondary
                                     : status == QStringLiteral("failed") ? Theme::danger
                                                                          : Theme::warning;
-            auto *value = label(valueOrReason(child, row), metrics().font.caption, color, table);
+            auto *value = textLabel(valueOrReason(child, row), TextRole::caption, color, table);
             value->setObjectName(QStringLiteral("rowValue"));
             value->setWordWrap(true);
             value->setMaximumLines(2);
@@ -296,8 +290,8 @@ BulkReviewContent::BulkReviewContent(QWidget *parent) : QWidget(parent)
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(metrics().spacing.xxs);
-    m_title = label({}, metrics().font.title3, Theme::foreground, this, QFont::DemiBold);
-    m_summary = label({}, metrics().font.footnote, Theme::secondary, this);
+    m_title = textLabel({}, TextRole::title3, Theme::foreground, this, QFont::DemiBold);
+    m_summary = textLabel({}, TextRole::footnote, Theme::secondary, this);
     titles->addWidget(m_title);
     titles->addWidget(m_summary);
     header->addLayout(titles, 1);
@@ -328,13 +322,13 @@ void BulkReviewContent::setBatch(const BulkEdit::Batch &batch)
         auto *box = new Card(Theme::danger, 0.07, host);
         auto *lines = new QVBoxLayout(box);
         lines->setContentsMargins(metrics().spacing.l, metrics().spacing.l, metrics().spacing.l, metrics().spacing.l);
-        lines->addWidget(label(QStringLiteral("Resolve these changes before applying"), metrics().font.footnote,
-                               Theme::foreground, box, QFont::DemiBold));
+        lines->addWidget(textLabel(QStringLiteral("Resolve these changes before applying"), TextRole::footnote,
+                                   Theme::foreground, box, QFont::DemiBold));
         for (const BulkEdit::Rejected &refused : batch.rejected) {
             auto *row = new QHBoxLayout;
-            auto *text = label(refused.appID + QStringLiteral(" \u00B7 ") + refused.locale.value_or(QString()) +
-                                   QStringLiteral(" \u2014 ") + UserFacingError::fromRaw(refused.error).message(),
-                               metrics().font.footnote, Theme::danger, box);
+            auto *text = textLabel(refused.appID + QStringLiteral(" \u00B7 ") + refused.locale.value_or(QString()) +
+                                       QStringLiteral(" \u2014 ") + UserFacingError::fromRaw(refused.error).message(),
+                                   TextRole::footnote, Theme::danger, box);
             text->setWordWrap(true);
             row->addWidget(text, 1);
             if (refused.needsVersion) {
@@ -354,10 +348,10 @@ void BulkReviewContent::setBatch(const BulkEdit::Batch &batch)
         lines->setSpacing(metrics().spacing.s);
         auto *head = new QHBoxLayout;
         head->setSpacing(metrics().spacing.m);
-        head->addWidget(label(group.app, metrics().font.body, Theme::foreground, card, QFont::DemiBold));
+        head->addWidget(textLabel(group.app, TextRole::body, Theme::foreground, card, QFont::DemiBold));
         QString location = group.location;
         location.remove(QStringLiteral(", new language"));
-        head->addWidget(label(location, metrics().font.footnote, Theme::secondary, card));
+        head->addWidget(textLabel(location, TextRole::footnote, Theme::secondary, card));
         head->addStretch(1);
         head->addWidget(group.goesLiveNow
                             ? new StatusCapsule(QStringLiteral("Goes live now"), Theme::success, true, card)
@@ -369,11 +363,11 @@ void BulkReviewContent::setBatch(const BulkEdit::Batch &batch)
             auto *locale = new ThemedLabel(entry.locale, mono(metrics().font.caption), Theme::secondary, card);
             locale->setFixedWidth(56);
             row->addWidget(locale, 0, Qt::AlignTop);
-            auto *field = label(entry.row.label, metrics().font.footnote, Theme::foreground, card, QFont::Medium);
+            auto *field = textLabel(entry.row.label, TextRole::footnote, Theme::foreground, card, QFont::Medium);
             field->setFixedWidth(120);
             row->addWidget(field, 0, Qt::AlignTop);
-            auto *before = label(entry.row.before.value_or(QStringLiteral("(empty)")), metrics().font.footnote,
-                                 Theme::muted, card);
+            auto *before =
+                textLabel(entry.row.before.value_or(QStringLiteral("(empty)")), TextRole::footnote, Theme::muted, card);
             if (entry.row.before) {
                 QFont struck = before->font();
                 struck.setStrikeOut(true);
@@ -382,9 +376,9 @@ void BulkReviewContent::setBatch(const BulkEdit::Batch &batch)
             before->setWordWrap(true);
             before->setTextInteractionFlags(Qt::TextSelectableByMouse);
             row->addWidget(before, 1, Qt::AlignTop);
-            row->addWidget(label(QStringLiteral("\u2192"), metrics().font.caption, Theme::muted, card), 0, Qt::AlignTop);
-            auto *after = label(entry.row.after.value_or(QStringLiteral("(cleared)")), metrics().font.footnote,
-                                Theme::foreground, card);
+            row->addWidget(textLabel(QStringLiteral("\u2192"), TextRole::caption, Theme::muted, card), 0, Qt::AlignTop);
+            auto *after = textLabel(entry.row.after.value_or(QStringLiteral("(cleared)")), TextRole::footnote,
+                                    Theme::foreground, card);
             after->setWordWrap(true);
             after->setTextInteractionFlags(Qt::TextSelectableByMouse);
             row->addWidget(after, 1, Qt::AlignTop);
@@ -583,7 +577,7 @@ void BatchReviewSheet::render()
         QWidget *list = m_attentionLines->parentWidget();
         for (const auto &[text, weight] : {std::pair{line.heading, QFont::DemiBold}, std::pair{line.current, QFont::Normal},
                                            std::pair{line.proposed, QFont::Normal}}) {
-            QLabel *part = label(text, metrics().font.caption, Theme::foreground, list, weight);
+            QLabel *part = textLabel(text, TextRole::caption, Theme::foreground, list, weight);
             part->setWordWrap(true);
             part->setTextInteractionFlags(Qt::TextSelectableByMouse);
             entry->addWidget(part);

@@ -9,10 +9,4 @@ namespace Orvane::ListingEditorParts {
 
 inline const ThemeMetrics &metrics() { return Theme::metrics(); }
 
-inline ThemedLabel *label(const QString &text, qreal size, ColorPair color, QWidget *parent,
-                          QFont::Weight weight = QFont::Normal)
-{
-    return new ThemedLabel(text, Fonts::system(size, weight), color, parent);
-}
-
 } // namespace Orvane::ListingEditorParts

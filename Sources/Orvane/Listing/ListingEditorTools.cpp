@@ -7,6 +7,7 @@
 #include "Kit/HButton.h"
 #include "Kit/HDropdown.h"
 #include "Kit/Panel.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -18,27 +19,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QTableView>
-#include <QItemSelectionModel>
-#include <QPointer>
-#include <QMenu>
 
 namespace Orvane {
 
 namespace {
 
 const ThemeMetrics &metrics() { return Theme::metrics(); }
-
-ThemedLabel *label(const QString &text, qreal size, ColorPair color, QWidget *parent,
-                   QFont::Weight weight = QFont::Normal)
-{
-    auto *made = new ThemedLabel(text, Fonts::system(size, weight), color, parent);
-    made->setWordWrap(true);
-    return made;
-}
 
 QString fieldLabel(const QString &key)
 {
@@ -58,7 +51,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::shared().color(m_suggested ? Theme::accentSubtle : Theme::surfaceSecondary));
-        painter.drawRoundedRect(rect(), 6, 6);
+        painter.drawRoundedRect(rect(), Theme::metrics().radius.control, Theme::metrics().radius.control);
     }
 
 private:
@@ -73,9 +66,10 @@ QWidget *fixText(const QString &title, const QString &text, bool suggested, QWid
     column->setContentsMargins(metrics().spacing.xl, metrics().spacing.xl, metrics().spacing.xl,
                                metrics().spacing.xl);
     column->setSpacing(metrics().spacing.m);
-    column->addWidget(label(title, metrics().font.caption, Theme::muted, box, QFont::Medium));
-    ThemedLabel *body = label(text.isEmpty() ? QStringLiteral("Empty") : text, metrics().font.footnote,
-                              text.isEmpty() ? Theme::muted : Theme::foreground, box);
+    column->addWidget(textLabel(title, TextRole::caption, Theme::muted, box, QFont::Medium, TextFlow::Wrap));
+    ThemedLabel *body =
+        textLabel(text.isEmpty() ? QStringLiteral("Empty") : text, TextRole::footnote,
+                  text.isEmpty() ? Theme::muted : Theme::foreground, box, QFont::Normal, TextFlow::Wrap);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(body);
     column->addStretch(1);
@@ -95,7 +89,7 @@ FixesPanel::FixesPanel(ListingEditorStore &store, QWidget *parent) : QWidget(par
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics().spacing.xl);
-    m_summary = label({}, metrics().font.body, Theme::foreground, body);
+    m_summary = textLabel({}, TextRole::body, Theme::foreground, body, QFont::Normal, TextFlow::Wrap);
     column->addWidget(m_summary);
     m_blocks = new QWidget(body);
     m_blockColumn = new QVBoxLayout(m_blocks);
@@ -135,8 +129,8 @@ void FixesPanel::render()
             delete item;
         }
         if (review->changes.empty()) {
-            m_blockColumn->addWidget(
-                label(QStringLiteral("No changes suggested"), metrics().font.body, Theme::success, m_blocks));
+            m_blockColumn->addWidget(textLabel(QStringLiteral("No changes suggested"), TextRole::body, Theme::success,
+                                               m_blocks, QFont::Normal, TextFlow::Wrap));
         }
         bool first = true;
         for (const ListingOptimization::Change &change : review->changes) {
@@ -153,7 +147,8 @@ void FixesPanel::render()
             connect(check, &QCheckBox::toggled, this, [this, field](bool on) { m_store.setFixAccepted(field, on); });
             m_checks.push_back(check);
             blockColumn->addWidget(check);
-            blockColumn->addWidget(label(change.reason, metrics().font.footnote, Theme::secondary, block));
+            blockColumn->addWidget(
+                textLabel(change.reason, TextRole::footnote, Theme::secondary, block, QFont::Normal, TextFlow::Wrap));
             auto *texts = new QHBoxLayout;
             texts->setSpacing(metrics().spacing.xl);
             texts->addWidget(fixText(QStringLiteral("Current"), change.before, false, block), 1);
@@ -162,7 +157,8 @@ void FixesPanel::render()
             m_blockColumn->addWidget(block);
         }
         for (const QString &note : review->unresolved)
-            m_blockColumn->addWidget(label(QStringLiteral("\u2022 ") + note, metrics().font.footnote, Theme::secondary, m_blocks));
+            m_blockColumn->addWidget(textLabel(QStringLiteral("\u2022 ") + note, TextRole::footnote, Theme::secondary,
+                                               m_blocks, QFont::Normal, TextFlow::Wrap));
     }
     for (std::size_t i = 0; i < m_checks.size() && i < review->changes.size(); ++i) {
         const QSignalBlocker blocker(m_checks[i]);
@@ -347,7 +343,7 @@ void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (index.column() > 0) {
         painter->setBrush(theme.color(changed ? Theme::accentSubtle : Theme::surface));
         painter->setPen(QPen(theme.color(error ? Theme::danger : changed ? Theme::accent : Theme::border), 1));
-        painter->drawRoundedRect(box, 6, 6);
+        painter->drawRoundedRect(box, Theme::metrics().radius.control, Theme::metrics().radius.control);
     }
     const QRect text = box.adjusted(6, 2, -6, -2);
     painter->setFont(Fonts::system(metrics().font.footnote));
@@ -391,17 +387,17 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, std::shared_ptr<Us
     column->setSpacing(metrics().spacing.xl);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(label(QStringLiteral("Edit several languages"), metrics().font.subheadline, Theme::foreground,
-                            this, QFont::DemiBold));
+    header->addWidget(textLabel(QStringLiteral("Edit several languages"), TextRole::subheadline, Theme::foreground,
+                                this, QFont::DemiBold, TextFlow::Wrap));
     header->addStretch(1);
     auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Primary, this);
     // Return ends a cell's edit here, so it does not close the sheet.
     connect(done, &HButton::clicked, this, &QDialog::accept);
     header->addWidget(done);
     column->addLayout(header);
-    column->addWidget(label(QStringLiteral("Choose languages and fields for the table. Drafts stay here until you "
-                                           "send them to Apple."),
-                            metrics().font.footnote, Theme::secondary, this));
+    column->addWidget(textLabel(QStringLiteral("Choose languages and fields for the table. Drafts stay here until you "
+                                               "send them to Apple."),
+                                TextRole::footnote, Theme::secondary, this, QFont::Normal, TextFlow::Wrap));
 
     // One button per language: loads that language's listing into the table.
     m_languages = new QWidget(this);
@@ -631,7 +627,8 @@ ListingToolSheet::ListingToolSheet(const QString &title, QWidget *content, QSize
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(metrics().spacing.xl);
     auto *header = new QHBoxLayout;
-    header->addWidget(label(title, metrics().font.subheadline, Theme::foreground, this, QFont::DemiBold));
+    header->addWidget(
+        textLabel(title, TextRole::subheadline, Theme::foreground, this, QFont::DemiBold, TextFlow::Wrap));
     header->addStretch(1);
     auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Primary, this);
     done->setObjectName(QStringLiteral("sheetDone"));

@@ -9,6 +9,7 @@
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingBatchViews.h"
@@ -60,11 +61,11 @@ QWidget *groupTitle(const QString &title, const std::optional<QString> &detail, 
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto *head = label(title, metrics().font.caption, Theme::muted, line, QFont::DemiBold);
+    auto *head = textLabel(title, TextRole::caption, Theme::muted, line, QFont::DemiBold);
     head->setObjectName(QStringLiteral("groupTitle"));
     row->addWidget(head);
     if (detail) {
-        auto *rest = label(QStringLiteral("  \u2014 ") + *detail, metrics().font.footnote, Theme::muted, line);
+        auto *rest = textLabel(QStringLiteral("  \u2014 ") + *detail, TextRole::footnote, Theme::muted, line);
         rest->setObjectName(QStringLiteral("groupDetail"));
         row->addWidget(rest);
     }
@@ -86,8 +87,8 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     QWidget *body = scroll->body();
     QVBoxLayout *column = scroll->column();
 
-    m_noApp = label(QStringLiteral("Select an app to load its App Store listing."), metrics().font.body,
-                    Theme::secondary, body);
+    m_noApp = textLabel(QStringLiteral("Select an app to load its App Store listing."), TextRole::body,
+                        Theme::secondary, body);
     column->addWidget(m_noApp);
 
     // Header: the picker at the trailing end, then the title and the steps.
@@ -106,10 +107,11 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     titleRow->setSpacing(metrics().spacing.xl);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(metrics().spacing.xs);
-    titles->addWidget(label(QStringLiteral("Your App Store page"), 21, Theme::foreground, body, QFont::DemiBold));
-    auto *intro = label(QStringLiteral("The text people see when they find your app. Edit it here, then send "
-                                       "changes to Apple."),
-                        metrics().font.body, Theme::secondary, body);
+    titles->addWidget(textLabel(QStringLiteral("Your App Store page"), TextRole::editorTitle, Theme::foreground, body,
+                                QFont::DemiBold));
+    auto *intro = textLabel(QStringLiteral("The text people see when they find your app. Edit it here, then send "
+                                           "changes to Apple."),
+                            TextRole::body, Theme::secondary, body);
     intro->setWordWrap(true);
     titles->addWidget(intro);
     titleRow->addLayout(titles, 1);
@@ -123,7 +125,8 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
         m_pillWidgets.push_back(pill);
         pills->addWidget(pill);
         if (index + 1 < steps.size())
-            pills->addWidget(label(QStringLiteral("\u203A"), metrics().font.body, Theme::muted, m_pills, QFont::DemiBold));
+            pills->addWidget(
+                textLabel(QStringLiteral("\u203A"), TextRole::body, Theme::muted, m_pills, QFont::DemiBold));
     }
     titleRow->addWidget(m_pills, 0, Qt::AlignBottom);
     column->addLayout(titleRow);
@@ -133,7 +136,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     auto *errorColumn = new QVBoxLayout(m_errorBox);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(metrics().spacing.m);
-    m_errorText = label({}, metrics().font.body, Theme::danger, m_errorBox);
+    m_errorText = textLabel({}, TextRole::body, Theme::danger, m_errorBox);
     m_errorText->setObjectName(QStringLiteral("editorError"));
     m_errorText->setWordWrap(true);
     errorColumn->addWidget(m_errorText);
@@ -181,15 +184,15 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
         "your selected AI connection to suggest changes you can review before sending."));
     summaryRow->addWidget(m_statusSymbol, 0, Qt::AlignVCenter);
     auto *verdict = new QVBoxLayout;
-    verdict->setSpacing(3);
-    m_status = label({}, metrics().font.subheadline, Theme::foreground, summary, QFont::DemiBold);
+    verdict->setSpacing(Theme::metrics().spacing.tight);
+    m_status = textLabel({}, TextRole::subheadline, Theme::foreground, summary, QFont::DemiBold);
     m_status->setObjectName(QStringLiteral("healthStatus"));
     verdict->addWidget(m_status);
-    m_coverage = label(QStringLiteral("Some fields can't be checked, so they stay as they are."), metrics().font.caption,
-                       Theme::muted, summary);
+    m_coverage = textLabel(QStringLiteral("Some fields can't be checked, so they stay as they are."), TextRole::caption,
+                           Theme::muted, summary);
     verdict->addWidget(m_coverage);
-    m_verdictNote = label(QStringLiteral("Rules only check limits and format, not whether your text sells."),
-                          metrics().font.footnote, Theme::secondary, summary);
+    m_verdictNote = textLabel(QStringLiteral("Rules only check limits and format, not whether your text sells."),
+                              TextRole::footnote, Theme::secondary, summary);
     verdict->insertWidget(1, m_verdictNote);
     summaryRow->addLayout(verdict, 1);
     m_retryCheck = new HButton(QStringLiteral("Try again"), HButton::Kind::Secondary, summary);
@@ -217,7 +220,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
         }(QPointer<ListingEditorStore>(&m_store)));
     });
     summaryRow->addWidget(m_checkAgain);
-    m_generation = label({}, metrics().font.footnote, Theme::secondary, summary);
+    m_generation = textLabel({}, TextRole::footnote, Theme::secondary, summary);
     m_generation->setObjectName(QStringLiteral("generationNote"));
     summaryRow->addWidget(m_generation);
     m_stop = new HButton(QStringLiteral("Stop"), HButton::Kind::Secondary, summary);
@@ -281,7 +284,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(metrics().spacing.l);
     auto *progressTexts = new QVBoxLayout;
-    m_progressText = label({}, metrics().font.body, Theme::foreground, m_progressPanel, QFont::Medium);
+    m_progressText = textLabel({}, TextRole::body, Theme::foreground, m_progressPanel, QFont::Medium);
     m_progressText->setObjectName(QStringLiteral("progressText"));
     progressTexts->addWidget(m_progressText);
     m_progressBar = new LengthBar(m_progressPanel);
@@ -311,10 +314,10 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
                                   metrics().spacing.l);
     footerRow->setSpacing(metrics().spacing.l);
     auto *footerTexts = new QVBoxLayout;
-    footerTexts->setSpacing(3);
-    m_footerLine = label({}, metrics().font.body, Theme::foreground, m_footer, QFont::Medium);
+    footerTexts->setSpacing(Theme::metrics().spacing.tight);
+    m_footerLine = textLabel({}, TextRole::body, Theme::foreground, m_footer, QFont::Medium);
     m_footerLine->setObjectName(QStringLiteral("footerLine"));
-    m_footerHint = label({}, metrics().font.caption, Theme::danger, m_footer);
+    m_footerHint = textLabel({}, TextRole::caption, Theme::danger, m_footer);
     footerTexts->addWidget(m_footerLine);
     footerTexts->addWidget(m_footerHint);
     footerRow->addLayout(footerTexts, 1);
@@ -456,7 +459,7 @@ void ListingEditorView::buildCards()
         delete item->widget();
         delete item;
     }
-    m_notice = label({}, metrics().font.footnote, Theme::secondary, m_fields);
+    m_notice = textLabel({}, TextRole::footnote, Theme::secondary, m_fields);
     m_notice->setObjectName(QStringLiteral("fieldNotice"));
     m_notice->setWordWrap(true);
     m_fieldColumn->addWidget(m_notice);
@@ -671,8 +674,8 @@ void ListingEditorView::renderRecent()
                                     : QString::number(batch.itemCount) + QStringLiteral(" changes");
         const QString when = Format::relative(Format::date(batch.createdAt), now);
         row->addWidget(StatusCapsule::forStatus(batch.status, line));
-        row->addWidget(label(summary, metrics().font.footnote, Theme::foreground, line), 1);
-        row->addWidget(label(when, metrics().font.caption, Theme::muted, line));
+        row->addWidget(textLabel(summary, TextRole::footnote, Theme::foreground, line), 1);
+        row->addWidget(textLabel(when, TextRole::caption, Theme::muted, line));
         const QString id = batch.id;
         auto *openButton = new AsyncButton(
             QStringLiteral("Open"),

@@ -1,5 +1,3 @@
-#include "Listing/ListingHistoryView.h"
-
 #include "Kit/ArtworkImage.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -8,10 +6,12 @@
 #include "Kit/LoadingLine.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingHistoryParts.h"
 #include "Listing/ListingHistoryStore.h"
+#include "Listing/ListingHistoryView.h"
 #include "Rules/TextDiff.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
@@ -45,7 +45,7 @@ QWidget *ListingHistoryView::impactPanel()
 {
     const QList<Impact> impacts = m_store->impacts();
     const bool loading = m_store->impactLoading();
-    auto *trailing = line(nullptr, 12);
+    auto *trailing = line(nullptr, Theme::metrics().spacing.l);
     if (!impacts.isEmpty()) {
         auto *csv = smallButton(QStringLiteral("Export CSV"), HButton::Kind::Ghost, trailing);
         csv->setEnabled(!loading);
@@ -56,8 +56,8 @@ QWidget *ListingHistoryView::impactPanel()
     connect(close, &QAbstractButton::clicked, this, &ListingHistoryView::closeImpact);
     hbox(trailing)->addWidget(close);
 
-    auto *body = column(nullptr, 10);
-    auto *controls = line(body, 16);
+    auto *body = column(nullptr, Theme::metrics().spacing.ml);
+    auto *controls = line(body, Theme::metrics().spacing.xl);
     auto *period = new HDropdown(QStringLiteral("Period"),
                                  {HOption{7, QStringLiteral("7 days")}, HOption{14, QStringLiteral("14 days")},
                                   HOption{28, QStringLiteral("28 days")}},
@@ -91,7 +91,7 @@ QWidget *ListingHistoryView::impactPanel()
     vbox(body)->addWidget(controls);
 
     if (m_comparingDate) {
-        auto *picker = line(body, 8);
+        auto *picker = line(body, Theme::metrics().spacing.m);
         auto *date = new QDateEdit(m_date, picker);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -139,20 +139,23 @@ QWidget *ListingHistoryView::impactPanel()
     if (loading) {
         vbox(body)->addWidget(new LoadingLine(QStringLiteral("Loading stored reports…"), body));
     } else if (impacts.isEmpty()) {
-        vbox(body)->addWidget(label(m_comparingDate ? QStringLiteral("Choose a date to compare performance before and after it.")
-                                                    : QStringLiteral("No comparison available. Try again or refresh Analytics → Conversion."),
-                                    12, Theme::secondary, body));
+        vbox(body)->addWidget(textLabel(
+            m_comparingDate ? QStringLiteral("Choose a date to compare performance before and after it.")
+                            : QStringLiteral("No comparison available. Try again or refresh Analytics → Conversion."),
+            TextRole::footnote, Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     }
     for (const Impact &impact : impacts)
         vbox(body)->addWidget(impactResult(impact));
-    vbox(body)->addWidget(label(QStringLiteral("Before/after comparison only; a listing change may not have caused the difference."),
-                                11, Theme::muted, body));
+    vbox(body)->addWidget(
+        textLabel(QStringLiteral("Before/after comparison only; a listing change may not have caused the difference."),
+                  TextRole::caption, Theme::muted, body, QFont::Normal, TextFlow::Wrap));
     auto *how = smallButton(QStringLiteral("How this comparison works"), HButton::Kind::Ghost, body);
     how->setSymbol(Icon::ChevronRight);
-    auto *explanation = label(QStringLiteral("Compares equal periods, excluding the change day. Seasonality, ads, app updates, "
-                                             "and other changes can affect results. Uses stored reports; refresh Analytics → "
-                                             "Conversion to update them. Viewing impact never changes your listing or report settings."),
-                              11, Theme::secondary, body);
+    auto *explanation = textLabel(
+        QStringLiteral("Compares equal periods, excluding the change day. Seasonality, ads, app updates, "
+                       "and other changes can affect results. Uses stored reports; refresh Analytics → "
+                       "Conversion to update them. Viewing impact never changes your listing or report settings."),
+        TextRole::caption, Theme::secondary, body, QFont::Normal, TextFlow::Wrap);
     explanation->setVisible(false);
     connect(how, &QAbstractButton::clicked, explanation, [how, explanation] {
         explanation->setVisible(!explanation->isVisible());
@@ -165,33 +168,37 @@ QWidget *ListingHistoryView::impactPanel()
 
 QWidget *ListingHistoryView::impactResult(const Impact &impact)
 {
-    auto *box = column(nullptr, 8);
-    box->setContentsMargins(0, 4, 0, 4);
-    auto *header = line(box, 8);
-    hbox(header)->addWidget(label(QStringList{impact.locale.value_or(QString()),
-                                              Storefronts::name(impact.storefrontCountry.value_or(QString())),
-                                              impact.eventDate.value_or(QString())}
-                                      .join(QStringLiteral(" · ")),
-                                  12, Theme::foreground, header, QFont::DemiBold),
+    auto *box = column(nullptr, Theme::metrics().spacing.m);
+    box->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
+    auto *header = line(box, Theme::metrics().spacing.m);
+    hbox(header)->addWidget(textLabel(QStringList{impact.locale.value_or(QString()),
+                                                  Storefronts::name(impact.storefrontCountry.value_or(QString())),
+                                                  impact.eventDate.value_or(QString())}
+                                          .join(QStringLiteral(" · ")),
+                                      TextRole::footnote, Theme::foreground, header, QFont::DemiBold, TextFlow::Wrap),
                             1);
-    hbox(header)->addWidget(label(QString::number(impact.periodDays) + QStringLiteral("-day periods"), 11, Theme::secondary, header));
+    hbox(header)->addWidget(textLabel(QString::number(impact.periodDays) + QStringLiteral("-day periods"),
+                                      TextRole::caption, Theme::secondary, header, QFont::Normal, TextFlow::Wrap));
     const QString status = impact.status.value_or(QString());
-    auto *badge = label(QString(status).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper(), 10,
-                        status == QLatin1String("ready") ? Theme::success : Theme::warning, header, QFont::Bold);
+    auto *badge = textLabel(QString(status).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper(), TextRole::badge,
+                            status == QLatin1String("ready") ? Theme::success : Theme::warning, header, QFont::Bold,
+                            TextFlow::Wrap);
     badge->setWordWrap(false);
     hbox(header)->addWidget(badge);
     vbox(box)->addWidget(header);
-    auto *periods = line(box, 12);
+    auto *periods = line(box, Theme::metrics().spacing.l);
     hbox(periods)->addWidget(impactPeriod(impact.before, QStringLiteral("Before")), 1, Qt::AlignTop);
     hbox(periods)->addWidget(impactPeriod(impact.after, QStringLiteral("After")), 1, Qt::AlignTop);
     vbox(box)->addWidget(periods);
-    vbox(box)->addWidget(label(impact.explanation.value_or(QString()), 11, Theme::secondary, box));
+    vbox(box)->addWidget(textLabel(impact.explanation.value_or(QString()), TextRole::caption, Theme::secondary, box,
+                                   QFont::Normal, TextFlow::Wrap));
     if (status == QLatin1String("ready") || status == QLatin1String("partial")) {
-        auto *deltas = line(box, 10);
+        auto *deltas = line(box, Theme::metrics().spacing.ml);
         const auto cell = [deltas](const QString &title, std::optional<double> value, const QString &suffix) {
-            auto *one = column(deltas, 2);
-            vbox(one)->addWidget(label(title, 9, Theme::muted, one));
-            vbox(one)->addWidget(label(deltaText(value, suffix), 11, Theme::foreground, one, QFont::DemiBold));
+            auto *one = column(deltas, Theme::metrics().spacing.xxs);
+            vbox(one)->addWidget(textLabel(title, TextRole::micro, Theme::muted, one, QFont::Normal, TextFlow::Wrap));
+            vbox(one)->addWidget(textLabel(deltaText(value, suffix), TextRole::caption, Theme::foreground, one,
+                                           QFont::DemiBold, TextFlow::Wrap));
             return one;
         };
         hbox(deltas)->addWidget(cell(QStringLiteral("Downloads"), impact.downloadsDelta, QString()), 1);
@@ -200,51 +207,60 @@ QWidget *ListingHistoryView::impactResult(const Impact &impact)
         hbox(deltas)->addWidget(cell(QStringLiteral("Downloads / views"), impact.ratioDelta, QStringLiteral(" pp")), 1);
         vbox(box)->addWidget(deltas);
     }
-    vbox(box)->addWidget(label(QStringLiteral("Downloads ÷ product-page views is a directional ratio and may differ from "
-                                              "other conversion metrics."),
-                               10, Theme::muted, box));
+    vbox(box)->addWidget(
+        textLabel(QStringLiteral("Downloads ÷ product-page views is a directional ratio and may differ from "
+                                 "other conversion metrics."),
+                  TextRole::badge, Theme::muted, box, QFont::Normal, TextFlow::Wrap));
     if (!impact.overlaps.isEmpty()) {
         QStringList entries;
         for (const Overlap &overlap : impact.overlaps)
             entries.append(overlap.date.value_or(QStringLiteral("date unknown")) + QStringLiteral(" · ") +
                            overlap.locale.value_or(QString()));
-        vbox(box)->addWidget(label(QStringLiteral("Other recorded changes overlap these periods: ") +
-                                       entries.join(QStringLiteral(", ")),
-                                   11, Theme::warning, box));
+        vbox(box)->addWidget(textLabel(QStringLiteral("Other recorded changes overlap these periods: ") +
+                                           entries.join(QStringLiteral(", ")),
+                                       TextRole::caption, Theme::warning, box, QFont::Normal, TextFlow::Wrap));
     }
     if (impact.historyMissing)
-        vbox(box)->addWidget(label(QStringLiteral("No recorded listing snapshot was matched to this date."), 11, Theme::warning, box));
+        vbox(box)->addWidget(textLabel(QStringLiteral("No recorded listing snapshot was matched to this date."),
+                                       TextRole::caption, Theme::warning, box, QFont::Normal, TextFlow::Wrap));
     vbox(box)->addWidget(divider(box));
     return box;
 }
 
 QWidget *ListingHistoryView::impactPeriod(const ImpactPeriod &period, const QString &title)
 {
-    auto *card = column(nullptr, 4);
+    auto *card = column(nullptr, Theme::metrics().spacing.xs);
     card->setAttribute(Qt::WA_StyledBackground);
     card->setObjectName(QStringLiteral("impactPeriod"));
     card->setStyleSheet(QStringLiteral("#impactPeriod { background: %1; border-radius: 8px; }")
                             .arg(Theme::shared().color(Theme::surfaceSecondary).name()));
-    card->setContentsMargins(9, 9, 9, 9);
-    vbox(card)->addWidget(label(title, 11, Theme::foreground, card, QFont::DemiBold));
-    vbox(card)->addWidget(label(orDash(period.start) + QStringLiteral(" to ") + orDash(period.end), 10, Theme::muted, card));
-    vbox(card)->addWidget(label(QStringLiteral("Downloads %1 · page views %2 · impressions %3")
-                                    .arg(orDash(period.totalDownloads), orDash(period.productPageViews), orDash(period.impressions)),
-                                11, Theme::foreground, card));
-    vbox(card)->addWidget(label(QStringLiteral("Reports: %1 / %2 days")
-                                    .arg(period.daysWithBothReports.value_or(QStringLiteral("0")),
-                                         period.requestedDays.value_or(QStringLiteral("0"))),
-                                10, Theme::secondary, card));
+    card->setContentsMargins(Theme::metrics().spacing.cozy, Theme::metrics().spacing.cozy,
+                             Theme::metrics().spacing.cozy, Theme::metrics().spacing.cozy);
+    vbox(card)->addWidget(
+        textLabel(title, TextRole::caption, Theme::foreground, card, QFont::DemiBold, TextFlow::Wrap));
+    vbox(card)->addWidget(textLabel(orDash(period.start) + QStringLiteral(" to ") + orDash(period.end), TextRole::badge,
+                                    Theme::muted, card, QFont::Normal, TextFlow::Wrap));
+    vbox(card)->addWidget(
+        textLabel(QStringLiteral("Downloads %1 · page views %2 · impressions %3")
+                      .arg(orDash(period.totalDownloads), orDash(period.productPageViews), orDash(period.impressions)),
+                  TextRole::caption, Theme::foreground, card, QFont::Normal, TextFlow::Wrap));
+    vbox(card)->addWidget(textLabel(QStringLiteral("Reports: %1 / %2 days")
+                                        .arg(period.daysWithBothReports.value_or(QStringLiteral("0")),
+                                             period.requestedDays.value_or(QStringLiteral("0"))),
+                                    TextRole::badge, Theme::secondary, card, QFont::Normal, TextFlow::Wrap));
     if (!period.missingEngagementDates.isEmpty() || !period.missingDownloadDates.isEmpty()) {
         const auto days = [](const QStringList &list) { return list.isEmpty() ? QStringLiteral("none") : list.join(QStringLiteral(", ")); };
-        vbox(card)->addWidget(label(QStringLiteral("Missing engagement: %1 · downloads: %2")
-                                        .arg(days(period.missingEngagementDates), days(period.missingDownloadDates)),
-                                    9, Theme::warning, card));
+        vbox(card)->addWidget(
+            textLabel(QStringLiteral("Missing engagement: %1 · downloads: %2")
+                          .arg(days(period.missingEngagementDates), days(period.missingDownloadDates)),
+                      TextRole::micro, Theme::warning, card, QFont::Normal, TextFlow::Wrap));
     }
     if (period.provisional == true)
-        vbox(card)->addWidget(label(QStringLiteral("Recent reports may still change"), 10, Theme::warning, card));
+        vbox(card)->addWidget(textLabel(QStringLiteral("Recent reports may still change"), TextRole::badge,
+                                        Theme::warning, card, QFont::Normal, TextFlow::Wrap));
     if (period.sampleSufficient == false)
-        vbox(card)->addWidget(label(QStringLiteral("Not enough data: small sample"), 10, Theme::warning, card));
+        vbox(card)->addWidget(textLabel(QStringLiteral("Not enough data: small sample"), TextRole::badge,
+                                        Theme::warning, card, QFont::Normal, TextFlow::Wrap));
     return card;
 }
 

@@ -1,5 +1,3 @@
-#include "Listing/ListingHistoryView.h"
-
 #include "Kit/ArtworkImage.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -8,10 +6,12 @@
 #include "Kit/LoadingLine.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingHistoryParts.h"
 #include "Listing/ListingHistoryStore.h"
+#include "Listing/ListingHistoryView.h"
 #include "Rules/TextDiff.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
@@ -44,8 +44,9 @@ using namespace ListingHistoryParts;
 QWidget *ListingHistoryView::exportPanel()
 {
     const ManualRestore &version = *m_store->exported();
-    auto *body = column(nullptr, 10);
-    vbox(body)->addWidget(label(version.reason, 12, Theme::secondary, body));
+    auto *body = column(nullptr, Theme::metrics().spacing.ml);
+    vbox(body)->addWidget(
+        textLabel(version.reason, TextRole::footnote, Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     auto *text = new QPlainTextEdit(version.text, body);
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -56,8 +57,8 @@ QWidget *ListingHistoryView::exportPanel()
                                  Theme::shared().color(Theme::foreground).name()));
     vbox(body)->addWidget(text);
     for (const QString &note : version.skipped)
-        vbox(body)->addWidget(label(note, 11, Theme::muted, body));
-    auto *buttons = line(body, 8);
+        vbox(body)->addWidget(textLabel(note, TextRole::caption, Theme::muted, body, QFont::Normal, TextFlow::Wrap));
+    auto *buttons = line(body, Theme::metrics().spacing.m);
     auto *copy = new HButton(QStringLiteral("Copy"), HButton::Kind::Secondary, buttons);
     connect(copy, &QAbstractButton::clicked, this, &ListingHistoryView::copyExported);
     auto *json = new HButton(QStringLiteral("Export JSON…"), HButton::Kind::Secondary, buttons);
@@ -78,17 +79,20 @@ QWidget *ListingHistoryView::comparePanel()
 {
     const std::optional<VersionDiff> &diff = m_store->diff();
     QWidget *trailing = nullptr;
-    auto *body = column(nullptr, 8);
+    auto *body = column(nullptr, Theme::metrics().spacing.m);
     if (!diff) {
-        vbox(body)->addWidget(label(m_store->error() ? QStringLiteral("Comparison unavailable. Try selecting the versions again.")
-                                                     : QStringLiteral("Loading comparison…"),
-                                    12, Theme::secondary, body));
+        vbox(body)->addWidget(
+            textLabel(m_store->error() ? QStringLiteral("Comparison unavailable. Try selecting the versions again.")
+                                       : QStringLiteral("Loading comparison…"),
+                      TextRole::footnote, Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     } else {
-        auto *titles = label(title(diff->from) + QStringLiteral(" → ") + title(diff->to), 11, Theme::muted, nullptr);
+        auto *titles = textLabel(title(diff->from) + QStringLiteral(" → ") + title(diff->to), TextRole::caption,
+                                 Theme::muted, nullptr, QFont::Normal, TextFlow::Wrap);
         titles->setWordWrap(false);
         trailing = titles;
         if (diff->differentLocales)
-            vbox(body)->addWidget(label(QStringLiteral("These versions are from different locales."), 12, Theme::warning, body));
+            vbox(body)->addWidget(textLabel(QStringLiteral("These versions are from different locales."),
+                                            TextRole::footnote, Theme::warning, body, QFont::Normal, TextFlow::Wrap));
         bool any = false;
         for (const FieldDiff &field : diff->fields) {
             if (!field.changed)
@@ -98,26 +102,30 @@ QWidget *ListingHistoryView::comparePanel()
             vbox(body)->addWidget(divider(body));
         }
         if (!any)
-            vbox(body)->addWidget(label(QStringLiteral("No differences in recorded fields."), 12, Theme::secondary, body));
+            vbox(body)->addWidget(textLabel(QStringLiteral("No differences in recorded fields."), TextRole::footnote,
+                                            Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     }
     return new Panel(QStringLiteral("Compare"), trailing, false, body);
 }
 
 QWidget *ListingHistoryView::fieldDiff(const FieldDiff &field)
 {
-    auto *box = column(nullptr, 8);
-    box->setContentsMargins(0, 4, 0, 4);
-    vbox(box)->addWidget(label(field.label, 12, Theme::foreground, box, QFont::DemiBold));
+    auto *box = column(nullptr, Theme::metrics().spacing.m);
+    box->setContentsMargins(0, Theme::metrics().spacing.xs, 0, Theme::metrics().spacing.xs);
+    vbox(box)->addWidget(
+        textLabel(field.label, TextRole::footnote, Theme::foreground, box, QFont::DemiBold, TextFlow::Wrap));
     if (field.kind == QLatin1String("keywords")) {
         const auto chips = [box](const QString &title, const QStringList &terms, ColorPair color, const QString &sign) {
-            auto *row = line(box, 6);
-            auto *caption = label(title, 11, Theme::muted, row);
+            auto *row = line(box, Theme::metrics().spacing.s);
+            auto *caption = textLabel(title, TextRole::caption, Theme::muted, row, QFont::Normal, TextFlow::Wrap);
             caption->setFixedWidth(56);
             hbox(row)->addWidget(caption);
             if (terms.isEmpty())
-                hbox(row)->addWidget(label(QStringLiteral("none"), 11, Theme::muted, row));
+                hbox(row)->addWidget(textLabel(QStringLiteral("none"), TextRole::caption, Theme::muted, row,
+                                               QFont::Normal, TextFlow::Wrap));
             for (const QString &term : terms) {
-                auto *chip = label(sign + QLatin1Char(' ') + term, 12, color, row, QFont::Medium);
+                auto *chip = textLabel(sign + QLatin1Char(' ') + term, TextRole::footnote, color, row, QFont::Medium,
+                                       TextFlow::Wrap);
                 chip->setWordWrap(false);
                 QColor fill = Theme::shared().color(color);
                 fill.setAlphaF(0.12);
@@ -131,7 +139,8 @@ QWidget *ListingHistoryView::fieldDiff(const FieldDiff &field)
         vbox(box)->addWidget(chips(QStringLiteral("Added"), field.added, Theme::success, QStringLiteral("+")));
         vbox(box)->addWidget(chips(QStringLiteral("Removed"), field.removed, Theme::danger, QStringLiteral("−")));
         if (!field.kept.isEmpty())
-            vbox(box)->addWidget(label(QStringLiteral("Kept: ") + field.kept.join(QStringLiteral(", ")), 11, Theme::muted, box));
+            vbox(box)->addWidget(textLabel(QStringLiteral("Kept: ") + field.kept.join(QStringLiteral(", ")),
+                                           TextRole::caption, Theme::muted, box, QFont::Normal, TextFlow::Wrap));
     } else if (field.kind == QLatin1String("screenshots")) {
         QList<std::optional<QString>> before;
         QList<std::optional<QString>> after;
@@ -139,7 +148,7 @@ QWidget *ListingHistoryView::fieldDiff(const FieldDiff &field)
             before.append(was);
             after.append(now);
         }
-        auto *rows = column(nullptr, 6);
+        auto *rows = column(nullptr, Theme::metrics().spacing.s);
         vbox(rows)->addWidget(imageRow(QStringLiteral("Before"), before, false, rows));
         vbox(rows)->addWidget(imageRow(QStringLiteral("After"), after, false, rows));
         auto *scroll = new QScrollArea(box);
@@ -148,29 +157,30 @@ QWidget *ListingHistoryView::fieldDiff(const FieldDiff &field)
         scroll->setFixedHeight(rows->sizeHint().height() + 8);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         vbox(box)->addWidget(scroll);
-        vbox(box)->addWidget(label(QStringLiteral("%1 added · %2 removed · %3 replaced%4")
-                                       .arg(field.addedCount)
-                                       .arg(field.removedCount)
-                                       .arg(field.replaced)
-                                       .arg(field.reordered ? QStringLiteral(" · reordered") : QString()),
-                                   11, Theme::secondary, box));
+        vbox(box)->addWidget(textLabel(QStringLiteral("%1 added · %2 removed · %3 replaced%4")
+                                           .arg(field.addedCount)
+                                           .arg(field.removedCount)
+                                           .arg(field.replaced)
+                                           .arg(field.reordered ? QStringLiteral(" · reordered") : QString()),
+                                       TextRole::caption, Theme::secondary, box, QFont::Normal, TextFlow::Wrap));
     } else if (field.kind == QLatin1String("image")) {
-        auto *row = line(box, 20);
+        auto *row = line(box, Theme::metrics().spacing.xxl);
         hbox(row)->addWidget(imageRow(QStringLiteral("Before"), {field.before}, true, row));
         hbox(row)->addWidget(imageRow(QStringLiteral("After"), {field.after}, true, row));
         hbox(row)->addStretch();
         vbox(box)->addWidget(row);
     } else {
         const TextDiff::Sides sides = TextDiff::words(field.before.value_or(QString()), field.after.value_or(QString()));
-        auto *row = line(box, 20);
+        auto *row = line(box, Theme::metrics().spacing.xxl);
         const auto side = [row](const QString &title, const std::vector<TextDiff::Run> &runs, ColorPair color) {
-            auto *half = column(row, 4);
-            vbox(half)->addWidget(label(title, 11, Theme::muted, half));
+            auto *half = column(row, Theme::metrics().spacing.xs);
+            vbox(half)->addWidget(
+                textLabel(title, TextRole::caption, Theme::muted, half, QFont::Normal, TextFlow::Wrap));
             auto *text = new QLabel(TextDiff::html(runs, Theme::shared().color(color).rgb() & 0xFFFFFF), half);
             text->setTextFormat(Qt::RichText);
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            text->setFont(Fonts::system(13));
+            text->setFont(textFont(TextRole::body));
             vbox(half)->addWidget(text);
             return half;
         };

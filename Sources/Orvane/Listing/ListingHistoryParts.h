@@ -3,6 +3,7 @@
 #include "Kit/ArtworkImage.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Support/Format.h"
@@ -20,14 +21,6 @@ namespace Orvane::ListingHistoryParts {
 
 inline const QStringList impactFields{"name", "subtitle", "keywords", "promotional_text", "description",
                                       "whats_new", "screenshots"};
-
-inline ThemedLabel *label(const QString &text, qreal size, ColorPair color, QWidget *parent,
-                          QFont::Weight weight = QFont::Normal)
-{
-    auto *shown = new ThemedLabel(text, Fonts::system(size, weight), color, parent);
-    shown->setWordWrap(true);
-    return shown;
-}
 
 // A plain holder laid out as a column or a row, without margins.
 template <typename Layout>
@@ -80,7 +73,7 @@ inline HButton *smallButton(const QString &title, HButton::Kind kind, QWidget *p
 // One image slot: the picture, or a dashed placeholder of the same size.
 inline QWidget *imageSlot(const std::optional<QString> &url, bool icon, std::optional<int> position, QWidget *parent)
 {
-    auto *slot = column(parent, 2);
+    auto *slot = column(parent, Theme::metrics().spacing.xxs);
     const QSize size = icon ? QSize(56, 56) : QSize(72, 140);
     QWidget *picture = nullptr;
     if (url) {
@@ -94,14 +87,16 @@ inline QWidget *imageSlot(const std::optional<QString> &url, bool icon, std::opt
     picture->setFixedSize(size);
     vbox(slot)->addWidget(picture, 0, Qt::AlignHCenter);
     if (position)
-        vbox(slot)->addWidget(label(QString::number(*position), 10, Theme::muted, slot), 0, Qt::AlignHCenter);
+        vbox(slot)->addWidget(
+            textLabel(QString::number(*position), TextRole::badge, Theme::muted, slot, QFont::Normal, TextFlow::Wrap),
+            0, Qt::AlignHCenter);
     return slot;
 }
 
 inline QWidget *imageRow(const QString &title, const QList<std::optional<QString>> &urls, bool icon, QWidget *parent)
 {
-    auto *row = line(parent, 8);
-    auto *caption = label(title, 11, Theme::muted, row);
+    auto *row = line(parent, Theme::metrics().spacing.m);
+    auto *caption = textLabel(title, TextRole::caption, Theme::muted, row, QFont::Normal, TextFlow::Wrap);
     caption->setFixedWidth(44);
     hbox(row)->addWidget(caption, 0, Qt::AlignTop);
     for (qsizetype i = 0; i < urls.size(); ++i)

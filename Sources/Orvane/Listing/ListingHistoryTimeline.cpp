@@ -18,6 +18,7 @@
 #include "Support/Completion.h"
 #include "Support/Format.h"
 #include "Support/Storefronts.h"
+#include "Kit/TextLabel.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
@@ -59,7 +60,7 @@ void ListingHistoryView::renderHistory()
     }
     m_historyLook = look;
     if (!m_history) {
-        m_historyActions = line(nullptr, 8);
+        m_historyActions = line(nullptr, Theme::metrics().spacing.m);
         auto *body = column(nullptr, 0);
         m_historyTop = column(body, 0);
         vbox(body)->addWidget(m_historyTop);
@@ -125,7 +126,8 @@ void ListingHistoryView::renderHistory()
             connect(picker, &HDropdown::activated, this, [this](const QVariant &value) { pickLocale(value.toString()); });
             vbox(top)->addWidget(picker, 0, Qt::AlignLeft);
         } else if (all.size() == 1) {
-            vbox(top)->addWidget(label(all.first(), 11, Theme::secondary, top));
+            vbox(top)->addWidget(textLabel(all.first(), TextRole::caption, Theme::secondary, top, QFont::Normal,
+                                           TextFlow::Wrap));
         }
         if (m_store->versions().isEmpty()) {
             if (m_store->loading()) {
@@ -140,9 +142,8 @@ void ListingHistoryView::renderHistory()
         }
         if (inCompareMode()) {
             const qsizetype count = m_store->selected().size();
-            vbox(top)->addWidget(label(count == 2 ? QStringLiteral("Comparing two versions, oldest first.")
-                                                   : QStringLiteral("Select two versions to compare (%1/2).").arg(count),
-                                        12, Theme::secondary, top));
+            vbox(top)->addWidget(textLabel(count == 2 ? QStringLiteral("Comparing two versions, oldest first.")
+                                                   : QStringLiteral("Select two versions to compare (%1/2).").arg(count), TextRole::footnote, Theme::secondary, top, QFont::Normal, TextFlow::Wrap));
         }
     }
 
@@ -196,8 +197,9 @@ QWidget *ListingHistoryView::row(const Version &version)
     const bool compare = inCompareMode();
     const bool selected = m_store->selected().contains(id);
     const bool expanded = m_expanded == id && m_store->selected().isEmpty() && !m_comparing;
-    auto *holder = column(nullptr, 8);
-    holder->setContentsMargins(12, 12, 12, 12);
+    auto *holder = column(nullptr, Theme::metrics().spacing.m);
+    holder->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.l, Theme::metrics().spacing.l,
+                               Theme::metrics().spacing.l);
     if (selected) {
         holder->setAttribute(Qt::WA_StyledBackground);
         QColor tint = Theme::shared().color(Theme::accentSubtle);
@@ -213,17 +215,19 @@ QWidget *ListingHistoryView::row(const Version &version)
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
     auto *face = new QHBoxLayout(button);
     face->setContentsMargins(0, 0, 0, 0);
-    face->setSpacing(12);
+    face->setSpacing(Theme::metrics().spacing.l);
     if (compare) {
         auto *mark = new HButton(selected ? Icon::CheckmarkCircleFill : Icon::Circle, HButton::Kind::Icon, button);
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         mark->setLabelColor(selected ? Theme::accent : Theme::muted);
         face->addWidget(mark);
     }
-    auto *texts = column(button, 4);
+    auto *texts = column(button, Theme::metrics().spacing.xs);
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-    vbox(texts)->addWidget(label(title(version), 13, Theme::foreground, texts, QFont::DemiBold));
-    vbox(texts)->addWidget(label(summary(version), 12, Theme::secondary, texts));
+    vbox(texts)->addWidget(textLabel(title(version), TextRole::body, Theme::foreground, texts, QFont::DemiBold,
+                                     TextFlow::Wrap));
+    vbox(texts)->addWidget(textLabel(summary(version), TextRole::footnote, Theme::secondary, texts, QFont::Normal,
+                                     TextFlow::Wrap));
     face->addWidget(texts, 1);
     if (!compare) {
         auto *chevron = new HButton(expanded ? Icon::ChevronUp : Icon::ChevronDown, HButton::Kind::Icon, button);
@@ -248,21 +252,22 @@ QWidget *ListingHistoryView::row(const Version &version)
 
 QWidget *ListingHistoryView::details(const Version &version)
 {
-    auto *box = column(nullptr, 12);
-    auto *caption = label(shownDate(version.ts) + QStringLiteral(" · ") + version.label, 11, Theme::muted, box);
+    auto *box = column(nullptr, Theme::metrics().spacing.l);
+    auto *caption = textLabel(shownDate(version.ts) + QStringLiteral(" · ") + version.label, TextRole::caption,
+                              Theme::muted, box, QFont::Normal, TextFlow::Wrap);
     caption->setToolTip(version.ts.value_or(QString()));
     vbox(box)->addWidget(caption);
     if (!version.windows.isEmpty()) {
         QStringList windows;
         for (const ResultWindow &window : version.windows)
             windows.append(windowText(window));
-        auto *results = label(QStringLiteral("Happened after · ") + windows.join(QStringLiteral(" · ")), 11,
-                              Theme::secondary, box);
+        auto *results = textLabel(QStringLiteral("Happened after · ") + windows.join(QStringLiteral(" · ")),
+                                  TextRole::caption, Theme::secondary, box, QFont::Normal, TextFlow::Wrap);
         results->setToolTip(QStringLiteral("Observed 7 and 14 days after this version. Rank positions are estimates. "
                                            "Changes happened after this version; they are not necessarily caused by it."));
         vbox(box)->addWidget(results);
     }
-    auto *actions = line(box, 12);
+    auto *actions = line(box, Theme::metrics().spacing.l);
     const std::int64_t id = version.id;
     if (offersImpact(version)) {
         auto *impact = smallButton(QStringLiteral("View impact"), HButton::Kind::Secondary, actions);
@@ -293,18 +298,20 @@ QWidget *ListingHistoryView::details(const Version &version)
     if (!version.fields.empty()) {
         auto *toggle = smallButton(QStringLiteral("Saved listing"), HButton::Kind::Ghost, box);
         toggle->setSymbol(Icon::ChevronRight);
-        auto *saved = column(box, 12);
-        saved->setContentsMargins(0, 8, 0, 0);
+        auto *saved = column(box, Theme::metrics().spacing.l);
+        saved->setContentsMargins(0, Theme::metrics().spacing.m, 0, 0);
         saved->setVisible(false);
         for (const auto &[key, value] : version.fields) {
-            auto *field = column(saved, 4);
-            vbox(field)->addWidget(label(fieldLabel(key), 12, Theme::foreground, field, QFont::DemiBold));
+            auto *field = column(saved, Theme::metrics().spacing.xs);
+            vbox(field)->addWidget(textLabel(fieldLabel(key), TextRole::footnote, Theme::foreground, field,
+                                             QFont::DemiBold, TextFlow::Wrap));
             switch (value.kind) {
             case FieldValue::Kind::Text:
                 if (key == QLatin1String("icon")) {
                     vbox(field)->addWidget(imageRow(QString(), {value.text}, true, field));
                 } else {
-                    auto *text = label(value.text, 12, Theme::foreground, field);
+                    auto *text = textLabel(value.text, TextRole::footnote, Theme::foreground, field, QFont::Normal,
+                                           TextFlow::Wrap);
                     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
                     vbox(field)->addWidget(text);
                 }
@@ -322,10 +329,12 @@ QWidget *ListingHistoryView::details(const Version &version)
                 break;
             }
             case FieldValue::Kind::None:
-                vbox(field)->addWidget(label(QStringLiteral("None"), 12, Theme::muted, field));
+                vbox(field)->addWidget(textLabel(QStringLiteral("None"), TextRole::footnote, Theme::muted, field,
+                                                 QFont::Normal, TextFlow::Wrap));
                 break;
             case FieldValue::Kind::NotRecorded:
-                vbox(field)->addWidget(label(QStringLiteral("Not recorded"), 12, Theme::muted, field));
+                vbox(field)->addWidget(textLabel(QStringLiteral("Not recorded"), TextRole::footnote, Theme::muted,
+                                                 field, QFont::Normal, TextFlow::Wrap));
                 break;
             }
             vbox(saved)->addWidget(field);

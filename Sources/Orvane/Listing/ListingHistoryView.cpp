@@ -9,6 +9,7 @@
 #include "Kit/LoadingLine.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingHistoryParts.h"
@@ -289,7 +290,8 @@ void ListingHistoryView::openRename(const Version &version)
     dialog.setWindowTitle(QStringLiteral("Name this version"));
     dialog.setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(label(QStringLiteral("Name this version"), 13, Theme::foreground, &dialog, QFont::DemiBold));
+    layout->addWidget(textLabel(QStringLiteral("Name this version"), TextRole::body, Theme::foreground, &dialog,
+                                QFont::DemiBold, TextFlow::Wrap));
     auto *field = new QLineEdit(version.name.value_or(QString()), &dialog);
     field->setPlaceholderText(QStringLiteral("e.g. Before holiday update"));
     field->setMaxLength(120);
@@ -352,7 +354,9 @@ void ListingHistoryView::setCard(QWidget *card, const QStringList &notes)
         card->setParent(m_cardHolder);
         vbox(m_cardHolder)->addWidget(card);
         for (const QString &note : notes)
-            vbox(m_cardHolder)->addWidget(label(note, 12, Theme::secondary, m_cardHolder));
+            vbox(m_cardHolder)
+                ->addWidget(
+                    textLabel(note, TextRole::footnote, Theme::secondary, m_cardHolder, QFont::Normal, TextFlow::Wrap));
     }
     m_cardHolder->setVisible(card != nullptr);
 }

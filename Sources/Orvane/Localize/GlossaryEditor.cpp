@@ -6,6 +6,7 @@
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -78,16 +79,20 @@ GlossaryEditor::GlossaryEditor(LocalizationStore &store, std::int64_t appID, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(metrics.spacing.xxxl, metrics.spacing.xxxl, metrics.spacing.xxxl, metrics.spacing.xxxl);
     layout->setSpacing(metrics.spacing.l);
-    layout->addWidget(new ThemedLabel(QStringLiteral("Glossary"), Fonts::system(17, QFont::DemiBold), Theme::foreground, this));
-    layout->addWidget(new ThemedLabel(QStringLiteral("Do not translate"), Fonts::system(12, QFont::DemiBold), Theme::foreground, this));
+    layout->addWidget(new ThemedLabel(QStringLiteral("Glossary"), textFont(TextRole::headline, QFont::DemiBold),
+                                      Theme::foreground, this));
+    layout->addWidget(new ThemedLabel(QStringLiteral("Do not translate"), textFont(TextRole::footnote, QFont::DemiBold),
+                                      Theme::foreground, this));
     m_names = new HField({}, this);
     m_names->setPlaceholderText(QStringLiteral("Brand and product names, separated by commas"));
     m_names->setText(store.glossary().doNotTranslate.join(QStringLiteral(", ")));
     layout->addWidget(m_names);
-    layout->addWidget(new ThemedLabel(QStringLiteral("Kept exactly as written in every language. Checked on every draft."),
-                                      Fonts::system(11), Theme::muted, this));
+    layout->addWidget(
+        new ThemedLabel(QStringLiteral("Kept exactly as written in every language. Checked on every draft."),
+                        textFont(TextRole::caption), Theme::muted, this));
     layout->addWidget(new SettingDivider(this));
-    layout->addWidget(new ThemedLabel(QStringLiteral("Fixed translations"), Fonts::system(12, QFont::DemiBold), Theme::foreground, this));
+    layout->addWidget(new ThemedLabel(QStringLiteral("Fixed translations"),
+                                      textFont(TextRole::footnote, QFont::DemiBold), Theme::foreground, this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -111,7 +116,7 @@ GlossaryEditor::GlossaryEditor(LocalizationStore &store, std::int64_t appID, QWi
     connect(m_add, &QAbstractButton::clicked, this, [this] { addRow(); });
     layout->addWidget(m_add, 0, Qt::AlignLeft);
 
-    m_reason = new ThemedLabel({}, Fonts::system(12), Theme::warning, this);
+    m_reason = new ThemedLabel({}, textFont(TextRole::footnote), Theme::warning, this);
     m_reason->setWordWrap(true);
     m_reason->hide();
     layout->addWidget(m_reason);

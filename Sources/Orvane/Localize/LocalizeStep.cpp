@@ -17,6 +17,7 @@
 #include "Kit/SourceTag.h"
 #include "Kit/Spinner.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/LocalizeStepParts.h"

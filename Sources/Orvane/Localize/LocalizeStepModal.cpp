@@ -8,6 +8,7 @@
 #include "Kit/HButton.h"
 #include "Kit/PageScroll.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -23,16 +24,16 @@
 #include "Storage/UserDefaults.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -128,7 +129,7 @@ LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, 
     pills->addWidget(close);
     headerLayout->addLayout(pills);
     headerLayout->addSpacing(metrics.spacing.s);
-    m_title = new ThemedLabel({}, Fonts::system(20, QFont::DemiBold), Theme::foreground, header);
+    m_title = new ThemedLabel({}, textFont(TextRole::cardTitle, QFont::DemiBold), Theme::foreground, header);
     m_description = new ThemedLabel({}, Fonts::system(metrics.font.body), Theme::secondary, header);
     m_description->setWordWrap(true);
     headerLayout->addWidget(m_title);

@@ -3,6 +3,7 @@
 #include "Kit/AppIcon.h"
 #include "Kit/Fonts.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/LocalizeFlow.h"
@@ -22,9 +23,10 @@ using LocalizationAPI::LocaleInfo;
 
 inline QWidget *line(QWidget *parent) { return new SettingDivider(parent); }
 
-inline ThemedLabel *text(const QString &value, qreal size, ColorPair color, QWidget *parent, QFont::Weight weight = QFont::Normal)
+inline ThemedLabel *text(const QString &value, TextRole role, ColorPair color, QWidget *parent,
+                         QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
+    auto *label = textLabel(value, role, color, parent, weight);
     // Inside a row button a label would take the button's text role, which the theme leaves alone.
     label->setForegroundRole(QPalette::WindowText);
     return label;
@@ -43,8 +45,8 @@ inline QWidget *competitorIcons(const std::vector<CompetitorLanguage> &shown, QW
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(3, 0, 0, 0);
-    row->setSpacing(-5);
+    row->setContentsMargins(Theme::metrics().spacing.tight, 0, 0, 0);
+    row->setSpacing(-Theme::metrics().spacing.snug);
     for (const CompetitorLanguage &one : shown) {
         auto *icon = new AppIcon(one.icon, one.name, 16, box);
         if (language)
@@ -68,10 +70,10 @@ inline QWidget *flagStrip(const LocaleInfo &info, QWidget *parent)
     auto *strip = new QWidget(parent);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
-    row->addWidget(text(shown, 13, Theme::foreground, strip));
+    row->setSpacing(Theme::metrics().spacing.tight);
+    row->addWidget(text(shown, TextRole::body, Theme::foreground, strip));
     if (info.flags.size() > 16)
-        row->addWidget(text(QStringLiteral("+%1").arg(info.flags.size() - 16), 10, Theme::muted, strip, QFont::Medium));
+        row->addWidget(text(QStringLiteral("+%1").arg(info.flags.size() - 16), TextRole::badge, Theme::muted, strip, QFont::Medium));
     row->addStretch(1);
     strip->setToolTip(names.join(QStringLiteral(", ")));
     strip->setAccessibleName(QStringLiteral("Reaches %1 countries").arg(info.flags.size()));

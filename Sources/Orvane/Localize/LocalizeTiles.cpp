@@ -244,8 +244,9 @@ public:
     {
         const auto &metrics = Theme::metrics();
         auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(10, 6, 10, 6);
-        layout->setSpacing(6);
+        layout->setContentsMargins(Theme::metrics().spacing.ml, Theme::metrics().spacing.s, Theme::metrics().spacing.ml,
+                                   Theme::metrics().spacing.s);
+        layout->setSpacing(Theme::metrics().spacing.s);
         m_caption = new ThemedLabel(caption, Fonts::system(metrics.font.caption), Theme::muted, this);
         m_word = new ThemedLabel({}, Fonts::system(metrics.font.footnote, QFont::DemiBold), Theme::foreground, this);
         layout->addWidget(m_caption);

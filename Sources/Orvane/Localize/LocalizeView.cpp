@@ -8,6 +8,7 @@
 #include "Kit/HButton.h"
 #include "Kit/PageScroll.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -22,16 +23,16 @@
 #include "Storage/UserDefaults.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -111,7 +112,8 @@ void LocalizeView::build()
     layout->setSpacing(metrics.spacing.xl);
     auto *heading = new QVBoxLayout;
     heading->setSpacing(metrics.spacing.xs);
-    heading->addWidget(new ThemedLabel(QStringLiteral("Localize"), Fonts::system(22, QFont::DemiBold), Theme::foreground, content));
+    heading->addWidget(new ThemedLabel(QStringLiteral("Localize"), textFont(TextRole::pageTitle, QFont::DemiBold),
+                                       Theme::foreground, content));
     heading->addWidget(new ThemedLabel(
         QStringLiteral("Show your App Store page in more languages to reach people in more countries."),
         Fonts::system(metrics.font.body), Theme::secondary, content));

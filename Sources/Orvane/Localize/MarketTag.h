@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Fonts.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 
 #include <QPainter>
@@ -12,7 +13,7 @@ namespace Orvane {
 // "Big market": accent text on a capsule of the subtle accent.
 class MarketTag final : public QWidget {
 public:
-    explicit MarketTag(QWidget *parent) : QWidget(parent), m_font(Fonts::system(10, QFont::Medium))
+    explicit MarketTag(QWidget *parent) : QWidget(parent), m_font(textFont(TextRole::badge, QFont::Medium))
     {
         connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
         setAccessibleName(text());

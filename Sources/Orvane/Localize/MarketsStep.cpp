@@ -17,6 +17,7 @@
 #include "Kit/SourceTag.h"
 #include "Kit/Spinner.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/LocalizeStepParts.h"
@@ -66,7 +67,7 @@ MarketsStep::MarketsStep(LocalizeStepModal &modal, QWidget *parent) : LocalizeSt
     controls->addWidget(m_pickAll);
     controls->addWidget(m_clear);
     layout->addWidget(m_controls);
-    m_summary = text({}, 12, Theme::muted, this);
+    m_summary = text({}, TextRole::footnote, Theme::muted, this);
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
     m_list = new QVBoxLayout;
@@ -91,15 +92,15 @@ MarketsStep::MarketsStep(LocalizeStepModal &modal, QWidget *parent) : LocalizeSt
         group.box = new QWidget(this);
         auto *column = new QVBoxLayout(group.box);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(3);
-        group.title = text(QString(), 13, Theme::foreground, group.box, QFont::DemiBold);
+        column->setSpacing(Theme::metrics().spacing.tight);
+        group.title = text(QString(), TextRole::body, Theme::foreground, group.box, QFont::DemiBold);
         column->addWidget(group.title);
-        group.note = text(QString(), 11, Theme::muted, group.box);
+        group.note = text(QString(), TextRole::caption, Theme::muted, group.box);
         column->addWidget(group.note);
         column->addSpacing(Theme::metrics().spacing.l - 3);
         group.rows = new QVBoxLayout;
         group.rows->setContentsMargins(0, 0, 0, 0);
-        group.rows->setSpacing(3);
+        group.rows->setSpacing(Theme::metrics().spacing.tight);
         column->addLayout(group.rows);
         group.box->hide();
         m_list->addWidget(group.box);
@@ -312,16 +313,16 @@ MarketsStep::PooledRow MarketsStep::makeRow(const LocaleInfo &info, const std::v
     auto *mark = new SymbolView(Icon::Circle, 16, Theme::muted, button);
     row->addWidget(mark, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
-    column->setSpacing(3);
+    column->setSpacing(Theme::metrics().spacing.tight);
     auto *title = new QHBoxLayout;
-    title->setSpacing(6);
-    title->addWidget(text(info.name, 13, Theme::foreground, button, QFont::DemiBold));
+    title->setSpacing(Theme::metrics().spacing.s);
+    title->addWidget(text(info.name, TextRole::body, Theme::foreground, button, QFont::DemiBold));
     if (Rules::isBigMarket(info)) {
         title->addWidget(new MarketTag(button));
     }
     title->addStretch(1);
     column->addLayout(title);
-    auto *reach = text(LocalizeText::reachText(info), 11, Theme::secondary, button);
+    auto *reach = text(LocalizeText::reachText(info), TextRole::caption, Theme::secondary, button);
     reach->setMaximumLines(1);
     column->addWidget(reach);
     if (!info.flags.isEmpty())
@@ -336,8 +337,8 @@ MarketsStep::PooledRow MarketsStep::makeRow(const LocaleInfo &info, const std::v
         icons->setToolTip(QStringLiteral("Competitors in this language: ") + names.join(QStringLiteral(", ")));
         row->addWidget(icons);
     }
-    auto *status = text(LocalizeText::statusLabel(info), 11, Rules::isLive(info) ? Theme::success : Theme::muted, button,
-                        QFont::Medium);
+    auto *status = text(LocalizeText::statusLabel(info), TextRole::caption,
+                        Rules::isLive(info) ? Theme::success : Theme::muted, button, QFont::Medium);
     status->setFixedWidth(110);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(status);

@@ -19,9 +19,11 @@ public:
         setCursor(Qt::PointingHandCursor);
         m_layout = new QHBoxLayout(this);
         if (look == Look::MarketRow)
-            m_layout->setContentsMargins(10, 8, 10, 8);
+            m_layout->setContentsMargins(Theme::metrics().spacing.ml, Theme::metrics().spacing.m,
+                                         Theme::metrics().spacing.ml, Theme::metrics().spacing.m);
         else
-            m_layout->setContentsMargins(12, 9, 12, 9);
+            m_layout->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.cozy,
+                                         Theme::metrics().spacing.l, Theme::metrics().spacing.cozy);
         m_layout->setSpacing(look == Look::MarketRow ? 12 : 7);
         connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
@@ -41,12 +43,13 @@ protected:
                 return;
             QColor fill = theme.color(Theme::accentSubtle);
             fill.setAlphaF(0.6);
-            path.addRoundedRect(QRectF(rect()), 10, 10);
+            path.addRoundedRect(QRectF(rect()), Theme::metrics().radius.card, Theme::metrics().radius.card);
             painter.fillPath(path, fill);
             return;
         }
         const qreal width = isChecked() ? 1.5 : 1.0;
-        path.addRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 10, 10);
+        path.addRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2),
+                            Theme::metrics().radius.card, Theme::metrics().radius.card);
         painter.fillPath(path, theme.color(isChecked() ? Theme::accentSubtle : Theme::surface));
         painter.setPen(QPen(theme.color(isChecked() ? Theme::accent : Theme::border), width));
         painter.drawPath(path);

@@ -18,6 +18,7 @@
 #include "Kit/SourceTag.h"
 #include "Kit/Spinner.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/LocalizeStepParts.h"
@@ -67,7 +68,8 @@ SendStep::SendStep(LocalizeStepModal &modal, QWidget *parent) : LocalizeStep(mod
     readyColumn->addLayout(m_readyLines);
     readyColumn->addSpacing(metrics.spacing.l);
     auto *footer = new QHBoxLayout;
-    footer->addWidget(text(QStringLiteral("Next, you'll approve each change before anything is written."), 11, Theme::muted, ready));
+    footer->addWidget(text(QStringLiteral("Next, you'll approve each change before anything is written."),
+                           TextRole::caption, Theme::muted, ready));
     footer->addStretch(1);
     m_prepare = new AsyncButton(QString(), [this]() -> QCoro::Task<> {
         const QStringList locales = LocalizeSummary::of(m_modal.store()).readyToSend;
@@ -158,8 +160,8 @@ void SendStep::refresh()
         lineRow->setContentsMargins(0, metrics.spacing.m, 0, metrics.spacing.m);
         lineRow->setSpacing(metrics.spacing.m);
         lineRow->addWidget(new SymbolView(Icon::CheckmarkCircleFill, 14, Theme::success, line));
-        lineRow->addWidget(text(store.name(row->locale), 13, Theme::foreground, line, QFont::Medium));
-        auto *name = text(row->value(LocalizationRules::Field::Name), 13, Theme::secondary, line);
+        lineRow->addWidget(text(store.name(row->locale), TextRole::body, Theme::foreground, line, QFont::Medium));
+        auto *name = text(row->value(LocalizationRules::Field::Name), TextRole::body, Theme::secondary, line);
         name->setMaximumLines(1);
         lineRow->addWidget(name, 1);
         auto *copy = new HButton(QStringLiteral("Copy"), HButton::Kind::Ghost, line);

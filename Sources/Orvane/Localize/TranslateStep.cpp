@@ -18,6 +18,7 @@
 #include "Kit/SourceTag.h"
 #include "Kit/Spinner.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Localize/LocalizeStepParts.h"
@@ -142,7 +143,8 @@ void TranslateStep::buildChips()
             chip->setChecked(isSelected);
             connect(chip, &QAbstractButton::clicked, this, [this, code] { m_modal.setSelectedLocale(code); });
             const QString name = store.name(code);
-            chip->row()->addWidget(text(name, 13, Theme::foreground, chip, isSelected ? QFont::DemiBold : QFont::Normal));
+            chip->row()->addWidget(
+                text(name, TextRole::body, Theme::foreground, chip, isSelected ? QFont::DemiBold : QFont::Normal));
             const auto state = store.run().find(code);
             const bool working = state != store.run().end() && state->second.kind == LocRunState::Kind::Working;
             const bool failed = state != store.run().end() && state->second.kind == LocRunState::Kind::Failed;
@@ -184,8 +186,8 @@ void TranslateStep::buildChips()
         noteRow->setContentsMargins(0, 0, 0, 0);
         noteRow->setSpacing(Theme::metrics().spacing.s);
         noteRow->addWidget(new SymbolView(Icon::Person2, 11, Theme::muted, note));
-        noteRow->addWidget(text(QStringLiteral("Small icons: watched competitors that support that language."), 11,
-                                Theme::muted, note));
+        noteRow->addWidget(text(QStringLiteral("Small icons: watched competitors that support that language."),
+                                TextRole::caption, Theme::muted, note));
         noteRow->addStretch(1);
         note->setToolTip(QStringLiteral("From each app's public supported-language list. A supported app language does not "
                                         "always mean a localized App Store listing."));
@@ -217,7 +219,7 @@ void TranslateStep::buildStatus()
         const int finished = Rules::finishedCount(store);
         const int total = int(store.run().size());
         m_statusText = QStringLiteral("Creating translations · %1 of %2 finished").arg(finished).arg(total);
-        top->addWidget(text(m_statusText, 13, Theme::foreground, m_status, QFont::Medium));
+        top->addWidget(text(m_statusText, TextRole::body, Theme::foreground, m_status, QFont::Medium));
         top->addStretch(1);
         m_stop = new HButton(QStringLiteral("Stop"), HButton::Kind::Secondary, m_status);
         connect(m_stop, &QAbstractButton::clicked, this, [this] { m_modal.store().cancel(); });
@@ -232,8 +234,9 @@ void TranslateStep::buildStatus()
                                           "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                .arg(Theme::shared().color(Theme::track).name(), Theme::shared().color(Theme::accent).name()));
         column->addWidget(bar);
-        column->addWidget(text(QStringLiteral("Researching local keywords and drafting your text. Completed translations stay saved."),
-                               11, Theme::secondary, m_status));
+        column->addWidget(text(
+            QStringLiteral("Researching local keywords and drafting your text. Completed translations stay saved."),
+            TextRole::caption, Theme::secondary, m_status));
         row->addLayout(column, 1);
         return;
     }
@@ -241,7 +244,7 @@ void TranslateStep::buildStatus()
         if (pending.isEmpty() || (failure && needsConnection(*failure))) {
             m_statusText = Rules::readyText(LocalizeSummary::of(store).readyCount);
             if (!m_statusText.isEmpty())
-                row->addWidget(text(m_statusText, 13, Theme::secondary, m_status));
+                row->addWidget(text(m_statusText, TextRole::body, Theme::secondary, m_status));
             row->addStretch(1);
             return;
         }
@@ -253,13 +256,14 @@ void TranslateStep::buildStatus()
             m_modal.store().start(m_modal.appID(), Rules::pendingLanguages(m_modal.store()));
         });
         row->addWidget(m_create);
-        auto *note = text(QStringLiteral("Local keywords and listing text, ready for you to review."), 13, Theme::secondary, m_status);
+        auto *note = text(QStringLiteral("Local keywords and listing text, ready for you to review."), TextRole::body,
+                          Theme::secondary, m_status);
         note->setWordWrap(true);
         row->addWidget(note, 1);
         return;
     }
     m_statusText = QStringLiteral("Connect AI to create translations. Your saved drafts are still available.");
-    auto *note = text(m_statusText, 13, Theme::secondary, m_status);
+    auto *note = text(m_statusText, TextRole::body, Theme::secondary, m_status);
     note->setWordWrap(true);
     row->addWidget(note, 1);
     auto *open = new HButton(QStringLiteral("Open Settings → AI"), HButton::Kind::Primary, m_status);
@@ -304,18 +308,19 @@ void TranslateStep::buildReview()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics.spacing.l);
     if (!selected.isEmpty()) {
-        column->addWidget(text(store.name(selected), metrics.font.headline, Theme::foreground, content, QFont::DemiBold));
+        column->addWidget(text(store.name(selected), TextRole::headline, Theme::foreground, content, QFont::DemiBold));
         m_panelTexts.append(store.name(selected));
         const std::optional<QString> failure = Rules::languageFailure(store, selected);
         if (failure) {
             auto *heading = new QHBoxLayout;
             heading->setSpacing(metrics.spacing.s);
             heading->addWidget(new SymbolView(Icon::ExclamationmarkCircle, 14, Theme::warning, content));
-            heading->addWidget(text(QStringLiteral("This translation isn't ready yet."), 13, Theme::warning, content, QFont::Medium));
+            heading->addWidget(text(QStringLiteral("This translation isn't ready yet."), TextRole::body, Theme::warning,
+                                    content, QFont::Medium));
             heading->addStretch(1);
             column->addLayout(heading);
             const QString message = UserFacingError::fromRaw(*failure).message();
-            auto *detail = text(message, 13, Theme::secondary, content);
+            auto *detail = text(message, TextRole::body, Theme::secondary, content);
             detail->setWordWrap(true);
             detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(detail);
@@ -339,7 +344,7 @@ void TranslateStep::buildReview()
             column->addLayout(actions);
         } else {
             const QString note = QStringLiteral("Not translated yet. Use Create translation above. Nothing changes on the App Store.");
-            auto *label = text(note, 13, Theme::secondary, content);
+            auto *label = text(note, TextRole::body, Theme::secondary, content);
             label->setWordWrap(true);
             column->addWidget(label);
             m_panelTexts.append(note);

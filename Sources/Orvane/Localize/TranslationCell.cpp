@@ -3,6 +3,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
@@ -76,7 +77,7 @@ TranslationCell::TranslationCell(Field field, std::function<void(const QString &
     boxLayout->setSpacing(0);
     m_edit = new QPlainTextEdit(m_box);
     m_edit->setFrameShape(QFrame::NoFrame);
-    m_edit->setFont(Fonts::system(12));
+    m_edit->setFont(textFont(TextRole::footnote));
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->document()->setDocumentMargin(0);

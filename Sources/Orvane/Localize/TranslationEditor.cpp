@@ -5,9 +5,10 @@
 #include "Kit/HButton.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/Panel.h"
+#include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
-#include "Kit/SettingDivider.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/DraftLintStrip.h"
@@ -28,11 +29,6 @@ namespace Rules = LocalizeFlowRules;
 namespace {
 
 QWidget *rule(QWidget *parent) { return new SettingDivider(parent); }
-
-ThemedLabel *label(const QString &value, qreal size, ColorPair color, QWidget *parent, QFont::Weight weight = QFont::Normal)
-{
-    return new ThemedLabel(value, Fonts::system(size, weight), color, parent);
-}
 
 // A group heading that folds its body open and shut.
 HButton *foldButton(const QString &title, QWidget *parent)
@@ -58,14 +54,17 @@ QWidget *TranslationEditor::skeleton(const QString &label, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics.spacing.xl);
     column->addWidget(new SkeletonBlock(180, 20, 5, content));
-    column->addWidget(::Orvane::label(label + QStringLiteral("…"), 13, Theme::secondary, content));
+    column->addWidget(textLabel(label + QStringLiteral("…"), TextRole::body, Theme::secondary, content));
     auto *header = new QHBoxLayout;
-    header->addWidget(::Orvane::label(QStringLiteral("Original"), 11, Theme::muted, content, QFont::DemiBold), 1);
-    header->addWidget(::Orvane::label(QStringLiteral("Translation"), 11, Theme::muted, content, QFont::DemiBold), 1);
+    header->addWidget(textLabel(QStringLiteral("Original"), TextRole::caption, Theme::muted, content, QFont::DemiBold),
+                      1);
+    header->addWidget(
+        textLabel(QStringLiteral("Translation"), TextRole::caption, Theme::muted, content, QFont::DemiBold), 1);
     column->addLayout(header);
     for (Field field : {Field::Name, Field::Subtitle, Field::Keywords}) {
         column->addWidget(rule(content));
-        column->addWidget(::Orvane::label(LocalizationRules::label(field), 12, Theme::secondary, content, QFont::Medium));
+        column->addWidget(
+            textLabel(LocalizationRules::label(field), TextRole::footnote, Theme::secondary, content, QFont::Medium));
         auto *row = new QHBoxLayout;
         const bool keywords = field == Field::Keywords;
         row->addWidget(new SkeletonText(keywords ? 2 : 1, 14, content), 1);
@@ -98,9 +97,10 @@ TranslationEditor::TranslationEditor(LocalizeStepModal &modal, QString locale, Q
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(metrics.spacing.xs);
-    m_title = label({}, metrics.font.headline, Theme::foreground, content, QFont::DemiBold);
+    m_title = textLabel({}, TextRole::headline, Theme::foreground, content, QFont::DemiBold);
     titles->addWidget(m_title);
-    titles->addWidget(label(QStringLiteral("Review and edit before you use it."), 12, Theme::secondary, content));
+    titles->addWidget(
+        textLabel(QStringLiteral("Review and edit before you use it."), TextRole::footnote, Theme::secondary, content));
     header->addLayout(titles, 1);
     auto *actions = new HButton(Icon::Ellipsis, HButton::Kind::Ghost, content);
     actions->setAccessibleName(QStringLiteral("Translation actions"));
@@ -120,9 +120,10 @@ TranslationEditor::TranslationEditor(LocalizeStepModal &modal, QString locale, Q
 
     auto *columns = new QHBoxLayout;
     columns->setSpacing(metrics.spacing.xl);
-    m_left = label({}, 11, Theme::muted, content, QFont::DemiBold);
+    m_left = textLabel({}, TextRole::caption, Theme::muted, content, QFont::DemiBold);
     columns->addWidget(m_left, 1);
-    columns->addWidget(label(QStringLiteral("Translation"), 11, Theme::muted, content, QFont::DemiBold), 1);
+    columns->addWidget(
+        textLabel(QStringLiteral("Translation"), TextRole::caption, Theme::muted, content, QFont::DemiBold), 1);
     column->addLayout(columns);
 
     for (Field field : {Field::Name, Field::Subtitle, Field::Keywords}) {
@@ -153,7 +154,8 @@ TranslationEditor::TranslationEditor(LocalizeStepModal &modal, QString locale, Q
     // Validation summary.
     auto *summary = new QVBoxLayout;
     summary->setSpacing(metrics.spacing.xs);
-    m_passes = label(QStringLiteral("✓  All text passes listing checks."), 12, Theme::success, content);
+    m_passes =
+        textLabel(QStringLiteral("✓  All text passes listing checks."), TextRole::footnote, Theme::success, content);
     m_summaryButton = new HButton(QString(), HButton::Kind::Ghost, content);
     m_summaryButton->setSymbol(Icon::ExclamationmarkCircle);
     m_summaryButton->setLabelColor(Theme::warning);
@@ -163,7 +165,7 @@ TranslationEditor::TranslationEditor(LocalizeStepModal &modal, QString locale, Q
             refresh();
         }
     });
-    m_saving = label({}, 12, Theme::muted, content);
+    m_saving = textLabel({}, TextRole::footnote, Theme::muted, content);
     summary->addWidget(m_passes);
     summary->addWidget(m_summaryButton, 0, Qt::AlignLeft);
     summary->addWidget(m_saving);
@@ -180,7 +182,7 @@ TranslationEditor::TranslationEditor(LocalizeStepModal &modal, QString locale, Q
     researchBody->setContentsMargins(0, 0, 0, 0);
     m_lint = new DraftLintStrip(m_modal.state(), Clock::system(), m_researchBody);
     researchBody->addWidget(m_lint);
-    m_notes = label({}, 12, Theme::secondary, m_researchBody);
+    m_notes = textLabel({}, TextRole::footnote, Theme::secondary, m_researchBody);
     m_notes->setWordWrap(true);
     m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     researchBody->addWidget(m_notes);
@@ -201,7 +203,8 @@ TranslationEditor::TranslationEditor(LocalizeStepModal &modal, QString locale, Q
     column->addWidget(rule(content));
     auto *row = new QHBoxLayout;
     row->setSpacing(metrics.spacing.m);
-    row->addWidget(label(QStringLiteral("Nothing goes live until you approve it."), 11, Theme::muted, content));
+    row->addWidget(
+        textLabel(QStringLiteral("Nothing goes live until you approve it."), TextRole::caption, Theme::muted, content));
     row->addStretch(1);
     m_copy = new HButton(QStringLiteral("Copy"), HButton::Kind::Ghost, content);
     m_copy->setSymbol(Icon::DocOnDoc);
@@ -243,14 +246,15 @@ QWidget *TranslationEditor::fieldRow(Field field, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics.spacing.s);
-    column->addWidget(label(LocalizationRules::label(field), 12, Theme::secondary, box, QFont::Medium));
+    column->addWidget(
+        textLabel(LocalizationRules::label(field), TextRole::footnote, Theme::secondary, box, QFont::Medium));
     auto *row = new QHBoxLayout;
     row->setSpacing(metrics.spacing.xl);
-    auto *source = label({}, 12, Theme::foreground, box);
+    auto *source = textLabel({}, TextRole::footnote, Theme::foreground, box);
     source->setWordWrap(true);
     source->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Level with the text inside the cell's box.
-    source->setContentsMargins(0, 8, 0, 0);
+    source->setContentsMargins(0, Theme::metrics().spacing.m, 0, 0);
     row->addWidget(source, 1, Qt::AlignTop);
     auto *cell = new TranslationCell(field, [this, field](const QString &text) {
         m_modal.store().edit(m_modal.appID(), m_locale, field, text);

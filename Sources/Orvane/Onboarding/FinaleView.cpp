@@ -5,6 +5,7 @@
 #include "Kit/BotView.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Onboarding/OnboardingFlowModel.h"
 #include "Onboarding/OnboardingMotion.h"
@@ -82,11 +83,11 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
     auto *bot = new BotView(Bot::Tune, 64, header);
     bot->setMood(BotMood::Excited, 0);
     headerColumn->addWidget(bot, 0, Qt::AlignHCenter);
-    ThemedLabel *title = OnboardingText::label(QStringLiteral("Your starting plan"), OnboardingLook::heroTitle,
-                                               Theme::foreground, QFont::Bold, header);
+    ThemedLabel *title = textLabel(QStringLiteral("Your starting plan"), TextRole::hero, Theme::foreground, header,
+                                   QFont::Bold, TextFlow::Wrap);
     title->setAlignment(Qt::AlignHCenter);
     headerColumn->addWidget(title);
-    m_subtitle = OnboardingText::label(QString(), metrics.font.callout, Theme::secondary, QFont::Normal, header);
+    m_subtitle = textLabel(QString(), TextRole::callout, Theme::secondary, header, QFont::Normal, TextFlow::Wrap);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     headerColumn->addWidget(m_subtitle);
     Entrance::staggered(header, 0, 0.12, 10);
@@ -109,8 +110,8 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
         items->setContentsMargins(0, 0, 0, 0);
         items->setSpacing(metrics.spacing.s);
         items->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        items->addWidget(OnboardingText::label(heading, metrics.font.footnote, Theme::secondary,
-                                               QFont::DemiBold, box));
+        items->addWidget(
+            textLabel(heading, TextRole::footnote, Theme::secondary, box, QFont::DemiBold, TextFlow::Wrap));
         picks->addWidget(box, 1, Qt::AlignTop);
         return box;
     };
@@ -141,9 +142,9 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
     actions->addWidget(m_start);
     column->addLayout(actions);
 
-    m_note = OnboardingText::label(
+    m_note = textLabel(
         QStringLiteral("Tracking saves these on this computer. It doesn't change anything in your App Store listing."),
-        metrics.font.caption, Theme::muted, QFont::Normal, content);
+        TextRole::caption, Theme::muted, content, QFont::Normal, TextFlow::Wrap);
     column->addWidget(m_note);
 
     auto *layout = new QVBoxLayout(this);
@@ -184,10 +185,9 @@ void FinaleView::rebuild()
         line->addWidget(new WinNumber(++number, row), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(metrics.spacing.xxs);
-        texts->addWidget(OnboardingText::label(win.title, metrics.font.subheadline, Theme::foreground,
-                                               QFont::DemiBold, row));
-        texts->addWidget(OnboardingText::label(win.detail, metrics.font.body, Theme::secondary,
-                                               QFont::Normal, row));
+        texts->addWidget(
+            textLabel(win.title, TextRole::subheadline, Theme::foreground, row, QFont::DemiBold, TextFlow::Wrap));
+        texts->addWidget(textLabel(win.detail, TextRole::body, Theme::secondary, row, QFont::Normal, TextFlow::Wrap));
         line->addLayout(texts, 1);
         row->setAccessibleName(win.title + QStringLiteral(". ") + win.detail);
         m_winColumn->addWidget(row);

@@ -9,6 +9,7 @@
 #include "Kit/Painting.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Onboarding/OnboardingFlowModel.h"
 #include "Onboarding/OnboardingPieces.h"
@@ -119,14 +120,12 @@ FirstRunAppPicker::FirstRunAppPicker(OnboardingFlowModel &model, std::function<v
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(metrics.spacing.m);
-    ThemedLabel *title = OnboardingText::label(QStringLiteral("Which app should we look at?"),
-                                               OnboardingLook::heroTitle, Theme::foreground,
-                                               QFont::Bold, content);
+    ThemedLabel *title = textLabel(QStringLiteral("Which app should we look at?"), TextRole::hero, Theme::foreground,
+                                   content, QFont::Bold, TextFlow::Wrap);
     title->setAlignment(Qt::AlignHCenter);
     heading->addWidget(title);
-    ThemedLabel *line = OnboardingText::label(
-        QStringLiteral("Type its name or paste its App Store link. No account needed."),
-        metrics.font.subheadline, Theme::secondary, QFont::Normal, content);
+    ThemedLabel *line = textLabel(QStringLiteral("Type its name or paste its App Store link. No account needed."),
+                                  TextRole::subheadline, Theme::secondary, content, QFont::Normal, TextFlow::Wrap);
     line->setAlignment(Qt::AlignHCenter);
     heading->addWidget(line);
     column->addLayout(heading);
@@ -141,13 +140,14 @@ FirstRunAppPicker::FirstRunAppPicker(OnboardingFlowModel &model, std::function<v
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("App name or App Store link"));
     m_field->setAccessibleName(QStringLiteral("App name or App Store link"));
-    m_field->setFont(Fonts::system(OnboardingLook::searchText));
+    m_field->setFont(textFont(OnboardingLook::searchText));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->setText(model.query());
     m_fieldBox = new SearchBox(m_field, search);
     auto *fieldLine = new QHBoxLayout(m_fieldBox);
-    fieldLine->setContentsMargins(metrics.spacing.xl, 14, metrics.spacing.xl, 14);
+    fieldLine->setContentsMargins(metrics.spacing.xl, Theme::metrics().spacing.card, metrics.spacing.xl,
+                                  Theme::metrics().spacing.card);
     m_field->setParent(m_fieldBox);
     fieldLine->addWidget(m_field);
     m_field->installEventFilter(this);
@@ -168,8 +168,7 @@ FirstRunAppPicker::FirstRunAppPicker(OnboardingFlowModel &model, std::function<v
     auto *confused = new BotView(Bot::Scope, 36, m_problemRow);
     confused->setMood(BotMood::Confused, 0);
     problemLine->addWidget(confused);
-    m_problem = OnboardingText::label(QString(), metrics.font.body, Theme::secondary, QFont::Normal,
-                                      m_problemRow);
+    m_problem = textLabel(QString(), TextRole::body, Theme::secondary, m_problemRow, QFont::Normal, TextFlow::Wrap);
     problemLine->addWidget(m_problem, 1);
     searchColumn->addWidget(m_problemRow);
 

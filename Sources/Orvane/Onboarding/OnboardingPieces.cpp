@@ -57,12 +57,4 @@ void RoundedBox::paintEvent(QPaintEvent *)
     painter.drawPath(shape);
 }
 
-ThemedLabel *OnboardingText::label(const QString &text, qreal size, ColorPair color,
-                                   QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new ThemedLabel(text, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace Orvane

@@ -18,8 +18,7 @@ class ThemedLabel;
 
 // The first-run screens' own sizes, beside the kit's metrics.
 namespace OnboardingLook {
-inline constexpr qreal heroTitle = 30;
-inline constexpr qreal searchText = 20;
+inline constexpr TextRole searchText = TextRole::cardTitle;
 inline constexpr int boxRadius = 10;
 inline constexpr int fieldRadius = 16;
 inline constexpr int cardRadius = 22;
@@ -57,11 +56,5 @@ private:
     qreal m_radius;
     bool m_shadow;
 };
-
-namespace OnboardingText {
-// A label in the kit's font at `size`, wrapping, in `color`.
-ThemedLabel *label(const QString &text, qreal size, ColorPair color = Theme::foreground,
-                   QFont::Weight weight = QFont::Normal, QWidget *parent = nullptr);
-} // namespace OnboardingText
 
 } // namespace Orvane

@@ -2,6 +2,7 @@
 
 #include "Kit/BotView.h"
 #include "Kit/HButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingPieces.h"
@@ -57,15 +58,14 @@ OptionalSetupView::OptionalSetupView(AppState &state, std::function<void()> onFi
     auto *bot = new BotView(Bot::Watch, 64, header);
     bot->setMood(BotMood::Happy, 0);
     headerColumn->addWidget(bot, 0, Qt::AlignHCenter);
-    ThemedLabel *title = OnboardingText::label(QStringLiteral("Want more? Connect things"),
-                                               metrics.font.largeTitle, Theme::foreground,
-                                               QFont::Bold, header);
+    ThemedLabel *title = textLabel(QStringLiteral("Want more? Connect things"), TextRole::largeTitle, Theme::foreground,
+                                   header, QFont::Bold, TextFlow::Wrap);
     title->setAlignment(Qt::AlignHCenter);
     headerColumn->addWidget(title);
-    ThemedLabel *line = OnboardingText::label(
-        QStringLiteral("Optional. Everything you just saw works without these, and each one lives "
-                       "in Settings for later."),
-        metrics.font.callout, Theme::secondary, QFont::Normal, header);
+    ThemedLabel *line =
+        textLabel(QStringLiteral("Optional. Everything you just saw works without these, and each one lives "
+                                 "in Settings for later."),
+                  TextRole::callout, Theme::secondary, header, QFont::Normal, TextFlow::Wrap);
     line->setAlignment(Qt::AlignHCenter);
     headerColumn->addWidget(line);
     Entrance::staggered(header, 0, 0.12, 10);
@@ -109,10 +109,8 @@ QWidget *OptionalSetupView::row(Icon icon, const QString &title, const QString &
     line->addWidget(new SymbolMark(icon, box));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(metrics.spacing.xxs);
-    texts->addWidget(OnboardingText::label(title, metrics.font.subheadline, Theme::foreground,
-                                           QFont::DemiBold, box));
-    texts->addWidget(OnboardingText::label(detail, metrics.font.footnote, Theme::secondary,
-                                           QFont::Normal, box));
+    texts->addWidget(textLabel(title, TextRole::subheadline, Theme::foreground, box, QFont::DemiBold, TextFlow::Wrap));
+    texts->addWidget(textLabel(detail, TextRole::footnote, Theme::secondary, box, QFont::Normal, TextFlow::Wrap));
     line->addLayout(texts, 1);
     auto *setUp = new HButton(QStringLiteral("Set up"), HButton::Kind::Secondary, box);
     setUp->setObjectName(QStringLiteral("setUp"));

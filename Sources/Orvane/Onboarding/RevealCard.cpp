@@ -2,6 +2,7 @@
 
 #include "Kit/AppIcon.h"
 #include "Kit/ArtworkImage.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Support/Format.h"
 
@@ -41,15 +42,15 @@ RevealCard::RevealCard(const AppProfile &profile, QWidget *parent)
     top->addWidget(m_icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(metrics.spacing.xs);
-    m_name = OnboardingText::label(QString(), metrics.font.title, Theme::foreground, QFont::Bold, this);
+    m_name = textLabel(QString(), TextRole::title, Theme::foreground, this, QFont::Bold, TextFlow::Wrap);
     m_name->setMaximumLines(2);
     texts->addWidget(m_name);
-    m_subtitle = OnboardingText::label(QString(), metrics.font.subheadline, Theme::secondary, QFont::Normal, this);
+    m_subtitle = textLabel(QString(), TextRole::subheadline, Theme::secondary, this, QFont::Normal, TextFlow::Wrap);
     m_subtitle->setMaximumLines(2);
     texts->addWidget(m_subtitle);
-    m_developer = OnboardingText::label(QString(), metrics.font.footnote, Theme::muted, QFont::Normal, this);
+    m_developer = textLabel(QString(), TextRole::footnote, Theme::muted, this, QFont::Normal, TextFlow::Wrap);
     texts->addWidget(m_developer);
-    m_rating = OnboardingText::label(QString(), metrics.font.body, Theme::secondary, QFont::Normal, this);
+    m_rating = textLabel(QString(), TextRole::body, Theme::secondary, this, QFont::Normal, TextFlow::Wrap);
     m_rating->setObjectName(QStringLiteral("rating"));
     texts->addWidget(m_rating);
     texts->addStretch(1);

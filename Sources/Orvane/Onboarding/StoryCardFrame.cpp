@@ -5,6 +5,7 @@
 #include "Kit/HButton.h"
 #include "Kit/Icons.h"
 #include "Kit/Painting.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingPieces.h"
@@ -30,12 +31,6 @@ QStringList loadingLines()
 }
 
 namespace {
-
-ThemedLabel *darkLabel(const QString &text, qreal size, ColorPair color,
-                       QFont::Weight weight = QFont::Normal, QWidget *parent = nullptr)
-{
-    return OnboardingText::label(text, size, CardColors::dark(color), weight, parent);
-}
 
 // A step's mark: a filled tick once reached, a dotted circle before.
 class StepMark final : public QWidget {
@@ -89,10 +84,11 @@ CardHeading::CardHeading(const QString &title, const QString &subtitle, QWidget 
     auto *heading = new QVBoxLayout(this);
     heading->setContentsMargins(0, 0, 0, 0);
     heading->setSpacing(metrics.spacing.m);
-    m_title = darkLabel(title, OnboardingLook::heroTitle, Theme::foreground, QFont::Bold, this);
+    m_title = textLabel(title, TextRole::hero, CardColors::dark(Theme::foreground), this, QFont::Bold, TextFlow::Wrap);
     m_title->setObjectName(QStringLiteral("cardTitle"));
     heading->addWidget(m_title);
-    m_subtitle = darkLabel(subtitle, metrics.font.subheadline, Theme::secondary, QFont::Normal, this);
+    m_subtitle = textLabel(subtitle, TextRole::subheadline, CardColors::dark(Theme::secondary), this, QFont::Normal,
+                           TextFlow::Wrap);
     heading->addWidget(m_subtitle);
 }
 
@@ -135,11 +131,13 @@ CardShell::CardShell(const QString &title, const QString &subtitle, std::optiona
     column->addLayout(artLayout, 1);
 
     auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(48, 0, 48, 32);
+    texts->setContentsMargins(Theme::metrics().spacing.story, 0, Theme::metrics().spacing.story,
+                              Theme::metrics().spacing.page);
     texts->setSpacing(metrics.spacing.ml);
     m_heading = new CardHeading(title, subtitle, this);
     texts->addWidget(m_heading);
-    m_note = darkLabel(note.value_or(QString()), metrics.font.footnote, Theme::muted, QFont::Normal, this);
+    m_note = textLabel(note.value_or(QString()), TextRole::footnote, CardColors::dark(Theme::muted), this,
+                       QFont::Normal, TextFlow::Wrap);
     m_note->setVisible(note.has_value());
     texts->addWidget(m_note);
     m_next = makeNextButton(nextTitle, std::move(next), this);
@@ -207,7 +205,8 @@ CardFallback::CardFallback(Bot bot, const QString &line, QWidget *parent) : QWid
     auto *mascot = new BotView(bot, 96, this);
     mascot->setMood(BotMood::Confused, 0);
     column->addWidget(mascot, 0, Qt::AlignHCenter);
-    m_line = darkLabel(line, metrics.font.subheadline, Theme::secondary, QFont::Normal, this);
+    m_line =
+        textLabel(line, TextRole::subheadline, CardColors::dark(Theme::secondary), this, QFont::Normal, TextFlow::Wrap);
     m_line->setAlignment(Qt::AlignHCenter);
     m_line->setMaximumWidth(420);
     // Centred by stretches rather than an alignment, so the line wraps at its full width.
@@ -248,7 +247,8 @@ AnalyzingView::AnalyzingView(Bot bot, QStringList steps, QWidget *parent)
         QSizePolicy keep = mark->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         mark->setSizePolicy(keep);
-        ThemedLabel *text = darkLabel(step, metrics.font.callout, Theme::muted, QFont::Normal, this);
+        ThemedLabel *text =
+            textLabel(step, TextRole::callout, CardColors::dark(Theme::muted), this, QFont::Normal, TextFlow::Wrap);
         text->setWordWrap(false);
         QSizePolicy keepText = text->sizePolicy();
         keepText.setRetainSizeWhenHidden(true);

@@ -122,7 +122,7 @@ StoryDeck::StoryDeck(OnboardingFlowModel &model, std::function<void()> onSkip, O
     edges->addWidget(m_skip);
     bar->addLayout(edges, 0, 0);
     auto *centre = new QVBoxLayout;
-    centre->setSpacing(5);
+    centre->setSpacing(Theme::metrics().spacing.snug);
     m_bar = new ProgressSegments(this, this);
     centre->addWidget(m_bar, 0, Qt::AlignHCenter);
     m_counter = new ThemedLabel(QString(), Fonts::system(metrics.font.caption), Theme::muted, this);

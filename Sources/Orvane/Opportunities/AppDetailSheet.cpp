@@ -20,6 +20,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/OpportunityParts.h"
 #include "Opportunities/OpportunityStores.h"
@@ -74,7 +75,8 @@ void AppDetailSheet::build()
     outer->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(metrics().spacing.l, metrics().spacing.l, metrics().spacing.l, metrics().spacing.l);
-    header->addWidget(text(QStringLiteral("App details"), metrics().font.subheadline, Theme::foreground, this, QFont::DemiBold));
+    header->addWidget(
+        textLabel(QStringLiteral("App details"), TextRole::subheadline, Theme::foreground, this, QFont::DemiBold));
     header->addStretch(1);
     auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Secondary, this);
     done->setObjectName(QStringLiteral("done"));
@@ -125,10 +127,12 @@ void AppDetailSheet::render()
         QWidget *top = box(m_content, true, metrics().spacing.l);
         boxLayout(top)->addWidget(new AppIcon(app.icon, app.name.value_or(QString()), 88, top), 0, Qt::AlignTop);
         QWidget *names = box(top, false, metrics().spacing.xs);
-        boxLayout(names)->addWidget(text(app.name.value_or(QString()), metrics().font.title, Theme::foreground, names, QFont::DemiBold));
+        boxLayout(names)->addWidget(
+            textLabel(app.name.value_or(QString()), TextRole::title, Theme::foreground, names, QFont::DemiBold));
         if (app.subtitle)
-            boxLayout(names)->addWidget(text(*app.subtitle, metrics().font.body, Theme::secondary, names));
-        boxLayout(names)->addWidget(text(app.developer.value_or(QString()), metrics().font.footnote, Theme::muted, names));
+            boxLayout(names)->addWidget(textLabel(*app.subtitle, TextRole::body, Theme::secondary, names));
+        boxLayout(names)->addWidget(
+            textLabel(app.developer.value_or(QString()), TextRole::footnote, Theme::muted, names));
         boxLayout(names)->addStretch(1);
         boxLayout(top)->addWidget(names, 1);
         QWidget *actions = box(top, false, metrics().spacing.s);
@@ -160,8 +164,8 @@ void AppDetailSheet::render()
         int index = 0;
         for (const AppDetailStore::Fact &fact : m_store->facts()) {
             QWidget *cell = box(factsBox, false, metrics().spacing.xxs);
-            boxLayout(cell)->addWidget(text(fact.label, metrics().font.caption, Theme::muted, cell));
-            ThemedLabel *value = text(fact.value, metrics().font.body, Theme::foreground, cell);
+            boxLayout(cell)->addWidget(textLabel(fact.label, TextRole::caption, Theme::muted, cell));
+            ThemedLabel *value = textLabel(fact.value, TextRole::body, Theme::foreground, cell);
             value->setMaximumLines(1);
             value->setObjectName(fact.label);
             boxLayout(cell)->addWidget(value);
@@ -193,14 +197,16 @@ void AppDetailSheet::render()
             QWidget *list = box(nullptr, false, metrics().spacing.s);
             for (const ResearchAPI::InAppPurchase &purchase : app.inAppPurchases) {
                 QWidget *line = box(list, true, metrics().spacing.m);
-                boxLayout(line)->addWidget(text(purchase.name.value_or(Format::missing()), metrics().font.body, Theme::foreground, line), 1);
-                boxLayout(line)->addWidget(text(purchase.price.value_or(Format::missing()), metrics().font.body, Theme::secondary, line));
+                boxLayout(line)->addWidget(
+                    textLabel(purchase.name.value_or(Format::missing()), TextRole::body, Theme::foreground, line), 1);
+                boxLayout(line)->addWidget(
+                    textLabel(purchase.price.value_or(Format::missing()), TextRole::body, Theme::secondary, line));
                 boxLayout(list)->addWidget(line);
             }
             boxLayout(m_content)->addWidget(panelOf(list, m_content, QStringLiteral("In-app purchases")));
         }
         if (app.description && !app.description->isEmpty()) {
-            ThemedLabel *description = text(*app.description, metrics().font.body, Theme::secondary, nullptr);
+            ThemedLabel *description = textLabel(*app.description, TextRole::body, Theme::secondary, nullptr);
             description->setWordWrap(true);
             description->setTextInteractionFlags(Qt::TextSelectableByMouse);
             boxLayout(m_content)->addWidget(panelOf(description, m_content, QStringLiteral("Description")));
@@ -209,13 +215,15 @@ void AppDetailSheet::render()
             QWidget *list = box(nullptr, false, metrics().spacing.s);
             for (const ResearchAPI::VersionEntry &entry : app.versionHistory.mid(0, 10)) {
                 QWidget *line = box(list, true, metrics().spacing.m);
-                boxLayout(line)->addWidget(text(entry.version.value_or(Format::missing()), metrics().font.body,
-                                                Theme::foreground, line, QFont::Medium), 1);
-                boxLayout(line)->addWidget(text(entry.date ? Format::abbreviatedDate(*entry.date) : Format::missing(),
-                                                metrics().font.footnote, Theme::muted, line));
+                boxLayout(line)->addWidget(textLabel(entry.version.value_or(Format::missing()), TextRole::body,
+                                                     Theme::foreground, line, QFont::Medium),
+                                           1);
+                boxLayout(line)->addWidget(
+                    textLabel(entry.date ? Format::abbreviatedDate(*entry.date) : Format::missing(), TextRole::footnote,
+                              Theme::muted, line));
                 boxLayout(list)->addWidget(line);
                 if (entry.notes && !entry.notes->isEmpty()) {
-                    ThemedLabel *notes = text(*entry.notes, metrics().font.footnote, Theme::secondary, list);
+                    ThemedLabel *notes = textLabel(*entry.notes, TextRole::footnote, Theme::secondary, list);
                     notes->setMaximumLines(4);
                     boxLayout(list)->addWidget(notes);
                 }

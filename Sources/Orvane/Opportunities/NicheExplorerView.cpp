@@ -20,6 +20,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/OpportunityParts.h"
 #include "Opportunities/OpportunityStores.h"
@@ -145,29 +146,31 @@ QWidget *NicheExplorerView::card(const OpportunitiesAPI::Niche &niche)
     QWidget *card = box(nullptr, false, metrics().spacing.m);
     QWidget *header = box(card, true, metrics().spacing.l);
     QWidget *left = box(header, false, metrics().spacing.xs);
-    boxLayout(left)->addWidget(text(niche.keyword, metrics().font.callout, Theme::foreground, left, QFont::DemiBold));
+    boxLayout(left)->addWidget(textLabel(niche.keyword, TextRole::callout, Theme::foreground, left, QFont::DemiBold));
     auto withWord = [](const QString &value, const QString &word) {
         const QString human = humanised(word);
         return human.isEmpty() ? value + QStringLiteral(" · ") : value + QStringLiteral(" · ") + human;
     };
     QWidget *facts = box(left, true, metrics().spacing.l);
-    boxLayout(facts)->addWidget(text(withWord(QStringLiteral("Difficulty ") + integerText(niche.difficulty), niche.difficultyLabel),
-                                     metrics().font.footnote, Theme::secondary, facts));
-    boxLayout(facts)->addWidget(text(withWord(QStringLiteral("Demand ") + integerText(niche.demand), niche.verdict),
-                                     metrics().font.footnote, Theme::secondary, facts));
-    boxLayout(facts)->addWidget(text(QStringLiteral("Volume"), metrics().font.footnote, Theme::secondary, facts));
+    boxLayout(facts)->addWidget(
+        textLabel(withWord(QStringLiteral("Difficulty ") + integerText(niche.difficulty), niche.difficultyLabel),
+                  TextRole::footnote, Theme::secondary, facts));
+    boxLayout(facts)->addWidget(
+        textLabel(withWord(QStringLiteral("Demand ") + integerText(niche.demand), niche.verdict), TextRole::footnote,
+                  Theme::secondary, facts));
+    boxLayout(facts)->addWidget(textLabel(QStringLiteral("Volume"), TextRole::footnote, Theme::secondary, facts));
     boxLayout(facts)->addWidget(new VolumeCell(niche.volume, facts));
     boxLayout(facts)->addStretch(1);
     boxLayout(left)->addWidget(facts);
     boxLayout(header)->addWidget(left, 1);
     QWidget *right = box(header, false, 0);
     const bool good = niche.score && *niche.score >= 50;
-    ThemedLabel *score = text(integerText(niche.score), metrics().font.title, good ? Theme::success : Theme::foreground,
-                              right, QFont::DemiBold);
+    ThemedLabel *score = textLabel(integerText(niche.score), TextRole::title, good ? Theme::success : Theme::foreground,
+                                   right, QFont::DemiBold);
     score->setObjectName(QStringLiteral("score"));
     score->setAlignment(Qt::AlignRight);
     boxLayout(right)->addWidget(score);
-    ThemedLabel *word = text(QStringLiteral("opportunity"), metrics().font.badge, Theme::muted, right);
+    ThemedLabel *word = textLabel(QStringLiteral("opportunity"), TextRole::badge, Theme::muted, right);
     word->setAlignment(Qt::AlignRight);
     boxLayout(right)->addWidget(word);
     boxLayout(header)->addWidget(right);
@@ -177,13 +180,13 @@ QWidget *NicheExplorerView::card(const OpportunitiesAPI::Niche &niche)
     for (const auto &[label, count] : {std::pair{"Weak incumbents", niche.weak}, std::pair{"Outdated leaders", niche.outdated},
                                        std::pair{"New apps growing", niche.recent}}) {
         QWidget *cell = box(evidence, true, metrics().spacing.xs);
-        boxLayout(cell)->addWidget(text(QString::number(count), metrics().font.footnote,
-                                        count >= 1 ? Theme::success : Theme::muted, cell, QFont::DemiBold));
-        boxLayout(cell)->addWidget(text(QString::fromUtf8(label), metrics().font.footnote, Theme::secondary, cell));
+        boxLayout(cell)->addWidget(textLabel(QString::number(count), TextRole::footnote,
+                                             count >= 1 ? Theme::success : Theme::muted, cell, QFont::DemiBold));
+        boxLayout(cell)->addWidget(textLabel(QString::fromUtf8(label), TextRole::footnote, Theme::secondary, cell));
         boxLayout(evidence)->addWidget(cell);
     }
-    boxLayout(evidence)->addWidget(text(QStringLiteral("Exact-name matches ") + niche.exactMatches, metrics().font.footnote,
-                                        Theme::secondary, evidence));
+    boxLayout(evidence)->addWidget(textLabel(QStringLiteral("Exact-name matches ") + niche.exactMatches,
+                                             TextRole::footnote, Theme::secondary, evidence));
     boxLayout(evidence)->addStretch(1);
     boxLayout(card)->addWidget(evidence);
 
@@ -191,8 +194,9 @@ QWidget *NicheExplorerView::card(const OpportunitiesAPI::Niche &niche)
         QStringList themes;
         for (const auto &[theme, count] : niche.themes.mid(0, 4))
             themes.append(humanised(theme) + QStringLiteral(" (") + QString::number(count) + u')');
-        ThemedLabel *complaints = text(QStringLiteral("Users complain about: ") + themes.join(QStringLiteral(", ")),
-                                       metrics().font.footnote, Theme::secondary, card);
+        ThemedLabel *complaints =
+            textLabel(QStringLiteral("Users complain about: ") + themes.join(QStringLiteral(", ")), TextRole::footnote,
+                      Theme::secondary, card);
         complaints->setWordWrap(true);
         boxLayout(card)->addWidget(complaints);
     }

@@ -20,6 +20,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/NicheExplorerView.h"
 #include "Opportunities/OpportunityParts.h"

@@ -20,6 +20,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/OpportunityParts.h"
 #include "Opportunities/OpportunityStores.h"
@@ -79,19 +80,22 @@ void SavedIdeasView::render()
     for (const SavedIdea &idea : ideas) {
         QWidget *row = box(m_rows, true, metrics().spacing.l);
         row->setContentsMargins(0, metrics().spacing.l, 0, metrics().spacing.l);
-        ThemedLabel *score = text(integerText(idea.score), metrics().font.title, Theme::foreground, row, QFont::DemiBold);
+        ThemedLabel *score =
+            textLabel(integerText(idea.score), TextRole::title, Theme::foreground, row, QFont::DemiBold);
         score->setFixedWidth(44);
         score->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         boxLayout(row)->addWidget(score, 0, Qt::AlignTop);
-        QWidget *middle = box(row, false, 3);
+        QWidget *middle = box(row, false, Theme::metrics().spacing.tight);
         QWidget *title = box(middle, true, metrics().spacing.s);
-        boxLayout(title)->addWidget(text(idea.keyword, metrics().font.callout, Theme::foreground, title, QFont::DemiBold));
-        boxLayout(title)->addWidget(text(Storefronts::flag(idea.country) + QStringLiteral(" · saved ")
-                                             + Format::relative(idea.saved.isValid() ? std::optional(idea.saved) : std::nullopt, now),
-                                         metrics().font.caption, Theme::muted, title));
+        boxLayout(title)->addWidget(
+            textLabel(idea.keyword, TextRole::callout, Theme::foreground, title, QFont::DemiBold));
+        boxLayout(title)->addWidget(
+            textLabel(Storefronts::flag(idea.country) + QStringLiteral(" · saved ") +
+                          Format::relative(idea.saved.isValid() ? std::optional(idea.saved) : std::nullopt, now),
+                      TextRole::caption, Theme::muted, title));
         boxLayout(title)->addStretch(1);
         boxLayout(middle)->addWidget(title);
-        boxLayout(middle)->addWidget(text(idea.summary, metrics().font.body, Theme::secondary, middle));
+        boxLayout(middle)->addWidget(textLabel(idea.summary, TextRole::body, Theme::secondary, middle));
         auto *note = new HField({}, middle);
         note->setPlaceholderText(QStringLiteral("Notes"));
         note->setText(idea.note);

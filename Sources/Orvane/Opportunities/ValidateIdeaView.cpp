@@ -20,6 +20,7 @@
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/OpportunityParts.h"
 #include "Opportunities/OpportunityStores.h"
@@ -84,15 +85,17 @@ ValidateIdeaView::ValidateIdeaView(AppState &state, QWidget *parent)
     connect(m_field, &HField::textChanged, m_store, &ValidateStore::setSeeds);
     connect(m_field->lineEdit(), &QLineEdit::returnPressed, m_store, [this] { m_store->run(); });
     boxLayout(m_keywords)->addWidget(m_field);
-    boxLayout(m_keywords)->addWidget(text(QStringLiteral("Search terms are researched exactly as entered. No AI connection "
-                                                         "is needed."),
-                                          metrics().font.footnote, Theme::muted, m_keywords));
+    boxLayout(m_keywords)
+        ->addWidget(textLabel(QStringLiteral("Search terms are researched exactly as entered. No AI connection "
+                                             "is needed."),
+                              TextRole::footnote, Theme::muted, m_keywords));
     layout->addWidget(m_keywords);
 
     m_describe = box(body(), false, metrics().spacing.s);
-    ThemedLabel *hint = text(QStringLiteral("Describe the problem, audience and main features. Your selected AI connection "
-                                            "suggests search terms; market scores come from research on those terms."),
-                             metrics().font.footnote, Theme::muted, m_describe);
+    ThemedLabel *hint =
+        textLabel(QStringLiteral("Describe the problem, audience and main features. Your selected AI connection "
+                                 "suggests search terms; market scores come from research on those terms."),
+                  TextRole::footnote, Theme::muted, m_describe);
     hint->setWordWrap(true);
     boxLayout(m_describe)->addWidget(hint);
     m_editor = new QPlainTextEdit(m_describe);
@@ -107,7 +110,7 @@ ValidateIdeaView::ValidateIdeaView(AppState &state, QWidget *parent)
     m_clarificationHolder = box(body(), false, 0);
     layout->addWidget(m_clarificationHolder);
     m_terms = box(body(), true, metrics().spacing.m);
-    m_termsLabel = text(QString(), metrics().font.footnote, Theme::secondary, m_terms);
+    m_termsLabel = textLabel(QString(), TextRole::footnote, Theme::secondary, m_terms);
     m_termsLabel->setWordWrap(true);
     auto *edit = new HButton(QStringLiteral("Edit terms"), HButton::Kind::Ghost, m_terms);
     edit->setControlSize(ControlSize::Small);
@@ -126,14 +129,15 @@ ValidateIdeaView::ValidateIdeaView(AppState &state, QWidget *parent)
     layout->addWidget(m_loading);
 
     m_results = box(body(), false, metrics().spacing.l);
-    boxLayout(m_results)->addWidget(text(QStringLiteral("✓ helps your idea   ✕ works against it   – in between"),
-                                         metrics().font.footnote, Theme::muted, m_results));
+    boxLayout(m_results)->addWidget(textLabel(QStringLiteral("✓ helps your idea   ✕ works against it   – in between"),
+                                              TextRole::footnote, Theme::muted, m_results));
     m_cards = box(m_results, false, metrics().spacing.l);
     m_cards->setObjectName(QStringLiteral("ideaCards"));
     boxLayout(m_results)->addWidget(m_cards);
-    ThemedLabel *footnote = text(QStringLiteral("A high score ranks a research lead. It does not show that people will pay, "
-                                                "and it is not a revenue forecast."),
-                                 metrics().font.footnote, Theme::muted, m_results);
+    ThemedLabel *footnote =
+        textLabel(QStringLiteral("A high score ranks a research lead. It does not show that people will pay, "
+                                 "and it is not a revenue forecast."),
+                  TextRole::footnote, Theme::muted, m_results);
     footnote->setWordWrap(true);
     boxLayout(m_results)->addWidget(footnote);
     layout->addWidget(m_results);
@@ -219,26 +223,27 @@ QWidget *ValidateIdeaView::card(const OpportunitiesAPI::IdeaResult &result)
     QWidget *card = box(nullptr, false, metrics().spacing.l);
     QWidget *header = box(card, true, metrics().spacing.l);
     QWidget *left = box(header, false, metrics().spacing.xs);
-    boxLayout(left)->addWidget(text(result.seed, metrics().font.callout, Theme::foreground, left, QFont::DemiBold));
-    ThemedLabel *summary = text(OpportunityCopy::summary(result.partScore(QStringLiteral("demand")),
-                                                         result.partScore(QStringLiteral("ease"))),
-                                metrics().font.body, Theme::secondary, left);
+    boxLayout(left)->addWidget(textLabel(result.seed, TextRole::callout, Theme::foreground, left, QFont::DemiBold));
+    ThemedLabel *summary = textLabel(
+        OpportunityCopy::summary(result.partScore(QStringLiteral("demand")), result.partScore(QStringLiteral("ease"))),
+        TextRole::body, Theme::secondary, left);
     summary->setWordWrap(true);
     boxLayout(left)->addWidget(summary);
     boxLayout(header)->addWidget(left, 1);
     QWidget *right = box(header, false, 0);
     QWidget *figure = box(right, true, metrics().spacing.xs);
     const std::optional<std::int64_t> whole = checkedInteger(result.score);
-    ThemedLabel *score = text(whole ? QString::number(*whole) : Format::missing(), metrics().font.title,
-                              Theme::foreground, figure, QFont::DemiBold);
+    ThemedLabel *score = textLabel(whole ? QString::number(*whole) : Format::missing(), TextRole::title,
+                                   Theme::foreground, figure, QFont::DemiBold);
     score->setObjectName(QStringLiteral("score"));
     boxLayout(figure)->addStretch(1);
     boxLayout(figure)->addWidget(score);
     if (whole)
-        boxLayout(figure)->addWidget(text(QStringLiteral("/100"), metrics().font.caption, Theme::muted, figure));
+        boxLayout(figure)->addWidget(textLabel(QStringLiteral("/100"), TextRole::caption, Theme::muted, figure));
     boxLayout(right)->addWidget(figure);
     const OpportunityCopy::Verdict verdict = OpportunityCopy::verdict(result.score);
-    ThemedLabel *verdictLabel = text(verdict.text, metrics().font.footnote, toneColor(verdict.tone), right, QFont::DemiBold);
+    ThemedLabel *verdictLabel =
+        textLabel(verdict.text, TextRole::footnote, toneColor(verdict.tone), right, QFont::DemiBold);
     verdictLabel->setObjectName(QStringLiteral("verdict"));
     verdictLabel->setAlignment(Qt::AlignRight);
     boxLayout(right)->addWidget(verdictLabel);
@@ -263,8 +268,8 @@ QWidget *ValidateIdeaView::card(const OpportunitiesAPI::IdeaResult &result)
         auto *symbol = new SymbolView(toneSymbol(line.tone), 14, toneColor(line.tone), card);
         symbol->setAccessibleName(toneLabel(line.tone));
         grid->addWidget(symbol, row, 0);
-        grid->addWidget(text(line.title, metrics().font.body, Theme::foreground, card, QFont::DemiBold), row, 1);
-        ThemedLabel *value = text(line.value, metrics().font.body, Theme::secondary, card);
+        grid->addWidget(textLabel(line.title, TextRole::body, Theme::foreground, card, QFont::DemiBold), row, 1);
+        ThemedLabel *value = textLabel(line.value, TextRole::body, Theme::secondary, card);
         value->setWordWrap(true);
         grid->addWidget(value, row, 2);
         ++row;
@@ -273,8 +278,8 @@ QWidget *ValidateIdeaView::card(const OpportunitiesAPI::IdeaResult &result)
     boxLayout(card)->addLayout(grid);
 
     if (!result.topApps.isEmpty()) {
-        boxLayout(card)->addWidget(text(QStringLiteral("Biggest apps here"), metrics().font.body, Theme::foreground, card,
-                                        QFont::DemiBold));
+        boxLayout(card)->addWidget(
+            textLabel(QStringLiteral("Biggest apps here"), TextRole::body, Theme::foreground, card, QFont::DemiBold));
         QWidget *apps = box(card, true, metrics().spacing.s);
         for (const OpportunitiesAPI::IdeaApp &app : result.topApps.mid(0, 4)) {
             auto *button = new HButton(shortName(app.name), HButton::Kind::Ghost, apps);
@@ -311,7 +316,7 @@ QWidget *ValidateIdeaView::card(const OpportunitiesAPI::IdeaResult &result)
                        + QStringLiteral(". These are estimates, not search counts or a revenue forecast."));
     if (result.volume)
         explanation.append(QStringLiteral("Search demand: ") + result.volume->explanation);
-    ThemedLabel *details = text(explanation.join(u'\n'), metrics().font.footnote, Theme::secondary, card);
+    ThemedLabel *details = textLabel(explanation.join(u'\n'), TextRole::footnote, Theme::secondary, card);
     details->setWordWrap(true);
     details->setVisible(false);
     connect(disclosure, &QAbstractButton::clicked, details, [details, disclosure] {

@@ -1,5 +1,6 @@
 #include "Optimize/MetadataSuggestionsPanel.h"
 
+#include "Errors/UserFacingError.h"
 #include "Kit/FlowLayout.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -8,16 +9,16 @@
 #include "Kit/Panel.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/SourceTag.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
-#include "Errors/UserFacingError.h"
 #include "Optimize/OptimizeParts.h"
 #include "Optimize/TargetingIdeasView.h"
 #include "State/AppState.h"
 
 #include <QDesktopServices>
-#include <QPainter>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,8 +28,6 @@ namespace Orvane {
 using namespace OptimizeParts;
 
 namespace {
-qreal caption() { return Theme::metrics().font.caption; }
-qreal footnote() { return Theme::metrics().font.footnote; }
 
 // One gap term: the word and how many compared apps use it; a click opens keyword research.
 class GapChip final : public QToolButton {
@@ -36,7 +35,7 @@ public:
     GapChip(const QString &term, std::int64_t count, int of, QWidget *parent) : QToolButton(parent)
     {
         setText(term + QStringLiteral("  ") + QString::number(count));
-        setFont(Fonts::system(footnote()));
+        setFont(textFont(TextRole::footnote));
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Used by %1 of %2 apps. Click to check its difficulty.").arg(count).arg(of));
         Theme::repaintOnChange(this);
@@ -106,11 +105,12 @@ MetadataSuggestionsPanel::MetadataSuggestionsPanel(AppState *state, SavedApp app
     column->addWidget(controls);
     connect(m_locale, &QLineEdit::textEdited, this, [this](const QString &text) { m_store->setListingLocale(text); });
     connect(m_improve, &QAbstractButton::clicked, this, [this] { m_store->startResearch(); });
-    m_storefrontLine = text(QString(), caption(), Theme::muted, m_content);
-    m_cancelledLine = text(QStringLiteral("Research cancelled. Previous results remain available; refresh before staging."),
-                           footnote(), Theme::foreground, m_content);
-    m_researchedLine = text(QString(), caption(), Theme::muted, m_content);
-    m_dataLine = text(QString(), caption(), Theme::muted, m_content);
+    m_storefrontLine = textLabel(QString(), TextRole::caption, Theme::muted, m_content, QFont::Normal, TextFlow::Wrap);
+    m_cancelledLine =
+        textLabel(QStringLiteral("Research cancelled. Previous results remain available; refresh before staging."),
+                  TextRole::footnote, Theme::foreground, m_content, QFont::Normal, TextFlow::Wrap);
+    m_researchedLine = textLabel(QString(), TextRole::caption, Theme::muted, m_content, QFont::Normal, TextFlow::Wrap);
+    m_dataLine = textLabel(QString(), TextRole::caption, Theme::muted, m_content, QFont::Normal, TextFlow::Wrap);
     for (QWidget *line : {static_cast<QWidget *>(m_storefrontLine), static_cast<QWidget *>(m_cancelledLine),
                           static_cast<QWidget *>(m_researchedLine), static_cast<QWidget *>(m_dataLine)})
         column->addWidget(line);
@@ -220,7 +220,8 @@ void MetadataSuggestionsPanel::render()
                       auto *layout = new QHBoxLayout(line);
                       layout->setContentsMargins(0, 0, 0, 0);
                       layout->setSpacing(space.s);
-                      ThemedLabel *basis = text(SuggestionsStore::basisLine(comparison), footnote(), Theme::foreground, line, QFont::Medium);
+                      ThemedLabel *basis = textLabel(SuggestionsStore::basisLine(comparison), TextRole::footnote,
+                                                     Theme::foreground, line, QFont::Medium, TextFlow::Wrap);
                       basis->setWordWrap(false);
                       layout->addWidget(basis);
                       if (!comparison.category.isEmpty())
@@ -228,7 +229,8 @@ void MetadataSuggestionsPanel::render()
                       layout->addStretch(1);
                       column->addWidget(line);
                       if (explanation)
-                          column->addWidget(text(*explanation, caption(), Theme::secondary, m_basis));
+                          column->addWidget(textLabel(*explanation, TextRole::caption, Theme::secondary, m_basis,
+                                                      QFont::Normal, TextFlow::Wrap));
                   });
 
     if (kept.targetingContext) {
@@ -244,9 +246,10 @@ void MetadataSuggestionsPanel::render()
         });
     } else {
         m_targetingSlot->show(QStringLiteral("none"), [&](QVBoxLayout *column) {
-            column->addWidget(text(QStringLiteral("Targeting research unavailable: run research for the selected listing "
-                                                  "locale to see supported drafts."),
-                                   caption(), Theme::muted, m_targetingSlot));
+            column->addWidget(
+                textLabel(QStringLiteral("Targeting research unavailable: run research for the selected listing "
+                                         "locale to see supported drafts."),
+                          TextRole::caption, Theme::muted, m_targetingSlot, QFont::Normal, TextFlow::Wrap));
         });
     }
 
@@ -257,7 +260,8 @@ void MetadataSuggestionsPanel::render()
         m_guidance->show(QString::fromUtf8(guidance.serialize()), [&](QVBoxLayout *column) {
             auto *fold = new Fold(QStringLiteral("Language, storefront and indexing guidance"), m_guidance);
             for (const char *key : {"official", "distinction", "unknown"})
-                fold->body()->addWidget(text(guidance[key].string().value_or(QString()), caption(), Theme::foreground, fold));
+                fold->body()->addWidget(textLabel(guidance[key].string().value_or(QString()), TextRole::caption,
+                                                  Theme::foreground, fold, QFont::Normal, TextFlow::Wrap));
             for (const QUrl &url : m_links) {
                 auto *link = new HButton(QStringLiteral("Apple documentation"), HButton::Kind::Ghost, fold);
                 link->setToolTip(url.toString());
@@ -277,11 +281,13 @@ void MetadataSuggestionsPanel::render()
     m_gaps->show(gapKey.join(QLatin1Char(';')) + QStringLiteral("|%1").arg(of), [&](QVBoxLayout *column) {
         auto *fold = new Fold(QStringLiteral("Additional keyword research"), m_gaps);
         fold->body()->addWidget(new SettingDivider(fold));
-        fold->body()->addWidget(text(QStringLiteral("Words they use that you don't"), footnote(), Theme::foreground, fold, QFont::DemiBold));
+        fold->body()->addWidget(textLabel(QStringLiteral("Words they use that you don't"), TextRole::footnote,
+                                          Theme::foreground, fold, QFont::DemiBold, TextFlow::Wrap));
         if (kept.gaps.isEmpty()) {
-            fold->body()->addWidget(text(QStringLiteral("No gap terms supported by at least two competitors. This does not "
-                                                        "establish complete keyword coverage."),
-                                         footnote(), Theme::secondary, fold));
+            fold->body()->addWidget(
+                textLabel(QStringLiteral("No gap terms supported by at least two competitors. This does not "
+                                         "establish complete keyword coverage."),
+                          TextRole::footnote, Theme::secondary, fold, QFont::Normal, TextFlow::Wrap));
         } else {
             auto *chips = new QWidget(fold);
             auto *flow = new FlowLayout(space.s, false, chips);
@@ -296,9 +302,11 @@ void MetadataSuggestionsPanel::render()
                 flow->addWidget(chip);
             }
             fold->body()->addWidget(chips);
-            fold->body()->addWidget(text(QStringLiteral("Number = how many of the %1 apps use the word. Click a word to "
-                                                        "check its difficulty.").arg(of),
-                                         caption(), Theme::muted, fold));
+            fold->body()->addWidget(
+                textLabel(QStringLiteral("Number = how many of the %1 apps use the word. Click a word to "
+                                         "check its difficulty.")
+                              .arg(of),
+                          TextRole::caption, Theme::muted, fold, QFont::Normal, TextFlow::Wrap));
         }
         column->addWidget(fold);
     });

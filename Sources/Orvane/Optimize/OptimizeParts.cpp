@@ -11,17 +11,6 @@
 
 namespace Orvane::OptimizeParts {
 
-ThemedLabel *text(const QString &text, qreal size, ColorPair color, QWidget *parent, QFont::Weight weight,
-                  bool selectable)
-{
-    auto *label = new ThemedLabel(text, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 Tile::Tile(ColorPair fill, qreal radius, int padding, int spacing, QWidget *parent)
     : QWidget(parent), m_fill(fill), m_radius(radius), m_column(new QVBoxLayout(this))
 {

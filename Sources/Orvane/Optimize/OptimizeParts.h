@@ -18,10 +18,6 @@ class ThemedLabel;
 // The small building blocks of the optimisation panels.
 namespace OptimizeParts {
 
-// A wrapping text in the kit's font at `size`.
-ThemedLabel *text(const QString &text, qreal size, ColorPair color, QWidget *parent,
-                  QFont::Weight weight = QFont::Normal, bool selectable = false);
-
 // A column on a rounded fill.
 class Tile final : public QWidget {
 public:

@@ -11,6 +11,7 @@
 #include "Kit/Panel.h"
 #include "Kit/SourceTag.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/LintLevelBadge.h"
 #include "Optimize/OptimizeParts.h"
@@ -30,9 +31,6 @@ using namespace OptimizeParts;
 namespace {
 
 const QString handoffKey = QStringLiteral("adsOptimizeHandoffTerm");
-
-qreal caption() { return Theme::metrics().font.caption; }
-qreal footnote() { return Theme::metrics().font.footnote; }
 
 QString decisionKey(const QList<AuditSuggestion> &suggestions)
 {
@@ -69,10 +67,11 @@ PortfolioAuditPanel::PortfolioAuditPanel(AppState *state, SavedApp app, ErrorToa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(space.l);
 
-    auto *handoff = new Tile(Theme::accentSubtle, 8, space.ml, space.s, content);
+    auto *handoff = new Tile(Theme::accentSubtle, Theme::metrics().radius.tile, space.ml, space.s, content);
     m_handoff = handoff;
-    m_handoffTerm = text(QString(), footnote(), Theme::foreground, handoff, QFont::DemiBold);
-    m_handoffLead = text(QString(), caption(), Theme::secondary, handoff);
+    m_handoffTerm =
+        textLabel(QString(), TextRole::footnote, Theme::foreground, handoff, QFont::DemiBold, TextFlow::Wrap);
+    m_handoffLead = textLabel(QString(), TextRole::caption, Theme::secondary, handoff, QFont::Normal, TextFlow::Wrap);
     handoff->column()->addWidget(m_handoffTerm);
     handoff->column()->addWidget(m_handoffLead);
     auto *handoffButtons = row(handoff, space.m);
@@ -97,10 +96,11 @@ PortfolioAuditPanel::PortfolioAuditPanel(AppState *state, SavedApp app, ErrorToa
             s->defaults()->set(handoffKey, JSONValue(QString()));
     });
 
-    column->addWidget(text(QStringLiteral("See what your listing communicates, what the available research supports, "
-                                          "and which edits may make the app easier to understand and find. Review "
-                                          "every suggestion before it leaves this screen."),
-                           footnote(), Theme::secondary, content));
+    column->addWidget(
+        textLabel(QStringLiteral("See what your listing communicates, what the available research supports, "
+                                 "and which edits may make the app easier to understand and find. Review "
+                                 "every suggestion before it leaves this screen."),
+                  TextRole::footnote, Theme::secondary, content, QFont::Normal, TextFlow::Wrap));
 
     auto *explainer = new Fold(QStringLiteral("How it works and what you’ll learn"), content);
     for (const auto &[icon, line] :
@@ -113,18 +113,19 @@ PortfolioAuditPanel::PortfolioAuditPanel(AppState *state, SavedApp app, ErrorToa
                                         "volumes stay marked unknown. Suggestions do not predict ranking changes."}}) {
         auto *labelled = row(explainer, space.m, Qt::AlignTop);
         labelled->layout()->addWidget(new SymbolView(icon, 14, Theme::secondary, labelled));
-        labelled->layout()->addWidget(text(QString::fromUtf8(line), footnote(), Theme::secondary, labelled));
+        labelled->layout()->addWidget(textLabel(QString::fromUtf8(line), TextRole::footnote, Theme::secondary, labelled,
+                                                QFont::Normal, TextFlow::Wrap));
         explainer->body()->addWidget(labelled);
     }
-    explainer->body()->addWidget(text(QStringLiteral("Example: Habitat, a habit tracker"), footnote(),
-                                      Theme::foreground, explainer, QFont::DemiBold));
-    explainer->body()->addWidget(text(
+    explainer->body()->addWidget(textLabel(QStringLiteral("Example: Habitat, a habit tracker"), TextRole::footnote,
+                                           Theme::foreground, explainer, QFont::DemiBold, TextFlow::Wrap));
+    explainer->body()->addWidget(textLabel(
         QStringLiteral("If Habitat’s listing mainly says ‘routine planner’ and available research supports ‘daily "
                        "habits,’ the audit can show that wording gap with its evidence. The owner can edit and "
                        "review a clearer description, then stage it for approval in App Store Connect or copy it as "
                        "a draft. This example is illustrative; the audit only suggests phrases supported by "
                        "Habitat’s actual available evidence."),
-        footnote(), Theme::secondary, explainer));
+        TextRole::footnote, Theme::secondary, explainer, QFont::Normal, TextFlow::Wrap));
     column->addWidget(explainer);
 
     m_stateBlock = new Slot(content);
@@ -205,9 +206,10 @@ void PortfolioAuditPanel::render()
         m_stateBlock->clear();
     } else {
         m_stateBlock->show(scope + QStringLiteral("idle"), [this](QVBoxLayout *column) {
-            column->addWidget(text(QStringLiteral("Uses available listing and research details. Private keywords, "
-                                                  "unavailable search volume and unobserved rankings stay marked as missing."),
-                                   footnote(), Theme::secondary, this));
+            column->addWidget(
+                textLabel(QStringLiteral("Uses available listing and research details. Private keywords, "
+                                         "unavailable search volume and unobserved rankings stay marked as missing."),
+                          TextRole::footnote, Theme::secondary, this, QFont::Normal, TextFlow::Wrap));
             m_run = new AsyncButton(QStringLiteral("Run audit"), [this] { return m_store->runAudit(); },
                                     HButton::Kind::Primary, this);
             m_run->setObjectName(QStringLiteral("runAudit"));
@@ -237,12 +239,14 @@ void PortfolioAuditPanel::buildResults(const PortfolioAuditStore::Kept &kept)
                            auto *stack = new QVBoxLayout(words);
                            stack->setContentsMargins(0, 0, 0, 0);
                            stack->setSpacing(space.xxs);
-                           stack->addWidget(text(QStringLiteral("Listing health · heuristic, not an Apple metric"),
-                                                 footnote(), Theme::foreground, words, QFont::Medium));
-                           stack->addWidget(text(QStringLiteral("%1 checks need attention · %2 checks skipped")
-                                                     .arg(lint.findings.size())
-                                                     .arg(lint.skipped.size()),
-                                                 caption(), Theme::secondary, words));
+                           stack->addWidget(textLabel(QStringLiteral("Listing health · heuristic, not an Apple metric"),
+                                                      TextRole::footnote, Theme::foreground, words, QFont::Medium,
+                                                      TextFlow::Wrap));
+                           stack->addWidget(textLabel(QStringLiteral("%1 checks need attention · %2 checks skipped")
+                                                          .arg(lint.findings.size())
+                                                          .arg(lint.skipped.size()),
+                                                      TextRole::caption, Theme::secondary, words, QFont::Normal,
+                                                      TextFlow::Wrap));
                            static_cast<QHBoxLayout *>(line->layout())->addWidget(words, 1);
                            column->addWidget(line);
                        });
@@ -277,11 +281,13 @@ void PortfolioAuditPanel::buildResults(const PortfolioAuditStore::Kept &kept)
                                auto *stack = new QVBoxLayout(words);
                                stack->setContentsMargins(0, 0, 0, 0);
                                stack->setSpacing(space.xxs);
-                               stack->addWidget(text(errors ? QStringLiteral("Edited draft needs attention")
-                                                            : QStringLiteral("Edited draft linted"),
-                                                     footnote(), Theme::foreground, words, QFont::Medium));
+                               stack->addWidget(textLabel(errors ? QStringLiteral("Edited draft needs attention")
+                                                                 : QStringLiteral("Edited draft linted"),
+                                                          TextRole::footnote, Theme::foreground, words, QFont::Medium,
+                                                          TextFlow::Wrap));
                                for (const QString &message : lines)
-                                   stack->addWidget(text(message, caption(), Theme::secondary, words));
+                                   stack->addWidget(textLabel(message, TextRole::caption, Theme::secondary, words,
+                                                              QFont::Normal, TextFlow::Wrap));
                                line->layout()->addWidget(words);
                                static_cast<QHBoxLayout *>(line->layout())->setStretch(1, 1);
                                column->addWidget(line);
@@ -359,7 +365,9 @@ void PortfolioAuditPanel::buildResults(const PortfolioAuditStore::Kept &kept)
                                 notice = asc == false
                                              ? QStringLiteral("App Store Connect could not be verified for this app. These are local drafts; the live listing has not changed. Check the connection, then refresh to stage them for approval.")
                                              : QStringLiteral("App Store Connect has not been verified in this session. These are local drafts; the live listing has not changed. Verify ASC to stage them for approval.");
-                            column->addWidget(text(notice, caption(), connected ? Theme::secondary : Theme::warning, m_actions));
+                            column->addWidget(textLabel(notice, TextRole::caption,
+                                                        connected ? Theme::secondary : Theme::warning, m_actions,
+                                                        QFont::Normal, TextFlow::Wrap));
                         });
         // Typing changes what can be staged without rebuilding the row.
         if (m_stage)
@@ -389,13 +397,15 @@ void PortfolioAuditPanel::buildResults(const PortfolioAuditStore::Kept &kept)
 QWidget *PortfolioAuditPanel::suggestionCard(const AuditSuggestion &suggestion, QWidget *parent)
 {
     const auto &space = Theme::metrics().spacing;
-    auto *card = new Tile(Theme::surfaceSecondary, 10, space.l, space.m, parent);
+    auto *card = new Tile(Theme::surfaceSecondary, Theme::metrics().radius.card, space.l, space.m, parent);
     const QString id = suggestion.id;
 
     auto *header = row(card, space.m);
     auto *headerLine = static_cast<QHBoxLayout *>(header->layout());
-    headerLine->addWidget(text(TextCase::capitalisedWords(ListingLint::fieldLabel(suggestion.field == QLatin1String("name") ? QStringLiteral("title") : suggestion.field)),
-                               Theme::metrics().font.body, Theme::foreground, header, QFont::DemiBold));
+    headerLine->addWidget(
+        textLabel(TextCase::capitalisedWords(ListingLint::fieldLabel(
+                      suggestion.field == QLatin1String("name") ? QStringLiteral("title") : suggestion.field)),
+                  TextRole::body, Theme::foreground, header, QFont::DemiBold, TextFlow::Wrap));
     headerLine->addStretch(1);
     const bool accepted = suggestion.decision == AuditSuggestion::Decision::Accepted;
     auto *accept = new HButton(QStringLiteral("Accept"), accepted ? HButton::Kind::Success : HButton::Kind::Secondary, header);
@@ -421,11 +431,13 @@ QWidget *PortfolioAuditPanel::suggestionCard(const AuditSuggestion &suggestion, 
     auto *currentColumn = new QVBoxLayout(current);
     currentColumn->setContentsMargins(0, 0, 0, 0);
     currentColumn->setSpacing(space.xs);
-    currentColumn->addWidget(text(QStringLiteral("Current"), Theme::metrics().font.badge, Theme::muted, current, QFont::Medium));
-    auto *currentText = new Tile(Theme::surface, 6, 7, 0, current);
+    currentColumn->addWidget(
+        textLabel(QStringLiteral("Current"), TextRole::badge, Theme::muted, current, QFont::Medium, TextFlow::Wrap));
+    auto *currentText = new Tile(Theme::surface, Theme::metrics().radius.control, space.compact, 0, current);
     currentText->setMinimumHeight(34);
-    currentText->column()->addWidget(text(suggestion.before.isEmpty() ? QStringLiteral("(empty)") : suggestion.before,
-                                          footnote(), Theme::foreground, currentText, QFont::Normal, true));
+    currentText->column()->addWidget(
+        textLabel(suggestion.before.isEmpty() ? QStringLiteral("(empty)") : suggestion.before, TextRole::footnote,
+                  Theme::foreground, currentText, QFont::Normal, TextFlow::SelectableWrap));
     currentColumn->addWidget(currentText);
     currentColumn->addStretch(1);
     previewLine->addWidget(current, 1);
@@ -436,10 +448,11 @@ QWidget *PortfolioAuditPanel::suggestionCard(const AuditSuggestion &suggestion, 
     auto *proposedColumn = new QVBoxLayout(proposed);
     proposedColumn->setContentsMargins(0, 0, 0, 0);
     proposedColumn->setSpacing(space.xs);
-    proposedColumn->addWidget(text(QStringLiteral("Proposed · editable"), Theme::metrics().font.badge, Theme::muted, proposed, QFont::Medium));
+    proposedColumn->addWidget(textLabel(QStringLiteral("Proposed · editable"), TextRole::badge, Theme::muted, proposed,
+                                        QFont::Medium, TextFlow::Wrap));
     auto *editor = new QPlainTextEdit(proposed);
     editor->setPlaceholderText(QStringLiteral("Proposed listing text"));
-    editor->setFont(Fonts::system(footnote()));
+    editor->setFont(textFont(TextRole::footnote));
     editor->setPlainText(suggestion.after);
     const int lineHeight = QFontMetrics(editor->font()).lineSpacing();
     editor->setMinimumHeight(lineHeight * 2 + 2 * space.m);
@@ -456,16 +469,19 @@ QWidget *PortfolioAuditPanel::suggestionCard(const AuditSuggestion &suggestion, 
     card->column()->addWidget(previews);
 
     if (!suggestion.why.isEmpty())
-        card->column()->addWidget(text(suggestion.why, footnote(), Theme::secondary, card));
+        card->column()->addWidget(
+            textLabel(suggestion.why, TextRole::footnote, Theme::secondary, card, QFont::Normal, TextFlow::Wrap));
     if (!suggestion.evidence.isEmpty())
-        card->column()->addWidget(text(QStringLiteral("Evidence: ") + suggestion.evidence.join(QStringLiteral(" · ")),
-                                       caption(), Theme::muted, card, QFont::Normal, true));
+        card->column()->addWidget(
+            textLabel(QStringLiteral("Evidence: ") + suggestion.evidence.join(QStringLiteral(" · ")), TextRole::caption,
+                      Theme::muted, card, QFont::Normal, TextFlow::SelectableWrap));
     if (suggestion.decision != AuditSuggestion::Decision::Pending) {
         auto *status = row(card, space.xs);
         status->layout()->addWidget(new SymbolView(accepted ? Icon::CheckmarkCircleFill : Icon::XmarkCircleFill, 12,
                                                    accepted ? Theme::success : Theme::muted, status));
-        status->layout()->addWidget(text(accepted ? QStringLiteral("Accepted for review") : QStringLiteral("Rejected"),
-                                         caption(), accepted ? Theme::success : Theme::muted, status));
+        status->layout()->addWidget(
+            textLabel(accepted ? QStringLiteral("Accepted for review") : QStringLiteral("Rejected"), TextRole::caption,
+                      accepted ? Theme::success : Theme::muted, status, QFont::Normal, TextFlow::Wrap));
         static_cast<QHBoxLayout *>(status->layout())->addStretch(1);
         card->column()->addWidget(status);
     }

@@ -5,6 +5,7 @@
 #include "Kit/HButton.h"
 #include "Kit/NoticeBanner.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/DraftLintStrip.h"
 #include "Optimize/OptimizeParts.h"
@@ -18,11 +19,6 @@ namespace Orvane {
 
 using namespace OptimizeParts;
 
-namespace {
-qreal caption() { return Theme::metrics().font.caption; }
-qreal footnote() { return Theme::metrics().font.footnote; }
-} // namespace
-
 TargetingIdeasView::TargetingIdeasView(AppState *state, std::int64_t appID, QString scope, JSONValue::Array rows,
                                        JSONValue context, ErrorToastCenter &toasts, QWidget *parent)
     : QWidget(parent),
@@ -34,24 +30,27 @@ TargetingIdeasView::TargetingIdeasView(AppState *state, std::int64_t appID, QStr
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::metrics().spacing.ml);
-    column->addWidget(text(QStringLiteral("Keyword targets for listing findings"), footnote(), Theme::foreground, this,
-                           QFont::DemiBold));
-    column->addWidget(text(QStringLiteral("Competitor wording is evidence of usage, not relevance to your features or a "
-                                          "ranking prediction. Review every term. Volume is a relative estimate, not "
-                                          "searches per month. Relevance uses the app’s own listing text and remains a heuristic."),
-                           caption(), Theme::muted, this));
+    column->addWidget(textLabel(QStringLiteral("Keyword targets for listing findings"), TextRole::footnote,
+                                Theme::foreground, this, QFont::DemiBold, TextFlow::Wrap));
+    column->addWidget(textLabel(
+        QStringLiteral("Competitor wording is evidence of usage, not relevance to your features or a "
+                       "ranking prediction. Review every term. Volume is a relative estimate, not "
+                       "searches per month. Relevance uses the app’s own listing text and remains a heuristic."),
+        TextRole::caption, Theme::muted, this, QFont::Normal, TextFlow::Wrap));
     for (const JSONValue &note : m_store->context()["notes"].arrayValue()) {
         if (const std::optional<QString> line = note.string())
-            column->addWidget(text(*line, caption(), Theme::muted, this));
+            column->addWidget(textLabel(*line, TextRole::caption, Theme::muted, this, QFont::Normal, TextFlow::Wrap));
     }
     if (m_store->context()["keyword_source"].string() == QLatin1String("private"))
-        column->addWidget(text(QStringLiteral("Private keyword field unavailable. Paste it in Optimize or connect App "
-                                              "Store Connect to get keyword-field replacements."),
-                               caption(), Theme::muted, this));
+        column->addWidget(
+            textLabel(QStringLiteral("Private keyword field unavailable. Paste it in Optimize or connect App "
+                                     "Store Connect to get keyword-field replacements."),
+                      TextRole::caption, Theme::muted, this, QFont::Normal, TextFlow::Wrap));
     if (m_store->rows().empty())
-        column->addWidget(text(QStringLiteral("No sufficiently supported field draft is available. Review lint findings "
-                                              "or add relevant research; no new terms were invented."),
-                               footnote(), Theme::foreground, this));
+        column->addWidget(
+            textLabel(QStringLiteral("No sufficiently supported field draft is available. Review lint findings "
+                                     "or add relevant research; no new terms were invented."),
+                      TextRole::footnote, Theme::foreground, this, QFont::Normal, TextFlow::Wrap));
     for (Slot **slot : {&m_findings, &m_editorSlot, &m_errorSlot, &m_cardSlot}) {
         *slot = new Slot(this);
         column->addWidget(*slot);
@@ -85,23 +84,27 @@ void TargetingIdeasView::render()
             auto *groupColumn = new QVBoxLayout(group);
             groupColumn->setContentsMargins(0, 0, 0, 0);
             groupColumn->setSpacing(space.s);
-            groupColumn->addWidget(text(finding["finding"]["message"].string().value_or(QStringLiteral("Listing finding")),
-                                        footnote(), Theme::foreground, group, QFont::Medium));
+            groupColumn->addWidget(
+                textLabel(finding["finding"]["message"].string().value_or(QStringLiteral("Listing finding")),
+                          TextRole::footnote, Theme::foreground, group, QFont::Medium, TextFlow::Wrap));
             const QList<JSONValue> candidates = m_store->visibleCandidates(finding);
             if (candidates.isEmpty())
-                groupColumn->addWidget(text(QStringLiteral("No researched candidate safely addresses this finding. Add "
-                                                           "relevant competitors or review the wording manually."),
-                                            caption(), Theme::muted, group));
+                groupColumn->addWidget(
+                    textLabel(QStringLiteral("No researched candidate safely addresses this finding. Add "
+                                             "relevant competitors or review the wording manually."),
+                              TextRole::caption, Theme::muted, group, QFont::Normal, TextFlow::Wrap));
             int c = 0;
             for (const JSONValue &candidate : candidates) {
-                auto *card = new Tile(Theme::surfaceSecondary, 6, space.m, space.xs, group);
+                auto *card = new Tile(Theme::surfaceSecondary, Theme::metrics().radius.control, space.m, space.xs, group);
                 auto *head = new QWidget(card);
                 auto *headLine = new QHBoxLayout(head);
                 headLine->setContentsMargins(0, 0, 0, 0);
                 headLine->setSpacing(space.s);
-                headLine->addWidget(text(candidate["field"].string().value_or(QString()) + QStringLiteral(": ") +
-                                             candidate["text"].string().value_or(QString()),
-                                         footnote(), Theme::foreground, head), 1);
+                headLine->addWidget(textLabel(candidate["field"].string().value_or(QString()) + QStringLiteral(": ") +
+                                                  candidate["text"].string().value_or(QString()),
+                                              TextRole::footnote, Theme::foreground, head, QFont::Normal,
+                                              TextFlow::Wrap),
+                                    1);
                 auto *reject = new HButton(QStringLiteral("Reject"), HButton::Kind::Ghost, head);
                 auto *review = new HButton(QStringLiteral("Review / edit"), HButton::Kind::Secondary, head);
                 for (HButton *button : {reject, review}) {
@@ -122,30 +125,39 @@ void TargetingIdeasView::render()
                 m_rejects[{f, c}] = reject;
                 ++c;
                 card->column()->addWidget(head);
-                card->column()->addWidget(text(QStringLiteral("Before: ") + candidate["before"].string().value_or(QStringLiteral("Unavailable")),
-                                               caption(), Theme::muted, card, QFont::Normal, true));
-                card->column()->addWidget(text(candidate["purpose"].string().value_or(QStringLiteral("Review this draft.")),
-                                               caption(), Theme::foreground, card));
-                card->column()->addWidget(text(QStringLiteral("%1/%2 %3 · Heuristic recommendation")
-                                                   .arg(candidate["length"].intValue().value_or(0))
-                                                   .arg(candidate["max"].intValue().value_or(30))
-                                                   .arg(candidate["unit"].string().value_or(QStringLiteral("characters"))),
-                                               caption(), Theme::muted, card));
+                card->column()->addWidget(textLabel(
+                    QStringLiteral("Before: ") + candidate["before"].string().value_or(QStringLiteral("Unavailable")),
+                    TextRole::caption, Theme::muted, card, QFont::Normal, TextFlow::SelectableWrap));
+                card->column()->addWidget(
+                    textLabel(candidate["purpose"].string().value_or(QStringLiteral("Review this draft.")),
+                              TextRole::caption, Theme::foreground, card, QFont::Normal, TextFlow::Wrap));
+                card->column()->addWidget(
+                    textLabel(QStringLiteral("%1/%2 %3 · Heuristic recommendation")
+                                  .arg(candidate["length"].intValue().value_or(0))
+                                  .arg(candidate["max"].intValue().value_or(30))
+                                  .arg(candidate["unit"].string().value_or(QStringLiteral("characters"))),
+                              TextRole::caption, Theme::muted, card, QFont::Normal, TextFlow::Wrap));
                 auto *research = new Fold(QStringLiteral("Supporting research and uncertainty"), card);
-                research->body()->addWidget(text(candidate["relevance"].string().value_or(QString()), caption(), Theme::foreground, research));
-                research->body()->addWidget(text(candidate["uncertainty"].string().value_or(QString()), caption(), Theme::foreground, research));
-                research->body()->addWidget(text(QStringLiteral("Adds: ") + TargetingStore::list(candidate.find(QStringLiteral("adds_terms"))) +
-                                                     QStringLiteral(" · Removes from field: ") +
-                                                     TargetingStore::list(candidate.find(QStringLiteral("removes_terms"))),
-                                                 caption(), Theme::secondary, research));
+                research->body()->addWidget(textLabel(candidate["relevance"].string().value_or(QString()),
+                                                      TextRole::caption, Theme::foreground, research, QFont::Normal,
+                                                      TextFlow::Wrap));
+                research->body()->addWidget(textLabel(candidate["uncertainty"].string().value_or(QString()),
+                                                      TextRole::caption, Theme::foreground, research, QFont::Normal,
+                                                      TextFlow::Wrap));
+                research->body()->addWidget(textLabel(
+                    QStringLiteral("Adds: ") + TargetingStore::list(candidate.find(QStringLiteral("adds_terms"))) +
+                        QStringLiteral(" · Removes from field: ") +
+                        TargetingStore::list(candidate.find(QStringLiteral("removes_terms"))),
+                    TextRole::caption, Theme::secondary, research, QFont::Normal, TextFlow::Wrap));
                 for (const JSONValue &evidence : candidate["evidence"].arrayValue())
-                    research->body()->addWidget(text(evidence["name"].string().value_or(QStringLiteral("Competitor")) +
-                                                         QStringLiteral(": “") + evidence["title"].string().value_or(QString()) +
-                                                         QStringLiteral("” · ") +
-                                                         evidence["subtitle"].string().value_or(QStringLiteral("Subtitle unavailable")),
-                                                     caption(), Theme::muted, research, QFont::Normal, true));
+                    research->body()->addWidget(textLabel(
+                        evidence["name"].string().value_or(QStringLiteral("Competitor")) + QStringLiteral(": “") +
+                            evidence["title"].string().value_or(QString()) + QStringLiteral("” · ") +
+                            evidence["subtitle"].string().value_or(QStringLiteral("Subtitle unavailable")),
+                        TextRole::caption, Theme::muted, research, QFont::Normal, TextFlow::SelectableWrap));
                 for (const JSONValue &volume : candidate["term_volume"].arrayValue())
-                    research->body()->addWidget(text(TargetingStore::volumeLine(volume), caption(), Theme::muted, research));
+                    research->body()->addWidget(textLabel(TargetingStore::volumeLine(volume), TextRole::caption,
+                                                          Theme::muted, research, QFont::Normal, TextFlow::Wrap));
                 card->column()->addWidget(research);
                 groupColumn->addWidget(card);
             }
@@ -158,12 +170,14 @@ void TargetingIdeasView::render()
         m_editorSlot->show(selectedID, [&](QVBoxLayout *column) {
             column->setSpacing(space.ml);
             column->addWidget(new SettingDivider(m_editorSlot));
-            column->addWidget(text(QStringLiteral("Review ") + m_store->selectedField() + QStringLiteral(" · ") + m_store->locale(),
-                                   footnote(), Theme::foreground, m_editorSlot, QFont::DemiBold));
+            column->addWidget(textLabel(
+                QStringLiteral("Review ") + m_store->selectedField() + QStringLiteral(" · ") + m_store->locale(),
+                TextRole::footnote, Theme::foreground, m_editorSlot, QFont::DemiBold, TextFlow::Wrap));
             const std::map<QString, QString> context = m_store->contextFields();
             const auto before = context.find(m_store->selectedField());
-            column->addWidget(text(QStringLiteral("Before: ") + (before == context.end() ? QStringLiteral("Unavailable") : before->second),
-                                   footnote(), Theme::foreground, m_editorSlot, QFont::Normal, true));
+            column->addWidget(textLabel(
+                QStringLiteral("Before: ") + (before == context.end() ? QStringLiteral("Unavailable") : before->second),
+                TextRole::footnote, Theme::foreground, m_editorSlot, QFont::Normal, TextFlow::SelectableWrap));
             m_editor = new QLineEdit(m_editorSlot);
             m_editor->setPlaceholderText(QStringLiteral("Proposed wording"));
             m_editor->setText(kept.text);
@@ -173,9 +187,11 @@ void TargetingIdeasView::render()
                     store->setText(typed);
             });
             column->addWidget(m_editor);
-            m_counter = text(QString(), caption(), Theme::muted, m_editorSlot);
+            m_counter =
+                textLabel(QString(), TextRole::caption, Theme::muted, m_editorSlot, QFont::Normal, TextFlow::Wrap);
             column->addWidget(m_counter);
-            m_delta = text(QString(), caption(), Theme::secondary, m_editorSlot);
+            m_delta =
+                textLabel(QString(), TextRole::caption, Theme::secondary, m_editorSlot, QFont::Normal, TextFlow::Wrap);
             column->addWidget(m_delta);
             m_lint = new DraftLintStrip(m_store->state(), Clock::system(), m_editorSlot);
             column->addWidget(m_lint);
@@ -194,12 +210,14 @@ void TargetingIdeasView::render()
             buttonLine->addStretch(1);
             buttonLine->addWidget(m_primary);
             column->addWidget(buttons);
-            m_stagedNote = text(QStringLiteral("Edit the staged proposal on the approval card below. Apply always uses "
-                                               "the text you review there."),
-                                caption(), Theme::foreground, m_editorSlot);
+            m_stagedNote =
+                textLabel(QStringLiteral("Edit the staged proposal on the approval card below. Apply always uses "
+                                         "the text you review there."),
+                          TextRole::caption, Theme::foreground, m_editorSlot, QFont::Normal, TextFlow::Wrap);
             column->addWidget(m_stagedNote);
-            m_connectNote = text(QStringLiteral("Connect App Store Connect to stage. You can still edit and copy this draft."),
-                                 caption(), Theme::muted, m_editorSlot);
+            m_connectNote =
+                textLabel(QStringLiteral("Connect App Store Connect to stage. You can still edit and copy this draft."),
+                          TextRole::caption, Theme::muted, m_editorSlot, QFont::Normal, TextFlow::Wrap);
             column->addWidget(m_connectNote);
         });
         const bool connected = m_store->state() && m_store->state()->connections().ascConnected() == true;

@@ -11,6 +11,7 @@
 #include "Kit/PageHeader.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
@@ -43,17 +44,18 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(title);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
+        column->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                                   Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
         column->setSpacing(Theme::metrics().spacing.l);
         m_view = new BotView(bot, 64);
         m_view->setPokeable(false);
         column->addWidget(m_view, 0, Qt::AlignLeft);
         // Both texts wrap, so three cards share a narrow window instead of running past it.
-        auto *heading = new ThemedLabel(title, Fonts::system(14, QFont::DemiBold), Theme::foreground);
+        auto *heading = new ThemedLabel(title, textFont(TextRole::callout, QFont::DemiBold), Theme::foreground);
         heading->setWordWrap(true);
         heading->setMinimumWidth(cardTextWidth);
         column->addWidget(heading);
-        auto *words = new ThemedLabel(detail, Fonts::system(12), Theme::secondary);
+        auto *words = new ThemedLabel(detail, textFont(TextRole::footnote), Theme::secondary);
         words->setWordWrap(true);
         words->setMinimumWidth(cardTextWidth);
         column->addWidget(words);
@@ -76,7 +78,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal width = m_chosen ? 1.5 : 1;
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 16, 16);
+        shape.addRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2),
+                             Theme::metrics().radius.panel, Theme::metrics().radius.panel);
         painter.fillPath(shape, Theme::shared().color(Theme::surface));
         painter.setPen(QPen(Theme::shared().color(m_chosen ? botAreaColor(m_bot) : Theme::border), width));
         painter.drawPath(shape);
@@ -99,8 +102,9 @@ AddAppPanel::AddAppPanel(AppState &state, QWidget *parent) : QWidget(parent), m_
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing.l);
     auto *intro = new ThemedLabel(
-        QStringLiteral("Paste your App Store link or app ID. It must belong to your connected App Store Connect account."),
-        Fonts::system(13), Theme::secondary);
+        QStringLiteral(
+            "Paste your App Store link or app ID. It must belong to your connected App Store Connect account."),
+        textFont(TextRole::body), Theme::secondary);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -113,7 +117,7 @@ AddAppPanel::AddAppPanel(AppState &state, QWidget *parent) : QWidget(parent), m_
     row->addWidget(m_field, 1);
     m_add = new AsyncButton(QStringLiteral("Add"), [this] { return add(); }, AsyncButton::Kind::Primary);
     row->addWidget(m_add);
-    row->addWidget(new ThemedLabel(QStringLiteral("or"), Fonts::system(13), Theme::muted));
+    row->addWidget(new ThemedLabel(QStringLiteral("or"), textFont(TextRole::body), Theme::muted));
     m_search = new HButton(QStringLiteral("Search by name"));
     connect(m_search, &QAbstractButton::clicked, this, [this] { searchByName(); });
     row->addWidget(m_search);
@@ -121,7 +125,7 @@ AddAppPanel::AddAppPanel(AppState &state, QWidget *parent) : QWidget(parent), m_
 
     m_looking = new SkeletonRows({1, true, 0, QStringLiteral("Looking up app")});
     column->addWidget(m_looking);
-    m_errorLabel = new ThemedLabel({}, Fonts::system(12), Theme::danger);
+    m_errorLabel = new ThemedLabel({}, textFont(TextRole::footnote), Theme::danger);
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);
 
@@ -133,7 +137,8 @@ AddAppPanel::AddAppPanel(AppState &state, QWidget *parent) : QWidget(parent), m_
         auto *divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
         m_apps->addWidget(divider);
-        m_apps->addWidget(new ThemedLabel(QStringLiteral("Your apps"), Fonts::system(12, QFont::Medium), Theme::secondary));
+        m_apps->addWidget(new ThemedLabel(QStringLiteral("Your apps"), textFont(TextRole::footnote, QFont::Medium),
+                                          Theme::secondary));
         for (const SavedApp &app : apps) {
             auto *button = new HButton(app.name, HButton::Kind::Ghost);
             button->setAccessibleName(app.name);

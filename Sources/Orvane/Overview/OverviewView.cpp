@@ -18,6 +18,7 @@
 #include "Kit/RankPill.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SourceTag.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/TourTargets.h"
@@ -127,7 +128,7 @@ void VisibilityChart::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = Fonts::system(10);
+    const QFont font = textFont(TextRole::badge);
     painter.setFont(font);
     const int axis = 28;
     const QRectF plot(axis, 6, width() - axis - 6, height() - 26);
@@ -214,7 +215,7 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     main->addWidget(m_overviewTab);
     main->addStretch(1);
 
-    m_errorLabel = new ThemedLabel({}, Fonts::system(12), Theme::danger);
+    m_errorLabel = new ThemedLabel({}, textFont(TextRole::footnote), Theme::danger);
     m_errorLabel->setWordWrap(true);
     overview->addWidget(m_errorLabel);
     m_starterSlot = new QVBoxLayout;
@@ -389,12 +390,12 @@ void OverviewView::renderSteps(const OverviewFigures::Inputs &inputs)
         rows->setAccessibleName(QStringLiteral("Checking your app"));
         auto *stack = new QVBoxLayout(rows);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(12);
+        stack->setSpacing(Theme::metrics().spacing.l);
         for (int i = 0; i < 3; ++i) {
             auto *row = new QHBoxLayout;
             row->addWidget(new SkeletonBlock(28, 28, 14));
             auto *bars = new QVBoxLayout;
-            bars->setSpacing(6);
+            bars->setSpacing(Theme::metrics().spacing.s);
             bars->addWidget(new SkeletonBlock(200, 11, 4));
             bars->addWidget(new SkeletonBlock(280, 9, 4));
             row->addLayout(bars);
@@ -477,7 +478,7 @@ void OverviewView::renderRankings(const OverviewFigures::Inputs &inputs)
         rows->setAccessibleName(QStringLiteral("Loading keywords"));
         auto *stack = new QVBoxLayout(rows);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(10);
+        stack->setSpacing(Theme::metrics().spacing.ml);
         for (qreal width : {120, 90, 140, 100, 80, 130}) {
             auto *row = new QHBoxLayout;
             row->addWidget(new SkeletonBlock(width, 11, 4));
@@ -500,9 +501,9 @@ void OverviewView::renderRankings(const OverviewFigures::Inputs &inputs)
         first = false;
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 8, 0, 8);
-        line->setSpacing(8);
-        auto *name = new ThemedLabel(keyword.keyword, Fonts::system(13), Theme::foreground);
+        line->setContentsMargins(0, Theme::metrics().spacing.m, 0, Theme::metrics().spacing.m);
+        line->setSpacing(Theme::metrics().spacing.m);
+        auto *name = new ThemedLabel(keyword.keyword, textFont(TextRole::body), Theme::foreground);
         line->addWidget(name, 1);
         const std::optional<std::int64_t> change = keyword.change();
         if (change && *change != 0)
@@ -536,9 +537,10 @@ void OverviewView::renderAlerts()
             auto *item = new QWidget;
             auto *stack = new QVBoxLayout(item);
             stack->setContentsMargins(0, 0, 0, 0);
-            stack->setSpacing(2);
-            stack->addWidget(new ThemedLabel(text.title, Fonts::system(12, QFont::Medium), Theme::foreground));
-            auto *body = new ThemedLabel(text.body, Fonts::system(12), Theme::secondary);
+            stack->setSpacing(Theme::metrics().spacing.xxs);
+            stack->addWidget(
+                new ThemedLabel(text.title, textFont(TextRole::footnote, QFont::Medium), Theme::foreground));
+            auto *body = new ThemedLabel(text.body, textFont(TextRole::footnote), Theme::secondary);
             body->setWordWrap(true);
             stack->addWidget(body);
             m_alerts->addWidget(item);

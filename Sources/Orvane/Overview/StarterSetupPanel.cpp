@@ -10,6 +10,7 @@
 #include "Kit/LoadFailed.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
@@ -31,8 +32,9 @@ StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::functio
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing.l);
-    auto *intro = new ThemedLabel(QStringLiteral("Pick competitors and keywords to track. You can change these any time."),
-                                  Fonts::system(13), Theme::secondary);
+    auto *intro =
+        new ThemedLabel(QStringLiteral("Pick competitors and keywords to track. You can change these any time."),
+                        textFont(TextRole::body), Theme::secondary);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -59,18 +61,20 @@ StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::functio
     m_keywordColumn = new QVBoxLayout;
     m_keywordColumn->setSpacing(spacing.s);
     auto *appSide = new QVBoxLayout;
-    appSide->addWidget(new ThemedLabel(QStringLiteral("Competitors"), Fonts::system(12, QFont::DemiBold), Theme::foreground));
+    appSide->addWidget(new ThemedLabel(QStringLiteral("Competitors"), textFont(TextRole::footnote, QFont::DemiBold),
+                                       Theme::foreground));
     appSide->addLayout(m_appColumn);
     appSide->addStretch(1);
     auto *keywordSide = new QVBoxLayout;
-    keywordSide->addWidget(new ThemedLabel(QStringLiteral("Keywords"), Fonts::system(12, QFont::DemiBold), Theme::foreground));
+    keywordSide->addWidget(
+        new ThemedLabel(QStringLiteral("Keywords"), textFont(TextRole::footnote, QFont::DemiBold), Theme::foreground));
     keywordSide->addLayout(m_keywordColumn);
     keywordSide->addStretch(1);
     columns->addLayout(appSide, 1);
     columns->addLayout(keywordSide, 1);
     column->addWidget(m_columns);
 
-    m_errorLabel = new ThemedLabel({}, Fonts::system(12), Theme::danger);
+    m_errorLabel = new ThemedLabel({}, textFont(TextRole::footnote), Theme::danger);
     m_errorLabel->setWordWrap(true);
     column->addWidget(m_errorLabel);
 
@@ -253,8 +257,9 @@ void StarterSetupPanel::render()
         if (m_competitors.isEmpty() && m_competitorsProblem)
             m_appColumn->addWidget(failed(m_competitorsProblem, QStringLiteral("Couldn\u2019t load similar apps")));
         else if (m_competitors.isEmpty())
-            m_appColumn->addWidget(new ThemedLabel(QStringLiteral("No similar apps found. Add them later in Competitors."),
-                                                   Fonts::system(12), Theme::muted));
+            m_appColumn->addWidget(
+                new ThemedLabel(QStringLiteral("No similar apps found. Add them later in Competitors."),
+                                textFont(TextRole::footnote), Theme::muted));
         for (const AppRow &row : m_competitors.mid(0, shownApps)) {
             const QString count = row.ratingCount ? Format::compact(row.ratingCount) : QStringLiteral("—");
             // A tick beside the app's name cell: icon, name and its ratings.
@@ -276,11 +281,12 @@ void StarterSetupPanel::render()
         if (m_keywords.isEmpty() && m_keywordsProblem)
             m_keywordColumn->addWidget(failed(m_keywordsProblem, QStringLiteral("Couldn\u2019t load keyword ideas")));
         else if (m_keywords.isEmpty())
-            m_keywordColumn->addWidget(new ThemedLabel(QStringLiteral("No suggestions. Find keywords in Keywords & ASO."),
-                                                       Fonts::system(12), Theme::muted));
+            m_keywordColumn->addWidget(
+                new ThemedLabel(QStringLiteral("No suggestions. Find keywords in Keywords & ASO."),
+                                textFont(TextRole::footnote), Theme::muted));
         for (const QString &keyword : m_keywords.mid(0, shownKeywords)) {
             auto *box = new QCheckBox(keyword);
-            box->setFont(Fonts::system(13));
+            box->setFont(textFont(TextRole::body));
             connect(box, &QCheckBox::toggled, this, [this, keyword](bool on) { setPicked(keyword, on); });
             m_keywordBoxes.append(box);
             m_keywordColumn->addWidget(box);

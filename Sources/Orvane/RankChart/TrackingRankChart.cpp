@@ -53,7 +53,8 @@ void TrackingRankChart::rebuild()
     plot->removeAllSeries();
     for (QAbstractAxis *axis : plot->axes())
         plot->removeAxis(axis), delete axis;
-    plot->setMargins(QMargins(0, QFontMetrics(markerFont()).height() + 2 * labelPaddingY + 4, 8, 0));
+    plot->setMargins(
+        QMargins(0, QFontMetrics(markerFont()).height() + 2 * labelPaddingY + 4, Theme::metrics().spacing.m, 0));
 
     // Labels of whole days: a date axis with a fixed tick count names one day several times
     // when the checks span only a few days.

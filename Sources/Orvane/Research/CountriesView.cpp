@@ -14,6 +14,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/MetricCard.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Research/DiscoverStore.h"
 #include "Research/ResearchParts.h"
 #include "Research/ResearchStores.h"
@@ -62,7 +63,7 @@ CountriesView::CountriesView(AppState &state, QWidget *parent)
         HButton::Kind::Primary, controls);
     m_compare->setSymbol(Icon::ArrowLeftArrowRight);
     boxLayout(controls)->addWidget(m_picker);
-    boxLayout(controls)->addWidget(text(QStringLiteral("or"), metrics().font.body, Theme::muted, controls));
+    boxLayout(controls)->addWidget(textLabel(QStringLiteral("or"), TextRole::body, Theme::muted, controls));
     boxLayout(controls)->addWidget(m_idField);
     boxLayout(controls)->addWidget(m_compare);
     boxLayout(controls)->addStretch(1);
@@ -112,7 +113,7 @@ CountriesView::CountriesView(AppState &state, QWidget *parent)
     grid->setHorizontalSpacing(metrics().spacing.xl);
     grid->setVerticalSpacing(metrics().spacing.m);
     boxLayout(m_results)->addWidget(m_rows);
-    m_footnote = text(QString(), metrics().font.caption, Theme::muted, m_results);
+    m_footnote = textLabel(QString(), TextRole::caption, Theme::muted, m_results);
     m_footnote->setWordWrap(true);
     boxLayout(m_results)->addWidget(m_footnote);
     layout->addWidget(m_results);
@@ -143,9 +144,9 @@ void CountriesView::render()
     clear(m_stats->layout());
     for (const char *title : {"Available", "With ratings", "Price", "Same text as US"}) {
         QWidget *stat = box(m_stats, true, metrics().spacing.xs);
-        boxLayout(stat)->addWidget(text(QString::fromUtf8(title), metrics().font.footnote, Theme::muted, stat));
-        boxLayout(stat)->addWidget(text(m_store->statistic(QString::fromUtf8(title)), metrics().font.footnote,
-                                        Theme::foreground, stat, QFont::DemiBold));
+        boxLayout(stat)->addWidget(textLabel(QString::fromUtf8(title), TextRole::footnote, Theme::muted, stat));
+        boxLayout(stat)->addWidget(textLabel(m_store->statistic(QString::fromUtf8(title)), TextRole::footnote,
+                                             Theme::foreground, stat, QFont::DemiBold));
         boxLayout(m_stats)->addWidget(stat);
     }
     m_show->setSelection(int(m_store->show()));
@@ -160,7 +161,7 @@ void CountriesView::render()
     for (int c = 0; c < headers.size(); ++c) {
         const auto &[title, key] = headers[c];
         if (!key) {
-            grid->addWidget(text(title, metrics().font.caption, Theme::muted, m_rows, QFont::DemiBold), 0, c);
+            grid->addWidget(textLabel(title, TextRole::caption, Theme::muted, m_rows, QFont::DemiBold), 0, c);
             continue;
         }
         // A sortable header is a button that shows the direction of the column sorted by.
@@ -178,30 +179,36 @@ void CountriesView::render()
     int line = 1;
     for (const CountryComparisonStore::Row &row : m_store->shownRows()) {
         const bool rated = row.ratingCount.value_or(0) > 0;
-        grid->addWidget(text(Storefronts::flag(row.country) + u' ' + Storefronts::name(row.country),
-                             metrics().font.body, Theme::foreground, m_rows), line, 0);
+        grid->addWidget(textLabel(Storefronts::flag(row.country) + u' ' + Storefronts::name(row.country),
+                                  TextRole::body, Theme::foreground, m_rows),
+                        line, 0);
         if (rated && row.rating) {
             QWidget *rating = box(m_rows, true, metrics().spacing.xs);
-            boxLayout(rating)->addWidget(text(QStringLiteral("★"), metrics().font.body, Theme::yellow, rating));
-            boxLayout(rating)->addWidget(text(QString::asprintf("%.1f", *row.rating), metrics().font.body, Theme::foreground, rating));
+            boxLayout(rating)->addWidget(textLabel(QStringLiteral("★"), TextRole::body, Theme::yellow, rating));
+            boxLayout(rating)->addWidget(
+                textLabel(QString::asprintf("%.1f", *row.rating), TextRole::body, Theme::foreground, rating));
             boxLayout(rating)->addStretch(1);
             grid->addWidget(rating, line, 1);
         } else {
-            grid->addWidget(text(Format::missing(), metrics().font.body, Theme::muted, m_rows), line, 1);
+            grid->addWidget(textLabel(Format::missing(), TextRole::body, Theme::muted, m_rows), line, 1);
         }
-        grid->addWidget(text(rated ? Format::compact(row.ratingCount) : Format::missing(), metrics().font.body,
-                             rated ? Theme::foreground : Theme::muted, m_rows), line, 2);
+        grid->addWidget(textLabel(rated ? Format::compact(row.ratingCount) : Format::missing(), TextRole::body,
+                                  rated ? Theme::foreground : Theme::muted, m_rows),
+                        line, 2);
         const QString price = CountryComparisonStore::price(row);
-        ThemedLabel *priceLabel = text(price, metrics().font.body, row.listed == false ? Theme::danger : Theme::foreground, m_rows);
+        ThemedLabel *priceLabel =
+            textLabel(price, TextRole::body, row.listed == false ? Theme::danger : Theme::foreground, m_rows);
         priceLabel->setToolTip(price);
         grid->addWidget(priceLabel, line, 3);
         const bool highlighted = row.sameAsUS == true && !CountryComparisonStore::english().contains(row.country);
-        grid->addWidget(text(CountryComparisonStore::listingText(row), metrics().font.body,
-                             highlighted ? Theme::warning : Theme::secondary, m_rows), line, 4);
-        grid->addWidget(text(row.version.value_or(Format::missing()), metrics().font.body, Theme::secondary, m_rows),
+        grid->addWidget(textLabel(CountryComparisonStore::listingText(row), TextRole::body,
+                                  highlighted ? Theme::warning : Theme::secondary, m_rows),
+                        line, 4);
+        grid->addWidget(textLabel(row.version.value_or(Format::missing()), TextRole::body, Theme::secondary, m_rows),
                         line, 5);
-        grid->addWidget(text(row.updated ? Format::abbreviatedDate(*row.updated) : Format::missing(),
-                             metrics().font.body, Theme::secondary, m_rows), line, 6);
+        grid->addWidget(textLabel(row.updated ? Format::abbreviatedDate(*row.updated) : Format::missing(),
+                                  TextRole::body, Theme::secondary, m_rows),
+                        line, 6);
         if (const std::optional<QString> link = m_store->storeLink(row)) {
             auto *open = new HButton(Icon::ArrowUpRightSquare, HButton::Kind::Icon, m_rows);
             open->setControlSize(ControlSize::Mini);

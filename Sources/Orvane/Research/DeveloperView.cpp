@@ -14,6 +14,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/MetricCard.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Research/DiscoverStore.h"
 #include "Research/ResearchParts.h"
 #include "Research/ResearchStores.h"
@@ -76,7 +77,7 @@ DeveloperView::DeveloperView(AppState &state, QWidget *parent)
     layout->addWidget(m_empty);
 
     m_summary = box(body(), false, metrics().spacing.l);
-    m_name = text(QString(), metrics().font.headline, Theme::foreground, m_summary, QFont::DemiBold);
+    m_name = textLabel(QString(), TextRole::headline, Theme::foreground, m_summary, QFont::DemiBold);
     m_tiles = box(m_summary, true, metrics().spacing.l);
     boxLayout(m_summary)->addWidget(m_name);
     boxLayout(m_summary)->addWidget(m_tiles);

@@ -14,6 +14,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/MetricCard.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Research/DiscoverStore.h"
 #include "Research/ResearchParts.h"
 #include "Research/ResearchStores.h"
@@ -107,7 +108,7 @@ DiscoverView::DiscoverView(AppState &state, bool charts, QWidget *parent)
     layout->addWidget(m_table);
 
     m_footer = box(body(), true, metrics().spacing.m);
-    m_count = text(QString(), metrics().font.caption, Theme::muted, m_footer);
+    m_count = textLabel(QString(), TextRole::caption, Theme::muted, m_footer);
     auto *exportButton = new HButton(QStringLiteral("Export CSV"), HButton::Kind::Secondary, m_footer);
     exportButton->setSymbol(Icon::SquareAndArrowUp);
     exportButton->setControlSize(ControlSize::Small);

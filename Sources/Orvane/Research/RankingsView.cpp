@@ -14,6 +14,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/MetricCard.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Research/DiscoverStore.h"
 #include "Research/ResearchParts.h"
 #include "Research/ResearchStores.h"
@@ -93,7 +94,7 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
         }
         menu.exec(m_rivalMenu->mapToGlobal(QPoint(0, m_rivalMenu->height())));
     });
-    m_summary = text(QString(), metrics().font.body, Theme::secondary, controls);
+    m_summary = textLabel(QString(), TextRole::body, Theme::secondary, controls);
     m_reload = new AsyncButton(
         QStringLiteral("Reload"), [store = QPointer(m_store)] { return awaited(store ? store->load() : finished()); },
         HButton::Kind::Primary, controls);
@@ -117,7 +118,8 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
     auto *listPanel = new ResearchSurfaceBox(true, 1, m_content);
     listPanel->setFixedWidth(330);
     auto *listColumn = new QVBoxLayout(listPanel);
-    listColumn->setContentsMargins(1, 1, 1, 1);
+    listColumn->setContentsMargins(Theme::metrics().spacing.hair, Theme::metrics().spacing.hair,
+                                   Theme::metrics().spacing.hair, Theme::metrics().spacing.hair);
     auto *scroll = new QScrollArea(listPanel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -133,12 +135,12 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
                                        std::pair{"● Not measured", Theme::muted}}) {
         QWidget *entry = box(legend, true, metrics().spacing.xs);
         const QString name = QString::fromUtf8(label);
-        boxLayout(entry)->addWidget(text(name.left(1), metrics().font.body, color, entry));
-        boxLayout(entry)->addWidget(text(name.mid(2), metrics().font.footnote, Theme::secondary, entry));
+        boxLayout(entry)->addWidget(textLabel(name.left(1), TextRole::body, color, entry));
+        boxLayout(entry)->addWidget(textLabel(name.mid(2), TextRole::footnote, Theme::secondary, entry));
         boxLayout(legend)->addWidget(entry);
     }
     boxLayout(legend)->addStretch(1);
-    m_caption = text(QString(), metrics().font.footnote, Theme::secondary, legend);
+    m_caption = textLabel(QString(), TextRole::footnote, Theme::secondary, legend);
     boxLayout(legend)->addWidget(m_caption);
     m_map = new WorldMap(mapPanel);
     boxLayout(mapPanel)->addWidget(legend);
@@ -146,9 +148,10 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
     boxLayout(m_content)->addWidget(listPanel);
     boxLayout(m_content)->addWidget(mapPanel, 1);
     layout->addWidget(m_content, 1);
-    layout->addWidget(text(QStringLiteral("Not measured means no ranking is available for the selected storefront and "
-                                          "chart yet."),
-                           metrics().font.caption, Theme::muted, body()));
+    layout->addWidget(
+        textLabel(QStringLiteral("Not measured means no ranking is available for the selected storefront and "
+                                 "chart yet."),
+                  TextRole::caption, Theme::muted, body()));
 
     connect(m_store, &CountryRankingsStore::changed, this, &RankingsView::render);
     render();
@@ -193,9 +196,12 @@ void RankingsView::render()
     clear(m_list->layout());
     QWidget *header = box(m_list, true, metrics().spacing.m);
     header->setContentsMargins(metrics().spacing.l, metrics().spacing.m, metrics().spacing.l, metrics().spacing.m);
-    boxLayout(header)->addWidget(text(QStringLiteral("COUNTRY"), metrics().font.caption, Theme::muted, header, QFont::DemiBold), 1);
-    boxLayout(header)->addWidget(text(QStringLiteral("YOU"), metrics().font.caption, Theme::muted, header, QFont::DemiBold));
-    boxLayout(header)->addWidget(text(QStringLiteral("RIVALS"), metrics().font.caption, Theme::muted, header, QFont::DemiBold));
+    boxLayout(header)->addWidget(
+        textLabel(QStringLiteral("COUNTRY"), TextRole::caption, Theme::muted, header, QFont::DemiBold), 1);
+    boxLayout(header)->addWidget(
+        textLabel(QStringLiteral("YOU"), TextRole::caption, Theme::muted, header, QFont::DemiBold));
+    boxLayout(header)->addWidget(
+        textLabel(QStringLiteral("RIVALS"), TextRole::caption, Theme::muted, header, QFont::DemiBold));
     boxLayout(m_list)->addWidget(header);
     const QDateTime now = QDateTime::currentDateTime();
     for (const ResearchAPI::CountryRank &row : ordered) {
@@ -203,23 +209,26 @@ void RankingsView::render()
         auto *lineLayout = new QHBoxLayout(line);
         lineLayout->setSpacing(metrics().spacing.m);
         lineLayout->setContentsMargins(metrics().spacing.l, metrics().spacing.s, metrics().spacing.l, metrics().spacing.s);
-        boxLayout(line)->addWidget(text(Storefronts::flag(row.country), metrics().font.headline, Theme::foreground, line));
+        boxLayout(line)->addWidget(
+            textLabel(Storefronts::flag(row.country), TextRole::headline, Theme::foreground, line));
         QWidget *names = box(line, false, metrics().spacing.xxs);
-        ThemedLabel *name = text(row.name, metrics().font.body, Theme::foreground, names);
+        ThemedLabel *name = textLabel(row.name, TextRole::body, Theme::foreground, names);
         name->setMaximumLines(1);
         boxLayout(names)->addWidget(name);
         boxLayout(names)->addWidget(
-            row.measured ? text(QStringLiteral("Measured · ") + Format::relative(Format::date(row.observedAt), now),
-                                metrics().font.caption, Theme::muted, names)
-                         : text(QStringLiteral("Not measured"), metrics().font.caption, Theme::warning, names));
+            row.measured
+                ? textLabel(QStringLiteral("Measured · ") + Format::relative(Format::date(row.observedAt), now),
+                            TextRole::caption, Theme::muted, names)
+                : textLabel(QStringLiteral("Not measured"), TextRole::caption, Theme::warning, names));
         boxLayout(line)->addWidget(names, 1);
         const QString you = row.measured && row.position ? u'#' + QString::number(*row.position) : Format::missing();
-        boxLayout(line)->addWidget(text(you, metrics().font.body, row.measured ? Theme::foreground : Theme::muted, line));
+        boxLayout(line)->addWidget(
+            textLabel(you, TextRole::body, row.measured ? Theme::foreground : Theme::muted, line));
         QStringList rivals;
         for (const std::optional<std::int64_t> &position : row.rivalPositions)
             rivals.append(position ? u'#' + QString::number(*position) : Format::missing());
-        boxLayout(line)->addWidget(text(rivals.isEmpty() ? Format::missing() : rivals.join(u'/'), metrics().font.body,
-                                        Theme::secondary, line));
+        boxLayout(line)->addWidget(textLabel(rivals.isEmpty() ? Format::missing() : rivals.join(u'/'), TextRole::body,
+                                             Theme::secondary, line));
         boxLayout(m_list)->addWidget(line);
     }
     boxLayout(m_list)->addStretch(1);

@@ -14,6 +14,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/MetricCard.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Research/CountriesView.h"
 #include "Research/DeveloperView.h"
 #include "Research/DiscoverStore.h"

@@ -29,7 +29,7 @@ protected:
         QPainterPath path;
         const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (m_framed)
-            path.addRoundedRect(area, 10, 10);
+            path.addRoundedRect(area, Theme::metrics().radius.card, Theme::metrics().radius.card);
         else
             path.addRect(area);
         painter.fillPath(path, fill);

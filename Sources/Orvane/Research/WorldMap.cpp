@@ -14,6 +14,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/MetricCard.h"
 #include "Kit/Skeleton.h"
+#include "Kit/TextLabel.h"
 #include "Research/DiscoverStore.h"
 #include "Research/ResearchParts.h"
 #include "Research/ResearchStores.h"
@@ -93,7 +94,8 @@ void WorldMap::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme &theme = Theme::shared();
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::metrics().radius.card,
+                         Theme::metrics().radius.card);
     painter.fillPath(frame, theme.color(Theme::surface));
     painter.setClipPath(frame);
     painter.fillRect(QRectF(project({-180, 90}), project({180, -90})), theme.color(Theme::surfaceSecondary));

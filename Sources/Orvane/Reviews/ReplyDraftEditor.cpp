@@ -3,6 +3,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
@@ -22,11 +23,11 @@ ReplyDraftEditor::ReplyDraftEditor(const QString &text, std::function<void(const
     setObjectName(QStringLiteral("replyDraft"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ThemedLabel(QStringLiteral("Reply draft"), Fonts::system(13, QFont::DemiBold),
+    column->setSpacing(Theme::metrics().spacing.m);
+    column->addWidget(new ThemedLabel(QStringLiteral("Reply draft"), textFont(TextRole::body, QFont::DemiBold),
                                       Theme::foreground, this));
     m_editor = new QPlainTextEdit(text, this);
-    m_editor->setFont(Fonts::system(13));
+    m_editor->setFont(textFont(TextRole::body));
     m_editor->setAccessibleName(QStringLiteral("Reply draft"));
     m_editor->setMinimumHeight(90);
     m_editor->setMaximumHeight(150);
@@ -43,9 +44,9 @@ ReplyDraftEditor::ReplyDraftEditor(const QString &text, std::function<void(const
     connect(&Theme::shared(), &Theme::changed, m_editor, restyle);
     column->addWidget(m_editor);
     auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Theme::metrics().spacing.m);
     auto *note = new ThemedLabel(QStringLiteral("Saved on this computer. Copy and review before posting a reply."),
-                                 Fonts::system(11), Theme::muted, this);
+                                 textFont(TextRole::caption), Theme::muted, this);
     note->setWordWrap(true);
     row->addWidget(note, 1);
     m_copy = new HButton(QStringLiteral("Copy draft"), HButton::Kind::Secondary, this);

@@ -10,6 +10,7 @@
 #include "Kit/Panel.h"
 #include "Kit/SourceTag.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Reviews/ReviewAIModel.h"
@@ -28,13 +29,6 @@
 namespace Orvane {
 
 namespace {
-
-ThemedLabel *text(const QString &value, int size, ColorPair color, QWidget *parent, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(true);
-    return label;
-}
 
 ColorPair sentimentColor(SentimentLabel label)
 {
@@ -62,7 +56,7 @@ public:
     explicit CardGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(this))
     {
         m_grid->setContentsMargins(0, 0, 0, 0);
-        m_grid->setSpacing(12);
+        m_grid->setSpacing(Theme::metrics().spacing.l);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     void add(QWidget *card)
@@ -113,8 +107,9 @@ public:
     }
     QSize sizeHint() const override
     {
-        const int name = Fonts::textSize(Fonts::system(12), m_topic.name).width();
-        const int count = Fonts::textSize(Fonts::system(11), QString::number(m_topic.reviewIDs.size())).width();
+        const int name = Fonts::textSize(textFont(TextRole::footnote), m_topic.name).width();
+        const int count =
+            Fonts::textSize(textFont(TextRole::caption), QString::number(m_topic.reviewIDs.size())).width();
         return {8 + 6 + 4 + name + 4 + count + 8, 24};
     }
 
@@ -130,11 +125,11 @@ protected:
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.setBrush(theme.color(sentimentColor(m_topic.sentiment)));
         painter.drawEllipse(QRectF(8, height() / 2.0 - 3, 6, 6));
-        painter.setFont(Fonts::system(12));
+        painter.setFont(textFont(TextRole::footnote));
         painter.setPen(theme.color(Theme::foreground));
-        const int name = Fonts::textSize(Fonts::system(12), m_topic.name).width();
+        const int name = Fonts::textSize(textFont(TextRole::footnote), m_topic.name).width();
         painter.drawText(QRect(18, 0, name + 1, height()), Qt::AlignVCenter, m_topic.name);
-        painter.setFont(Fonts::system(11));
+        painter.setFont(textFont(TextRole::caption));
         painter.setPen(theme.color(Theme::muted));
         painter.drawText(QRect(18 + name + 4, 0, width(), height()), Qt::AlignVCenter,
                          QString::number(m_topic.reviewIDs.size()));
@@ -182,22 +177,25 @@ FindingCard::FindingCard(ReviewFinding finding, std::function<void()> open, QWid
     setToolTip(QStringLiteral("Show the %1 reviews behind this finding").arg(m_finding.count));
     setAccessibleName(m_finding.title);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
+    column->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.l, Theme::metrics().spacing.l,
+                               Theme::metrics().spacing.l);
+    column->setSpacing(Theme::metrics().spacing.s);
     auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    top->setSpacing(Theme::metrics().spacing.s);
     // The badge and the dots are painted; this keeps their room.
-    top->addSpacing(QFontMetrics(Fonts::system(9, QFont::Bold)).horizontalAdvance(
-                        ReviewEnums::rawValue(m_finding.type).toUpper())
-                    + 12 + 6 + 3 * 5 + 2 * 2 + 4);
+    top->addSpacing(QFontMetrics(textFont(TextRole::micro, QFont::Bold))
+                        .horizontalAdvance(ReviewEnums::rawValue(m_finding.type).toUpper()) +
+                    12 + 6 + 3 * 5 + 2 * 2 + 4);
     top->addStretch(1);
-    m_count = text(Format::count(m_finding.count, QStringLiteral("review"), QStringLiteral("reviews")), 11, Theme::muted,
-                   this);
+    m_count = textLabel(Format::count(m_finding.count, QStringLiteral("review"), QStringLiteral("reviews")),
+                        TextRole::caption, Theme::muted, this, QFont::Normal, TextFlow::Wrap);
     m_count->setWordWrap(false);
     top->addWidget(m_count);
     column->addLayout(top);
-    column->addWidget(text(m_finding.title, 13, Theme::foreground, this, QFont::DemiBold));
-    auto *quote = text(QStringLiteral("\u201C") + m_finding.quote + QStringLiteral("\u201D"), 12, Theme::secondary, this);
+    column->addWidget(
+        textLabel(m_finding.title, TextRole::body, Theme::foreground, this, QFont::DemiBold, TextFlow::Wrap));
+    auto *quote = textLabel(QStringLiteral("\u201C") + m_finding.quote + QStringLiteral("\u201D"), TextRole::footnote,
+                            Theme::secondary, this, QFont::Normal, TextFlow::Wrap);
     QFont italic = quote->font();
     italic.setItalic(true);
     quote->setFont(italic);
@@ -246,10 +244,10 @@ void FindingCard::paintEvent(QPaintEvent *)
     QColor outline = theme.color(Theme::accent);
     outline.setAlphaF(0.5);
     painter.setPen(m_hover ? QPen(outline, 1) : QPen(Qt::NoPen));
-    painter.drawRoundedRect(box, 10, 10);
+    painter.drawRoundedRect(box, Theme::metrics().radius.card, Theme::metrics().radius.card);
 
     const QColor tint = theme.color(typeColor(m_finding.type));
-    const QFont badgeFont = Fonts::system(9, QFont::Bold);
+    const QFont badgeFont = textFont(TextRole::micro, QFont::Bold);
     const QString badge = ReviewEnums::rawValue(m_finding.type).toUpper();
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badge) + 12;
     const int line = m_count->geometry().center().y();
@@ -258,7 +256,7 @@ void FindingCard::paintEvent(QPaintEvent *)
     fill.setAlphaF(0.14);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(capsule, 8, 8);
+    painter.drawRoundedRect(capsule, Theme::metrics().radius.tile, Theme::metrics().radius.tile);
     painter.setFont(badgeFont);
     painter.setPen(tint);
     painter.drawText(capsule, Qt::AlignCenter, badge);
@@ -303,16 +301,16 @@ ReviewAIView::ReviewAIView(AppState &state, ReviewAIModel &model, std::int64_t a
 {
     setObjectName(QStringLiteral("reviewAI"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 16);
-    m_column->setSpacing(16);
+    m_column->setContentsMargins(0, 0, 0, Theme::metrics().spacing.xl);
+    m_column->setSpacing(Theme::metrics().spacing.xl);
 
     // Progress.
     auto *progress = new QWidget;
     auto *progressColumn = new QVBoxLayout(progress);
     progressColumn->setContentsMargins(0, 0, 0, 0);
-    progressColumn->setSpacing(8);
+    progressColumn->setSpacing(Theme::metrics().spacing.m);
     auto *progressRow = new QHBoxLayout;
-    m_progressText = text({}, 13, Theme::foreground, progress, QFont::Medium);
+    m_progressText = textLabel({}, TextRole::body, Theme::foreground, progress, QFont::Medium, TextFlow::Wrap);
     progressRow->addWidget(m_progressText, 1);
     auto *cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, progress);
     cancel->setControlSize(ControlSize::Small);
@@ -324,8 +322,9 @@ ReviewAIView::ReviewAIView(AppState &state, ReviewAIModel &model, std::int64_t a
     progressColumn->addLayout(progressRow);
     m_progressBar = new MeterBar(0, 1, Theme::accent, progress);
     progressColumn->addWidget(m_progressBar);
-    progressColumn->addWidget(text(QStringLiteral("Usually 1\u20133 minutes. You can switch tabs; the analysis keeps running."),
-                                   11, Theme::muted, progress));
+    progressColumn->addWidget(
+        textLabel(QStringLiteral("Usually 1\u20133 minutes. You can switch tabs; the analysis keeps running."),
+                  TextRole::caption, Theme::muted, progress, QFont::Normal, TextFlow::Wrap));
     m_progressPanel = new Panel(std::nullopt, nullptr, false, progress, this);
     m_progressPanel->setObjectName(QStringLiteral("progressPanel"));
     m_column->addWidget(m_progressPanel);
@@ -334,17 +333,19 @@ ReviewAIView::ReviewAIView(AppState &state, ReviewAIModel &model, std::int64_t a
     auto *connectBody = new QWidget;
     auto *connectColumn = new QVBoxLayout(connectBody);
     connectColumn->setContentsMargins(0, 0, 0, 0);
-    connectColumn->setSpacing(8);
+    connectColumn->setSpacing(Theme::metrics().spacing.m);
     auto *connectTitle = new QHBoxLayout;
-    connectTitle->setSpacing(6);
+    connectTitle->setSpacing(Theme::metrics().spacing.s);
     connectTitle->addWidget(new SymbolView(Icon::Sparkles, 14, Theme::accent, connectBody));
-    connectTitle->addWidget(text(QStringLiteral("Connect an AI provider"), 14, Theme::foreground, connectBody,
-                                 QFont::DemiBold), 1);
+    connectTitle->addWidget(textLabel(QStringLiteral("Connect an AI provider"), TextRole::callout, Theme::foreground,
+                                      connectBody, QFont::DemiBold, TextFlow::Wrap),
+                            1);
     connectColumn->addLayout(connectTitle);
-    connectColumn->addWidget(text(QStringLiteral("The globally selected AI connection is unavailable. Check its API "
-                                                 "credentials or CLI installation in Settings \u2192 AI. Your saved "
-                                                 "analysis remains available."),
-                                  12, Theme::secondary, connectBody));
+    connectColumn->addWidget(
+        textLabel(QStringLiteral("The globally selected AI connection is unavailable. Check its API "
+                                 "credentials or CLI installation in Settings \u2192 AI. Your saved "
+                                 "analysis remains available."),
+                  TextRole::footnote, Theme::secondary, connectBody, QFont::Normal, TextFlow::Wrap));
     auto *openSettings = new HButton(QStringLiteral("Open Settings \u2192 AI"), HButton::Kind::Primary, connectBody);
     openSettings->setControlSize(ControlSize::Small);
     openSettings->setSymbol(Icon::ArrowUpRight);
@@ -361,11 +362,11 @@ ReviewAIView::ReviewAIView(AppState &state, ReviewAIModel &model, std::int64_t a
     auto *startBody = new QWidget;
     auto *startRow = new QHBoxLayout(startBody);
     startRow->setContentsMargins(0, 0, 0, 0);
-    startRow->setSpacing(16);
+    startRow->setSpacing(Theme::metrics().spacing.xl);
     auto *startTexts = new QVBoxLayout;
-    startTexts->setSpacing(4);
-    m_startTitle = text({}, 14, Theme::foreground, startBody, QFont::DemiBold);
-    m_startText = text({}, 12, Theme::secondary, startBody);
+    startTexts->setSpacing(Theme::metrics().spacing.xs);
+    m_startTitle = textLabel({}, TextRole::callout, Theme::foreground, startBody, QFont::DemiBold, TextFlow::Wrap);
+    m_startText = textLabel({}, TextRole::footnote, Theme::secondary, startBody, QFont::Normal, TextFlow::Wrap);
     startTexts->addWidget(m_startTitle);
     startTexts->addWidget(m_startText);
     startRow->addLayout(startTexts, 1);
@@ -483,17 +484,18 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
     m_results->setObjectName(QStringLiteral("aiResults"));
     auto *column = new QVBoxLayout(m_results);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Theme::metrics().spacing.xl);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Theme::metrics().spacing.l);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = text(headline(analysis), 13, Theme::foreground, m_results, QFont::DemiBold);
+    titles->setSpacing(Theme::metrics().spacing.xxs);
+    auto *title =
+        textLabel(headline(analysis), TextRole::body, Theme::foreground, m_results, QFont::DemiBold, TextFlow::Wrap);
     title->setWordWrap(false);
     titles->addWidget(title);
-    auto *when = text(QStringLiteral("Analyzed ") + Format::relative(analysis.createdAt, m_now()), 11, Theme::muted,
-                      m_results);
+    auto *when = textLabel(QStringLiteral("Analyzed ") + Format::relative(analysis.createdAt, m_now()),
+                           TextRole::caption, Theme::muted, m_results, QFont::Normal, TextFlow::Wrap);
     when->setToolTip(Format::abbreviatedDate(analysis.createdAt.toLocalTime()) + QStringLiteral(", ")
                      + QLocale().toString(analysis.createdAt.toLocalTime().time(), QLocale::ShortFormat));
     titles->addWidget(when);
@@ -501,9 +503,10 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
     auto *staleRow = new QWidget(m_results);
     auto *staleLayout = new QHBoxLayout(staleRow);
     staleLayout->setContentsMargins(0, 0, 0, 0);
-    staleLayout->setSpacing(4);
+    staleLayout->setSpacing(Theme::metrics().spacing.xs);
     staleLayout->addWidget(new SymbolView(Icon::ExclamationmarkTriangle, 12, Theme::warning, staleRow));
-    m_stale = text(QStringLiteral("Reviews changed since this analysis"), 11, Theme::warning, staleRow);
+    m_stale = textLabel(QStringLiteral("Reviews changed since this analysis"), TextRole::caption, Theme::warning,
+                        staleRow, QFont::Normal, TextFlow::Wrap);
     m_stale->setWordWrap(false);
     staleLayout->addWidget(m_stale);
     header->addWidget(staleRow);
@@ -527,7 +530,7 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
         return n;
     };
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
+    cards->setSpacing(Theme::metrics().spacing.xl);
     const std::vector<MetricCard::Content> tiles{
         {QStringLiteral("Sentiment"), capitalised(ReviewEnums::rawValue(analysis.sentiment.label)),
          QString::asprintf("Score %+.2f \u00B7 AI", analysis.sentiment.score), sentimentColor(analysis.sentiment.label)},
@@ -544,7 +547,8 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
     }
     column->addLayout(cards);
     if (!analysis.sentiment.summary.isEmpty())
-        column->addWidget(text(analysis.sentiment.summary, 13, Theme::secondary, m_results));
+        column->addWidget(textLabel(analysis.sentiment.summary, TextRole::body, Theme::secondary, m_results,
+                                    QFont::Normal, TextFlow::Wrap));
 
     const std::vector<std::pair<QString, std::vector<FindingType>>> sections{
         {QStringLiteral("Top complaints & bugs"), {FindingType::Complaint, FindingType::Bug}},
@@ -569,7 +573,8 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
         QWidget *body = grid;
         if (shown == 0) {
             delete grid;
-            body = text(QStringLiteral("Nothing here in these reviews."), 12, Theme::secondary, nullptr);
+            body = textLabel(QStringLiteral("Nothing here in these reviews."), TextRole::footnote, Theme::secondary,
+                             nullptr, QFont::Normal, TextFlow::Wrap);
         }
         column->addWidget(new Panel(title, new SourceTag(QStringLiteral("AI \u00B7 quotes verified")), false, body,
                                     m_results));
@@ -593,7 +598,7 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
         auto *rows = new QWidget;
         auto *rowsColumn = new QVBoxLayout(rows);
         rowsColumn->setContentsMargins(0, 0, 0, 0);
-        rowsColumn->setSpacing(12);
+        rowsColumn->setSpacing(Theme::metrics().spacing.l);
         for (const VersionChange &change : analysis.versionChanges) {
             const QString title = change.fromVersion + QStringLiteral(" \u2192 ") + change.toVersion;
             const QStringList ids = change.reviewIDs;
@@ -603,15 +608,19 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
             }, rows);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(12);
-            auto *versions = text(title, 12, Theme::foreground, row);
+            line->setSpacing(Theme::metrics().spacing.l);
+            auto *versions =
+                textLabel(title, TextRole::footnote, Theme::foreground, row, QFont::Normal, TextFlow::Wrap);
             QFont mono = versions->font();
             mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
             versions->setFont(mono);
             versions->setFixedWidth(110);
             line->addWidget(versions, 0, Qt::AlignTop);
-            line->addWidget(text(change.summary, 12, Theme::secondary, row), 1, Qt::AlignTop);
-            auto *count = text(QStringLiteral("%1 reviews").arg(change.reviewIDs.size()), 11, Theme::accent, row);
+            line->addWidget(
+                textLabel(change.summary, TextRole::footnote, Theme::secondary, row, QFont::Normal, TextFlow::Wrap), 1,
+                Qt::AlignTop);
+            auto *count = textLabel(QStringLiteral("%1 reviews").arg(change.reviewIDs.size()), TextRole::caption,
+                                    Theme::accent, row, QFont::Normal, TextFlow::Wrap);
             count->setWordWrap(false);
             line->addWidget(count, 0, Qt::AlignTop);
             rowsColumn->addWidget(row);
@@ -621,7 +630,8 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
     }
 
     if (!analysis.dropped.empty())
-        column->addWidget(text(droppedText(int(analysis.dropped.size())), 11, Theme::muted, m_results));
+        column->addWidget(textLabel(droppedText(int(analysis.dropped.size())), TextRole::caption, Theme::muted,
+                                    m_results, QFont::Normal, TextFlow::Wrap));
     m_resultsHolder->layout()->addWidget(m_results);
 }
 

@@ -12,6 +12,7 @@
 #include "Kit/SelectionLook.h"
 #include "Kit/SortArrows.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "ReviewAnalysis/ReviewThemes.h"
@@ -45,16 +46,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::shared().color(Theme::accentSubtle));
-        painter.drawRoundedRect(rect(), 6, 6);
+        painter.drawRoundedRect(rect(), Theme::metrics().radius.control, Theme::metrics().radius.control);
     }
 };
-
-ThemedLabel *text(const QString &value, int size, ColorPair color, QWidget *parent, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(true);
-    return label;
-}
 
 ColorPair starColor(int stars)
 {
@@ -106,10 +100,10 @@ void ReviewExplorerView::build()
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
+    m_column->setSpacing(Theme::metrics().spacing.xl);
 
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
+    cards->setSpacing(Theme::metrics().spacing.xl);
     const std::vector<std::tuple<QString, ColorPair, Icon>> tiles{
         {QStringLiteral("Overall rating"), Theme::yellow, Icon::StarFill},
         {QStringLiteral("Total ratings"), Theme::accent, Icon::TextBubble},
@@ -127,9 +121,9 @@ void ReviewExplorerView::build()
     m_column->addLayout(cards);
 
     auto *panels = new QHBoxLayout;
-    panels->setSpacing(16);
+    panels->setSpacing(Theme::metrics().spacing.xl);
     for (bool stars : {true, false}) {
-        auto *trailing = text({}, 11, Theme::muted, this);
+        auto *trailing = textLabel({}, TextRole::caption, Theme::muted, this, QFont::Normal, TextFlow::Wrap);
         trailing->setWordWrap(false);
         auto *body = new QWidget(this);
         auto *layout = new QVBoxLayout(body);
@@ -146,10 +140,11 @@ void ReviewExplorerView::build()
     m_idStrip = new TintedStrip(this);
     m_idStrip->setObjectName(QStringLiteral("aiFilterStrip"));
     auto *strip = new QHBoxLayout(m_idStrip);
-    strip->setContentsMargins(12, 6, 12, 6);
-    strip->setSpacing(8);
+    strip->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.s, Theme::metrics().spacing.l,
+                              Theme::metrics().spacing.s);
+    strip->setSpacing(Theme::metrics().spacing.m);
     strip->addWidget(new SymbolView(Icon::Sparkles, 14, Theme::accent, m_idStrip));
-    m_idText = text({}, 12, Theme::foreground, m_idStrip);
+    m_idText = textLabel({}, TextRole::footnote, Theme::foreground, m_idStrip, QFont::Normal, TextFlow::Wrap);
     strip->addWidget(m_idText, 1);
     auto *back = new HButton(QStringLiteral("Back to AI analysis"), HButton::Kind::Ghost, m_idStrip);
     back->setControlSize(ControlSize::Small);
@@ -168,7 +163,7 @@ void ReviewExplorerView::build()
     m_column->addWidget(m_idStrip);
 
     auto *bar = new QHBoxLayout;
-    bar->setSpacing(12);
+    bar->setSpacing(Theme::metrics().spacing.l);
     m_rating = new HSegmented({{0, QStringLiteral("All")},
                                {5, QStringLiteral("5★")},
                                {4, QStringLiteral("4★")},
@@ -218,7 +213,7 @@ void ReviewExplorerView::build()
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setFont(Fonts::system(12));
+    m_table->setFont(textFont(TextRole::footnote));
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(ReviewTableModel::rowHeight);
@@ -375,16 +370,18 @@ void ReviewExplorerView::renderStats()
         m_starRows.push_back(row);
         starLayout->addWidget(row);
     }
-    starLayout->addSpacing(8);
-    starLayout->addWidget(text(QStringLiteral("Based on recent written reviews. May differ from the overall rating."),
-                               11, Theme::muted, m_starBody));
+    starLayout->addSpacing(Theme::metrics().spacing.m);
+    starLayout->addWidget(
+        textLabel(QStringLiteral("Based on recent written reviews. May differ from the overall rating."),
+                  TextRole::caption, Theme::muted, m_starBody, QFont::Normal, TextFlow::Wrap));
 
     ViewParts::clear(m_themeBody->layout());
     m_themeRows.clear();
     m_noThemes = nullptr;
     auto *themeLayout = static_cast<QVBoxLayout *>(m_themeBody->layout());
     if (themes.empty()) {
-        m_noThemes = text(QStringLiteral("No recurring themes in these reviews."), 13, Theme::secondary, m_themeBody);
+        m_noThemes = textLabel(QStringLiteral("No recurring themes in these reviews."), TextRole::body,
+                               Theme::secondary, m_themeBody, QFont::Normal, TextFlow::Wrap);
         themeLayout->addWidget(m_noThemes);
     }
     for (std::size_t i = 0; i < themes.size() && i < 5; ++i) {
@@ -399,9 +396,10 @@ void ReviewExplorerView::renderStats()
         m_themeRows.push_back(row);
         themeLayout->addWidget(row);
     }
-    themeLayout->addSpacing(8);
-    themeLayout->addWidget(text(QStringLiteral("Found by keyword match. Click a theme to filter the reviews below."), 11,
-                                Theme::muted, m_themeBody));
+    themeLayout->addSpacing(Theme::metrics().spacing.m);
+    themeLayout->addWidget(
+        textLabel(QStringLiteral("Found by keyword match. Click a theme to filter the reviews below."),
+                  TextRole::caption, Theme::muted, m_themeBody, QFont::Normal, TextFlow::Wrap));
     themeLayout->addStretch(1);
 }
 
@@ -424,14 +422,14 @@ void ReviewExplorerView::renderSelected()
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    auto *reviewText = text(review->text, 13, Theme::foreground, body);
+    column->setSpacing(Theme::metrics().spacing.ml);
+    auto *reviewText = textLabel(review->text, TextRole::body, Theme::foreground, body, QFont::Normal, TextFlow::Wrap);
     reviewText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(reviewText);
-    column->addWidget(text(ReviewExplorer::stars(review->rating) + QStringLiteral(" \u00B7 version ") + review->version
-                               + QStringLiteral(" \u00B7 ")
-                               + (review->date ? Format::abbreviatedDate(*review->date) : Format::missing()),
-                           11, Theme::muted, body));
+    column->addWidget(textLabel(ReviewExplorer::stars(review->rating) + QStringLiteral(" \u00B7 version ") +
+                                    review->version + QStringLiteral(" \u00B7 ") +
+                                    (review->date ? Format::abbreviatedDate(*review->date) : Format::missing()),
+                                TextRole::caption, Theme::muted, body, QFont::Normal, TextFlow::Wrap));
     if (draftKey) {
         const QString id = review->id;
         m_draft = new ReplyDraftEditor(m_store->replyDraft(id),
@@ -440,7 +438,7 @@ void ReviewExplorerView::renderSelected()
                                                store->setReplyDraft(id, value);
                                        },
                                        body);
-        column->addSpacing(6);
+        column->addSpacing(Theme::metrics().spacing.s);
         column->addWidget(m_draft);
     }
     m_selected = new Panel(review->title.isEmpty() ? QStringLiteral("Review") : review->title, nullptr, false, body,

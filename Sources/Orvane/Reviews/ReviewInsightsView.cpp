@@ -7,6 +7,7 @@
 #include "Kit/NoticeBanner.h"
 #include "Kit/Panel.h"
 #include "Kit/SourceTag.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "ReviewAnalysis/ReviewThemes.h"
@@ -18,13 +19,6 @@
 namespace Orvane {
 
 namespace {
-
-ThemedLabel *text(const QString &value, int size, ColorPair color, QWidget *parent, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(true);
-    return label;
-}
 
 QWidget *column(QWidget *parent, int spacing, QVBoxLayout *&layout)
 {
@@ -51,7 +45,7 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
     setObjectName(QStringLiteral("reviewInsights"));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(16);
+    page->setSpacing(Theme::metrics().spacing.xl);
 
     const int count = int(reviews.size());
     if (count > 49)
@@ -69,7 +63,7 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
     const double negative = ReviewInsights::negativeShare(reviews);
     const std::vector<ReviewsAPI::StoreReview> asks = ReviewInsights::requests(reviews);
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
+    cards->setSpacing(Theme::metrics().spacing.xl);
     MetricCard::Content positiveCard{QStringLiteral("Positive (4\u20135\u2605)"),
                                      ReviewExplorer::percentText(ReviewInsights::positiveShare(reviews)),
                                      std::nullopt, Theme::success};
@@ -86,12 +80,13 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
 
     // Complaints and versions side by side.
     auto *row = new QHBoxLayout;
-    row->setSpacing(16);
+    row->setSpacing(Theme::metrics().spacing.xl);
     QVBoxLayout *complaints = nullptr;
     QWidget *complaintBody = column(this, 12, complaints);
     const std::vector<std::pair<QString, std::int64_t>> counts = ReviewExplorer::themeCounts(themes);
     if (counts.empty())
-        complaints->addWidget(text(QStringLiteral("No recurring complaint themes."), 13, Theme::secondary, complaintBody));
+        complaints->addWidget(textLabel(QStringLiteral("No recurring complaint themes."), TextRole::body,
+                                        Theme::secondary, complaintBody, QFont::Normal, TextFlow::Wrap));
     const std::size_t shown = std::min<std::size_t>(counts.size(), 5);
     for (std::size_t i = 0; i < shown; ++i)
         m_keys.append(counts[i].first);
@@ -102,9 +97,12 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
         QVBoxLayout *item = nullptr;
         QWidget *itemBody = column(complaintBody, 4, item);
         auto *head = new QHBoxLayout;
-        head->setSpacing(8);
-        head->addWidget(text(ReviewThemes::label(key), 13, Theme::foreground, itemBody, QFont::Medium), 1);
-        head->addWidget(text(QStringLiteral("%1 mentions").arg(counts[i].second), 12, Theme::secondary, itemBody));
+        head->setSpacing(Theme::metrics().spacing.m);
+        head->addWidget(textLabel(ReviewThemes::label(key), TextRole::body, Theme::foreground, itemBody, QFont::Medium,
+                                  TextFlow::Wrap),
+                        1);
+        head->addWidget(textLabel(QStringLiteral("%1 mentions").arg(counts[i].second), TextRole::footnote,
+                                  Theme::secondary, itemBody, QFont::Normal, TextFlow::Wrap));
         auto *read = new HButton(QStringLiteral("Read"), HButton::Kind::Ghost, itemBody);
         read->setControlSize(ControlSize::Small);
         connect(read, &QAbstractButton::clicked, this, [this, key] { this->read(key); });
@@ -112,8 +110,8 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
         item->addLayout(head);
         item->addWidget(new MeterBar(double(counts[i].second), largest, Theme::danger, itemBody));
         if (const auto quote = quotes.find(key); quote != quotes.end()) {
-            auto *said = text(QStringLiteral("\u201C") + quote->second + QStringLiteral("\u201D"), 12, Theme::secondary,
-                              itemBody);
+            auto *said = textLabel(QStringLiteral("\u201C") + quote->second + QStringLiteral("\u201D"),
+                                   TextRole::footnote, Theme::secondary, itemBody, QFont::Normal, TextFlow::Wrap);
             QFont italic = said->font();
             italic.setItalic(true);
             said->setFont(italic);
@@ -132,27 +130,31 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
     QWidget *versionBody = column(this, 8, versions);
     const std::vector<ReviewInsights::VersionRating> byVersion = ReviewInsights::byVersion(reviews);
     if (byVersion.empty())
-        versions->addWidget(text(QStringLiteral("Not enough reviews per version."), 13, Theme::secondary, versionBody));
+        versions->addWidget(textLabel(QStringLiteral("Not enough reviews per version."), TextRole::body,
+                                      Theme::secondary, versionBody, QFont::Normal, TextFlow::Wrap));
     for (const ReviewInsights::VersionRating &version : byVersion) {
         auto *line = new QHBoxLayout;
-        line->setSpacing(8);
-        auto *name = text(version.version, 12, Theme::foreground, versionBody);
-        QFont mono = Fonts::system(12);
+        line->setSpacing(Theme::metrics().spacing.m);
+        auto *name = textLabel(version.version, TextRole::footnote, Theme::foreground, versionBody, QFont::Normal,
+                               TextFlow::Wrap);
+        QFont mono = textFont(TextRole::footnote);
         mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
         mono.setStyleHint(QFont::Monospace);
         name->setFont(mono);
         line->addWidget(name, 1);
-        line->addWidget(text(QString::asprintf("%.1f\u2605", version.average), 13, averageColor(version.average),
-                             versionBody, QFont::Medium));
-        auto *countLabel = text(QString::number(version.count), 11, Theme::muted, versionBody);
+        line->addWidget(textLabel(QString::asprintf("%.1f\u2605", version.average), TextRole::body,
+                                  averageColor(version.average), versionBody, QFont::Medium, TextFlow::Wrap));
+        auto *countLabel = textLabel(QString::number(version.count), TextRole::caption, Theme::muted, versionBody,
+                                     QFont::Normal, TextFlow::Wrap);
         countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         countLabel->setFixedWidth(28);
         line->addWidget(countLabel);
         versions->addLayout(line);
     }
     if (!byVersion.empty())
-        versions->addWidget(text(QStringLiteral("A drop after an update often points to a bug or an unpopular change."),
-                                 11, Theme::muted, versionBody));
+        versions->addWidget(
+            textLabel(QStringLiteral("A drop after an update often points to a bug or an unpopular change."),
+                      TextRole::caption, Theme::muted, versionBody, QFont::Normal, TextFlow::Wrap));
     auto *versionPanel = new Panel(QStringLiteral("Rating by version"), nullptr, false, versionBody, this);
     versionPanel->setFixedWidth(300);
     row->addWidget(versionPanel, 0, Qt::AlignTop);
@@ -161,21 +163,21 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
     QVBoxLayout *requestList = nullptr;
     QWidget *requestBody = column(this, 12, requestList);
     if (asks.empty())
-        requestList->addWidget(
-            text(QStringLiteral("No reviews asking for features in this sample."), 13, Theme::secondary, requestBody));
+        requestList->addWidget(textLabel(QStringLiteral("No reviews asking for features in this sample."),
+                                         TextRole::body, Theme::secondary, requestBody, QFont::Normal, TextFlow::Wrap));
     for (std::size_t i = 0; i < asks.size() && i < 8; ++i) {
         const ReviewsAPI::StoreReview &ask = asks[i];
         QVBoxLayout *item = nullptr;
         QWidget *itemBody = column(requestBody, 2, item);
-        item->addWidget(text(ask.title.isEmpty() ? QStringLiteral("Review") : ask.title, 12, Theme::foreground,
-                             itemBody, QFont::Medium));
-        auto *body = text(ask.text, 12, Theme::secondary, itemBody);
+        item->addWidget(textLabel(ask.title.isEmpty() ? QStringLiteral("Review") : ask.title, TextRole::footnote,
+                                  Theme::foreground, itemBody, QFont::Medium, TextFlow::Wrap));
+        auto *body = textLabel(ask.text, TextRole::footnote, Theme::secondary, itemBody, QFont::Normal, TextFlow::Wrap);
         body->setMaximumLines(3);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         item->addWidget(body);
-        item->addWidget(text(QStringLiteral("%1\u2605 \u00B7 ").arg(ask.rating)
-                                 + (ask.date ? Format::abbreviatedDate(*ask.date) : Format::missing()),
-                             11, Theme::muted, itemBody));
+        item->addWidget(textLabel(QStringLiteral("%1\u2605 \u00B7 ").arg(ask.rating) +
+                                      (ask.date ? Format::abbreviatedDate(*ask.date) : Format::missing()),
+                                  TextRole::caption, Theme::muted, itemBody, QFont::Normal, TextFlow::Wrap));
         requestList->addWidget(itemBody);
     }
     page->addWidget(new Panel(QStringLiteral("Feature requests"),

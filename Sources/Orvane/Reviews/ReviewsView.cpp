@@ -57,7 +57,7 @@ ReviewsView::ReviewsView(AppState &state, EngineCaller engine, Now now, QWidget 
     m_insightsHeader = new QWidget(body);
     auto *header = new QHBoxLayout(m_insightsHeader);
     header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(12);
+    header->setSpacing(Theme::metrics().spacing.l);
     m_mode = new HSegmented({{int(ReviewsStore::Mode::Words), QStringLiteral("Word-based")},
                              {int(ReviewsStore::Mode::AI), QStringLiteral("AI analysis")}},
                             m_insightsHeader);
@@ -178,7 +178,7 @@ void ReviewsView::buildContent(ReviewsStore::Content content)
         loading->setObjectName(QStringLiteral("reviewsLoading"));
         auto *column = new QVBoxLayout(loading);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(16);
+        column->setSpacing(Theme::metrics().spacing.xl);
         column->addWidget(new BotLoading(Bot::Echo, QStringLiteral("Loading recent reviews\u2026"), BotMood::Thinking, loading));
         column->addWidget(new SkeletonMetricRow(4, loading));
         SkeletonRows::Options rows;

@@ -1,6 +1,7 @@
 #include "Reviews/StatRow.h"
 
 #include "Kit/Fonts.h"
+#include "Kit/TextLabel.h"
 #include "Reviews/ReviewExplorer.h"
 
 #include <QMouseEvent>
@@ -61,11 +62,12 @@ void StatRow::paintEvent(QPaintEvent *)
         // The highlight reaches past the row's edges, as the row keeps its own layout.
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.color(Theme::surfaceSecondary));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 6, 6);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), Theme::metrics().radius.control,
+                                Theme::metrics().radius.control);
     }
     const int inset = m_action ? 6 : 0;
     const QRect area = rect().adjusted(inset, 0, -inset, 0);
-    QFont font = Fonts::system(12);
+    QFont font = textFont(TextRole::footnote);
     painter.setFont(font);
     painter.setPen(theme.color(m_hover && m_action ? Theme::accent : Theme::secondary));
     const QRect labelRect(area.left(), area.top(), labelWidth, area.height());
@@ -86,7 +88,7 @@ void StatRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(track.left(), track.top(), fill, barHeight), barHeight / 2.0, barHeight / 2.0);
     }
 
-    QFont count = Fonts::system(12, QFont::Medium);
+    QFont count = textFont(TextRole::footnote, QFont::Medium);
     painter.setFont(count);
     painter.setPen(theme.color(Theme::foreground));
     painter.drawText(QRect(countLeft, area.top(), numberWidth, area.height()), Qt::AlignRight | Qt::AlignVCenter,

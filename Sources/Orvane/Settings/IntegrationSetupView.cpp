@@ -6,6 +6,7 @@
 #include "Kit/HField.h"
 #include "Kit/SettingSwitch.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Settings/IntegrationLinks.h"
@@ -26,14 +27,6 @@ namespace {
 QCoro::Task<> nothing()
 {
     co_return;
-}
-
-ThemedLabel *wrapping(const QString &text, qreal size, ColorPair color, QWidget *parent,
-                      QFont::Weight weight = QFont::Normal)
-{
-    auto *label = new ThemedLabel(text, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(true);
-    return label;
 }
 
 std::optional<QString> openKeyFile(QWidget *parent)
@@ -110,10 +103,12 @@ void IntegrationSetupView::build()
         header->setSpacing(metrics.spacing.xxs);
         header->addWidget(new ThemedLabel(provider.name(), Fonts::system(metrics.font.headline, QFont::DemiBold),
                                           Theme::foreground, this));
-        header->addWidget(wrapping(IntegrationSetupStore::tagline(provider), metrics.font.body, Theme::secondary, this));
+        header->addWidget(textLabel(IntegrationSetupStore::tagline(provider), TextRole::body, Theme::secondary, this,
+                                    QFont::Normal, TextFlow::Wrap));
         column->addLayout(header);
     }
-    column->addWidget(wrapping(IntegrationSetupStore::steps(provider), metrics.font.footnote, Theme::foreground, this));
+    column->addWidget(textLabel(IntegrationSetupStore::steps(provider), TextRole::footnote, Theme::foreground, this,
+                                QFont::Normal, TextFlow::Wrap));
     column->addWidget(makeLink(QStringLiteral("Create a ") + provider.name() + QStringLiteral(" key ↗"),
                                IntegrationSetupStore::documentationURL(provider), this));
 
@@ -186,7 +181,8 @@ void IntegrationSetupView::build()
         connect(m_mapping, &QAbstractButton::toggled, this,
                 [this](bool on) { m_store->setMappingConfirmed(on); });
         confirm->addWidget(m_mapping);
-        confirm->addWidget(wrapping(text, metrics.font.footnote, Theme::foreground, this), 1);
+        confirm->addWidget(textLabel(text, TextRole::footnote, Theme::foreground, this, QFont::Normal, TextFlow::Wrap),
+                           1);
         column->addLayout(confirm);
     }
 
@@ -212,9 +208,9 @@ void IntegrationSetupView::build()
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    column->addWidget(wrapping(QStringLiteral("Saved only on this computer. Validation sends credentials "
-                                              "directly to the provider."),
-                               metrics.font.caption, Theme::muted, this));
+    column->addWidget(textLabel(QStringLiteral("Saved only on this computer. Validation sends credentials "
+                                               "directly to the provider."),
+                                TextRole::caption, Theme::muted, this, QFont::Normal, TextFlow::Wrap));
 }
 
 void IntegrationSetupView::render()

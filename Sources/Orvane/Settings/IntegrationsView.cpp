@@ -115,7 +115,7 @@ protected:
         qreal x = 0;
         for (const ColorPair &color : m_colors) {
             painter.setBrush(Theme::shared().color(color));
-            painter.drawRoundedRect(QRectF(x, 0, 18, 6), 3, 3);
+            painter.drawRoundedRect(QRectF(x, 0, 18, 6), Theme::metrics().radius.bar, Theme::metrics().radius.bar);
             x += 18 + 5;
         }
     }

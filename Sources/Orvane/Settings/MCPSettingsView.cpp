@@ -91,7 +91,8 @@ void MCPCodeBlock::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme &theme = Theme::shared();
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::metrics().radius.tile,
+                         Theme::metrics().radius.tile);
     painter.fillPath(shape, theme.color(Theme::surfaceSecondary));
     painter.setPen(QPen(theme.color(Theme::border), 1));
     painter.drawPath(shape);
@@ -127,7 +128,7 @@ MCPClientCard::MCPClientCard(MCPClientStatus client, bool busy, std::function<vo
     row->addWidget(symbol, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(5);
+    texts->setSpacing(Theme::metrics().spacing.snug);
     texts->addWidget(new ThemedLabel(m_client.name, Fonts::system(metrics.font.body, QFont::DemiBold),
                                      Theme::foreground, content));
     m_status = new ThemedLabel(statusLine(m_client), Fonts::system(metrics.font.footnote), Theme::secondary, content);

@@ -99,7 +99,8 @@ QWidget *page(std::vector<QWidget *> parts, int width, int spacing)
 {
     QWidget *view = onBackground(new QWidget);
     auto *stack = new QVBoxLayout(view);
-    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setContentsMargins(Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl,
+                              Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl);
     stack->setSpacing(spacing);
     for (QWidget *part : parts)
         stack->addWidget(part);

@@ -3,24 +3,22 @@
 #include "Analytics/AnalyticsSheets.h"
 #include "Changes/ListingHistoryHost.h"
 #include "Changes/ReleaseSheet.h"
-
-#include <QApplication>
-
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
-#include "Kit/ToastHost.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/ToastHost.h"
 #include "State/AppState.h"
 #include "Support/AppRef.h"
 #include "Support/Completion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,9 +78,9 @@ QWidget *keyCap(const QString &text, const QFont &font, ColorPair color, QMargin
     return box;
 }
 
-QFont monospaced(qreal size, QFont::Weight weight)
+QFont monospaced(TextRole role, QFont::Weight weight)
 {
-    QFont font = Fonts::system(size, weight);
+    QFont font = textFont(role, weight);
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     return font;
@@ -99,9 +97,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 5, 8, 5);
+        row->setContentsMargins(Theme::metrics().spacing.m, Theme::metrics().spacing.snug, Theme::metrics().spacing.m,
+                                Theme::metrics().spacing.snug);
         row->setSpacing(Theme::metrics().spacing.l);
-        auto *tile = new RoundedBox(Theme::accentSubtle, 9, this);
+        auto *tile = new RoundedBox(Theme::accentSubtle, Theme::metrics().radius.iconTile, this);
         tile->setFixedSize(32, 32);
         auto *tileLayout = new QHBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -112,8 +111,8 @@ public:
                                   Theme::foreground, this);
         row->addWidget(m_title);
         row->addStretch(1);
-        m_mark = new ThemedLabel(QStringLiteral("↵"), monospaced(12, QFont::Medium), Theme::muted,
-                                 this);
+        m_mark =
+            new ThemedLabel(QStringLiteral("↵"), monospaced(TextRole::footnote, QFont::Medium), Theme::muted, this);
         m_mark->setObjectName(QStringLiteral("returnMark"));
         // Kept in the layout while hidden, so moving the selection never shifts a title.
         QSizePolicy keep = m_mark->sizePolicy();
@@ -152,7 +151,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
+        path.addRoundedRect(QRectF(rect()), Theme::metrics().radius.tile, Theme::metrics().radius.tile);
         painter.fillPath(path, Theme::shared().color(Theme::accentSubtle));
     }
 
@@ -344,7 +343,7 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
     header->setSpacing(Theme::metrics().spacing.l);
     auto *titleRow = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
+    titles->setSpacing(Theme::metrics().spacing.tight);
     titles->addWidget(new ThemedLabel(QStringLiteral("Quick actions"),
                                       Fonts::system(Theme::metrics().font.title3, QFont::DemiBold),
                                       Theme::foreground, this));
@@ -353,13 +352,16 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
                         Fonts::system(Theme::metrics().font.footnote), Theme::secondary, this));
     titleRow->addLayout(titles);
     titleRow->addStretch(1);
-    titleRow->addWidget(keyCap(QStringLiteral("Ctrl+K"), monospaced(11, QFont::Medium), Theme::muted,
-                               QMargins(8, 5, 8, 5), 6, this));
+    titleRow->addWidget(keyCap(QStringLiteral("Ctrl+K"), monospaced(TextRole::caption, QFont::Medium), Theme::muted,
+                               QMargins(Theme::metrics().spacing.m, Theme::metrics().spacing.snug,
+                                        Theme::metrics().spacing.m, Theme::metrics().spacing.snug),
+                               Theme::metrics().radius.control, this));
     header->addLayout(titleRow);
 
-    auto *searchBox = new RoundedBox(Theme::background, 10, this);
+    auto *searchBox = new RoundedBox(Theme::background, Theme::metrics().radius.card, this);
     auto *searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(12, 11, 12, 11);
+    searchRow->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.roomy,
+                                  Theme::metrics().spacing.l, Theme::metrics().spacing.roomy);
     searchRow->setSpacing(Theme::metrics().spacing.m);
     searchRow->addWidget(new SymbolView(Icon::Magnifyingglass, 14, Theme::muted, searchBox));
     m_search = new QLineEdit(searchBox);
@@ -404,13 +406,19 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
     footer->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.m,
                                Theme::metrics().spacing.xl, Theme::metrics().spacing.m);
     footer->setSpacing(Theme::metrics().spacing.m);
-    const QFont capFont = monospaced(10, QFont::DemiBold);
-    footer->addWidget(keyCap(QStringLiteral("RETURN"), capFont, Theme::foreground, QMargins(6, 4, 6, 4), 5, this));
+    const QFont capFont = monospaced(TextRole::badge, QFont::DemiBold);
+    footer->addWidget(keyCap(QStringLiteral("RETURN"), capFont, Theme::foreground,
+                             QMargins(Theme::metrics().spacing.s, Theme::metrics().spacing.xs,
+                                      Theme::metrics().spacing.s, Theme::metrics().spacing.xs),
+                             Theme::metrics().radius.keyCap, this));
     footer->addWidget(new ThemedLabel(QStringLiteral("Run action"),
                                       Fonts::system(Theme::metrics().font.caption),
                                       Theme::secondary, this));
     footer->addStretch(1);
-    footer->addWidget(keyCap(QStringLiteral("ESC"), capFont, Theme::foreground, QMargins(6, 4, 6, 4), 5, this));
+    footer->addWidget(keyCap(QStringLiteral("ESC"), capFont, Theme::foreground,
+                             QMargins(Theme::metrics().spacing.s, Theme::metrics().spacing.xs,
+                                      Theme::metrics().spacing.s, Theme::metrics().spacing.xs),
+                             Theme::metrics().radius.keyCap, this));
     footer->addWidget(new ThemedLabel(QStringLiteral("Close"),
                                       Fonts::system(Theme::metrics().font.caption),
                                       Theme::secondary, this));

@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/Panel.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/DraftLintStrip.h"
 #include "Listing/ListingHealthCard.h"
@@ -24,7 +25,7 @@ using namespace CaptureRender;
 
 ThemedLabel *caption(const QString &text)
 {
-    return new ThemedLabel(text, Fonts::system(12, QFont::DemiBold), Theme::muted);
+    return new ThemedLabel(text, textFont(TextRole::footnote, QFont::DemiBold), Theme::muted);
 }
 
 QWidget *column(std::vector<QWidget *> parts, int width)
@@ -33,7 +34,7 @@ QWidget *column(std::vector<QWidget *> parts, int width)
     holder->setFixedWidth(width);
     auto *stack = new QVBoxLayout(holder);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(16);
+    stack->setSpacing(Theme::metrics().spacing.xl);
     for (QWidget *part : parts)
         stack->addWidget(part);
     stack->addStretch(1);
@@ -81,7 +82,7 @@ void capture(const QString &value)
         auto *row = new QWidget;
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(16);
+        rowLayout->setSpacing(Theme::metrics().spacing.xl);
         rowLayout->addWidget(column({caption(QStringLiteral("Overview")), card,
                                      caption("Localize grid · live draft check (" + draft->locale + ")"),
                                      new Panel(std::nullopt, nullptr, false, strip)},

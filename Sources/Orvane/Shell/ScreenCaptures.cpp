@@ -14,6 +14,7 @@
 #include "Kit/PageHeader.h"
 #include "Kit/Panel.h"
 #include "Kit/SourceTag.h"
+#include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
@@ -26,9 +27,9 @@
 #include "Shell/CaptureRender.h"
 #include "Shell/ListingHealthCapture.h"
 #include "Shell/OnboardingCapture.h"
+#include "State/TourDemo.h"
 #include "Tasks/ScheduledTasksStore.h"
 #include "Tasks/ScheduledTasksView.h"
-#include "State/TourDemo.h"
 
 #include <QCursor>
 #include <QDir>
@@ -172,7 +173,7 @@ void captureNewCompetitors(const QString &value)
         auto *row = new QWidget;
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(24);
+        rowLayout->setSpacing(Theme::metrics().spacing.xxxl);
         auto *card = new NewCompetitorsCard(*state, preview);
         card->setFixedWidth(340);
         auto *alerts = new CompetitorAlertsSection(*state, preview.threshold);
@@ -241,7 +242,7 @@ void captureBulkEdit(const QString &value)
         auto *buttons = new QWidget;
         auto *row = new QHBoxLayout(buttons);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
+        row->setSpacing(Theme::metrics().spacing.s);
         row->addWidget(resultsButton(QStringLiteral("Retry Failed"), Icon::ArrowClockwise, fixture.results.canRetry(),
                                      buttons));
         row->addWidget(resultsButton(QStringLiteral("Undo Batch"), Icon::ArrowUturnBackwardCircle,
@@ -269,7 +270,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath square;
-        square.addRoundedRect(QRectF(rect()), 12, 12);
+        square.addRoundedRect(QRectF(rect()), Theme::metrics().radius.thumbnail, Theme::metrics().radius.thumbnail);
         painter.fillPath(square, Theme::shared().color(Theme::accent));
         Icons::paint(painter, Icon::CheckmarkSealFill, QRectF(rect()), 24, Qt::white);
     }
@@ -284,7 +285,7 @@ void captureListingHistory(const QString &value)
         auto *header = new QWidget;
         auto *headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(0, 0, 0, 0);
-        headerRow->setSpacing(12);
+        headerRow->setSpacing(Theme::metrics().spacing.l);
         headerRow->addWidget(new AppMark, 0, Qt::AlignVCenter);
         headerRow->addWidget(
             new PageHeader(inputs.appName, QStringLiteral("Mocked App Store Connect · \U0001F1FA\U0001F1F8 United States"), nullptr),
@@ -315,11 +316,11 @@ void captureMCPSetup(const QString &value)
     const std::unique_ptr<AppState> state = TourDemo::makeState();
     for (const CaptureAppearance &appearance : appearances()) {
         apply(appearance);
-        const std::unique_ptr<QWidget> view(page(
-            {new ThemedLabel(QStringLiteral("Settings → AI & MCP"), Fonts::system(24, QFont::DemiBold),
-                             Theme::foreground),
-             new MCPSettingsView(*state)},
-            1120, 16));
+        const std::unique_ptr<QWidget> view(
+            page({new ThemedLabel(QStringLiteral("Settings → AI & MCP"), textFont(TextRole::title, QFont::DemiBold),
+                                  Theme::foreground),
+                  new MCPSettingsView(*state)},
+                 1120, 16));
         writePNG(window(*view, QStringLiteral("Orvane — AI & MCP"), QSize(1120, 900), 2000),
                  QDir(folder).filePath("mcp-setup-" + appearance.label + ".png"));
     }

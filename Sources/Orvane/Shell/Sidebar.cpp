@@ -235,7 +235,8 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
         auto *heading = new ThemedLabel(group.heading,
                                         Fonts::system(Theme::metrics().font.caption, QFont::Medium),
                                         Theme::muted, content);
-        heading->setContentsMargins(8, group.topPadding, 8, 4);
+        heading->setContentsMargins(Theme::metrics().spacing.m, group.topPadding, Theme::metrics().spacing.m,
+                                    Theme::metrics().spacing.xs);
         m_list->addWidget(heading);
         for (const SidebarEntry &entry : group.entries) {
             QWidget *icon = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 
@@ -10,8 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ protected:
         const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(Theme::shared().color(Theme::border), 1));
         painter.setBrush(Theme::shared().color(Theme::surface));
-        painter.drawRoundedRect(shape, 16, 16);
+        painter.drawRoundedRect(shape, Theme::metrics().radius.panel, Theme::metrics().radius.panel);
     }
 };
 
@@ -103,16 +104,16 @@ TourOverlay::TourOverlay(Actions actions, QWidget *parent)
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(spacing.m);
-    m_title = new ThemedLabel({}, Fonts::system(14, QFont::DemiBold), Theme::foreground, m_bubble);
+    m_title = new ThemedLabel({}, textFont(TextRole::callout, QFont::DemiBold), Theme::foreground, m_bubble);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
-    m_counter = new ThemedLabel({}, Fonts::system(11), Theme::muted, m_bubble);
+    m_counter = new ThemedLabel({}, textFont(TextRole::caption), Theme::muted, m_bubble);
     m_counter->setObjectName(QStringLiteral("counter"));
     heading->addWidget(m_title, 1);
     heading->addWidget(m_counter, 0, Qt::AlignTop | Qt::AlignRight);
     stack->addLayout(heading);
 
-    m_text = new ThemedLabel({}, Fonts::system(12), Theme::secondary, m_bubble);
+    m_text = new ThemedLabel({}, textFont(TextRole::footnote), Theme::secondary, m_bubble);
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setWordWrap(true);
     stack->addWidget(m_text);

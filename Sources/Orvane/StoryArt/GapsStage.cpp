@@ -261,13 +261,14 @@ GapsStage::GapsStage(GapStory story, QString name, std::optional<QString> icon, 
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(32);
+    row->setSpacing(Theme::metrics().spacing.page);
 
     auto *left = new QWidget(this);
     left->setFixedWidth(360 + 48);
     m_column = new QVBoxLayout(left);
-    m_column->setContentsMargins(48, 24, 0, 24);
-    m_column->setSpacing(18);
+    m_column->setContentsMargins(Theme::metrics().spacing.story, Theme::metrics().spacing.xxxl, 0,
+                                 Theme::metrics().spacing.xxxl);
+    m_column->setSpacing(Theme::metrics().spacing.group);
     m_phone = new GapsPhone(std::move(story), std::move(name), std::move(icon), this);
     m_keywords = new GapKeywordList(m_phone, left);
     m_column->addStretch(1);
@@ -276,7 +277,8 @@ GapsStage::GapsStage(GapStory story, QString name, std::optional<QString> icon, 
     row->addWidget(left);
 
     auto *right = new QVBoxLayout;
-    right->setContentsMargins(0, 28, 32, 24);
+    right->setContentsMargins(0, Theme::metrics().spacing.showcase, Theme::metrics().spacing.page,
+                              Theme::metrics().spacing.xxxl);
     right->addWidget(m_phone);
     row->addLayout(right, 1);
     setAccessibleName(QStringLiteral("Keyword gaps"));

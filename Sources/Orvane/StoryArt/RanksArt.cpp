@@ -187,7 +187,7 @@ void RanksArt::paintSearch(QPainter &painter, const QRectF &panel, double t)
         const qreal nx = row.right() - 14 - nw;
         const qreal nh = ArtPaint::lineHeight(numberFont);
         QFont you = headingFont();
-        you.setPixelSize(9);
+        you.setPixelSize(int(Theme::metrics().font.micro));
         const qreal yh = ArtPaint::lineHeight(you);
         const qreal ny = row.center().y() - (nh + yh) / 2;
         ArtPaint::line(painter, QRectF(nx, ny, nw + 1, nh), number, numberFont, color(Theme::foreground),

@@ -141,7 +141,7 @@ void StoreListing::paint(QPainter &painter, StoryArt &art, QPointF topLeft, qrea
             const QRectF badge(label.left() - 15, y + 2, 10, 10);
             painter.setPen(QPen(muted, 1));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(badge, 2, 2);
+            painter.drawRoundedRect(badge, Theme::metrics().radius.tag, Theme::metrics().radius.tag);
             painter.drawEllipse(QRectF(badge.center().x() - 1.8, badge.top() + 2, 3.6, 3.6));
         }
         y += ratingLineHeight;

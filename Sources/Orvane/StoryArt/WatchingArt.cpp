@@ -167,7 +167,7 @@ void WatchingArt::paintMenuBar(QPainter &painter, const QRectF &bar)
     const QRectF battery(right - 20, cy - 5, 18, 10);
     painter.setPen(QPen(ink, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(battery, 2.5, 2.5);
+    painter.drawRoundedRect(battery, Theme::metrics().radius.glyph, Theme::metrics().radius.glyph);
     painter.fillRect(QRectF(battery.right() + 0.5, cy - 2, 1.5, 4), ink);
     painter.fillRect(QRectF(battery.left() + 2, battery.top() + 2, (battery.width() - 4) * 0.75, battery.height() - 4), ink);
     right = battery.left() - 14;

@@ -1,5 +1,3 @@
-#include "Tasks/ScheduledTasksView.h"
-
 #include "Changes/ChangeCard.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/AsyncButton.h"
@@ -9,6 +7,7 @@
 #include "Kit/Icons.h"
 #include "Kit/SettingSwitch.h"
 #include "Kit/Spinner.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -17,6 +16,7 @@
 #include "State/Route.h"
 #include "Support/Completion.h"
 #include "Tasks/ScheduledTasksRunViews.h"
+#include "Tasks/ScheduledTasksView.h"
 #include "Tasks/TaskCard.h"
 #include "Tasks/TaskDot.h"
 #include "Tasks/TaskGlyph.h"
@@ -57,7 +57,8 @@ QWidget *ScheduledTasksView::detailPane(bool showsBack, const std::optional<JSON
 {
     const ThemeMetrics &metrics = Theme::metrics();
     QVBoxLayout *pane = nullptr;
-    QWidget *widget = column(nullptr, 14, &pane, QMargins(showsBack ? 0 : 8, 0, 4, 8));
+    QWidget *widget = column(nullptr, 14, &pane,
+                             QMargins(showsBack ? 0 : 8, 0, Theme::metrics().spacing.xs, Theme::metrics().spacing.m));
     if (showsBack) {
         auto *back = plainButton(QStringLiteral("All tasks"), Theme::secondary, widget);
         back->setObjectName(QStringLiteral("allTasks"));
@@ -66,8 +67,8 @@ QWidget *ScheduledTasksView::detailPane(bool showsBack, const std::optional<JSON
         pane->addWidget(back, 0, Qt::AlignLeft);
     }
     if (!task) {
-        pane->addWidget(text(QStringLiteral("Choose a task to see its review, recent runs and history."), metrics.font.body,
-                             Theme::secondary, widget));
+        pane->addWidget(textLabel(QStringLiteral("Choose a task to see its review, recent runs and history."),
+                                  TextRole::body, Theme::secondary, widget, QFont::Normal, TextFlow::Wrap));
         pane->addStretch(1);
         return widget;
     }
@@ -99,11 +100,13 @@ QWidget *ScheduledTasksView::detailHeader(const JSONValue &task)
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Theme::metrics().spacing.m);
     auto *left = new QVBoxLayout;
-    left->setSpacing(4);
-    left->addWidget(text(taskName(task), metrics.font.title3 + 4, Theme::foreground, header, QFont::DemiBold));
-    left->addWidget(text(m_store->scheduleLine(task), metrics.font.caption, Theme::muted, header));
+    left->setSpacing(Theme::metrics().spacing.xs);
+    left->addWidget(
+        textLabel(taskName(task), TextRole::cardTitle, Theme::foreground, header, QFont::DemiBold, TextFlow::Wrap));
+    left->addWidget(
+        textLabel(m_store->scheduleLine(task), TextRole::caption, Theme::muted, header, QFont::Normal, TextFlow::Wrap));
     row->addLayout(left, 1);
 
     const QString id = WorkflowRecord::id(task);
@@ -158,26 +161,30 @@ QWidget *ScheduledTasksView::timelineCard(const JSONValue &task)
     auto *card = new TaskCard(std::nullopt, Theme::border, 1.0, 12);
     card->setObjectName(QStringLiteral("timeline"));
     auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(14, 14, 14, 14);
-    rows->setSpacing(10);
-    rows->addWidget(text(QStringLiteral("What happens"), metrics.font.body, Theme::foreground, card, QFont::DemiBold));
+    rows->setContentsMargins(Theme::metrics().spacing.card, Theme::metrics().spacing.card,
+                             Theme::metrics().spacing.card, Theme::metrics().spacing.card);
+    rows->setSpacing(Theme::metrics().spacing.ml);
+    rows->addWidget(textLabel(QStringLiteral("What happens"), TextRole::body, Theme::foreground, card, QFont::DemiBold,
+                              TextFlow::Wrap));
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
     for (std::size_t index = 0; index < steps.size(); ++index) {
         const ScheduledTaskTimelineStep &step = steps[index];
         const bool last = index + 1 == steps.size();
         auto *row = new QHBoxLayout;
-        row->setSpacing(10);
+        row->setSpacing(Theme::metrics().spacing.ml);
         row->addWidget(new TaskTimelineMarker(Icons::fromSymbolName(step.symbol), step.isYours, last, card));
-        auto *when = text(step.when, metrics.font.caption, Theme::muted, card);
+        auto *when = textLabel(step.when, TextRole::caption, Theme::muted, card, QFont::Normal, TextFlow::Wrap);
         when->setFixedWidth(96);
-        when->setContentsMargins(0, 7, 0, 0);
+        when->setContentsMargins(0, Theme::metrics().spacing.compact, 0, 0);
         row->addWidget(when, 0, Qt::AlignTop);
         auto *words = new QVBoxLayout;
-        words->setSpacing(2);
-        words->setContentsMargins(0, 6, 0, last ? 0 : 14);
-        words->addWidget(text(step.title, metrics.font.body, Theme::foreground, card, QFont::DemiBold));
-        words->addWidget(text(step.detail, metrics.font.footnote, Theme::secondary, card));
+        words->setSpacing(Theme::metrics().spacing.xxs);
+        words->setContentsMargins(0, Theme::metrics().spacing.s, 0, last ? 0 : 14);
+        words->addWidget(
+            textLabel(step.title, TextRole::body, Theme::foreground, card, QFont::DemiBold, TextFlow::Wrap));
+        words->addWidget(
+            textLabel(step.detail, TextRole::footnote, Theme::secondary, card, QFont::Normal, TextFlow::Wrap));
         row->addLayout(words, 1);
         lines->addLayout(row);
         card->setAccessibleDescription(card->accessibleDescription() + step.when + QStringLiteral(", ") + step.title +
@@ -195,8 +202,9 @@ QWidget *ScheduledTasksView::lastResultCard(const JSONValue &task)
     auto *card = new TaskCard(Theme::surface, Theme::border, 1.0, 12);
     card->setObjectName(QStringLiteral("lastResult"));
     auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(14, 12, 14, 14);
-    rows->setSpacing(8);
+    rows->setContentsMargins(Theme::metrics().spacing.card, Theme::metrics().spacing.l, Theme::metrics().spacing.card,
+                             Theme::metrics().spacing.card);
+    rows->setSpacing(Theme::metrics().spacing.m);
     auto *header = new QHBoxLayout;
     QFont caps = Fonts::system(metrics.font.badge, QFont::DemiBold);
     caps.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
@@ -210,13 +218,13 @@ QWidget *ScheduledTasksView::lastResultCard(const JSONValue &task)
                 break;
             }
         }
-        header->addWidget(text(TaskDates::runDate(when, QDateTime::currentDateTime()), metrics.font.caption, Theme::muted,
-                               card, QFont::Normal, false));
+        header->addWidget(
+            textLabel(TaskDates::runDate(when, QDateTime::currentDateTime()), TextRole::caption, Theme::muted, card));
     }
     rows->addLayout(header);
 
     const auto body = [&](const QString &value, ColorPair color) {
-        auto *label = text(value, metrics.font.footnote, color, card);
+        auto *label = textLabel(value, TextRole::footnote, color, card, QFont::Normal, TextFlow::Wrap);
         label->setMaximumLines(3);
         return label;
     };
@@ -231,7 +239,7 @@ QWidget *ScheduledTasksView::lastResultCard(const JSONValue &task)
         const QString raw = ScheduledTaskRunSummary::error(m_store->detail()).value_or(QString());
         rows->addWidget(body(UserFacingError::fromRaw(raw).message(), Theme::danger));
         auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        buttons->setSpacing(Theme::metrics().spacing.m);
         const QString id = WorkflowRecord::id(task);
         auto *retry = new HButton(QStringLiteral("Retry"), HButton::Kind::Secondary, card);
         retry->setControlSize(ControlSize::Small);
@@ -264,7 +272,8 @@ QWidget *ScheduledTasksView::recentRuns()
     QWidget *widget = column(nullptr, 0, &rows);
     widget->setObjectName(QStringLiteral("recentRuns"));
     auto *header = new QHBoxLayout;
-    header->addWidget(text(QStringLiteral("Recent runs"), metrics.font.body, Theme::foreground, widget, QFont::DemiBold, false));
+    header->addWidget(
+        textLabel(QStringLiteral("Recent runs"), TextRole::body, Theme::foreground, widget, QFont::DemiBold));
     header->addStretch(1);
     const std::vector<JSONValue> &history = m_store->history();
     if (!history.empty()) {
@@ -274,9 +283,10 @@ QWidget *ScheduledTasksView::recentRuns()
         header->addWidget(all);
     }
     rows->addLayout(header);
-    rows->addSpacing(4);
+    rows->addSpacing(Theme::metrics().spacing.xs);
     if (history.empty()) {
-        rows->addWidget(text(QStringLiteral("No runs yet. Use Run now to get the first result."), metrics.font.footnote, Theme::muted, widget));
+        rows->addWidget(textLabel(QStringLiteral("No runs yet. Use Run now to get the first result."),
+                                  TextRole::footnote, Theme::muted, widget, QFont::Normal, TextFlow::Wrap));
         return widget;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -290,12 +300,12 @@ QWidget *ScheduledTasksView::recentRuns()
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setAccessibleName(RunHistorySheet::runLabel(run) + QStringLiteral(", ") + date);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(2, 0, 2, 0);
-        line->setSpacing(8);
+        line->setContentsMargins(Theme::metrics().spacing.xxs, 0, Theme::metrics().spacing.xxs, 0);
+        line->setSpacing(Theme::metrics().spacing.m);
         line->addWidget(new TaskStatusDotView(TaskStatusDot{status, std::nullopt}, row));
-        line->addWidget(text(RunHistorySheet::runLabel(run), metrics.font.footnote, Theme::foreground, row, QFont::Normal, false));
+        line->addWidget(textLabel(RunHistorySheet::runLabel(run), TextRole::footnote, Theme::foreground, row));
         line->addStretch(1);
-        line->addWidget(text(date, metrics.font.caption, Theme::muted, row, QFont::Normal, false));
+        line->addWidget(textLabel(date, TextRole::caption, Theme::muted, row));
         line->addWidget(new TaskGlyph(Icon::ChevronRight, 10, Theme::muted, row));
         rows->addWidget(row);
         if (index + 1 < shown)
@@ -313,8 +323,9 @@ QWidget *ScheduledTasksView::reviewSection(const ScheduledTasksStore::PendingRev
     auto *card = new TaskCard(Theme::surface, Theme::warning, 0.24, 12);
     card->setObjectName(review ? QStringLiteral("reviewCard") : QStringLiteral("reviewLoading"));
     auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(14, 12, 14, 14);
-    rows->setSpacing(10);
+    rows->setContentsMargins(Theme::metrics().spacing.card, Theme::metrics().spacing.l, Theme::metrics().spacing.card,
+                             Theme::metrics().spacing.card);
+    rows->setSpacing(Theme::metrics().spacing.ml);
 
     std::optional<QDateTime> proposed;
     if (review) {
@@ -324,12 +335,13 @@ QWidget *ScheduledTasksView::reviewSection(const ScheduledTasksStore::PendingRev
         proposed = WorkflowRecord::date(pending.run, member);
     }
     auto *header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(Theme::metrics().spacing.s);
     header->addWidget(new TaskGlyph(Icon::ExclamationmarkCircle, 14, Theme::warning, card));
-    header->addWidget(text(QStringLiteral("Needs your review"), metrics.font.footnote, Theme::warning, card, QFont::DemiBold, false));
+    header->addWidget(
+        textLabel(QStringLiteral("Needs your review"), TextRole::footnote, Theme::warning, card, QFont::DemiBold));
     header->addStretch(1);
-    header->addWidget(text(QStringLiteral("Proposed ") + TaskDates::proposed(proposed, now), metrics.font.caption, Theme::muted,
-                           card, QFont::Normal, false));
+    header->addWidget(textLabel(QStringLiteral("Proposed ") + TaskDates::proposed(proposed, now), TextRole::caption,
+                                Theme::muted, card));
     rows->addLayout(header);
 
     if (!review) {
@@ -337,26 +349,31 @@ QWidget *ScheduledTasksView::reviewSection(const ScheduledTasksStore::PendingRev
         auto *spinner = new Spinner(card);
         spinner->setExtent(12);
         line->addWidget(spinner);
-        line->addWidget(text(QStringLiteral("Loading the proposed changes…"), metrics.font.footnote, Theme::secondary, card), 1);
+        line->addWidget(textLabel(QStringLiteral("Loading the proposed changes…"), TextRole::footnote, Theme::secondary,
+                                  card, QFont::Normal, TextFlow::Wrap),
+                        1);
         rows->addLayout(line);
-        rows->addWidget(text(QStringLiteral("Nothing is sent to App Store Connect until you apply."), metrics.font.caption, Theme::muted, card));
+        rows->addWidget(textLabel(QStringLiteral("Nothing is sent to App Store Connect until you apply."),
+                                  TextRole::caption, Theme::muted, card, QFont::Normal, TextFlow::Wrap));
         return card;
     }
 
-    rows->addWidget(text(review->headline(), metrics.font.callout, Theme::foreground, card, QFont::DemiBold));
+    rows->addWidget(
+        textLabel(review->headline(), TextRole::callout, Theme::foreground, card, QFont::DemiBold, TextFlow::Wrap));
     auto *box = new TaskCard(Theme::background, Theme::border, 1.0, 8, card);
     auto *fields = new QVBoxLayout(box);
-    fields->setContentsMargins(10, 6, 10, 6);
-    fields->setSpacing(6);
+    fields->setContentsMargins(Theme::metrics().spacing.ml, Theme::metrics().spacing.s, Theme::metrics().spacing.ml,
+                               Theme::metrics().spacing.s);
+    fields->setSpacing(Theme::metrics().spacing.s);
     const int hidden = review->changes - int(review->rows.size());
     for (std::size_t index = 0; index < review->rows.size(); ++index) {
         const ScheduledTaskReview::Row &field = review->rows[index];
         auto *line = new QHBoxLayout;
-        line->setSpacing(8);
-        auto *label = text(field.label.toUpper(), metrics.font.badge, Theme::muted, box, QFont::DemiBold, false);
+        line->setSpacing(Theme::metrics().spacing.m);
+        auto *label = textLabel(field.label.toUpper(), TextRole::badge, Theme::muted, box, QFont::DemiBold);
         label->setFixedWidth(62);
         line->addWidget(label, 0, Qt::AlignBaseline);
-        auto *value = text(field.value, metrics.font.footnote, Theme::secondary, box, QFont::Normal, false);
+        auto *value = textLabel(field.value, TextRole::footnote, Theme::secondary, box);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setMaximumLines(1);
         line->addWidget(value, 1, Qt::AlignBaseline);
@@ -365,18 +382,20 @@ QWidget *ScheduledTasksView::reviewSection(const ScheduledTasksStore::PendingRev
             fields->addWidget(new TaskRule(Qt::Horizontal, 1.0, box));
     }
     if (hidden > 0) {
-        fields->addWidget(text(QStringLiteral("+ ") + QString::number(hidden) + QStringLiteral(" more ") +
-                                   (hidden == 1 ? QStringLiteral("field") : QStringLiteral("fields")),
-                               metrics.font.footnote, Theme::muted, box));
+        fields->addWidget(textLabel(QStringLiteral("+ ") + QString::number(hidden) + QStringLiteral(" more ") +
+                                        (hidden == 1 ? QStringLiteral("field") : QStringLiteral("fields")),
+                                    TextRole::footnote, Theme::muted, box, QFont::Normal, TextFlow::Wrap));
     }
     rows->addWidget(box);
     auto *note = new QHBoxLayout;
-    note->setSpacing(6);
+    note->setSpacing(Theme::metrics().spacing.s);
     note->addWidget(new TaskGlyph(Icon::Lock, 12, Theme::muted, card));
-    note->addWidget(text(QStringLiteral("Nothing is sent to App Store Connect until you apply."), metrics.font.caption, Theme::muted, card), 1);
+    note->addWidget(textLabel(QStringLiteral("Nothing is sent to App Store Connect until you apply."),
+                              TextRole::caption, Theme::muted, card, QFont::Normal, TextFlow::Wrap),
+                    1);
     rows->addLayout(note);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Theme::metrics().spacing.m);
     auto *open = new HButton(review->reviewTitle(), HButton::Kind::Primary, card);
     open->setObjectName(QStringLiteral("openReview"));
     open->setControlSize(ControlSize::Small);

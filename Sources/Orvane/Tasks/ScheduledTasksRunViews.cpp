@@ -8,6 +8,7 @@
 #include "Kit/NoticeBanner.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/Spinner.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -19,8 +20,8 @@
 
 #include <QFontDatabase>
 #include <QFrame>
-#include <QMouseEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -30,14 +31,6 @@
 namespace Orvane {
 
 namespace {
-
-ThemedLabel *text(const QString &value, qreal size, ColorPair color, QWidget *parent,
-                  QFont::Weight weight = QFont::Normal)
-{
-    auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(true);
-    return label;
-}
 
 class IconView final : public QWidget {
 public:
@@ -73,7 +66,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::shared().color(Theme::surface));
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.card, Theme::metrics().radius.card);
     }
 };
 
@@ -102,7 +95,7 @@ QWidget *disclosure(const QString &title, QWidget *content, QWidget *parent)
 
 QLabel *selectableMono(const QString &value, QWidget *parent)
 {
-    auto *label = text(value, Theme::metrics().font.caption, Theme::foreground, parent);
+    auto *label = textLabel(value, TextRole::caption, Theme::foreground, parent, QFont::Normal, TextFlow::Wrap);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(int(Theme::metrics().font.caption));
     label->setFont(mono);
@@ -116,39 +109,46 @@ QWidget *stepCard(const JSONValue &step, QWidget *parent)
     const ThemeMetrics &metrics = Theme::metrics();
     auto *card = new SurfaceCard(parent);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 14, 14, 14);
+    column->setContentsMargins(Theme::metrics().spacing.card, Theme::metrics().spacing.card,
+                               Theme::metrics().spacing.card, Theme::metrics().spacing.card);
     column->setSpacing(metrics.spacing.m);
 
     const std::optional<QString> status = WorkflowRecord::text(step, QStringLiteral("status"));
     const ColorPair tint = taskToneColor(RunStepPresentation::tone(status));
     auto *header = new QHBoxLayout;
-    header->setSpacing(7);
+    header->setSpacing(Theme::metrics().spacing.compact);
     header->addWidget(new IconView(status == QStringLiteral("succeeded") ? Icon::CheckmarkCircleFill : Icon::Circle, 14, tint, card));
-    header->addWidget(text(ScheduledTaskRunSummary::stepTitle(WorkflowRecord::stepID(step)), metrics.font.body,
-                           Theme::foreground, card, QFont::Medium), 1);
-    header->addWidget(text(RunStepPresentation::label(status), metrics.font.caption, Theme::secondary, card));
+    header->addWidget(textLabel(ScheduledTaskRunSummary::stepTitle(WorkflowRecord::stepID(step)), TextRole::body,
+                                Theme::foreground, card, QFont::Medium, TextFlow::Wrap),
+                      1);
+    header->addWidget(textLabel(RunStepPresentation::label(status), TextRole::caption, Theme::secondary, card,
+                                QFont::Normal, TextFlow::Wrap));
     column->addLayout(header);
 
     const JSONValue output = step[QStringLiteral("output")];
     if (output.isObject()) {
         if (const auto notice = WorkflowRecord::text(output, QStringLiteral("notice")))
-            column->addWidget(text(*notice, metrics.font.footnote, Theme::secondary, card));
+            column->addWidget(
+                textLabel(*notice, TextRole::footnote, Theme::secondary, card, QFont::Normal, TextFlow::Wrap));
     }
     if (const auto error = WorkflowRecord::text(step, QStringLiteral("error")))
-        column->addWidget(text(UserFacingError::fromRaw(*error).message(), metrics.font.footnote, Theme::danger, card));
+        column->addWidget(textLabel(UserFacingError::fromRaw(*error).message(), TextRole::footnote, Theme::danger, card,
+                                    QFont::Normal, TextFlow::Wrap));
     if (step[QStringLiteral("next_attempt_at")].isString()) {
-        column->addWidget(text(QStringLiteral("Next attempt: ") +
-                                   TaskDates::full(WorkflowRecord::date(step, QStringLiteral("next_attempt_at"))),
-                               metrics.font.caption, Theme::muted, card));
+        column->addWidget(textLabel(QStringLiteral("Next attempt: ") +
+                                        TaskDates::full(WorkflowRecord::date(step, QStringLiteral("next_attempt_at"))),
+                                    TextRole::caption, Theme::muted, card, QFont::Normal, TextFlow::Wrap));
     }
     if (step.contains(QStringLiteral("output")) && !output.isNull()) {
         if (output.isObject()) {
             if (const auto title = WorkflowRecord::text(output, QStringLiteral("title")))
-                column->addWidget(text(*title, metrics.font.callout, Theme::foreground, card, QFont::DemiBold));
+                column->addWidget(
+                    textLabel(*title, TextRole::callout, Theme::foreground, card, QFont::DemiBold, TextFlow::Wrap));
             for (const JSONValue &suggestion : output[QStringLiteral("suggestions")].arrayValue()) {
                 if (!suggestion.isString())
                     continue;
-                auto *line = text(QStringLiteral("• ") + *suggestion.string(), metrics.font.footnote, Theme::foreground, card);
+                auto *line = textLabel(QStringLiteral("• ") + *suggestion.string(), TextRole::footnote,
+                                       Theme::foreground, card, QFont::Normal, TextFlow::Wrap);
                 line->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 column->addWidget(line);
             }
@@ -163,12 +163,13 @@ void addSheetHeader(QVBoxLayout *column, QWidget *sheet, ThemedLabel *title, con
                     const std::vector<QWidget *> &trailing)
 {
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    header->setSpacing(12);
+    header->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                               Theme::metrics().spacing.xl);
+    header->setSpacing(Theme::metrics().spacing.l);
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    lines->setSpacing(Theme::metrics().spacing.xxs);
     lines->addWidget(title);
-    lines->addWidget(text(subtitle, Theme::metrics().font.caption, Theme::muted, sheet));
+    lines->addWidget(textLabel(subtitle, TextRole::caption, Theme::muted, sheet, QFont::Normal, TextFlow::Wrap));
     header->addLayout(lines, 1);
     for (QWidget *widget : trailing)
         header->addWidget(widget);
@@ -271,7 +272,7 @@ void RunRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::shared().color(Theme::surfaceSecondary));
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    painter.drawRoundedRect(QRectF(rect()), Theme::metrics().radius.control, Theme::metrics().radius.control);
 }
 
 void RunRow::mouseReleaseEvent(QMouseEvent *event)
@@ -303,19 +304,20 @@ ScheduledRunDetail::ScheduledRunDetail(const JSONValue &run, QWidget *parent) : 
     const ThemeMetrics &metrics = Theme::metrics();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Theme::metrics().spacing.l);
 
     const ScheduledTaskStatus status = scheduledTaskStatusOfRun(run);
     const QString statusText = runStatusText(status);
     const TaskStatusDot dot{status, QStringLiteral("Status: ") + statusText};
     auto *header = new QHBoxLayout;
-    header->setSpacing(7);
+    header->setSpacing(Theme::metrics().spacing.compact);
     header->addWidget(new TaskStatusDotView(dot, this));
-    auto *word = text(statusText, metrics.font.footnote, taskToneColor(dot.tone()), this, QFont::Medium);
+    auto *word =
+        textLabel(statusText, TextRole::footnote, taskToneColor(dot.tone()), this, QFont::Medium, TextFlow::Wrap);
     word->setWordWrap(false);
     header->addWidget(word);
     header->addStretch(1);
-    auto *time = text(headerTime(run), metrics.font.caption, Theme::muted, this);
+    auto *time = textLabel(headerTime(run), TextRole::caption, Theme::muted, this, QFont::Normal, TextFlow::Wrap);
     time->setWordWrap(false);
     header->addWidget(time);
     column->addLayout(header);
@@ -336,7 +338,8 @@ ScheduledRunDetail::ScheduledRunDetail(const JSONValue &run, QWidget *parent) : 
             lines.append(TaskDates::full(WorkflowRecord::date(entry, QStringLiteral("ts"))) + QStringLiteral("  ") +
                          WorkflowRecord::text(entry, QStringLiteral("message")).value_or(QString()));
         }
-        auto *log = text(lines.join(QLatin1Char('\n')), metrics.font.caption, Theme::foreground, nullptr);
+        auto *log = textLabel(lines.join(QLatin1Char('\n')), TextRole::caption, Theme::foreground, nullptr,
+                              QFont::Normal, TextFlow::Wrap);
         log->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(disclosure(QStringLiteral("Step log"), log, this));
     }
@@ -353,7 +356,8 @@ RunSheet::RunSheet(RunSheetItem item, QWidget *parent) : QDialog(parent)
     auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Secondary, this);
     connect(done, &QAbstractButton::clicked, this, &QDialog::reject);
     addSheetHeader(column, this,
-                   text(QStringLiteral("Run detail"), Theme::metrics().font.callout, Theme::foreground, this, QFont::DemiBold),
+                   textLabel(QStringLiteral("Run detail"), TextRole::callout, Theme::foreground, this, QFont::DemiBold,
+                             TextFlow::Wrap),
                    TaskDates::full(WorkflowRecord::date(item.value, QStringLiteral("created_at"))), {done});
     QScrollArea *scroll = sheetScroll(this);
     scroll->setWidget(padded(new ScheduledRunDetail(item.value), 16, 16));
@@ -378,7 +382,8 @@ RunHistorySheet::RunHistorySheet(EngineCaller engine, JSONValue workflow, std::v
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_title = text(QStringLiteral("Run history"), Theme::metrics().font.callout, Theme::foreground, this, QFont::DemiBold);
+    m_title = textLabel(QStringLiteral("Run history"), TextRole::callout, Theme::foreground, this, QFont::DemiBold,
+                        TextFlow::Wrap);
     m_back = new HButton(QStringLiteral("All runs"), HButton::Kind::Ghost, this);
     m_back->setSymbol(Icon::ChevronLeft);
     connect(m_back, &QAbstractButton::clicked, this, &RunHistorySheet::showList);
@@ -387,8 +392,9 @@ RunHistorySheet::RunHistorySheet(EngineCaller engine, JSONValue workflow, std::v
     addSheetHeader(column, this, m_title,
                    WorkflowRecord::text(m_workflow, QStringLiteral("name")).value_or(QStringLiteral("Scheduled task")),
                    {m_back, done});
-    m_errorLabel = text(QString(), Theme::metrics().font.footnote, Theme::danger, this);
-    m_errorLabel->setContentsMargins(16, 16, 16, 16);
+    m_errorLabel = textLabel(QString(), TextRole::footnote, Theme::danger, this, QFont::Normal, TextFlow::Wrap);
+    m_errorLabel->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                                     Theme::metrics().spacing.xl, Theme::metrics().spacing.xl);
     column->addWidget(m_errorLabel);
     m_scroll = sheetScroll(this);
     column->addWidget(m_scroll, 1);
@@ -465,9 +471,10 @@ void RunHistorySheet::render()
         row->setAccessibleName(runLabel(run) + QStringLiteral(", ") + date);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(metrics.spacing.xs, 0, metrics.spacing.xs, 0);
-        line->setSpacing(8);
+        line->setSpacing(Theme::metrics().spacing.m);
         line->addWidget(new TaskStatusDotView(TaskStatusDot{status, std::nullopt}, row));
-        auto *word = text(runLabel(run), metrics.font.footnote, Theme::foreground, row);
+        auto *word =
+            textLabel(runLabel(run), TextRole::footnote, Theme::foreground, row, QFont::Normal, TextFlow::Wrap);
         word->setWordWrap(false);
         line->addWidget(word);
         line->addStretch(1);
@@ -476,7 +483,7 @@ void RunHistorySheet::render()
             spinner->setExtent(12);
             line->addWidget(spinner);
         } else {
-            auto *when = text(date, metrics.font.caption, Theme::muted, row);
+            auto *when = textLabel(date, TextRole::caption, Theme::muted, row, QFont::Normal, TextFlow::Wrap);
             when->setWordWrap(false);
             line->addWidget(when);
         }

@@ -1,5 +1,3 @@
-#include "Tasks/ScheduledTasksView.h"
-
 #include "Changes/ChangeCard.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/AsyncButton.h"
@@ -9,6 +7,7 @@
 #include "Kit/Icons.h"
 #include "Kit/SettingSwitch.h"
 #include "Kit/Spinner.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -17,6 +16,7 @@
 #include "State/Route.h"
 #include "Support/Completion.h"
 #include "Tasks/ScheduledTasksRunViews.h"
+#include "Tasks/ScheduledTasksView.h"
 #include "Tasks/TaskCard.h"
 #include "Tasks/TaskDot.h"
 #include "Tasks/TaskGlyph.h"
@@ -66,15 +66,16 @@ QDialog *ScheduledTasksView::reviewSheet()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
+    header->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                               Theme::metrics().spacing.xl);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = text(QString(), Theme::metrics().font.callout, Theme::foreground, sheet, QFont::DemiBold);
+    titles->setSpacing(Theme::metrics().spacing.xxs);
+    auto *title = textLabel(QString(), TextRole::callout, Theme::foreground, sheet, QFont::DemiBold, TextFlow::Wrap);
     titles->addWidget(title);
     const std::optional<JSONValue> current = m_store->current();
-    titles->addWidget(text((current ? taskName(*current) : QStringLiteral("Scheduled task")) +
-                               QStringLiteral(" · Nothing is sent until you apply."),
-                           Theme::metrics().font.caption, Theme::muted, sheet));
+    titles->addWidget(textLabel((current ? taskName(*current) : QStringLiteral("Scheduled task")) +
+                                    QStringLiteral(" · Nothing is sent until you apply."),
+                                TextRole::caption, Theme::muted, sheet, QFont::Normal, TextFlow::Wrap));
     header->addLayout(titles, 1);
     auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Secondary, sheet);
     connect(done, &QAbstractButton::clicked, sheet, &QDialog::reject);
@@ -100,7 +101,8 @@ QDialog *ScheduledTasksView::reviewSheet()
         *shownChange = key;
         auto *body = new QWidget;
         auto *box = new QVBoxLayout(body);
-        box->setContentsMargins(16, 16, 16, 16);
+        box->setContentsMargins(Theme::metrics().spacing.xl, Theme::metrics().spacing.xl, Theme::metrics().spacing.xl,
+                                Theme::metrics().spacing.xl);
         if (pending && pending->change) {
             box->addWidget(new ChangeCard(*pending->change, {}, m_state, &m_store->changes(), body));
         } else if (pending) {
@@ -108,10 +110,13 @@ QDialog *ScheduledTasksView::reviewSheet()
             auto *spinner = new Spinner(body);
             spinner->setExtent(12);
             line->addWidget(spinner);
-            line->addWidget(text(QStringLiteral("Loading the proposed changes…"), Theme::metrics().font.footnote, Theme::secondary, body), 1);
+            line->addWidget(textLabel(QStringLiteral("Loading the proposed changes…"), TextRole::footnote,
+                                      Theme::secondary, body, QFont::Normal, TextFlow::Wrap),
+                            1);
             box->addLayout(line);
         } else {
-            box->addWidget(text(QStringLiteral("No proposal is waiting for review."), Theme::metrics().font.footnote, Theme::secondary, body));
+            box->addWidget(textLabel(QStringLiteral("No proposal is waiting for review."), TextRole::footnote,
+                                     Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
         }
         box->addStretch(1);
         scroll->setWidget(body);

@@ -9,6 +9,7 @@
 #include "Kit/Icons.h"
 #include "Kit/SettingSwitch.h"
 #include "Kit/Spinner.h"
+#include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
@@ -85,22 +86,24 @@ void ScheduledTasksView::build()
 {
     const ThemeMetrics &metrics = Theme::metrics();
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(24, 24, 24, 24);
+    page->setContentsMargins(Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl,
+                             Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl);
     page->setSpacing(0);
 
     // Title row.
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(12);
+    titleRow->setSpacing(Theme::metrics().spacing.l);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    titles->addWidget(text(QStringLiteral("Scheduled Tasks"), 22, Theme::foreground, this, QFont::DemiBold, false));
-    titles->addWidget(text(QStringLiteral("Recurring research. You approve every change."), metrics.font.body, Theme::secondary,
-                           this, QFont::Normal, false));
+    titles->setSpacing(Theme::metrics().spacing.tight);
+    titles->addWidget(
+        textLabel(QStringLiteral("Scheduled Tasks"), TextRole::pageTitle, Theme::foreground, this, QFont::DemiBold));
+    titles->addWidget(textLabel(QStringLiteral("Recurring research. You approve every change."), TextRole::body,
+                                Theme::secondary, this));
     titleRow->addLayout(titles);
     titleRow->addStretch(1);
     auto *trailing = new QHBoxLayout;
-    trailing->setContentsMargins(0, 3, 0, 0);
-    trailing->setSpacing(8);
+    trailing->setContentsMargins(0, Theme::metrics().spacing.tight, 0, 0);
+    trailing->setSpacing(Theme::metrics().spacing.m);
     m_reviewPill = new HButton(QString(), HButton::Kind::Ghost, this);
     m_reviewPill->setObjectName(QStringLiteral("reviewPill"));
     m_reviewPill->setSymbol(Icon::ExclamationmarkCircle);
@@ -118,11 +121,11 @@ void ScheduledTasksView::build()
     titleRow->addLayout(trailing);
     titleRow->setAlignment(trailing, Qt::AlignTop);
     page->addLayout(titleRow);
-    page->addSpacing(14);
+    page->addSpacing(Theme::metrics().spacing.card);
 
     // Status row.
     auto *status = new QHBoxLayout;
-    status->setSpacing(14);
+    status->setSpacing(Theme::metrics().spacing.card);
     m_backgroundButton = new HButton(QString(), HButton::Kind::Ghost, this);
     m_backgroundButton->setObjectName(QStringLiteral("backgroundToggle"));
     m_backgroundButton->setControlSize(ControlSize::Small);
@@ -149,21 +152,23 @@ void ScheduledTasksView::build()
             m_store->select(WorkflowRecord::id(*task), true);
     });
     status->addWidget(m_nextRunButton);
-    m_nextRunText = text(QString(), 11.5, Theme::muted, this, QFont::Normal, false);
+    m_nextRunText = textLabel(QString(), TextRole::hint, Theme::muted, this);
     status->addWidget(m_nextRunText);
     status->addStretch(1);
     page->addLayout(status);
-    page->addSpacing(13);
+    page->addSpacing(Theme::metrics().spacing.lead);
     page->addWidget(new TaskRule(Qt::Horizontal, 1.0, this));
 
     // Background banner.
     m_backgroundBanner = new TaskCard(Theme::surface, Theme::border, 1.0, 10, this);
     m_backgroundBanner->setObjectName(QStringLiteral("backgroundBanner"));
     auto *banner = new QHBoxLayout(m_backgroundBanner);
-    banner->setContentsMargins(12, 10, 12, 10);
-    banner->setSpacing(8);
+    banner->setContentsMargins(Theme::metrics().spacing.l, Theme::metrics().spacing.ml, Theme::metrics().spacing.l,
+                               Theme::metrics().spacing.ml);
+    banner->setSpacing(Theme::metrics().spacing.m);
     banner->addWidget(new TaskGlyph(Icon::BoltSlash, 14, Theme::muted, m_backgroundBanner));
-    m_bannerText = text(QString(), metrics.font.footnote, Theme::secondary, m_backgroundBanner);
+    m_bannerText =
+        textLabel(QString(), TextRole::footnote, Theme::secondary, m_backgroundBanner, QFont::Normal, TextFlow::Wrap);
     banner->addWidget(m_bannerText, 1);
     m_bannerButton = new HButton(QString(), HButton::Kind::Secondary, m_backgroundBanner);
     m_bannerButton->setControlSize(ControlSize::Small);
@@ -174,14 +179,14 @@ void ScheduledTasksView::build()
             openSettings();
     });
     banner->addWidget(m_bannerButton);
-    page->addSpacing(12);
+    page->addSpacing(Theme::metrics().spacing.l);
     page->addWidget(m_backgroundBanner);
 
     // Content.
     m_content = new QStackedWidget(this);
     auto *loading = new QWidget(m_content);
     auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(0, 24, 0, 0);
+    loadingColumn->setContentsMargins(0, Theme::metrics().spacing.xxxl, 0, 0);
     auto *spinner = new Spinner(loading);
     spinner->setExtent(16);
     loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
@@ -199,8 +204,8 @@ void ScheduledTasksView::build()
 
     m_tasks = new QWidget(m_content);
     auto *split = new QHBoxLayout(m_tasks);
-    split->setContentsMargins(0, 16, 0, 0);
-    split->setSpacing(8);
+    split->setContentsMargins(0, Theme::metrics().spacing.xl, 0, 0);
+    split->setSpacing(Theme::metrics().spacing.m);
     m_listScroll = hiddenBarsScroll(m_tasks);
     m_listScroll->setObjectName(QStringLiteral("taskList"));
     m_divider = new TaskRule(Qt::Vertical, 1.0, m_tasks);
@@ -365,16 +370,16 @@ void ScheduledTasksView::renderContent()
 QWidget *ScheduledTasksView::taskList()
 {
     QVBoxLayout *rows = nullptr;
-    QWidget *list = column(nullptr, 2, &rows, QMargins(0, 0, 4, 0));
+    QWidget *list = column(nullptr, 2, &rows, QMargins(0, 0, Theme::metrics().spacing.xs, 0));
     auto *heading = new QHBoxLayout;
-    heading->setSpacing(6);
+    heading->setSpacing(Theme::metrics().spacing.s);
     QFont caps = Fonts::system(Theme::metrics().font.badge, QFont::DemiBold);
     caps.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     heading->addWidget(new ThemedLabel(QStringLiteral("TASKS"), caps, Theme::muted, list));
     heading->addWidget(new ThemedLabel(QString::number(m_store->workflows().size()), caps, Theme::muted, list));
     heading->addStretch(1);
     rows->addLayout(heading);
-    rows->addSpacing(6);
+    rows->addSpacing(Theme::metrics().spacing.s);
     for (const JSONValue &task : m_store->orderedWorkflows())
         rows->addWidget(taskRow(task));
     rows->addStretch(1);
@@ -392,17 +397,18 @@ QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
 
     auto *row = new TaskRow(*m_store, id, nullptr);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(10, 8, 10, 8);
-    line->setSpacing(10);
+    line->setContentsMargins(Theme::metrics().spacing.ml, Theme::metrics().spacing.m, Theme::metrics().spacing.ml,
+                             Theme::metrics().spacing.m);
+    line->setSpacing(Theme::metrics().spacing.ml);
     auto *dotColumn = new QVBoxLayout;
-    dotColumn->setContentsMargins(0, 4, 0, 0);
+    dotColumn->setContentsMargins(0, Theme::metrics().spacing.xs, 0, 0);
     dotColumn->addWidget(new TaskStatusDotView(TaskStatusDot{status, std::nullopt}, row));
     dotColumn->addStretch(1);
     line->addLayout(dotColumn);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = text(name, metrics.font.body, Theme::foreground, row, QFont::DemiBold, false);
+    texts->setSpacing(Theme::metrics().spacing.xxs);
+    auto *title = textLabel(name, TextRole::body, Theme::foreground, row, QFont::DemiBold);
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMaximumLines(1);
@@ -410,11 +416,11 @@ QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
     const TaskStatusDot dot{status, std::nullopt};
     const QString label = status == ScheduledTaskStatus::NeedsReview ? QStringLiteral("Needs review") : runStatusText(status);
     auto *statusLine = new QHBoxLayout;
-    statusLine->setSpacing(4);
-    statusLine->addWidget(text(label, metrics.font.caption, taskToneColor(dot.tone()), row,
-                               status == ScheduledTaskStatus::NotRun ? QFont::Normal : QFont::Medium, false));
-    statusLine->addWidget(text(QStringLiteral("·"), metrics.font.caption, Theme::muted, row, QFont::Normal, false));
-    auto *next = text(nextText, metrics.font.caption, Theme::muted, row, QFont::Normal, false);
+    statusLine->setSpacing(Theme::metrics().spacing.xs);
+    statusLine->addWidget(textLabel(label, TextRole::caption, taskToneColor(dot.tone()), row,
+                                    status == ScheduledTaskStatus::NotRun ? QFont::Normal : QFont::Medium));
+    statusLine->addWidget(textLabel(QStringLiteral("·"), TextRole::caption, Theme::muted, row));
+    auto *next = textLabel(nextText, TextRole::caption, Theme::muted, row);
     next->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusLine->addWidget(next, 1);
     texts->addLayout(statusLine);

@@ -35,11 +35,11 @@ protected:
             outline.setAlphaF(0.18);
             painter.setPen(QPen(outline, 1));
             painter.setBrush(Theme::shared().color(Theme::accentSubtle));
-            painter.drawRoundedRect(box, 8, 8);
+            painter.drawRoundedRect(box, Theme::metrics().radius.tile, Theme::metrics().radius.tile);
         } else if (m_hovered) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Theme::shared().color(Theme::surfaceSecondary));
-            painter.drawRoundedRect(box, 8, 8);
+            painter.drawRoundedRect(box, Theme::metrics().radius.tile, Theme::metrics().radius.tile);
         }
     }
     void mousePressEvent(QMouseEvent *event) override

@@ -14,14 +14,6 @@
 // The small pieces the Scheduled Tasks page builds its panes from.
 namespace Orvane::TaskViewParts {
 
-inline ThemedLabel *text(const QString &value, qreal size, ColorPair color, QWidget *parent = nullptr,
-                         QFont::Weight weight = QFont::Normal, bool wraps = true)
-{
-    auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
-    label->setWordWrap(wraps);
-    return label;
-}
-
 inline QString taskName(const JSONValue &task)
 {
     return WorkflowRecord::text(task, QStringLiteral("name")).value_or(QStringLiteral("Scheduled task"));

@@ -181,7 +181,7 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
     const ThemeMetrics &metrics = Theme::metrics();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(metrics.spacing.xxxl, metrics.spacing.xxxl, metrics.spacing.xxxl, metrics.spacing.xxxl);
-    column->setSpacing(18);
+    column->setSpacing(Theme::metrics().spacing.group);
 
     column->addWidget(new ThemedLabel(title(m_workflow, m_isNew), Fonts::system(metrics.font.title3 + 4, QFont::Bold),
                                       Theme::foreground, this));

@@ -34,7 +34,10 @@ const QFont &font(qreal size, QFont::Weight weight = QFont::Normal)
     return *found;
 }
 
-const QFont &buttonFont() { return font(11); }
+const QFont &buttonFont()
+{
+    return font(Theme::metrics().font.caption);
+}
 
 void drawText(QPainter &painter, const QRect &cell, const QString &text, const QFont &font, const QColor &color,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
@@ -87,7 +90,8 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setRenderHint(QPainter::Antialiasing);
     switch (TrackingTableModel::Column(index.column())) {
     case TrackingTableModel::Keyword:
-        drawText(*painter, cell, keyword.keyword, font(13, QFont::DemiBold), theme.color(Theme::foreground));
+        drawText(*painter, cell, keyword.keyword, font(Theme::metrics().font.body, QFont::DemiBold),
+                 theme.color(Theme::foreground));
         break;
     case TrackingTableModel::Rank: {
         const TrackingTableModel::Text &text = cells.rank;
@@ -104,13 +108,13 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                          Icons::Weight::Semibold);
             rest.setLeft(rest.left() + 14);
         }
-        drawText(*painter, rest, look.text, font(12), color);
+        drawText(*painter, rest, look.text, font(Theme::metrics().font.footnote), color);
         break;
     }
     case TrackingTableModel::Trend: {
         const TrackingTableModel::TrendLook &look = cells.trend;
         if (look.note) {
-            painter->setFont(font(11));
+            painter->setFont(font(Theme::metrics().font.caption));
             painter->setPen(theme.color(Theme::muted));
             painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, *look.note);
         } else {
@@ -129,14 +133,17 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             painter->drawEllipse(QRectF(rest.left(), rest.center().y() - 3.0, 7, 7));
             rest.setLeft(rest.left() + 13);
         }
-        drawText(*painter, rest, content.label, font(12), theme.color(content.color));
+        drawText(*painter, rest, content.label, font(Theme::metrics().font.footnote), theme.color(content.color));
         break;
     }
     case TrackingTableModel::Difficulty: {
         const TrackingTableModel::DifficultyLook &look = cells.difficulty;
         if (look.placeholder) {
-            drawText(*painter, cell, *look.placeholder, font(look.placeholder->size() > 1 ? 11 : 12),
-                     theme.color(Theme::muted));
+            drawText(
+                *painter, cell, *look.placeholder,
+                font(look.placeholder->size() > 1 ? Theme::metrics().font.caption : Theme::metrics().font.footnote),
+
+                theme.color(Theme::muted));
             break;
         }
         painter->setPen(Qt::NoPen);
@@ -150,7 +157,7 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     case TrackingTableModel::Listing: {
         const TrackingTableModel::ListingLook &look = cells.listing;
         if (look.tags.isEmpty()) {
-            drawText(*painter, cell, look.text, font(11), theme.color(Theme::muted));
+            drawText(*painter, cell, look.text, font(Theme::metrics().font.caption), theme.color(Theme::muted));
             break;
         }
         const qreal tagHeight = TrackingTagView::sizeOf(look.tags.front()).height();
@@ -177,7 +184,8 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     case TrackingTableModel::TopApp: {
         const std::optional<QString> &name = cells.topApp;
         if (!name) {
-            drawText(*painter, cell, QStringLiteral("\u2014"), font(13), theme.color(Theme::muted));
+            drawText(*painter, cell, QStringLiteral("\u2014"), font(Theme::metrics().font.body),
+                     theme.color(Theme::muted));
             break;
         }
         // The app icon's fallback: its initial on a plain square.
@@ -188,7 +196,8 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setFont(font(20 * 0.42, QFont::DemiBold));
         painter->setPen(theme.color(Theme::muted));
         painter->drawText(icon, Qt::AlignCenter, AppIcon::initial(*name));
-        drawText(*painter, cell.adjusted(28, 0, 0, 0), *name, font(13), theme.color(Theme::foreground));
+        drawText(*painter, cell.adjusted(28, 0, 0, 0), *name, font(Theme::metrics().font.body),
+                 theme.color(Theme::foreground));
         break;
     }
     case TrackingTableModel::ColumnCount:
