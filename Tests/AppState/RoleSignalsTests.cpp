@@ -35,6 +35,13 @@ protected:
         spies["connections"] =
             std::make_unique<QSignalSpy>(&app.connections(), &Connections::changed);
         spies["ideas"] = std::make_unique<QSignalSpy>(&app.ideas(), &SavedIdeas::changed);
+        // The precise signals of a role, for screens that read only that much of it.
+        spies["storefront"] =
+            std::make_unique<QSignalSpy>(&app.navigation(), &AppNavigation::storefrontChanged);
+        spies["requests"] = std::make_unique<QSignalSpy>(&app.navigation(), &AppNavigation::requestsChanged);
+        spies["sync status"] = std::make_unique<QSignalSpy>(&app.sync(), &SyncService::statusChanged);
+        spies["batches"] = std::make_unique<QSignalSpy>(&app.sync(), &SyncService::batchesChanged);
+        spies["apps"] = std::make_unique<QSignalSpy>(&app, &AppState::appsChanged);
         write(app);
         for (const auto &[role, spy] : spies)
             EXPECT_EQ(spy->count(), 0) << role << " announced before the turn ended";
@@ -69,13 +76,20 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
              s.navigation().setRoute(Route::Competitors);
          },
          {"navigation"}},
-        {"storefront", [](AppState &s) { s.navigation().setStorefront("JP"); }, {"navigation"}},
+        {"storefront", [](AppState &s) { s.navigation().setStorefront("JP"); }, {"navigation", "storefront"}},
         {"request",
          [](AppState &s) { s.navigation().setDiscoverRequest("meditation"); },
-         {"navigation"}},
+         {"navigation", "requests"}},
         {"mood", [](AppState &s) { s.moods().setMood(Bot::Watch, BotMood::Working); }, {"moods"}},
-        {"syncing", [](AppState &s) { s.sync().setSyncing(true); }, {"sync"}},
-        {"rank checks", [](AppState &s) { s.sync().setPendingRankChecks(2); }, {"sync"}},
+        {"syncing", [](AppState &s) { s.sync().setSyncing(true); }, {"sync", "sync status"}},
+        {"rank checks", [](AppState &s) { s.sync().setPendingRankChecks(2); }, {"sync", "sync status"}},
+        {"batch progress",
+         [](AppState &s) {
+             s.sync().beginBatch("sync", "b1");
+             s.sync().reportProgress("sync", "b1", {1, 4, "Checking"});
+         },
+         {"sync", "batches"}},
+        {"apps", [](AppState &s) { s.setMyApps({}); }, {"apps"}},
         {"connection", [](AppState &s) { s.connections().setAscConnected(true); }, {"connections"}},
         {"idea", [idea](AppState &s) { s.ideas().save(idea); }, {"ideas"}},
         {"mood and sync",
@@ -83,7 +97,7 @@ TEST_F(RoleSignals, AWriteWakesOnlyItsOwnRole)
              s.moods().setMood(Bot::Tune, BotMood::Done);
              s.sync().setSyncError("offline");
          },
-         {"moods", "sync"}},
+         {"moods", "sync", "sync status"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(woken(c.write), c.roles) << c.name;
@@ -168,6 +182,53 @@ TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
 
     root.reset();
     EXPECT_THROW(await(caller(EngineCall{"watch_list", {}, {}, std::nullopt})), CancellationError);
+}
+
+} // namespace
+
+namespace {
+
+// The mascots and the toasts follow the sync service's course, whoever runs the sync.
+TEST_F(RoleSignals, MoodsAndToastsFollowTheSyncServicesSignals)
+{
+    QSignalSpy toasts(m_app, &AppState::toastRequested);
+    SyncService &sync = m_app->sync();
+    const auto mood = [this](Bot bot) { return m_app->moods().moods().at(bot).mood; };
+
+    sync.beginSync();
+    EXPECT_TRUE(sync.syncing());
+    EXPECT_EQ(mood(Bot::Watch), BotMood(BotMood::Working));
+    EXPECT_EQ(mood(Bot::Tune), BotMood(BotMood::Working));
+
+    SyncEventItem moved;
+    moved.type = "keyword_rank_moved";
+    SyncEventItem version;
+    version.type = "app_version_changed";
+    const SyncSummary ranksOnly{QDateTime::currentDateTimeUtc(), 1, 1, 0, {moved}};
+    sync.recordSync(ranksOnly);
+    EXPECT_EQ(mood(Bot::Watch), BotMood(BotMood::Done)) << "a rank move is no surprise";
+    const SyncSummary surprising{QDateTime::currentDateTimeUtc(), 1, 1, 0, {moved, version}};
+    sync.recordSync(surprising);
+    EXPECT_EQ(mood(Bot::Watch), BotMood(BotMood::Surprised));
+    EXPECT_EQ(mood(Bot::Tune), BotMood(BotMood::Done));
+    EXPECT_TRUE(sync.syncing()) << "a summary does not end the sync";
+    sync.endSync();
+    EXPECT_FALSE(sync.syncing());
+    EXPECT_EQ(toasts.count(), 0);
+
+    sync.beginSync();
+    const UserFacingError words =
+        UserFacingError::from(std::make_exception_ptr(std::runtime_error("The network is down.")));
+    sync.failSync(words);
+    EXPECT_FALSE(sync.syncing());
+    EXPECT_EQ(sync.syncError(), words.message().isEmpty() ? words.title : words.message());
+    EXPECT_EQ(mood(Bot::Watch), BotMood(BotMood::Idle));
+    EXPECT_EQ(mood(Bot::Tune), BotMood(BotMood::Idle));
+    EXPECT_EQ(sync.lastSync(), surprising) << "a failure keeps the last summary";
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(toasts.at(0).at(0).toString(), "Sync failed: " + *sync.syncError());
+    const auto options = toasts.at(0).at(1).value<AppState::ToastOptions>();
+    EXPECT_TRUE(options.retry);
 }
 
 } // namespace

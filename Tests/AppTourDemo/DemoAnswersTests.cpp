@@ -12,6 +12,7 @@
 #include "EngineAPI/StoreDataAPI.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "EngineAPI/WorkflowsAPI.h"
+#include "Engine/EngineClient.h"
 #include "State/TourDemo.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
@@ -266,6 +267,20 @@ TEST(TourDemoAnswers, EveryAnsweredToolDecodesAsItsScreenReadsIt)
     }
     const QStringList answered = TourDemo::answeredTools();
     EXPECT_EQ(covered, std::set<QString>(answered.begin(), answered.end()));
+}
+
+// A tool renamed in the engine would leave the tour answering the old name and every screen
+// reading the new one empty: each name the tour answers is one the project's engine lists.
+TEST(TourDemoAnswers, EveryAnsweredNameIsAToolOfTheEngine)
+{
+    const std::optional<EngineLocator> locator = projectEngine();
+    ASSERT_TRUE(locator) << "the project's engine was not found";
+    TempDir data;
+    ScopedEnv dataDir("ORVANE_DATA_DIR", data.path().toUtf8());
+    EngineClient client(*locator, 60, [] { return EngineLocator::Environment(); });
+    const QStringList tools = await(client.listTools());
+    for (const QString &name : TourDemo::answeredTools())
+        EXPECT_TRUE(tools.contains(name)) << name.toStdString();
 }
 
 TEST(TourDemoAnswers, UnansweredNamesAndWritesGetAnEmptyObjectAndRecordNothing)

@@ -29,10 +29,11 @@ ConversionStore::ConversionStore(AppState &state, EngineCaller engine, Now now, 
       m_notifier(this, [this] { emit changed(); }),
       m_lastAppID(state.selectedAppID())
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Apps | AppState::Change::Connections))
-            stateChanged();
-    });
+    const auto reread = [this] {
+        stateChanged();
+    };
+    connect(&state, &AppState::appsChanged, this, reread);
+    connect(&state.connections(), &Connections::changed, this, reread);
 }
 
 // MARK: Inputs

@@ -28,10 +28,11 @@ PaywallsStore::PaywallsStore(AppState &state, EngineCaller engine, Now now, QObj
     const QDateTime at = m_now().toUTC();
     m_start = at.addSecs(-30 * 86400).date();
     m_end = at.addSecs(-86400).date();
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Apps | AppState::Change::Connections))
-            inputChanged();
-    });
+    const auto reread = [this] {
+        inputChanged();
+    };
+    connect(&state, &AppState::appsChanged, this, reread);
+    connect(&state.connections(), &Connections::changed, this, reread);
 }
 
 void PaywallsStore::setDays(int days)

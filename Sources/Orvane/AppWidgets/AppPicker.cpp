@@ -61,12 +61,12 @@ AppPicker::AppPicker(AppState &state, std::optional<std::int64_t> appID, bool in
     layout->addWidget(m_dropdown);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (!m_state || !isVisible() || !(what & (AppState::Change::Storefront | AppState::Change::Apps)))
-            return;
-        if (m_loader.key() != loadKey(*m_state))
+    const auto reread = [this] {
+        if (m_state && isVisible() && m_loader.key() != loadKey(*m_state))
             reload();
-    });
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
+    connect(&state, &AppState::appsChanged, this, reread);
 }
 
 void AppPicker::setAppID(std::optional<std::int64_t> id)

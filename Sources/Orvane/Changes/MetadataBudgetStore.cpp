@@ -51,10 +51,11 @@ MetadataBudgetStore::MetadataBudgetStore(AppState *state, std::int64_t appID,
 {
     m_changes.setGateway(state);
     if (state) {
-        connect(state, &AppState::changed, this, [this](AppState::Changes what) {
-            if (what & (AppState::Change::Storefront | AppState::Change::Connections))
-                refresh();
-        });
+        const auto reread = [this] {
+            refresh();
+        };
+        connect(&state->navigation(), &AppNavigation::storefrontChanged, this, reread);
+        connect(&state->connections(), &Connections::changed, this, reread);
     }
     connect(&m_changes, &ChangeStore::changed, this, &MetadataBudgetStore::followChange);
 }

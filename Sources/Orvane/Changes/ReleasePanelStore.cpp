@@ -17,8 +17,8 @@ ReleasePanelStore::ReleasePanelStore(AppState *state, std::int64_t appID, QObjec
     m_model.appID = appID;
     m_changes.setGateway(state);
     if (state) {
-        connect(state, &AppState::changed, this, [this](AppState::Changes what) {
-            if (!(what & AppState::Change::Connections) || !m_state)
+        connect(&state->connections(), &Connections::changed, this, [this] {
+            if (!m_state)
                 return;
             // Hidden for want of App Store Connect: read again once it is connected.
             if (m_hidden && m_state->connections().ascConnected() == true) {

@@ -15,67 +15,6 @@
 
 namespace Orvane {
 
-// MARK: ChatChangesStore
-
-ChatChangesStore::ChatChangesStore(AppState &state, EngineCaller engine, QObject *parent)
-    : QObject(parent), m_state(&state), m_engine(std::move(engine)), m_notifier(this, [this] { emit changed(); }),
-      m_loader(this, m_notifier)
-{
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (!(what & AppState::Change::Apps) || !m_started || !m_state)
-            return;
-        if (m_state->selectedAppID() != m_watchedApp)
-            Async::detach(load());
-    });
-}
-
-ChangesAPI::ListChangesRequest ChatChangesStore::request(std::optional<std::int64_t> appID)
-{
-    ChangesAPI::ListChangesRequest request;
-    request.appID = appID;
-    request.limit = limit;
-    return request;
-}
-
-bool ChatChangesStore::showsEmptyNote() const
-{
-    return !loading() && !error() && m_proposals.empty();
-}
-
-void ChatChangesStore::start()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    Async::detach(load());
-}
-
-QCoro::Task<> ChatChangesStore::load()
-{
-    Completion<> ended;
-    if (!m_state) {
-        ended.resolve();
-        return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
-    }
-    m_watchedApp = m_state->selectedAppID();
-    ended = m_loader.run(
-        Key{m_watchedApp},
-        [engine = m_engine ? m_engine : m_state->gateway().engineCaller()](Key key, CancellationToken token)
-            -> QCoro::Task<std::vector<StagedChange>> {
-            const ChangesAPI::ListChangesRequest listing = request(key.appID);
-            QCoro::Task<std::vector<StagedChange>> reading = ChangesAPI::listChanges(engine, listing, token);
-            co_return co_await std::move(reading);
-        },
-        [this](std::vector<StagedChange> proposals) {
-            m_proposals = std::move(proposals);
-            m_notifier.notify();
-            emit loaded(m_proposals);
-        });
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
-}
-
-// MARK: ChatChangesView
-
 ChatChangesView::ChatChangesView(AppState &state, QWidget *parent, EngineCaller engine)
     : QWidget(parent), m_state(&state), m_changes(std::make_unique<ChangeStore>()),
       m_store(new ChatChangesStore(state, engine, this))

@@ -12,10 +12,11 @@ CompetitorCompareStore::CompetitorCompareStore(AppState &state, QObject *parent)
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>())
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Storefront | AppState::Change::Apps))
-            stateChanged();
-    });
+    const auto reread = [this] {
+        stateChanged();
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
+    connect(&state, &AppState::appsChanged, this, reread);
 }
 
 void CompetitorCompareStore::setSortOrder(CompetitorSort order)

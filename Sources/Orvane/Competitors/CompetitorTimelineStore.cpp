@@ -53,11 +53,10 @@ CompetitorTimelineStore::CompetitorTimelineStore(AppState &state, std::optional<
                                                  Call call, QObject *parent)
     : CompetitorStore(state, std::move(call), parent), m_appID(appID), m_weekly(weekly)
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Storefront | AppState::Change::Sync))
-            reloadWhenKeyChanged();
-        if (what & AppState::Change::Sync)
-            markChanged(); // "Sync Now" follows the state's syncing flag
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] { reloadWhenKeyChanged(); });
+    connect(&state.sync(), &SyncService::statusChanged, this, [this] {
+        reloadWhenKeyChanged();
+        markChanged(); // "Sync Now" follows the state's syncing flag
     });
 }
 

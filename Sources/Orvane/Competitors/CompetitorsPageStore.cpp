@@ -19,10 +19,11 @@ CompetitorsPageStore::CompetitorsPageStore(AppState &state, QObject *parent)
       m_notifier(this, [this] { emit changed(); })
 {
     connect(m_defaults.get(), &UserDefaults::changed, this, [this] { m_notifier.notify(); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Storefront | AppState::Change::Apps))
-            m_notifier.notify();
-    });
+    const auto redraw = [this] {
+        m_notifier.notify();
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, redraw);
+    connect(&state, &AppState::appsChanged, this, redraw);
 }
 
 CompetitorsTab CompetitorsPageStore::tab() const

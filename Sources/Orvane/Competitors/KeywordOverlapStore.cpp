@@ -18,10 +18,12 @@ KeywordOverlapStore::KeywordOverlapStore(AppState &state, QObject *parent)
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>())
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Storefront | AppState::Change::Apps | AppState::Change::Sync))
-            stateChanged();
-    });
+    const auto reread = [this] {
+        stateChanged();
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
+    connect(&state, &AppState::appsChanged, this, reread);
+    connect(&state.sync(), &SyncService::statusChanged, this, reread);
 }
 
 KeywordOverlapStore::Content KeywordOverlapStore::content() const

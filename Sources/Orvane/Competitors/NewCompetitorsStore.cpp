@@ -13,10 +13,12 @@ NewCompetitorsStore::NewCompetitorsStore(AppState &state, std::optional<Preview>
         m_threshold = preview->threshold;
         return;
     }
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (m_active && (what & (AppState::Change::Storefront | AppState::Change::Sync)) && m_loader.key() != key())
+    const auto reread = [this] {
+        if (m_active && m_loader.key() != key())
             reload();
-    });
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
+    connect(&state.sync(), &SyncService::statusChanged, this, reread);
 }
 
 NewCompetitorsStore::Body NewCompetitorsStore::body() const

@@ -45,10 +45,12 @@ void RatingGrowthStore::sort(QList<Signal> &list)
 RatingGrowthStore::RatingGrowthStore(AppState &state, std::int64_t appID, Call call, QObject *parent)
     : CompetitorStore(state, std::move(call), parent), m_appID(appID)
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (m_active && (what & (AppState::Change::Storefront | AppState::Change::Sync)) && m_loader.key() != key())
+    const auto reread = [this] {
+        if (m_active && m_loader.key() != key())
             beginLoad();
-    });
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
+    connect(&state.sync(), &SyncService::statusChanged, this, reread);
 }
 
 QString RatingGrowthStore::loadKey() const

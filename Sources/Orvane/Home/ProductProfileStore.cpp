@@ -33,13 +33,13 @@ ProductProfileStore::ProductProfileStore(AppState &state, std::function<void()> 
       m_onChange(std::move(onChange)),
       m_notifier(this, [this] { emit changed(); })
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (!(what & (AppState::Change::Storefront | AppState::Change::Apps)))
-            return;
+    const auto reread = [this] {
         notify();
         if (m_started && key() != m_watchedKey)
             follow();
-    });
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
+    connect(&state, &AppState::appsChanged, this, reread);
 }
 
 QString ProductProfileStore::key() const

@@ -51,7 +51,17 @@ KeywordResearchStore::KeywordResearchStore(AppState &state, ErrorToastCenter &to
 {
     m_memory->live.removeIf([](const QPointer<KeywordResearchStore> &store) { return !store; });
     m_memory->live.append(this);
-    connect(&state, &AppState::changed, this, &KeywordResearchStore::stateChanged);
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, &KeywordResearchStore::storefrontChanged);
+    connect(&state, &AppState::appsChanged, this, [this] {
+        // The per-app values now read another app's slots.
+        markChanged();
+        if (m_started)
+            reloadTrackedIfKeyChanged();
+    });
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] {
+        if (m_started)
+            consumeRequest();
+    });
 }
 
 KeywordResearchStore::~KeywordResearchStore() = default;
@@ -244,19 +254,14 @@ void KeywordResearchStore::consumeRequest()
     Async::detach(analyze());
 }
 
-void KeywordResearchStore::stateChanged(AppState::Changes what)
+void KeywordResearchStore::storefrontChanged()
 {
     // The per-storefront values now read another storefront's slots.
-    if (what & (AppState::Change::Storefront | AppState::Change::Apps))
-        markChanged();
+    markChanged();
     if (!m_started)
         return;
-    if (what & AppState::Change::Requests)
-        consumeRequest();
-    if (what & AppState::Change::Storefront)
-        analyzeIfEmpty();
-    if (what & (AppState::Change::Storefront | AppState::Change::Apps))
-        reloadTrackedIfKeyChanged();
+    analyzeIfEmpty();
+    reloadTrackedIfKeyChanged();
 }
 
 KeywordResearchStore::TrackedKey KeywordResearchStore::trackedKey() const

@@ -229,7 +229,7 @@ private:
     };
 
     Completion<> loadTrackedInto(Places target);
-    void stateChanged(AppState::Changes what);
+    void storefrontChanged();
     void reloadTrackedIfKeyChanged();
     TrackedKey trackedKey() const;
     void markChanged();

@@ -209,11 +209,12 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     column->addWidget(m_bottomSpace, 1);
 
     connect(m_store.get(), &KeywordResearchStore::changed, this, &KeywordResearchView::render);
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what &
-            (AppState::Change::Apps | AppState::Change::Storefront | AppState::Change::Batches))
-            render();
-    });
+    const auto redraw = [this] {
+        render();
+    };
+    connect(&state, &AppState::appsChanged, this, redraw);
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, redraw);
+    connect(&state.sync(), &SyncService::batchesChanged, this, redraw);
     render();
 }
 

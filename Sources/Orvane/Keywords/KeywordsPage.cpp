@@ -128,12 +128,9 @@ KeywordsPage::KeywordsPage(AppState &state, ErrorToastCenter &toasts, QWidget *p
     });
     if (m_defaults)
         connect(m_defaults.get(), &UserDefaults::changed, this, [this] { m_notifier.notify(); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Requests)
-            requestsChanged();
-        if (what & (AppState::Change::Storefront | AppState::Change::Apps))
-            m_notifier.notify();
-    });
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] { requestsChanged(); });
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] { m_notifier.notify(); });
+    connect(&state, &AppState::appsChanged, this, [this] { m_notifier.notify(); });
 }
 
 KeywordsPage::~KeywordsPage()

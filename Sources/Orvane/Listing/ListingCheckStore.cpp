@@ -15,11 +15,12 @@ ListingCheckStore::ListingCheckStore(AppState *state, SavedApp app, Reload reloa
     if (m_preset)
         m_result = m_preset;
     if (state) {
-        connect(state, &AppState::changed, this, [this](AppState::Changes what) {
-            if (what & (AppState::Change::Storefront | AppState::Change::Sync |
-                        AppState::Change::Connections))
-                refresh();
-        });
+        const auto reread = [this] {
+            refresh();
+        };
+        connect(&state->navigation(), &AppNavigation::storefrontChanged, this, reread);
+        connect(&state->sync(), &SyncService::statusChanged, this, reread);
+        connect(&state->connections(), &Connections::changed, this, reread);
     }
 }
 

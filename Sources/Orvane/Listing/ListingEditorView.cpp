@@ -340,8 +340,8 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
             m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);
     });
     // A change of the account's listing (a batch step, a new connection) loads it again.
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Connections && isVisible() && m_started && loadKey() != m_loadedRevision)
+    connect(&state.connections(), &Connections::changed, this, [this] {
+        if (isVisible() && m_started && loadKey() != m_loadedRevision)
             Async::detach(start());
     });
     buildCards();

@@ -47,18 +47,18 @@ ListingHistoryStore::ListingHistoryStore(AppState *state, std::int64_t appID,
     if (!state)
         return;
     m_lastStorefront = state->navigation().storefront();
-    connect(state, &AppState::changed, this, [this](AppState::Changes what) {
-        if ((what & AppState::Change::Storefront) && m_state &&
-            m_state->navigation().storefront() != m_lastStorefront) {
+    connect(&state->navigation(), &AppNavigation::storefrontChanged, this, [this] {
+        if (m_state && m_state->navigation().storefront() != m_lastStorefront) {
             m_lastStorefront = m_state->navigation().storefront();
             m_impactStorefront = m_lastStorefront;
             m_notifier.notify();
         }
-        if (what & (AppState::Change::Sync | AppState::Change::Connections))
-            refresh();
-        if (what & AppState::Change::Sync)
-            m_notifier.notify();
     });
+    connect(&state->sync(), &SyncService::statusChanged, this, [this] {
+        refresh();
+        m_notifier.notify();
+    });
+    connect(&state->connections(), &Connections::changed, this, [this] { refresh(); });
 }
 
 ListingHistoryStore::ListingHistoryStore(Content content, QObject *parent)

@@ -95,8 +95,8 @@ OpportunitiesPage::OpportunitiesPage(AppState &state, QWidget *parent) : QWidget
     options.subtitle = subtitle(tab());
     options.bot = Bot::Scout;
     m_page = pageTabs.mount(this, state, std::move(options), tab(), [this](Tab each) { setTab(each); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if ((what & AppState::Change::Requests) && m_state && m_state->navigation().validateRequest())
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] {
+        if (m_state && m_state->navigation().validateRequest())
             setTab(Tab::Validate);
     });
     render();

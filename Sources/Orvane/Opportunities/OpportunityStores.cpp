@@ -45,10 +45,11 @@ NicheStore::NicheStore(AppState &state, EngineCaller engine, QObject *parent)
       m_notifier(this, [this] { emit changed(); })
 {
     connect(&m_memory->runs.signal, &KeptSignal::changed, this, [this] { m_notifier.notify(); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Storefront | AppState::Change::Ideas))
-            m_notifier.notify();
-    });
+    const auto redraw = [this] {
+        m_notifier.notify();
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, redraw);
+    connect(&state.ideas(), &SavedIdeas::changed, this, redraw);
     connect(&state.ideas(), &SavedIdeas::changed, this, [this] { m_notifier.notify(); });
 }
 
@@ -173,12 +174,8 @@ ValidateStore::ValidateStore(AppState &state, EngineCaller engine, QObject *pare
       m_notifier(this, [this] { emit changed(); })
 {
     connect(&m_memory->runs.signal, &KeptSignal::changed, this, [this] { m_notifier.notify(); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Storefront)
-            m_notifier.notify();
-        if (what & AppState::Change::Requests)
-            consume();
-    });
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] { m_notifier.notify(); });
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] { consume(); });
     connect(&state.ideas(), &SavedIdeas::changed, this, [this] { m_notifier.notify(); });
 }
 

@@ -19,10 +19,7 @@ OptimizeView::OptimizeView(AppState &state, ErrorToastCenter &toasts, QWidget *p
     setObjectName(QStringLiteral("optimizeView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Apps)
-            rebuild();
-    });
+    connect(&state, &AppState::appsChanged, this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -152,8 +152,8 @@ PortfolioAuditPanel::PortfolioAuditPanel(AppState *state, SavedApp app, ErrorToa
         connect(state->defaults().get(), &UserDefaults::changed, this, &PortfolioAuditPanel::renderHandoff);
     // Another storefront has its own audit and its own saved draft.
     if (state)
-        connect(state, &AppState::changed, this, [this](AppState::Changes what) {
-            if ((what & AppState::Change::Storefront) && isVisible())
+        connect(&state->navigation(), &AppNavigation::storefrontChanged, this, [this] {
+            if (isVisible())
                 m_store->appear();
         });
     render();

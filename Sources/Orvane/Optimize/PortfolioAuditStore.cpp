@@ -26,8 +26,10 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
         watchStaged();
         notify();
     });
-    if (state)
-        connect(state, &AppState::changed, this, [this] { notify(); });
+    if (state) {
+        connect(&state->connections(), &Connections::changed, this, [this] { notify(); });
+        connect(&state->navigation(), &AppNavigation::storefrontChanged, this, [this] { notify(); });
+    }
 }
 
 PortfolioAuditStore::~PortfolioAuditStore()

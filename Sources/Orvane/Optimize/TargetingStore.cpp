@@ -36,7 +36,7 @@ TargetingStore::TargetingStore(AppState *state, std::int64_t appID, QString scop
         m_notifier.notify();
     });
     if (state)
-        connect(state, &AppState::changed, this, [this] { m_notifier.notify(); });
+        connect(&state->connections(), &Connections::changed, this, [this] { m_notifier.notify(); });
 }
 
 void TargetingStore::setEngine(EngineCaller engine)

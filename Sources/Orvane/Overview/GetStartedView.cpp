@@ -265,10 +265,11 @@ GetStartedView::GetStartedView(AppState &state, QWidget *parent) : QWidget(paren
     m_addColumn->addStretch(1);
     m_stack->addWidget(m_addPage);
 
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Navigation | AppState::Change::Apps))
-            render();
-    });
+    const auto redraw = [this] {
+        render();
+    };
+    connect(&state.navigation(), &AppNavigation::changed, this, redraw);
+    connect(&state, &AppState::appsChanged, this, redraw);
     render();
 }
 

@@ -10,13 +10,14 @@ namespace Orvane {
 OverviewStore::OverviewStore(AppState &state, QObject *parent)
     : QObject(parent), m_state(&state), m_notifier(this, [this] { emit changed(); })
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (!(what & (AppState::Change::Storefront | AppState::Change::Apps | AppState::Change::Sync)))
-            return;
+    const auto reread = [this] {
         notify();
         if (m_started && key() != m_watched)
             follow();
-    });
+    };
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
+    connect(&state, &AppState::appsChanged, this, reread);
+    connect(&state.sync(), &SyncService::statusChanged, this, reread);
 }
 
 OverviewStore::Key OverviewStore::key() const

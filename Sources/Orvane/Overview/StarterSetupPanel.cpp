@@ -16,7 +16,6 @@
 #include "State/AppState.h"
 #include "Support/Completion.h"
 #include "Support/Format.h"
-#include "Tracking/TrackingData.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,7 +24,7 @@
 namespace Orvane {
 
 StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::function<void()> done, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_app(std::move(app)), m_done(std::move(done))
+    : QWidget(parent), m_store(new StarterSetupStore(state, std::move(app), this)), m_done(std::move(done))
 {
     const auto &spacing = Theme::metrics().spacing;
     auto *body = new QWidget;
@@ -86,160 +85,58 @@ StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::functio
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Panel(QStringLiteral("Set up ") + m_app.name, nullptr, false, body));
+    layout->addWidget(new Panel(QStringLiteral("Set up ") + m_store->app().name, nullptr, false, body));
     // The ticks' labels follow the appearance like the kit's text does.
     connect(&Theme::shared(), &Theme::changed, this, [this] { render(); });
+    connect(m_store, &StarterSetupStore::changed, this, &StarterSetupPanel::render);
+    // Drawn as the suggestions arrive, so a panel no longer loading shows them.
+    connect(m_store, &StarterSetupStore::loaded, this, &StarterSetupPanel::render);
+    connect(m_store, &StarterSetupStore::saved, this, [this] {
+        render();
+        if (std::function<void()> done = m_done)
+            done();
+    });
     render();
     Async::detach(load());
 }
 
-QList<AppRow> StarterSetupPanel::recommendedRows(const StoreDataAPI::SimilarApps &answer)
-{
-    // The first list the answer has decides, even when it is empty.
-    if (answer.competitorRecommendations) {
-        QList<AppRow> rows;
-        for (const StoreDataAPI::Recommendation &recommendation : *answer.competitorRecommendations)
-            rows.append(recommendation.row);
-        return rows;
-    }
-    return answer.inferredListed ? answer.inferred : answer.direct;
-}
-
-QList<AppRow> StarterSetupPanel::candidates(const QList<AppRow> &recommended, std::int64_t ownID)
-{
-    QList<AppRow> rows;
-    for (const AppRow &row : recommended) {
-        if (row.id != ownID && row.id != 0)
-            rows.append(row);
-    }
-    return rows;
-}
-
 void StarterSetupPanel::setPicked(std::int64_t appID, bool picked)
 {
-    if (picked)
-        m_pickedApps.insert(appID);
-    else
-        m_pickedApps.remove(appID);
+    m_store->setPicked(appID, picked);
     render();
 }
 
 void StarterSetupPanel::setPicked(const QString &keyword, bool picked)
 {
-    if (picked)
-        m_pickedKeywords.insert(keyword);
-    else
-        m_pickedKeywords.remove(keyword);
+    m_store->setPicked(keyword, picked);
     render();
-}
-
-QCoro::Task<> StarterSetupPanel::load() { return runLoad(QPointer(this)); }
-QCoro::Task<> StarterSetupPanel::save() { return runSave(QPointer(this)); }
-
-QCoro::Task<> StarterSetupPanel::runLoad(QPointer<StarterSetupPanel> self)
-{
-    if (!self || !self->m_state)
-        co_return;
-    self->m_loading = true;
-    self->render();
-    QPointer<AppState> state = self->m_state;
-    const SavedApp app = self->m_app;
-    QList<AppRow> rows;
-    std::optional<QString> rowsProblem;
-    try {
-        const StoreDataAPI::SimilarAppsRequest request{app.id, state->navigation().storefront(), true, std::nullopt};
-        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->gateway().engineCaller(), request);
-        const StoreDataAPI::SimilarApps answer = co_await asking;
-        rows = candidates(recommendedRows(answer), app.id);
-    } catch (...) {
-        // No similar apps: the keyword ideas are still asked for.
-        rowsProblem = UserFacingError::describe(std::current_exception());
-    }
-    if (!self || !state)
-        co_return;
-    QStringList rivals;
-    for (const AppRow &row : rows)
-        rivals.append(row.name);
-    QStringList ideas;
-    std::optional<QString> ideasProblem;
-    try {
-        QCoro::Task<QStringList> thinking = TrackingData::keywordIdeas(state, app, rivals, ideaLimit);
-        ideas = co_await thinking;
-    } catch (...) {
-        ideasProblem = UserFacingError::describe(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    self->m_competitors = rows;
-    self->m_keywords = ideas;
-    self->m_competitorsProblem = rowsProblem;
-    self->m_keywordsProblem = ideasProblem;
-    self->m_pickedApps.clear();
-    for (const AppRow &row : rows.mid(0, pickedAppCount))
-        self->m_pickedApps.insert(row.id);
-    self->m_pickedKeywords = QSet<QString>(ideas.begin(), ideas.begin() + std::min<qsizetype>(pickedKeywordCount, ideas.size()));
-    self->m_loading = false;
-    self->render();
-}
-
-QCoro::Task<> StarterSetupPanel::runSave(QPointer<StarterSetupPanel> self)
-{
-    if (!self || !self->m_state || self->m_saving)
-        co_return;
-    self->m_saving = true;
-    self->m_error.reset();
-    self->render();
-    QStringList keywords;
-    for (const QString &keyword : self->m_keywords) {
-        if (self->m_pickedKeywords.contains(keyword))
-            keywords.append(keyword);
-    }
-    // In the order shown, so a retry sends the same sequence.
-    QList<std::int64_t> apps;
-    for (const AppRow &row : self->m_competitors) {
-        if (self->m_pickedApps.contains(row.id))
-            apps.append(row.id);
-    }
-    QPointer<AppState> state = self->m_state;
-    const std::int64_t appID = self->m_app.id;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> starting = state->startTracking(keywords, apps, appID);
-        co_await starting;
-    } catch (...) {
-        failure = UserFacingError::describe(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        std::function<void()> done = self->m_done;
-        self->m_saving = false;
-        self->render();
-        if (done)
-            done();
-        co_return;
-    }
-    self->m_error = failure;
-    self->m_saving = false;
-    self->render();
 }
 
 void StarterSetupPanel::render()
 {
-    m_skeleton->setVisible(m_loading);
-    m_columns->setVisible(!m_loading);
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
-    const qsizetype picked = m_pickedApps.size() + m_pickedKeywords.size();
+    const bool loading = m_store->loading();
+    const bool saving = m_store->saving();
+    const std::optional<QString> error = m_store->error();
+    const QList<AppRow> &competitors = m_store->competitors();
+    const QStringList &keywords = m_store->keywords();
+    const QSet<std::int64_t> &pickedApps = m_store->pickedApps();
+    const QSet<QString> &pickedKeywords = m_store->pickedKeywords();
+    const std::optional<QString> &competitorsProblem = m_store->competitorsProblem();
+    const std::optional<QString> &keywordsProblem = m_store->keywordsProblem();
+    m_skeleton->setVisible(loading);
+    m_columns->setVisible(!loading);
+    m_errorLabel->setVisible(error.has_value());
+    m_errorLabel->setText(error.value_or(QString()));
+    const qsizetype picked = pickedApps.size() + pickedKeywords.size();
     m_start->setText(buttonTitle(picked));
-    m_start->setEnabled(!m_loading && !m_saving && picked > 0);
-    m_start->setVisible(!m_loading);
+    m_start->setEnabled(!loading && !saving && picked > 0);
+    m_start->setVisible(!loading);
 
     // The ticks are rebuilt only when the lists change; a tick keeps its box.
-    const bool rebuild = m_appBoxes.size() != std::min<qsizetype>(shownApps, m_competitors.size()) ||
-                         m_keywordBoxes.size() != std::min<qsizetype>(shownKeywords, m_keywords.size()) ||
+    const bool rebuild = m_appBoxes.size() != std::min<qsizetype>(shownApps, competitors.size()) ||
+                         m_keywordBoxes.size() != std::min<qsizetype>(shownKeywords, keywords.size()) ||
                          (m_appColumn->count() == 0 && m_keywordColumn->count() == 0);
-    if (rebuild && !m_loading) {
+    if (rebuild && !loading) {
         ViewParts::clearLater(m_appColumn);
         ViewParts::clearLater(m_keywordColumn);
         m_appBoxes.clear();
@@ -254,13 +151,12 @@ void StarterSetupPanel::render()
                 };
             return new LoadFailed(title, problem, std::move(retry), nullptr, ErrorWording::Reading);
         };
-        if (m_competitors.isEmpty() && m_competitorsProblem)
-            m_appColumn->addWidget(failed(m_competitorsProblem, QStringLiteral("Couldn\u2019t load similar apps")));
-        else if (m_competitors.isEmpty())
-            m_appColumn->addWidget(
-                new ThemedLabel(QStringLiteral("No similar apps found. Add them later in Competitors."),
-                                textFont(TextRole::footnote), Theme::muted));
-        for (const AppRow &row : m_competitors.mid(0, shownApps)) {
+        if (competitors.isEmpty() && competitorsProblem)
+            m_appColumn->addWidget(failed(competitorsProblem, QStringLiteral("Couldn\u2019t load similar apps")));
+        else if (competitors.isEmpty())
+            m_appColumn->addWidget(new ThemedLabel(QStringLiteral("No similar apps found. Add them later in Competitors."),
+                                                   textFont(TextRole::footnote), Theme::muted));
+        for (const AppRow &row : competitors.mid(0, shownApps)) {
             const QString count = row.ratingCount ? Format::compact(row.ratingCount) : QStringLiteral("—");
             // A tick beside the app's name cell: icon, name and its ratings.
             auto *line = new QWidget;
@@ -278,13 +174,12 @@ void StarterSetupPanel::render()
             m_appBoxes.append(box);
             m_appColumn->addWidget(line);
         }
-        if (m_keywords.isEmpty() && m_keywordsProblem)
-            m_keywordColumn->addWidget(failed(m_keywordsProblem, QStringLiteral("Couldn\u2019t load keyword ideas")));
-        else if (m_keywords.isEmpty())
-            m_keywordColumn->addWidget(
-                new ThemedLabel(QStringLiteral("No suggestions. Find keywords in Keywords & ASO."),
-                                textFont(TextRole::footnote), Theme::muted));
-        for (const QString &keyword : m_keywords.mid(0, shownKeywords)) {
+        if (keywords.isEmpty() && keywordsProblem)
+            m_keywordColumn->addWidget(failed(keywordsProblem, QStringLiteral("Couldn\u2019t load keyword ideas")));
+        else if (keywords.isEmpty())
+            m_keywordColumn->addWidget(new ThemedLabel(QStringLiteral("No suggestions. Find keywords in Keywords & ASO."),
+                                                       textFont(TextRole::footnote), Theme::muted));
+        for (const QString &keyword : keywords.mid(0, shownKeywords)) {
             auto *box = new QCheckBox(keyword);
             box->setFont(textFont(TextRole::body));
             connect(box, &QCheckBox::toggled, this, [this, keyword](bool on) { setPicked(keyword, on); });
@@ -299,13 +194,13 @@ void StarterSetupPanel::render()
         box->setPalette(palette);
     for (qsizetype i = 0; i < m_appBoxes.size(); ++i) {
         const QSignalBlocker quiet(m_appBoxes[i]);
-        m_appBoxes[i]->setChecked(m_pickedApps.contains(m_competitors[i].id));
-        m_appBoxes[i]->setEnabled(!m_saving);
+        m_appBoxes[i]->setChecked(pickedApps.contains(competitors[i].id));
+        m_appBoxes[i]->setEnabled(!saving);
     }
     for (qsizetype i = 0; i < m_keywordBoxes.size(); ++i) {
         const QSignalBlocker quiet(m_keywordBoxes[i]);
-        m_keywordBoxes[i]->setChecked(m_pickedKeywords.contains(m_keywords[i]));
-        m_keywordBoxes[i]->setEnabled(!m_saving);
+        m_keywordBoxes[i]->setChecked(pickedKeywords.contains(keywords[i]));
+        m_keywordBoxes[i]->setEnabled(!saving);
     }
 }
 

@@ -64,14 +64,11 @@ DiscoverStore::DiscoverStore(AppState &state, Mode mode, EngineCaller engine, QO
       m_notifier(this, [this] { emit changed(); })
 {
     connect(&part().runs.signal, &KeptSignal::changed, this, [this] { m_notifier.notify(); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Storefront) {
-            m_notifier.notify();
-            runIfEmpty();
-        }
-        if (what & AppState::Change::Requests)
-            consumeRequest();
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] {
+        m_notifier.notify();
+        runIfEmpty();
     });
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] { consumeRequest(); });
 }
 
 DiscoverStore::Part &DiscoverStore::part() const

@@ -102,12 +102,8 @@ ResearchPage::ResearchPage(AppState &state, QWidget *parent) : QWidget(parent), 
     options.subtitle = subtitle(tab(), state.navigation().storefront());
     options.bot = Bot::Scope;
     m_page = allTabs.mount(this, state, std::move(options), tab(), [this](Tab each) { setTab(each); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Requests)
-            route();
-        if (what & AppState::Change::Storefront)
-            render();
-    });
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] { route(); });
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] { render(); });
     render();
 }
 

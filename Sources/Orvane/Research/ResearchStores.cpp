@@ -76,12 +76,8 @@ DeveloperStore::DeveloperStore(AppState &state, EngineCaller engine, QObject *pa
       m_notifier(this, [this] { emit changed(); })
 {
     connect(&m_memory->runs.signal, &KeptSignal::changed, this, [this] { m_notifier.notify(); });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Storefront)
-            m_notifier.notify();
-        if (what & AppState::Change::Requests)
-            consume();
-    });
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] { m_notifier.notify(); });
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] { consume(); });
 }
 
 QString DeveloperStore::storefront() const

@@ -30,7 +30,12 @@ ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent
       m_memory(state.memory<Memory>()),
       m_ai(&aiModel(state))
 {
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) { stateChanged(unsigned(what.toInt())); });
+    connect(&state.navigation(), &AppNavigation::requestsChanged, this, [this] { consumeRequest(); });
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, &ReviewsStore::storefrontChanged);
+    connect(&state, &AppState::appsChanged, this, [this] {
+        if (m_started && m_state)
+            notify();
+    });
     connect(m_ai, &ReviewAIModel::changed, this, [this] { notify(); });
 }
 
@@ -294,20 +299,13 @@ void ReviewsStore::consumeRequest()
     setAppID(*request);
 }
 
-void ReviewsStore::stateChanged(unsigned what)
+void ReviewsStore::storefrontChanged()
 {
-    const AppState::Changes changes = AppState::Changes::fromInt(int(what));
-    if (changes & AppState::Change::Requests)
-        consumeRequest();
     if (!m_started || !m_state)
         return;
-    if (changes & AppState::Change::Storefront) {
-        notify();
-        if (appID() && m_loader.key() != LoadKey{*appID(), storefront()})
-            load();
-    }
-    if (changes & AppState::Change::Apps)
-        notify();
+    notify();
+    if (appID() && m_loader.key() != LoadKey{*appID(), storefront()})
+        load();
 }
 
 void ReviewsStore::searchFor(const QString &term)

@@ -138,7 +138,7 @@ private:
         std::optional<AppRow> overall;
     };
     Sample &currentSample();
-    void stateChanged(unsigned what);
+    void storefrontChanged();
     void notify() { m_notifier.notify(); }
     static QCoro::Task<Loaded> fetch(EngineCaller engine, QPointer<AppState> state, LoadKey key,
                                      CancellationToken token);

@@ -39,10 +39,7 @@ IntegrationSetupStore::IntegrationSetupStore(AppState &state, IntegrationProvide
     : QObject(parent), m_state(&state), m_provider(provider), m_services(std::move(services)),
       m_notifier(this, [this] { emit changed(); }), m_seenSelection(state.selectedAppID())
 {
-    QObject::connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Apps)
-            selectionChanged();
-    });
+    QObject::connect(&state, &AppState::appsChanged, this, [this] { selectionChanged(); });
 }
 
 void IntegrationSetupStore::selectionChanged()

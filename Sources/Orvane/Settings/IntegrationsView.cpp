@@ -368,12 +368,8 @@ IntegrationsView::IntegrationsView(AppState &state, Options options, QWidget *pa
                 setTab(Tab::Sources);
         }
     });
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & AppState::Change::Apps)
-            selectionMaybeChanged();
-        if (what & AppState::Change::Problems)
-            render();
-    });
+    connect(&state, &AppState::appsChanged, this, [this] { selectionMaybeChanged(); });
+    connect(&state, &AppState::problemsChanged, this, [this] { render(); });
     m_lastTourSection = state.navigation().tourSection();
     render();
     // A request given before the screen was opened is taken up at once.

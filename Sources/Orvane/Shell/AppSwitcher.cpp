@@ -57,10 +57,7 @@ AppSwitcher::AppSwitcher(AppState &root, QWidget *parent) : QWidget(parent), m_r
             choose(*choice);
         refresh();
     });
-    connect(&root, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what.testFlag(AppState::Change::Apps))
-            refresh();
-    });
+    connect(&root, &AppState::appsChanged, this, [this] { refresh(); });
     refresh();
 }
 

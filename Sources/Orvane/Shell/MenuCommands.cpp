@@ -87,10 +87,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
             m_listingHistory->setEnabled(!touring() && m_root->selectedAppID().has_value());
     };
     historyEnabled();
-    connect(&root, &AppState::changed, m_listingHistory, [historyEnabled](AppState::Changes what) {
-        if (what & AppState::Change::Apps)
-            historyEnabled();
-    });
+    connect(&root, &AppState::appsChanged, m_listingHistory, [historyEnabled] { historyEnabled(); });
     connect(m_listingHistory, &QAction::triggered, this, [this, &window] {
         if (!m_root || !m_root->selectedAppID())
             return;
@@ -102,10 +99,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
         m_release->setEnabled(m_root && !touring() && m_root->selectedApp().has_value());
     };
     followSelection();
-    connect(&root, &AppState::changed, this, [followSelection](AppState::Changes what) {
-        if (what & AppState::Change::Apps)
-            followSelection();
-    });
+    connect(&root, &AppState::appsChanged, this, [followSelection] { followSelection(); });
     connect(m_release, &QAction::triggered, this, [this, &window] {
         if (m_root)
             ReleaseSheet::open(*m_root, &window);
@@ -149,10 +143,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
         followSelection();
     };
     followTour();
-    connect(&root, &AppState::changed, this, [followTour](AppState::Changes what) {
-        if (what & AppState::Change::Navigation)
-            followTour();
-    });
+    connect(&root.navigation(), &AppNavigation::changed, this, [followTour] { followTour(); });
 
     for (QAction *action : bar->actions()) {
         if (QMenu *menu = action->menu())

@@ -28,6 +28,10 @@ template <typename T> bool AppNavigation::assign(T &member, T value)
 
 void AppNavigation::wrote(Field field, bool differed)
 {
+    if (differed && field == Field::Storefront)
+        m_storefrontNotifier.notify();
+    if (differed && field == Field::Request)
+        m_requestsNotifier.notify();
     if (m_written)
         m_written(field, differed);
 }

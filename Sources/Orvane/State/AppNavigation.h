@@ -20,7 +20,8 @@ class AppState;
 // Where one state is: its screen, the sheets and palette over it, the storefront, the guided
 // tour, the settings anchor, and the requests screens hand each other. The route, the storefront
 // and the text requests are kept in the state's suite. Emits `changed()` once per event-loop
-// turn, only when a value differs.
+// turn, only when a value differs; `storefrontChanged()` and `requestsChanged()` likewise for
+// those alone, for the screens that read nothing else of it.
 //
 // Main thread only. Mirroring between the root and its current child is the owning state's
 // rule; it hears every write through the hook it installs.
@@ -81,6 +82,8 @@ public:
 
 signals:
     void changed();
+    void storefrontChanged();
+    void requestsChanged();
 
 private:
     // The owning state reads the stored values into these at creation, before anyone listens.
@@ -91,6 +94,8 @@ private:
 
     std::shared_ptr<UserDefaults> m_defaults;
     ChangeNotifier m_notifier;
+    ChangeNotifier m_storefrontNotifier{this, [this] { emit storefrontChanged(); }};
+    ChangeNotifier m_requestsNotifier{this, [this] { emit requestsChanged(); }};
     Written m_written;
 
     std::optional<Route> m_route;

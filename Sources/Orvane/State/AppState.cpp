@@ -220,10 +220,45 @@ void AppState::makeRoles()
     });
     m_moods = new BotMoods(this);
     m_moods->setChanged([this] { markChanged(Change::Moods); });
+    followSync();
     m_connections = new Connections(this);
     m_connections->setChanged([this] { markChanged(Change::Connections); });
     m_ideas = new SavedIdeas(this, m_defaults);
     m_ideas->setChanged([this] { markChanged(Change::Ideas); });
+}
+
+// The mascots and the toasts follow a sync's course: both work while it runs, a rank move
+// ends it as done and any other change as a surprise for the watcher; a failure is a toast in
+// the error's own words, with a retry.
+void AppState::followSync()
+{
+    const auto setBoth = [this](BotMood watch, BotMood tune) {
+        m_moods->setMood(Bot::Watch, watch);
+        m_moods->setMood(Bot::Tune, tune);
+    };
+    connect(m_sync, &SyncService::syncStarted, this,
+            [setBoth] { setBoth(BotMood::Working, BotMood::Working); });
+    connect(m_sync, &SyncService::syncSucceeded, this, [setBoth](const SyncSummary &summary) {
+        const bool surprising = std::any_of(summary.events.cbegin(), summary.events.cend(),
+                                            [](const SyncEventItem &event) {
+                                                return !event.type.startsWith(QStringLiteral("keyword"));
+                                            });
+        setBoth(surprising ? BotMood::Surprised : BotMood::Done, BotMood::Done);
+    });
+    connect(m_sync, &SyncService::syncFailed, this, [this, setBoth](const UserFacingError &words) {
+        setBoth(BotMood::Idle, BotMood::Idle);
+        const QString message = QStringLiteral("Sync failed: ") + m_sync->syncError().value_or(QString());
+        ToastOptions options;
+        UserFacingError prefixed = words;
+        prefixed.why = message;
+        prefixed.fix.clear();
+        options.presentation = prefixed;
+        options.retry = [self = QPointer<AppState>(this)] {
+            if (self)
+                Async::detach(self->syncNow());
+        };
+        emit toastRequested(message, options);
+    });
 }
 
 std::optional<QString> AppState::runUpgradeSteps(const EngineLocator &locator)
@@ -277,6 +312,10 @@ QCoro::Task<> AppState::openSecretFile(QPointer<AppState> state)
 
 void AppState::markChanged(Changes what)
 {
+    if (what & Change::Apps)
+        m_appsNotifier.notify();
+    if (what & Change::Problems)
+        m_problemsNotifier.notify();
     const bool posted = m_pendingChanges != Changes();
     m_pendingChanges |= what;
     if (posted)

@@ -17,6 +17,7 @@
 #include "EngineAPI/TrackedKeyword.h"
 #include "State/AppNavigation.h"
 #include "State/BotMoods.h"
+#include "State/ChangeNotifier.h"
 #include "State/ChatSession.h"
 #include "State/Connections.h"
 #include "State/EngineGateway.h"
@@ -272,6 +273,10 @@ public:
 
 signals:
     void changed(AppState::Changes what);
+    // The apps, the selection or the current child differ; once per event-loop turn.
+    void appsChanged();
+    // A problem found at or after creation differs; once per event-loop turn.
+    void problemsChanged();
     // An error the user should see as a toast. A child's requests are also its root's.
     void toastRequested(const QString &message, const AppState::ToastOptions &options = {});
 
@@ -282,6 +287,7 @@ private:
 
     std::optional<QString> runUpgradeSteps(const EngineLocator &locator);
     void makeRoles();
+    void followSync();
     void navigationWritten(AppNavigation::Field field, bool differed);
     void routeDidChange();
     void storefrontDidChange();
@@ -333,6 +339,8 @@ private:
     // The selection observer runs only once creation has read the stored value.
     bool m_observingSelection = false;
     Changes m_pendingChanges;
+    ChangeNotifier m_appsNotifier{this, [this] { emit appsChanged(); }};
+    ChangeNotifier m_problemsNotifier{this, [this] { emit problemsChanged(); }};
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppState::Changes)

@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 
-#include <algorithm>
 
 namespace Orvane {
 
@@ -22,10 +21,7 @@ QCoro::Task<> AppState::syncNow()
     if (m_demo || sync().syncing())
         co_return;
 
-    sync().setSyncing(true);
-    sync().setSyncError(std::nullopt);
-    moods().setMood(Bot::Watch, BotMood::Working);
-    moods().setMood(Bot::Tune, BotMood::Working);
+    sync().beginSync();
 
     TrackingAPI::SyncRequest request;
     if (m_selectedAppID)
@@ -46,36 +42,12 @@ QCoro::Task<> AppState::syncNow()
         co_return;
 
     if (failure) {
-        moods().setMood(Bot::Watch, BotMood::Idle);
-        moods().setMood(Bot::Tune, BotMood::Idle);
         // The error's own wording, read from the error rather than from its text, so an engine
         // error code keeps its message behind the prefix.
-        const UserFacingError words = UserFacingError::from(failure);
-        const QString description = words.message().isEmpty() ? words.title : words.message();
-        sync().setSyncError(description);
-        const QString message = QStringLiteral("Sync failed: ") + description;
-        ToastOptions options;
-        UserFacingError prefixed = words;
-        prefixed.why = message;
-        prefixed.fix.clear();
-        options.presentation = prefixed;
-        options.retry = [self] {
-            if (self)
-                Async::detach(self->syncNow());
-        };
-        emit toastRequested(message, options);
-        sync().setSyncing(false);
+        sync().failSync(UserFacingError::from(failure));
         co_return;
     }
-
-    const SyncSummary summary = *answer;
-    sync().setLastSync(summary);
-    const bool surprising = std::any_of(summary.events.cbegin(), summary.events.cend(),
-                                        [](const SyncEventItem &event) {
-                                            return !event.type.startsWith(QStringLiteral("keyword"));
-                                        });
-    moods().setMood(Bot::Watch, surprising ? BotMood::Surprised : BotMood::Done);
-    moods().setMood(Bot::Tune, BotMood::Done);
+    sync().recordSync(*answer);
 
     if (EngineClient *client = gateway().existingEngine()) {
         if (m_host.notifications)
@@ -85,7 +57,7 @@ QCoro::Task<> AppState::syncNow()
             co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client));
     }
     if (self)
-        self->sync().setSyncing(false);
+        self->sync().endSync();
 }
 
 } // namespace Orvane

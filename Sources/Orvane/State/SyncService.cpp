@@ -26,13 +26,17 @@ SyncService::SyncService(QObject *parent, std::shared_ptr<UserDefaults> defaults
 void SyncService::touch(Part part)
 {
     m_notifier.notify();
+    (part == Part::Batches ? m_batchesNotifier : m_statusNotifier).notify();
     if (m_changed)
         m_changed(part);
 }
 
 template <typename T> void SyncService::assign(T &member, T value, Part part)
 {
-    if (StatePart::assign(member, std::move(value), m_notifier) && m_changed)
+    if (!StatePart::assign(member, std::move(value), m_notifier))
+        return;
+    (part == Part::Batches ? m_batchesNotifier : m_statusNotifier).notify();
+    if (m_changed)
         m_changed(part);
 }
 
@@ -53,6 +57,26 @@ void SyncService::setSyncError(std::optional<QString> error)
 void SyncService::setPendingRankChecks(std::int64_t count)
 {
     assign(m_pendingRankChecks, count, Part::Sync);
+}
+
+void SyncService::beginSync()
+{
+    setSyncing(true);
+    setSyncError(std::nullopt);
+    emit syncStarted();
+}
+
+void SyncService::recordSync(SyncSummary summary)
+{
+    setLastSync(std::move(summary));
+    emit syncSucceeded(*m_lastSync);
+}
+
+void SyncService::failSync(const UserFacingError &words)
+{
+    setSyncError(words.message().isEmpty() ? words.title : words.message());
+    emit syncFailed(words);
+    setSyncing(false);
 }
 
 // MARK: Batches

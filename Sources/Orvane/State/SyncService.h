@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineAPI/SyncSummary.h"
+#include "Errors/UserFacingError.h"
 #include "Storage/UserDefaults.h"
 #include "State/ChangeNotifier.h"
 
@@ -18,7 +19,9 @@ namespace Orvane {
 // What one state knows of its syncs and long engine batches: the last summary (kept in the
 // suite under "lastSync"), whether a sync runs and how the last one failed, the rank checks
 // still running in the background, and each batch's progress under its key. Emits `changed()`
-// once per event-loop turn, only when a value differs.
+// once per event-loop turn, only when a value differs. A sync's course is told as signals as
+// well (started, succeeded, failed), which the mascots' moods and the toasts follow: whoever
+// runs a sync only reports what happened.
 //
 // Main thread only.
 class SyncService final : public QObject {
@@ -62,11 +65,28 @@ public:
     void reportProgress(const QString &id, const QString &batchID, BatchProgress progress);
     void finishBatch(const QString &id, const QString &batchID);
 
+    // A sync begins: syncing, and no error.
+    void beginSync();
+    // Its summary arrived: saved as the last one. Syncing lasts until endSync().
+    void recordSync(SyncSummary summary);
+    // It failed: its words become the error (the message, or the title when there is none) and
+    // syncing ends.
+    void failSync(const UserFacingError &words);
+    void endSync() { setSyncing(false); }
+
     // Called after a write that differed.
     void setChanged(std::function<void(Part)> changed) { m_changed = std::move(changed); }
 
 signals:
     void changed();
+    // Of the sync alone (the last summary, syncing, its error, the rank checks running), and of
+    // the batches' progress alone; each once per event-loop turn.
+    void statusChanged();
+    void batchesChanged();
+    void syncStarted();
+    void syncSucceeded(const SyncSummary &summary);
+    // After syncError() holds the failure's description, before syncing ends.
+    void syncFailed(const UserFacingError &words);
 
 private:
     // The owning state reads the stored summary into it at creation, before anyone listens.
@@ -77,6 +97,8 @@ private:
 
     std::shared_ptr<UserDefaults> m_defaults;
     ChangeNotifier m_notifier;
+    ChangeNotifier m_statusNotifier{this, [this] { emit statusChanged(); }};
+    ChangeNotifier m_batchesNotifier{this, [this] { emit batchesChanged(); }};
     std::function<void(Part)> m_changed;
 
     std::optional<SyncSummary> m_lastSync;

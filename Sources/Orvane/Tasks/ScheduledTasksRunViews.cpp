@@ -1,6 +1,5 @@
 #include "Tasks/ScheduledTasksRunViews.h"
 
-#include "EngineAPI/WorkflowsAPI.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -13,6 +12,7 @@
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Support/Completion.h"
+#include "Tasks/RunDetailStore.h"
 #include "Tasks/TaskToneColor.h"
 #include "Workflows/ScheduledTaskRunSummary.h"
 #include "Workflows/TaskDates.h"
@@ -373,9 +373,10 @@ QString RunHistorySheet::runLabel(const JSONValue &run)
 
 RunHistorySheet::RunHistorySheet(EngineCaller engine, JSONValue workflow, std::vector<JSONValue> runs,
                                  std::function<QDateTime()> now, QWidget *parent)
-    : QDialog(parent), m_engine(std::move(engine)), m_workflow(std::move(workflow)), m_runs(std::move(runs)),
-      m_now(std::move(now))
+    : QDialog(parent), m_detail(new RunDetailStore(std::move(engine), this)), m_workflow(std::move(workflow)),
+      m_runs(std::move(runs)), m_now(std::move(now))
 {
+    connect(m_detail, &RunDetailStore::changed, this, &RunHistorySheet::render);
     setWindowModality(Qt::WindowModal);
     resize(680, 640);
     paintSheetBackground(this);
@@ -404,10 +405,13 @@ RunHistorySheet::RunHistorySheet(EngineCaller engine, JSONValue workflow, std::v
 
 void RunHistorySheet::showList()
 {
-    m_selected.reset();
-    m_error.reset();
+    m_detail->close();
     render();
 }
+
+std::optional<QString> RunHistorySheet::loadingID() const { return m_detail->loadingID(); }
+
+std::optional<QString> RunHistorySheet::error() const { return m_detail->error(); }
 
 QCoro::Task<> RunHistorySheet::open(JSONValue run)
 {
@@ -415,38 +419,26 @@ QCoro::Task<> RunHistorySheet::open(JSONValue run)
     if (!id)
         co_return;
     QPointer<RunHistorySheet> self(this);
-    m_loadingID = id;
-    m_error.reset();
+    QCoro::Task<> reading = m_detail->open(*id);
     render();
-    std::optional<JSONValue> answer;
-    std::optional<QString> failure;
-    try {
-        WorkflowsAPI::WorkflowRunRequest request;
-        request.runID = *id;
-        QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(m_engine, request);
-        answer = co_await asking;
-        if (!answer)
-            failure = QStringLiteral("Run not found.");
-    } catch (...) {
-        failure = UserFacingError::describe(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (answer)
-        m_selected = RunSheetItem::of(*answer);
-    m_error = failure;
-    m_loadingID.reset();
-    render();
+    co_await std::move(reading);
+    if (self)
+        self->render();
 }
 
 void RunHistorySheet::render()
 {
     const ThemeMetrics &metrics = Theme::metrics();
+    if (const std::optional<JSONValue> &run = m_detail->run())
+        m_selected = RunSheetItem::of(*run);
+    else
+        m_selected.reset();
     m_title->setText(m_selected ? QStringLiteral("Run detail") : QStringLiteral("Run history"));
     m_back->setVisible(m_selected.has_value());
-    m_errorLabel->setVisible(m_error.has_value());
-    if (m_error)
-        m_errorLabel->setText(UserFacingError::fromRaw(*m_error).message());
+    const std::optional<QString> error = m_detail->error();
+    m_errorLabel->setVisible(error.has_value());
+    if (error)
+        m_errorLabel->setText(UserFacingError::fromRaw(*error).message());
 
     if (m_selected) {
         m_scroll->setWidget(padded(new ScheduledRunDetail(m_selected->value), 16, 16));
@@ -478,7 +470,7 @@ void RunHistorySheet::render()
         word->setWordWrap(false);
         line->addWidget(word);
         line->addStretch(1);
-        if (m_loadingID && *m_loadingID == WorkflowRecord::id(run)) {
+        if (const std::optional<QString> loading = m_detail->loadingID(); loading && *loading == WorkflowRecord::id(run)) {
             auto *spinner = new Spinner(row);
             spinner->setExtent(12);
             line->addWidget(spinner);

@@ -76,6 +76,8 @@ public:
 };
 
 // A task's runs; picking one reads it from the engine and shows it in place.
+class RunDetailStore;
+
 class RunHistorySheet final : public QDialog {
     Q_OBJECT
 
@@ -89,19 +91,18 @@ public:
     void showList();
 
     const std::optional<RunSheetItem> &selected() const { return m_selected; }
-    const std::optional<QString> &loadingID() const { return m_loadingID; }
-    const std::optional<QString> &error() const { return m_error; }
+    std::optional<QString> loadingID() const;
+    std::optional<QString> error() const;
 
 private:
     void render();
 
-    EngineCaller m_engine;
+    RunDetailStore *m_detail;
     JSONValue m_workflow;
     std::vector<JSONValue> m_runs;
     std::function<QDateTime()> m_now;
+    // The detail store's run, as the sheet shows it.
     std::optional<RunSheetItem> m_selected;
-    std::optional<QString> m_loadingID;
-    std::optional<QString> m_error;
 
     ThemedLabel *m_title = nullptr;
     HButton *m_back = nullptr;

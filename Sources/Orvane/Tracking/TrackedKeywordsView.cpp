@@ -253,10 +253,12 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     column->addStretch(1);
 
     connect(m_store.get(), &TrackingDashboardStore::changed, this, &TrackedKeywordsView::render);
-    connect(&state, &AppState::changed, this, [this](AppState::Changes what) {
-        if (what & (AppState::Change::Apps | AppState::Change::Sync | AppState::Change::Storefront))
-            render();
-    });
+    const auto redraw = [this] {
+        render();
+    };
+    connect(&state, &AppState::appsChanged, this, redraw);
+    connect(&state.sync(), &SyncService::statusChanged, this, redraw);
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, redraw);
     if (m_state.defaults())
         connect(m_state.defaults().get(), &UserDefaults::changed, this, &TrackedKeywordsView::render);
     render();

@@ -55,7 +55,9 @@ TrackingDashboardStore::TrackingDashboardStore(AppState &state, QString scope,
       m_scope(std::move(scope)),
       m_memory(state.memory<Memory>())
 {
-    connect(&state, &AppState::changed, this, &TrackingDashboardStore::stateChanged);
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, &TrackingDashboardStore::storefrontChanged);
+    connect(&state, &AppState::appsChanged, this, &TrackingDashboardStore::reloadIfKeyChanged);
+    connect(&state.sync(), &SyncService::statusChanged, this, &TrackingDashboardStore::reloadIfKeyChanged);
 }
 
 TrackingDashboardStore::~TrackingDashboardStore()
@@ -346,15 +348,12 @@ void TrackingDashboardStore::retry()
         Async::detach(load(app->id));
 }
 
-void TrackingDashboardStore::stateChanged(AppState::Changes what)
+void TrackingDashboardStore::storefrontChanged()
 {
     // The per-storefront values are another storefront's now.
-    if (what & AppState::Change::Storefront) {
-        markChanged();
-        m_figures = {};
-    }
-    if (what & (AppState::Change::Storefront | AppState::Change::Apps | AppState::Change::Sync))
-        reloadIfKeyChanged();
+    markChanged();
+    m_figures = {};
+    reloadIfKeyChanged();
 }
 
 void TrackingDashboardStore::reloadIfKeyChanged()

@@ -201,7 +201,7 @@ private:
     QCoro::Task<> loadDifficultyInto(Places target, CancellationToken token);
     QCoro::Task<> loadSuggestionsInto(std::optional<SavedApp> app, Places target);
 
-    void stateChanged(AppState::Changes what);
+    void storefrontChanged();
     void reloadIfKeyChanged();
     void cancelLoad();
     void setLastChecked(const QList<TrackedKeyword> &items);

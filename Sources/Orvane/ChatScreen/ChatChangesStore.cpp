@@ -1,0 +1,63 @@
+#include "ChatScreen/ChatChangesStore.h"
+
+#include "State/AppState.h"
+#include "State/EngineGateway.h"
+
+namespace Orvane {
+
+ChatChangesStore::ChatChangesStore(AppState &state, EngineCaller engine, QObject *parent)
+    : QObject(parent), m_state(&state), m_engine(std::move(engine)), m_notifier(this, [this] { emit changed(); }),
+      m_loader(this, m_notifier)
+{
+    connect(&state, &AppState::appsChanged, this, [this] {
+        if (m_started && m_state && m_state->selectedAppID() != m_watchedApp)
+            Async::detach(load());
+    });
+}
+
+ChangesAPI::ListChangesRequest ChatChangesStore::request(std::optional<std::int64_t> appID)
+{
+    ChangesAPI::ListChangesRequest request;
+    request.appID = appID;
+    request.limit = limit;
+    return request;
+}
+
+bool ChatChangesStore::showsEmptyNote() const
+{
+    return !loading() && !error() && m_proposals.empty();
+}
+
+void ChatChangesStore::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    Async::detach(load());
+}
+
+QCoro::Task<> ChatChangesStore::load()
+{
+    Completion<> ended;
+    if (!m_state) {
+        ended.resolve();
+        return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
+    }
+    m_watchedApp = m_state->selectedAppID();
+    ended = m_loader.run(
+        Key{m_watchedApp},
+        [engine = m_engine ? m_engine : m_state->gateway().engineCaller()](Key key, CancellationToken token)
+            -> QCoro::Task<std::vector<StagedChange>> {
+            const ChangesAPI::ListChangesRequest listing = request(key.appID);
+            QCoro::Task<std::vector<StagedChange>> reading = ChangesAPI::listChanges(engine, listing, token);
+            co_return co_await std::move(reading);
+        },
+        [this](std::vector<StagedChange> proposals) {
+            m_proposals = std::move(proposals);
+            m_notifier.notify();
+            emit loaded(m_proposals);
+        });
+    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
+}
+
+} // namespace Orvane

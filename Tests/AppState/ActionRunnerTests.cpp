@@ -1,0 +1,115 @@
+// A screen's actions: one at a time, busy while it runs, every failure a new one, a cancelled
+// or orphaned action writing nothing.
+#include "State/ActionRunner.h"
+#include "Support/Completion.h"
+#include "Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Orvane;
+using namespace Orvane::Testing;
+
+namespace {
+
+// A store whose actions end when the test says so.
+class Saver : public QObject {
+public:
+    ChangeNotifier notifier{this, [this] { ++changes; }};
+    ActionRunner saving{this, notifier};
+    QStringList saved;
+    QStringList failedTexts;
+    QList<Completion<QString>> answers;
+    int changes = 0;
+
+    Completion<> save()
+    {
+        Completion<QString> answer;
+        answers.append(answer);
+        return saving.run([answer](CancellationToken) -> QCoro::Task<QString> { co_return co_await answer; },
+                          [this](QString text) { saved.append(text); },
+                          [this](const QString &text) { failedTexts.append(text); });
+    }
+};
+
+void waitFor(Completion<> ended)
+{
+    await([](Completion<> done) -> QCoro::Task<> { co_await done; }(ended));
+}
+
+void settle()
+{
+    Completion<> turn;
+    Async::post([turn]() mutable { turn.resolve(); });
+    waitFor(turn);
+}
+
+TEST(ActionRunner, OneActionAtATimeAndBusyUntilItEnds)
+{
+    Saver saver;
+    const Completion<> ended = saver.save();
+    EXPECT_TRUE(saver.saving.busy());
+    const Completion<> refused = saver.save();
+    EXPECT_TRUE(refused.isDone()) << "a second click while saving ends at once";
+    EXPECT_EQ(saver.answers.size(), 2);
+    saver.answers[1].resolve(QString("second"));
+    settle();
+    EXPECT_TRUE(saver.saving.busy()) << "the refused action never ran";
+    saver.answers[0].resolve(QString("first"));
+    waitFor(ended);
+    EXPECT_FALSE(saver.saving.busy());
+    EXPECT_EQ(saver.saved, QStringList{"first"});
+    EXPECT_EQ(saver.saving.error(), std::nullopt);
+}
+
+TEST(ActionRunner, EveryFailureIsNewsAndTheNextRunClearsIt)
+{
+    Saver saver;
+    Completion<> ended = saver.save();
+    saver.answers[0].fail(std::make_exception_ptr(std::runtime_error("The disk is full.")));
+    waitFor(ended);
+    ASSERT_TRUE(saver.saving.error());
+    const ScreenError first = *saver.saving.error();
+    EXPECT_EQ(first.text, "The disk is full.");
+    EXPECT_EQ(saver.failedTexts, QStringList{"The disk is full."});
+    EXPECT_FALSE(saver.saving.busy());
+
+    ended = saver.save();
+    EXPECT_EQ(saver.saving.error(), std::nullopt) << "a retry clears the error while it runs";
+    saver.answers[1].fail(std::make_exception_ptr(std::runtime_error("The disk is full.")));
+    waitFor(ended);
+    ASSERT_TRUE(saver.saving.error());
+    EXPECT_EQ(saver.saving.error()->text, first.text);
+    EXPECT_NE(saver.saving.error()->occurrence, first.occurrence);
+    EXPECT_TRUE(saver.saved.isEmpty());
+}
+
+TEST(ActionRunner, ACancelledActionWritesNothingAndFreesTheRunner)
+{
+    Saver saver;
+    saver.save();
+    saver.saving.cancel();
+    EXPECT_FALSE(saver.saving.busy());
+    const Completion<> next = saver.save();
+    EXPECT_TRUE(saver.saving.busy()) << "a new action may start at once";
+    saver.answers[0].resolve(QString("late"));
+    saver.answers[1].resolve(QString("kept"));
+    waitFor(next);
+    EXPECT_EQ(saver.saved, QStringList{"kept"});
+    EXPECT_EQ(saver.saving.error(), std::nullopt);
+}
+
+TEST(ActionRunner, AnActionOutlivingItsStoreEndsSilently)
+{
+    auto saver = std::make_unique<Saver>();
+    const Completion<> ended = saver->save();
+    Completion<QString> answer = saver->answers[0];
+    saver.reset();
+    answer.resolve(QString("after the store"));
+    waitFor(ended);
+    settle();
+}
+
+} // namespace
