@@ -12,6 +12,7 @@
 #include "Kit/PageScroll.h"
 #include "Kit/Skeleton.h"
 #include "Rules/CompetitorText.h"
+#include "Support/ToolCalls.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -84,7 +85,7 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     std::unique_ptr<AppState> root;
     AppState *app = appWithRival(root, 3);
     const JSONValue::Object elsewhere{{"kind", "app"}, {"app_id", "200000002"}, {"country", "GB"}};
-    await(app->gateway().call("watch_add", elsewhere));
+    await(toolCall(*app, "watch_add", elsewhere));
 
     CompetitorTimeline timeline(*app, std::nullopt, false);
     timeline.show();

@@ -889,7 +889,7 @@ QCoro::Task<> ChatStore::run(std::shared_ptr<AIProvider> provider, QPointer<AppS
         co_return;
     std::unique_ptr<EngineGateway::Use> use;
     QPointer<EngineClient> engine;
-    if (state->gateway().hasEngine()) {
+    if (state->requests().hasEngine()) {
         engine = state->gateway().engine();
         use = std::make_unique<EngineGateway::Use>(state->gateway());
     }
@@ -1108,7 +1108,7 @@ QCoro::Task<> ChatStore::runCLI(QPointer<ChatStore> store, QString prompt, QStri
     const std::optional<QUuid> conversationID = store->m_currentID;
     if (!binary || !conversationID || !store->current())
         co_return store->finishCLI();
-    if (!state || !state->gateway().hasEngine())
+    if (!state || !state->requests().hasEngine())
         co_return store->finishCLI(QStringLiteral("The Orvane engine is not available."));
     const std::optional<std::int64_t> appID =
         store->m_workspace ? std::optional<std::int64_t>(store->m_workspace->appID()) : std::nullopt;

@@ -156,7 +156,7 @@ QCoro::Task<> StarterSetupPanel::runLoad(QPointer<StarterSetupPanel> self)
     std::optional<QString> rowsProblem;
     try {
         const StoreDataAPI::SimilarAppsRequest request{app.id, state->navigation().storefront(), true, std::nullopt};
-        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->gateway().engineCaller(), request);
+        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->requests().engineCaller(), request);
         const StoreDataAPI::SimilarApps answer = co_await asking;
         rows = candidates(recommendedRows(answer), app.id);
     } catch (...) {
@@ -212,7 +212,7 @@ QCoro::Task<> StarterSetupPanel::runSave(QPointer<StarterSetupPanel> self)
     const std::int64_t appID = self->m_app.id;
     std::optional<QString> failure;
     try {
-        QCoro::Task<> starting = state->startTracking(keywords, apps, appID);
+        QCoro::Task<> starting = state->requests().startTracking(keywords, apps, appID);
         co_await starting;
     } catch (...) {
         failure = UserFacingError::describe(std::current_exception());
