@@ -12,8 +12,10 @@
 #include "Kit/ThemedLabel.h"
 #include "Localize/GlossaryEditor.h"
 #include "Localize/LocalizeTiles.h"
-#include "Localize/LocalizeSteps.h"
 #include "Localize/LocalizeView.h"
+#include "Localize/MarketsStep.h"
+#include "Localize/SendStep.h"
+#include "Localize/TranslateStep.h"
 #include "Localize/TranslationCell.h"
 #include "Localize/TranslationEditor.h"
 #include "Support/Gui/GuiTestSupport.h"
@@ -244,8 +246,13 @@ TEST_F(LocalizeStepsTest, marketsGroupTheLanguagesAndSaveEveryTick)
     EXPECT_EQ(markets.groups(), expected);
     shots("localize-step-markets");
 
+    // Ticks and searches keep the rows: the one of a language is the same widget throughout.
+    QAbstractButton *german = markets.row("de-DE");
+    ASSERT_NE(german, nullptr);
     markets.row("ja")->click();
     settle();
+    EXPECT_EQ(step<MarketsStep>().row("de-DE"), german);
+    EXPECT_TRUE(step<MarketsStep>().row("ja")->isChecked());
     EXPECT_EQ(store.targets(), QStringList({"ca", "ja"}));
     EXPECT_EQ(m_root->defaults()->value("localize.shortlist.42")->stringOr(""), "ca,ja");
     EXPECT_EQ(step<MarketsStep>().summaryText(), "✓  2 picked: Catalan, Japanese · saved");
@@ -257,8 +264,12 @@ TEST_F(LocalizeStepsTest, marketsGroupTheLanguagesAndSaveEveryTick)
     settle();
     ASSERT_EQ(step<MarketsStep>().groups().size(), 1u);
     EXPECT_EQ(step<MarketsStep>().groups()[0].second, QStringList({"de-DE"}));
+    EXPECT_EQ(step<MarketsStep>().row("de-DE"), german);
+    EXPECT_EQ(step<MarketsStep>().row("ja"), nullptr) << "a row the search hides is not among the rows shown";
     step<MarketsStep>().search()->setText("");
     settle();
+    EXPECT_EQ(step<MarketsStep>().row("de-DE"), german);
+    EXPECT_EQ(step<MarketsStep>().groups(), expected);
 
     step<MarketsStep>().clearButton()->click();
     settle();

@@ -2,16 +2,18 @@
 #include "LocalizePictures.h"
 
 #include "AppState/StateTestSupport.h"
+#include "Changes/ChangeStore.h"
+#include "Errors/UserFacingError.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/EmptyState.h"
 #include "Kit/HButton.h"
-#include "Errors/UserFacingError.h"
 #include "Kit/Theme.h"
 #include "Localize/LocalizationExport.h"
 #include "Localize/LocalizeTiles.h"
-#include "Localize/LocalizeSteps.h"
 #include "Localize/LocalizeView.h"
-#include "Changes/ChangeStore.h"
+#include "Localize/MarketsStep.h"
+#include "Localize/SendStep.h"
+#include "Localize/TranslateStep.h"
 #include "Support/Gui/GuiTestSupport.h"
 
 #include <QFile>

@@ -2,6 +2,8 @@
 // an empty data folder and settings, the first-run flow driven as a person would, and the first
 // rank chart of a tracked keyword. The time it took is printed.
 #include "AppState/StateTestSupport.h"
+#include "EngineAPI/TrackedKeyword.h"
+#include "Keywords/KeywordsTab.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
 #include "Onboarding/FinaleView.h"
@@ -10,11 +12,9 @@
 #include "Onboarding/OptionalSetupView.h"
 #include "Onboarding/RevealView.h"
 #include "Onboarding/StoryDeck.h"
-#include "Research/KeywordsTab.h"
 #include "Shell/AppWindowContent.h"
 #include "Shell/MainWindow.h"
 #include "Support/Gui/GuiTestSupport.h"
-#include "EngineAPI/TrackedKeyword.h"
 #include "Tracking/TrackingChartCard.h"
 #include "Tracking/TrackingRankPlot.h"
 

@@ -15,8 +15,12 @@
 #include "Overview/StarterSetupPanel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -156,6 +160,15 @@ TEST_F(Overview, ANewAppIsSetUpWithTheTickedSuggestionsAndThenFillsIn)
     if (!view.store().keywords().isEmpty())
         EXPECT_EQ(view.rankingRows().size(), view.store().keywords().size());
     shots(view, "overview-filled");
+
+    // Drawing the same state again keeps the sections' widgets.
+    QList<QPointer<QWidget>> before;
+    for (QWidget *child : view.findChildren<QWidget *>())
+        before.append(child);
+    emit view.store().changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.findChildren<QWidget *>().size(), before.size());
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const QPointer<QWidget> &one) { return !one.isNull(); }));
 }
 
 // Switching app while the first app's keywords are being read: its answer is dropped, the

@@ -221,8 +221,13 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     // The results sit on the sheet's surface, with no scroll bar at the edge.
     EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, drawn.height() / 2 + 40).rgb(),
               Theme::shared().color(Theme::surface).rgb());
+    // Typing keeps the rows: each shows the action now at its place.
+    const QList<QWidget *> firstRows = palette->rows();
     QTest::keyClicks(palette->searchField(), "sett");
     ASSERT_EQ(palette->rows().size(), 4);
+    EXPECT_EQ(palette->rows(), firstRows.mid(0, 4));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(palette->rows()[i]->accessibleName(), palette->shownCommands()[i].title);
     const auto marked = [&](int row) {
         return palette->rows()[row]->findChild<QLabel *>("returnMark")->isVisible();
     };

@@ -1,5 +1,10 @@
 #include "Listing/ListingEditorStore.h"
 
+#include "AI/AIKeyStore.h"
+#include "AI/AIPreferences.h"
+#include "AI/ClaudeCLI.h"
+#include "AI/CodexCLI.h"
+#include "AI/ReviewAIProviders.h"
 #include "Engine/EngineError.h"
 #include "EngineAPI/ChangeBatchAPI.h"
 #include "EngineAPI/EngineAnswer.h"
@@ -7,6 +12,7 @@
 #include "Errors/UserFacingError.h"
 #include "Rules/ListingComparison.h"
 #include "State/AppState.h"
+#include "State/ComparisonSet.h"
 #include "Support/Completion.h"
 #include "Support/LocaleName.h"
 
@@ -18,6 +24,17 @@
 namespace Orvane {
 
 namespace {
+
+// The ids of the app's comparison set for the AI review's research.
+QCoro::Task<QStringList> comparisonIDs(QPointer<AppState> state, std::int64_t appID, int limit)
+{
+    QCoro::Task<ComparisonSet> making = ComparisonSet::of(state, appID, limit);
+    const ComparisonSet set = co_await making;
+    QStringList ids;
+    for (const AppRow &app : set.apps)
+        ids.append(QString::number(app.id));
+    co_return ids.mid(0, limit);
+}
 
 const QString engineMissing = QStringLiteral("The Orvane engine isn't running.");
 const QString noPublicText = QStringLiteral("No listing text is available for this language.");
@@ -97,8 +114,20 @@ ListingEditorStore::ListingEditorStore(QObject *parent) : QObject(parent) {}
 ListingEditorStore &ListingEditorStore::of(AppState &state)
 {
     std::shared_ptr<Kept> kept = state.memory<Kept>();
-    if (!kept->store)
+    if (!kept->store) {
         kept->store = new ListingEditorStore(&state);
+        // The AI review asks the user's one AI connection, with research over the comparison set.
+        // The tour's demo reaches no AI connection, nor the user's AI settings.
+        kept->store->setProviderSource([state = QPointer<AppState>(&state)]() -> std::shared_ptr<const ReviewAIProvider> {
+            if (!state || state->isDemo())
+                return nullptr;
+            return ReviewAIProviders::preferred(AIKeyStore::shared(), AIPreferences::standard(), ClaudeCLI::binary(),
+                                                CodexCLI::binary());
+        });
+        kept->store->setComparisonSource([state = QPointer<AppState>(&state)](std::int64_t appID, int limit) {
+            return comparisonIDs(state, appID, limit);
+        });
+    }
     return *kept->store;
 }
 

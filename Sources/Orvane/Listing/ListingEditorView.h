@@ -2,6 +2,8 @@
 
 #include "Kit/ErrorToastCenter.h"
 #include "Listing/ListingBatchViews.h"
+#include "Listing/FieldCard.h"
+#include "Listing/LengthBar.h"
 #include "Rules/BulkEdit.h"
 
 #include <QPointer>
@@ -26,78 +28,6 @@ class ListingGridSheet;
 class Panel;
 class ThemedLabel;
 class SymbolView;
-
-// A thin bar of a text's length against its limit: green up to the limit, red past it.
-class LengthBar final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit LengthBar(QWidget *parent = nullptr);
-    void set(qsizetype count, int limit);
-    // The filled share of the width, 0 to 1.
-    static qreal fill(qsizetype count, int limit);
-    bool over() const { return m_count > qMax(m_limit, 1); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qsizetype m_count = 0;
-    int m_limit = 1;
-};
-
-// One listing field of the language on screen: label and tags, the editor, its length bar and
-// counter, the hint and the field's problems, and the way back to the current value.
-class FieldCard final : public QWidget {
-    Q_OBJECT
-
-public:
-    FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *parent = nullptr);
-    void render();
-    const BulkEdit::Field &field() const { return m_field; }
-    QPlainTextEdit *editor() const { return m_editor; }
-    QString counterText() const;
-    QStringList messages() const;
-    // The tags beside the label, in order, and the help of "Needs App Review".
-    QStringList tags() const;
-    QString accessHelp() const;
-    // "Too long", "12 bytes unused", "Required" (once the language is loaded), "Repeats app name".
-    static QStringList statusTags(const BulkEdit::Field &field, const BulkEdit::Row &row, bool loaded);
-    bool isEdited() const { return m_edited; }
-    // Description and what's new start as one line with "Show" until edited or opened.
-    bool isPreview() const { return m_isPreview; }
-    QString previewText() const;
-    HButton *showButton() const { return m_show; }
-    // "88 / 100 bytes"-style counter and, for keywords, the unused room.
-    static QString counter(const BulkEdit::Field &field, qsizetype count);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ListingEditorStore &m_store;
-    BulkEdit::Field m_field;
-    ThemedLabel *m_label;
-    QWidget *m_tags;
-    QPlainTextEdit *m_editor;
-    LengthBar *m_bar;
-    ThemedLabel *m_counter;
-    ThemedLabel *m_hint;
-    QVBoxLayout *m_messages;
-    HButton *m_restore;
-    QWidget *m_full;
-    QWidget *m_preview;
-    ThemedLabel *m_previewText;
-    HButton *m_show;
-    bool m_isPreview = false;
-    QStringList m_shownMessages;
-    QStringList m_shownTags;
-    bool m_edited = false;
-    bool m_rendering = false;
-    // What the user last typed here, and in which language.
-    QString m_typed;
-    QString m_typedLocale;
-};
 
 // "Your App Store page": one app's listing text, one language at a time, with its checks,
 // the footer that stages the edits as one batch, the review sheet and the batch's results.

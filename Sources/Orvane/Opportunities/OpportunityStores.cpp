@@ -1,8 +1,8 @@
 #include "Opportunities/OpportunityStores.h"
 
+#include "AppWidgets/ScreenText.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "Rules/OpportunityCopy.h"
-#include "Opportunities/ScreenText.h"
 #include "State/AppState.h"
 #include "Support/CheckedInteger.h"
 #include "Support/Format.h"

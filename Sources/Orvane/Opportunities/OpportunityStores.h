@@ -1,9 +1,9 @@
 #pragma once
 
+#include "AppWidgets/KeptRuns.h"
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/OpportunitiesAPI.h"
 #include "EngineAPI/ResearchAPI.h"
-#include "Opportunities/KeptRuns.h"
 #include "Rules/OpportunityInput.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenMemory.h"

@@ -54,6 +54,15 @@ void clear(QLayout *layout)
     }
 }
 
+// Whether what a section would show differs from what it shows; remembers it when it does.
+bool changed(std::optional<QStringList> &shown, const QStringList &now)
+{
+    if (shown == now)
+        return false;
+    shown = now;
+    return true;
+}
+
 QWidget *column(QVBoxLayout *&layout, int spacing)
 {
     auto *widget = new QWidget;
@@ -249,7 +258,6 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     left->addWidget(tourTarget(new Panel(QStringLiteral("Recommended next steps"), nullptr, false, steps),
                                QStringLiteral("overview.next")));
     QWidget *visibility = column(m_visibility, 0);
-    m_chart = new VisibilityChart;
     left->addWidget(new Panel(QStringLiteral("Search visibility"), new SourceTag(QStringLiteral("Keywords in top 10")),
                               false, visibility));
     left->addStretch(1);
@@ -375,10 +383,18 @@ void OverviewView::render()
 
 void OverviewView::renderSteps(const OverviewFigures::Inputs &inputs)
 {
-    m_chart->setParent(nullptr);
+    // Each section is made again only when what it shows changed: a render that finds the same
+    // steps, series, movers and alerts keeps every widget.
+    const bool checking = inputs.loading && !inputs.loaded;
+    const QList<OverviewFigures::Step> steps = checking ? QList<OverviewFigures::Step>() : OverviewFigures::nextSteps(inputs);
+    QStringList key{checking ? QStringLiteral("checking") : QStringLiteral("steps")};
+    for (const OverviewFigures::Step &step : steps)
+        key << step.id << QString::number(step.bot ? int(*step.bot) : -1) << step.title << step.detail << step.button;
+    if (!changed(m_stepsKey, key))
+        return;
     clear(m_steps);
     m_stepTitles.clear();
-    if (inputs.loading && !inputs.loaded) {
+    if (checking) {
         auto *rows = new QWidget;
         rows->setAccessibleName(QStringLiteral("Checking your app"));
         auto *stack = new QVBoxLayout(rows);
@@ -400,7 +416,7 @@ void OverviewView::renderSteps(const OverviewFigures::Inputs &inputs)
         return;
     }
     bool first = true;
-    for (const OverviewFigures::Step &step : OverviewFigures::nextSteps(inputs)) {
+    for (const OverviewFigures::Step &step : steps) {
         if (!first)
             m_steps->addWidget(divider());
         first = false;
@@ -420,14 +436,22 @@ void OverviewView::renderSteps(const OverviewFigures::Inputs &inputs)
 
 void OverviewView::renderVisibility(const OverviewFigures::Inputs &inputs)
 {
+    const bool skeleton = inputs.loading && inputs.keywords.isEmpty();
+    const QList<OverviewFigures::VisibilityDay> series =
+        skeleton ? QList<OverviewFigures::VisibilityDay>()
+                 : OverviewFigures::visibilitySeries(inputs.keywords, QTimeZone::systemTimeZone());
+    QStringList key{skeleton ? QStringLiteral("skeleton") : QString::number(inputs.keywords.size())};
+    for (const OverviewFigures::VisibilityDay &day : series)
+        key << day.day.toString(Qt::ISODate) + u'=' + QString::number(day.count);
+    if (!changed(m_visibilityKey, key))
+        return;
     clear(m_visibility);
+    m_chart = nullptr;
     m_visibilityNote.clear();
-    if (inputs.loading && inputs.keywords.isEmpty()) {
+    if (skeleton) {
         m_visibility->addWidget(new SkeletonBlock(std::nullopt, 180, 8));
         return;
     }
-    QList<OverviewFigures::VisibilityDay> series =
-        OverviewFigures::visibilitySeries(inputs.keywords, QTimeZone::systemTimeZone());
     if (series.size() < 2) {
         const bool tracked = !inputs.keywords.isEmpty();
         m_visibilityNote = tracked ? QStringLiteral("Trend starts after the next check") : QStringLiteral("No keywords to chart");
@@ -445,9 +469,20 @@ void OverviewView::renderVisibility(const OverviewFigures::Inputs &inputs)
 
 void OverviewView::renderRankings(const OverviewFigures::Inputs &inputs)
 {
+    const bool skeleton = inputs.loading && inputs.keywords.isEmpty();
+    const QList<TrackedKeyword> movers = skeleton ? QList<TrackedKeyword>() : OverviewFigures::movers(inputs.keywords);
+    QStringList key{skeleton ? QStringLiteral("skeleton") : QStringLiteral("rows")};
+    for (const TrackedKeyword &keyword : movers) {
+        const std::optional<std::int64_t> change = keyword.change();
+        const std::optional<std::int64_t> position = OverviewFigures::latestPosition(keyword);
+        key << keyword.keyword << (change ? QString::number(*change) : QString())
+            << (position ? QString::number(*position) : QString());
+    }
+    if (!changed(m_rankingsKey, key))
+        return;
     clear(m_rankings);
     m_rankingRows.clear();
-    if (inputs.loading && inputs.keywords.isEmpty()) {
+    if (skeleton) {
         auto *rows = new QWidget;
         rows->setAccessibleName(QStringLiteral("Loading keywords"));
         auto *stack = new QVBoxLayout(rows);
@@ -469,7 +504,7 @@ void OverviewView::renderRankings(const OverviewFigures::Inputs &inputs)
         return;
     }
     bool first = true;
-    for (const TrackedKeyword &keyword : OverviewFigures::movers(inputs.keywords)) {
+    for (const TrackedKeyword &keyword : movers) {
         if (!first)
             m_rankings->addWidget(divider(0.6));
         first = false;
@@ -491,9 +526,19 @@ void OverviewView::renderRankings(const OverviewFigures::Inputs &inputs)
 
 void OverviewView::renderAlerts()
 {
+    const std::optional<SyncSummary> &last = m_state->sync().lastSync();
+    QStringList key{!last ? QStringLiteral("none") : QStringLiteral("synced")};
+    if (last && !last->events.isEmpty()) {
+        const std::map<std::int64_t, QString> names = OverviewFigures::appNames(m_state->myApps());
+        for (const SyncEventItem &event : last->events.mid(0, 8)) {
+            const AlertCopy::Text text = AlertCopy::make(event.type, event.subject, event.detail, names);
+            key << text.title << text.body;
+        }
+    }
+    if (!changed(m_alertsKey, key))
+        return;
     clear(m_alerts);
     m_alertTitles.clear();
-    const std::optional<SyncSummary> &last = m_state->sync().lastSync();
     if (last && !last->events.isEmpty()) {
         const std::map<std::int64_t, QString> names = OverviewFigures::appNames(m_state->myApps());
         for (const SyncEventItem &event : last->events.mid(0, 8)) {

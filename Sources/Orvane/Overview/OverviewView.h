@@ -90,6 +90,11 @@ private:
     VisibilityChart *m_chart = nullptr;
     QVBoxLayout *m_rankings = nullptr;
     QVBoxLayout *m_alerts = nullptr;
+    // What each section shows, as the text its render compares.
+    std::optional<QStringList> m_stepsKey;
+    std::optional<QStringList> m_visibilityKey;
+    std::optional<QStringList> m_rankingsKey;
+    std::optional<QStringList> m_alertsKey;
     QStringList m_stepTitles;
     QStringList m_rankingRows;
     QStringList m_alertTitles;

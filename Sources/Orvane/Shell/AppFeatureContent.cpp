@@ -2,22 +2,23 @@
 
 #include "ChatScreen/ChatView.h"
 #include "Competitors/CompetitorsSection.h"
+#include "Keywords/KeywordsPage.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
-#include "Opportunities/OpportunityViews.h"
+#include "Opportunities/AppDetailSheet.h"
+#include "Opportunities/OpportunitiesPage.h"
 #include "Overview/OverviewView.h"
-#include "Opportunities/ResearchViews.h"
-#include "Research/KeywordsPage.h"
+#include "Research/ResearchPage.h"
 #include "Reviews/ReviewsView.h"
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AppUpdater.h"
+#include "State/AppState.h"
 #include "Storage/AppVersion.h"
 #include "Tasks/ScheduledTasksView.h"
-#include "State/AppState.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -96,8 +96,6 @@ public:
         : QAbstractButton(parent)
     {
         Theme::repaintOnChange(this);
-        setText(command.title);
-        setAccessibleName(command.title);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         auto *row = new QHBoxLayout(this);
@@ -107,12 +105,12 @@ public:
         tile->setFixedSize(32, 32);
         auto *tileLayout = new QHBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
-        tileLayout->addWidget(new SymbolView(command.symbol, 13, Theme::accent, tile), 0,
-                              Qt::AlignCenter);
+        m_symbol = new SymbolView(command.symbol, 13, Theme::accent, tile);
+        tileLayout->addWidget(m_symbol, 0, Qt::AlignCenter);
         row->addWidget(tile);
-        row->addWidget(new ThemedLabel(command.title,
-                                       Fonts::system(Theme::metrics().font.body, QFont::Medium),
-                                       Theme::foreground, this));
+        m_title = new ThemedLabel(command.title, Fonts::system(Theme::metrics().font.body, QFont::Medium),
+                                  Theme::foreground, this);
+        row->addWidget(m_title);
         row->addStretch(1);
         m_mark = new ThemedLabel(QStringLiteral("↵"), monospaced(12, QFont::Medium), Theme::muted,
                                  this);
@@ -125,6 +123,16 @@ public:
         row->addWidget(m_mark);
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setCommand(command);
+    }
+
+    // Shows another action in the same row: the list keeps its rows as the query changes.
+    void setCommand(const CommandPalette::Command &command)
+    {
+        setText(command.title);
+        setAccessibleName(command.title);
+        m_title->setText(command.title);
+        m_symbol->setIcon(command.symbol);
     }
 
     void setSelected(bool selected)
@@ -149,6 +157,8 @@ protected:
     }
 
 private:
+    SymbolView *m_symbol = nullptr;
+    ThemedLabel *m_title = nullptr;
     QWidget *m_mark = nullptr;
     bool m_selected = false;
 };
@@ -419,7 +429,7 @@ CommandPalette::CommandPalette(AppState &state, QWidget *parent)
 
 QList<QWidget *> CommandPalette::rows() const
 {
-    return m_rows;
+    return m_rows.mid(0, m_shown.size());
 }
 
 void CommandPalette::trigger(const Command &command)
@@ -457,7 +467,7 @@ void CommandPalette::select(int index)
     m_selected = index;
     for (int i = 0; i < m_rows.size(); ++i)
         static_cast<CommandRow *>(m_rows[i])->setSelected(i == index);
-    if (index >= 0 && index < m_rows.size()) {
+    if (index >= 0 && index < m_shown.size()) {
         for (QWidget *up = m_rows[index]->parentWidget(); up; up = up->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
                 scroll->ensureWidgetVisible(m_rows[index], 0, Theme::metrics().spacing.m);
@@ -470,15 +480,22 @@ void CommandPalette::select(int index)
 void CommandPalette::rebuild()
 {
     m_shown = m_state ? commands(m_search->text(), *m_state) : commands(m_search->text());
-    for (QWidget *row : std::as_const(m_rows))
-        delete row;
-    m_rows.clear();
-    for (const Command &command : std::as_const(m_shown)) {
-        auto *row = new CommandRow(command, m_list->parentWidget());
-        connect(row, &QAbstractButton::clicked, this, [this, command] { trigger(command); });
+    // The rows stay: each shows the action at its place, the ones past the list hide.
+    while (m_rows.size() < m_shown.size()) {
+        const int index = int(m_rows.size());
+        auto *row = new CommandRow(m_shown[index], m_list->parentWidget());
+        connect(row, &QAbstractButton::clicked, this, [this, index] {
+            if (index < m_shown.size())
+                trigger(m_shown[index]);
+        });
         m_list->insertWidget(m_list->count() - 1, row);
-        row->show();
         m_rows.append(row);
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        auto *row = static_cast<CommandRow *>(m_rows[i]);
+        if (i < m_shown.size())
+            row->setCommand(m_shown[i]);
+        row->setVisible(i < m_shown.size());
     }
     select(0);
     m_list->activate();

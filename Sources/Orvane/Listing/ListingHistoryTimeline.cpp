@@ -1,0 +1,268 @@
+#include "Listing/ListingHistoryView.h"
+
+#include "Kit/ArtworkImage.h"
+#include "Kit/Fonts.h"
+#include "Kit/HButton.h"
+#include "Kit/HDropdown.h"
+#include "Kit/InlineEmpty.h"
+#include "Kit/LoadingLine.h"
+#include "Kit/Panel.h"
+#include "Kit/Skeleton.h"
+#include "Kit/Theme.h"
+#include "Kit/ThemedLabel.h"
+#include "Listing/ListingHistoryParts.h"
+#include "Listing/ListingHistoryStore.h"
+#include "Rules/TextDiff.h"
+#include "State/AppState.h"
+#include "Support/Completion.h"
+#include "Support/Format.h"
+#include "Support/Storefronts.h"
+
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <algorithm>
+
+// The version timeline: its actions, the language filter, the rows and their details.
+namespace Orvane {
+
+using namespace ListingHistoryAPI;
+using namespace ListingHistoryParts;
+
+QWidget *ListingHistoryView::historyPanel()
+{
+    auto *actions = line(nullptr, 8);
+    if (inCompareMode()) {
+        auto *cancel = smallButton(QStringLiteral("Cancel comparison"), HButton::Kind::Secondary, actions);
+        connect(cancel, &QAbstractButton::clicked, this, &ListingHistoryView::cancelComparing);
+        hbox(actions)->addWidget(cancel);
+    } else if (visibleVersions().size() >= 2) {
+        auto *compare = smallButton(QStringLiteral("Compare versions"), HButton::Kind::Secondary, actions);
+        connect(compare, &QAbstractButton::clicked, this, &ListingHistoryView::startComparing);
+        hbox(actions)->addWidget(compare);
+    }
+    auto *more = new HButton(Icon::Ellipsis, HButton::Kind::Icon, actions);
+    more->setAccessibleName(QStringLiteral("History actions"));
+    more->setToolTip(QStringLiteral("History actions"));
+    auto *menu = new QMenu(more);
+    QAction *sync = menu->addAction(QStringLiteral("Sync now"));
+    sync->setEnabled(!m_store->busy());
+    connect(sync, &QAction::triggered, this, [store = m_store] {
+        if (store && store->state())
+            Async::detach(store->state()->syncNow());
+    });
+    if (m_store->canImport()) {
+        QAction *import = menu->addAction(QStringLiteral("Import from App Store Connect"));
+        import->setEnabled(!m_store->busy());
+        connect(import, &QAction::triggered, this, [store = m_store] {
+            if (store)
+                Async::detach(store->importNow());
+        });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Compare performance by date…")), &QAction::triggered, this,
+            &ListingHistoryView::compareByDate);
+    connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+    hbox(actions)->addWidget(more);
+
+    auto *body = column(nullptr, 0);
+    const QStringList all = locales();
+    if (all.size() >= 2) {
+        QList<HOption> options;
+        for (const QString &code : all)
+            options.append(HOption{code, code});
+        auto *picker = new HDropdown(QStringLiteral("Language"), options, QString(), 240, std::nullopt, false, body);
+        picker->setSelection(activeLocale());
+        connect(picker, &HDropdown::activated, this, [this](const QVariant &value) { pickLocale(value.toString()); });
+        vbox(body)->addWidget(picker, 0, Qt::AlignLeft);
+    } else if (all.size() == 1) {
+        vbox(body)->addWidget(label(all.first(), 11, Theme::secondary, body));
+    }
+    const QList<Version> shown = visibleVersions();
+    if (m_store->versions().isEmpty()) {
+        if (m_store->loading()) {
+            vbox(body)->addWidget(new SkeletonRows({4, true, 2, QStringLiteral("Loading listing history"),
+                                                    {180, 140, 210, 160, 120, 190}},
+                                                   body));
+        } else {
+            vbox(body)->addWidget(new InlineEmpty(Icon::ClockArrowCirclepath, QStringLiteral("No versions yet"),
+                                                  QStringLiteral("Sync or import your listing to save the first version."),
+                                                  Theme::accent, body));
+        }
+    }
+    if (inCompareMode()) {
+        const qsizetype count = m_store->selected().size();
+        vbox(body)->addWidget(label(count == 2 ? QStringLiteral("Comparing two versions, oldest first.")
+                                               : QStringLiteral("Select two versions to compare (%1/2).").arg(count),
+                                    12, Theme::secondary, body));
+    }
+    for (const Version &version : shown) {
+        vbox(body)->addWidget(row(version));
+        vbox(body)->addWidget(divider(body));
+    }
+    return new Panel(QStringLiteral("Listing history"), actions, false, body);
+}
+
+QWidget *ListingHistoryView::row(const Version &version)
+{
+    const std::int64_t id = version.id;
+    const bool compare = inCompareMode();
+    const bool selected = m_store->selected().contains(id);
+    const bool expanded = m_expanded == id && m_store->selected().isEmpty() && !m_comparing;
+    auto *holder = column(nullptr, 8);
+    holder->setContentsMargins(12, 12, 12, 12);
+    if (selected) {
+        holder->setAttribute(Qt::WA_StyledBackground);
+        QColor tint = Theme::shared().color(Theme::accentSubtle);
+        tint.setAlphaF(0.6);
+        // Only the row itself: the texts inside would lay the tint over it a second time.
+        holder->setObjectName(QStringLiteral("selectedVersion"));
+        holder->setStyleSheet(QStringLiteral("#selectedVersion { background: %1; border-radius: 6px; }")
+                                  .arg(tint.name(QColor::HexArgb)));
+    }
+    auto *button = new QPushButton(holder);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+    auto *face = new QHBoxLayout(button);
+    face->setContentsMargins(0, 0, 0, 0);
+    face->setSpacing(12);
+    if (compare) {
+        auto *mark = new HButton(selected ? Icon::CheckmarkCircleFill : Icon::Circle, HButton::Kind::Icon, button);
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mark->setLabelColor(selected ? Theme::accent : Theme::muted);
+        face->addWidget(mark);
+    }
+    auto *texts = column(button, 4);
+    texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+    vbox(texts)->addWidget(label(title(version), 13, Theme::foreground, texts, QFont::DemiBold));
+    vbox(texts)->addWidget(label(summary(version), 12, Theme::secondary, texts));
+    face->addWidget(texts, 1);
+    if (!compare) {
+        auto *chevron = new HButton(expanded ? Icon::ChevronUp : Icon::ChevronDown, HButton::Kind::Icon, button);
+        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chevron->setControlSize(ControlSize::Small);
+        face->addWidget(chevron);
+    }
+    button->setMinimumHeight(texts->sizeHint().height());
+    button->setEnabled(!(m_store->selected().size() == 2 && !selected));
+    const QString verb = compare ? (selected ? QStringLiteral("Deselect") : QStringLiteral("Select"))
+                                 : (expanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    button->setAccessibleName(verb + QStringLiteral(" version ") + title(version));
+    button->setAccessibleDescription(selected ? QStringLiteral("Selected")
+                                              : (expanded ? QStringLiteral("Expanded") : QString()));
+    button->setObjectName(QStringLiteral("version-%1").arg(id));
+    connect(button, &QPushButton::clicked, this, [this, id] { tapRow(id); });
+    vbox(holder)->addWidget(button);
+    if (expanded)
+        vbox(holder)->addWidget(details(version));
+    return holder;
+}
+
+QWidget *ListingHistoryView::details(const Version &version)
+{
+    auto *box = column(nullptr, 12);
+    auto *caption = label(shownDate(version.ts) + QStringLiteral(" · ") + version.label, 11, Theme::muted, box);
+    caption->setToolTip(version.ts.value_or(QString()));
+    vbox(box)->addWidget(caption);
+    if (!version.windows.isEmpty()) {
+        QStringList windows;
+        for (const ResultWindow &window : version.windows)
+            windows.append(windowText(window));
+        auto *results = label(QStringLiteral("Happened after · ") + windows.join(QStringLiteral(" · ")), 11,
+                              Theme::secondary, box);
+        results->setToolTip(QStringLiteral("Observed 7 and 14 days after this version. Rank positions are estimates. "
+                                           "Changes happened after this version; they are not necessarily caused by it."));
+        vbox(box)->addWidget(results);
+    }
+    auto *actions = line(box, 12);
+    const std::int64_t id = version.id;
+    if (offersImpact(version)) {
+        auto *impact = smallButton(QStringLiteral("View impact"), HButton::Kind::Secondary, actions);
+        impact->setEnabled(!m_store->impactLoading());
+        connect(impact, &QAbstractButton::clicked, this, [this, id] { viewImpact(id); });
+        hbox(actions)->addWidget(impact);
+    }
+    auto *more = smallButton(QStringLiteral("Version actions"), HButton::Kind::Ghost, actions);
+    more->setToolTip(QStringLiteral("Restore prepares a draft for review. Apply it separately to update your listing."));
+    auto *menu = new QMenu(more);
+    connect(menu->addAction(QStringLiteral("Rename…")), &QAction::triggered, this,
+            [this, version] { openRename(version); });
+    const QString restoreTitle = m_store->restoring() == id
+                                     ? QStringLiteral("Preparing…")
+                                     : (m_store->canImport() ? QStringLiteral("Restore as draft…")
+                                                             : QStringLiteral("Copy or export version…"));
+    QAction *restore = menu->addAction(restoreTitle);
+    restore->setEnabled(!m_store->restoring());
+    connect(restore, &QAction::triggered, this, [store = m_store, id] {
+        if (store)
+            Async::detach(store->restore(id));
+    });
+    connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+    hbox(actions)->addWidget(more);
+    hbox(actions)->addStretch();
+    vbox(box)->addWidget(actions);
+
+    if (!version.fields.empty()) {
+        auto *toggle = smallButton(QStringLiteral("Saved listing"), HButton::Kind::Ghost, box);
+        toggle->setSymbol(Icon::ChevronRight);
+        auto *saved = column(box, 12);
+        saved->setContentsMargins(0, 8, 0, 0);
+        saved->setVisible(false);
+        for (const auto &[key, value] : version.fields) {
+            auto *field = column(saved, 4);
+            vbox(field)->addWidget(label(fieldLabel(key), 12, Theme::foreground, field, QFont::DemiBold));
+            switch (value.kind) {
+            case FieldValue::Kind::Text:
+                if (key == QLatin1String("icon")) {
+                    vbox(field)->addWidget(imageRow(QString(), {value.text}, true, field));
+                } else {
+                    auto *text = label(value.text, 12, Theme::foreground, field);
+                    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                    vbox(field)->addWidget(text);
+                }
+                break;
+            case FieldValue::Kind::Images: {
+                QList<std::optional<QString>> urls;
+                for (const QString &url : value.images)
+                    urls.append(url);
+                auto *scroll = new QScrollArea(field);
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setWidget(imageRow(QString(), urls, false, scroll));
+                scroll->setFixedHeight(170);
+                scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                vbox(field)->addWidget(scroll);
+                break;
+            }
+            case FieldValue::Kind::None:
+                vbox(field)->addWidget(label(QStringLiteral("None"), 12, Theme::muted, field));
+                break;
+            case FieldValue::Kind::NotRecorded:
+                vbox(field)->addWidget(label(QStringLiteral("Not recorded"), 12, Theme::muted, field));
+                break;
+            }
+            vbox(saved)->addWidget(field);
+        }
+        connect(toggle, &QAbstractButton::clicked, saved, [saved, toggle] {
+            saved->setVisible(!saved->isVisible());
+            toggle->setSymbol(saved->isVisible() ? Icon::ChevronDown : Icon::ChevronRight);
+        });
+        vbox(box)->addWidget(toggle, 0, Qt::AlignLeft);
+        vbox(box)->addWidget(saved);
+    }
+    return box;
+}
+
+} // namespace Orvane

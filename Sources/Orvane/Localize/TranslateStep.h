@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Localize/LocalizeStep.h"
+#include "Localize/TranslationEditor.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <map>
+
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+
+namespace Orvane {
+
+class AsyncButton;
+class ChangeCard;
+class FlowLayout;
+class HButton;
+class HField;
+class LocalizeStepModal;
+class ThemedLabel;
+class TranslationEditor;
+
+// Step 2: the picked languages as chips with their run state, creating the missing
+// translations, the run's progress, and below the review panel of the selected language.
+class TranslateStep final : public LocalizeStep {
+    Q_OBJECT
+
+public:
+    TranslateStep(LocalizeStepModal &modal, QWidget *parent);
+    void refresh() override;
+
+    QAbstractButton *chip(const QString &code) const;
+    HButton *createButton() const { return m_create; }
+    HButton *stopButton() const { return m_stop; }
+    QString statusText() const;
+    TranslationEditor *editor() const { return m_editor; }
+    // What the review panel shows when it is not the editor: its texts, top to bottom.
+    QStringList panelTexts() const;
+    HButton *tryAgainButton() const { return m_tryAgain; }
+    HButton *settingsButton() const { return m_settings; }
+    // The line under the chips that explains the competitors' icons; none without competitors.
+    QWidget *competitorNote() const { return m_competitorNote; }
+
+private:
+    void buildChips();
+    void buildStatus();
+    void buildReview();
+    void dropEditor();
+
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_chips = nullptr;
+    FlowLayout *m_chipFlow = nullptr;
+    QWidget *m_status = nullptr;
+    QWidget *m_reviewBox = nullptr;
+    QVBoxLayout *m_review = nullptr;
+    std::map<QString, QAbstractButton *> m_chipButtons;
+    HButton *m_create = nullptr;
+    HButton *m_stop = nullptr;
+    HButton *m_tryAgain = nullptr;
+    HButton *m_settings = nullptr;
+    QString m_statusText;
+    QStringList m_panelTexts;
+    QPointer<TranslationEditor> m_editor;
+    QWidget *m_panel = nullptr;
+    QString m_panelKey;
+    QWidget *m_competitorNote = nullptr;
+};
+
+} // namespace Orvane
