@@ -749,7 +749,7 @@ TEST_F(Research, DiscoverySendsTheFirstTwentyCompetitorsTheEngineTakes)
     for (int i = 0; i < 25; ++i) {
         watched.push_back(JSONValue::object({{"app_id", 200000000 + i}, {"country", "US"}}));
         if (i < 20)
-            expected.push_back(JSONValue(200000000 + i));
+            expected.push_back(JSONValue(QString::number(200000000 + i)));
     }
     makeStandInApp([&watched](const QString &tool, const JSONValue::Object &) {
         return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue(watched)}})

@@ -57,8 +57,8 @@ TEST_F(EngineRequestsTest, TrackingManyKeywordsThenSyncingTakesTheSameCallsForAn
     const std::int64_t hundred = trackThenSync(100);
     EXPECT_EQ(ten, one);
     EXPECT_EQ(hundred, one);
-    // watch_add, track_keyword, watch_sync, and workflow_notifications after the sync.
-    EXPECT_EQ(one, 4);
+    // watch_add, track_keyword and watch_sync (no notification centre here, so no delivery).
+    EXPECT_EQ(one, 3);
 }
 
 // The keywords of one request go in one write: a blank one fails them all, and the same
@@ -112,10 +112,9 @@ TEST_F(EngineRequestsTest, CancellingByKeyDropsTheAnswer)
     auto first = StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("details"));
     auto second = StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("details"));
     auto other = StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("other"));
+    requests.cancel("other");
     EXPECT_THROW(await(std::move(first)), CancellationError);
     EXPECT_TRUE(await(std::move(second)).found);
-
-    requests.cancel("other");
     EXPECT_THROW(await(std::move(other)), CancellationError);
     requests.cancel("never begun");
     EXPECT_TRUE(await(StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("other"))).found)
