@@ -13,7 +13,11 @@
 #include "Kit/Theme.h"
 #include "Listing/MetadataBudgetChecks.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -263,6 +267,19 @@ TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersRevertAndKeepAfterACl
         m_clock->advance(MetadataBudgetStore::revealStep);
     settle();
     EXPECT_EQ(card.sourceText(), "Connect App Store Connect to load and save it here.");
+    // A render whose checks read the same keeps their rows.
+    const auto checkRows = [&] {
+        QList<QPointer<QWidget>> rows;
+        for (QWidget *child : card.findChildren<QWidget *>())
+            if (child->property("checkText").isValid())
+                rows.append(child);
+        return rows;
+    };
+    const QList<QPointer<QWidget>> rows = checkRows();
+    ASSERT_FALSE(rows.isEmpty());
+    emit card.store()->changed();
+    EXPECT_EQ(checkRows(), rows);
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const QPointer<QWidget> &row) { return row.isNull(); }));
     ASSERT_TRUE(card.cleanupButton()->isVisibleTo(&card));
     card.cleanupButton()->click();
     m_clock->advance(MetadataBudgetStore::spillTime);

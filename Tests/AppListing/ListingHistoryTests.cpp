@@ -14,10 +14,13 @@
 #include "Support/ToolCalls.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -236,7 +239,24 @@ TEST_F(ListingHistoryScreen, ComparesTwoVersionsOldestFirstAndNamesOne)
     const std::int64_t newer = view.visibleVersions()[0].id;
     const std::int64_t older = view.visibleVersions()[1].id;
     EXPECT_EQ(ListingHistoryView::summary(view.visibleVersions()[0]), "Subtitle changed");
+    // The timeline keeps its rows: opening one makes that row again, the other stays the same
+    // widget; news of the store that changes no version keeps them all.
+    const auto rowButton = [&](std::int64_t id) {
+        return QPointer<QPushButton>(view.findChild<QPushButton *>(QString("version-%1").arg(id)));
+    };
+    const auto settleDeletes = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    QApplication::processEvents();
+    const QPointer<QPushButton> olderRow = rowButton(older);
+    ASSERT_TRUE(olderRow);
     view.tapRow(newer);
+    settleDeletes();
+    EXPECT_EQ(rowButton(older), olderRow);
+    const QPointer<QPushButton> openRow = rowButton(newer);
+    emit store.changed();
+    settleDeletes();
+    EXPECT_EQ(rowButton(older), olderRow);
+    EXPECT_EQ(rowButton(newer), openRow);
+    EXPECT_EQ(openRow->accessibleName(), "Collapse version " + ListingHistoryView::title(view.visibleVersions()[0]));
     shootBoth(*screen, "listing-history-details");
 
     view.startComparing();

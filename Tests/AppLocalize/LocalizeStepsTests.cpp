@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -502,10 +503,12 @@ TEST_F(LocalizeStepsTest, theSendStepPreparesTheReadyTranslations)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("App Name\nPixel"));
     shots("localize-step-send");
 
+    const QPointer<HButton> copy = send.copyButton("de-DE");
     send.prepareButton()->click();
     settle();
     ASSERT_EQ(engine.open("stage_localizations").size(), 1u);
     EXPECT_FALSE(step<SendStep>().prepareButton()->isEnabled());
+    EXPECT_EQ(step<SendStep>().copyButton("de-DE"), copy.data()) << "the news of a run keeps the ready lines";
     engine.answerAll("stage_localizations", stagedAnswer("de-DE"));
     engine.answerAll("get_localization_drafts", drafts({draft("de-DE", "staged"), draft("ja", "draft", over), draft("fr-FR", "rejected")}));
     settle();

@@ -2,6 +2,7 @@
 
 #include "Analytics/AnalyticsText.h"
 #include "Analytics/DailyChart.h"
+#include "AppWidgets/ViewParts.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -37,14 +38,6 @@ ThemedLabel *caption(const QString &text, ColorPair color, QWidget *parent, bool
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 } // namespace
@@ -284,14 +277,14 @@ void ConversionContent::setData(const ConversionAnalytics &data, const QString &
 
     const bool failed = data.lastSync && !data.lastSync->errors.isEmpty();
     m_importNotice->setVisible(failed);
-    clearLayout(m_importErrors->layout());
+    ViewParts::clear(m_importErrors->layout());
     if (failed) {
         for (const QString &error : data.lastSync->errors)
             m_importErrors->layout()->addWidget(caption(error, Theme::secondary, m_importErrors, true));
     }
     m_importErrors->setVisible(failed);
 
-    clearLayout(m_limitations->layout());
+    ViewParts::clear(m_limitations->layout());
     for (const QString &limitation : data.limitations) {
         auto *label = new ThemedLabel(limitation, Fonts::system(12), Theme::secondary, m_limitations);
         label->setWordWrap(true);

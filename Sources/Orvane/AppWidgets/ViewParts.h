@@ -47,6 +47,21 @@ inline void clear(QLayout *layout)
     }
 }
 
+// Removes every item of a layout; its widgets hide at once and go later, so a button of it that
+// was pressed finishes its click first.
+inline void clearLater(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLater(inner);
+        }
+        delete item;
+    }
+}
+
 // What a button awaits: the end of a store's run.
 inline QCoro::Task<> awaited(Completion<> done)
 {

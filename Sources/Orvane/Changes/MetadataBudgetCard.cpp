@@ -503,11 +503,19 @@ void MetadataBudgetCard::render()
     m_reading->setVisible(!error && store.scanning());
     const bool list = !error && !store.scanning();
     m_checks->setVisible(list);
-    while (QLayoutItem *item = m_checkRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The rows are made again only when a check's outcome or text changed, not on every render.
+    QStringList checksKey{QString::number(list)};
+    for (const MetadataBudgetChecks::Check &check : store.findings())
+        checksKey << QString::number(check.ok) + check.text;
+    const bool sameChecks = checksKey == m_checksKey;
+    m_checksKey = checksKey;
+    if (!sameChecks) {
+        while (QLayoutItem *item = m_checkRows->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
     }
-    if (list) {
+    if (list && !sameChecks) {
         const qreal size = Theme::metrics().font.footnote;
         for (const MetadataBudgetChecks::Check &check : store.findings()) {
             auto *row = new QWidget(m_checks);

@@ -93,6 +93,7 @@ private:
     ThemedLabel *m_checksError = nullptr;
     ThemedLabel *m_reading = nullptr;
     QVBoxLayout *m_checkRows = nullptr;
+    QStringList m_checksKey;
     QWidget *m_checks = nullptr;
     QWidget *m_cleanupRow = nullptr;
     AsyncButton *m_cleanup = nullptr;

@@ -1,5 +1,6 @@
 #include "Listing/ListingBatchViews.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Exporter.h"
@@ -69,17 +70,6 @@ private:
     ColorPair m_fill;
     qreal m_opacity;
 };
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -290,7 +280,7 @@ void BatchResultsPanel::render()
     if (batch == m_shown)
         return;
     m_shown = batch;
-    clear(m_body);
+    ViewParts::clearLater(m_body);
     if (batch)
         m_body->addWidget(new BatchResultsTable(*batch, m_body->parentWidget()));
 }
@@ -332,7 +322,7 @@ void BulkReviewContent::setBatch(const BulkEdit::Batch &batch)
 {
     m_title->setText(QStringLiteral("Review ") + QString::number(batch.changes.size()) + QStringLiteral(" changes"));
     m_summary->setText(batch.summary.value_or(QStringLiteral("Bulk listing edit")));
-    clear(m_groups);
+    ViewParts::clearLater(m_groups);
     QWidget *host = m_groups->parentWidget();
     if (!batch.rejected.empty()) {
         auto *box = new Card(Theme::danger, 0.07, host);
@@ -581,7 +571,7 @@ void BatchReviewSheet::render()
     if (batch == m_shown)
         return;
     m_shown = batch;
-    clear(m_attentionLines);
+    ViewParts::clearLater(m_attentionLines);
     const QList<AttentionLine> attention = attentionLines(m_store.grid(), *batch);
     m_attentionToggle->setText(QStringLiteral("Changes needing attention (not included in apply)"));
     m_attentionToggle->setSymbol(Icon::ChevronRight);

@@ -1,5 +1,6 @@
 #include "Listing/ListingHistoryView.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Kit/ArtworkImage.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <set>
 
 // The version timeline: its actions, the language filter, the rows and their details.
 namespace Orvane {
@@ -41,78 +43,151 @@ namespace Orvane {
 using namespace ListingHistoryAPI;
 using namespace ListingHistoryParts;
 
-QWidget *ListingHistoryView::historyPanel()
+void ListingHistoryView::renderHistory()
 {
-    auto *actions = line(nullptr, 8);
-    if (inCompareMode()) {
-        auto *cancel = smallButton(QStringLiteral("Cancel comparison"), HButton::Kind::Secondary, actions);
-        connect(cancel, &QAbstractButton::clicked, this, &ListingHistoryView::cancelComparing);
-        hbox(actions)->addWidget(cancel);
-    } else if (visibleVersions().size() >= 2) {
-        auto *compare = smallButton(QStringLiteral("Compare versions"), HButton::Kind::Secondary, actions);
-        connect(compare, &QAbstractButton::clicked, this, &ListingHistoryView::startComparing);
-        hbox(actions)->addWidget(compare);
+    // The panel, its actions and its rows are kept: the actions and the lines above the rows are
+    // made again when what they show changed, each row when its version or its state did.
+    // The panel's frame and the rows' rules take their colours when made: a new theme makes them again.
+    const QString look = Theme::shared().color(Theme::border).name() + Theme::shared().color(Theme::accentSubtle).name();
+    if (m_history && look != m_historyLook) {
+        m_history->hide();
+        m_history->deleteLater();
+        m_history = nullptr;
+        m_keptRows.clear();
+        m_historyActionsKey.clear();
+        m_historyTopKey.clear();
     }
-    auto *more = new HButton(Icon::Ellipsis, HButton::Kind::Icon, actions);
-    more->setAccessibleName(QStringLiteral("History actions"));
-    more->setToolTip(QStringLiteral("History actions"));
-    auto *menu = new QMenu(more);
-    QAction *sync = menu->addAction(QStringLiteral("Sync now"));
-    sync->setEnabled(!m_store->busy());
-    connect(sync, &QAction::triggered, this, [store = m_store] {
-        if (store && store->state())
-            Async::detach(store->state()->syncNow());
-    });
-    if (m_store->canImport()) {
-        QAction *import = menu->addAction(QStringLiteral("Import from App Store Connect"));
-        import->setEnabled(!m_store->busy());
-        connect(import, &QAction::triggered, this, [store = m_store] {
-            if (store)
-                Async::detach(store->importNow());
-        });
-    }
-    menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Compare performance by date…")), &QAction::triggered, this,
-            &ListingHistoryView::compareByDate);
-    connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
-    hbox(actions)->addWidget(more);
-
-    auto *body = column(nullptr, 0);
-    const QStringList all = locales();
-    if (all.size() >= 2) {
-        QList<HOption> options;
-        for (const QString &code : all)
-            options.append(HOption{code, code});
-        auto *picker = new HDropdown(QStringLiteral("Language"), options, QString(), 240, std::nullopt, false, body);
-        picker->setSelection(activeLocale());
-        connect(picker, &HDropdown::activated, this, [this](const QVariant &value) { pickLocale(value.toString()); });
-        vbox(body)->addWidget(picker, 0, Qt::AlignLeft);
-    } else if (all.size() == 1) {
-        vbox(body)->addWidget(label(all.first(), 11, Theme::secondary, body));
+    m_historyLook = look;
+    if (!m_history) {
+        m_historyActions = line(nullptr, 8);
+        auto *body = column(nullptr, 0);
+        m_historyTop = column(body, 0);
+        vbox(body)->addWidget(m_historyTop);
+        m_historyRows = column(body, 0);
+        vbox(body)->addWidget(m_historyRows);
+        m_history = new Panel(QStringLiteral("Listing history"), m_historyActions, false, body);
+        vbox(m_before)->addWidget(m_history);
     }
     const QList<Version> shown = visibleVersions();
-    if (m_store->versions().isEmpty()) {
-        if (m_store->loading()) {
-            vbox(body)->addWidget(new SkeletonRows({4, true, 2, QStringLiteral("Loading listing history"),
-                                                    {180, 140, 210, 160, 120, 190}},
-                                                   body));
-        } else {
-            vbox(body)->addWidget(new InlineEmpty(Icon::ClockArrowCirclepath, QStringLiteral("No versions yet"),
-                                                  QStringLiteral("Sync or import your listing to save the first version."),
-                                                  Theme::accent, body));
+    const QStringList actionsKey{look, QString::number(inCompareMode()), QString::number(shown.size() >= 2),
+                                 QString::number(m_store->busy()), QString::number(m_store->canImport())};
+    if (actionsKey != m_historyActionsKey) {
+        m_historyActionsKey = actionsKey;
+        ViewParts::clearLater(m_historyActions->layout());
+        QWidget *actions = m_historyActions;
+        if (inCompareMode()) {
+            auto *cancel = smallButton(QStringLiteral("Cancel comparison"), HButton::Kind::Secondary, actions);
+            connect(cancel, &QAbstractButton::clicked, this, &ListingHistoryView::cancelComparing);
+            hbox(actions)->addWidget(cancel);
+        } else if (visibleVersions().size() >= 2) {
+            auto *compare = smallButton(QStringLiteral("Compare versions"), HButton::Kind::Secondary, actions);
+            connect(compare, &QAbstractButton::clicked, this, &ListingHistoryView::startComparing);
+            hbox(actions)->addWidget(compare);
+        }
+        auto *more = new HButton(Icon::Ellipsis, HButton::Kind::Icon, actions);
+        more->setAccessibleName(QStringLiteral("History actions"));
+        more->setToolTip(QStringLiteral("History actions"));
+        auto *menu = new QMenu(more);
+        QAction *sync = menu->addAction(QStringLiteral("Sync now"));
+        sync->setEnabled(!m_store->busy());
+        connect(sync, &QAction::triggered, this, [store = m_store] {
+            if (store && store->state())
+                Async::detach(store->state()->syncNow());
+        });
+        if (m_store->canImport()) {
+            QAction *import = menu->addAction(QStringLiteral("Import from App Store Connect"));
+            import->setEnabled(!m_store->busy());
+            connect(import, &QAction::triggered, this, [store = m_store] {
+                if (store)
+                    Async::detach(store->importNow());
+            });
+        }
+        menu->addSeparator();
+        connect(menu->addAction(QStringLiteral("Compare performance by date…")), &QAction::triggered, this,
+                &ListingHistoryView::compareByDate);
+        connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+        hbox(actions)->addWidget(more);
+    }
+    const QStringList all = locales();
+    const QStringList topKey{look, all.join(u','), activeLocale(), QString::number(m_store->versions().isEmpty()),
+                             QString::number(m_store->loading()), QString::number(inCompareMode()),
+                             QString::number(m_store->selected().size())};
+    if (topKey != m_historyTopKey) {
+        m_historyTopKey = topKey;
+        ViewParts::clearLater(m_historyTop->layout());
+        QWidget *top = m_historyTop;
+        if (all.size() >= 2) {
+            QList<HOption> options;
+            for (const QString &code : all)
+                options.append(HOption{code, code});
+            auto *picker = new HDropdown(QStringLiteral("Language"), options, QString(), 240, std::nullopt, false, top);
+            picker->setSelection(activeLocale());
+            connect(picker, &HDropdown::activated, this, [this](const QVariant &value) { pickLocale(value.toString()); });
+            vbox(top)->addWidget(picker, 0, Qt::AlignLeft);
+        } else if (all.size() == 1) {
+            vbox(top)->addWidget(label(all.first(), 11, Theme::secondary, top));
+        }
+        if (m_store->versions().isEmpty()) {
+            if (m_store->loading()) {
+                vbox(top)->addWidget(new SkeletonRows({4, true, 2, QStringLiteral("Loading listing history"),
+                                                        {180, 140, 210, 160, 120, 190}},
+                                                       top));
+            } else {
+                vbox(top)->addWidget(new InlineEmpty(Icon::ClockArrowCirclepath, QStringLiteral("No versions yet"),
+                                                      QStringLiteral("Sync or import your listing to save the first version."),
+                                                      Theme::accent, top));
+            }
+        }
+        if (inCompareMode()) {
+            const qsizetype count = m_store->selected().size();
+            vbox(top)->addWidget(label(count == 2 ? QStringLiteral("Comparing two versions, oldest first.")
+                                                   : QStringLiteral("Select two versions to compare (%1/2).").arg(count),
+                                        12, Theme::secondary, top));
         }
     }
-    if (inCompareMode()) {
-        const qsizetype count = m_store->selected().size();
-        vbox(body)->addWidget(label(count == 2 ? QStringLiteral("Comparing two versions, oldest first.")
-                                               : QStringLiteral("Select two versions to compare (%1/2).").arg(count),
-                                    12, Theme::secondary, body));
-    }
+
+    // The rows in order, each the kept one while nothing it shows changed.
+    while (QLayoutItem *item = vbox(m_historyRows)->takeAt(0))
+        delete item;
+    std::set<std::int64_t> present;
     for (const Version &version : shown) {
-        vbox(body)->addWidget(row(version));
-        vbox(body)->addWidget(divider(body));
+        present.insert(version.id);
+        const bool selected = m_store->selected().contains(version.id);
+        const bool expanded = m_expanded == version.id && m_store->selected().isEmpty() && !m_comparing;
+        KeptRow wanted{version, inCompareMode(), selected, expanded,
+                       !(m_store->selected().size() == 2 && !selected),
+                       expanded ? QStringList{QString::number(m_store->impactLoading()),
+                                              QString::number(m_store->restoring().value_or(-1)),
+                                              QString::number(m_store->canImport())}
+                                : QStringList(),
+                       look};
+        auto found = m_keptRows.find(version.id);
+        if (found != m_keptRows.end() && !(found->second.state == wanted)) {
+            found->second.row->hide();
+            found->second.row->deleteLater();
+            found->second.divider->hide();
+            found->second.divider->deleteLater();
+            m_keptRows.erase(found);
+            found = m_keptRows.end();
+        }
+        if (found == m_keptRows.end())
+            found = m_keptRows.emplace(version.id, KeptRowWidgets{wanted, row(version), divider(m_historyRows)}).first;
+        vbox(m_historyRows)->addWidget(found->second.row);
+        vbox(m_historyRows)->addWidget(found->second.divider);
+        found->second.row->show();
+        found->second.divider->show();
     }
-    return new Panel(QStringLiteral("Listing history"), actions, false, body);
+    for (auto kept = m_keptRows.begin(); kept != m_keptRows.end();) {
+        if (present.contains(kept->first)) {
+            ++kept;
+            continue;
+        }
+        kept->second.row->hide();
+        kept->second.row->deleteLater();
+        kept->second.divider->hide();
+        kept->second.divider->deleteLater();
+        kept = m_keptRows.erase(kept);
+    }
 }
 
 QWidget *ListingHistoryView::row(const Version &version)

@@ -1,5 +1,6 @@
 #include "Listing/ListingHistoryView.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Kit/ArtworkImage.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -387,14 +388,9 @@ void ListingHistoryView::rebuild()
         });
     }
 
-    for (QWidget *holder : {m_before, m_after}) {
-        while (QLayoutItem *item = holder->layout()->takeAt(0)) {
-            if (QWidget *widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-    }
-    vbox(m_before)->addWidget(historyPanel());
+    // The panels after the timeline follow the store as a whole; the timeline keeps its rows.
+    ViewParts::clearLater(m_after->layout());
+    renderHistory();
     if (m_store->exported())
         vbox(m_after)->addWidget(exportPanel());
     if (m_store->selected().size() == 2)

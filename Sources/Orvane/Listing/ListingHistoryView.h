@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 
 class QVBoxLayout;
@@ -71,7 +72,7 @@ public:
 
 private:
     void rebuild();
-    QWidget *historyPanel();
+    void renderHistory();
     QWidget *row(const Version &version);
     QWidget *details(const Version &version);
     QWidget *exportPanel();
@@ -101,6 +102,32 @@ private:
     QString m_dateLocale;
     bool m_wasImpactLoading = false;
     qsizetype m_shownImpacts = 0;
+
+    // The version timeline, kept across redraws: its panel, actions, the lines above the rows,
+    // and a row per version with what it was made from.
+    struct KeptRow {
+        Version version;
+        bool compare = false;
+        bool selected = false;
+        bool expanded = false;
+        bool enabled = true;
+        QStringList details;
+        QString look;
+        bool operator==(const KeptRow &) const = default;
+    };
+    struct KeptRowWidgets {
+        KeptRow state;
+        QWidget *row = nullptr;
+        QWidget *divider = nullptr;
+    };
+    QWidget *m_history = nullptr;
+    QWidget *m_historyActions = nullptr;
+    QWidget *m_historyTop = nullptr;
+    QWidget *m_historyRows = nullptr;
+    QString m_historyLook;
+    QStringList m_historyActionsKey;
+    QStringList m_historyTopKey;
+    std::map<std::int64_t, KeptRowWidgets> m_keptRows;
 };
 
 } // namespace Orvane

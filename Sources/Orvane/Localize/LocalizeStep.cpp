@@ -44,23 +44,4 @@ using namespace LocalizeStepParts;
 
 LocalizeStep::LocalizeStep(LocalizeStepModal &modal, QWidget *parent) : QWidget(parent), m_modal(modal) {}
 
-void LocalizeStep::clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        if (QLayout *inner = item->layout())
-            while (QLayoutItem *child = inner->takeAt(0)) {
-                if (QWidget *widget = child->widget()) {
-                    widget->hide();
-                    widget->deleteLater();
-                }
-                delete child;
-            }
-        delete item;
-    }
-}
-
 } // namespace Orvane

@@ -26,8 +26,6 @@ public:
     virtual void refresh() = 0;
 
 protected:
-    // Deletes every item of `layout` (its widgets later, so a pressed button may finish).
-    static void clear(QVBoxLayout *layout);
     LocalizeStepModal &m_modal;
 };
 

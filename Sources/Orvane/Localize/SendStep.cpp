@@ -1,5 +1,6 @@
 #include "Localize/SendStep.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Changes/ChangeCard.h"
 #include "Changes/ChangeStore.h"
 #include "Errors/UserFacingError.h"
@@ -136,10 +137,19 @@ void SendStep::refresh()
     m_empty->setVisible(!loading && m_ready.isEmpty() && store.staged().empty());
     m_goTranslate->setEnabled(!m_modal.languageCodes().isEmpty());
 
-    clear(m_readyLines);
-    m_copyButtons.clear();
+    // The ready lines are made again only when a line's language or name changed.
+    QStringList readyKey;
+    for (const QString &code : m_ready)
+        if (const LocDraftRow *row = store.row(code))
+            readyKey << row->locale << store.name(row->locale) << row->value(LocalizationRules::Field::Name);
+    const bool sameLines = readyKey == m_readyKey;
+    m_readyKey = readyKey;
+    if (!sameLines) {
+        ViewParts::clearLater(m_readyLines);
+        m_copyButtons.clear();
+    }
     const auto &metrics = Theme::metrics();
-    for (int i = 0; i < m_ready.size(); ++i) {
+    for (int i = 0; i < m_ready.size() && !sameLines; ++i) {
         const LocDraftRow *row = store.row(m_ready[i]);
         if (!row)
             continue;

@@ -53,6 +53,7 @@ private:
     QWidget *m_empty = nullptr;
     HButton *m_goTranslate = nullptr;
     QStringList m_ready;
+    QStringList m_readyKey;
     QStringList m_cardIDs;
     std::map<QString, HButton *> m_copyButtons;
     std::vector<QPointer<ChangeCard>> m_cards;

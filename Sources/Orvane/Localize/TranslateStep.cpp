@@ -1,5 +1,6 @@
 #include "Localize/TranslateStep.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Changes/ChangeCard.h"
 #include "Changes/ChangeStore.h"
 #include "Errors/UserFacingError.h"
@@ -83,7 +84,7 @@ void TranslateStep::refresh()
 {
     const LocalizationStore &store = m_modal.store();
     const QStringList codes = m_modal.languageCodes();
-    clear(m_layout);
+    ViewParts::clearLater(m_layout);
     if (m_panel) {
         m_review->removeWidget(m_panel);
         m_panel->hide();

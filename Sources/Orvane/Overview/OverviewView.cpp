@@ -1,6 +1,7 @@
 #include "Overview/OverviewView.h"
 
 #include "AppWidgets/ActionRow.h"
+#include "AppWidgets/ViewParts.h"
 #include "Changes/ListingHistoryHost.h"
 #include "Competitors/CompetitorTimeline.h"
 #include "Competitors/NewCompetitorsCard.h"
@@ -42,17 +43,6 @@ namespace Orvane {
 namespace {
 
 const QString tabKey = QStringLiteral("overviewTab");
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        else if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
-}
 
 // Whether what a section would show differs from what it shows; remembers it when it does.
 bool changed(std::optional<QStringList> &shown, const QStringList &now)
@@ -392,7 +382,7 @@ void OverviewView::renderSteps(const OverviewFigures::Inputs &inputs)
         key << step.id << QString::number(step.bot ? int(*step.bot) : -1) << step.title << step.detail << step.button;
     if (!changed(m_stepsKey, key))
         return;
-    clear(m_steps);
+    ViewParts::clearLater(m_steps);
     m_stepTitles.clear();
     if (checking) {
         auto *rows = new QWidget;
@@ -445,7 +435,7 @@ void OverviewView::renderVisibility(const OverviewFigures::Inputs &inputs)
         key << day.day.toString(Qt::ISODate) + u'=' + QString::number(day.count);
     if (!changed(m_visibilityKey, key))
         return;
-    clear(m_visibility);
+    ViewParts::clearLater(m_visibility);
     m_chart = nullptr;
     m_visibilityNote.clear();
     if (skeleton) {
@@ -480,7 +470,7 @@ void OverviewView::renderRankings(const OverviewFigures::Inputs &inputs)
     }
     if (!changed(m_rankingsKey, key))
         return;
-    clear(m_rankings);
+    ViewParts::clearLater(m_rankings);
     m_rankingRows.clear();
     if (skeleton) {
         auto *rows = new QWidget;
@@ -537,7 +527,7 @@ void OverviewView::renderAlerts()
     }
     if (!changed(m_alertsKey, key))
         return;
-    clear(m_alerts);
+    ViewParts::clearLater(m_alerts);
     m_alertTitles.clear();
     if (last && !last->events.isEmpty()) {
         const std::map<std::int64_t, QString> names = OverviewFigures::appNames(m_state->myApps());

@@ -1,5 +1,6 @@
 #include "Overview/StarterSetupPanel.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "EngineAPI/StoreDataAPI.h"
 #include "Errors/UserFacingError.h"
 #include "Kit/AppNameCell.h"
@@ -21,19 +22,6 @@
 #include <QVBoxLayout>
 
 namespace Orvane {
-
-namespace {
-
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
-} // namespace
 
 StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::function<void()> done, QWidget *parent)
     : QWidget(parent), m_state(&state), m_app(std::move(app)), m_done(std::move(done))
@@ -248,8 +236,8 @@ void StarterSetupPanel::render()
                          m_keywordBoxes.size() != std::min<qsizetype>(shownKeywords, m_keywords.size()) ||
                          (m_appColumn->count() == 0 && m_keywordColumn->count() == 0);
     if (rebuild && !m_loading) {
-        clear(m_appColumn);
-        clear(m_keywordColumn);
+        ViewParts::clearLater(m_appColumn);
+        ViewParts::clearLater(m_keywordColumn);
         m_appBoxes.clear();
         m_keywordBoxes.clear();
         // An empty list that failed to load says why, not that there is nothing to find.

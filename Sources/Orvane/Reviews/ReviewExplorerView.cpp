@@ -1,5 +1,6 @@
 #include "Reviews/ReviewExplorerView.h"
 
+#include "AppWidgets/ViewParts.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -53,15 +54,6 @@ ThemedLabel *text(const QString &value, int size, ColorPair color, QWidget *pare
     auto *label = new ThemedLabel(value, Fonts::system(size, weight), color, parent);
     label->setWordWrap(true);
     return label;
-}
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
 }
 
 ColorPair starColor(int stars)
@@ -373,7 +365,7 @@ void ReviewExplorerView::renderStats()
         return;
     m_statsIdentity = identity;
 
-    clear(m_starBody->layout());
+    ViewParts::clear(m_starBody->layout());
     m_starRows.clear();
     auto *starLayout = static_cast<QVBoxLayout *>(m_starBody->layout());
     for (int n = 5; n >= 1; --n) {
@@ -387,7 +379,7 @@ void ReviewExplorerView::renderStats()
     starLayout->addWidget(text(QStringLiteral("Based on recent written reviews. May differ from the overall rating."),
                                11, Theme::muted, m_starBody));
 
-    clear(m_themeBody->layout());
+    ViewParts::clear(m_themeBody->layout());
     m_themeRows.clear();
     m_noThemes = nullptr;
     auto *themeLayout = static_cast<QVBoxLayout *>(m_themeBody->layout());

@@ -1,0 +1,381 @@
+#include "Listing/ListingEditorStore.h"
+
+#include "Engine/EngineError.h"
+#include "EngineAPI/ChangeBatchAPI.h"
+#include "EngineAPI/EngineAnswer.h"
+#include "EngineAPI/ListingAPI.h"
+#include "Errors/UserFacingError.h"
+#include "Rules/ListingComparison.h"
+#include "State/AppState.h"
+#include "Support/Completion.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+// The editor's batch: staging the edits as one proposal, applying, undoing and cancelling its steps,
+// and the recent batches.
+namespace Orvane {
+
+namespace {
+
+const QString engineMissing = QStringLiteral("The Orvane engine isn't running.");
+const QString proposeOperation = QStringLiteral("propose");
+
+// Statuses after which App Store Connect holds other text than before.
+bool changesListing(const QString &status)
+{
+    return status == QStringLiteral("applied") || status == QStringLiteral("partial") ||
+           status == QStringLiteral("reverted");
+}
+
+} // namespace
+
+// MARK: Batch state
+
+void ListingEditorStore::setReviewing(bool reviewing)
+{
+    if (m_reviewing == reviewing)
+        return;
+    m_reviewing = reviewing;
+    notify();
+}
+
+void ListingEditorStore::setReason(QString reason)
+{
+    if (m_reason == reason)
+        return;
+    m_reason = std::move(reason);
+    notify();
+}
+
+std::optional<ScreenError> ListingEditorStore::error() const
+{
+    const std::optional<ScreenError> &load = m_loadError;
+    if (m_error && (!load || m_error->occurrence > load->occurrence))
+        return m_error;
+    return load;
+}
+
+void ListingEditorStore::clearError()
+{
+    m_error.reset();
+    m_loadError.reset();
+    notify();
+}
+
+void ListingEditorStore::fail(const std::exception_ptr &failure)
+{
+    m_error = ScreenError{UserFacingError::describe(failure), nextScreenErrorOccurrence()};
+    notify();
+}
+
+void ListingEditorStore::setBatch(std::optional<BulkEdit::Batch> batch)
+{
+    m_batch = std::move(batch);
+    notify();
+}
+
+// MARK: Batch operations
+
+QCoro::Task<> ListingEditorStore::propose(QString summary)
+{
+    if (!m_engine) {
+        m_error = ScreenError{engineMissing, nextScreenErrorOccurrence()};
+        notify();
+        co_return;
+    }
+    QPointer<ListingEditorStore> self(this);
+    m_running = proposeOperation;
+    m_error.reset();
+    notify();
+    ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
+                                           summary.isEmpty() ? std::nullopt : std::optional(summary)};
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(*m_engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await proposing;
+        if (!self)
+            co_return;
+        m_reviewing = batch.has_value();
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception());
+    }
+    m_running.reset();
+    notify();
+}
+
+QCoro::Task<> ListingEditorStore::apply()
+{
+    if (!m_batch)
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    if (m_reason.trimmed() != m_batch->summary.value_or(QString())) {
+        // The reason travels with the batch: the same edits are staged again under the new
+        // reason, and that batch is applied.
+        QCoro::Task<bool> replanning = replan(m_reason);
+        const bool replanned = co_await replanning;
+        if (!self || !replanned)
+            co_return;
+    }
+    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Apply));
+    co_await running;
+}
+
+QCoro::Task<bool> ListingEditorStore::replan(QString summary)
+{
+    if (!m_engine || !m_batch)
+        co_return false;
+    QPointer<ListingEditorStore> self(this);
+    const EngineCaller engine = *m_engine;
+    m_running = proposeOperation;
+    m_error.reset();
+    notify();
+    try {
+        ChangeBatchAPI::DiscardRequest discarding{m_batch->id};
+        QCoro::Task<std::optional<BulkEdit::Batch>> dropping = ChangeBatchAPI::discard(engine, discarding);
+        co_await dropping;
+    } catch (...) {
+        if (!self)
+            co_return false;
+        // The review closes; a batch still pending in the engine stays reachable from the
+        // recent changes.
+        fail(std::current_exception());
+        m_reviewing = false;
+        setBatch(std::nullopt);
+        m_running.reset();
+        notify();
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    const QString trimmed = summary.trimmed();
+    ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
+                                           trimmed.isEmpty() ? std::nullopt : std::optional(trimmed)};
+    bool proposed = false;
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await proposing;
+        if (!self)
+            co_return false;
+        proposed = batch.has_value();
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return false;
+        // The old batch is discarded already: nothing is left to review.
+        fail(std::current_exception());
+        m_reviewing = false;
+        setBatch(std::nullopt);
+    }
+    m_running.reset();
+    notify();
+    co_return proposed;
+}
+
+QCoro::Task<> ListingEditorStore::retry()
+{
+    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Retry));
+    co_await running;
+}
+
+QCoro::Task<> ListingEditorStore::undo()
+{
+    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Undo));
+    co_await running;
+}
+
+QCoro::Task<> ListingEditorStore::run(int stepValue)
+{
+    if (!m_engine || !m_batch)
+        co_return;
+    const auto step = ChangeBatchAPI::Step(stepValue);
+    QPointer<ListingEditorStore> self(this);
+    const EngineCaller engine = *m_engine;
+    const QString batchID = m_batch->id;
+    const QString verb = step == ChangeBatchAPI::Step::Apply   ? QStringLiteral("Applying")
+                         : step == ChangeBatchAPI::Step::Retry ? QStringLiteral("Retrying")
+                                                               : QStringLiteral("Undoing");
+    const QString stepID = ChangeBatchAPI::newStepID(batchID);
+    m_runID = stepID;
+    m_running = ChangeBatchAPI::toolName(step);
+    m_error.reset();
+    m_reviewing = false;
+    m_progress = Progress{0, std::max<qint64>(qint64(m_batch->changes.size()), 1),
+                          verb + QStringLiteral("…")};
+    notify();
+
+    // Reports come from the engine client; each is applied from the event loop, and only
+    // while this step is still the one running.
+    EngineCall::Progress onProgress = [self, stepID](qint64 done, qint64 total, const QString &message) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, stepID, done, total, message] {
+                if (!self || self->m_runID != stepID)
+                    return;
+                self->m_progress = Progress{done, total, message};
+                self->notify();
+            },
+            Qt::QueuedConnection);
+    };
+    ChangeBatchAPI::StepRequest request{step, batchID, stepID,
+                                        ChangeBatchAPI::expectedRevisions(*m_batch)};
+    bool failed = false;
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> stepping =
+            ChangeBatchAPI::runStep(engine, request, onProgress);
+        std::optional<BulkEdit::Batch> batch = co_await stepping;
+        if (!self)
+            co_return;
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception());
+        failed = true;
+    }
+    if (failed) {
+        // What was really written, whatever the step's own answer said.
+        try {
+            ChangeBatchAPI::GetRequest reading{batchID};
+            QCoro::Task<std::optional<BulkEdit::Batch>> rereading =
+                ChangeBatchAPI::getChangeBatch(engine, reading);
+            std::optional<BulkEdit::Batch> batch = co_await rereading;
+            if (!self)
+                co_return;
+            setBatch(std::move(batch));
+        } catch (...) {
+            if (!self)
+                co_return;
+            fail(std::current_exception());
+        }
+    }
+    reconcileResults();
+    QCoro::Task<> listing = loadRecent();
+    co_await listing;
+    if (!self)
+        co_return;
+    m_running.reset();
+    m_runID.reset();
+    m_progress.reset();
+    notify();
+    if (m_batch && changesListing(m_batch->status))
+        emit listingChanged();
+}
+
+QCoro::Task<> ListingEditorStore::discard()
+{
+    if (!m_engine || !m_batch)
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    ChangeBatchAPI::DiscardRequest request{m_batch->id};
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> discarding = ChangeBatchAPI::discard(*m_engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await discarding;
+        if (!self)
+            co_return;
+        m_reviewing = false;
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        // The batch stays as it was, still pending in the engine.
+        fail(std::current_exception());
+        m_reviewing = false;
+        notify();
+    }
+}
+
+namespace {
+
+QCoro::Task<> cancelQuietly(EngineCaller engine, QString stepID)
+{
+    try {
+        QCoro::Task<> cancelling = ChangeBatchAPI::cancelStep(std::move(engine), std::move(stepID));
+        co_await cancelling;
+    } catch (...) {
+        // The step's own answer tells how it ended.
+    }
+}
+
+} // namespace
+
+void ListingEditorStore::cancel()
+{
+    if (!m_engine || !m_runID)
+        return;
+    Async::detach(cancelQuietly(*m_engine, *m_runID));
+}
+
+QCoro::Task<> ListingEditorStore::loadRecent()
+{
+    if (!m_engine)
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    try {
+        QCoro::Task<std::vector<BulkEdit::Batch>> listing =
+            ChangeBatchAPI::listChangeBatches(*m_engine, ChangeBatchAPI::ListRequest{});
+        std::vector<BulkEdit::Batch> recent = co_await listing;
+        if (!self)
+            co_return;
+        m_recent = std::move(recent);
+        notify();
+    } catch (...) {
+        // The list keeps what it showed.
+    }
+}
+
+QCoro::Task<> ListingEditorStore::open(QString id)
+{
+    if (!m_engine)
+        co_return;
+    QPointer<ListingEditorStore> self(this);
+    try {
+        ChangeBatchAPI::GetRequest request{id};
+        QCoro::Task<std::optional<BulkEdit::Batch>> reading = ChangeBatchAPI::getChangeBatch(*m_engine, request);
+        std::optional<BulkEdit::Batch> batch = co_await reading;
+        if (!self)
+            co_return;
+        m_reviewing = batch && batch->status == QStringLiteral("pending");
+        setBatch(std::move(batch));
+    } catch (...) {
+        if (!self)
+            co_return;
+        fail(std::current_exception());
+    }
+}
+
+void ListingEditorStore::reconcileResults()
+{
+    if (!m_batch)
+        return;
+    BulkEdit::Grid grid = m_grid;
+    for (const BulkEdit::Child &child : m_batch->changes) {
+        if (!child.locale)
+            continue;
+        const auto row = std::find_if(grid.rows.begin(), grid.rows.end(), [&](const BulkEdit::Row &row) {
+            return row.appID == child.appID && row.locale == *child.locale;
+        });
+        if (row == grid.rows.end())
+            continue;
+        for (const BulkEdit::ChangeRow &change : child.rows) {
+            const QString status = child.statusOf(change.field);
+            const bool applied = status == QStringLiteral("applied");
+            if (!applied && status != QStringLiteral("reverted"))
+                continue;
+            const QString after = change.after.value_or(QString());
+            const QString value = applied ? after : change.before.value_or(QString());
+            row->current.insert_or_assign(change.field, value);
+            const auto edit = row->edits.find(change.field);
+            if (edit != row->edits.end() && (edit->second == after || edit->second == value))
+                row->edits.erase(edit);
+        }
+    }
+    if (!(grid == m_grid))
+        setGrid(std::move(grid));
+}
+
+} // namespace Orvane
