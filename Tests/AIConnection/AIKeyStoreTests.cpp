@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace Orvane;
 
 namespace {
@@ -87,11 +89,27 @@ TEST(AIKeyStore, SharedStoreUsesTheSecretFileAndTheProcessEnvironment)
     EXPECT_EQ(SecretStore().readWithoutInteraction("openrouterAPIKey"), QByteArray("file-key"));
     EXPECT_EQ(store.source(AIProviderID::OpenRouter), AIKeySource::Keychain);
     EXPECT_EQ(store.connectionEnvironment().at("OPENROUTER_API_KEY"), "env-openrouter");
+    SecretStore().flush();
+    EXPECT_TRUE(data.read("secrets.json").contains(QByteArray("file-key").toBase64()));
 
-    // A damaged file reads as nothing stored.
+    // A damaged file reads as nothing stored; a save into it fails later, and says so.
     data.write("secrets.json", "not json");
     EXPECT_EQ(store.key(AIProviderID::OpenRouter), "env-openrouter");
-    store.save(QString("ignored"), AIProviderID::OpenRouter); // fails silently
+    std::mutex mutex;
+    QStringList failures;
+    const auto connection = QObject::connect(&SecretSaveFailures::shared(), &SecretSaveFailures::failed,
+                                             [&](const QString &description) {
+                                                 std::lock_guard guard(mutex);
+                                                 failures.append(description);
+                                             });
+    store.save(QString("refused"), AIProviderID::OpenRouter);
+    SecretStore().flush();
+    QObject::disconnect(connection);
+    std::lock_guard guard(mutex);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains("damaged")) << failures[0].toStdString();
+    EXPECT_EQ(store.key(AIProviderID::OpenRouter), "env-openrouter");
+    EXPECT_EQ(data.read("secrets.json"), "not json");
 }
 
 TEST(AIKeyStore, EveryKeyItHoldsIsRegisteredWithTheRedactor)

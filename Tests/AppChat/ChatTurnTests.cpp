@@ -148,6 +148,7 @@ TEST_F(ChatTurn, ToolCallsRunAgainstTheEngineAndTheirResultsGoBackToTheModel)
     EXPECT_TRUE(chat->live().empty());
     EXPECT_TRUE(chat->runningTools().empty());
     // What the user sees is on disk.
+    chat->flush();
     const JSONValue file = JSONValue::parse(m_data.read(QString("apps/%1/chats.json").arg(appID)));
     EXPECT_EQ(file["conversations"][0]["messages"].arrayValue().size(), 4u);
 }

@@ -891,6 +891,7 @@ TEST_F(Research, AskingTheChatHandsTheSearchToANewConversation)
     EXPECT_TRUE(calls.empty()) << "nothing is sent";
 
     ASSERT_TRUE(chat.file());
+    chat.flush();
     QFile saved(*chat.file());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const JSONValue file = JSONValue::parse(saved.readAll());

@@ -1,6 +1,7 @@
 // The AI section over fake keys and a provider on 127.0.0.1: the rows as a new user sees them,
 // choosing a connection, saving, removing and testing keys, the model list (also when it
 // fails) and the compatible endpoint.
+#include "AI/AIKeyStore.h"
 #include "Chat/ChatStore.h"
 #include "Kit/HButton.h"
 #include "Kit/HDropdown.h"
@@ -184,6 +185,30 @@ TEST_F(AISection, SavingAKeyStoresItTestsItAndFetchesTheModels)
     settle();
     EXPECT_EQ(menuIDs(), (QStringList{"gpt-9-live", "gpt-9-mini"}));
     EXPECT_EQ(section->modelMenu()->selection().toString(), "gpt-9-live");
+}
+
+// The save returns at once; the secret file refuses it later, and the sheet's toast says why.
+TEST_F(AISection, AKeyTheSecretFileRefusesIsReportedAndShowsAsNotConnected)
+{
+    m_data.write("secrets.json", "not json");
+    chat = std::make_unique<ChatStore>(std::nullopt, prefs, AIKeyStore::shared());
+    chat->setTools({[] { return std::optional<QString>(); }, [] { return std::optional<QString>(); }});
+    section = std::make_unique<AIProvidersSection>(*chat);
+    section->show();
+    settle();
+    AIConnectionRow &openAIRow = row(openAI);
+    openAIRow.keyField()->setText("sk-refused-0123456789");
+    QTest::mouseClick(openAIRow.saveButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] {
+        return toasts.contains("The key wasn't saved. The secret file secrets.json is damaged (not "
+                               "JSON). It was left as it is; move it aside to start again.",
+                               ToastKind::Error);
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !chat->connected(AIProviderID::OpenAI); }));
+    settle();
+    EXPECT_EQ(openAIRow.shown().status, "Not connected");
+    EXPECT_EQ(m_data.read("secrets.json"), "not json");
 }
 
 TEST_F(AISection, TestingAndRemovingAStoredKey)

@@ -2,9 +2,13 @@
 // back, the move out of the older shared file, and its AI connection.
 #include "Chat/ChatStore.h"
 #include "Secrets/IntegrationSecrets.h"
+#include "Storage/BackgroundWriter.h"
 #include "Support/FakeAIKeys.h"
 #include "StateTestSupport.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace Orvane;
@@ -30,8 +34,10 @@ protected:
                                            AIKeyStore::shared());
     }
 
+    // The file once what waits for it is written.
     JSONValue file(std::int64_t id = 7)
     {
+        BackgroundWriter::shared().flush();
         return JSONValue::parse(m_data.read(QString("apps/%1/chats.json").arg(id)));
     }
 };
@@ -132,6 +138,7 @@ TEST_F(Chats, SecretsNeverReachTheFileNorTheScreen)
     Conversation leaked = chat->conversations()[0];
     leaked.messages = {message("again sk_live_chatsecret")};
     chat->setConversations({leaked});
+    chat->flush();
     EXPECT_FALSE(m_data.read("apps/7/chats.json").contains("sk_live_chatsecret"));
     // Only the stored copy is redacted.
     EXPECT_EQ(chat->conversations()[0].messages[0]["content"], JSONValue("again sk_live_chatsecret"));
@@ -185,6 +192,72 @@ TEST_F(Chats, WithoutAWorkspaceOrOnceDiscardedNothingIsWritten)
     chat->setDiscarded(true);
     chat->setDraft("after removal");
     EXPECT_FALSE(QFileInfo::exists(m_data.file("apps/7/chats.json")));
+}
+
+// A keystroke costs the GUI thread no write: an unchanged draft writes nothing, a changed one is
+// written once typing pauses.
+TEST_F(Chats, TheDraftIsWrittenOnceTypingPausesAndOnlyWhenItChanged)
+{
+    const auto pause = ChatStore::draftPause();
+    const auto restore = qScopeGuard([pause] { ChatStore::setDraftPause(pause); });
+    ChatStore::setDraftPause(std::chrono::hours(1));
+    auto chat = store(workspace());
+    const QString path = *chat->file();
+    chat->setDraft("typed");
+    chat->flush();
+    ASSERT_EQ(file()["draft"].string(), QString("typed"));
+
+    // The same text again, as a keystroke that changes nothing sends it: no write at all.
+    ASSERT_TRUE(QFile::remove(path));
+    chat->setDraft("typed");
+    EXPECT_FALSE(BackgroundWriter::shared().pending(path));
+    chat->flush();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Still typing: nothing is written until the pause (here: the flush); then the last text.
+    for (const QString &typed : {"W", "Wh", "Whi", "Whic", "Which"})
+        chat->setDraft(typed);
+    EXPECT_TRUE(BackgroundWriter::shared().pending(path));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(file()["draft"].string(), QString("Which"));
+
+    // With a short pause the draft gets there by itself.
+    ChatStore::setDraftPause(std::chrono::milliseconds(0));
+    chat->setDraft("Which keyword");
+    ASSERT_TRUE(waitUntil([&] {
+        return !BackgroundWriter::shared().pending(path)
+               && JSONValue::parse(m_data.read("apps/7/chats.json"))["draft"].string()
+                      == QString("Which keyword");
+    }));
+}
+
+// The program ends right after a keystroke, with the draft's pause still running and the store
+// never destroyed: the end of main writes it.
+TEST(ChatDraftAtQuit, ADraftTypedRightBeforeTheEndReachesTheFile)
+{
+    const QByteArray folder = qgetenv("ORVANE_DRAFT_FOLDER");
+    if (!folder.isEmpty()) {
+        ChatStore::setDraftPause(std::chrono::hours(1));
+        static FakeKeys keys;
+        // Held by a static, as the application's state holds its store until the end.
+        static auto *const chat = new ChatStore(AppWorkspace(7, QString::fromUtf8(folder), "test.quit"),
+                                   AIPreferences(UserDefaults::atPath(QString::fromUtf8(folder) + "/defaults.json")),
+                                   keys.store());
+        chat->setDraft("last words");
+        return;
+    }
+    TempDir dir;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANE_DRAFT_FOLDER", dir.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ChatDraftAtQuit.ADraftTypedRightBeforeTheEndReachesTheFile"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(JSONValue::parse(dir.read("apps/7/chats.json"))["draft"].string(),
+              QString("last words"));
 }
 
 TEST_F(Chats, KeySourcesAndTheConnectionFollowThePreferences)

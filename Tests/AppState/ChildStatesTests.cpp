@@ -76,6 +76,7 @@ TEST_F(ChildStates, RemovingAnAppDropsItsChildAndErasesItsData)
     QPointer<EngineClient> engine = eight->gateway().existingEngine();
     ChatStore *chat = ChatStore::of(*eight);
     chat->setDraft("half a thought");
+    chat->flush(); // written once typing pauses otherwise
     ASSERT_TRUE(QFileInfo::exists(m_data.file("apps/8/chats.json")));
     suite(8)->flush(); // saved in the background otherwise
     ASSERT_TRUE(QFileInfo::exists(suite(8)->filePath()));

@@ -2,6 +2,7 @@
 
 #include "Support/KillLoop.h"
 #include "Support/LockHolder.h"
+#include "Support/JSONValue.h"
 #include "Support/PrivateFile.h"
 #include "Support/TestSupport.h"
 
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -381,6 +384,98 @@ TEST(SecretStoreCrash, AKilledWriterLeavesTheLastOrNextWriteAndNoCopyBehind)
                 summary.killedBeforeAnyWrite, summary.leftTemporaries);
     EXPECT_EQ(strayFiles(loop.directory()), QStringList());
     EXPECT_EQ(store.readWithoutInteraction("replaced"), std::nullopt);
+}
+
+
+// What SecretSaveFailures reported while it lives, from whichever thread.
+class FailureLog {
+public:
+    FailureLog()
+    {
+        m_connection = QObject::connect(&Orvane::SecretSaveFailures::shared(),
+                                        &Orvane::SecretSaveFailures::failed,
+                                        [this](const QString &description) {
+                                            std::lock_guard guard(m_mutex);
+                                            m_failures.append(description);
+                                        });
+    }
+    ~FailureLog() { QObject::disconnect(m_connection); }
+    QStringList failures()
+    {
+        std::lock_guard guard(m_mutex);
+        return m_failures;
+    }
+
+private:
+    QMetaObject::Connection m_connection;
+    std::mutex m_mutex;
+    QStringList m_failures;
+};
+
+TEST(SecretStoreLater, ASaveReturnsAtOnceWhileTheLockWaitsAndEveryReadSeesIt)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path(), 60s);
+    store.writeIntegration("before", "kept");
+    const QByteArray bytes = temp.read("secrets.json");
+
+    LockHolder holder(store.lockFilePath());
+    FailureLog log;
+    // Returning here at all is the point: the other program still holds the lock.
+    store.writeLater("typed", "key");
+    store.removeLater("kept");
+    EXPECT_EQ(store.get("key"), QByteArray("typed"));
+    EXPECT_EQ(SecretStore(temp.path()).get("key"), QByteArray("typed")) << "any store of the file";
+    EXPECT_EQ(store.get("kept"), std::nullopt);
+    EXPECT_EQ(temp.read("secrets.json"), bytes);
+
+    holder.release();
+    store.flush();
+    EXPECT_EQ(Orvane::JSONValue::parse(temp.read("secrets.json")),
+              Orvane::JSONValue::object({{"key", QString::fromLatin1(QByteArray("typed").toBase64())}}));
+    EXPECT_EQ(store.get("key"), QByteArray("typed"));
+    EXPECT_EQ(log.failures(), QStringList());
+
+    // A later change, then a direct write of another account: both land, in order.
+    store.writeLater("second", "key");
+    store.writeIntegration("direct", "other");
+    EXPECT_EQ(store.readWithoutInteraction("key"), QByteArray("second"));
+    EXPECT_EQ(store.readWithoutInteraction("other"), QByteArray("direct"));
+    EXPECT_TRUE(strayFiles(temp.path()).isEmpty());
+}
+
+TEST(SecretStoreLater, AFailedSaveReachesTheUserAndReadsShowTheFileAgain)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        bool locked;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"damaged", "this is not json", false,
+         "The secret file secrets.json is damaged (not JSON). It was left as it is; move it aside "
+         "to start again."},
+        {"locked", R"({"key":"b2xk"})", true,
+         "The secret file is busy in another Orvane program. Try again."},
+    };
+    for (const Case &c : cases) {
+        const TempDir temp;
+        temp.write("secrets.json", c.file);
+        const SecretStore store(temp.path(), 150ms);
+        std::optional<LockHolder> holder;
+        if (c.locked)
+            holder.emplace(store.lockFilePath());
+        FailureLog log;
+        store.writeLater("new", "key");
+        store.flush();
+        EXPECT_EQ(log.failures(), QStringList{c.failure}) << c.name;
+        EXPECT_EQ(temp.read("secrets.json"), c.file) << c.name;
+        if (c.locked)
+            EXPECT_EQ(store.get("key"), QByteArray("old")) << c.name;
+        else
+            EXPECT_THROW(store.readWithoutInteraction("key"), SecretStoreError) << c.name;
+    }
 }
 
 } // namespace

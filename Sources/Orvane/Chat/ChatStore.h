@@ -9,6 +9,7 @@
 #include "AI/ClaudeCLI.h"
 #include "AI/ClaudeClient.h"
 #include "AI/CodexCLI.h"
+#include "Chat/ChatToasts.h"
 #include "Chat/Conversation.h"
 #include "Errors/UserFacingError.h"
 #include "State/ChatSession.h"
@@ -26,6 +27,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,39 +38,12 @@
 
 namespace Orvane {
 
+class AppState;
+
 // The chat of one application state: the workspace's conversations with the composer's draft,
 // selection, prefill and pending context, kept in the workspace's chats.json (a store without
 // a workspace keeps nothing on disk), and the AI connection the chat uses. Main thread only;
 // `changed` is emitted once per event-loop turn after the state really changed.
-class AppState;
-
-// An outcome of the AI connection for the user (a key test), shown as a toast.
-struct ChatToast {
-    enum class Kind { Success, Error };
-    Kind kind = Kind::Error;
-    QString text;
-    // The error's own wording, for error toasts that have one.
-    std::optional<UserFacingError> presentation;
-    bool operator==(const ChatToast &) const = default;
-};
-
-// Where the chat stores' toasts go: one relay for the process, so a test that ends after its
-// store has gone still reports. Whoever shows toasts follows it (the settings forward it to the
-// toast centre). Main thread only.
-class ChatToasts final : public QObject {
-    Q_OBJECT
-
-public:
-    static ChatToasts &shared();
-    void post(const ChatToast &toast) { emit posted(toast); }
-
-signals:
-    void posted(const ChatToast &toast);
-
-private:
-    ChatToasts() = default;
-};
-
 class ChatStore final : public QObject, public ChatSession {
     Q_OBJECT
 
@@ -111,7 +86,10 @@ public:
     void setCurrentID(std::optional<QUuid> id);
     std::optional<Conversation> current() const;
     const QString &draft() const { return m_draft; }
+    // Written once typing pauses for `draftPause`, and only when it changed.
     void setDraft(QString draft);
+    static void setDraftPause(std::chrono::milliseconds pause);
+    static std::chrono::milliseconds draftPause();
     const std::optional<QString> &composerPrefill() const { return m_composerPrefill; }
     void setComposerPrefill(std::optional<QString> prefill);
     const std::optional<PendingContext> &pendingContext() const { return m_pendingContext; }
@@ -165,7 +143,11 @@ public:
     // Set when the app is being removed: from then on nothing is written, so the erased folder
     // is not made again.
     bool discarded() const { return m_discarded; }
-    void setDiscarded(bool discarded) override { m_discarded = discarded; }
+    // Also forgets a write still waiting.
+    void setDiscarded(bool discarded) override;
+    // Every change is written soon after on the shared background writer; this writes what
+    // waits now and returns once it is on disk.
+    void flush();
     // Stops the running turn, if any.
     void stop() override;
     // Starts over: the next message sent opens a new conversation, with the chosen AI
@@ -221,7 +203,8 @@ signals:
     void changed();
 
 private:
-    void persist();
+    enum class Write { Soon, AfterPause };
+    void persist(Write when = Write::Soon);
     void load();
     void migrateLegacyChats();
     void showChoice(const AIChoice &choice);

@@ -13,6 +13,7 @@
 #include "Kit/SettingsSection.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "Secrets/SecretStore.h"
 
 #include <QBoxLayout>
 #include <QDesktopServices>
@@ -28,8 +29,8 @@ namespace {
 constexpr int controlWidth = 240;
 const QString cliNote = QStringLiteral("Billed through your CLI subscription. No API key is used.");
 
-// The chat stores' toasts reach the toast centre once the AI section has been made; a test
-// that ends later still shows its outcome.
+// The chat stores' toasts, and failures of a key's save, reach the toast centre once the AI
+// section has been made; a test that ends later still shows its outcome.
 void forwardChatToasts()
 {
     static bool forwarding = false;
@@ -41,6 +42,11 @@ void forwardChatToasts()
         center.show(toast.text, {}, toast.kind == ChatToast::Kind::Success ? ToastKind::Success : ToastKind::Error,
                     toast.presentation);
     });
+    // A key saved with the sheet returns at once; the file may still refuse it.
+    QObject::connect(&SecretSaveFailures::shared(), &SecretSaveFailures::failed, &center,
+                     [&center](const QString &description) {
+                         center.show(QStringLiteral("The key wasn't saved. ") + description);
+                     });
 }
 
 QString choiceName(const AIChoice &choice)

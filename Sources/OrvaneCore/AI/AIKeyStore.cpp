@@ -33,18 +33,12 @@ AIKeyStore AIKeyStore::shared()
             return std::nullopt;
         }
     };
+    // A save returns at once (the file's lock may wait on the other program); a failure reaches
+    // SecretSaveFailures.
     store.write = [](const QByteArray &data, const QString &account) {
-        try {
-            SecretStore().writeIntegration(data, account);
-        } catch (...) {
-        }
+        SecretStore().writeLater(data, account);
     };
-    store.remove = [](const QString &account) {
-        try {
-            SecretStore().deleteIntegration(account);
-        } catch (...) {
-        }
-    };
+    store.remove = [](const QString &account) { SecretStore().removeLater(account); };
     store.environment = &AIKeyStore::processEnvironment;
     static std::once_flag registered;
     std::call_once(registered, [&store] { store.registerKeys(); });

@@ -29,7 +29,8 @@ struct AIKeyStore {
     Remove remove;
     Environment environment;
 
-    // Read failures count as nothing stored; failed writes are silent. The first call of the
+    // Read failures count as nothing stored; writes return at once and a failure goes to
+    // SecretSaveFailures. The first call of the
     // process registers every key it holds with the redactor (`registerKeys`).
     static AIKeyStore shared();
 

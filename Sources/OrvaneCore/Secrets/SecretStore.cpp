@@ -1,5 +1,6 @@
 #include "Secrets/SecretStore.h"
 
+#include "Storage/BackgroundWriter.h"
 #include "Storage/Paths.h"
 #include "Support/FileLock.h"
 #include "Support/JSONValue.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -31,6 +33,31 @@ std::mutex &processLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// Changes asked for later and not yet written, by file and account, each with its number so
+// that a write forgets only what it wrote. Never destroyed: the end of the program writes them.
+struct Unsaved {
+    struct Change {
+        std::optional<QByteArray> data; // none: removed
+        std::uint64_t number = 0;
+    };
+    std::mutex mutex;
+    std::map<QString, std::map<QString, Change>> files;
+    std::uint64_t next = 0;
+};
+
+Unsaved &unsaved()
+{
+    static auto *const changes = new Unsaved;
+    return *changes;
+}
+
+// The secrets' own writer: its writes wait up to seconds for the other program's lock.
+BackgroundWriter &secretsWriter()
+{
+    static auto *const writer = new BackgroundWriter(QStringLiteral("secrets"));
+    return *writer;
 }
 
 QString systemReason(int error)
@@ -209,15 +236,27 @@ QString SecretStore::lockFilePath() const
 std::optional<QByteArray> SecretStore::readWithoutInteraction(const QString &account) const
 {
     const QString path = filePath();
+    const QString key = canonicalAccount(account);
+    // A write forgets its changes before it lets go of this lock, so a change is always seen
+    // either here or in the file.
     const std::lock_guard guard(processLock());
+    {
+        Unsaved &changes = unsaved();
+        const std::lock_guard pending(changes.mutex);
+        if (const auto file = changes.files.find(path); file != changes.files.end()) {
+            if (const auto change = file->second.find(key); change != file->second.end())
+                return change->second.data;
+        }
+    }
     const Entries entries = load(path);
-    const auto found = entries.find(canonicalAccount(account));
+    const auto found = entries.find(key);
     if (found == entries.end())
         return std::nullopt;
     return found->second;
 }
 
-template <typename Change> void SecretStore::modify(Change &&change) const
+template <typename Change, typename Written>
+void SecretStore::modify(Change &&change, Written &&written) const
 {
     const QString folder = directory();
     const QString path = folder + QLatin1Char('/') + fileName;
@@ -238,18 +277,103 @@ template <typename Change> void SecretStore::modify(Change &&change) const
                                    error.description(),
                                error.errorNumber());
     }
+    written();
 }
 
 void SecretStore::writeIntegration(const QByteArray &data, const QString &account) const
 {
     const QString key = canonicalAccount(account);
-    modify([&](Entries &entries) { entries.insert_or_assign(key, data); });
+    // A change asked for earlier must not land over this one.
+    flush();
+    modify([&](Entries &entries) { entries.insert_or_assign(key, data); }, [] {});
 }
 
 void SecretStore::deleteIntegration(const QString &account) const
 {
     const QString key = canonicalAccount(account);
-    modify([&](Entries &entries) { entries.erase(key); });
+    flush();
+    modify([&](Entries &entries) { entries.erase(key); }, [] {});
+}
+
+void SecretStore::writeLater(const QByteArray &data, const QString &account) const
+{
+    later(account, data);
+}
+
+void SecretStore::removeLater(const QString &account) const
+{
+    later(account, std::nullopt);
+}
+
+void SecretStore::later(const QString &account, std::optional<QByteArray> data) const
+{
+    const QString path = filePath();
+    {
+        Unsaved &changes = unsaved();
+        const std::lock_guard guard(changes.mutex);
+        changes.files[path].insert_or_assign(canonicalAccount(account),
+                                             Unsaved::Change{std::move(data), ++changes.next});
+    }
+    const SecretStore store = *this;
+    secretsWriter().write(
+        path, [store, path] { store.writeUnsaved(path); }, {},
+        [](const QString &description) { SecretSaveFailures::shared().report(description); });
+}
+
+void SecretStore::writeUnsaved(const QString &path) const
+{
+    std::map<QString, Unsaved::Change> batch;
+    {
+        Unsaved &changes = unsaved();
+        const std::lock_guard guard(changes.mutex);
+        if (const auto file = changes.files.find(path); file != changes.files.end())
+            batch = file->second;
+    }
+    if (batch.empty())
+        return;
+    // What this write took in; a change made again meanwhile stays for the next write.
+    const auto forget = [&] {
+        Unsaved &changes = unsaved();
+        const std::lock_guard guard(changes.mutex);
+        const auto file = changes.files.find(path);
+        if (file == changes.files.end())
+            return;
+        for (const auto &[account, change] : batch) {
+            const auto found = file->second.find(account);
+            if (found != file->second.end() && found->second.number == change.number)
+                file->second.erase(found);
+        }
+        if (file->second.empty())
+            changes.files.erase(file);
+    };
+    try {
+        modify(
+            [&](Entries &entries) {
+                for (const auto &[account, change] : batch) {
+                    if (change.data)
+                        entries.insert_or_assign(account, *change.data);
+                    else
+                        entries.erase(account);
+                }
+            },
+            forget);
+    } catch (...) {
+        // Reads show the file as it stayed.
+        const std::lock_guard guard(processLock());
+        forget();
+        throw;
+    }
+}
+
+void SecretStore::flush() const
+{
+    secretsWriter().flush(filePath());
+}
+
+SecretSaveFailures &SecretSaveFailures::shared()
+{
+    static auto *const relay = new SecretSaveFailures;
+    return *relay;
 }
 
 std::optional<QByteArray> SecretStore::get(const QString &account) const noexcept

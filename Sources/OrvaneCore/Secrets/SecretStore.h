@@ -3,6 +3,7 @@
 #include "Support/FileSystemError.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -30,6 +31,23 @@ private:
     Kind m_kind;
 };
 
+// Where a failure of a save that returned at once (SecretStore::writeLater) goes: one relay for
+// the process, followed by whoever shows errors (the settings forward it to the toast centre).
+// Emitted on the thread that wrote; connect with a receiver on the main thread.
+class SecretSaveFailures final : public QObject {
+    Q_OBJECT
+
+public:
+    static SecretSaveFailures &shared();
+    void report(const QString &description) { emit failed(description); }
+
+signals:
+    void failed(const QString &description);
+
+private:
+    SecretSaveFailures() = default;
+};
+
 // The local secret file "secrets.json": account name to opaque bytes as one JSON object of
 // Base64 texts, shared by the application and the agent, so nothing is cached. Each write holds
 // "secrets.json.lock" and puts a new 0600 file in place; a file it cannot decode stays as it is.
@@ -55,13 +73,26 @@ public:
     // from a missing file creates "{}"). Throws SecretStoreError.
     void deleteIntegration(const QString &account) const;
 
+    // The forms that return at once: every read of this process sees the change from then on,
+    // while the secrets' background writer takes the file's lock and writes it. A failure is
+    // told to SecretSaveFailures and the change is forgotten, so reads show the file again.
+    // The end of the program writes what still waits.
+    void writeLater(const QByteArray &data, const QString &account) const;
+    void removeLater(const QString &account) const;
+    // Returns once the changes asked for later are written or have failed.
+    void flush() const;
+
     // Non-throwing forms: any failure gives none, false, or is ignored.
     std::optional<QByteArray> get(const QString &account) const noexcept;
     bool set(const QByteArray &data, const QString &account) const noexcept;
     void remove(const QString &account) const noexcept;
 
 private:
-    template <typename Change> void modify(Change &&change) const;
+    // `written` runs after the new file is in place, while no reader of this process reads.
+    template <typename Change, typename Written>
+    void modify(Change &&change, Written &&written) const;
+    void later(const QString &account, std::optional<QByteArray> data) const;
+    void writeUnsaved(const QString &path) const;
 
     QString m_directory;
     std::chrono::milliseconds m_lockTimeout;

@@ -1,5 +1,6 @@
 #include "Storage/UserDefaults.h"
 
+#include "Storage/BackgroundWriter.h"
 #include "Storage/Paths.h"
 #include "Support/FileLock.h"
 #include "Support/PrivateFile.h"
@@ -86,11 +87,12 @@ bool isValidSuiteName(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-// Set once the program ends: no saver thread starts, every change is saved where it is made.
-std::atomic<bool> &programEnding()
+// The settings' own writer: a save may wait seconds for the other program's lock, which the
+// other files' writes should not wait behind. Never destroyed.
+BackgroundWriter &settingsWriter()
 {
-    static std::atomic<bool> ending{false};
-    return ending;
+    static auto *const writer = new BackgroundWriter(QStringLiteral("settings"));
+    return *writer;
 }
 
 // Saves what is pending when the program quits normally: when the event loop ends; and ends
@@ -165,22 +167,15 @@ UserDefaults::UserDefaults(QString filePath) : m_path(std::move(filePath)) {}
 
 UserDefaults::~UserDefaults()
 {
-    stopSaver();
-    // What was typed last is on disk when the handle goes.
+    // The waiting save knows this object; what was typed last is on disk when the handle goes.
+    settingsWriter().cancel(writerKey());
     saveNow();
 }
 
-void UserDefaults::stopSaver()
+QString UserDefaults::writerKey() const
 {
-    std::thread saver;
-    {
-        std::lock_guard guard(m_saverMutex);
-        m_saverStopping = true;
-        saver = std::move(m_saver);
-    }
-    m_saverWake.notify_all();
-    if (saver.joinable())
-        saver.join();
+    // Per object: a handle made again for the file must not lose its save to the old one's end.
+    return m_path + QLatin1Char('#') + QString::number(quintptr(this), 16);
 }
 
 UserDefaults::FileLayer UserDefaults::systemFiles()
@@ -247,11 +242,10 @@ void UserDefaults::flushAll()
 
 void UserDefaults::finishSaving()
 {
-    programEnding().store(true);
-    for (const auto &handle : liveHandles()) {
-        handle->stopSaver();
+    // Every writer runs what waits, the domains' saves among them, and ends its thread.
+    BackgroundWriter::finishAll();
+    for (const auto &handle : liveHandles())
         handle->saveNow();
-    }
 }
 
 UserDefaults::FileStamp UserDefaults::stampOf(const QString &path)
@@ -452,38 +446,17 @@ bool UserDefaults::stage(const Changes &changes)
 
 void UserDefaults::scheduleSave()
 {
-    {
-        std::lock_guard guard(m_saverMutex);
-        if (!m_saverStopping && !programEnding().load()) {
-            m_saveRequested = true;
-            if (!m_saver.joinable())
-                m_saver = std::thread([this] { saverLoop(); });
-            m_saverWake.notify_all();
-            return;
-        }
-    }
-    // The program is ending: no thread is left to save later, so the change is saved now.
-    saveNow();
-}
-
-void UserDefaults::saverLoop()
-{
-    std::unique_lock guard(m_saverMutex);
-    for (;;) {
-        m_saverWake.wait(guard, [this] { return m_saveRequested || m_saverStopping; });
-        // The changes that follow the first within the delay go into the same save.
-        m_saverWake.wait_for(guard, saveDelay(), [this] { return m_saverStopping; });
-        if (m_saverStopping)
-            return; // the destructor saves what is left
-        m_saveRequested = false;
-        guard.unlock();
-        const bool foundOthers = saveNow();
-        guard.lock();
-        if (foundOthers) {
-            QMutexLocker locker(&m_mutex);
-            announceLater();
-        }
-    }
+    // The changes that follow the first within the delay go into the same save. Once the
+    // program ends, the writer saves at once on this thread.
+    settingsWriter().write(
+        writerKey(),
+        [this] {
+            if (saveNow()) {
+                QMutexLocker locker(&m_mutex);
+                announceLater();
+            }
+        },
+        {saveDelay()});
 }
 
 bool UserDefaults::saveNow()

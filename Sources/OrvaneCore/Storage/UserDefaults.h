@@ -11,14 +11,11 @@
 #include <QStringList>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sys/types.h>
-#include <thread>
 
 class QFileSystemWatcher;
 
@@ -32,10 +29,10 @@ public:
 
 // One user-defaults domain: typed values in one JSON file, <config>/Orvane/<suite>.json, shared
 // by the application and the agent: reads pick up the other's changes. A change lands in memory
-// at once and is saved soon after on a thread of its own, many changes in one save: it re-reads
-// the file, merges and replaces it atomically under "<file>.lock". Pending changes are saved
-// when the handle goes and when the program ends (`finishSaving`). One handle per file; any
-// thread.
+// at once and is saved soon after on the settings' background writer, many changes in one save:
+// it re-reads the file, merges and replaces it atomically under "<file>.lock". Pending changes
+// are saved when the handle goes and when the program ends (`finishSaving`). One handle per file;
+// any thread.
 class UserDefaults final : public QObject {
     Q_OBJECT
 
@@ -62,10 +59,11 @@ public:
     static std::chrono::milliseconds saveDelay();
     // Saves the pending changes of every domain now, on the calling thread.
     static void flushAll();
-    // The end of the program: saves what every domain has pending and joins their saver
-    // threads; from then on a change is saved at once on the thread that makes it, and no saver
-    // thread starts again. Runs when the application object goes and at exit, and every main
-    // calls it before returning, so no save races the destruction of what it uses.
+    // The end of the program: ends every background writer (BackgroundWriter::finishAll), which
+    // saves what every domain has pending and joins the writers' threads; from then on a change
+    // is saved at once on the thread that makes it, and no writer thread starts again. Runs when
+    // the application object goes and at exit, and every main calls it before returning, so no
+    // save races the destruction of what it uses.
     static void finishSaving();
 
     // The application's reverse-domain identifier, which also names the standard domain.
@@ -161,9 +159,8 @@ private:
     void announce();
     bool stage(const Changes &changes);
     void scheduleSave();
-    void saverLoop();
-    // Ends the saver thread, joining it; the changes it had not saved stay pending.
-    void stopSaver();
+    // This domain's writes on the settings writer.
+    QString writerKey() const;
     // True when the save found other writers' changes (announce them).
     bool saveNow();
     void startWatching();
@@ -187,13 +184,8 @@ private:
     mutable bool m_announcePosted = false;
     QFileSystemWatcher *m_watcher = nullptr;
 
-    // One save at a time, from the saver thread or a flush.
+    // One save at a time, from the writer or a flush.
     QMutex m_saveMutex;
-    std::mutex m_saverMutex;
-    std::condition_variable m_saverWake;
-    bool m_saveRequested = false;
-    bool m_saverStopping = false;
-    std::thread m_saver;
 };
 
 } // namespace Orvane

@@ -1,20 +1,17 @@
 #include "Support/JSONValue.h"
 
+#include "Support/JSONDocumentAccess.h"
 #include "Support/UnicodeText.h"
 
 #include <QDateTime>
-
-#include <nlohmann/json.hpp>
-#include <simdjson.h>
 
 #include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,33 +19,23 @@
 
 namespace Orvane {
 
-namespace {
+namespace JSONKeys {
 
-JSONValue::Object canonicalKeys(JSONValue::Object members)
-{
-    const bool allCanonical = std::all_of(members.begin(), members.end(), [](const auto &member) {
-        return UnicodeText::isCanonical(member.first);
-    });
-    if (allCanonical)
-        return members;
-    JSONValue::Object result;
-    for (auto &[key, value] : members)
-        result.insert_or_assign(UnicodeText::canonical(key), std::move(value));
-    return result;
-}
-
-// In UTF-8, every byte of a scalar below U+0300 is below 0xCC: such a key is already NFC.
 bool isTriviallyCanonical(std::string_view utf8)
 {
     return std::all_of(utf8.begin(), utf8.end(),
                        [](char byte) { return static_cast<unsigned char>(byte) < 0xCC; });
 }
 
+namespace {
+
 QString decodeKey(std::string_view utf8)
 {
     const QString key = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     return isTriviallyCanonical(utf8) ? key : UnicodeText::canonical(key);
 }
+
+} // namespace
 
 // Answers repeat a few dozen keys thousands of times: each thread keeps the keys it decoded last
 // in a small table, so a member whose key was seen before shares that string and allocates
@@ -75,263 +62,6 @@ QString canonicalKey(std::string_view utf8)
     return slot.key;
 }
 
-// Documents are recycled: a new answer reuses the tape and string buffers of one no longer
-// referenced, so a parse does not allocate and fault in fresh pages for them. A few are kept,
-// none for answers so large that keeping their buffers would cost more than it saves.
-class DocumentPool final {
-public:
-    static DocumentPool &shared()
-    {
-        static auto *pool = new DocumentPool; // outlives values destroyed at exit
-        return *pool;
-    }
-
-    std::shared_ptr<simdjson::dom::document> take()
-    {
-        std::unique_ptr<simdjson::dom::document> document;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!m_free.empty()) {
-                document = std::move(m_free.back());
-                m_free.pop_back();
-            }
-        }
-        if (!document)
-            document = std::make_unique<simdjson::dom::document>();
-        return {document.release(), [](simdjson::dom::document *done) { shared().give(done); }};
-    }
-
-private:
-    static constexpr size_t mostKept = 2;
-    // A document holds about twelve bytes per byte of JSON (its tape and strings).
-    static constexpr size_t largestKept = size_t(4) << 20;
-
-    void give(simdjson::dom::document *done)
-    {
-        std::unique_ptr<simdjson::dom::document> document(done);
-        if (document->capacity() > largestKept)
-            return;
-        const std::lock_guard lock(m_mutex);
-        if (m_free.size() < mostKept)
-            m_free.push_back(std::move(document));
-    }
-
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<simdjson::dom::document>> m_free;
-};
-
-// Locale-independent strtod over the whole text (the C library's own, in the POSIX locale).
-std::optional<double> strtodWhole(const QByteArray &latin)
-{
-    static locale_t posix = newlocale(LC_ALL_MASK, "C", nullptr);
-    const char *begin = latin.constData();
-    char *end = nullptr;
-    const double value = strtod_l(begin, &end, posix);
-    if (end == begin || end != begin + latin.size())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-// Reads the parser's elements in place. A parsed array or object keeps its document alive;
-// scalars are turned into plain values as they are read.
-struct JSONDocumentAccess {
-    static_assert(sizeof(simdjson::dom::element) <= sizeof(JSONValue::Parsed::element));
-    static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
-
-    static simdjson::dom::element element(const JSONValue::Parsed &parsed)
-    {
-        simdjson::dom::element e;
-        std::memcpy(static_cast<void *>(&e), parsed.element, sizeof e);
-        return e;
-    }
-
-    static JSONValue wrap(const std::shared_ptr<const void> &document, simdjson::dom::element e)
-    {
-        JSONValue result;
-        switch (e.type()) {
-        case simdjson::dom::element_type::NULL_VALUE:
-            break;
-        case simdjson::dom::element_type::BOOL:
-            result.m_payload = bool(e.get_bool().value_unsafe());
-            break;
-        case simdjson::dom::element_type::INT64:
-            result.m_payload = double(e.get_int64().value_unsafe());
-            break;
-        case simdjson::dom::element_type::UINT64:
-            result.m_payload = double(e.get_uint64().value_unsafe());
-            break;
-        case simdjson::dom::element_type::DOUBLE:
-            result.m_payload = e.get_double().value_unsafe();
-            break;
-        case simdjson::dom::element_type::STRING: {
-            const std::string_view text = e.get_string().value_unsafe();
-            result.m_payload = QString::fromUtf8(text.data(), qsizetype(text.size()));
-            break;
-        }
-        case simdjson::dom::element_type::ARRAY:
-        case simdjson::dom::element_type::OBJECT: {
-            JSONValue::Parsed parsed;
-            parsed.document = document;
-            std::memcpy(parsed.element, static_cast<const void *>(&e), sizeof e);
-            result.m_payload = parsed;
-            break;
-        }
-        }
-        return result;
-    }
-
-    static const JSONValue::Parsed *parsed(const JSONValue &value)
-    {
-        return std::get_if<JSONValue::Parsed>(&value.m_payload);
-    }
-};
-
-namespace {
-
-// Builds a tree from the slower parser's events, for the documents simdjson refuses because
-// of an integer wider than 64 bits (still JSON, read as a double here). Members are kept by
-// their NFC key in document order, so a repeated key keeps its last value as on the fast path.
-class TreeBuilder final {
-public:
-    using json = nlohmann::json;
-
-    bool null() { return add(JSONValue()); }
-    bool boolean(bool value) { return add(JSONValue(value)); }
-    bool number_integer(json::number_integer_t value) { return add(JSONValue(double(value))); }
-    bool number_unsigned(json::number_unsigned_t value) { return add(JSONValue(double(value))); }
-    bool number_float(json::number_float_t value, const json::string_t &)
-    {
-        return add(JSONValue(double(value)));
-    }
-    bool string(json::string_t &text) { return add(JSONValue(fromUtf8(text))); }
-    bool binary(json::binary_t &) { return add(JSONValue()); }
-    bool start_object(std::size_t) { return open(true); }
-    bool key(json::string_t &text)
-    {
-        m_stack.back().key = UnicodeText::canonical(fromUtf8(text));
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string &, const json::exception &error)
-    {
-        m_error = QString::fromUtf8(error.what());
-        return false;
-    }
-
-    JSONValue take() { return std::move(m_result); }
-    const QString &error() const { return m_error; }
-
-private:
-    struct Frame {
-        bool object = false;
-        JSONValue::Array elements;
-        JSONValue::Object members;
-        QString key;
-    };
-
-    static QString fromUtf8(const std::string &text)
-    {
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-
-    // The fast parser's depth limit; deeper trees would overflow the stack when destroyed.
-    bool open(bool object)
-    {
-        if (m_stack.size() >= simdjson::DEFAULT_MAX_DEPTH) {
-            m_error = QString::fromUtf8(simdjson::error_message(simdjson::DEPTH_ERROR));
-            return false;
-        }
-        m_stack.push_back(Frame{object, {}, {}, {}});
-        return true;
-    }
-
-    bool close()
-    {
-        Frame frame = std::move(m_stack.back());
-        m_stack.pop_back();
-        return add(frame.object ? JSONValue(std::move(frame.members))
-                                : JSONValue(std::move(frame.elements)));
-    }
-
-    bool add(JSONValue value)
-    {
-        if (m_stack.empty()) {
-            m_result = std::move(value);
-            return true;
-        }
-        Frame &top = m_stack.back();
-        if (top.object)
-            top.members.insert_or_assign(top.key, std::move(value));
-        else
-            top.elements.push_back(std::move(value));
-        return true;
-    }
-
-    std::vector<Frame> m_stack;
-    JSONValue m_result;
-    QString m_error;
-};
-
-void writeUtf8String(QByteArray &out, const char *data, size_t size)
-{
-    static const char hex[] = "0123456789abcdef";
-    out.append('"');
-    const char *run = data;
-    const char *end = data + size;
-    for (const char *p = data; p != end; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte >= 0x20 && byte != '"' && byte != '\\')
-            continue;
-        out.append(run, p - run);
-        run = p + 1;
-        switch (byte) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        case '\b': out.append("\\b", 2); break;
-        case '\f': out.append("\\f", 2); break;
-        default: {
-            const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15]};
-            out.append(escape, sizeof escape);
-        }
-        }
-    }
-    out.append(run, end - run);
-    out.append('"');
-}
-
-void writeString(QByteArray &out, const QString &text)
-{
-    // toUtf8 replaces unpaired surrogates, so the output is always valid UTF-8.
-    const QByteArray utf8 = text.toUtf8();
-    writeUtf8String(out, utf8.constData(), size_t(utf8.size()));
-}
-
-void writeNumber(QByteArray &out, double value)
-{
-    if (!std::isfinite(value)) {
-        out.append("null");
-        return;
-    }
-    char buffer[64];
-    std::to_chars_result written;
-    if (value == std::trunc(value) && std::fabs(value) < 9.007199254740992e15)
-        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
-    else if (std::fabs(value) >= 9.223372036854775808e18)
-        // Beyond a 64-bit integer the digits written out would be read back by the slower
-        // reader, into built values: an exponent keeps the number a double for the fast one.
-        written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    else
-        written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, written.ptr - buffer);
-}
-
 // The keys of a parsed object's members in their canonical form, in document order; the views
 // point into the document or into `normalized`.
 std::vector<std::string_view> canonicalMemberKeys(simdjson::dom::object object,
@@ -353,192 +83,38 @@ std::vector<std::string_view> canonicalMemberKeys(simdjson::dom::object object,
     return keys;
 }
 
-// The members of a parsed object that a later member of the same key (in any canonically
-// equivalent spelling) replaces, by position; empty when no key repeats. The last one is the
-// member, as find() and objectValue() read it, so the writer leaves the others out.
-std::vector<bool> replacedMembers(simdjson::dom::object object)
+} // namespace JSONKeys
+
+using JSONKeys::canonicalKey;
+using JSONKeys::canonicalMemberKeys;
+using JSONKeys::isTriviallyCanonical;
+
+namespace {
+
+JSONValue::Object canonicalKeys(JSONValue::Object members)
 {
-    const size_t size = object.size();
-    if (size < 2)
-        return {};
-    std::vector<std::string> normalized;
-    const std::vector<std::string_view> keys = canonicalMemberKeys(object, normalized);
-    std::vector<std::string_view> sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
-        return {};
-    std::vector<bool> replaced(size, false);
-    std::unordered_map<std::string_view, size_t> last;
-    for (size_t index = 0; index < size; ++index) {
-        const auto [found, inserted] = last.try_emplace(keys[index], index);
-        if (!inserted) {
-            replaced[found->second] = true;
-            found->second = index;
-        }
-    }
-    return replaced;
+    const bool allCanonical = std::all_of(members.begin(), members.end(), [](const auto &member) {
+        return UnicodeText::isCanonical(member.first);
+    });
+    if (allCanonical)
+        return members;
+    JSONValue::Object result;
+    for (auto &[key, value] : members)
+        result.insert_or_assign(UnicodeText::canonical(key), std::move(value));
+    return result;
 }
 
-void writeParsed(QByteArray &out, simdjson::dom::element e)
+// In UTF-8, every byte of a scalar below U+0300 is below 0xCC: such a key is already NFC.
+// Locale-independent strtod over the whole text (the C library's own, in the POSIX locale).
+std::optional<double> strtodWhole(const QByteArray &latin)
 {
-    switch (e.type()) {
-    case simdjson::dom::element_type::NULL_VALUE:
-        out.append("null");
-        break;
-    case simdjson::dom::element_type::BOOL:
-        out.append(e.get_bool().value_unsafe() ? "true" : "false");
-        break;
-    case simdjson::dom::element_type::INT64:
-        writeNumber(out, double(e.get_int64().value_unsafe()));
-        break;
-    case simdjson::dom::element_type::UINT64:
-        writeNumber(out, double(e.get_uint64().value_unsafe()));
-        break;
-    case simdjson::dom::element_type::DOUBLE:
-        writeNumber(out, e.get_double().value_unsafe());
-        break;
-    case simdjson::dom::element_type::STRING: {
-        const std::string_view text = e.get_string().value_unsafe();
-        // The parser has validated the UTF-8, so the bytes are written as they are.
-        writeUtf8String(out, text.data(), text.size());
-        break;
-    }
-    case simdjson::dom::element_type::ARRAY: {
-        out.append('[');
-        bool first = true;
-        const simdjson::dom::array array = e.get_array().value_unsafe();
-        for (simdjson::dom::element child : array) {
-            if (!first)
-                out.append(',');
-            first = false;
-            writeParsed(out, child);
-        }
-        out.append(']');
-        break;
-    }
-    case simdjson::dom::element_type::OBJECT: {
-        out.append('{');
-        bool first = true;
-        const simdjson::dom::object object = e.get_object().value_unsafe();
-        const std::vector<bool> replaced = replacedMembers(object);
-        size_t index = 0;
-        for (simdjson::dom::key_value_pair field : object) {
-            if (!replaced.empty() && replaced[index++])
-                continue;
-            if (!first)
-                out.append(',');
-            first = false;
-            writeUtf8String(out, field.key.data(), field.key.size());
-            out.append(':');
-            writeParsed(out, field.value);
-        }
-        out.append('}');
-        break;
-    }
-    }
-}
-
-void writeValue(QByteArray &out, const JSONValue &value)
-{
-    if (const auto *parsed = JSONDocumentAccess::parsed(value)) {
-        writeParsed(out, JSONDocumentAccess::element(*parsed));
-        return;
-    }
-    switch (value.kind()) {
-    case JSONValue::Kind::Null:
-        out.append("null");
-        break;
-    case JSONValue::Kind::Bool:
-        out.append(*value.boolValue() ? "true" : "false");
-        break;
-    case JSONValue::Kind::Number:
-        writeNumber(out, *value.doubleValue());
-        break;
-    case JSONValue::Kind::String:
-        writeString(out, *value.string());
-        break;
-    case JSONValue::Kind::Array: {
-        out.append('[');
-        bool first = true;
-        const JSONValue::Array elements = value.arrayValue();
-        for (const JSONValue &element : elements) {
-            if (!first)
-                out.append(',');
-            first = false;
-            writeValue(out, element);
-        }
-        out.append(']');
-        break;
-    }
-    case JSONValue::Kind::Object: {
-        out.append('{');
-        bool first = true;
-        const JSONValue::Object members = value.objectValue();
-        for (const auto &[key, member] : members) {
-            if (!first)
-                out.append(',');
-            first = false;
-            writeString(out, key);
-            out.append(':');
-            writeValue(out, member);
-        }
-        out.append('}');
-        break;
-    }
-    }
-}
-
-void writeLaidOut(QByteArray &out, const JSONValue &value, const JSONValue::Layout &layout,
-                  int depth)
-{
-    const auto newLine = [&](int level) {
-        out.append('\n');
-        out.append(QByteArray(qsizetype(level) * layout.indent, ' '));
-    };
-    switch (value.kind()) {
-    case JSONValue::Kind::Array: {
-        const JSONValue::Array elements = value.arrayValue();
-        if (elements.empty()) {
-            out.append("[]");
-            return;
-        }
-        out.append('[');
-        bool first = true;
-        for (const JSONValue &element : elements) {
-            if (!first)
-                out.append(',');
-            first = false;
-            newLine(depth + 1);
-            writeLaidOut(out, element, layout, depth + 1);
-        }
-        newLine(depth);
-        out.append(']');
-        return;
-    }
-    case JSONValue::Kind::Object: {
-        const JSONValue::Object members = value.objectValue();
-        if (members.empty()) {
-            out.append("{}");
-            return;
-        }
-        out.append('{');
-        bool first = true;
-        for (const auto &[key, member] : members) {
-            if (!first)
-                out.append(',');
-            first = false;
-            newLine(depth + 1);
-            writeString(out, key);
-            out.append(layout.keySeparator);
-            writeLaidOut(out, member, layout, depth + 1);
-        }
-        newLine(depth);
-        out.append('}');
-        return;
-    }
-    default:
-        writeValue(out, value);
-    }
+    static locale_t posix = newlocale(LC_ALL_MASK, "C", nullptr);
+    const char *begin = latin.constData();
+    char *end = nullptr;
+    const double value = strtod_l(begin, &end, posix);
+    if (end == begin || end != begin + latin.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -569,72 +145,6 @@ JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>>
     for (const auto &[key, value] : members)
         map.insert_or_assign(UnicodeText::canonical(key), value);
     return JSONValue(std::move(map));
-}
-
-namespace {
-
-// The calling thread's parser, or none once the thread's objects are being destroyed. The flag
-// has no destructor, so it can still be read then.
-class ThreadParser {
-public:
-    static simdjson::dom::parser *get()
-    {
-        if (s_gone)
-            return nullptr;
-        thread_local ThreadParser slot;
-        return &slot.m_parser;
-    }
-
-private:
-    ~ThreadParser() { s_gone = true; }
-    simdjson::dom::parser m_parser;
-    static thread_local bool s_gone;
-};
-
-thread_local bool ThreadParser::s_gone = false;
-
-// The slower reader, into built values: for numbers beyond what simdjson reads, and at exit.
-JSONValue parseIntoBuiltValues(const char *data, size_t length)
-{
-    TreeBuilder builder;
-    if (!nlohmann::json::sax_parse(data, data + length, &builder))
-        throw JSONParseError(builder.error());
-    return builder.take();
-}
-
-} // namespace
-
-JSONValue JSONValue::parse(const char *data, size_t length)
-{
-    // One parser per thread keeps its stage-one buffers between parses; each answer gets a
-    // document of its own, which its values share. Once the thread's own objects are destroyed
-    // (a parse from an exit handler) the program's statics may be going too, simdjson's among
-    // them, so the text is read into built values instead.
-    simdjson::dom::parser *parser = ThreadParser::get();
-    if (!parser) {
-        return parseIntoBuiltValues(data, length);
-    }
-    const std::shared_ptr<simdjson::dom::document> document = DocumentPool::shared().take();
-    simdjson::dom::element root;
-    const auto error = parser->parse_into_document(*document, reinterpret_cast<const uint8_t *>(data),
-                                                   length, true)
-                           .get(root);
-    if (error == simdjson::NUMBER_ERROR) {
-        return parseIntoBuiltValues(data, length);
-    }
-    if (error)
-        throw JSONParseError(QString::fromUtf8(simdjson::error_message(error)));
-    return JSONDocumentAccess::wrap(std::shared_ptr<const void>(document, document.get()), root);
-}
-
-JSONValue JSONValue::parse(const QByteArray &utf8)
-{
-    return parse(utf8.constData(), size_t(utf8.size()));
-}
-
-JSONValue JSONValue::parse(const QString &text)
-{
-    return parse(text.toUtf8());
 }
 
 JSONValue JSONValue::fromVariant(const QVariant &value)
@@ -719,22 +229,6 @@ QVariant JSONValue::toVariant() const
     }
     }
     return {};
-}
-
-QByteArray JSONValue::serialize() const
-{
-    QByteArray out;
-    out.reserve(256);
-    writeValue(out, *this);
-    return out;
-}
-
-QByteArray JSONValue::serialize(const Layout &layout) const
-{
-    QByteArray out;
-    out.reserve(256);
-    writeLaidOut(out, *this, layout, 0);
-    return out;
 }
 
 std::optional<QString> JSONValue::string() const

@@ -1,0 +1,11 @@
+#include "Chat/ChatToasts.h"
+
+namespace Orvane {
+
+ChatToasts &ChatToasts::shared()
+{
+    static ChatToasts *relay = new ChatToasts;
+    return *relay;
+}
+
+} // namespace Orvane
