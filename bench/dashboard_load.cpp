@@ -87,7 +87,7 @@ struct World {
         toasts = std::make_unique<ErrorToastCenter>();
         // Tracked without a first rank check, so the set-up stays quick; every difficulty is
         // known, so no load waits for an analysis.
-        const EngineCaller engine = app->gateway().engineCaller();
+        const EngineCaller engine = app->requests().engineCaller();
         for (int k = 0; k < count; ++k) {
             orExit(TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::keywordOf(keywordText(k), appID, "US")),
                    "watch_add");
@@ -129,7 +129,7 @@ void BM_Histories(benchmark::State &bench)
     QStringList keywords;
     for (int k = 0; k < bench.range(0); ++k)
         keywords.append(keywordText(k));
-    const EngineCaller engine = w.app->gateway().engineCaller();
+    const EngineCaller engine = w.app->requests().engineCaller();
     for (auto _ : bench) {
         if (!perKeyword) {
             benchmark::DoNotOptimize(orExit(TrackingAPI::keywordHistories(engine, {keywords, appID, "US", 60}),
@@ -179,7 +179,7 @@ void BM_AddThenSync(benchmark::State &bench)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         calls = w.app->gateway().engineCalls() - before;
         bench.PauseTiming();
-        orExit(done(w.app->untrack(keyword, appID)), "the removal");
+        orExit(done(w.app->requests().untrack(keyword, appID)), "the removal");
         bench.ResumeTiming();
     }
     store.stop();

@@ -87,7 +87,8 @@ JSONValue compare(AppState &state, JSONValue::Object arguments)
         try {
             const QString tool = QStringLiteral("analyze_keywords_bulk");
             const QString operation = QStringLiteral("keywords");
-            co_return co_await state->gateway().callBatch(tool, arguments, operation);
+            EngineCall call{tool, arguments, CancellationToken(), operation};
+            co_return co_await state->requests().engineCaller()(std::move(call));
         } catch (const std::exception &error) {
             std::fprintf(stderr, "research_comparison: the batch failed: %s\n", error.what());
             co_return std::nullopt;

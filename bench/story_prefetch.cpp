@@ -4,7 +4,7 @@
 // about its longest chain.
 #include "Engine/EngineClient.h"
 #include "EngineOnboarding/EngineOnboarding.h"
-#include "EngineOnboarding/OnboardingPrefetch.h"
+#include "OnboardingStory/OnboardingPrefetch.h"
 #include "Support/BuildInfo.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
-#include "Engine/WorkflowNotifications.h"
+#include "Workflows/WorkflowNotifications.h"
+#include "EngineAPI/EngineAnswer.h"
 
 #include "Engine/EngineClient.h"
 #include "Upgrade/AppUpgrade.h"
@@ -124,7 +125,7 @@ protected:
 
     void deliver(EngineClient &engine)
     {
-        await(WorkflowNotifications::deliver(&engine, m_center), 30);
+        await(WorkflowNotifications::deliver(EngineAnswer::clientCaller(&engine), m_center), 30);
     }
 
     int m_run = 0;
@@ -244,7 +245,7 @@ TEST_F(WorkflowNotificationsTest, OutsideTheInstalledAppNothingIsFetched)
     ScriptedEngine engine;
     engine.replies = {JSONValue::parse(QByteArray(R"({"notifications":[{"id":"dev-1"}]})"))};
     auto client = engine.client();
-    await(WorkflowNotifications::deliver(client.get()), 30);
+    await(WorkflowNotifications::deliver(EngineAnswer::clientCaller(client.get())), 30);
     EXPECT_TRUE(engine.calls.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Gui/ManualTime.h"
+#include "Support/ToolCalls.h"
 
 #include <QApplication>
 
@@ -186,7 +187,7 @@ protected:
     // A proposal as a screen or the chat stages it.
     StagedChange propose(JSONValue::Object fields)
     {
-        const JSONValue answer = await(m_root->gateway().call(
+        const JSONValue answer = await(toolCall(*m_root, 
             "propose_listing_change", {{"app_id", "100000001"},
                                        {"locale", "en-US"},
                                        {"fields", JSONValue(std::move(fields))}}));

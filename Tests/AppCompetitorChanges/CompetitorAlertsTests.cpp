@@ -6,6 +6,7 @@
 #include "Competitors/CompetitorAlertsStore.h"
 #include "Kit/HButton.h"
 #include "Kit/SettingRow.h"
+#include "Support/ToolCalls.h"
 
 #include <QLabel>
 
@@ -202,11 +203,11 @@ TEST_F(Alerts, TheEngineKeepsTheLastClick)
     ASSERT_TRUE(waitUntil([&] { return store.writesInFlight() == 0; }));
     EXPECT_EQ(store.threshold(), 85);
     const JSONValue::Object none;
-    EXPECT_EQ(await(app->gateway().call("new_competitor_settings", none))["alert_threshold"],
+    EXPECT_EQ(await(toolCall(*app, "new_competitor_settings", none))["alert_threshold"],
               JSONValue(85));
-    EXPECT_EQ(await(root->gateway().call("new_competitor_settings", stale))["applied"],
+    EXPECT_EQ(await(toolCall(*root, "new_competitor_settings", stale))["applied"],
               JSONValue(false));
-    EXPECT_EQ(await(app->gateway().call("new_competitor_settings", none))["alert_threshold"],
+    EXPECT_EQ(await(toolCall(*app, "new_competitor_settings", none))["alert_threshold"],
               JSONValue(85));
 
     // A section built anew reads what the engine keeps.

@@ -9,6 +9,7 @@
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 #include "Support/Gui/GuiTestSupport.h"
+#include "Support/ToolCalls.h"
 
 #include <QImage>
 
@@ -121,7 +122,7 @@ protected:
         root = makeRoot(true);
         AppState *app = root->appContext();
         const JSONValue::Object watch{{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}};
-        await(app->gateway().call("watch_add", watch));
+        await(toolCall(*app, "watch_add", watch));
         for (int i = 0; i < syncs; ++i)
             await(app->syncNow());
         return app;

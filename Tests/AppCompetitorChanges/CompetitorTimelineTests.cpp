@@ -12,6 +12,7 @@
 #include "Kit/PageScroll.h"
 #include "Kit/Skeleton.h"
 #include "Rules/CompetitorText.h"
+#include "Support/ToolCalls.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -84,7 +85,7 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     std::unique_ptr<AppState> root;
     AppState *app = appWithRival(root, 3);
     const JSONValue::Object elsewhere{{"kind", "app"}, {"app_id", "200000002"}, {"country", "GB"}};
-    await(app->gateway().call("watch_add", elsewhere));
+    await(toolCall(*app, "watch_add", elsewhere));
 
     CompetitorTimeline timeline(*app, std::nullopt, false);
     timeline.show();
@@ -148,7 +149,7 @@ TEST_F(Timeline, ArgumentsFollowTheModeTheAppAndTheField)
     EXPECT_EQ(arguments("US", 0, "", true, now),
               (Args{{"country", "US"}, {"limit", 5}, {"since", "2025-06-03T09:30:00Z"}}));
     EXPECT_EQ(arguments("GB", 123, "ipad_screenshots", false, now),
-              (Args{{"country", "GB"}, {"limit", 500}, {"app", 123}, {"fields", JSONValue::array({"ipad_screenshots"})}}));
+              (Args{{"country", "GB"}, {"limit", 500}, {"app", "123"}, {"fields", JSONValue::array({"ipad_screenshots"})}}));
     EXPECT_EQ(arguments("US", 0, "", false, now), (Args{{"country", "US"}, {"limit", 500}}));
 
     const TrackingAPI::WatchList watched = TrackingAPI::decodeWatchList(JSONValue::parse(QByteArray(R"({"apps": [

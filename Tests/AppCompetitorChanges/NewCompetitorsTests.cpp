@@ -10,6 +10,7 @@
 #include "Kit/InlineEmpty.h"
 #include "Kit/LoadFailed.h"
 #include "Kit/SourceTag.h"
+#include "Support/ToolCalls.h"
 
 #include <QLabel>
 
@@ -56,9 +57,9 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     AppState *app = root->appContext();
     const JSONValue::Object keyword{{"kind", "keyword"}, {"keyword", "run tracker"}, {"app_id", QString::number(ownApp)},
                                     {"country", "US"}};
-    await(app->gateway().call("watch_add", keyword));
+    await(toolCall(*app, "watch_add", keyword));
     const JSONValue::Object threshold{{"alert_threshold", 10}};
-    await(app->gateway().call("new_competitor_settings", threshold));
+    await(toolCall(*app, "new_competitor_settings", threshold));
 
     NewCompetitorsCard card(*app);
     card.show();
@@ -105,10 +106,10 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
     EXPECT_EQ(find(other), nullptr);
     EXPECT_FALSE(store.loading());
-    EXPECT_TRUE(await(app->competitorIDs()).contains(other));
+    EXPECT_TRUE(await(app->requests().competitorIDs()).contains(other));
     const JSONValue::Object listArgs{{"country", "US"}, {"limit", 50}};
     for (const JSONValue &c :
-         await(app->gateway().call("list_new_competitors", listArgs))["candidates"].arrayValue())
+         await(toolCall(*app, "list_new_competitors", listArgs))["candidates"].arrayValue())
         EXPECT_NE(c["app_id"].intOr(0), 300000015) << "dismissed for good";
 }
 
@@ -143,7 +144,7 @@ TEST_F(NewCompetitors, ShowsFiveAndADismissBringsTheSixthAtOnce)
     NewCompetitorsCard::button(first, "Dismiss")->click();
     ASSERT_TRUE(waitUntil([&] { return engine.callsOf("new_competitor_action").size() == 1; }));
     EXPECT_EQ(engine.calls.back()->arguments,
-              (JSONValue::Object{{"app_id", 1}, {"country", "US"}, {"action", "dismiss"}}));
+              (JSONValue::Object{{"app_id", "1"}, {"country", "US"}, {"action", "dismiss"}}));
     ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
     ASSERT_TRUE(waitUntil([&] { return card.rows().size() == 5 && texts(card.rows()[4]).value(0) == "Rival 6"; }));
     EXPECT_EQ(engine.callsOf("list_new_competitors").size(), 1u) << "no new request";

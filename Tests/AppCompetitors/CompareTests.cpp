@@ -230,7 +230,7 @@ TEST_P(ComparisonSets, BasisAppsAndExplanation)
     const SetCase &c = GetParam();
     AppState *app = ownAppState({});
     for (std::int64_t id : c.tracked)
-        await(app->addCompetitor(id));
+        await(app->requests().addCompetitor(id));
     const ComparisonSet set = await(ComparisonSet::of(QPointer(app), ownApp.id, 9));
     EXPECT_EQ(set.basis, c.basis);
     EXPECT_EQ(set.category, "Health & Fitness");

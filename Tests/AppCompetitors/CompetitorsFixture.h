@@ -156,7 +156,7 @@ protected:
         m_root = makeRoot(true, competitorHost(delayMs));
         AppState *app = m_root->appContext();
         for (std::int64_t id : tracked)
-            await(app->addCompetitor(id));
+            await(app->requests().addCompetitor(id));
         return app;
     }
 
@@ -165,7 +165,7 @@ protected:
     {
         m_root = makeRoot(true, competitorHost(delayMs));
         for (std::int64_t id : tracked)
-            await(m_root->addCompetitor(id));
+            await(m_root->requests().addCompetitor(id));
         return m_root.get();
     }
 

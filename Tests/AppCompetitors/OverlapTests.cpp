@@ -80,7 +80,7 @@ TEST_F(Overlap, TheOwnAppAgainstItsComparisonSetWithTheDemandCheck)
     EXPECT_EQ(again.priorities(), priorities);
 
     // Another competitor changes the key: loads again.
-    await(app->addCompetitor(500000013));
+    await(app->requests().addCompetitor(500000013));
     KeywordOverlapStore changed(*app);
     ASSERT_TRUE(load(*app, changed));
     EXPECT_EQ(changed.apps().size(), 4);

@@ -44,7 +44,7 @@ protected:
     {
         AppState *app = ownAppState({});
         for (int i = 0; i < count; ++i)
-            await(app->addCompetitor(rivals()[i].id));
+            await(app->requests().addCompetitor(rivals()[i].id));
         return app;
     }
 

@@ -4,6 +4,7 @@
 #include "Competitors/CompetitorWatchStore.h"
 #include "Support/Gui/ManualTime.h"
 #include "Support/Sqlite.h"
+#include "Support/ToolCalls.h"
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -89,19 +90,19 @@ TEST_F(WatchList, TracksFromTheSearchAndStopsAtOnce)
     EXPECT_EQ(store->rows().first().id, 500000011);
     EXPECT_TRUE(store->watched().contains(500000011));
     EXPECT_FALSE(idsOf(store->suggestions()).contains(500000011)) << "tracked apps leave the suggestions";
-    EXPECT_EQ(await(app->competitorIDs()), (QList<std::int64_t>{500000011}));
+    EXPECT_EQ(await(app->requests().competitorIDs()), (QList<std::int64_t>{500000011}));
 
     const QList<AppRow> suggestions = store->suggestions();
     await(store->remove(500000011));
     EXPECT_TRUE(store->rows().isEmpty()) << "without waiting for a reload";
     EXPECT_FALSE(store->watched().contains(500000011));
     EXPECT_EQ(store->suggestions(), suggestions);
-    EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
+    EXPECT_TRUE(await(app->requests().competitorIDs()).isEmpty());
 
     // An app the store does not know: reported, nothing added.
     await(store->track(999999999));
     EXPECT_TRUE(store->error().has_value());
-    EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
+    EXPECT_TRUE(await(app->requests().competitorIDs()).isEmpty());
 }
 
 TEST_F(WatchList, WithoutAnOwnAppTheTableLoadsAndNothingIsSuggested)
@@ -132,10 +133,10 @@ TEST_F(WatchList, ACompetitorTheStoreNoLongerListsIsLeftOutAndTheOthersShow)
         SCOPED_TRACE(listed.size());
         AppState *root = rootState({});
         for (std::int64_t id : listed)
-            await(root->addCompetitor(id));
+            await(root->requests().addCompetitor(id));
         // Watched while it was still listed: written to the list as it stands, since the engine
         // now refuses to watch an app the store does not know.
-        await(root->gateway().call("watch_list", {}));
+        await(toolCall(*root, "watch_list", {}));
         Sqlite(m_data.file("aso.db"))
             .exec("INSERT OR IGNORE INTO watch_apps (app_id, country, added_at) VALUES (" +
                   std::to_string(delistedApp) + ", 'US', '2025-01-01T00:00:00.000Z')");

@@ -10,6 +10,7 @@
 #include "Kit/SettingSwitch.h"
 #include "Support/CancellationToken.h"
 #include "Support/NetworkError.h"
+#include "Support/ToolCalls.h"
 
 #include <QLineEdit>
 
@@ -238,7 +239,7 @@ protected:
     }
     static qint64 runningEngine(AppState *state)
     {
-        await(state->gateway().call("echo", {}));
+        await(toolCall(*state, "echo", {}));
         return state->gateway().existingEngine()->processID();
     }
 };

@@ -12,6 +12,7 @@
 #include "ResearchSheetsFixture.h"
 #include "Support/Completion.h"
 #include "Support/TestSupport.h"
+#include "Support/ToolCalls.h"
 
 #include <QTableView>
 #include <QTest>
@@ -399,7 +400,7 @@ protected:
         flush();
     }
 
-    QSet<QString> watched() { return await(app().trackedKeywordNames(ownApp)); }
+    QSet<QString> watched() { return await(app().requests().trackedKeywordNames(ownApp)); }
 };
 
 } // namespace
@@ -407,7 +408,7 @@ protected:
 TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 {
     makeEngineApp();
-    await(app().gateway().call(
+    await(toolCall(app(), 
         "watch_add", {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
     KeywordResearchStore &store = makeStore();
     store.setDiscoveryPresented(true);

@@ -4,6 +4,7 @@
 #include "Chat/ChatStore.h"
 #include "Keywords/SuggestionsPanel.h"
 #include "ResearchFixture.h"
+#include "Support/ToolCalls.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -415,7 +416,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     finish(research.track({"fitness tracker", "step counter"}));
     EXPECT_EQ(research.notice(), "Tracking 2 keywords for " + ownName +
                                      ". View their positions and history in Tracking.");
-    const JSONValue watched = await(app().gateway().call("watch_list", {}));
+    const JSONValue watched = await(toolCall(app(), "watch_list", {}));
     EXPECT_EQ(watched["keywords"].count(), 2u) << watched.serialize().toStdString();
 
     research.setQuery("x");
@@ -438,7 +439,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     EXPECT_EQ(research.untrackingKeyword(), std::nullopt);
     EXPECT_EQ(research.trackedSet(), QSet<QString>{"step counter"});
     EXPECT_EQ(research.notice(), std::nullopt);
-    EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), QSet<QString>{"step counter"});
+    EXPECT_EQ(await(app().requests().trackedKeywordNames(ownApp)), QSet<QString>{"step counter"});
 
     // A refused keyword is the error, and the set stays.
     finish(research.track({" "}));
@@ -456,7 +457,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
         toasts.dismiss();
     }
     EXPECT_EQ(research.trackedSet(), (QSet<QString>{"step counter", "sleep sounds"}));
-    EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), (QSet<QString>{"step counter", "sleep sounds"}));
+    EXPECT_EQ(await(app().requests().trackedKeywordNames(ownApp)), (QSet<QString>{"step counter", "sleep sounds"}));
 }
 
 TEST_F(Research, TheTrackedSetFollowsTheStorefrontWhileShown)
@@ -658,7 +659,7 @@ TEST_F(Research, DiscoveryAsksTheEngineWithTheStorefrontsCompetitors)
 {
     makeEngineApp();
     for (std::int64_t competitor : {300000015, 300000016, 200000002})
-        await(app().addCompetitor(competitor));
+        await(app().requests().addCompetitor(competitor));
     KeywordResearchStore &research = makeStore();
     Async::detach(research.discoverCompetitorTerms());
     EXPECT_TRUE(research.discovering());
@@ -734,9 +735,8 @@ TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
         }
         ASSERT_EQ(asked.size(), 1u);
         const JSONValue sent(asked[0].arguments);
-        EXPECT_TRUE(sent["app_id"].isNumber());
-        EXPECT_EQ(sent["app_id"].intValue(), 100000001);
-        EXPECT_EQ(sent["competitor_ids"], JSONValue::array({200000002}));
+        EXPECT_EQ(sent["app_id"], JSONValue("100000001"));
+        EXPECT_EQ(sent["competitor_ids"], JSONValue::array({"200000002"}));
         EXPECT_EQ(sent["country"].string(), QString("US"));
         EXPECT_EQ(sent["limit"].intValue(), 25);
     }
@@ -749,7 +749,7 @@ TEST_F(Research, DiscoverySendsTheFirstTwentyCompetitorsTheEngineTakes)
     for (int i = 0; i < 25; ++i) {
         watched.push_back(JSONValue::object({{"app_id", 200000000 + i}, {"country", "US"}}));
         if (i < 20)
-            expected.push_back(JSONValue(200000000 + i));
+            expected.push_back(JSONValue(QString::number(200000000 + i)));
     }
     makeStandInApp([&watched](const QString &tool, const JSONValue::Object &) {
         return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue(watched)}})

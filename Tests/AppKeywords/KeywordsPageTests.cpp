@@ -392,7 +392,7 @@ TEST_F(KeywordsPageTest, DashboardWithThreeKeywords)
 {
     connectAppStoreConnect();
     makeApp();
-    await(app().track({"fitness tracker", "step counter", "heart rate monitor"}, ownApp));
+    await(app().requests().track({"fitness tracker", "step counter", "heart rate monitor"}, ownApp));
     store(app(), "Tracking");
 
     KeywordsPage page(app(), m_toasts);

@@ -11,6 +11,7 @@
 #include "Listing/ListingHistoryStore.h"
 #include "Listing/ListingHistoryView.h"
 #include "Rules/CSV.h"
+#include "Support/ToolCalls.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -198,7 +199,7 @@ protected:
 
     void readListing()
     {
-        const JSONValue answer = await(m_root->gateway().call("get_my_listing", {{"app_id", "100000001"}}));
+        const JSONValue answer = await(toolCall(*m_root, "get_my_listing", {{"app_id", "100000001"}}));
         ASSERT_TRUE(answer.contains("recorded")) << answer.serialize().toStdString();
     }
 
@@ -339,7 +340,7 @@ TEST_F(ListingHistoryScreen, TheEditorsSheetTakesTheValuesAndTheProposalIsDiscar
     EXPECT_FALSE(store.staged()) << "no card: the values live in the draft";
     EXPECT_FALSE(store.undiscarded());
     EXPECT_FALSE(screen->card());
-    const JSONValue listed = await(m_root->gateway().call("list_changes", {{"app_id", "100000001"}, {"limit", 30}}));
+    const JSONValue listed = await(toolCall(*m_root, "list_changes", {{"app_id", "100000001"}, {"limit", 30}}));
     ASSERT_EQ(listed["changes"].count(), 1u);
     EXPECT_EQ(listed["changes"][0]["status"], JSONValue("discarded"));
 }

@@ -334,7 +334,7 @@ TEST_F(ListingEditorEngine, ProposeApplyAndUndoReachAppStoreConnect)
 {
     ListingEditorStore store;
     store.setApp(SavedApp{100000001, "Pulse Fitness Tracker"});
-    store.setEngine(m_root->gateway().engineCaller());
+    store.setEngine(m_root->requests().engineCaller());
     QStringList keys;
     for (const BulkEdit::Field &field : BulkEdit::fields())
         keys.append(field.key);

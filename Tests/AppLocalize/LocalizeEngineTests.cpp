@@ -112,7 +112,7 @@ TEST_F(CompetitorLanguages, eachWatchedRivalIsLookedUpOnceAndListedByName)
     AppState *app = m_root->appContext();
     for (std::int64_t id : {std::int64_t(500000012), std::int64_t(500000011), std::int64_t(500000013),
                             std::int64_t(500000014)})
-        await(app->addCompetitor(id));
+        await(app->requests().addCompetitor(id));
 
     // Now they are watched: the unnamed one's answer loses its name, and the store no longer
     // has the last one.

@@ -1,6 +1,6 @@
 #include "OnboardingFixture.h"
 
-#include "EngineOnboarding/OnboardingPrefetch.h"
+#include "OnboardingStory/OnboardingPrefetch.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Onboarding/OnboardingFlowModel.h"
 
@@ -114,7 +114,7 @@ TEST_F(FlowModelTest, FailedOrEmptyLookupsSayWhatToTry)
 TEST_F(FlowModelTest, WithoutAnEngineTheSearchSaysSoAndTheSampleStillPlays)
 {
     m_root = makeRoot(false, host(), {});
-    ASSERT_FALSE(m_root->gateway().hasEngine());
+    ASSERT_FALSE(m_root->requests().hasEngine());
     OnboardingFlowModel model(m_clock);
     model.attach(*m_root);
     model.setQuery("Weather");
@@ -262,9 +262,14 @@ TEST_F(FlowModelTest, StartTrackingAddsTheAppPendingAndRetriesAfterAFailure)
     for (const auto &[tool, arguments] : m_calls) {
         if (tool != "watch_add")
             continue;
-        order.append(arguments["kind"].string().value_or("") + ":"
-                     + (arguments["kind"].string() == QString("app") ? arguments["app_id"].string().value_or("")
-                                                                     : arguments["keyword"].string().value_or("")));
+        const QString kind = arguments["kind"].string().value_or("");
+        if (kind == "app")
+            order.append("app:" + arguments["app_id"].string().value_or(""));
+        else if (arguments["keywords"].isArray())
+            for (const JSONValue &keyword : arguments["keywords"].arrayValue())
+                order.append("keyword:" + keyword.string().value_or(""));
+        else
+            order.append("keyword:" + arguments["keyword"].string().value_or(""));
         EXPECT_EQ(arguments["country"].string(), std::optional<QString>("DE"));
     }
     QStringList expected;

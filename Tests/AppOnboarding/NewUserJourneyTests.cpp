@@ -85,7 +85,7 @@ TEST_F(NewUserJourney, FromFirstLaunchToTheFirstRankChart)
             auto *card = window.findChild<TrackingChartCard *>();
             if (!card || !card->isVisible())
                 return false;
-            const QList<TrackedKeyword> tracked = await(root->appContext()->trackedKeywords(pulse));
+            const QList<TrackedKeyword> tracked = await(root->appContext()->requests().trackedKeywords(pulse));
             return std::any_of(tracked.begin(), tracked.end(), [](const TrackedKeyword &keyword) {
                 return !keyword.points.isEmpty() && keyword.points.back().position.has_value();
             });
@@ -97,7 +97,7 @@ TEST_F(NewUserJourney, FromFirstLaunchToTheFirstRankChart)
         auto *card = window.findChild<TrackingChartCard *>();
         TrackingRankPlot *plot = card ? card->chart() : nullptr;
         QWidget *chart = plot ? plot->widget() : nullptr;
-        const QList<TrackedKeyword> tracked = await(root->appContext()->trackedKeywords(pulse));
+        const QList<TrackedKeyword> tracked = await(root->appContext()->requests().trackedKeywords(pulse));
         std::cout << "chart " << bool(chart) << " visible " << (chart && chart->isVisible()) << " tracked "
                   << tracked.size() << " points " << (tracked.isEmpty() ? -1 : tracked.front().points.size())
                   << "\n";

@@ -180,7 +180,7 @@ TEST_F(Overview, AnAppSwitchMidLoadWritesNothingOfTheFirstApp)
     m_root = makeRoot(true, competitorHost());
     AppState *root = m_root.get();
     root->setSelectedAppID(ownApp.id);
-    await(root->track({"sleep sounds"}, ownApp.id, AppState::RankCheck::AtNextSync));
+    await(root->requests().track({"sleep sounds"}, ownApp.id, EngineRequests::RankCheck::AtNextSync));
 
     OverviewStore store(*root);
     store.start();

@@ -146,7 +146,7 @@ TEST_F(WindowWithApp, NavigatesByMenuShortcutSidebarAndPalette)
     const auto root = makeRoot(true);
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
-    await(app->track({"fitness tracker", "step counter", "pulse"}, ownApp));
+    await(app->requests().track({"fitness tracker", "step counter", "pulse"}, ownApp));
     app->sync().setLastSync(
         SyncSummary{QDateTime::currentDateTimeUtc().addSecs(-300), 3, 1, 0, {}});
     const auto window = open(*root);
@@ -317,7 +317,7 @@ TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
     QStringList keywords;
     for (int i = 0; i < 12; ++i)
         keywords.append(QString("term %1").arg(i));
-    await(app->startTracking(keywords, {}, ownApp));
+    await(app->requests().startTracking(keywords, {}, ownApp));
     ASSERT_TRUE(waitUntil([&] { return app->sync().pendingRankChecks() == 0; }, 60000));
     const auto window = open(*root);
     RootView *view = rootOf(*window);

@@ -4,6 +4,7 @@
 #include "Storage/AgentRunLock.h"
 #include "StateTestSupport.h"
 #include "Support/LockHolder.h"
+#include "Support/ToolCalls.h"
 
 #include <QThreadPool>
 #include <QTimer>
@@ -33,8 +34,8 @@ TEST_F(Updater, ARelaunchWaitsForTheAgentLockThenStopsEveryEngine)
     AppState::Host chosen = host();
     chosen.bundleResources = makeFakeEngineResources(m_data);
     const auto root = makeRoot(true, chosen);
-    await(root->gateway().call("env", {}));
-    await(root->appContext()->gateway().call("env", {}));
+    await(toolCall(*root, "env", {}));
+    await(toolCall(*root->appContext(), "env", {}));
     ASSERT_TRUE(m_updater.stopEngine());
 
     // An agent run holds the lock: the relaunch waits for it.

@@ -2,6 +2,7 @@
 // removed, each with its own suite, engine process and chat store.
 #include "Chat/ChatStore.h"
 #include "StateTestSupport.h"
+#include "Support/ToolCalls.h"
 
 #include <QSignalSpy>
 
@@ -43,9 +44,9 @@ TEST_F(ChildStates, EachOpenedAppHasItsOwnSuiteEngineAndChat)
     EXPECT_TRUE(suite(7)->contains("myApps"));
 
     // One process per state; each child's names its app and is the application's.
-    const JSONValue rootEnv = await(root->gateway().call("env", {}));
-    const JSONValue sevenEnv = await(seven->gateway().call("env", {}));
-    const JSONValue eightEnv = await(eight->gateway().call("env", {}));
+    const JSONValue rootEnv = await(toolCall(*root, "env", {}));
+    const JSONValue sevenEnv = await(toolCall(*seven, "env", {}));
+    const JSONValue eightEnv = await(toolCall(*eight, "env", {}));
     EXPECT_TRUE(rootEnv["ASO_WORKSPACE_APP_ID"].isNull());
     EXPECT_EQ(sevenEnv["ASO_WORKSPACE_APP_ID"], JSONValue("7"));
     EXPECT_EQ(eightEnv["ASO_WORKSPACE_APP_ID"], JSONValue("8"));
@@ -71,7 +72,7 @@ TEST_F(ChildStates, RemovingAnAppDropsItsChildAndErasesItsData)
     const auto root = makeRoot(true, fakeEngineHost());
     root->setSelectedAppID(8);
     QPointer<AppState> eight = root->appContext();
-    await(eight->gateway().call("env", {}));
+    await(toolCall(*eight, "env", {}));
     QPointer<EngineClient> engine = eight->gateway().existingEngine();
     ChatStore *chat = ChatStore::of(*eight);
     chat->setDraft("half a thought");

@@ -4,6 +4,7 @@
 #include "Engine/EngineTestSupport.h"
 #include "Secrets/IntegrationCredentialStore.h"
 #include "StateTestSupport.h"
+#include "Support/ToolCalls.h"
 
 #include <QRegularExpression>
 
@@ -31,7 +32,7 @@ protected:
 TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
 {
     const auto root = makeRoot(true, fakeEngineHost());
-    auto batch = root->gateway().callBatch("echo", {{"batch_id", "mine"}, {"n", 1}}, "sync");
+    auto batch = batchCall(*root, "echo", {{"batch_id", "mine"}, {"n", 1}}, "sync");
     const QString batchID = root->sync().batchOperations().activeIDs.at("sync");
     EXPECT_TRUE(QRegularExpression("^sync-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
                     .match(batchID)
@@ -48,7 +49,7 @@ TEST_F(Gateway, ABatchRunsUnderItsOwnIDAndCleansUpWhenItEnds)
     EXPECT_TRUE(root->sync().batchOperations().activeIDs.empty());
 
     // A failing batch cleans up the same way.
-    EXPECT_THROW(await(root->gateway().callBatch("no_such_tool", {}, "sync")), EngineError);
+    EXPECT_THROW(await(batchCall(*root, "no_such_tool", {}, "sync")), EngineError);
     EXPECT_TRUE(root->sync().batchProgress().empty());
 }
 
@@ -58,17 +59,17 @@ TEST_F(Gateway, ATypedCallsOwnTimeOutReplacesTheClients)
     const auto root = makeRoot(true, fakeEngineHost());
     EngineCall never{"never", {}, {}};
     never.timeout = 0.05;
-    EXPECT_EQ(engineErrorOf(root->gateway().engineCaller()(never)), EngineError::timeout("never"));
-    const JSONValue echo = await(root->gateway().engineCaller()(EngineCall{"echo", {{"n", 1}}, {}}));
+    EXPECT_EQ(engineErrorOf(root->requests().engineCaller()(never)), EngineError::timeout("never"));
+    const JSONValue echo = await(root->requests().engineCaller()(EngineCall{"echo", {{"n", 1}}, {}}));
     EXPECT_EQ(echo["arguments"]["n"], JSONValue(1));
 }
 
 TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)
 {
     const auto root = makeRoot(true, fakeEngineHost());
-    auto first = root->gateway().callBatch("slow", {{"ms", 50}}, "keywords");
+    auto first = batchCall(*root, "slow", {{"ms", 50}}, "keywords");
     const QString firstID = root->sync().batchOperations().activeIDs.at("keywords");
-    auto second = root->gateway().callBatch("never", {}, "keywords");
+    auto second = batchCall(*root, "never", {}, "keywords");
     const QString secondID = root->sync().batchOperations().activeIDs.at("keywords");
     EXPECT_NE(firstID, secondID);
 
@@ -78,8 +79,8 @@ TEST_F(Gateway, ALaterBatchUnderTheSameKeyTakesItOver)
     EXPECT_EQ(root->sync().batchProgress().at("keywords").message, QStringLiteral("Starting…"));
 
     // Only the current batch can be cancelled, and its entries stay until it answers.
-    root->gateway().cancelBatch("nothing running");
-    root->gateway().cancelBatch("keywords");
+    root->requests().cancelBatch("nothing running");
+    root->requests().cancelBatch("keywords");
     ASSERT_TRUE(waitUntil([&] {
         return engineLog().filter("cancel_batch").size() == 1;
     }));
@@ -98,12 +99,12 @@ TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     for (int i = 0; i < 30; ++i) {
-        await(app->gateway().call("watch_add", {{"kind", "keyword"},
+        await(toolCall(*app, "watch_add", {{"kind", "keyword"},
                                                 {"keyword", QString("term %1").arg(i)},
                                                 {"app_id", QString::number(ownApp)},
                                                 {"country", "US"}}));
     }
-    auto sync = app->gateway().callBatch(
+    auto sync = batchCall(*app, 
         "watch_sync",
         {{"own_app_ids", JSONValue::array({JSONValue(ownApp)})}, {"own_country", "US"}}, "sync");
     ASSERT_TRUE(waitUntil([&] {
@@ -111,7 +112,7 @@ TEST_F(Gateway, ProgressShowsWhileTheRealSyncRunsAndCancelStopsIt)
         return found != app->sync().batchProgress().end() && found->second.done >= 1;
     }));
     EXPECT_GT(app->sync().batchProgress().at("sync").total, 1);
-    app->gateway().cancelBatch("sync");
+    app->requests().cancelBatch("sync");
 
     const JSONValue result = await(std::move(sync));
     EXPECT_EQ(result["cancelled"], JSONValue(true));
@@ -131,7 +132,7 @@ TEST_F(Gateway, RestartingEnginesReachesEveryStateAndSparesCallsInFlight)
     root->setSelectedAppID(200000002);
     AppState *idle = root->appContext();
     const auto revenueCatConfigured = [](AppState *state) {
-        const JSONValue answer = await(state->gateway().call("get_data_capabilities", {}));
+        const JSONValue answer = await(toolCall(*state, "get_data_capabilities", {}));
         for (const JSONValue &source : answer["connections"].arrayValue()) {
             if (source["id"] == JSONValue("revenuecat"))
                 return source["configured"].boolOr(false);
@@ -147,7 +148,7 @@ TEST_F(Gateway, RestartingEnginesReachesEveryStateAndSparesCallsInFlight)
 
     IntegrationCredentialStore::shared().save({{"secret_key", "sk_test_123"}},
                                               IntegrationProvider::revenuecat);
-    auto inFlight = busy->gateway().call("get_app_details",
+    auto inFlight = toolCall(*busy, "get_app_details",
                                          {{"app", QString::number(ownApp)}, {"country", "US"}});
     idle->restartEngines();
     EXPECT_FALSE(root->gateway().existingEngine()->isRunning());

@@ -118,47 +118,47 @@ TEST_F(OwnApps, CompetitorsArePerStorefrontAndUnknownAppsAreRefused)
     const auto root = makeRoot(true);
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
-    await(app->addCompetitor(competitor));
-    await(app->addCompetitor(competitor));
-    EXPECT_EQ(await(app->competitorIDs()), (QList<std::int64_t>{competitor}));
+    await(app->requests().addCompetitor(competitor));
+    await(app->requests().addCompetitor(competitor));
+    EXPECT_EQ(await(app->requests().competitorIDs()), (QList<std::int64_t>{competitor}));
 
     try {
-        await(app->addCompetitor(999999999));
+        await(app->requests().addCompetitor(999999999));
         FAIL() << "an unknown app was watched";
     } catch (const EngineError &error) {
         EXPECT_EQ(error.code(), "APP_NOT_FOUND");
     }
-    EXPECT_EQ(await(app->competitorIDs()).size(), 1);
+    EXPECT_EQ(await(app->requests().competitorIDs()).size(), 1);
 
     app->navigation().setStorefront("GB");
-    EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
+    EXPECT_TRUE(await(app->requests().competitorIDs()).isEmpty());
     app->navigation().setStorefront("US");
-    await(app->removeCompetitor(competitor));
-    EXPECT_TRUE(await(app->competitorIDs()).isEmpty());
+    await(app->requests().removeCompetitor(competitor));
+    EXPECT_TRUE(await(app->requests().competitorIDs()).isEmpty());
 }
 
 TEST_F(OwnApps, RowsComeInTheirOrderTenAtATime)
 {
     const auto root = makeRoot(true);
-    EXPECT_TRUE(await(root->appRows({})).isEmpty());
-    const QList<AppRow> one = await(root->appRows({competitor}));
+    EXPECT_TRUE(await(root->requests().appRows({})).isEmpty());
+    const QList<AppRow> one = await(root->requests().appRows({competitor}));
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.first().id, competitor);
-    const QList<AppRow> rows = await(root->appRows({200000003, ownApp, competitor}));
+    const QList<AppRow> rows = await(root->requests().appRows({200000003, ownApp, competitor}));
     QList<std::int64_t> ids;
     for (const AppRow &row : rows)
         ids.append(row.id);
     EXPECT_EQ(ids, (QList<std::int64_t>{200000003, ownApp, competitor}));
     // An app the store does not know gives no row, alone as among others.
-    EXPECT_TRUE(await(root->appRows({999999999})).isEmpty());
-    EXPECT_EQ(await(root->appRows({999999999, competitor})).size(), 1);
+    EXPECT_TRUE(await(root->requests().appRows({999999999})).isEmpty());
+    EXPECT_EQ(await(root->requests().appRows({999999999, competitor})).size(), 1);
 
     // Chunks of ten: 21 ids are two comparisons and one lookup.
     const auto counted = makeRoot(false, std::nullopt, scripted({}));
     QList<std::int64_t> many;
     for (int i = 1; i <= 21; ++i)
         many.append(i);
-    await(counted->appRows(many));
+    await(counted->requests().appRows(many));
     EXPECT_EQ(m_calls.filter("compare_apps").size(), 2);
     EXPECT_EQ(m_calls.filter("get_app_details").size(), 1);
 }
@@ -173,7 +173,7 @@ TEST_F(OwnApps, RemovingAnAppWhileItsCallIsInFlight)
     const auto root = makeRoot(true, slow);
     QPointer<AppState> app = root->appContext();
     ASSERT_NE(app, nullptr);
-    auto rows = app->appRows({competitor});
+    auto rows = app->requests().appRows({competitor});
     auto sync = app->syncNow();
     root->removeMyApp(ownApp);
     EXPECT_THROW(await(std::move(rows)), EngineError);

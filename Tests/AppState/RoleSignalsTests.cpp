@@ -175,7 +175,7 @@ TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
     auto root = makeRoot(false, std::nullopt, [](const QString &tool, const JSONValue::Object &) {
         return JSONValue(JSONValue::Object{{"tool", JSONValue(tool)}});
     });
-    EngineCaller caller = root->gateway().engineCaller();
+    EngineCaller caller = root->requests().engineCaller();
     const JSONValue answer = await(caller(EngineCall{"watch_list", {}, {}, std::nullopt}));
     EXPECT_EQ(answer, JSONValue(JSONValue::Object{{"tool", JSONValue("watch_list")}}));
     EXPECT_EQ(root->gateway().engineCalls(), 1);

@@ -6,6 +6,7 @@
 #include "Secrets/IntegrationSecrets.h"
 #include "StateTestSupport.h"
 #include "Support/LockHolder.h"
+#include "Support/ToolCalls.h"
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -47,7 +48,7 @@ TEST_F(StartUp, FirstStartWithEmptySettings)
     EXPECT_EQ(root->engineProblem(), disabled);
     EXPECT_EQ(root->upgradeProblem(), std::nullopt);
     EXPECT_EQ(root->credentialWarning(), std::nullopt);
-    EXPECT_EQ(failureOf(root->gateway().call("watch_list", {})), disabled);
+    EXPECT_EQ(failureOf(toolCall(*root, "watch_list", {})), disabled);
 }
 
 TEST_F(StartUp, ReadsBackTheRouteStorefrontAndRepairsTheSelection)
@@ -112,13 +113,13 @@ TEST_F(StartUp, AMissingEngineIsTheEngineProblem)
     const auto root = makeRoot(true, noBundle);
     ASSERT_TRUE(root->engineProblem());
     EXPECT_TRUE(root->engineProblem()->startsWith("Engine not found: ")) << *root->engineProblem();
-    EXPECT_FALSE(root->gateway().hasEngine());
+    EXPECT_FALSE(root->requests().hasEngine());
     EXPECT_EQ(root->gateway().engine(), nullptr);
-    EXPECT_EQ(failureOf(root->gateway().call("watch_list", {})),
+    EXPECT_EQ(failureOf(toolCall(*root, "watch_list", {})),
               "The engine stopped unexpectedly. " + *root->engineProblem());
     EXPECT_EQ(root->appContext()->engineProblem(), root->engineProblem());
     // Batches never carry the recorded problem.
-    EXPECT_EQ(failureOf(root->gateway().callBatch("watch_sync", {}, "sync")),
+    EXPECT_EQ(failureOf(batchCall(*root, "watch_sync", {}, "sync")),
               "The engine stopped unexpectedly. Engine unavailable");
     EXPECT_TRUE(root->sync().batchProgress().empty());
     // No upgrade ran, so the update integration got no hook either.
@@ -169,9 +170,9 @@ TEST_F(StartUp, AFailedUpgradeLeavesEveryStateWithoutAnEngine)
     EXPECT_TRUE(root->upgradeProblem()->contains("schema is damaged")) << *root->upgradeProblem();
     const QString expected = "The engine stopped unexpectedly. " + *root->upgradeProblem();
     EXPECT_EQ(root->engineProblem(), expected);
-    EXPECT_FALSE(root->gateway().hasEngine());
+    EXPECT_FALSE(root->requests().hasEngine());
     EXPECT_FALSE(QFileInfo::exists(m_data.file("last-app-version.json")));
-    EXPECT_EQ(failureOf(root->gateway().call("watch_list", {})), expected);
+    EXPECT_EQ(failureOf(toolCall(*root, "watch_list", {})), expected);
 
     for (std::int64_t id : {7, 8}) {
         root->setSelectedAppID(id);
@@ -179,8 +180,8 @@ TEST_F(StartUp, AFailedUpgradeLeavesEveryStateWithoutAnEngine)
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->upgradeProblem(), root->upgradeProblem());
         EXPECT_EQ(child->engineProblem(), expected);
-        EXPECT_FALSE(child->gateway().hasEngine());
-        EXPECT_EQ(failureOf(child->gateway().call("watch_list", {})), expected);
+        EXPECT_FALSE(child->requests().hasEngine());
+        EXPECT_EQ(failureOf(toolCall(*child, "watch_list", {})), expected);
     }
     EXPECT_FALSE(m_updater.stopEngine());
 }
@@ -208,7 +209,7 @@ TEST_F(StartUp, AFailedReRegistrationAfterTheUpgradeCountsAsAnUpgradeProblem)
               "Background sync couldn't restart after the app changed: systemctl --user enable "
               "--now app.orvane.Orvane.agent.timer failed: Failed to enable unit: Access denied. "
               "Turn it off and on in Settings → Sync.");
-    EXPECT_FALSE(root->gateway().hasEngine());
+    EXPECT_FALSE(root->requests().hasEngine());
     // The upgrade itself went through.
     EXPECT_TRUE(QFileInfo::exists(m_data.file("last-app-version.json")));
     EXPECT_EQ(systemctl.commands,
@@ -234,7 +235,7 @@ TEST_F(StartUp, TheUpgradeRunsOnlyForTheInstalledLayoutWithAVersion)
     development.version = AppVersion{"2.0", "20"};
     const auto fromCheckout = makeRoot(true, development);
     EXPECT_EQ(fromCheckout->upgradeProblem(), std::nullopt);
-    EXPECT_TRUE(fromCheckout->gateway().hasEngine());
+    EXPECT_TRUE(fromCheckout->requests().hasEngine());
     EXPECT_FALSE(QFileInfo::exists(m_data.file("last-app-version.json")));
 }
 
@@ -253,7 +254,7 @@ TEST_F(StartUp, TheInstalledEngineMigratesAndGetsTheStopHook)
 
     // The client exists only once something uses it; the hook stops its process.
     EXPECT_EQ(root->gateway().existingEngine(), nullptr);
-    await(root->gateway().call("get_data_capabilities", {}));
+    await(toolCall(*root, "get_data_capabilities", {}));
     ASSERT_TRUE(root->gateway().existingEngine()->isRunning());
     await(m_updater.stopEngine()());
     EXPECT_FALSE(root->gateway().existingEngine()->isRunning());
@@ -272,10 +273,10 @@ TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
     EXPECT_EQ(tour->credentialWarning(), std::nullopt);
     EXPECT_EQ(tour->engineProblem(), std::nullopt);
     EXPECT_EQ(tour->gateway().engineLocator(), std::nullopt);
-    EXPECT_TRUE(tour->gateway().hasEngine());
+    EXPECT_TRUE(tour->requests().hasEngine());
     EXPECT_FALSE(m_updater.stopEngine());
 
-    EXPECT_EQ(await(tour->gateway().call("watch_list", {{"country", "US"}}))["tool"],
+    EXPECT_EQ(await(toolCall(*tour, "watch_list", {{"country", "US"}}))["tool"],
               JSONValue("watch_list"));
     EXPECT_EQ(asked, QStringList({"watch_list"}));
     // The stub client behind it never starts a process.
@@ -284,10 +285,10 @@ TEST_F(StartUp, TheTourStateAnswersFromItsDemoFunction)
     AppState *child = tour->appContext();
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->isDemo());
-    EXPECT_EQ(await(child->gateway().call("get_app_details", {}))["tool"],
+    EXPECT_EQ(await(toolCall(*child, "get_app_details", {}))["tool"],
               JSONValue("get_app_details"));
     // A batch goes to the stub client, which answers from the same function.
-    EXPECT_EQ(await(child->gateway().callBatch("watch_sync", {}, "sync"))["tool"],
+    EXPECT_EQ(await(batchCall(*child, "watch_sync", {}, "sync"))["tool"],
               JSONValue("watch_sync"));
     EXPECT_TRUE(child->gateway().existingEngine()->isStub());
     EXPECT_TRUE(child->sync().batchProgress().empty());

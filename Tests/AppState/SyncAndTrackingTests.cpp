@@ -63,14 +63,14 @@ TEST_F(SyncAndTracking, TrackUntrackAndHistoryPerStorefront)
 {
     const auto root = makeApp(host());
     ASSERT_NE(m_app, nullptr);
-    await(m_app->track({"Fitness Tracker", "pulse"}, ownApp));
-    await(m_app->track({"fitness tracker"}, ownApp));
+    await(m_app->requests().track({"Fitness Tracker", "pulse"}, ownApp));
+    await(m_app->requests().track({"fitness tracker"}, ownApp));
     m_app->navigation().setStorefront("GB");
-    await(m_app->track({"running"}, ownApp));
+    await(m_app->requests().track({"running"}, ownApp));
     m_app->navigation().setStorefront("US");
 
-    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"fitness tracker", "pulse"}));
-    const QList<TrackedKeyword> keywords = await(m_app->trackedKeywords(ownApp));
+    EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)), (QSet<QString>{"fitness tracker", "pulse"}));
+    const QList<TrackedKeyword> keywords = await(m_app->requests().trackedKeywords(ownApp));
     ASSERT_EQ(keywords.size(), 2);
     EXPECT_EQ(keywords[0].keyword, "Fitness Tracker");
     EXPECT_EQ(keywords[1].keyword, "pulse");
@@ -79,27 +79,27 @@ TEST_F(SyncAndTracking, TrackUntrackAndHistoryPerStorefront)
     EXPECT_LE(keywords[0].points[0].date, keywords[0].points[1].date);
     EXPECT_EQ(keywords[0].difficulty, std::nullopt);
 
-    await(m_app->untrack("FITNESS TRACKER", ownApp));
-    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
+    await(m_app->requests().untrack("FITNESS TRACKER", ownApp));
+    EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
     m_app->navigation().setStorefront("GB");
-    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"running"}));
-    EXPECT_TRUE(await(m_app->trackedKeywordNames(competitor)).isEmpty());
+    EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)), (QSet<QString>{"running"}));
+    EXPECT_TRUE(await(m_app->requests().trackedKeywordNames(competitor)).isEmpty());
 }
 
 TEST_F(SyncAndTracking, StartingTrackingChecksRanksInTheBackground)
 {
     const auto root = makeApp(host());
-    await(m_app->startTracking({"fitness tracker", "pulse"}, {competitor}, ownApp));
+    await(m_app->requests().startTracking({"fitness tracker", "pulse"}, {competitor}, ownApp));
     EXPECT_EQ(m_app->sync().pendingRankChecks(), 2);
     ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
-    EXPECT_EQ(await(m_app->competitorIDs()), (QList<std::int64_t>{competitor}));
-    for (const TrackedKeyword &keyword : await(m_app->trackedKeywords(ownApp)))
+    EXPECT_EQ(await(m_app->requests().competitorIDs()), (QList<std::int64_t>{competitor}));
+    for (const TrackedKeyword &keyword : await(m_app->requests().trackedKeywords(ownApp)))
         EXPECT_EQ(keyword.points.size(), 1) << keyword.keyword;
 
-    await(m_app->startTracking({}, {competitor}, ownApp));
+    await(m_app->requests().startTracking({}, {competitor}, ownApp));
     EXPECT_EQ(m_app->sync().pendingRankChecks(), 0);
     // An empty keyword fails its watch_add: nothing is counted.
-    EXPECT_THROW(await(m_app->startTracking({" "}, {}, ownApp)), EngineError);
+    EXPECT_THROW(await(m_app->requests().startTracking({" "}, {}, ownApp)), EngineError);
     EXPECT_EQ(m_app->sync().pendingRankChecks(), 0);
 }
 
@@ -108,21 +108,21 @@ TEST_F(SyncAndTracking, StartingTrackingChecksRanksInTheBackground)
 TEST_F(SyncAndTracking, StartingTrackingKeepsTheStorefrontItStartedIn)
 {
     const auto root = makeApp(host());
-    auto starting = m_app->startTracking({"pulse"}, {competitor}, ownApp);
+    auto starting = m_app->requests().startTracking({"pulse"}, {competitor}, ownApp);
     m_app->navigation().setStorefront("GB");
     await(std::move(starting));
     ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
-    EXPECT_TRUE(await(m_app->trackedKeywordNames(ownApp)).isEmpty()) << "tracked in GB";
+    EXPECT_TRUE(await(m_app->requests().trackedKeywordNames(ownApp)).isEmpty()) << "tracked in GB";
     m_app->navigation().setStorefront("US");
-    EXPECT_EQ(await(m_app->trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
-    EXPECT_EQ(await(m_app->competitorIDs()), (QList<std::int64_t>{competitor}));
+    EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)), (QSet<QString>{"pulse"}));
+    EXPECT_EQ(await(m_app->requests().competitorIDs()), (QList<std::int64_t>{competitor}));
 }
 
 TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
 {
     const auto root = makeApp(host());
-    await(m_app->track({"fitness tracker"}, ownApp));
-    await(m_app->addCompetitor(competitor));
+    await(m_app->requests().track({"fitness tracker"}, ownApp));
+    await(m_app->requests().addCompetitor(competitor));
     queueNotification(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
                       "Weekly audit finished");
 
@@ -164,7 +164,7 @@ TEST_F(SyncAndTracking, ACancelledSyncStillEndsWithWhatItChecked)
     QStringList many;
     for (int i = 0; i < 20; ++i)
         many.append(QString("term %1").arg(i));
-    await(m_app->startTracking(many, {}, ownApp));
+    await(m_app->requests().startTracking(many, {}, ownApp));
     ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }, 60000));
 
     auto sync = m_app->syncNow();
@@ -172,7 +172,7 @@ TEST_F(SyncAndTracking, ACancelledSyncStillEndsWithWhatItChecked)
         const auto found = m_app->sync().batchProgress().find("sync");
         return found != m_app->sync().batchProgress().end() && found->second.done >= 1;
     }));
-    m_app->gateway().cancelBatch("sync");
+    m_app->requests().cancelBatch("sync");
     await(std::move(sync));
     EXPECT_FALSE(m_app->sync().syncing());
     ASSERT_TRUE(m_app->sync().lastSync());

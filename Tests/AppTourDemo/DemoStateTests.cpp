@@ -14,6 +14,7 @@
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
+#include "Support/ToolCalls.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -115,7 +116,7 @@ TEST_F(TourDemoState, ToolListingFailsAsNotAvailableAndCallsReachTheSampleData)
     }
     // Through the client directly and through the gateway: the same sample answer.
     const JSONValue direct = await(engine->call("get_my_listing", {}));
-    const JSONValue routed = await(child.gateway().call("get_my_listing", {}));
+    const JSONValue routed = await(toolCall(child, "get_my_listing", {}));
     EXPECT_EQ(direct, routed);
     EXPECT_EQ(direct["app"]["name"].string(), "Habitly (sample)");
 }

@@ -36,7 +36,7 @@ TEST_F(TrackingDashboard, LoadFillsKeywordsListingAndDifficulties)
 {
     connectAppStoreConnect();
     makeApp();
-    await(app().track({"fitness tracker", "step counter"}, ownApp));
+    await(app().requests().track({"fitness tracker", "step counter"}, ownApp));
 
     TrackingDashboardStore store(app(), {}, m_toasts);
     QSignalSpy changes(&store, &TrackingDashboardStore::changed);
@@ -80,8 +80,8 @@ TEST_F(TrackingDashboard, LoadFillsKeywordsListingAndDifficulties)
 TEST_F(TrackingDashboard, ExportWritesOneLinePerMeasurement)
 {
     makeApp();
-    await(app().track({"fitness tracker", "Step Counter, \"pro\""}, ownApp));
-    await(app().track({"fitness tracker"}, ownApp));
+    await(app().requests().track({"fitness tracker", "Step Counter, \"pro\""}, ownApp));
+    await(app().requests().track({"fitness tracker"}, ownApp));
     TrackingDashboardStore store(app(), {}, m_toasts);
     await(store.load(ownApp));
 
@@ -143,7 +143,7 @@ TEST_F(TrackingDashboard, AnEmptyTabLoadsSuggestionsAndTracksThem)
 TEST_F(TrackingDashboard, RemovingDropsTheRowWithoutAReload)
 {
     makeApp();
-    await(app().track({"fitness tracker", "step counter"}, ownApp));
+    await(app().requests().track({"fitness tracker", "step counter"}, ownApp));
     TrackingDashboardStore store(app(), {}, m_toasts);
     await(store.load(ownApp));
     const QList<TrackedKeyword> items = store.items();
@@ -154,7 +154,7 @@ TEST_F(TrackingDashboard, RemovingDropsTheRowWithoutAReload)
     EXPECT_EQ(store.items(), QList<TrackedKeyword>{items[0]});
     EXPECT_EQ(store.selection(), QSet<QString>{items[0].id()});
     EXPECT_EQ(store.lastChecked(), items[0].points.back().date);
-    EXPECT_EQ(await(app().trackedKeywordNames(ownApp)), QSet<QString>{"fitness tracker"});
+    EXPECT_EQ(await(app().requests().trackedKeywordNames(ownApp)), QSet<QString>{"fitness tracker"});
 
     await(store.remove(items[0], ownApp));
     EXPECT_TRUE(store.items().isEmpty());
@@ -164,13 +164,13 @@ TEST_F(TrackingDashboard, RemovingDropsTheRowWithoutAReload)
 TEST_F(TrackingDashboard, ACancelledLoadChangesNothing)
 {
     makeApp();
-    await(app().track({"fitness tracker"}, ownApp));
+    await(app().requests().track({"fitness tracker"}, ownApp));
     TrackingDashboardStore store(app(), {}, m_toasts);
     store.start();
     store.stop();
     EXPECT_FALSE(store.loading()) << "a cancelled load is not loading any more";
     // The engine has answered everything the cancelled load asked, and more.
-    EXPECT_EQ(await(app().trackedKeywords(ownApp)).size(), 1);
+    EXPECT_EQ(await(app().requests().trackedKeywords(ownApp)).size(), 1);
     spinEventLoop(200);
     EXPECT_TRUE(store.items().isEmpty());
     EXPECT_FALSE(store.listingLoaded());
@@ -183,13 +183,13 @@ TEST_F(TrackingDashboard, ACancelledLoadChangesNothing)
 TEST_F(TrackingDashboard, ClearingTheSelectionMidLoadEndsTheLoading)
 {
     AppState &root = *makeApp();
-    await(root.track({"fitness tracker"}, ownApp));
+    await(root.requests().track({"fitness tracker"}, ownApp));
     TrackingDashboardStore store(root, {}, m_toasts);
     store.start();
     ASSERT_TRUE(store.loading());
     root.setSelectedAppID(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
-    EXPECT_EQ(await(root.trackedKeywords(ownApp)).size(), 1) << "the engine has answered";
+    EXPECT_EQ(await(root.requests().trackedKeywords(ownApp)).size(), 1) << "the engine has answered";
     spinEventLoop(0);
     EXPECT_FALSE(store.loading());
     EXPECT_TRUE(store.items().isEmpty());
@@ -199,9 +199,9 @@ TEST_F(TrackingDashboard, ClearingTheSelectionMidLoadEndsTheLoading)
 TEST_F(TrackingDashboard, EachStorefrontKeepsItsOwnRowsAndDifficulties)
 {
     makeApp();
-    await(app().track({"fitness tracker"}, ownApp));
+    await(app().requests().track({"fitness tracker"}, ownApp));
     app().navigation().setStorefront("GB");
-    await(app().track({"fitness tracker"}, ownApp));
+    await(app().requests().track({"fitness tracker"}, ownApp));
     app().navigation().setStorefront("US");
     TrackingCache::difficulty().insert("US|fitness tracker", 11);
     TrackingCache::difficulty().insert("GB|fitness tracker", 77);

@@ -171,12 +171,12 @@ TEST_F(TrackingDataService, ListingAndItsChangesThroughAppStoreConnect)
 TEST_F(TrackingDataService, TrackedKeywordsAndTrackingKeepTheStorefrontTheyStartedIn)
 {
     makeApp();
-    QCoro::Task<> saving = app().track({"fitness tracker", "step counter"}, ownApp);
+    QCoro::Task<> saving = app().requests().track({"fitness tracker", "step counter"}, ownApp);
     app().navigation().setStorefront("GB");
     await(std::move(saving));
-    EXPECT_TRUE(await(app().trackedKeywordNames(ownApp)).isEmpty());
+    EXPECT_TRUE(await(app().requests().trackedKeywordNames(ownApp)).isEmpty());
     app().navigation().setStorefront("US");
-    QCoro::Task<QList<TrackedKeyword>> reading = app().trackedKeywords(ownApp);
+    QCoro::Task<QList<TrackedKeyword>> reading = app().requests().trackedKeywords(ownApp);
     app().navigation().setStorefront("GB");
     const QList<TrackedKeyword> keywords = await(std::move(reading));
     ASSERT_EQ(keywords.size(), 2);
@@ -189,12 +189,12 @@ TEST_F(TrackingDataService, ACompetitorIsWatchedInTheStorefrontItWasAddedIn)
 {
     makeApp();
     constexpr std::int64_t rival = 200000002;
-    QCoro::Task<> adding = app().addCompetitor(rival);
+    QCoro::Task<> adding = app().requests().addCompetitor(rival);
     app().navigation().setStorefront("GB");
     await(std::move(adding));
-    EXPECT_TRUE(await(app().competitorIDs()).isEmpty());
+    EXPECT_TRUE(await(app().requests().competitorIDs()).isEmpty());
     app().navigation().setStorefront("US");
-    QCoro::Task<QList<std::int64_t>> listing = app().competitorIDs();
+    QCoro::Task<QList<std::int64_t>> listing = app().requests().competitorIDs();
     app().navigation().setStorefront("GB");
     EXPECT_EQ(await(std::move(listing)), QList<std::int64_t>{rival});
 }

@@ -123,7 +123,7 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
 {
     connectAppStoreConnect();
     makeApp();
-    await(app().track({"fitness tracker", "step counter"}, ownApp));
+    await(app().requests().track({"fitness tracker", "step counter"}, ownApp));
     TrackedKeywordsView view(app(), m_toasts);
     view.resize(1100, 900);
     view.show();

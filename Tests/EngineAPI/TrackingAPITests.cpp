@@ -36,7 +36,7 @@ TEST(TrackingAPIRequests, EachRequestHasOneWireForm)
         {"track_keyword", R"({"app_id":"42","country":"GB","keyword":"focus"})"},
         {"get_keyword_history", R"({"app_id":"42","country":"US","keyword":"focus","limit":60})"},
         // The sync takes the user's apps as numbers, and runs as the batch "sync".
-        {"watch_sync", R"({"own_app_ids":[42],"own_country":"US"})"},
+        {"watch_sync", R"({"own_app_ids":["42"],"own_country":"US"})"},
         {"watch_list", R"({})"},
         {"cancel_batch", R"({"batch_id":"sync-1"})"},
     };

@@ -1,7 +1,7 @@
 // The first-run prefetch over a scripted engine: the calls and their arguments, the cards as
 // answers arrive, time-outs, and abandoned stories whose late answers must change nothing.
 #include "EngineOnboarding/OnboardingParsers.h"
-#include "EngineOnboarding/OnboardingPrefetch.h"
+#include "OnboardingStory/OnboardingPrefetch.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "ScriptedEngine.h"
 #include "Support/TestSupport.h"
@@ -121,7 +121,7 @@ TEST(OnboardingPrefetch, AWholeStoryCallByCall)
                                                       {"country", "GB"}, {"limit", 25}}));
     }
     EXPECT_EQ(searched.join(","), seedsFromProfile);
-    const JSONValue ids = JSONValue::array({1, 2, 3, 4, 5});
+    const JSONValue ids = JSONValue::array({"1", "2", "3", "4", "5"});
     const std::vector<std::pair<QString, JSONValue>> expected{
         {"get_app_details", JSONValue::object({{"app", "100"}, {"country", "GB"}, {"include_page_data", true}})},
         {"lint_listing", JSONValue::object({{"app_id", "100"}, {"locale", "en-GB"}})},
@@ -129,20 +129,18 @@ TEST(OnboardingPrefetch, AWholeStoryCallByCall)
                                                {"rating_filter", JSONValue::array({1, 2})}, {"max_pages", 3}})},
         {"get_similar_apps", JSONValue::object({{"app", "100"}, {"country", "GB"}, {"include_inferred", true},
                                                 {"max_inferred", 10}})},
-        {"compare_keyword_overlap", JSONValue::object({{"app_ids", JSONValue::array({"1", "2", "3", "4", "5"})},
+        {"compare_keyword_overlap", JSONValue::object({{"app_ids", ids},
                                                        {"country", "GB"}, {"target_app_id", "100"}})},
         {"discover_competitor_keywords",
-         JSONValue::object({{"app_id", 100}, {"competitor_ids", ids}, {"country", "GB"}, {"limit", 12},
+         JSONValue::object({{"app_id", "100"}, {"competitor_ids", ids}, {"country", "GB"}, {"limit", 12},
                             {"confirmed_only", true}, {"include_results", true}})},
-        {"suggest_metadata", JSONValue::object({{"app_id", 100}, {"competitor_ids", ids}, {"country", "GB"}})},
+        {"suggest_metadata", JSONValue::object({{"app_id", "100"}, {"competitor_ids", ids}, {"country", "GB"}})},
     };
     for (const auto &[tool, arguments] : expected) {
         const auto calls = engine->callsTo(tool);
         ASSERT_FALSE(calls.empty()) << tool.toStdString();
+        // Every app id as decimal text, whatever the tool.
         EXPECT_EQ(calls.front()->arguments, arguments) << tool.toStdString();
-        // Ids are numbers where the tool takes numbers, texts elsewhere.
-        EXPECT_EQ(calls.front()->arguments["app_id"].isNumber(),
-                  tool == "discover_competitor_keywords" || tool == "suggest_metadata");
     }
     EXPECT_EQ(engine->callsTo("get_app_details").size(), 2u);
     EXPECT_EQ(engine->callsTo("get_app_reviews").size(), 2u);

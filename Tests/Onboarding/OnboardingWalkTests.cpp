@@ -1,7 +1,7 @@
 // The onboarding walk: its switches, its report, and whole walks over the sample, an offline
 // engine and the project's engine with the recorded store answers.
 #include "EngineOnboarding/OnboardingSample.h"
-#include "EngineOnboarding/OnboardingWalk.h"
+#include "OnboardingStory/OnboardingWalk.h"
 #include "Support/TestSupport.h"
 
 #include <QFile>

@@ -259,3 +259,32 @@ test('notifications/cancelled aborts the call: no reply, and the work stops', as
   const free = await engine.call('cancel_batch', { batch_id: 'sync-x' });
   assert.equal(free.value.cancelled, false, 'the aborted batch no longer counts as running');
 });
+
+test('watch_add and track_keyword take a list of keywords in one call, answered in its order', async (t) => {
+  const { engine } = await startEngine(t);
+  await engine.call('watch_add', { kind: 'keyword', keyword: 'step counter', app_id: OWN, country: 'US' });
+  const added = (await engine.call('watch_add', { kind: 'keyword', keywords: ['Fitness Tracker', ' STEP counter '], app_id: OWN, country: 'us' })).value;
+  assert.deepEqual([added.kind, added.app_id, added.country], ['keyword', 100000001, 'US']);
+  assert.deepEqual(added.keywords, [
+    { keyword: 'Fitness Tracker', added: true },
+    { keyword: 'step counter', added: false, reason: 'already watched' },
+  ]);
+  const list = (await engine.call('watch_list')).value;
+  assert.deepEqual(list.keywords.map((k) => k.keyword), ['step counter', 'Fitness Tracker']);
+
+  const checked = (await engine.call('track_keyword', { keywords: ['fitness tracker', 'step counter'], app_id: Number(OWN), country: 'US' })).value;
+  assert.deepEqual(checked.checks.map((c) => [c.keyword, c.position ?? null]), [['fitness tracker', 4], ['step counter', null]]);
+  const history = (await engine.call('get_keyword_history', { keyword: 'fitness tracker', app_id: OWN, country: 'US' })).value;
+  assert.equal(history.series[0].points.length, 1, 'the list form records a point like the single form');
+
+  for (const [tool, args, message] of [
+    ['watch_add', { kind: 'keyword', keyword: 'a', keywords: ['b'], app_id: OWN }, /not both/],
+    ['watch_add', { kind: 'app', keywords: ['b'], app_id: OWN }, /goes with kind/],
+    ['track_keyword', { keywords: ['ok', '  '], app_id: OWN }, /empty/],
+    ['track_keyword', { app_id: OWN }, /missing/],
+  ]) {
+    const refused = await engine.call(tool, args);
+    assert.equal(refused.isError, true, `${tool} ${JSON.stringify(args)}`);
+    assert.match(refused.text, message);
+  }
+});

@@ -226,7 +226,7 @@ Completion<> ConversionStore::load()
         previous = AnalyticsAPI::ConversionRequest{current.appID, bounds.start, bounds.end, current.by,
                                                    std::nullopt, {}, {}};
     }
-    EngineCaller engine = m_engine ? m_engine : m_state->gateway().engineCaller();
+    EngineCaller engine = m_engine ? m_engine : m_state->requests().engineCaller();
     auto ends = std::make_shared<std::optional<Completion<>>>();
     Completion<> first = m_loader.run(
         key,
@@ -292,7 +292,7 @@ QCoro::Task<> ConversionStore::runSync(QPointer<ConversionStore> self, bool enab
     self->m_actionError.reset();
     self->notify();
     const std::int64_t app = *self->appID();
-    EngineCaller engine = self->m_engine ? self->m_engine : self->m_state->gateway().engineCaller();
+    EngineCaller engine = self->m_engine ? self->m_engine : self->m_state->requests().engineCaller();
     QString toast = enabledText;
     try {
         if (enabling) {

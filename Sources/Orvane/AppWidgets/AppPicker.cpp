@@ -105,10 +105,10 @@ QCoro::Task<QList<SavedApp>> AppPicker::load(QPointer<AppState> state, QList<Sav
         co_return mine;
     // A failed lookup still offers the user's own apps, without a word about it.
     try {
-        const QList<std::int64_t> ids = co_await state->competitorIDs();
+        const QList<std::int64_t> ids = co_await state->requests().competitorIDs();
         if (!state)
             co_return mine;
-        const QList<AppRow> rows = co_await state->appRows(ids);
+        const QList<AppRow> rows = co_await state->requests().appRows(ids);
         co_return candidates(mine, rows);
     } catch (const std::exception &) {
         co_return mine;

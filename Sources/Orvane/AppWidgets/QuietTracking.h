@@ -16,7 +16,7 @@ inline void trackCompetitorQuietly(QPointer<AppState> state, std::int64_t id)
     Async::detach([](QPointer<AppState> state, std::int64_t id) -> QCoro::Task<> {
         try {
             if (state) {
-                QCoro::Task<> adding = state->addCompetitor(id);
+                QCoro::Task<> adding = state->requests().addCompetitor(id);
                 co_await adding;
             }
         } catch (...) {

@@ -33,8 +33,8 @@ void ChangeStore::setGateway(AppState *state)
         return;
     }
     QPointer<AppState> gateway(state);
-    m_engine = state->gateway().engineCaller();
-    m_available = [gateway] { return gateway && gateway->gateway().hasEngine(); };
+    m_engine = state->requests().engineCaller();
+    m_available = [gateway] { return gateway && gateway->requests().hasEngine(); };
 }
 
 void ChangeStore::setEngine(EngineCaller engine)

@@ -410,7 +410,7 @@ EngineCaller MetadataBudgetStore::engine() const
 {
     if (m_engine)
         return m_engine;
-    return m_state ? m_state->gateway().engineCaller() : EngineCaller();
+    return m_state ? m_state->requests().engineCaller() : EngineCaller();
 }
 
 } // namespace Orvane

@@ -310,7 +310,7 @@ EngineCaller ReleasePanelStore::engine() const
 {
     if (m_engine)
         return m_engine;
-    return m_state ? m_state->gateway().engineCaller() : EngineCaller();
+    return m_state ? m_state->requests().engineCaller() : EngineCaller();
 }
 
 } // namespace Orvane

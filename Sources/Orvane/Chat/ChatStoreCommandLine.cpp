@@ -97,7 +97,7 @@ QCoro::Task<> ChatStore::runCLI(QPointer<ChatStore> store, QString prompt, QStri
     const std::optional<QUuid> conversationID = store->m_currentID;
     if (!binary || !conversationID || !store->current())
         co_return store->finishCLI();
-    if (!state || !state->gateway().hasEngine())
+    if (!state || !state->requests().hasEngine())
         co_return store->finishCLI(QStringLiteral("The Orvane engine is not available."));
     const std::optional<std::int64_t> appID =
         store->m_workspace ? std::optional<std::int64_t>(store->m_workspace->appID()) : std::nullopt;

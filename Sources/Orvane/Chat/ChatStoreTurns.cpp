@@ -516,7 +516,7 @@ QCoro::Task<> ChatStore::run(std::shared_ptr<AIProvider> provider, QPointer<AppS
         co_return;
     std::unique_ptr<EngineGateway::Use> use;
     QPointer<EngineClient> engine;
-    if (state->gateway().hasEngine()) {
+    if (state->requests().hasEngine()) {
         engine = state->gateway().engine();
         use = std::make_unique<EngineGateway::Use>(state->gateway());
     }

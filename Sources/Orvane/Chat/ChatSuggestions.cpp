@@ -467,7 +467,7 @@ QCoro::Task<std::vector<ChatSuggestion>> build(AppState &stateRef, SavedApp app,
 {
     QPointer<AppState> state(&stateRef);
     const QString country = stateRef.navigation().storefront();
-    const EngineCaller engine = stateRef.gateway().engineCaller();
+    const EngineCaller engine = stateRef.requests().engineCaller();
 
     ChangesAPI::ListChangesRequest changesRequest;
     changesRequest.appID = app.id;
@@ -482,8 +482,8 @@ QCoro::Task<std::vector<ChatSuggestion>> build(AppState &stateRef, SavedApp app,
         quietly(ReviewsAPI::recentReviews(engine, reviewsRequest));
     QCoro::Task<std::optional<MetadataAPI::Analysis>> metadata =
         quietly(MetadataAPI::analyzeMetadata(engine, metadataRequest));
-    QCoro::Task<std::optional<QList<TrackedKeyword>>> tracked = quietly(stateRef.trackedKeywords(app.id));
-    QCoro::Task<std::optional<QList<std::int64_t>>> competitors = quietly(stateRef.competitorIDs());
+    QCoro::Task<std::optional<QList<TrackedKeyword>>> tracked = quietly(stateRef.requests().trackedKeywords(app.id));
+    QCoro::Task<std::optional<QList<std::int64_t>>> competitors = quietly(stateRef.requests().competitorIDs());
 
     const std::optional<std::vector<StagedChange>> changeList = co_await changes;
     const std::optional<ReviewsAPI::RecentReviews> reviewList = co_await reviews;

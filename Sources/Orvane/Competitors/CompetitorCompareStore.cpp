@@ -125,12 +125,12 @@ QCoro::Task<QList<AppRow>> CompetitorCompareStore::loadRows(QPointer<AppState> s
 {
     if (!state)
         throw CancellationError();
-    QList<std::int64_t> ids = co_await state->competitorIDs();
+    QList<std::int64_t> ids = co_await state->requests().competitorIDs();
     if (!state)
         throw CancellationError();
     if (key.appID != 0 && !ids.contains(key.appID))
         ids.prepend(key.appID);
-    co_return co_await state->appRows(ids);
+    co_return co_await state->requests().appRows(ids);
 }
 
 } // namespace Orvane

@@ -150,15 +150,15 @@ QCoro::Task<CompetitorWatchStore::Loaded> CompetitorWatchStore::load(QPointer<Ap
     if (!state)
         throw CancellationError();
     Loaded out;
-    out.ids = co_await state->competitorIDs();
+    out.ids = co_await state->requests().competitorIDs();
     if (!state)
         throw CancellationError();
-    out.rows = co_await state->appRows(out.ids);
+    out.rows = co_await state->requests().appRows(out.ids);
     if (!state || key.appID == 0)
         co_return out;
     try {
         QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
-            state->gateway().engineCaller(), {key.appID, key.storefront, true, 40});
+            state->requests().engineCaller(), {key.appID, key.storefront, true, 40});
         const StoreDataAPI::SimilarApps answer = co_await asking;
         out.suggestions = readSuggestions(answer, QSet<std::int64_t>(out.ids.cbegin(), out.ids.cend()), key.appID);
     } catch (const CancellationError &) {
@@ -223,7 +223,7 @@ QCoro::Task<QList<AppRow>> CompetitorWatchStore::search(QPointer<AppState> state
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QCoro::Task<QList<AppRow>> finding = StoreDataAPI::findApps(
-        state->gateway().engineCaller(), {key.text.trimmed(), key.storefront}, token);
+        state->requests().engineCaller(), {key.text.trimmed(), key.storefront}, token);
     const QList<AppRow> rows = co_await finding;
     QList<AppRow> found;
     for (const AppRow &row : rows) {
@@ -269,7 +269,7 @@ QCoro::Task<> CompetitorWatchStore::runAdd(QPointer<CompetitorWatchStore> self, 
         co_return;
     QPointer<AppState> state = self->m_state;
     try {
-        co_await state->addCompetitor(id);
+        co_await state->requests().addCompetitor(id);
     } catch (const CancellationError &) {
         co_return;
     } catch (...) {
@@ -290,7 +290,7 @@ QCoro::Task<> CompetitorWatchStore::runRemove(QPointer<CompetitorWatchStore> sel
     // The removal lands in the storefront's memory even when the page has gone meanwhile.
     const std::shared_ptr<Memory> memory = self->m_memory;
     try {
-        co_await state->removeCompetitor(id);
+        co_await state->requests().removeCompetitor(id);
     } catch (const CancellationError &) {
         co_return;
     } catch (...) {

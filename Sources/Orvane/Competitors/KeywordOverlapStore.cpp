@@ -142,7 +142,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     Overlap out;
     QList<std::int64_t> tracked;
     try {
-        tracked = co_await state->competitorIDs();
+        tracked = co_await state->requests().competitorIDs();
     } catch (...) {
         // The key then holds no ids, so the load goes on.
     }
@@ -155,7 +155,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     }
     state->moods().setMood(Bot::Watch, BotMood::Thinking);
 
-    QList<std::int64_t> ids = co_await state->competitorIDs();
+    QList<std::int64_t> ids = co_await state->requests().competitorIDs();
     if (!state || token.isCancelled())
         throw CancellationError();
     ids.removeAll(key.appID);
@@ -180,7 +180,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     if (key.appID != 0)
         request.targetAppID = key.appID;
     QCoro::Task<CompetitorsAPI::KeywordOverlapResult> comparing =
-        CompetitorsAPI::compareKeywordOverlap(state->gateway().engineCaller(), request, token);
+        CompetitorsAPI::compareKeywordOverlap(state->requests().engineCaller(), request, token);
     const CompetitorsAPI::KeywordOverlapResult overlap = co_await std::move(comparing);
     if (!state || token.isCancelled())
         throw CancellationError();
@@ -196,7 +196,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     }
     QList<AppRow> fetched;
     try {
-        fetched = co_await state->appRows(missingIcons);
+        fetched = co_await state->requests().appRows(missingIcons);
     } catch (...) {
         // Icons are a nicety: the letters stand in.
     }
@@ -239,7 +239,7 @@ void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
     request.includeChartPresence = true;
     m_analysis.run(
         key,
-        [engine = m_state->gateway().engineCaller(), request](ScreenKey, CancellationToken token)
+        [engine = m_state->requests().engineCaller(), request](ScreenKey, CancellationToken token)
             -> QCoro::Task<std::optional<KeywordsAPI::BulkAnalysis>> {
             try {
                 QCoro::Task<KeywordsAPI::BulkAnalysis> checking =

@@ -108,7 +108,7 @@ QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<A
     QList<AppRow> rows;
     try {
         if (state)
-            rows = co_await state->appRows(ids);
+            rows = co_await state->requests().appRows(ids);
     } catch (...) {
         // Without rows the names come from the replies.
     }

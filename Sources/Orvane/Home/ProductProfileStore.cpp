@@ -82,7 +82,7 @@ QCoro::Task<> ProductProfileStore::load(bool refresh)
                               refresh};
         ended = m_loader.run(
             loadKey,
-            [engine = m_state->gateway().engineCaller()](LoadKey key, CancellationToken token)
+            [engine = m_state->requests().engineCaller()](LoadKey key, CancellationToken token)
                 -> QCoro::Task<CompetitorsAPI::ProductProfileAnswer> {
                 const CompetitorsAPI::ProductProfileRequest request{key.appID, key.storefront, key.refresh};
                 QCoro::Task<CompetitorsAPI::ProductProfileAnswer> reading =
@@ -130,7 +130,7 @@ QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, D
     QPointer<AppState> state = self->m_state;
     const QString storefront = state->navigation().storefront();
     QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving = CompetitorsAPI::updateProductProfile(
-        state->gateway().engineCaller(), saveRequest(appID, storefront, draft));
+        state->requests().engineCaller(), saveRequest(appID, storefront, draft));
     const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(saving);
     if (!self)
         co_return;

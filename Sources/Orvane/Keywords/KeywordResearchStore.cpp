@@ -1,3 +1,4 @@
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/ToolLimits.h"
 #include "Errors/UserFacingError.h"
 #include "Keywords/KeywordResearchStore.h"
@@ -156,7 +157,7 @@ bool KeywordResearchStore::retryHelps() const
 
 int KeywordResearchStore::keywordLimit()
 {
-    return ToolLimits::required(QStringLiteral("analyze_keyword"), QStringLiteral("keyword"));
+    return ToolLimits::required(KeywordsAPI::AnalyzeKeywordRequest::tool, EngineKeys::keyword);
 }
 
 std::optional<QString> KeywordResearchStore::discoveryError() const
@@ -317,7 +318,7 @@ QCoro::Task<> KeywordResearchStore::analyze()
 
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Analysis, {keyword}},
-        [target, engine = state->gateway().engineCaller(),
+        [target, engine = state->requests().engineCaller(),
          clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
             const QString keyword = run.keywords.front();
             // The three run side by side from here; a failed analysis abandons the suggestions.
@@ -394,7 +395,7 @@ Completion<> KeywordResearchStore::loadTrackedInto(Places target)
             if (!state)
                 co_return std::nullopt;
             try {
-                QCoro::Task<QSet<QString>> reading = state->trackedKeywordNames(key.appID);
+                QCoro::Task<QSet<QString>> reading = state->requests().trackedKeywordNames(key.appID);
                 co_return co_await reading;
             } catch (...) {
                 // The set shown stays; the next load tries again.
@@ -429,7 +430,7 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
             try {
                 if (!state)
                     throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-                QCoro::Task<> tracking = state->track(keywords, appID);
+                QCoro::Task<> tracking = state->requests().track(keywords, appID);
                 co_await tracking;
             } catch (...) {
                 failure = std::current_exception();
@@ -470,7 +471,7 @@ QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
         [state, appID = *appID](Run run, CancellationToken) -> QCoro::Task<> {
             if (!state)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-            QCoro::Task<> removing = state->untrack(run.keywords.front(), appID);
+            QCoro::Task<> removing = state->requests().untrack(run.keywords.front(), appID);
             co_await removing;
         },
         [target, keyword] {
@@ -504,7 +505,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
 
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Comparison, keywords},
-        [target, engine = state->gateway().engineCaller(), clock = m_clock,
+        [target, engine = state->requests().engineCaller(), clock = m_clock,
          toasts = m_toasts](Run run, CancellationToken token) -> QCoro::Task<> {
             const auto requested = std::int64_t(run.keywords.size());
             KeywordsAPI::BulkAnalysisRequest request{run.keywords, target.storefront};
@@ -551,7 +552,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
 void KeywordResearchStore::cancelComparison()
 {
     if (m_state)
-        m_state->gateway().cancelBatch(QString::fromUtf8(comparisonOperation));
+        m_state->requests().cancelBatch(QString::fromUtf8(comparisonOperation));
 }
 
 // MARK: Competitor keyword ideas
@@ -575,7 +576,7 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
         [state, target, appID = *appID](Run, CancellationToken token) -> QCoro::Task<> {
             if (!state)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-            QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
+            QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();
             const QList<std::int64_t> competitors = co_await listing;
             // The ideas land in this storefront's slots, so they are asked for in it too.
             const KeywordsAPI::CompetitorKeywordsRequest request{appID, competitors, target.storefront, 25};
@@ -600,7 +601,7 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
             if (!state)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
             QCoro::Task<KeywordsAPI::CompetitorKeywords> discovering =
-                KeywordsAPI::discoverCompetitorKeywords(state->gateway().engineCaller(), request,
+                KeywordsAPI::discoverCompetitorKeywords(state->requests().engineCaller(), request,
                                                         token);
             const KeywordsAPI::CompetitorKeywords answer = co_await discovering;
             if (token.isCancelled())
@@ -655,8 +656,8 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
             // The one way a keyword becomes tracked; its rank comes with the next sync, as the
             // toast says.
-            QCoro::Task<> adding = state->track(QStringList{keyword}, *appID,
-                                                AppState::RankCheck::AtNextSync, storefront);
+            QCoro::Task<> adding = state->requests().track(QStringList{keyword}, *appID,
+                                                EngineRequests::RankCheck::AtNextSync, storefront);
             co_await adding;
         } catch (...) {
             failure = std::current_exception();

@@ -73,7 +73,7 @@ ListingHistoryStore::ListingHistoryStore(Content content, QObject *parent)
 
 EngineCaller ListingHistoryStore::engine() const
 {
-    return m_state ? m_state->gateway().engineCaller() : EngineCaller();
+    return m_state ? m_state->requests().engineCaller() : EngineCaller();
 }
 
 bool ListingHistoryStore::busy() const

@@ -11,7 +11,7 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
 {
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    const EngineCaller engine = state->gateway().engineCaller();
+    const EngineCaller engine = state->requests().engineCaller();
     // The key of this check, read once at its start.
     const QString locale = ListingLint::localeForStorefront(state->navigation().storefront());
     const QString keywords = state->defaults()

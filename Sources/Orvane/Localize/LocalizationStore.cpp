@@ -66,7 +66,7 @@ void LocalizationStore::setState(AppState *state) { m_state = state; }
 
 bool LocalizationStore::hasEngine() const
 {
-    return bool(m_engine) || (m_state && m_state->gateway().hasEngine());
+    return bool(m_engine) || (m_state && m_state->requests().hasEngine());
 }
 
 EngineCaller LocalizationStore::caller() const
@@ -74,7 +74,7 @@ EngineCaller LocalizationStore::caller() const
     if (m_engine)
         return m_engine;
     if (m_state)
-        return m_state->gateway().engineCaller();
+        return m_state->requests().engineCaller();
     return stopped;
 }
 

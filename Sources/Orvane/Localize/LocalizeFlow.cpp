@@ -19,10 +19,10 @@ QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> loadCompetitorLangua
         co_return std::nullopt;
     // The storefront and the way to the engine as the lookup starts: a switch restarts it.
     const QString storefront = state->navigation().storefront();
-    const EngineCaller engine = state->gateway().engineCaller();
+    const EngineCaller engine = state->requests().engineCaller();
     QList<std::int64_t> ids;
     try {
-        QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
+        QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();
         ids = co_await listing;
     } catch (...) {
         co_return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "Engine/EngineError.h"
 #include "EngineAPI/StoreDataAPI.h"
-#include "EngineOnboarding/OnboardingPrefetch.h"
+#include "OnboardingStory/OnboardingPrefetch.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Errors/UserFacingError.h"
 #include "State/AppState.h"
@@ -16,31 +16,16 @@ namespace Orvane {
 
 namespace {
 
-// The story's calls go the way every other call of the state goes: through its gateway, so a
-// state whose engine is a stand-in serves them too. A gateway that is gone fails the call.
-class GatewayOnboardingEngine final : public OnboardingEngine {
-public:
-    explicit GatewayOnboardingEngine(EngineGateway *gateway) : m_gateway(gateway) {}
-
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
-                                CancellationToken cancellation) override
-    {
-        return send(m_gateway, std::move(tool), std::move(arguments), std::move(cancellation));
-    }
-
-private:
-    static QCoro::Task<JSONValue> send(QPointer<EngineGateway> gateway, QString tool,
-                                       JSONValue::Object arguments, CancellationToken cancellation)
-    {
-        if (!gateway)
-            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        QCoro::Task<JSONValue> sending = gateway->call(tool, arguments, cancellation);
-        const JSONValue answer = co_await sending;
-        co_return answer;
-    }
-
-    QPointer<EngineGateway> m_gateway;
-};
+// The story's calls go the way every other call of the state goes: through its requests'
+// typed caller, so a state whose engine is a stand-in serves them too, and each is counted.
+std::shared_ptr<OnboardingEngine> requestsEngine(EngineRequests &requests)
+{
+    return std::make_shared<FunctionOnboardingEngine>(
+        [engine = requests.engineCaller()](QString tool, JSONValue::Object arguments,
+                                           CancellationToken cancellation) {
+            return engine(EngineCall{std::move(tool), std::move(arguments), std::move(cancellation)});
+        });
+}
 
 QList<QString> idsOf(const std::vector<OnboardingPlan::Item> &items)
 {
@@ -84,8 +69,8 @@ void OnboardingFlowModel::attach(AppState &state, std::shared_ptr<OnboardingEngi
     if (m_state)
         return;
     m_state = &state;
-    if (!engine && state.gateway().hasEngine())
-        engine = std::make_shared<GatewayOnboardingEngine>(&state.gateway());
+    if (!engine && state.requests().hasEngine())
+        engine = requestsEngine(state.requests());
     else if (!engine)
         engine = std::make_shared<OfflineOnboardingEngine>();
     m_prefetch = std::make_unique<OnboardingPrefetch>(std::move(engine), fetchTimeout);
@@ -167,7 +152,7 @@ QCoro::Task<> OnboardingFlowModel::search()
         notify();
         co_return;
     }
-    if (!m_state->gateway().hasEngine()) {
+    if (!m_state->requests().hasEngine()) {
         m_searchProblem = QStringLiteral("I can't start my research engine here. The sample app still works.");
         notify();
         co_return;
@@ -181,7 +166,7 @@ QCoro::Task<> OnboardingFlowModel::search()
     try {
         StoreDataAPI::FindAppsRequest request{text, storefront};
         QCoro::Task<QList<AppRow>> finding =
-            StoreDataAPI::findApps(m_state->gateway().engineCaller(), request);
+            StoreDataAPI::findApps(m_state->requests().engineCaller(), request);
         rows = co_await finding;
     } catch (...) {
         failure = std::current_exception();
@@ -396,7 +381,7 @@ QCoro::Task<bool> OnboardingFlowModel::save(QPointer<OnboardingFlowModel> model,
     try {
         if (!context)
             throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        QCoro::Task<> tracking = context->startTracking(keywords, competitors, appID);
+        QCoro::Task<> tracking = context->requests().startTracking(keywords, competitors, appID);
         co_await tracking;
     } catch (...) {
         failure = std::current_exception();

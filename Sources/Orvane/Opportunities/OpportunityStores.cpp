@@ -40,7 +40,7 @@ QCoro::Task<ResearchAPI::Listing> fetchListing(EngineCaller engine, std::int64_t
 NicheStore::NicheStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -169,7 +169,7 @@ Completion<> NicheStore::run()
 ValidateStore::ValidateStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -367,7 +367,7 @@ AppDetailStore::AppDetailStore(AppState &state, std::int64_t appID, EngineCaller
     : QObject(parent),
       m_state(&state),
       m_appID(appID),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_notifier(this, [this] { emit changed(); })
 {
 }
@@ -442,7 +442,7 @@ QCoro::Task<> AppDetailStore::trackCompetitor()
     const std::int64_t id = m_appID;
     try {
         if (state) {
-            QCoro::Task<> adding = state->addCompetitor(id);
+            QCoro::Task<> adding = state->requests().addCompetitor(id);
             co_await adding;
         }
         if (self)

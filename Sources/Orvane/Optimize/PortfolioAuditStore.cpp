@@ -48,7 +48,7 @@ EngineCaller PortfolioAuditStore::engine() const
 {
     if (m_engine)
         return m_engine;
-    return m_state ? m_state->gateway().engineCaller() : EngineCaller{};
+    return m_state ? m_state->requests().engineCaller() : EngineCaller{};
 }
 
 QString PortfolioAuditStore::storefront() const

@@ -41,7 +41,7 @@ EngineCaller SuggestionsStore::engine() const
 {
     if (m_engine)
         return m_engine;
-    return m_state ? m_state->gateway().engineCaller() : EngineCaller{};
+    return m_state ? m_state->requests().engineCaller() : EngineCaller{};
 }
 
 void SuggestionsStore::autoStart()

@@ -49,7 +49,7 @@ EngineCaller TargetingStore::engine() const
 {
     if (m_engine)
         return m_engine;
-    return m_state ? m_state->gateway().engineCaller() : EngineCaller{};
+    return m_state ? m_state->requests().engineCaller() : EngineCaller{};
 }
 
 QString TargetingStore::ideaID(const JSONValue &candidate)

@@ -72,12 +72,12 @@ QCoro::Task<> OverviewStore::reload()
                 Answer answer;
                 if (!state)
                     throw CancellationError();
-                QCoro::Task<QList<TrackedKeyword>> reading = state->trackedKeywords(key.appID);
+                QCoro::Task<QList<TrackedKeyword>> reading = state->requests().trackedKeywords(key.appID);
                 answer.keywords = co_await reading;
                 if (!state || token.isCancelled())
                     throw CancellationError();
                 try {
-                    QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
+                    QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();
                     const QList<std::int64_t> ids = co_await listing;
                     answer.competitorCount = ids.size();
                 } catch (...) {

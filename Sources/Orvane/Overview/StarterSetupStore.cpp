@@ -68,7 +68,7 @@ QCoro::Task<StarterSetupStore::Suggestions> StarterSetupStore::read(QPointer<App
         if (!state)
             throw CancellationError();
         const StoreDataAPI::SimilarAppsRequest request{app.id, storefront, true, std::nullopt};
-        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->gateway().engineCaller(), request);
+        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->requests().engineCaller(), request);
         const StoreDataAPI::SimilarApps answer = co_await asking;
         found.competitors = candidates(recommendedRows(answer), app.id);
     } catch (const CancellationError &) {
@@ -135,7 +135,7 @@ QCoro::Task<> StarterSetupStore::save()
         [state = m_state, keywords, apps, appID = m_app.id](CancellationToken) -> QCoro::Task<> {
             if (!state)
                 throw CancellationError();
-            QCoro::Task<> starting = state->startTracking(keywords, apps, appID);
+            QCoro::Task<> starting = state->requests().startTracking(keywords, apps, appID);
             co_await starting;
         },
         [this] { emit saved(); });

@@ -59,7 +59,7 @@ DiscoverStore::DiscoverStore(AppState &state, Mode mode, EngineCaller engine, QO
     : QObject(parent),
       m_state(&state),
       m_mode(mode),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {

@@ -71,7 +71,7 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineCaller engine, QString text
 DeveloperStore::DeveloperStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -241,7 +241,7 @@ const QStringList &CountryComparisonStore::english()
 CountryComparisonStore::CountryComparisonStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -590,7 +590,7 @@ bool CountryRankingsStore::listsBefore(const ResearchAPI::CountryRank &a, const 
 CountryRankingsStore::CountryRankingsStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -708,7 +708,7 @@ Completion<> CountryRankingsStore::loadCompetitors()
         QList<std::int64_t> ids;
         try {
             if (state) {
-                QCoro::Task<QList<std::int64_t>> listing = state->competitorIDs();
+                QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();
                 ids = co_await listing;
             }
         } catch (...) {
@@ -716,7 +716,7 @@ Completion<> CountryRankingsStore::loadCompetitors()
         std::map<std::int64_t, QString> names;
         try {
             if (state) {
-                QCoro::Task<QList<AppRow>> loading = state->appRows(ids);
+                QCoro::Task<QList<AppRow>> loading = state->requests().appRows(ids);
                 const QList<AppRow> rows = co_await loading;
                 for (const AppRow &row : rows)
                     names.emplace(row.id, row.name);

@@ -25,7 +25,7 @@ std::shared_ptr<UserDefaults> ReviewsStore::settings() const
 ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.gateway().engineCaller()),
+      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>()),
       m_ai(&aiModel(state))
@@ -277,7 +277,7 @@ QCoro::Task<ReviewsStore::Loaded> ReviewsStore::fetch(EngineCaller engine, QPoin
     if (state) {
         try {
             const QList<std::int64_t> ids{key.appID};
-            QCoro::Task<QList<AppRow>> rows = state->appRows(ids);
+            QCoro::Task<QList<AppRow>> rows = state->requests().appRows(ids);
             const QList<AppRow> got = co_await rows;
             if (!got.isEmpty())
                 loaded.overall = got.first();

@@ -2,7 +2,7 @@
 
 #include "Agent/IntegrationVerification.h"
 #include "Engine/EngineLocator.h"
-#include "EngineOnboarding/OnboardingWalk.h"
+#include "OnboardingStory/OnboardingWalk.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/BotCenter.h"
 #include "Shell/AppUpdater.h"

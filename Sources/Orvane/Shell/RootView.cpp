@@ -208,7 +208,7 @@ void RootView::refresh()
 
     AppState *app = root.appContext();
     m_sync->setLoading(app && app->sync().syncing());
-    m_sync->setEnabled(app && !app->sync().syncing() && app->gateway().hasEngine());
+    m_sync->setEnabled(app && !app->sync().syncing() && app->requests().hasEngine());
     refreshSheets();
 }
 

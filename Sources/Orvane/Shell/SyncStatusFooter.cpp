@@ -63,7 +63,7 @@ SyncFooterStatus SyncFooterStatus::of(const AppState &state, const QDateTime &no
 {
     SyncFooterStatus status;
     status.showsButton = !state.sync().syncing();
-    status.buttonEnabled = state.gateway().hasEngine();
+    status.buttonEnabled = state.requests().hasEngine();
     status.buttonTooltip =
         state.sync().syncError() ? QStringLiteral("Retry sync") : QStringLiteral("Sync now");
 
@@ -134,7 +134,7 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     m_cancel->setControlSize(ControlSize::Small);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_state)
-            m_state->gateway().cancelBatch(syncKey);
+            m_state->requests().cancelBatch(syncKey);
     });
     auto *cancelRow = new QHBoxLayout;
     cancelRow->setContentsMargins(0, 0, 0, 0);

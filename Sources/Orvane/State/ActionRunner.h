@@ -19,7 +19,7 @@ namespace Orvane {
 //  - an action outliving its store ends silently.
 //
 //     m_saving.run(
-//         [engine = m_state->gateway().engineCaller(), request](CancellationToken token) ->
+//         [engine = m_state->requests().engineCaller(), request](CancellationToken token) ->
 //         QCoro::Task<Saved> { ... co_return saved; },    // touches nothing of the store
 //         [this](Saved saved) { m_memory->saved = std::move(saved); });
 //

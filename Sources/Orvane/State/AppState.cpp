@@ -6,6 +6,7 @@
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Secrets/SecretStore.h"
 #include "State/BackgroundSync.h"
+#include "State/EngineRequests.h"
 #include "Storage/StoredForm.h"
 #include "Storage/Paths.h"
 #include "Support/Completion.h"
@@ -175,6 +176,7 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
     };
     m_gateway = new EngineGateway(this, m_demo, std::move(usable), m_unavailable,
                                   std::move(environment), m_sync);
+    m_requests = new EngineRequests(*m_gateway, *m_navigation, *m_sync, this);
 
     m_observingSelection = true;
     if (!m_workspace) {

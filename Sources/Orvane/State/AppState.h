@@ -3,7 +3,7 @@
 #include "AI/ChatControlFeature.h"
 #include "Engine/EngineClient.h"
 #include "Engine/EngineLocator.h"
-#include "Engine/WorkflowNotifications.h"
+#include "Workflows/WorkflowNotifications.h"
 #include "EngineAPI/EngineCall.h"
 #include "Errors/UserFacingError.h"
 #include "Mascots/Bot.h"
@@ -21,6 +21,7 @@
 #include "State/ChatSession.h"
 #include "State/Connections.h"
 #include "State/EngineGateway.h"
+#include "State/EngineRequests.h"
 #include "State/SavedIdeas.h"
 #include "State/SyncService.h"
 #include "State/Route.h"
@@ -162,6 +163,8 @@ public:
     Connections &connections() const { return *m_connections; }
     SavedIdeas &ideas() const { return *m_ideas; }
     EngineGateway &gateway() const { return *m_gateway; }
+    // Where every store asks the engine for something.
+    EngineRequests &requests() const { return *m_requests; }
 
     // MARK: Navigation (kept in navigation())
 
@@ -192,40 +195,6 @@ public:
     // Confirms the pending apps once App Store Connect is connected. Never fails: an app whose
     // check fails or says no stays pending.
     QCoro::Task<> verifyPendingApps();
-
-    // Competitors: the watch list's apps of this state's storefront.
-    QCoro::Task<> addCompetitor(std::int64_t id);
-    QCoro::Task<> removeCompetitor(std::int64_t id);
-    QCoro::Task<QList<std::int64_t>> competitorIDs();
-    // Rows in the order of `ids`, ten apps per engine call, one for each app the store
-    // describes: an app it no longer lists gives no row; any failed call fails them all.
-    QCoro::Task<QList<AppRow>> appRows(QList<std::int64_t> ids);
-
-    // MARK: Tracked keywords (of this state's storefront)
-
-    // In the watch list's order, each with its rank history; all of them or a failure.
-    QCoro::Task<QList<TrackedKeyword>> trackedKeywords(std::int64_t appID);
-    // Lower case.
-    QCoro::Task<QSet<QString>> trackedKeywordNames(std::int64_t appID);
-    // When a keyword's rank is first checked: before `track` ends; afterwards in the
-    // background, counted in `pendingRankChecks` until each check has ended (a failed
-    // background check is left to the next sync); or by the next sync.
-    enum class RankCheck { Now, InBackground, AtNextSync };
-    // A keyword the engine would not add; its text is the engine's reason.
-    class KeywordRefused final : public OrvaneError {
-    public:
-        using OrvaneError::OrvaneError;
-    };
-    // The one way a keyword becomes tracked: adds each keyword in turn (one already tracked
-    // counts as added) and checks its rank, in the storefront given or else the state's. The
-    // first failure or refusal (KeywordRefused) ends it.
-    QCoro::Task<> track(QStringList keywords, std::int64_t appID, RankCheck check = RankCheck::Now,
-                        std::optional<QString> storefront = std::nullopt);
-    // Adds the competitors, then tracks the keywords with their ranks checked in the
-    // background.
-    QCoro::Task<> startTracking(QStringList keywords, QList<std::int64_t> competitors,
-                                std::int64_t appID);
-    QCoro::Task<> untrack(QString keyword, std::int64_t appID);
 
     // MARK: Sync and connections
 
@@ -301,8 +270,6 @@ private:
     // off this thread (the file's lock can be held by the agent); the warning arrives as a
     // Problems change.
     static QCoro::Task<> openSecretFile(QPointer<AppState> state);
-    static QCoro::Task<> checkRanks(QPointer<AppState> state, QStringList keywords,
-                                    std::int64_t appID, QString country);
     void setSavedApp(std::int64_t id, const std::function<void(SavedApp &)> &change);
 
     QPointer<AppState> m_owner;
@@ -322,6 +289,7 @@ private:
     Connections *m_connections = nullptr;
     SavedIdeas *m_ideas = nullptr;
     EngineGateway *m_gateway = nullptr;
+    EngineRequests *m_requests = nullptr;
 
     QList<SavedApp> m_myApps;
     std::optional<std::int64_t> m_selectedAppID;

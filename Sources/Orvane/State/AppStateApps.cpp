@@ -1,9 +1,7 @@
-// The user's own apps that need the engine (ownership, listings, icons) and the competitors of
-// the watch list.
+// The user's own apps that need the engine (ownership, listings, icons).
 #include "State/AppState.h"
 
 #include "EngineAPI/StoreDataAPI.h"
-#include "EngineAPI/TrackingAPI.h"
 
 namespace Orvane {
 
@@ -11,7 +9,7 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
 {
     QPointer<AppState> self(this);
     QCoro::Task<StoreDataAPI::Ownership> verifying =
-        StoreDataAPI::verifyOwnership(gateway().engineCaller(), {id});
+        StoreDataAPI::verifyOwnership(requests().engineCaller(), {id});
     const StoreDataAPI::Ownership ownership = co_await verifying;
     if (!ownership.owned) {
         throw AppOwnershipError(ownership.message.value_or(
@@ -22,7 +20,7 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
 
     const QString country = navigation().storefront();
     QCoro::Task<StoreDataAPI::AppDetails> describing =
-        StoreDataAPI::appDetails(gateway().engineCaller(), {id, country, false});
+        StoreDataAPI::appDetails(requests().engineCaller(), {id, country, false});
     const StoreDataAPI::AppDetails details = co_await describing;
     // Adding nothing and calling it done would leave the user looking for an app that never
     // arrives.
@@ -66,7 +64,7 @@ QCoro::Task<> AppState::verifyPendingApps()
         std::optional<StoreDataAPI::Ownership> answer;
         try {
             QCoro::Task<StoreDataAPI::Ownership> verifying =
-                StoreDataAPI::verifyOwnership(self->gateway().engineCaller(), {app.id});
+                StoreDataAPI::verifyOwnership(self->requests().engineCaller(), {app.id});
             answer = co_await verifying;
         } catch (...) {
             // Stays pending; the next check pass asks again.
@@ -89,7 +87,7 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
         std::optional<QString> icon;
         try {
             QCoro::Task<StoreDataAPI::AppDetails> describing = StoreDataAPI::appDetails(
-                state->gateway().engineCaller(), {app.id, state->navigation().storefront(), false});
+                state->requests().engineCaller(), {app.id, state->navigation().storefront(), false});
             const StoreDataAPI::AppDetails details = co_await describing;
             icon = details.icon;
         } catch (...) {
@@ -98,48 +96,6 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
         if (state && icon)
             state->setSavedApp(app.id, [&icon](SavedApp &entry) { entry.icon = icon; });
     }
-}
-
-QCoro::Task<> AppState::addCompetitor(std::int64_t id)
-{
-    QPointer<AppState> self(this);
-    const QString country = navigation().storefront();
-    // An id the store does not know fails here, before it reaches the watch list.
-    QCoro::Task<StoreDataAPI::AppDetails> describing =
-        StoreDataAPI::appDetails(gateway().engineCaller(), {id, country, false});
-    co_await describing;
-    if (!self)
-        co_return;
-    // Watched in the storefront it was looked up in, even if the user switched meanwhile.
-    QCoro::Task<TrackingAPI::WatchAdded> adding = TrackingAPI::watchAdd(
-        self->gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, country));
-    co_await adding;
-}
-
-QCoro::Task<> AppState::removeCompetitor(std::int64_t id)
-{
-    QCoro::Task<> removing = TrackingAPI::watchRemove(
-        gateway().engineCaller(), TrackingAPI::WatchTarget::app(id, navigation().storefront()));
-    co_await removing;
-}
-
-QCoro::Task<QList<std::int64_t>> AppState::competitorIDs()
-{
-    QPointer<AppState> self(this);
-    const QString storefront = this->navigation().storefront();
-    QCoro::Task<TrackingAPI::WatchList> listing = TrackingAPI::watchList(gateway().engineCaller());
-    const TrackingAPI::WatchList list = co_await listing;
-    if (!self)
-        co_return {};
-    co_return list.appsIn(storefront);
-}
-
-QCoro::Task<QList<AppRow>> AppState::appRows(QList<std::int64_t> ids)
-{
-    QCoro::Task<StoreDataAPI::ComparedApps> reading = StoreDataAPI::appRows(
-        gateway().engineCaller(), {std::move(ids), navigation().storefront()});
-    const StoreDataAPI::ComparedApps found = co_await reading;
-    co_return found.apps;
 }
 
 } // namespace Orvane

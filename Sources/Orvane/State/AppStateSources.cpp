@@ -92,7 +92,7 @@ QCoro::Task<> AppState::loadProviders()
     std::exception_ptr failure;
     try {
         QCoro::Task<StoreDataAPI::DataCapabilities> asking =
-            StoreDataAPI::dataCapabilities(gateway().engineCaller());
+            StoreDataAPI::dataCapabilities(requests().engineCaller());
         answer = co_await asking;
     } catch (...) {
         failure = std::current_exception();

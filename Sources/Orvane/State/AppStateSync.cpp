@@ -1,7 +1,7 @@
 // Sync Now and its summary.
 #include "State/AppState.h"
 
-#include "Engine/WorkflowNotifications.h"
+#include "Workflows/WorkflowNotifications.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "Support/Completion.h"
 
@@ -32,7 +32,7 @@ QCoro::Task<> AppState::syncNow()
     std::exception_ptr failure;
     try {
         QCoro::Task<SyncSummary> syncing =
-            TrackingAPI::watchSync(gateway().engineCaller(), request);
+            TrackingAPI::watchSync(requests().engineCaller(), request);
         answer = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -49,12 +49,11 @@ QCoro::Task<> AppState::syncNow()
     }
     sync().recordSync(*answer);
 
-    if (EngineClient *client = gateway().existingEngine()) {
+    if (gateway().existingEngine()) {
         if (m_host.notifications)
-            co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client),
-                                                    m_host.notifications);
+            co_await WorkflowNotifications::deliver(requests().engineCaller(), m_host.notifications);
         else
-            co_await WorkflowNotifications::deliver(QPointer<EngineClient>(client));
+            co_await WorkflowNotifications::deliver(requests().engineCaller());
     }
     if (self)
         self->sync().endSync();

@@ -70,13 +70,13 @@ QCoro::Task<ComparisonSet> ComparisonSet::of(QPointer<AppState> state, std::int6
     checkStillFor(state, state ? state->navigation().storefront() : QString());
     const QString storefront = state->navigation().storefront();
 
-    QList<std::int64_t> tracked = co_await state->competitorIDs();
+    QList<std::int64_t> tracked = co_await state->requests().competitorIDs();
     checkStillFor(state, storefront);
     tracked.removeAll(appID);
 
     QList<std::int64_t> ids{appID};
     ids.append(tracked);
-    const QList<AppRow> rows = co_await state->appRows(ids);
+    const QList<AppRow> rows = co_await state->requests().appRows(ids);
     checkStillFor(state, storefront);
 
     ComparisonSet set;
@@ -103,14 +103,14 @@ QCoro::Task<ComparisonSet> ComparisonSet::of(QPointer<AppState> state, std::int6
 
     set.basis = Basis::AppleSimilar;
     QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
-        state->gateway().engineCaller(), {appID, storefront, false, std::nullopt});
+        state->requests().engineCaller(), {appID, storefront, false, std::nullopt});
     const StoreDataAPI::SimilarApps answer = co_await asking;
     checkStillFor(state, storefront);
     const QList<std::int64_t> &similar = answer.directIDs;
     if (similar.isEmpty())
         co_return set;
     const QList<std::int64_t> chosen = similar.mid(0, limit);
-    set.apps = co_await state->appRows(chosen);
+    set.apps = co_await state->requests().appRows(chosen);
     checkStillFor(state, storefront);
     co_return set;
 }

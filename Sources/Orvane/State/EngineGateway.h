@@ -20,7 +20,7 @@ class SyncService;
 
 // One state's way to the engine: its client, made on first use, the tour's demo answers in
 // its place, and the long batches whose progress it reports to the state's sync service.
-// Main thread only.
+// Calls go through the state's EngineRequests alone. Main thread only.
 class EngineGateway final : public QObject {
     Q_OBJECT
 
@@ -44,24 +44,8 @@ public:
     EngineClient *engine();
     EngineClient *existingEngine() const { return m_engine; }
 
-    // The tour's demo answers first, then the engine; without either, fails with
-    // EngineError::processExited carrying why there is none.
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
-    // The same call, abandoned once `cancellation` is cancelled: it then fails with
-    // CancellationError and the engine is told to stop. `timeout` (seconds) replaces the
-    // client's request time-out.
-    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
-                                CancellationToken cancellation,
-                                EngineCall::Progress progress = {},
-                                std::optional<double> timeout = std::nullopt);
-    // A long tool as a batch under a progress key: 3600 s, progress in the sync service's
-    // `batchProgress`, cancellable with cancelBatch.
-    QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);
+    // Asks the engine to stop the batch shown under `id`.
     void cancelBatch(const QString &id);
-    // What the typed engine calls go through: `call`, or `callBatch` for a call with a batch
-    // key. It holds the gateway weakly; once it is gone (with its state) a call fails with
-    // CancellationError, since nobody is left to want its answer.
-    EngineCaller engineCaller();
     // Tool calls sent (the demo's answered ones too), for tests and benchmarks that count
     // round trips.
     std::int64_t engineCalls() const { return m_engineCalls; }
@@ -86,6 +70,28 @@ public:
     };
 
 private:
+    // Only the state's requests make calls: stores ask them, so they can coalesce, share and
+    // cancel.
+    friend class EngineRequests;
+
+    // The tour's demo answers first, then the engine; without either, fails with
+    // EngineError::processExited carrying why there is none.
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments);
+    // The same call, abandoned once `cancellation` is cancelled: it then fails with
+    // CancellationError and the engine is told to stop. `timeout` (seconds) replaces the
+    // client's request time-out.
+    QCoro::Task<JSONValue> call(QString tool, JSONValue::Object arguments,
+                                CancellationToken cancellation,
+                                EngineCall::Progress progress = {},
+                                std::optional<double> timeout = std::nullopt);
+    // A long tool as a batch under a progress key: 3600 s, progress in the sync service's
+    // `batchProgress`, cancellable with cancelBatch.
+    QCoro::Task<JSONValue> callBatch(QString tool, JSONValue::Object arguments, QString id);
+    // What the typed engine calls go through: `call`, or `callBatch` for a call with a batch
+    // key. It holds the gateway weakly; once it is gone (with its state) a call fails with
+    // CancellationError, since nobody is left to want its answer.
+    EngineCaller engineCaller();
+
     void createEngine();
     void useEnded();
     static QCoro::Task<JSONValue> dispatch(QPointer<EngineGateway> gateway, EngineCall call);

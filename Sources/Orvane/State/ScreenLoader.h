@@ -48,7 +48,7 @@ inline std::optional<QString> errorText(const std::optional<ScreenError> &error)
 //  - every failure is a new ScreenError.
 //
 //     m_loader.run(Key{appID, storefront},
-//         [engine = m_state->gateway().engineCaller()](Key key, CancellationToken token) ->
+//         [engine = m_state->requests().engineCaller()](Key key, CancellationToken token) ->
 //         QCoro::Task<Rows> {
 //             ... co_return rows; },           // touches nothing of the store
 //         [this](Rows rows) { m_memory->rows = std::move(rows); });

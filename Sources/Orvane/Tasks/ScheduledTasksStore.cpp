@@ -75,7 +75,7 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
     : QObject(parent),
       m_state(&state),
       m_platform(std::move(platform)),
-      m_engine(state.gateway().engineCaller()),
+      m_engine(state.requests().engineCaller()),
       m_notifier(this, [this] { emit changed(); })
 {
     m_changes.setGateway(&state);
@@ -562,14 +562,13 @@ QCoro::Task<> ScheduledTasksStore::deliverNotifications()
     }
     if (!m_state)
         co_return;
-    EngineClient *client = m_state->gateway().existingEngine();
-    if (!client)
+    if (!m_state->gateway().existingEngine())
         co_return;
     const std::shared_ptr<WorkflowNotifications::Center> center =
         WorkflowNotifications::center(m_platform.notifications);
     if (!center)
         co_return;
-    QCoro::Task<void> delivering = WorkflowNotifications::deliver(QPointer<EngineClient>(client), center);
+    QCoro::Task<void> delivering = WorkflowNotifications::deliver(m_state->requests().engineCaller(), center);
     co_await delivering;
 }
 

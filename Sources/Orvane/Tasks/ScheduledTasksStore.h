@@ -2,7 +2,7 @@
 
 #include "Changes/ChangeStore.h"
 #include "EngineAPI/EngineCall.h"
-#include "Engine/WorkflowNotifications.h"
+#include "Workflows/WorkflowNotifications.h"
 #include "StagedChanges/StagedChange.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"

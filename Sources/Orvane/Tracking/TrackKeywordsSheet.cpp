@@ -148,7 +148,7 @@ QCoro::Task<> TrackKeywordsSheet::add()
     refresh();
     std::exception_ptr failure;
     try {
-        co_await state->track(keywords, appID);
+        co_await state->requests().track(keywords, appID);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -423,7 +423,7 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
         [state](LoadKey key, CancellationToken) -> QCoro::Task<QList<TrackedKeyword>> {
             if (!state)
                 throw CancellationError();
-            QCoro::Task<QList<TrackedKeyword>> reading = state->trackedKeywords(key.appID);
+            QCoro::Task<QList<TrackedKeyword>> reading = state->requests().trackedKeywords(key.appID);
             QList<TrackedKeyword> loaded = co_await reading;
             for (TrackedKeyword &keyword : loaded)
                 keyword = withCachedDifficulty(std::move(keyword));
@@ -618,7 +618,7 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
 
     std::exception_ptr failure;
     try {
-        co_await state->track(keywords, appID);
+        co_await state->requests().track(keywords, appID);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -653,7 +653,7 @@ QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_
     const Places target = currentPlaces();
     std::exception_ptr failure;
     try {
-        co_await state->untrack(keyword.keyword, appID);
+        co_await state->requests().untrack(keyword.keyword, appID);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -4,7 +4,8 @@
 #include "Agent/LowPowerMode.h"
 #include "Engine/EngineClient.h"
 #include "Engine/WorkflowAgent.h"
-#include "Engine/WorkflowNotifications.h"
+#include "EngineAPI/EngineAnswer.h"
+#include "Workflows/WorkflowNotifications.h"
 #include "Secrets/Redactor.h"
 #include "Storage/AgentRunLock.h"
 #include "Storage/AppWorkspace.h"
@@ -88,7 +89,7 @@ ScheduledRun::Options ScheduledRun::standard(bool workflowsOnly)
     options.lowPowerMode = [] { return LowPowerMode::isOn(); };
     options.now = [] { return QDateTime::currentDateTimeUtc(); };
     options.deliver = [](QPointer<EngineClient> engine) {
-        return WorkflowNotifications::deliver(engine);
+        return WorkflowNotifications::deliver(EngineAnswer::clientCaller(engine));
     };
     options.keys = AIKeyStore::shared();
     return options;

@@ -1,12 +1,12 @@
 #include "EngineAPI/AnalyticsAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 
 namespace Orvane::AnalyticsAPI {
 
 namespace {
 
-const QString appIDKey = QStringLiteral("app_id");
 const QString conversionTool = QStringLiteral("get_conversion_analytics");
 
 QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
@@ -23,7 +23,7 @@ QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object 
 
 JSONValue::Object arguments(const ConversionRequest &request)
 {
-    JSONValue::Object out{{appIDKey, EngineAnswer::idText(request.appID)},
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
                           {QStringLiteral("start"), JSONValue(request.start)},
                           {QStringLiteral("end"), JSONValue(request.end)},
                           {QStringLiteral("by"), JSONValue(request.by)}};
@@ -52,7 +52,7 @@ QCoro::Task<ConversionAnalytics> conversionAnalytics(EngineCaller engine, Conver
 
 JSONValue::Object arguments(const EnableReportsRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("confirmed"), JSONValue(true)}};
 }
 
@@ -66,7 +66,7 @@ QCoro::Task<> enableConversionReports(EngineCaller engine, EnableReportsRequest 
 
 JSONValue::Object arguments(const SyncRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("start"), JSONValue(request.start)},
             {QStringLiteral("end"), JSONValue(request.end)}};
 }
@@ -96,7 +96,7 @@ QString tool(const PaywallRequest &request)
 
 JSONValue::Object arguments(const PaywallRequest &request)
 {
-    JSONValue::Object out{{appIDKey, EngineAnswer::idText(request.appID)},
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
                           {QStringLiteral("start"), JSONValue(request.start)},
                           {QStringLiteral("end"), JSONValue(request.end)},
                           {QStringLiteral("environment"), JSONValue(request.environment)},

@@ -1,6 +1,7 @@
 #include "EngineAPI/ChangesAPI.h"
 
 #include "Engine/EngineError.h"
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 
 namespace Orvane::ChangesAPI {
@@ -47,7 +48,7 @@ QCoro::Task<StagedChange> proposeListingChange(EngineCaller engine,
 
 JSONValue::Object arguments(const ProposeListingChangeRequest &request)
 {
-    JSONValue::Object arguments{{QStringLiteral("app_id"), EngineAnswer::idText(request.appID)},
+    JSONValue::Object arguments{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
                                 {QStringLiteral("fields"), texts(request.fields)}};
     if (request.summary)
         arguments.insert_or_assign(QStringLiteral("summary"), JSONValue(*request.summary));
@@ -84,7 +85,7 @@ JSONValue::Object arguments(const ListChangesRequest &request)
     if (!request.ids.isEmpty())
         arguments.insert_or_assign(QStringLiteral("ids"), EngineAnswer::array(request.ids));
     if (request.appID)
-        arguments.insert_or_assign(QStringLiteral("app_id"), EngineAnswer::idText(*request.appID));
+        arguments.insert_or_assign(EngineKeys::appID, EngineAnswer::idText(*request.appID));
     if (request.limit)
         arguments.insert_or_assign(QStringLiteral("limit"), JSONValue(*request.limit));
     return arguments;

@@ -1,6 +1,7 @@
 #include "EngineAPI/CompetitorsAPI.h"
 
 #include "KeywordOverlap/KeywordOverlap.h"
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/TextLimit.h"
 #include "EngineAPI/ToolLimits.h"
@@ -13,7 +14,6 @@ namespace Orvane::CompetitorsAPI {
 
 namespace {
 
-const QString appIDKey = QStringLiteral("app_id");
 const QString countryKey = QStringLiteral("country");
 const QString thresholdKey = QStringLiteral("alert_threshold");
 
@@ -99,7 +99,7 @@ QCoro::Task<WatchSignals> watchSignals(EngineCaller engine, WatchSignalsRequest 
 
 JSONValue::Object arguments(const WatchSignalsRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {countryKey, JSONValue(request.country)}};
 }
 
@@ -145,7 +145,7 @@ JSONValue::Object arguments(const CompetitorChangesRequest &request)
     JSONValue::Object arguments{{countryKey, JSONValue(request.country)},
                                 {QStringLiteral("limit"), JSONValue(request.limit)}};
     if (request.app != 0)
-        arguments.insert_or_assign(QStringLiteral("app"), JSONValue(request.app));
+        arguments.insert_or_assign(QStringLiteral("app"), EngineAnswer::idText(request.app));
     if (!request.field.isEmpty())
         arguments.insert_or_assign(QStringLiteral("fields"),
                                    JSONValue::array({JSONValue(request.field)}));
@@ -167,7 +167,7 @@ CompetitorChange decodeCompetitorChange(const JSONValue &event)
 {
     CompetitorChange change;
     change.id = event[QStringLiteral("id")].intValue();
-    change.appID = event[appIDKey].intValue();
+    change.appID = event[EngineKeys::appID].intValue();
     change.name = EngineAnswer::text(event, QStringLiteral("name"));
     change.icon = EngineAnswer::text(event, QStringLiteral("icon"));
     change.field = EngineAnswer::text(event, QStringLiteral("field"));
@@ -219,7 +219,7 @@ NewCompetitors decodeNewCompetitors(const JSONValue &answer)
 NewCompetitorCandidate decodeNewCompetitorCandidate(const JSONValue &candidate)
 {
     NewCompetitorCandidate out;
-    out.appID = candidate[appIDKey].intValue();
+    out.appID = candidate[EngineKeys::appID].intValue();
     out.score = candidate[QStringLiteral("score")].intOr(0);
     out.name = candidate[QStringLiteral("name")].string();
     out.icon = candidate[QStringLiteral("icon")].string();
@@ -247,7 +247,7 @@ QCoro::Task<> newCompetitorAction(EngineCaller engine, NewCompetitorActionReques
 
 JSONValue::Object arguments(const NewCompetitorActionRequest &request)
 {
-    return {{appIDKey, JSONValue(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {countryKey, JSONValue(request.country)},
             {QStringLiteral("action"),
              JSONValue(request.action == NewCompetitorAction::Watch ? QStringLiteral("watch")
@@ -302,13 +302,10 @@ JSONValue::Object arguments(const KeywordOverlapRequest &request)
 {
     const int most =
         ToolLimits::required(QStringLiteral("compare_keyword_overlap"), QStringLiteral("app_ids"));
-    JSONValue::Array ids;
-    for (std::int64_t id : request.appIDs.mid(0, most))
-        ids.push_back(EngineAnswer::idText(id));
-    JSONValue::Object arguments{{QStringLiteral("app_ids"), JSONValue(std::move(ids))},
+    JSONValue::Object arguments{{EngineKeys::appIDs, EngineAnswer::idTexts(request.appIDs.mid(0, most))},
                                 {countryKey, JSONValue(request.country)}};
     if (request.targetAppID)
-        arguments.insert_or_assign(QStringLiteral("target_app_id"),
+        arguments.insert_or_assign(EngineKeys::targetAppID,
                                    EngineAnswer::idText(*request.targetAppID));
     return arguments;
 }
@@ -332,7 +329,7 @@ QCoro::Task<ProductProfileAnswer> getProductProfile(EngineCaller engine,
 
 JSONValue::Object arguments(const ProductProfileRequest &request)
 {
-    return {{appIDKey, JSONValue(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {countryKey, JSONValue(request.country)},
             {QStringLiteral("refresh"), JSONValue(request.refresh)}};
 }
@@ -366,7 +363,7 @@ JSONValue::Object arguments(const UpdateProductProfileRequest &request)
     };
     const ProductProfile &profile = request.profile;
     return {
-        {appIDKey, JSONValue(request.appID)},
+        {EngineKeys::appID, EngineAnswer::idText(request.appID)},
         {countryKey, JSONValue(request.country)},
         {QStringLiteral("summary"), JSONValue(TextLimit::cut(profile.summary, most("summary")))},
         {QStringLiteral("core_mechanic"),

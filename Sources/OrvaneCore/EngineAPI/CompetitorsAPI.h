@@ -190,6 +190,7 @@ NewCompetitorSettings decodeNewCompetitorSettings(const JSONValue &answer);
 // MARK: compare_keyword_overlap
 
 struct KeywordOverlapRequest {
+    static inline const QString tool = QStringLiteral("compare_keyword_overlap");
     // At most the tool's limit are sent, the first ones.
     QList<std::int64_t> appIDs;
     QString country;

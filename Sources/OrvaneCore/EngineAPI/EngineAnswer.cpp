@@ -25,6 +25,27 @@ QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object 
     co_return object(answer, tool);
 }
 
+namespace {
+
+QCoro::Task<JSONValue> overClient(QPointer<EngineClient> client, EngineCall call)
+{
+    if (!client)
+        throw CancellationError();
+    EngineClient::CallOptions options;
+    options.cancellation = call.cancellation;
+    options.progress = std::move(call.progress);
+    options.timeout = call.timeout;
+    QCoro::Task<JSONValue> calling = client->call(call.tool, call.arguments, options);
+    co_return co_await calling;
+}
+
+} // namespace
+
+EngineCaller clientCaller(QPointer<EngineClient> client)
+{
+    return [client](EngineCall call) { return overClient(client, std::move(call)); };
+}
+
 const JSONValue &object(const JSONValue &answer, const QString &tool)
 {
     if (!answer.isObject())
@@ -86,6 +107,15 @@ JSONValue array(const QStringList &texts)
 JSONValue idText(std::int64_t id)
 {
     return JSONValue(QString::number(id));
+}
+
+JSONValue idTexts(const QList<std::int64_t> &ids)
+{
+    JSONValue::Array out;
+    out.reserve(std::size_t(ids.size()));
+    for (std::int64_t id : ids)
+        out.push_back(idText(id));
+    return JSONValue(std::move(out));
 }
 
 } // namespace Orvane::EngineAnswer

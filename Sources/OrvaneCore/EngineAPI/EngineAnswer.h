@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Engine/EngineClient.h"
 #include "EngineAPI/EngineCall.h"
 #include "Support/JSONValue.h"
 
 #include <QCoro/QCoroTask>
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +34,9 @@ QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object 
 // The same, with its own time-out in seconds in place of the client's.
 QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
                            CancellationToken cancellation, double timeout);
+// A caller straight over a client, for programs without an application state (the agent):
+// a client gone meanwhile fails the call with CancellationError.
+EngineCaller clientCaller(QPointer<EngineClient> client);
 // The answer itself, checked to be an object.
 const JSONValue &object(const JSONValue &answer, const QString &tool);
 // The object elements of an array member; other elements are skipped.
@@ -44,8 +50,11 @@ std::optional<QString> text(const JSONValue &value, const QString &key);
 
 // Arguments: a list of texts as a JSON array.
 JSONValue array(const QStringList &texts);
-// Arguments: app ids in the encoding the tool takes.
+// Arguments: an app id in its one wire encoding, decimal text (every tool takes it; the engine
+// answers with numbers, which appID reads back).
 JSONValue idText(std::int64_t id);
+// Arguments: a list of app ids, each as idText.
+JSONValue idTexts(const QList<std::int64_t> &ids);
 
 } // namespace EngineAnswer
 

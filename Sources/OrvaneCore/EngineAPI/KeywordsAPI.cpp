@@ -1,5 +1,6 @@
 #include "EngineAPI/KeywordsAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/ToolLimits.h"
 
@@ -46,7 +47,7 @@ RankedApp decodeRankedApp(const JSONValue &app)
     ranked.titleMatch = app[QStringLiteral("title_match")].string();
     ranked.rating = app[QStringLiteral("rating")].doubleValue();
     ranked.ratingCount = app[QStringLiteral("rating_count")].doubleValue();
-    ranked.appID = app[QStringLiteral("app_id")].intValue();
+    ranked.appID = app[EngineKeys::appID].intValue();
     return ranked;
 }
 
@@ -219,7 +220,7 @@ QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisR
 
 QList<std::int64_t> sentCompetitors(const CompetitorKeywordsRequest &request)
 {
-    const int most = ToolLimits::required(discoveryTool, QStringLiteral("competitor_ids"));
+    const int most = ToolLimits::required(discoveryTool, EngineKeys::competitorIDs);
     QList<std::int64_t> sent;
     std::set<std::int64_t> seen{request.appID};
     for (std::int64_t id : request.competitorIDs) {
@@ -233,13 +234,15 @@ QList<std::int64_t> sentCompetitors(const CompetitorKeywordsRequest &request)
 
 JSONValue::Object arguments(const CompetitorKeywordsRequest &request)
 {
-    JSONValue::Array ids;
-    for (std::int64_t id : sentCompetitors(request))
-        ids.push_back(JSONValue(id));
-    return {{QStringLiteral("app_id"), JSONValue(request.appID)},
-            {QStringLiteral("competitor_ids"), JSONValue(std::move(ids))},
-            {countryKey, JSONValue(request.country)},
-            {QStringLiteral("limit"), JSONValue(request.limit)}};
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+                          {EngineKeys::competitorIDs, EngineAnswer::idTexts(sentCompetitors(request))},
+                          {countryKey, JSONValue(request.country)},
+                          {QStringLiteral("limit"), JSONValue(request.limit)}};
+    if (request.confirmedOnly)
+        out.insert_or_assign(QStringLiteral("confirmed_only"), JSONValue(true));
+    if (request.includeResults)
+        out.insert_or_assign(QStringLiteral("include_results"), JSONValue(true));
+    return out;
 }
 
 CompetitorKeywords decodeCompetitorKeywords(const JSONValue &answer)

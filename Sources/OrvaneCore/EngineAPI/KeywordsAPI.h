@@ -20,6 +20,7 @@
 namespace Orvane::KeywordsAPI {
 
 struct AnalyzeKeywordRequest {
+    static inline const QString tool = QStringLiteral("analyze_keyword");
     QString keyword;
     QString country;
     int topN = 15;
@@ -159,10 +160,14 @@ BulkKeyword decodeBulkKeyword(const JSONValue &row);
 QList<KeywordOverlap::DemandEstimate> demandEstimates(const BulkAnalysis &analysis);
 
 struct CompetitorKeywordsRequest {
+    static inline const QString tool = QStringLiteral("discover_competitor_keywords");
     std::int64_t appID = 0;
     QList<std::int64_t> competitorIDs;
     QString country;
     int limit = 25;
+    // Only keywords a competitor is confirmed to rank for, each with the apps found for it.
+    bool confirmedOnly = false;
+    bool includeResults = false;
     bool operator==(const CompetitorKeywordsRequest &) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "EngineAPI/ListingAPI.h"
 
 #include "Engine/EngineError.h"
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "Support/Format.h"
 
@@ -8,7 +9,6 @@ namespace Orvane::ListingAPI {
 
 namespace {
 
-const QString appIDKey = QStringLiteral("app_id");
 const QString localeKey = QStringLiteral("locale");
 
 QCoro::Task<ListingLint> check(EngineCaller engine, QString tool, JSONValue::Object arguments,
@@ -38,7 +38,7 @@ QCoro::Task<MyListing> getMyListing(EngineCaller engine, MyListingRequest reques
 
 JSONValue::Object arguments(const MyListingRequest &request)
 {
-    JSONValue::Object out{{appIDKey, EngineAnswer::idText(request.appID)}};
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)}};
     if (request.locale)
         out.insert_or_assign(localeKey, JSONValue(*request.locale));
     return out;
@@ -73,7 +73,7 @@ QCoro::Task<Localizations> listLocalizations(EngineCaller engine, LocalizationsR
 
 JSONValue::Object arguments(const LocalizationsRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("country"), JSONValue(request.country)},
             {QStringLiteral("candidates"), EngineAnswer::array(request.candidates)}};
 }
@@ -106,7 +106,7 @@ QCoro::Task<ListingVersions> listListingVersions(EngineCaller engine,
 
 JSONValue::Object arguments(const ListingVersionsRequest &request)
 {
-    JSONValue::Object arguments{{appIDKey, EngineAnswer::idText(request.appID)},
+    JSONValue::Object arguments{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
                                 {QStringLiteral("limit"), JSONValue(request.limit)}};
     if (request.locale)
         arguments.insert_or_assign(localeKey, JSONValue(*request.locale));
@@ -148,7 +148,7 @@ QCoro::Task<ListingLint> lintListing(EngineCaller engine, LintListingRequest req
 
 JSONValue::Object arguments(const LintListingRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {localeKey, JSONValue(request.locale)}};
 }
 
@@ -174,7 +174,7 @@ JSONValue::Object arguments(const LintDraftRequest &request)
         {localeKey, JSONValue(request.locale)},
         {QStringLiteral("fields"), ListingLint::draftFields(request.fields)}};
     if (request.appID)
-        arguments.insert_or_assign(appIDKey, JSONValue(*request.appID));
+        arguments.insert_or_assign(EngineKeys::appID, JSONValue(*request.appID));
     return arguments;
 }
 
@@ -208,10 +208,12 @@ JSONValue::Object arguments(const SuggestRequest &request)
     JSONValue::Array ids;
     for (const QString &id : request.competitorIDs.mid(0, maxSuggestCompetitors))
         ids.emplace_back(id);
-    return JSONValue::Object{{appIDKey, EngineAnswer::idText(request.appID)},
-                             {localeKey, JSONValue(request.locale)},
-                             {QStringLiteral("country"), JSONValue(request.country)},
-                             {QStringLiteral("competitor_ids"), JSONValue(std::move(ids))}};
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+                          {QStringLiteral("country"), JSONValue(request.country)},
+                          {EngineKeys::competitorIDs, JSONValue(std::move(ids))}};
+    if (!request.locale.isEmpty())
+        out.insert_or_assign(localeKey, JSONValue(request.locale));
+    return out;
 }
 
 // MARK: set_keyword_field
@@ -227,7 +229,7 @@ QCoro::Task<> setKeywordField(EngineCaller engine, KeywordFieldRequest request,
 
 JSONValue::Object arguments(const KeywordFieldRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("value"), JSONValue(request.value)}};
 }
 

@@ -107,6 +107,7 @@ ListingVersions decodeListingVersions(const JSONValue &answer);
 // MARK: lint_listing / lint_draft
 
 struct LintListingRequest {
+    static inline const QString tool = QStringLiteral("lint_listing");
     std::int64_t appID = 0;
     QString locale;
     bool operator==(const LintListingRequest &) const = default;
@@ -141,7 +142,9 @@ std::optional<ListingLint> decodeLint(const JSONValue &answer);
 // MARK: suggest_metadata
 
 struct SuggestRequest {
+    static inline const QString tool = QStringLiteral("suggest_metadata");
     std::int64_t appID = 0;
+    // Empty: the storefront's own locale.
     QString locale;
     QString country;
     // Decimal ids of the comparison set, at most maxSuggestCompetitors; may be empty.

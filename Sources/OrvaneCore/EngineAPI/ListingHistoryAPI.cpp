@@ -1,5 +1,6 @@
 #include "EngineAPI/ListingHistoryAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 
 namespace Orvane::ListingHistoryAPI {
@@ -82,7 +83,6 @@ ImpactPeriod period(const JSONValue &json)
     return period;
 }
 
-const QString appIDKey = QStringLiteral("app_id");
 
 } // namespace
 
@@ -130,7 +130,7 @@ QCoro::Task<QList<Version>> listVersions(EngineCaller engine, VersionsRequest re
 
 JSONValue::Object arguments(const VersionsRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)}, {QStringLiteral("limit"), JSONValue(request.limit)}};
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)}, {QStringLiteral("limit"), JSONValue(request.limit)}};
 }
 
 // MARK: import_listing_versions
@@ -144,7 +144,7 @@ QCoro::Task<> importVersions(EngineCaller engine, ImportRequest request, Cancell
 
 JSONValue::Object arguments(const ImportRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)}};
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)}};
 }
 
 // MARK: name_listing_version
@@ -258,7 +258,7 @@ JSONValue::Object arguments(const RestoreRequest &request)
 Impact decodeImpact(const JSONValue &answer)
 {
     Impact impact;
-    impact.appID = textOf(answer[QStringLiteral("app_id")]);
+    impact.appID = textOf(answer[EngineKeys::appID]);
     impact.locale = textOf(answer[QStringLiteral("locale")]);
     impact.storefrontCountry = textOf(answer[QStringLiteral("storefront_country")]);
     impact.storefront = textOf(answer[QStringLiteral("storefront")]);
@@ -309,7 +309,7 @@ QCoro::Task<Impact> listingImpact(EngineCaller engine, ImpactRequest request, Ca
 
 JSONValue::Object arguments(const ImpactRequest &request)
 {
-    JSONValue::Object arguments{{appIDKey, EngineAnswer::idText(request.appID)},
+    JSONValue::Object arguments{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
                                 {QStringLiteral("period_days"), JSONValue(request.periodDays)},
                                 {QStringLiteral("storefront"), JSONValue(request.storefront)}};
     if (request.versionID)

@@ -1,5 +1,6 @@
 #include "EngineAPI/LocalizationAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/TrackedKeyword.h"
 
@@ -7,7 +8,6 @@ namespace Orvane::LocalizationAPI {
 
 namespace {
 
-const QString appKey = QStringLiteral("app_id");
 
 std::optional<QString> volumeText(const std::optional<JSONValue> &json)
 {
@@ -205,7 +205,7 @@ QCoro::Task<Matrix> listMatrix(EngineCaller engine, MatrixRequest request, Cance
 
 JSONValue::Object arguments(const MatrixRequest &request)
 {
-    return {{appKey, EngineAnswer::idText(request.appID)}, {QStringLiteral("country"), JSONValue(request.country)}};
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)}, {QStringLiteral("country"), JSONValue(request.country)}};
 }
 
 Matrix decodeMatrix(const JSONValue &answer)
@@ -234,7 +234,7 @@ Matrix decodeMatrix(const JSONValue &answer)
 
 QCoro::Task<Drafts> getDrafts(EngineCaller engine, std::int64_t appID, CancellationToken cancellation)
 {
-    JSONValue::Object args{{appKey, EngineAnswer::idText(appID)}};
+    JSONValue::Object args{{EngineKeys::appID, EngineAnswer::idText(appID)}};
     QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_localization_drafts"),
                                                       std::move(args), std::move(cancellation));
     const JSONValue answer = co_await asking;
@@ -265,7 +265,7 @@ QCoro::Task<Outcome> localize(EngineCaller engine, LocalizeRequest request, Canc
 
 JSONValue::Object arguments(const LocalizeRequest &request)
 {
-    JSONValue::Object out{{appKey, EngineAnswer::idText(request.appID)},
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
                           {QStringLiteral("locales"), EngineAnswer::array({request.locale})},
                           {QStringLiteral("country"), JSONValue(request.country)}};
     if (!request.storefronts.empty()) {
@@ -315,7 +315,7 @@ QCoro::Task<std::optional<LocDraftRow>> updateDraft(EngineCaller engine, UpdateR
 
 JSONValue::Object arguments(const UpdateRequest &request)
 {
-    JSONValue::Object out{{appKey, EngineAnswer::idText(request.appID)},
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
                           {QStringLiteral("locale"), JSONValue(request.locale)}};
     if (request.field)
         out[QStringLiteral("fields")] = JSONValue::Object{
@@ -330,7 +330,7 @@ JSONValue::Object arguments(const UpdateRequest &request)
 QCoro::Task<std::vector<StageResult>> stage(EngineCaller engine, std::int64_t appID, QStringList locales,
                                             CancellationToken cancellation)
 {
-    JSONValue::Object args{{appKey, EngineAnswer::idText(appID)},
+    JSONValue::Object args{{EngineKeys::appID, EngineAnswer::idText(appID)},
                            {QStringLiteral("locales"), EngineAnswer::array(locales)}};
     QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("stage_localizations"),
                                                       std::move(args), std::move(cancellation));
@@ -356,7 +356,7 @@ std::vector<StageResult> decodeStage(const JSONValue &answer)
 
 QCoro::Task<> setGlossary(EngineCaller engine, std::int64_t appID, Glossary glossary, CancellationToken cancellation)
 {
-    JSONValue::Object args{{appKey, EngineAnswer::idText(appID)}, {QStringLiteral("glossary"), glossary.toJSON()}};
+    JSONValue::Object args{{EngineKeys::appID, EngineAnswer::idText(appID)}, {QStringLiteral("glossary"), glossary.toJSON()}};
     QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("set_localization_glossary"),
                                                       std::move(args), std::move(cancellation));
     co_await asking;

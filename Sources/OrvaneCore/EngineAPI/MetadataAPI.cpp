@@ -1,5 +1,6 @@
 #include "EngineAPI/MetadataAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 
 #include <array>
@@ -52,7 +53,7 @@ QCoro::Task<Analysis> analyzeMetadata(EngineCaller engine, AnalysisRequest reque
 
 JSONValue::Object arguments(const AnalysisRequest &request)
 {
-    return {{QStringLiteral("app_id"), EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("country"), JSONValue(request.country)}};
 }
 
@@ -82,7 +83,7 @@ QCoro::Task<KeywordField> readKeywordField(EngineCaller engine, KeywordFieldRequ
 
 JSONValue::Object arguments(const KeywordFieldRequest &request)
 {
-    return {{QStringLiteral("app_id"), EngineAnswer::idText(request.appID)}};
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)}};
 }
 
 KeywordField decodeKeywordField(const JSONValue &answer)

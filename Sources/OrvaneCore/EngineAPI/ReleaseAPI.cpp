@@ -1,12 +1,12 @@
 #include "EngineAPI/ReleaseAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 
 namespace Orvane::ReleaseAPI {
 
 namespace {
 
-const QString appIDKey = QStringLiteral("app_id");
 
 std::optional<QString> textOf(const JSONValue &value, const QString &key)
 {
@@ -83,18 +83,18 @@ QCoro::Task<std::optional<ReleaseStatus>> submitForReview(EngineCaller engine, S
 
 JSONValue::Object arguments(const StatusRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)}};
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)}};
 }
 
 JSONValue::Object arguments(const CreateVersionRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("version"), JSONValue(trimmedVersion(request.version))}};
 }
 
 JSONValue::Object arguments(const SubmitRequest &request)
 {
-    return {{appIDKey, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("version_id"), JSONValue(request.versionID)},
             {QStringLiteral("build_id"), JSONValue(request.buildID)}};
 }

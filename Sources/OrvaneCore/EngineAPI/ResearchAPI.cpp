@@ -1,6 +1,7 @@
 #include "EngineAPI/ResearchAPI.h"
 
 #include "Engine/EngineError.h"
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "Support/CheckedInteger.h"
 #include "Support/Format.h"
@@ -114,7 +115,7 @@ QCoro::Task<DeveloperApps> developerApps(EngineCaller engine, DeveloperAppsReque
 
 JSONValue::Object arguments(const RegionalPricingRequest &request)
 {
-    return {{QStringLiteral("app_id"), EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {QStringLiteral("countries"), EngineAnswer::array(request.countries)},
             {QStringLiteral("base"), JSONValue(request.base)}};
 }
@@ -152,11 +153,8 @@ JSONValue::Object arguments(const CountryChartMapRequest &request)
 {
     QList<std::int64_t> ids = request.competitorIDs;
     std::sort(ids.begin(), ids.end());
-    JSONValue::Array competitors;
-    for (std::int64_t id : ids)
-        competitors.push_back(JSONValue(static_cast<long long>(id)));
-    return {{QStringLiteral("app_id"), JSONValue(static_cast<long long>(request.appID))},
-            {QStringLiteral("competitor_ids"), JSONValue(std::move(competitors))},
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+            {EngineKeys::competitorIDs, EngineAnswer::idTexts(ids)},
             {QStringLiteral("chart"), JSONValue(request.chart)},
             {QStringLiteral("genre"), JSONValue(request.genre)}};
 }

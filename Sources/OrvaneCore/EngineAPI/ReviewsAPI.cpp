@@ -1,5 +1,6 @@
 #include "EngineAPI/ReviewsAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "Support/Format.h"
 
@@ -20,11 +21,19 @@ QCoro::Task<RecentReviews> recentReviews(EngineCaller engine, RecentReviewsReque
 
 JSONValue::Object arguments(const RecentReviewsRequest &request)
 {
-    return {{QStringLiteral("app_id"), EngineAnswer::idText(request.appID)},
-            {QStringLiteral("country"), JSONValue(request.country)},
-            {QStringLiteral("limit"), JSONValue(request.limit)},
-            {QStringLiteral("max_pages"), JSONValue(request.maxPages)},
-            {QStringLiteral("sort"), JSONValue(QStringLiteral("recent"))}};
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+                          {QStringLiteral("country"), JSONValue(request.country)},
+                          {QStringLiteral("limit"), JSONValue(request.limit)},
+                          {QStringLiteral("max_pages"), JSONValue(request.maxPages)}};
+    if (request.newestFirst)
+        out.insert_or_assign(QStringLiteral("sort"), JSONValue(QStringLiteral("recent")));
+    if (!request.ratings.isEmpty()) {
+        JSONValue::Array ratings;
+        for (int rating : request.ratings)
+            ratings.push_back(JSONValue(rating));
+        out.insert_or_assign(QStringLiteral("rating_filter"), JSONValue(std::move(ratings)));
+    }
+    return out;
 }
 
 RecentReviews decodeRecentReviews(const JSONValue &answer)

@@ -3,6 +3,7 @@
 #include "EngineAPI/EngineCall.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,10 +19,15 @@ namespace Orvane::ReviewsAPI {
 // MARK: get_app_reviews
 
 struct RecentReviewsRequest {
+    static inline const QString tool = QStringLiteral("get_app_reviews");
     std::int64_t appID = 0;
     QString country;
     int limit = 100;
     int maxPages = 2;
+    // Only reviews of these star ratings; empty for all.
+    QList<int> ratings;
+    // Newest first, or in the store's own order.
+    bool newestFirst = true;
     bool operator==(const RecentReviewsRequest &) const = default;
 };
 

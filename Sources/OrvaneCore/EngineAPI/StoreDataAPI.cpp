@@ -1,6 +1,7 @@
 #include "EngineAPI/StoreDataAPI.h"
 
 #include "Engine/EngineError.h"
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/ToolLimits.h"
 #include "EngineOnboarding/OnboardingModel.h"
@@ -231,7 +232,7 @@ SimilarApps decodeSimilarApps(const JSONValue &answer)
     const JSONValue direct = answer[QStringLiteral("direct_recommendations")];
     similar.direct = rowsOf(direct);
     for (const JSONValue &element : direct.arrayValue()) {
-        if (std::optional<std::int64_t> id = element[QStringLiteral("app_id")].intValue())
+        if (std::optional<std::int64_t> id = element[EngineKeys::appID].intValue())
             similar.directIDs.append(*id);
     }
     return similar;
@@ -249,7 +250,7 @@ QCoro::Task<SimilarApps> similarApps(EngineCaller engine, SimilarAppsRequest req
 
 JSONValue::Object arguments(const OwnershipRequest &request)
 {
-    return {{QStringLiteral("app_id"), EngineAnswer::idText(request.appID)}};
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)}};
 }
 
 Ownership decodeOwnership(const JSONValue &answer)

@@ -21,6 +21,7 @@
 namespace Orvane::StoreDataAPI {
 
 struct AppDetailsRequest {
+    static inline const QString tool = QStringLiteral("get_app_details");
     std::int64_t appID = 0;
     QString country;
     // Description, screenshots, languages and the store page's subtitle too.
@@ -89,6 +90,7 @@ QCoro::Task<ComparedApps> appRows(EngineCaller engine, AppRowsRequest request,
                                   CancellationToken cancellation = {});
 
 struct SearchAppsRequest {
+    static inline const QString tool = QStringLiteral("search_apps");
     QString keyword;
     QString country;
     int limit = 6;
@@ -120,6 +122,7 @@ QCoro::Task<QList<AppRow>> findApps(EngineCaller engine, FindAppsRequest request
                                     CancellationToken cancellation = {});
 
 struct SimilarAppsRequest {
+    static inline const QString tool = QStringLiteral("get_similar_apps");
     std::int64_t appID = 0;
     QString country;
     // Also the engine's inferred competitors (shared features, related searches).

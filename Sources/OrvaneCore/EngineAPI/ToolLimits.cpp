@@ -1,5 +1,6 @@
 #include "EngineAPI/ToolLimits.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include <QtGlobal>
 
 namespace Orvane {
@@ -9,11 +10,13 @@ const std::vector<ToolLimits::Limit> &ToolLimits::all()
     static const std::vector<Limit> limits{
         {QStringLiteral("analyze_keywords_bulk"), QStringLiteral("keywords"), 200},
         {QStringLiteral("analyze_keyword"), QStringLiteral("keyword"), 100},
-        {QStringLiteral("discover_competitor_keywords"), QStringLiteral("competitor_ids"), 20},
+        {QStringLiteral("discover_competitor_keywords"), EngineKeys::competitorIDs, 20},
         {QStringLiteral("get_keyword_suggestions"), QStringLiteral("seeds"), 10},
         {QStringLiteral("discover_niches"), QStringLiteral("seeds"), 10},
         {QStringLiteral("compare_apps"), QStringLiteral("apps"), 10},
         {QStringLiteral("get_keyword_history"), QStringLiteral("keywords"), 1000},
+        {QStringLiteral("watch_add"), QStringLiteral("keywords"), 1000},
+        {QStringLiteral("track_keyword"), QStringLiteral("keywords"), 1000},
         {QStringLiteral("update_product_profile"), QStringLiteral("summary"), 600},
         {QStringLiteral("name_listing_version"), QStringLiteral("name"), 120},
         {QStringLiteral("update_product_profile"), QStringLiteral("core_mechanic"), 600},

@@ -1,5 +1,6 @@
 #include "EngineAPI/TrackingAPI.h"
 
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/ToolLimits.h"
 #include "Support/Format.h"
@@ -13,11 +14,16 @@ namespace Orvane::TrackingAPI {
 
 namespace {
 
-const QString appIDKey = QStringLiteral("app_id");
-const QString countryKey = QStringLiteral("country");
-const QString keywordKey = QStringLiteral("keyword");
-const QString keywordsKey = QStringLiteral("keywords");
-const QString historyTool = QStringLiteral("get_keyword_history");
+const QString &countryKey = EngineKeys::country;
+const QString &keywordKey = EngineKeys::keyword;
+const QString &keywordsKey = EngineKeys::keywords;
+const QString &historyTool = HistoriesRequest::tool;
+
+// Keyword texts compare as the engine compares them: trimmed, without regard to case.
+bool sameKeyword(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 QString storefrontOf(const JSONValue &entry)
 {
@@ -55,7 +61,7 @@ QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID, TopName
 {
     QList<RankPoint> points;
     for (const JSONValue &series : EngineAnswer::objects(answer, QStringLiteral("series"))) {
-        if (EngineAnswer::appID(series[appIDKey]) != appID)
+        if (EngineAnswer::appID(series[EngineKeys::appID]) != appID)
             continue;
         const std::vector<JSONValue> checks = EngineAnswer::objects(series, QStringLiteral("points"));
         points.reserve(qsizetype(checks.size()));
@@ -115,7 +121,7 @@ QList<std::int64_t> WatchList::appsIn(const QString &country) const
 
 JSONValue::Object arguments(const WatchTarget &target)
 {
-    JSONValue::Object out{{appIDKey, EngineAnswer::idText(target.appID)},
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(target.appID)},
                           {countryKey, JSONValue(target.country)}};
     if (target.kind == WatchTarget::Kind::Keyword) {
         out.insert_or_assign(QStringLiteral("kind"), JSONValue(QStringLiteral("keyword")));
@@ -129,14 +135,14 @@ JSONValue::Object arguments(const WatchTarget &target)
 JSONValue::Object arguments(const KeywordCheck &check)
 {
     return {{keywordKey, JSONValue(check.keyword)},
-            {appIDKey, EngineAnswer::idText(check.appID)},
+            {EngineKeys::appID, EngineAnswer::idText(check.appID)},
             {countryKey, JSONValue(check.country)}};
 }
 
 JSONValue::Object arguments(const HistoryRequest &request)
 {
     return {{keywordKey, JSONValue(request.keyword)},
-            {appIDKey, EngineAnswer::idText(request.appID)},
+            {EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {countryKey, JSONValue(request.country)},
             {QStringLiteral("limit"), JSONValue(request.limit)}};
 }
@@ -144,19 +150,30 @@ JSONValue::Object arguments(const HistoryRequest &request)
 JSONValue::Object arguments(const HistoriesRequest &request)
 {
     return {{keywordsKey, EngineAnswer::array(request.keywords)},
-            {appIDKey, EngineAnswer::idText(request.appID)},
+            {EngineKeys::appID, EngineAnswer::idText(request.appID)},
             {countryKey, JSONValue(request.country)},
             {QStringLiteral("limit"), JSONValue(request.limit)}};
 }
 
 JSONValue::Object arguments(const SyncRequest &request)
 {
-    // The sync takes the user's apps as numbers.
-    JSONValue::Array own;
-    for (std::int64_t id : request.ownAppIDs)
-        own.push_back(JSONValue(id));
-    return {{QStringLiteral("own_app_ids"), JSONValue(std::move(own))},
+    return {{QStringLiteral("own_app_ids"), EngineAnswer::idTexts(request.ownAppIDs)},
             {QStringLiteral("own_country"), JSONValue(request.ownCountry)}};
+}
+
+JSONValue::Object arguments(const KeywordsToWatch &request)
+{
+    return {{QStringLiteral("kind"), JSONValue(QStringLiteral("keyword"))},
+            {keywordsKey, EngineAnswer::array(request.keywords)},
+            {EngineKeys::appID, EngineAnswer::idText(request.appID)},
+            {countryKey, JSONValue(request.country)}};
+}
+
+JSONValue::Object arguments(const KeywordsToCheck &request)
+{
+    return {{keywordsKey, EngineAnswer::array(request.keywords)},
+            {EngineKeys::appID, EngineAnswer::idText(request.appID)},
+            {countryKey, JSONValue(request.country)}};
 }
 
 // MARK: Answers
@@ -167,12 +184,12 @@ WatchList decodeWatchList(const JSONValue &answer)
     for (const JSONValue &entry : EngineAnswer::objects(answer, keywordsKey)) {
         // A keyword the engine wrote as a number ("2048") is still that keyword.
         const std::optional<QString> keyword = entry[keywordKey].string();
-        const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[appIDKey]);
+        const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[EngineKeys::appID]);
         if (keyword && appID)
             list.keywords.append({*keyword, *appID, storefrontOf(entry)});
     }
     for (const JSONValue &entry : EngineAnswer::objects(answer, QStringLiteral("apps"))) {
-        if (const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[appIDKey]))
+        if (const std::optional<std::int64_t> appID = EngineAnswer::appID(entry[EngineKeys::appID]))
             list.apps.append({*appID, storefrontOf(entry), EngineAnswer::text(entry, QStringLiteral("label"))});
     }
     return list;
@@ -184,6 +201,27 @@ WatchAdded decodeWatchAdded(const JSONValue &answer)
     const std::optional<QString> reason = EngineAnswer::text(answer, QStringLiteral("reason"));
     const bool watched = !added.isBool() || *added.boolValue() || reason == QStringLiteral("already watched");
     return {watched, watched ? std::nullopt : reason};
+}
+
+QList<WatchAdded> decodeWatchAddedKeywords(const JSONValue &answer, const KeywordsToWatch &request)
+{
+    const std::vector<JSONValue> entries = EngineAnswer::objects(answer, keywordsKey);
+    QList<WatchAdded> out;
+    out.reserve(request.keywords.size());
+    for (qsizetype i = 0; i < request.keywords.size(); ++i) {
+        const auto matches = [&](const JSONValue &entry) {
+            return sameKeyword(EngineAnswer::text(entry, keywordKey).value_or(QString()),
+                               request.keywords[i]);
+        };
+        const JSONValue *entry = nullptr;
+        if (std::size_t(i) < entries.size() && matches(entries[std::size_t(i)]))
+            entry = &entries[std::size_t(i)];
+        else if (const auto found = std::find_if(entries.begin(), entries.end(), matches);
+                 found != entries.end())
+            entry = &*found;
+        out.append(entry ? decodeWatchAdded(*entry) : WatchAdded{});
+    }
+    return out;
 }
 
 namespace {
@@ -220,9 +258,7 @@ QList<TrackedKeyword> decodeHistories(const JSONValue &answer, const HistoriesRe
         const QString &keyword = request.keywords[i];
         const JSONValue *entry = nullptr;
         const auto matches = [&](const JSONValue &candidate) {
-            return EngineAnswer::text(candidate, keywordKey).value_or(QString()).trimmed()
-                       .compare(keyword.trimmed(), Qt::CaseInsensitive)
-                   == 0;
+            return sameKeyword(EngineAnswer::text(candidate, keywordKey).value_or(QString()), keyword);
         };
         if (std::size_t(i) < entries.size() && matches(entries[std::size_t(i)]))
             entry = &entries[std::size_t(i)];
@@ -325,9 +361,46 @@ QCoro::Task<> watchRemove(EngineCaller engine, WatchTarget target, CancellationT
     co_await sending;
 }
 
+QCoro::Task<QList<WatchAdded>> watchAddKeywords(EngineCaller engine, KeywordsToWatch request,
+                                                CancellationToken cancellation)
+{
+    QList<WatchAdded> out;
+    const int most = ToolLimits::required(KeywordsToWatch::tool, keywordsKey);
+    for (const QStringList &run : ToolLimits::chunks(request.keywords, most)) {
+        KeywordsToWatch part = request;
+        part.keywords = run;
+        // One keyword goes in the tool's plain form, as any other caller would send it.
+        const JSONValue::Object sent =
+            run.size() == 1 ? arguments(WatchTarget::keywordOf(run.front(), request.appID, request.country))
+                            : arguments(part);
+        QCoro::Task<JSONValue> sending = EngineAnswer::ask(engine, KeywordsToWatch::tool, sent, cancellation);
+        const JSONValue answer = co_await sending;
+        if (run.size() == 1)
+            out.append(decodeWatchAdded(answer));
+        else
+            out.append(decodeWatchAddedKeywords(answer, part));
+    }
+    co_return out;
+}
+
+QCoro::Task<> trackKeywords(EngineCaller engine, KeywordsToCheck request,
+                            CancellationToken cancellation)
+{
+    const int most = ToolLimits::required(KeywordsToCheck::tool, keywordsKey);
+    for (const QStringList &run : ToolLimits::chunks(request.keywords, most)) {
+        KeywordsToCheck part = request;
+        part.keywords = run;
+        const JSONValue::Object sent =
+            run.size() == 1 ? arguments(KeywordCheck{run.front(), request.appID, request.country})
+                            : arguments(part);
+        QCoro::Task<JSONValue> sending = EngineAnswer::ask(engine, KeywordsToCheck::tool, sent, cancellation);
+        co_await sending;
+    }
+}
+
 QCoro::Task<> trackKeyword(EngineCaller engine, KeywordCheck check, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("track_keyword"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), KeywordCheck::tool,
                                           arguments(check), std::move(cancellation));
     co_await sending;
 }
@@ -368,8 +441,7 @@ QCoro::Task<QList<TrackedKeyword>> keywordHistories(EngineCaller engine, Histori
 
 QCoro::Task<SyncSummary> watchSync(EngineCaller engine, SyncRequest request)
 {
-    const QString tool = QStringLiteral("watch_sync");
-    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), tool, arguments(request),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), SyncRequest::tool, arguments(request),
                                                        CancellationToken(), QStringLiteral("sync"));
     const JSONValue answer = co_await sending;
     co_return decodeSync(answer);
@@ -378,7 +450,7 @@ QCoro::Task<SyncSummary> watchSync(EngineCaller engine, SyncRequest request)
 QCoro::Task<> cancelBatch(EngineCaller engine, QString batchID)
 {
     JSONValue::Object arguments;
-    arguments.insert_or_assign(QStringLiteral("batch_id"), JSONValue(batchID));
+    arguments.insert_or_assign(EngineKeys::batchID, JSONValue(batchID));
     QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("cancel_batch"),
                                           std::move(arguments), CancellationToken());
     co_await sending;

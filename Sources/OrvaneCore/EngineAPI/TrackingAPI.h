@@ -67,6 +67,7 @@ struct WatchList {
 
 // A rank check of one keyword for the user's app.
 struct KeywordCheck {
+    static inline const QString tool = QStringLiteral("track_keyword");
     QString keyword;
     std::int64_t appID = 0;
     QString country;
@@ -74,6 +75,7 @@ struct KeywordCheck {
 };
 
 struct HistoryRequest {
+    static inline const QString tool = QStringLiteral("get_keyword_history");
     QString keyword;
     std::int64_t appID = 0;
     QString country;
@@ -82,6 +84,7 @@ struct HistoryRequest {
 };
 
 struct HistoriesRequest {
+    static inline const QString tool = QStringLiteral("get_keyword_history");
     QStringList keywords;
     std::int64_t appID = 0;
     QString country;
@@ -90,9 +93,28 @@ struct HistoriesRequest {
 };
 
 struct SyncRequest {
+    static inline const QString tool = QStringLiteral("watch_sync");
     QList<std::int64_t> ownAppIDs;
     QString ownCountry;
     bool operator==(const SyncRequest &) const = default;
+};
+
+// Many keywords of one of the user's apps in one storefront, added to the watch list in one call.
+struct KeywordsToWatch {
+    static inline const QString tool = QStringLiteral("watch_add");
+    QStringList keywords;
+    std::int64_t appID = 0;
+    QString country;
+    bool operator==(const KeywordsToWatch &) const = default;
+};
+
+// Many keywords' ranks checked in one call, one after the other, each recorded in its history.
+struct KeywordsToCheck {
+    static inline const QString tool = QStringLiteral("track_keyword");
+    QStringList keywords;
+    std::int64_t appID = 0;
+    QString country;
+    bool operator==(const KeywordsToCheck &) const = default;
 };
 
 // "watch_list".
@@ -110,6 +132,14 @@ QCoro::Task<WatchAdded> watchAdd(EngineCaller engine, WatchTarget target, Cancel
 // "watch_remove".
 QCoro::Task<> watchRemove(EngineCaller engine, WatchTarget target,
                           CancellationToken cancellation = {});
+// "watch_add" for many keywords: what it said of each, in the order asked. One call for up to
+// the engine's list limit; a single keyword goes in the tool's plain form.
+QCoro::Task<QList<WatchAdded>> watchAddKeywords(EngineCaller engine, KeywordsToWatch request,
+                                                CancellationToken cancellation = {});
+// "track_keyword" for many keywords, one call for up to the engine's list limit (a single
+// keyword in the plain form).
+QCoro::Task<> trackKeywords(EngineCaller engine, KeywordsToCheck request,
+                            CancellationToken cancellation = {});
 // "track_keyword": checks the rank now and records it in the history.
 QCoro::Task<> trackKeyword(EngineCaller engine, KeywordCheck check,
                            CancellationToken cancellation = {});
@@ -131,11 +161,16 @@ JSONValue::Object arguments(const KeywordCheck &check);
 JSONValue::Object arguments(const HistoryRequest &request);
 JSONValue::Object arguments(const HistoriesRequest &request);
 JSONValue::Object arguments(const SyncRequest &request);
+JSONValue::Object arguments(const KeywordsToWatch &request);
+JSONValue::Object arguments(const KeywordsToCheck &request);
 
 // How the answers are read.
 WatchList decodeWatchList(const JSONValue &answer);
 // Watched unless "added" is false for another reason than "already watched".
 WatchAdded decodeWatchAdded(const JSONValue &answer);
+// A many-keyword "watch_add" answer: one record per keyword asked, in that order; a keyword the
+// answer leaves out reads as watched, as an answer without "added" does.
+QList<WatchAdded> decodeWatchAddedKeywords(const JSONValue &answer, const KeywordsToWatch &request);
 // The history of one keyword out of a single-keyword answer or one entry of "histories": the
 // first series of the app, its points oldest first, the storefront's volume.
 TrackedKeyword decodeHistory(const JSONValue &answer, const QString &keyword, std::int64_t appID,

@@ -178,4 +178,48 @@ JSONValue::Object arguments(const DeleteWorkflowRequest &request)
     return {{workflowIDKey, JSONValue(request.workflowID)}};
 }
 
+// MARK: workflow_notifications
+
+QCoro::Task<std::vector<WorkflowNotification>>
+workflowNotifications(EngineCaller engine, NotificationsRequest request, CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), NotificationsRequest::tool,
+                                          arguments(request), std::move(cancellation));
+    const JSONValue answer = co_await sending;
+    co_return decodeNotifications(answer);
+}
+
+QCoro::Task<> acknowledgeNotifications(EngineCaller engine, AcknowledgeNotificationsRequest request,
+                                       CancellationToken cancellation)
+{
+    QCoro::Task<JSONValue> sending = send(std::move(engine), AcknowledgeNotificationsRequest::tool,
+                                          arguments(request), std::move(cancellation));
+    co_await sending;
+}
+
+JSONValue::Object arguments(const NotificationsRequest &)
+{
+    return {};
+}
+
+JSONValue::Object arguments(const AcknowledgeNotificationsRequest &request)
+{
+    return {{QStringLiteral("delivered_ids"), EngineAnswer::array(request.deliveredIDs)}};
+}
+
+std::vector<WorkflowNotification> decodeNotifications(const JSONValue &answer)
+{
+    std::vector<WorkflowNotification> out;
+    for (const JSONValue &item : answer[QStringLiteral("notifications")].arrayValue()) {
+        if (!item.isObject())
+            continue;
+        const std::optional<QString> id = item[QStringLiteral("id")].string();
+        if (!id)
+            continue;
+        out.push_back({*id, item[QStringLiteral("title")].string().value_or(QStringLiteral("Orvane")),
+                       item[QStringLiteral("body")].string().value_or(QString())});
+    }
+    return out;
+}
+
 } // namespace Orvane::WorkflowsAPI

@@ -4,6 +4,7 @@
 #include "Support/JSONValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -118,5 +119,38 @@ QCoro::Task<> deleteWorkflow(EngineCaller engine, DeleteWorkflowRequest request,
 JSONValue::Object arguments(const RunWorkflowRequest &request);
 JSONValue::Object arguments(const CancelWorkflowRunRequest &request);
 JSONValue::Object arguments(const DeleteWorkflowRequest &request);
+
+// MARK: workflow_notifications
+
+// What finished workflows queued for the desktop; numbers among the members read as their text.
+struct WorkflowNotification {
+    QString id;
+    QString title;
+    QString body;
+    bool operator==(const WorkflowNotification &) const = default;
+};
+
+// The queue as it stands: each stays until its id is acknowledged.
+struct NotificationsRequest {
+    static inline const QString tool = QStringLiteral("workflow_notifications");
+    bool operator==(const NotificationsRequest &) const = default;
+};
+
+// The ids posted, in posting order.
+struct AcknowledgeNotificationsRequest {
+    static inline const QString tool = QStringLiteral("workflow_notifications");
+    QStringList deliveredIDs;
+    bool operator==(const AcknowledgeNotificationsRequest &) const = default;
+};
+
+QCoro::Task<std::vector<WorkflowNotification>>
+workflowNotifications(EngineCaller engine, NotificationsRequest request = {},
+                      CancellationToken cancellation = {});
+QCoro::Task<> acknowledgeNotifications(EngineCaller engine, AcknowledgeNotificationsRequest request,
+                                       CancellationToken cancellation = {});
+JSONValue::Object arguments(const NotificationsRequest &request);
+JSONValue::Object arguments(const AcknowledgeNotificationsRequest &request);
+// Items without a usable id are skipped; the title falls back to "Orvane", the body to "".
+std::vector<WorkflowNotification> decodeNotifications(const JSONValue &answer);
 
 } // namespace Orvane::WorkflowsAPI

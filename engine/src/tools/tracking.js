@@ -10,27 +10,37 @@ const watchSchema = {
   properties: {
     kind: { type: 'string', enum: ['keyword', 'app'], description: '"keyword" (app_id is your app) or "app" (app_id is a competitor).' },
     keyword: keywordSchema,
+    keywords: { type: 'array', items: keywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords of one app and storefront at once (kind "keyword"); the answer has one entry per keyword in "keywords", in this order.' },
     app_id: appIdSchema,
     country: countrySchema,
   },
   required: ['app_id'],
 };
 
+// The keywords of a call that gives "keywords" in place of "keyword", trimmed; none when it
+// gives one keyword.
+function keywordList(args, emptyMessage) {
+  if (args.keywords === undefined) return null;
+  if (args.keyword !== undefined) throw ToolError.validation('Give "keyword" or "keywords", not both.');
+  const keywords = args.keywords.map((k) => k.trim());
+  if (keywords.some((k) => k === '')) throw ToolError.validation(emptyMessage);
+  return keywords;
+}
+
 const TRACKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to track.' };
 const CHECKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to check.' };
 
 function watchTarget(args) {
-  const kind = args.kind ?? (args.keyword !== undefined ? 'keyword' : 'app');
+  const kind = args.kind ?? (args.keyword !== undefined || args.keywords !== undefined ? 'keyword' : 'app');
+  if (kind === 'app' && args.keywords !== undefined) throw ToolError.validation('"keywords" goes with kind "keyword".');
   const target = { kind, app_id: parseAppId(args.app_id), country: parseCountry(args.country) };
   if (kind === 'keyword') {
+    const many = keywordList(args, TRACKED_KEYWORD.keyword);
+    if (many) return { ...target, keywords: many };
     if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
     target.keyword = args.keyword.trim();
   }
   return target;
-}
-
-function keywordArgs(args) {
-  return { keyword: args.keyword.trim(), appId: parseAppId(args.app_id), country: parseCountry(args.country) };
 }
 
 export function register(registry) {
@@ -55,6 +65,18 @@ export function register(registry) {
       }
       const now = ctx.now().toISOString();
       return ctx.write(({ watch }) => {
+        if (target.keywords) {
+          // Every keyword in one write: tracking a sheet of keywords is one round trip.
+          const { keywords, ...where } = target;
+          return {
+            ...where,
+            keywords: keywords.map((keyword) => {
+              const added = watch.addKeyword(target.app_id, target.country, keyword, now);
+              const stored = watch.storedKeyword(target.app_id, target.country, keyword);
+              return added ? { keyword: stored, added: true } : { keyword: stored, added: false, reason: 'already watched' };
+            }),
+          };
+        }
         if (target.kind === 'keyword') {
           const added = watch.addKeyword(target.app_id, target.country, target.keyword, now);
           const stored = watch.storedKeyword(target.app_id, target.country, target.keyword);
@@ -103,20 +125,37 @@ export function register(registry) {
   registry.define({
     name: 'track_keyword',
     title: "Check a keyword's rank",
-    description: "Check your app's search rank for a keyword now and record it in the keyword's history.",
+    description: "Check your app's search rank for a keyword now and record it in the keyword's history. Give \"keywords\" instead of \"keyword\" to check many in one call.",
     annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: false, openWorldHint: true },
     inputSchema: {
-      properties: { keyword: keywordSchema, app_id: appIdSchema, country: countrySchema },
-      required: ['keyword', 'app_id'],
+      properties: {
+        keyword: keywordSchema,
+        keywords: { type: 'array', items: keywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords at once, checked in this order; the answer has one entry per keyword in "checks".' },
+        app_id: appIdSchema,
+        country: countrySchema,
+      },
+      required: ['app_id'],
     },
     nonBlank: CHECKED_KEYWORD,
     async handler(args, { ctx, signal }) {
-      const { keyword, appId, country } = keywordArgs(args);
-      const check = await checkKeyword(ctx, { appId, country, keyword, signal });
-      const result = { keyword, app_id: appId, country, ts: check.ts, results_checked: check.results_checked, top3: check.top3, volume: check.volume };
-      if (check.position !== null) result.position = check.position;
-      if (check.previous !== undefined && check.previous !== null) result.previous_position = check.previous;
-      return result;
+      const appId = parseAppId(args.app_id);
+      const country = parseCountry(args.country);
+      const checked = async (keyword) => {
+        const check = await checkKeyword(ctx, { appId, country, keyword, signal });
+        const result = { keyword, app_id: appId, country, ts: check.ts, results_checked: check.results_checked, top3: check.top3, volume: check.volume };
+        if (check.position !== null) result.position = check.position;
+        if (check.previous !== undefined && check.previous !== null) result.previous_position = check.previous;
+        return result;
+      };
+      const many = keywordList(args, CHECKED_KEYWORD.keyword);
+      if (many) {
+        // One after the other, as separate calls would: the store source is asked at its own pace.
+        const checks = [];
+        for (const keyword of many) checks.push(await checked(keyword));
+        return { app_id: appId, country, checks };
+      }
+      if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
+      return checked(args.keyword.trim());
     },
   });
 

@@ -1,5 +1,10 @@
-#include "EngineOnboarding/OnboardingPrefetch.h"
+#include "OnboardingStory/OnboardingPrefetch.h"
 
+#include "EngineAPI/CompetitorsAPI.h"
+#include "EngineAPI/KeywordsAPI.h"
+#include "EngineAPI/ListingAPI.h"
+#include "EngineAPI/ReviewsAPI.h"
+#include "EngineAPI/StoreDataAPI.h"
 #include "EngineOnboarding/OnboardingParsers.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Rules/ListingLint.h"
@@ -31,11 +36,6 @@ QCoro::Task<> callEngine(std::shared_ptr<OnboardingEngine> engine, QString tool,
         answer.resolve(std::nullopt);
     }
     ended.resolve();
-}
-
-QString idText(std::int64_t id)
-{
-    return QString::number(id);
 }
 
 // Resumes from the event loop: a story starts after the call that began it has returned, even
@@ -264,10 +264,8 @@ QCoro::Task<> OnboardingPrefetch::runStory(Run run)
 
 QCoro::Task<std::optional<AppProfile>> OnboardingPrefetch::fetchProfile(Run run)
 {
-    const JSONValue::Object arguments{{"app", idText(run.app.id)},
-                                      {"country", run.app.country},
-                                      {"include_page_data", true}};
-    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("get_app_details"), arguments, false);
+    const StoreDataAPI::AppDetailsRequest request{run.app.id, run.app.country, true};
+    QCoro::Task<Answer> calling = fetch(run, request.tool, StoreDataAPI::arguments(request), false);
     const Answer answer = co_await calling;
     co_return answer ? OnboardingParsers::profile(*answer) : std::nullopt;
 }
@@ -310,9 +308,8 @@ QCoro::Task<> OnboardingPrefetch::ranksBranch(Run run)
 QCoro::Task<> OnboardingPrefetch::searchChild(Run run, QString seed,
                                               std::shared_ptr<std::vector<RankStory::Item>> found)
 {
-    const JSONValue::Object arguments{
-        {"keyword", seed}, {"country", run.app.country}, {"limit", 25}};
-    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("search_apps"), arguments, false);
+    const StoreDataAPI::SearchAppsRequest request{seed, run.app.country, 25};
+    QCoro::Task<Answer> calling = fetch(run, request.tool, StoreDataAPI::arguments(request), false);
     const Answer answer = co_await calling;
     if (!answer)
         co_return;
@@ -323,10 +320,9 @@ QCoro::Task<> OnboardingPrefetch::searchChild(Run run, QString seed,
 
 QCoro::Task<> OnboardingPrefetch::listingBranch(Run run)
 {
-    const JSONValue::Object arguments{
-        {"app_id", idText(run.app.id)},
-        {"locale", ListingLint::localeForStorefront(run.app.country)}};
-    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("lint_listing"), arguments, false);
+    const ListingAPI::LintListingRequest request{
+        run.app.id, ListingLint::localeForStorefront(run.app.country)};
+    QCoro::Task<Answer> calling = fetch(run, request.tool, ListingAPI::arguments(request), false);
     const Answer answer = co_await calling;
     if (!live(run))
         co_return;
@@ -337,19 +333,18 @@ QCoro::Task<> OnboardingPrefetch::listingBranch(Run run)
 
 QCoro::Task<> OnboardingPrefetch::reviewsBranch(Run run)
 {
-    const auto arguments = [&run](JSONValue ratings) {
-        return JSONValue::Object{{"app_id", idText(run.app.id)},
-                                 {"country", run.app.country},
-                                 {"limit", 100},
-                                 {"rating_filter", std::move(ratings)},
-                                 {"max_pages", 3}};
+    const auto request = [&run](QList<int> ratings) {
+        ReviewsAPI::RecentReviewsRequest reviews{run.app.id, run.app.country, 100, 3};
+        reviews.ratings = std::move(ratings);
+        reviews.newestFirst = false;
+        return reviews;
     };
-    const JSONValue::Object negativeArguments = arguments(JSONValue::array({1, 2}));
-    const JSONValue::Object positiveArguments = arguments(JSONValue::array({4, 5}));
+    const ReviewsAPI::RecentReviewsRequest negativeRequest = request({1, 2});
+    const ReviewsAPI::RecentReviewsRequest positiveRequest = request({4, 5});
     QCoro::Task<Answer> negativeCall =
-        fetch(run, QStringLiteral("get_app_reviews"), negativeArguments, false);
+        fetch(run, negativeRequest.tool, ReviewsAPI::arguments(negativeRequest), false);
     QCoro::Task<Answer> positiveCall =
-        fetch(run, QStringLiteral("get_app_reviews"), positiveArguments, false);
+        fetch(run, positiveRequest.tool, ReviewsAPI::arguments(positiveRequest), false);
     const Answer negative = co_await negativeCall;
     const Answer positive = co_await positiveCall;
     if (!live(run))
@@ -361,11 +356,8 @@ QCoro::Task<> OnboardingPrefetch::reviewsBranch(Run run)
 
 QCoro::Task<> OnboardingPrefetch::competitorsBranch(Run run)
 {
-    const JSONValue::Object arguments{{"app", idText(run.app.id)},
-                                      {"country", run.app.country},
-                                      {"include_inferred", true},
-                                      {"max_inferred", 10}};
-    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("get_similar_apps"), arguments, false);
+    const StoreDataAPI::SimilarAppsRequest request{run.app.id, run.app.country, true, 10};
+    QCoro::Task<Answer> calling = fetch(run, request.tool, StoreDataAPI::arguments(request), false);
     const Answer answer = co_await calling;
     if (!live(run))
         co_return;
@@ -390,9 +382,9 @@ QCoro::Task<> OnboardingPrefetch::competitorsBranch(Run run)
         co_return;
     }
 
-    JSONValue::Array ids;
+    QList<std::int64_t> ids;
     for (std::size_t i = 0; i < story->competitors.size() && i < 5; ++i)
-        ids.push_back(JSONValue(story->competitors[i].id));
+        ids.append(story->competitors[i].id);
     QCoro::Task<> overlap = overlapChild(run, ids);
     QCoro::Task<> discovery = discoveryChild(run, ids);
     QCoro::Task<> rewrite = rewriteChild(run, ids);
@@ -401,16 +393,11 @@ QCoro::Task<> OnboardingPrefetch::competitorsBranch(Run run)
     co_await rewrite;
 }
 
-QCoro::Task<> OnboardingPrefetch::overlapChild(Run run, JSONValue::Array ids)
+QCoro::Task<> OnboardingPrefetch::overlapChild(Run run, QList<std::int64_t> ids)
 {
-    JSONValue::Array idTexts;
-    for (const JSONValue &id : ids)
-        idTexts.push_back(JSONValue(idText(id.intOr(0))));
-    const JSONValue::Object arguments{{"app_ids", JSONValue(idTexts)},
-                                      {"country", run.app.country},
-                                      {"target_app_id", idText(run.app.id)}};
+    const CompetitorsAPI::KeywordOverlapRequest request{ids, run.app.country, run.app.id};
     QCoro::Task<Answer> calling =
-        fetch(run, QStringLiteral("compare_keyword_overlap"), arguments, false);
+        fetch(run, request.tool, CompetitorsAPI::arguments(request), false);
     const Answer answer = co_await calling;
     if (!answer || !live(run))
         co_return;
@@ -427,16 +414,13 @@ QCoro::Task<> OnboardingPrefetch::overlapChild(Run run, JSONValue::Array ids)
     publish(std::move(next));
 }
 
-QCoro::Task<> OnboardingPrefetch::discoveryChild(Run run, JSONValue::Array ids)
+QCoro::Task<> OnboardingPrefetch::discoveryChild(Run run, QList<std::int64_t> ids)
 {
-    const JSONValue::Object arguments{{"app_id", JSONValue(run.app.id)},
-                                      {"competitor_ids", JSONValue(ids)},
-                                      {"country", run.app.country},
-                                      {"limit", 12},
-                                      {"confirmed_only", true},
-                                      {"include_results", true}};
+    KeywordsAPI::CompetitorKeywordsRequest request{run.app.id, ids, run.app.country, 12};
+    request.confirmedOnly = true;
+    request.includeResults = true;
     QCoro::Task<Answer> calling =
-        fetch(run, QStringLiteral("discover_competitor_keywords"), arguments, true);
+        fetch(run, request.tool, KeywordsAPI::arguments(request), true);
     const Answer answer = co_await calling;
     if (!live(run))
         co_return;
@@ -448,12 +432,12 @@ QCoro::Task<> OnboardingPrefetch::discoveryChild(Run run, JSONValue::Array ids)
     publish(std::move(next));
 }
 
-QCoro::Task<> OnboardingPrefetch::rewriteChild(Run run, JSONValue::Array ids)
+QCoro::Task<> OnboardingPrefetch::rewriteChild(Run run, QList<std::int64_t> ids)
 {
-    const JSONValue::Object arguments{{"app_id", JSONValue(run.app.id)},
-                                      {"competitor_ids", JSONValue(ids)},
-                                      {"country", run.app.country}};
-    QCoro::Task<Answer> calling = fetch(run, QStringLiteral("suggest_metadata"), arguments, true);
+    ListingAPI::SuggestRequest request{run.app.id, QString(), run.app.country, {}};
+    for (std::int64_t id : ids)
+        request.competitorIDs.append(QString::number(id));
+    QCoro::Task<Answer> calling = fetch(run, request.tool, ListingAPI::arguments(request), true);
     const Answer answer = co_await calling;
     if (!live(run))
         co_return;

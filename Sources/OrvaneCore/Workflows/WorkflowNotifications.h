@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineAPI/EngineCall.h"
+
 #include <memory>
 
 #include <QDBusConnection>
@@ -9,8 +11,6 @@
 #include <QCoro/QCoroTask>
 
 namespace Orvane {
-
-class EngineClient;
 
 // Shows the notifications finished workflows queued in the engine ("workflow_notifications")
 // and acknowledges the ones posted; the rest are offered again next time. An id is posted at
@@ -56,11 +56,12 @@ public:
     // there is a centre and it says they are authorised. Never throws.
     static QCoro::Task<bool> isAllowed(std::shared_ptr<Center> center);
 
-    // Posts nothing unless the program runs as the installed app. Never throws; a client
-    // gone meanwhile ends it quietly.
-    static QCoro::Task<void> deliver(QPointer<EngineClient> engine);
+    // Posts nothing unless the program runs as the installed app. Never throws; an engine
+    // gone meanwhile ends it quietly. The app passes its state's requests' caller, so these
+    // calls are counted and reach the tour's stand-in like any other.
+    static QCoro::Task<void> deliver(EngineCaller engine);
     // Through `center`, wherever the program runs.
-    static QCoro::Task<void> deliver(QPointer<EngineClient> engine, std::shared_ptr<Center> center);
+    static QCoro::Task<void> deliver(EngineCaller engine, std::shared_ptr<Center> center);
 };
 
 } // namespace Orvane

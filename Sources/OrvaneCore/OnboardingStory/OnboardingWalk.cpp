@@ -1,10 +1,10 @@
-#include "EngineOnboarding/OnboardingWalk.h"
+#include "OnboardingStory/OnboardingWalk.h"
 
 #include "Engine/EngineClient.h"
 #include "Engine/EngineLocator.h"
 #include "EngineOnboarding/EngineOnboarding.h"
 #include "EngineOnboarding/OnboardingPlan.h"
-#include "EngineOnboarding/OnboardingPrefetch.h"
+#include "OnboardingStory/OnboardingPrefetch.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Storage/Paths.h"
 #include "Support/ChildProcess.h"

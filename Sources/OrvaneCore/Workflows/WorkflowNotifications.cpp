@@ -1,7 +1,7 @@
-#include "Engine/WorkflowNotifications.h"
+#include "Workflows/WorkflowNotifications.h"
 
-#include "Engine/EngineClient.h"
 #include "Engine/EngineLocator.h"
+#include "EngineAPI/WorkflowsAPI.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -18,7 +18,6 @@ namespace {
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString tool = QStringLiteral("workflow_notifications");
 
 // The ids this process has posted, or is posting right now.
 class PostedIDs final {
@@ -125,67 +124,58 @@ QCoro::Task<bool> WorkflowNotifications::isAllowed(std::shared_ptr<Center> cente
     }
 }
 
-QCoro::Task<void> WorkflowNotifications::deliver(QPointer<EngineClient> engine)
+QCoro::Task<void> WorkflowNotifications::deliver(EngineCaller engine)
 {
     const std::shared_ptr<Center> desktop = center();
     if (!desktop)
         co_return;
-    QCoro::Task<void> delivering = deliver(engine, desktop);
+    QCoro::Task<void> delivering = deliver(std::move(engine), desktop);
     co_await delivering;
 }
 
-QCoro::Task<void> WorkflowNotifications::deliver(QPointer<EngineClient> engine,
-                                                 std::shared_ptr<Center> center)
+QCoro::Task<void> WorkflowNotifications::deliver(EngineCaller engine, std::shared_ptr<Center> center)
 {
     QCoro::Task<bool> checking = isAllowed(center);
     const bool allowed = co_await checking;
-    if (!allowed)
+    if (!allowed || !engine)
         co_return;
 
-    JSONValue reply;
+    std::vector<WorkflowsAPI::WorkflowNotification> queued;
     try {
-        if (!engine)
-            co_return;
-        JSONValue::Object none;
-        reply = co_await engine->call(tool, std::move(none));
+        QCoro::Task<std::vector<WorkflowsAPI::WorkflowNotification>> fetching =
+            WorkflowsAPI::workflowNotifications(engine);
+        queued = co_await fetching;
     } catch (...) {
         co_return;
     }
 
-    JSONValue::Array delivered;
-    for (const JSONValue &item : reply["notifications"].arrayValue()) {
-        if (!item.isObject())
-            continue;
-        const std::optional<QString> id = item["id"].string();
-        if (!id)
-            continue;
-        switch (PostedIDs::shared().claim(*id)) {
+    WorkflowsAPI::AcknowledgeNotificationsRequest delivered;
+    for (const WorkflowsAPI::WorkflowNotification &item : queued) {
+        switch (PostedIDs::shared().claim(item.id)) {
         case PostedIDs::Claim::Posted: // shown before in this process: acknowledge only
-            delivered.push_back(*id);
+            delivered.deliveredIDs.append(item.id);
             continue;
         case PostedIDs::Claim::Posting: // another delivery is showing it right now
             continue;
         case PostedIDs::Claim::Claimed:
             break;
         }
-        Notification notification{*id, item["title"].string().value_or(QStringLiteral("Orvane")),
-                                  item["body"].string().value_or(QString())};
+        Notification notification{item.id, item.title, item.body};
         bool posted = false;
         try {
             posted = co_await center->post(std::move(notification));
         } catch (...) {
         }
-        PostedIDs::shared().finish(*id, posted);
+        PostedIDs::shared().finish(item.id, posted);
         if (posted)
-            delivered.push_back(*id);
+            delivered.deliveredIDs.append(item.id);
     }
-    if (delivered.empty() || !engine)
+    if (delivered.deliveredIDs.isEmpty())
         co_return;
 
     try {
-        JSONValue::Object acknowledgement;
-        acknowledgement.emplace(QStringLiteral("delivered_ids"), JSONValue(delivered));
-        co_await engine->call(tool, std::move(acknowledgement));
+        QCoro::Task<> acknowledging = WorkflowsAPI::acknowledgeNotifications(engine, delivered);
+        co_await acknowledging;
     } catch (...) {
     }
 }

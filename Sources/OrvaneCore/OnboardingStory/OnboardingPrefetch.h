@@ -5,6 +5,7 @@
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -97,9 +98,9 @@ private:
     QCoro::Task<> listingBranch(Run run);
     QCoro::Task<> reviewsBranch(Run run);
     QCoro::Task<> competitorsBranch(Run run);
-    QCoro::Task<> overlapChild(Run run, JSONValue::Array ids);
-    QCoro::Task<> discoveryChild(Run run, JSONValue::Array ids);
-    QCoro::Task<> rewriteChild(Run run, JSONValue::Array ids);
+    QCoro::Task<> overlapChild(Run run, QList<std::int64_t> ids);
+    QCoro::Task<> discoveryChild(Run run, QList<std::int64_t> ids);
+    QCoro::Task<> rewriteChild(Run run, QList<std::int64_t> ids);
 
     std::shared_ptr<OnboardingEngine> m_engine;
     double m_timeout = defaultTimeout;

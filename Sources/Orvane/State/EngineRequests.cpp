@@ -1,0 +1,268 @@
+#include "State/EngineRequests.h"
+
+#include "EngineAPI/StoreDataAPI.h"
+#include "State/AppNavigation.h"
+#include "State/EngineGateway.h"
+#include "State/SyncService.h"
+
+namespace Orvane {
+
+EngineRequests::EngineRequests(EngineGateway &gateway, AppNavigation &navigation,
+                               SyncService &sync, QObject *parent)
+    : QObject(parent), m_gateway(&gateway), m_navigation(navigation), m_sync(&sync)
+{
+}
+
+EngineCaller EngineRequests::engineCaller()
+{
+    if (m_gateway)
+        return m_gateway->engineCaller();
+    // Gone with its state: nobody is left to want an answer.
+    return [](EngineCall) -> QCoro::Task<JSONValue> { throw CancellationError(); };
+}
+
+bool EngineRequests::hasEngine() const
+{
+    return m_gateway && m_gateway->hasEngine();
+}
+
+void EngineRequests::cancelBatch(const QString &id)
+{
+    if (m_gateway)
+        m_gateway->cancelBatch(id);
+}
+
+// MARK: Keyed requests
+
+CancellationToken EngineRequests::begin(const QString &key)
+{
+    cancel(key);
+    CancellationToken token;
+    m_keyed.insert(key, token);
+    return token;
+}
+
+void EngineRequests::cancel(const QString &key)
+{
+    const auto found = m_keyed.find(key);
+    if (found == m_keyed.end())
+        return;
+    CancellationToken token = *found;
+    m_keyed.erase(found);
+    token.cancel();
+}
+
+// MARK: The watch list
+
+QCoro::Task<> EngineRequests::readWatchList(QPointer<EngineRequests> self, EngineCaller engine,
+                                            Completion<TrackingAPI::WatchList> answer)
+{
+    std::optional<TrackingAPI::WatchList> list;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<TrackingAPI::WatchList> reading = TrackingAPI::watchList(std::move(engine));
+        list = co_await reading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An answered read is not handed to later callers: they ask again.
+    if (self && self->m_sharedWatchList == answer)
+        self->m_sharedWatchList.reset();
+    if (failure)
+        answer.fail(failure);
+    else
+        answer.resolve(std::move(*list));
+}
+
+QCoro::Task<TrackingAPI::WatchList> EngineRequests::watchList()
+{
+    if (!m_sharedWatchList) {
+        Completion<TrackingAPI::WatchList> answer;
+        m_sharedWatchList = answer;
+        // The read stays shared for the rest of this turn: later turns may follow a change
+        // made elsewhere (the agent, the chat's tools), so they ask again.
+        QPointer<EngineRequests> self(this);
+        Async::post([self, answer] {
+            if (self && self->m_sharedWatchList == answer)
+                self->m_sharedWatchList.reset();
+        });
+        Async::detach(readWatchList(self, engineCaller(), answer));
+    }
+    const Completion<TrackingAPI::WatchList> shared = *m_sharedWatchList;
+    co_return co_await shared;
+}
+
+void EngineRequests::watchListChanged()
+{
+    m_sharedWatchList.reset();
+}
+
+QCoro::Task<QList<TrackedKeyword>> EngineRequests::trackedKeywords(std::int64_t appID)
+{
+    QPointer<EngineRequests> self(this);
+    // The storefront asked for when the call started: a switch while the engine answers must
+    // not give the caller another storefront's keywords.
+    const QString country = m_navigation.storefront();
+    const EngineCaller engine = engineCaller();
+    QCoro::Task<TrackingAPI::WatchList> listing = watchList();
+    const TrackingAPI::WatchList list = co_await listing;
+    TrackingAPI::HistoriesRequest request;
+    request.appID = appID;
+    request.country = country;
+    for (const TrackingAPI::WatchedKeyword &entry : list.keywordsOf(appID, country))
+        request.keywords.append(entry.keyword);
+    // Every history in one call, however many keywords there are.
+    QCoro::Task<QList<TrackedKeyword>> reading = TrackingAPI::keywordHistories(engine, request);
+    co_return co_await reading;
+}
+
+QCoro::Task<QSet<QString>> EngineRequests::trackedKeywordNames(std::int64_t appID)
+{
+    const QString country = m_navigation.storefront();
+    QCoro::Task<TrackingAPI::WatchList> listing = watchList();
+    const TrackingAPI::WatchList list = co_await listing;
+    QSet<QString> names;
+    for (const TrackingAPI::WatchedKeyword &entry : list.keywordsOf(appID, country))
+        names.insert(entry.keyword.toLower());
+    co_return names;
+}
+
+QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, RankCheck check,
+                                    std::optional<QString> storefront)
+{
+    if (keywords.isEmpty())
+        co_return;
+    QPointer<EngineRequests> self(this);
+    const EngineCaller engine = engineCaller();
+    // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
+    const QString country = storefront.value_or(m_navigation.storefront());
+    watchListChanged();
+    QCoro::Task<QList<TrackingAPI::WatchAdded>> adding =
+        TrackingAPI::watchAddKeywords(engine, {keywords, appID, country});
+    const QList<TrackingAPI::WatchAdded> answers = co_await adding;
+    if (self)
+        self->watchListChanged();
+
+    // The keywords before the first refusal are checked, as each would have been had it been
+    // added on its own; the refusal then ends the request.
+    TrackingAPI::KeywordsToCheck checks{{}, appID, country};
+    std::optional<QString> refusal;
+    for (qsizetype i = 0; i < keywords.size() && !refusal; ++i) {
+        const TrackingAPI::WatchAdded answer = i < answers.size() ? answers[i] : TrackingAPI::WatchAdded{false, {}};
+        if (answer.watched)
+            checks.keywords.append(keywords[i]);
+        else
+            refusal = answer.reason.value_or(QStringLiteral("Couldn\u2019t add \u2018") + keywords[i]
+                                             + QStringLiteral("\u2019 to tracking."));
+    }
+    if (check == RankCheck::Now && !checks.keywords.isEmpty()) {
+        QCoro::Task<> checking = TrackingAPI::trackKeywords(engine, checks);
+        co_await checking;
+    }
+    if (refusal)
+        throw KeywordRefused(*refusal);
+    if (check != RankCheck::InBackground || checks.keywords.isEmpty() || !self || !self->m_sync)
+        co_return;
+    self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + checks.keywords.size());
+    Async::detach(checkRanks(self, checks));
+}
+
+QCoro::Task<> EngineRequests::checkRanks(QPointer<EngineRequests> self,
+                                         TrackingAPI::KeywordsToCheck checks)
+{
+    if (!self)
+        co_return;
+    try {
+        QCoro::Task<> checking = TrackingAPI::trackKeywords(self->engineCaller(), checks);
+        co_await checking;
+    } catch (...) {
+        // A background check fails quietly: the keywords stay tracked, and the next sync
+        // checks them again.
+    }
+    if (self && self->m_sync)
+        self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks()
+                                           - checks.keywords.size());
+}
+
+QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int64_t> competitors,
+                                            std::int64_t appID)
+{
+    QPointer<EngineRequests> self(this);
+    const EngineCaller engine = engineCaller();
+    const QString country = m_navigation.storefront();
+    watchListChanged();
+    for (std::int64_t competitor : competitors) {
+        if (!self)
+            co_return;
+        QCoro::Task<TrackingAPI::WatchAdded> adding =
+            TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(competitor, country));
+        co_await adding;
+    }
+    if (!self)
+        co_return;
+    self->watchListChanged();
+    QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::InBackground, country);
+    co_await tracking;
+}
+
+QCoro::Task<> EngineRequests::untrack(QString keyword, std::int64_t appID)
+{
+    QPointer<EngineRequests> self(this);
+    watchListChanged();
+    QCoro::Task<> removing = TrackingAPI::watchRemove(
+        engineCaller(),
+        TrackingAPI::WatchTarget::keywordOf(keyword, appID, m_navigation.storefront()));
+    co_await removing;
+    if (self)
+        self->watchListChanged();
+}
+
+// MARK: Competitors
+
+QCoro::Task<> EngineRequests::addCompetitor(std::int64_t id)
+{
+    QPointer<EngineRequests> self(this);
+    const QString country = m_navigation.storefront();
+    const EngineCaller engine = engineCaller();
+    QCoro::Task<StoreDataAPI::AppDetails> describing =
+        StoreDataAPI::appDetails(engine, {id, country, false});
+    co_await describing;
+    if (!self)
+        co_return;
+    self->watchListChanged();
+    // Watched in the storefront it was looked up in, even if the user switched meanwhile.
+    QCoro::Task<TrackingAPI::WatchAdded> adding =
+        TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(id, country));
+    co_await adding;
+    if (self)
+        self->watchListChanged();
+}
+
+QCoro::Task<> EngineRequests::removeCompetitor(std::int64_t id)
+{
+    QPointer<EngineRequests> self(this);
+    watchListChanged();
+    QCoro::Task<> removing = TrackingAPI::watchRemove(
+        engineCaller(), TrackingAPI::WatchTarget::app(id, m_navigation.storefront()));
+    co_await removing;
+    if (self)
+        self->watchListChanged();
+}
+
+QCoro::Task<QList<std::int64_t>> EngineRequests::competitorIDs()
+{
+    const QString storefront = m_navigation.storefront();
+    QCoro::Task<TrackingAPI::WatchList> listing = watchList();
+    const TrackingAPI::WatchList list = co_await listing;
+    co_return list.appsIn(storefront);
+}
+
+QCoro::Task<QList<AppRow>> EngineRequests::appRows(QList<std::int64_t> ids)
+{
+    QCoro::Task<StoreDataAPI::ComparedApps> reading = StoreDataAPI::appRows(
+        engineCaller(), {std::move(ids), m_navigation.storefront()});
+    const StoreDataAPI::ComparedApps found = co_await reading;
+    co_return found.apps;
+}
+
+} // namespace Orvane

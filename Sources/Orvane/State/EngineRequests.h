@@ -1,0 +1,110 @@
+#pragma once
+
+#include "EngineAPI/AppRow.h"
+#include "EngineAPI/EngineCall.h"
+#include "EngineAPI/TrackedKeyword.h"
+#include "EngineAPI/TrackingAPI.h"
+#include "Support/CancellationToken.h"
+#include "Support/Completion.h"
+#include "Support/OrvaneError.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace Orvane {
+
+class AppNavigation;
+class EngineGateway;
+class SyncService;
+
+// The one owner of one app state's engine requests: stores ask it, never the gateway, so it can
+// make one call of many (a sheet of keywords is tracked in two calls however many there are),
+// serve one read to every store that asks for it in the same event-loop turn, and cancel a
+// request by its key. Main thread only.
+class EngineRequests final : public QObject {
+    Q_OBJECT
+
+public:
+    EngineRequests(EngineGateway &gateway, AppNavigation &navigation, SyncService &sync,
+                   QObject *parent);
+
+    // What the typed engine calls go through: the gateway's own way, counted there.
+    EngineCaller engineCaller();
+    // Whether calls can reach an engine (a located one, or the tour's stub).
+    bool hasEngine() const;
+    // Asks the engine to stop the long batch shown under `id` (the sync, a comparison).
+    void cancelBatch(const QString &id);
+
+    // MARK: Keyed requests
+
+    // A token for a new request under `key`: the request before it under the same key is
+    // cancelled, so only the latest one's answer is taken.
+    CancellationToken begin(const QString &key);
+    // Cancels the request under `key`: its caller gets CancellationError, not its answer.
+    void cancel(const QString &key);
+
+    // MARK: The watch list (of the state's storefront where none is given)
+
+    // Every store that asks while a read started in this turn is in flight is served by it; a
+    // change of the list through this owner, or a later turn, starts a new read.
+    QCoro::Task<TrackingAPI::WatchList> watchList();
+    // In the watch list's order, each with its rank history; all of them or a failure.
+    QCoro::Task<QList<TrackedKeyword>> trackedKeywords(std::int64_t appID);
+    // Lower case.
+    QCoro::Task<QSet<QString>> trackedKeywordNames(std::int64_t appID);
+
+    // When a keyword's rank is first checked: before `track` ends; afterwards in the
+    // background, counted in `pendingRankChecks` until the checks have ended (a failed
+    // background check is left to the next sync); or by the next sync.
+    enum class RankCheck { Now, InBackground, AtNextSync };
+    // A keyword the engine would not add; its text is the engine's reason.
+    class KeywordRefused final : public OrvaneError {
+    public:
+        using OrvaneError::OrvaneError;
+    };
+    // The one way keywords become tracked: all of them added in one call (one already tracked
+    // counts as added), then their ranks checked in one more, in the storefront given or else
+    // the state's. A refusal (KeywordRefused, for the first keyword refused) or failure ends it
+    // before any rank is checked.
+    QCoro::Task<> track(QStringList keywords, std::int64_t appID, RankCheck check = RankCheck::Now,
+                        std::optional<QString> storefront = std::nullopt);
+    // Adds the competitors, then tracks the keywords with their ranks checked in the
+    // background.
+    QCoro::Task<> startTracking(QStringList keywords, QList<std::int64_t> competitors,
+                                std::int64_t appID);
+    QCoro::Task<> untrack(QString keyword, std::int64_t appID);
+
+    // Competitors: the watch list's apps of the state's storefront. An id the store does not
+    // know fails addCompetitor before it reaches the list.
+    QCoro::Task<> addCompetitor(std::int64_t id);
+    QCoro::Task<> removeCompetitor(std::int64_t id);
+    QCoro::Task<QList<std::int64_t>> competitorIDs();
+    // Rows in the order of `ids`, ten apps per engine call, one for each app the store
+    // describes: an app it no longer lists gives no row; any failed call fails them all.
+    QCoro::Task<QList<AppRow>> appRows(QList<std::int64_t> ids);
+
+private:
+    static QCoro::Task<> readWatchList(QPointer<EngineRequests> self, EngineCaller engine,
+                                       Completion<TrackingAPI::WatchList> answer);
+    static QCoro::Task<> checkRanks(QPointer<EngineRequests> self, TrackingAPI::KeywordsToCheck checks);
+    // The watch list changed (or is about to): the next read asks the engine again.
+    void watchListChanged();
+
+    QPointer<EngineGateway> m_gateway;
+    AppNavigation &m_navigation;
+    QPointer<SyncService> m_sync;
+    // The read of this turn, shared until it is answered, the turn ends or the list changes.
+    std::optional<Completion<TrackingAPI::WatchList>> m_sharedWatchList;
+    QHash<QString, CancellationToken> m_keyed;
+};
+
+} // namespace Orvane
