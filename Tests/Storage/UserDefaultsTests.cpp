@@ -641,6 +641,11 @@ TEST(UserDefaultsCrash, AKillDuringABackgroundSaveLeavesTheOldOrTheNewFile)
             throw std::runtime_error("the background save never came");
         if (files.writesOn(std::this_thread::get_id()) != 0)
             throw std::runtime_error("the writer saved on its own thread");
+        // The write is counted while its save still holds the lock; a flush waits for that
+        // save to end (it finds nothing pending), so the lock is ours to test afterwards.
+        defaults->flush();
+        if (files.writesOn(std::this_thread::get_id()) != 0)
+            throw std::runtime_error("the flush found a change the background save missed");
     };
     store.read = [path]() -> QByteArray {
         const QByteArray bytes = readFile(path);
