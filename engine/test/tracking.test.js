@@ -218,7 +218,10 @@ test('a sync of more keywords than one write holds records each once, with the p
   let answered = false;
   const running = engine.call('watch_sync', { own_app_ids: [OWN], own_country: 'US', batch_id: `sync-${randomUUID()}` }, m)
     .then((result) => { answered = true; return result; });
-  await engine.waitForNotification((n) => n.params?.progressToken === m.progressToken && n.params.progress >= 40);
+  // From the first checked keyword on, a write is at most a moment away (a batch is also
+  // written when its first check has waited long enough), and it waits on this lock; the
+  // lock goes well within the engine's busy deadline, however slowly the checks run.
+  await engine.waitForNotification((n) => n.params?.progressToken === m.progressToken && n.params.progress >= 1);
   for (let i = 0; i < 3; i += 1) assert.ok((await engine.request('tools/list', {})).tools.length > 0);
   assert.equal(answered, false, 'nothing is written while the lock is held');
   holder.exec('ROLLBACK');
