@@ -11,6 +11,7 @@
 #include "Workflows/ScheduledTaskStatus.h"
 #include "Workflows/WorkflowRecord.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 
 using namespace Orvane;
@@ -184,6 +185,9 @@ TEST_F(ScheduledTasksOverTheEngine, ThePageCreatesATaskFromTheEditorAndRunsIt)
     EXPECT_EQ(created->find("definition")->find("inputs")->find("country")->stringOr(""), "GB");
     const QString createdID = WorkflowRecord::id(*created);
     view.store().select(createdID, true);
+    // The detail is drawn for the new selection first: the button found is that task's, not the
+    // one the page showed before.
+    QApplication::processEvents();
     ASSERT_TRUE(waitUntil([&] {
         auto *runNow = view.findChild<HButton *>("runNow");
         return view.store().selected() == createdID && runNow && runNow->isEnabled();

@@ -314,6 +314,69 @@ TEST_F(ScheduledTasksPage, FailedLoadsKeepThePageAndTellItOnce)
     EXPECT_TRUE(store->error()->text.contains("Runs unavailable.")) << "a successful load clears no error";
 }
 
+// The mends of the page's loads: a reload that answers late under a newer one is dropped, and a
+// failure that comes back after a good poll is told again.
+TEST_F(ScheduledTasksPage, PollsByTheTimerDropALateAnswerAndTellAFailureThatComesBack)
+{
+    struct Ticks {
+        std::function<void()> fire;
+    };
+    class HandTimer final : public ScreenPoller::Timer {
+    public:
+        explicit HandTimer(std::shared_ptr<Ticks> ticks) : m_ticks(std::move(ticks)) {}
+        void start(std::chrono::milliseconds, std::function<void()> fire) override { m_ticks->fire = std::move(fire); }
+        void stop() override { m_ticks->fire = nullptr; }
+
+    private:
+        std::shared_ptr<Ticks> m_ticks;
+    };
+    const auto ticks = std::make_shared<Ticks>();
+    const auto tick = [&] {
+        ASSERT_TRUE(waitUntil([&] { return bool(ticks->fire); })) << "the page is not waiting for its next poll";
+        std::exchange(ticks->fire, nullptr)();
+    };
+    twoTasks();
+    ScheduledTasksStore::Platform timed = platform();
+    timed.pollTimer = [ticks] { return std::make_unique<HandTimer>(ticks); };
+    ScheduledTasksStore store(*m_root, timed);
+    store.setEngine(m_engine.caller());
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return store.loaded() && store.pending().has_value(); }));
+
+    // A poll's list is held; a write's reload lists the task renamed meanwhile. The poll's
+    // answer, older, lands last and changes nothing.
+    const Completion<> held = m_engine.hold("list_workflows");
+    tick();
+    ASSERT_TRUE(waitUntil([&] { return held.isDone(); }));
+    m_engine.workflows[0] = task("weekly_report", "Weekly report, renamed", true, "succeeded", at(21, 9));
+    await(store.refresh());
+    ASSERT_TRUE(m_engine.releaseAndSettle());
+    spinEventLoop(5);
+    EXPECT_EQ(store.workflows()[0]["name"].string(), QString("Weekly report, renamed"));
+
+    // Failing, failing the same, good, failing again: told on the first and on the last.
+    m_engine.failures["list_workflows"] = "The engine is busy.";
+    const auto pollOnce = [&] {
+        const int answered = m_engine.answered();
+        tick();
+        ASSERT_TRUE(waitUntil([&] { return m_engine.answered() > answered && bool(ticks->fire); }));
+    };
+    pollOnce();
+    ASSERT_TRUE(store.error());
+    const std::uint64_t first = store.error()->occurrence;
+    pollOnce();
+    EXPECT_EQ(store.error()->occurrence, first) << "the same failure poll after poll is told once";
+    m_engine.failures.clear();
+    pollOnce();
+    m_engine.failures["list_workflows"] = "The engine is busy.";
+    pollOnce();
+    ASSERT_TRUE(store.error());
+    EXPECT_NE(store.error()->occurrence, first) << "the engine failed again after it had recovered";
+
+    store.stop();
+    EXPECT_FALSE(ticks->fire) << "hidden: no next poll";
+}
+
 TEST_F(ScheduledTasksPage, AFrozenPageShowsItsFixture)
 {
     const JSONValue waiting = run("run_l2", "listing_improvement", "waiting_approval", "chg_1");

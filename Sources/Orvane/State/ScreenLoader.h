@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace Orvane {
@@ -45,7 +46,10 @@ inline std::optional<QString> errorText(const std::optional<ScreenError> &error)
 //  - run() sets loading and clears the error, then applies the answer or records the failure;
 //  - an answer superseded by a newer run() or ended by cancel() is dropped: nothing is written,
 //    no error is shown, and loading is left to the newer load (or cleared by cancel());
-//  - every failure is a new ScreenError.
+//  - every failure is a new ScreenError;
+//  - reload() runs the newest load again with its key (a poll): the failure shown stays up while
+//    it runs, the same failure again keeps its occurrence (one toast, not one a poll), and a
+//    reload that succeeds clears it.
 //
 //     m_loader.run(Key{appID, storefront},
 //         [engine = m_state->requests().engineCaller()](Key key, CancellationToken token) ->
@@ -87,37 +91,69 @@ public:
     template <typename Load, typename Apply, typename Failed = std::nullptr_t>
     Completion<> run(Key key, Load load, Apply apply, Failed failed = nullptr)
     {
+        if constexpr (std::is_copy_constructible_v<Load> && std::is_copy_constructible_v<Apply> &&
+                      std::is_copy_constructible_v<Failed>) {
+            m_again = [this, key, load, apply, failed] { return run(key, load, apply, failed); };
+        } else {
+            m_again = nullptr;
+        }
+        const bool again = std::exchange(m_reloading, false);
         m_ended.resolve();
         Completion<> ended;
         m_ended = ended;
         m_loading = true;
-        m_error.reset();
+        if (!again)
+            m_error.reset();
         m_notify();
         m_task.run(
             std::move(key),
             [load = std::move(load)](Key key, CancellationToken token) mutable {
                 return guarded(load(std::move(key), token), token);
             },
-            [this, ended, apply = std::move(apply)](auto &&...result) mutable {
+            [this, ended, again, apply = std::move(apply)](auto &&...result) mutable {
                 m_loading = false;
+                if (again)
+                    m_error.reset();
                 m_notify();
                 // Nothing of the loader is touched after this: applying may end the store.
                 apply(std::forward<decltype(result)>(result)...);
                 ended.resolve();
             },
-            [this, ended, failed = std::move(failed)](std::exception_ptr failure) mutable {
+            [this, ended, again, failed = std::move(failed)](std::exception_ptr failure) mutable {
                 m_loading = false;
                 if (isGivenUp(failure)) {
                     m_notify();
                     ended.resolve();
                     return;
                 }
-                report(m_describe(failure));
+                QString text = m_describe(failure);
+                if (again && m_error && m_error->text == text)
+                    m_notify();
+                else
+                    report(std::move(text));
                 if constexpr (!std::is_null_pointer_v<Failed>)
                     failed(m_error->text);
                 ended.resolve();
             });
         return ended;
+    }
+
+    // Runs the newest load begun again, with its key, its load and its hooks (a poll); the
+    // completion resolves once it has ended. Nothing runs before the first run(), nor while a
+    // load is under way (that one is as fresh), nor for a load whose pieces cannot be copied.
+    Completion<> reload()
+    {
+        if (m_loading)
+            return m_ended;
+        if (!m_again) {
+            Completion<> none;
+            none.resolve();
+            return none;
+        }
+        // Copied first: the run it makes replaces it.
+        const std::function<Completion<>()> again = m_again;
+        m_reloading = true;
+        return again();
     }
 
     // Ends the running load, if any: its answer is dropped and loading is cleared.
@@ -189,6 +225,9 @@ private:
     std::optional<ScreenError> m_error;
     // The newest load's end; resolved early when it is superseded or cancelled.
     Completion<> m_ended;
+    // The newest run() again, for reload(); set while the run it makes is starting.
+    std::function<Completion<>()> m_again;
+    bool m_reloading = false;
 };
 
 } // namespace Orvane

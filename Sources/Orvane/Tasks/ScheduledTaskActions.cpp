@@ -41,40 +41,73 @@ QString freshHex(int length)
 
 // MARK: actions
 
-QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bool enabled)
+QCoro::Task<> ScheduledTasksStore::perform(Write write, bool throws)
 {
     QPointer<ScheduledTasksStore> self(this);
-    setBusy(true);
-    WorkflowsAPI::ScheduleWorkflowRequest request{
+    // One write at a time: one asked for while another runs (its buttons are off meanwhile, but
+    // a row's switch or the editor may still ask) goes once that one has ended.
+    while (m_actions.busy()) {
+        const Completion<> running = m_written;
+        co_await running;
+        if (!self)
+            co_return;
+    }
+    const auto thrown = std::make_shared<std::exception_ptr>();
+    m_written = m_actions.run(
+        [write = std::move(write), self, thrown](CancellationToken) -> QCoro::Task<> {
+            try {
+                QCoro::Task<> writing = write(self);
+                co_await writing;
+            } catch (const CancellationError &) {
+                throw;
+            } catch (...) {
+                *thrown = std::current_exception();
+                throw;
+            }
+        },
+        [] {},
+        [this, throws](const QString &text) {
+            if (!throws)
+                report(text);
+        });
+    const Completion<> ended = m_written;
+    co_await ended;
+    if (throws && *thrown)
+        std::rethrow_exception(*thrown);
+}
+
+// The writes below run as the page's action: the engine's part, then what the page does with
+// it, with `self` checked after each wait (the page may be gone by then).
+
+QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bool enabled)
+{
+    const WorkflowsAPI::ScheduleWorkflowRequest request{
         WorkflowRecord::id(task),
         WorkflowRecord::text(task, QStringLiteral("name")).value_or(QStringLiteral("Workflow")),
         definition, enabled};
-    try {
-        QCoro::Task<std::optional<JSONValue>> saving = WorkflowsAPI::scheduleWorkflow(m_engine, request);
-        co_await saving;
-    } catch (...) {
-        if (self)
-            setBusy(false);
-        throw;
-    }
-    if (!self)
-        co_return;
-    if (enabled && backgroundAvailable()) {
-        QCoro::Task<bool> agent = agentEnabled();
-        const bool on = co_await agent;
-        if (!self)
-            co_return;
-        if (!on) {
-            QCoro::Task<> enabling = enableBackground();
-            co_await enabling;
+    QCoro::Task<> saving = perform(
+        [engine = m_engine, request, enabled](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+            QCoro::Task<std::optional<JSONValue>> writing = WorkflowsAPI::scheduleWorkflow(engine, request);
+            co_await writing;
             if (!self)
-                co_return;
-        }
-    }
-    QCoro::Task<> refreshing = refresh();
-    co_await refreshing;
-    if (self)
-        setBusy(false);
+                throw CancellationError();
+            if (enabled && self->backgroundAvailable()) {
+                QCoro::Task<bool> agent = self->agentEnabled();
+                const bool on = co_await agent;
+                if (!self)
+                    throw CancellationError();
+                if (!on) {
+                    QCoro::Task<> enabling = self->enableBackground();
+                    co_await enabling;
+                    if (!self)
+                        throw CancellationError();
+                }
+            }
+            QCoro::Task<> refreshing = self->refresh();
+            co_await refreshing;
+        },
+        true);
+    co_await saving;
 }
 
 QCoro::Task<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
@@ -95,132 +128,100 @@ QCoro::Task<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
 
 QCoro::Task<> ScheduledTasksStore::duplicate(JSONValue task)
 {
-    QPointer<ScheduledTasksStore> self(this);
     m_error.reset();
-    setBusy(true);
     const QString id = WorkflowRecord::id(task) + QStringLiteral("_copy_") + freshHex(6);
     const QString name =
         (WorkflowRecord::text(task, QStringLiteral("name")).value_or(QStringLiteral("Task")) +
          QStringLiteral(" copy"))
             .left(100);
     const std::optional<JSONValue> definition = task.find(QStringLiteral("definition"));
-    WorkflowsAPI::ScheduleWorkflowRequest request{id, name, definition.value_or(JSONValue()), false};
-    try {
-        QCoro::Task<std::optional<JSONValue>> saving = WorkflowsAPI::scheduleWorkflow(m_engine, request);
-        co_await saving;
-    } catch (...) {
-        if (!self)
-            co_return;
-        report(UserFacingError::describe(std::current_exception()));
-        setBusy(false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refresh();
-    co_await refreshing;
-    if (!self)
-        co_return;
-    select(id, true);
-    setBusy(false);
+    const WorkflowsAPI::ScheduleWorkflowRequest request{id, name, definition.value_or(JSONValue()), false};
+    QCoro::Task<> duplicating =
+        perform([engine = m_engine, request](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+            QCoro::Task<std::optional<JSONValue>> writing = WorkflowsAPI::scheduleWorkflow(engine, request);
+            co_await writing;
+            if (!self)
+                throw CancellationError();
+            QCoro::Task<> refreshing = self->refresh();
+            co_await refreshing;
+            if (self)
+                self->select(request.workflowID, true);
+        });
+    co_await duplicating;
 }
 
 QCoro::Task<> ScheduledTasksStore::deleteTask(JSONValue task)
 {
-    QPointer<ScheduledTasksStore> self(this);
     m_error.reset();
-    setBusy(true);
     const QString id = WorkflowRecord::id(task);
-    try {
-        WorkflowsAPI::DeleteWorkflowRequest request{id};
-        QCoro::Task<> deleting = WorkflowsAPI::deleteWorkflow(m_engine, request);
-        co_await deleting;
-    } catch (...) {
+    QCoro::Task<> deleting = perform([engine = m_engine, id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+        const WorkflowsAPI::DeleteWorkflowRequest request{id};
+        QCoro::Task<> writing = WorkflowsAPI::deleteWorkflow(engine, request);
+        co_await writing;
         if (!self)
-            co_return;
-        report(UserFacingError::describe(std::current_exception()));
-        setBusy(false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (m_selected == id) {
-        m_selected.reset();
-        clearSelectionData();
-        m_compactDetail = false;
-        notify();
-    }
-    QCoro::Task<> refreshing = refresh();
-    co_await refreshing;
-    if (self)
-        setBusy(false);
+            throw CancellationError();
+        // The detail empties at once, before the reload.
+        if (self->m_selected == id) {
+            self->m_selected.reset();
+            self->clearSelectionData();
+            self->m_compactDetail = false;
+            self->notify();
+        }
+        QCoro::Task<> refreshing = self->refresh();
+        co_await refreshing;
+    });
+    co_await deleting;
 }
 
 QCoro::Task<> ScheduledTasksStore::runNow(QString id)
 {
-    QPointer<ScheduledTasksStore> self(this);
     m_error.reset();
-    setBusy(true);
-    try {
-        WorkflowsAPI::RunWorkflowRequest request{id};
-        QCoro::Task<std::optional<JSONValue>> running = WorkflowsAPI::runWorkflow(m_engine, request);
-        co_await running;
-    } catch (...) {
+    QCoro::Task<> running = perform([engine = m_engine, id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+        const WorkflowsAPI::RunWorkflowRequest request{id};
+        QCoro::Task<std::optional<JSONValue>> writing = WorkflowsAPI::runWorkflow(engine, request);
+        co_await writing;
         if (!self)
-            co_return;
-        report(UserFacingError::describe(std::current_exception()));
-        setBusy(false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_selected = id;
-    notify();
-    QCoro::Task<> refreshing = refresh();
-    co_await refreshing;
-    if (self)
-        setBusy(false);
+            throw CancellationError();
+        self->m_selected = id;
+        self->notify();
+        QCoro::Task<> refreshing = self->refresh();
+        co_await refreshing;
+    });
+    co_await running;
 }
 
 QCoro::Task<> ScheduledTasksStore::cancel(QString runID)
 {
-    QPointer<ScheduledTasksStore> self(this);
-    setBusy(true);
-    try {
-        WorkflowsAPI::CancelWorkflowRunRequest request{runID};
-        QCoro::Task<> cancelling = WorkflowsAPI::cancelWorkflowRun(m_engine, request);
-        co_await cancelling;
-    } catch (...) {
-        if (!self)
-            co_return;
-        report(UserFacingError::describe(std::current_exception()));
-        setBusy(false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refresh();
-    co_await refreshing;
-    if (self)
-        setBusy(false);
+    QCoro::Task<> cancelling =
+        perform([engine = m_engine, runID](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+            const WorkflowsAPI::CancelWorkflowRunRequest request{runID};
+            QCoro::Task<> writing = WorkflowsAPI::cancelWorkflowRun(engine, request);
+            co_await writing;
+            if (!self)
+                throw CancellationError();
+            QCoro::Task<> refreshing = self->refresh();
+            co_await refreshing;
+        });
+    co_await cancelling;
 }
 
 QCoro::Task<> ScheduledTasksStore::discardReview()
 {
-    QPointer<ScheduledTasksStore> self(this);
     if (!m_pending || !m_pending->change)
         co_return;
     const QString id = m_pending->change->id;
-    setBusy(true);
-    // The change store tells how it went in its own toasts.
-    QCoro::Task<> discarding = m_changes.act(id, ChangeStore::Action::Discard);
+    QCoro::Task<> discarding = perform([id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+        if (!self)
+            throw CancellationError();
+        // The change store tells how it went in its own toasts.
+        QCoro::Task<> acting = self->m_changes.act(id, ChangeStore::Action::Discard);
+        co_await acting;
+        if (!self)
+            throw CancellationError();
+        QCoro::Task<> refreshing = self->refresh();
+        co_await refreshing;
+    });
     co_await discarding;
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refresh();
-    co_await refreshing;
-    if (self)
-        setBusy(false);
 }
 
 void ScheduledTasksStore::openRun(const JSONValue &run)
@@ -232,20 +233,23 @@ void ScheduledTasksStore::openRun(const JSONValue &run)
 
 QCoro::Task<> ScheduledTasksStore::openRunNow(JSONValue run)
 {
-    QPointer<ScheduledTasksStore> self(this);
     const std::optional<QString> id = WorkflowRecord::text(run, idKey);
     if (!id)
         co_return;
-    try {
-        WorkflowsAPI::WorkflowRunRequest request{*id};
-        QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(m_engine, request);
-        const std::optional<JSONValue> full = co_await asking;
-        if (self && full)
-            setRunSheet(RunSheetItem::of(*full));
-    } catch (...) {
-        if (self)
-            report(UserFacingError::describe(std::current_exception()));
-    }
+    const Completion<> ended = m_run.run(
+        RunKey{*id},
+        [engine = m_engine](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
+            const WorkflowsAPI::WorkflowRunRequest request{key.id};
+            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(engine, request, token);
+            co_return co_await asking;
+        },
+        [this](std::optional<JSONValue> full) {
+            // An unknown run is no failure: there is nothing to show.
+            if (full)
+                setRunSheet(RunSheetItem::of(*full));
+        },
+        [this](const QString &text) { report(text); });
+    co_await ended;
 }
 
 JSONValue ScheduledTasksStore::firstTaskTemplate() const
@@ -300,9 +304,18 @@ QCoro::Task<> ScheduledTasksStore::toggleBackground()
 {
     if (!backgroundAvailable()) {
         report(backgroundOnlyInstalled);
-        return []() -> QCoro::Task<> { co_return; }();
+        co_return;
     }
-    return switchBackground(!m_backgroundOn, false);
+    // One switch at a time: a second click while the agent is being registered does nothing.
+    const Completion<> ended = m_switching.run(
+        [self = QPointer(this), wanted = !m_backgroundOn](CancellationToken) -> QCoro::Task<> {
+            if (!self)
+                throw CancellationError();
+            QCoro::Task<> switching = self->switchBackground(wanted, false);
+            co_await switching;
+        },
+        [] {});
+    co_await ended;
 }
 
 QCoro::Task<> ScheduledTasksStore::enableBackground()

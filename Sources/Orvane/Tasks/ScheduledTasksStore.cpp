@@ -76,22 +76,31 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
       m_state(&state),
       m_platform(std::move(platform)),
       m_engine(state.requests().engineCaller()),
-      m_notifier(this, [this] { emit changed(); })
+      m_notifier(this, [this] { emit changed(); }),
+      m_page(this, m_notifier),
+      m_task(this, m_notifier),
+      m_agent(this, m_notifier),
+      m_run(this, m_notifier),
+      m_actions(this, m_notifier),
+      m_switching(this, m_notifier),
+      m_poller([this] { return m_page.loading(); },
+               [this] {
+                   // The desktop's answer may change while the page is up: read it each poll.
+                   Async::detach(updateNotificationPermission());
+                   return reloadPage();
+               },
+               std::chrono::milliseconds(pollMilliseconds),
+               m_platform.pollTimer ? m_platform.pollTimer() : nullptr)
 {
     m_changes.setGateway(&state);
     connect(&m_changes, &ChangeStore::changed, this, [this] { notify(); });
-    m_pollTimer.setSingleShot(true);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { m_wake.resolve(); });
     if (snapshot)
         apply(*snapshot);
     else
-        Async::detach(readBackgroundAtStart());
+        m_agentRead = readAgent();
 }
 
-ScheduledTasksStore::~ScheduledTasksStore()
-{
-    m_wake.resolve();
-}
+ScheduledTasksStore::~ScheduledTasksStore() = default;
 
 void ScheduledTasksStore::setEngine(EngineCaller engine)
 {
@@ -157,7 +166,6 @@ void ScheduledTasksStore::setEditing(std::optional<JSONValue> task, bool isNew)
 void ScheduledTasksStore::closeEditor()
 {
     m_editing.reset();
-    m_busy = false;
     notify();
 }
 
@@ -213,22 +221,18 @@ void ScheduledTasksStore::clearError()
 
 void ScheduledTasksStore::report(QString text)
 {
-    m_error = ScreenError{std::move(text), ++m_errors};
+    m_error = ScreenError{std::move(text), nextScreenErrorOccurrence()};
+    m_loadFailing = false;
     notify();
 }
 
 void ScheduledTasksStore::reportLoad(QString text)
 {
     // A poll that fails as the one before did is still the one failure the user was shown.
-    if (m_error && m_error->text == text)
+    if (m_loadFailing && m_error && m_error->text == text)
         return;
     report(std::move(text));
-}
-
-void ScheduledTasksStore::setBusy(bool busy)
-{
-    m_busy = busy;
-    notify();
+    m_loadFailing = true;
 }
 
 void ScheduledTasksStore::clearSelectionData()
@@ -336,178 +340,70 @@ QString ScheduledTasksStore::nextText(const JSONValue &task) const
 
 void ScheduledTasksStore::start()
 {
-    if (m_snapshot || m_polling)
+    if (m_snapshot)
         return;
-    m_polling = true;
-    Async::detach(poll());
+    m_poller.start();
 }
 
 void ScheduledTasksStore::stop()
 {
-    m_polling = false;
-    ++m_pollGeneration;
-    m_pollTimer.stop();
-    m_wake.resolve();
+    m_poller.stop();
 }
 
-QCoro::Task<> ScheduledTasksStore::poll()
+std::optional<QString> ScheduledTasksStore::firstOf(const std::vector<JSONValue> &workflows)
 {
-    QPointer<ScheduledTasksStore> self(this);
-    const std::uint64_t generation = ++m_pollGeneration;
-    const auto goingOn = [&] { return self && self->m_polling && self->m_pollGeneration == generation; };
-    QCoro::Task<> permission = updateNotificationPermission();
-    co_await permission;
-    while (goingOn()) {
-        QCoro::Task<> refreshing = refresh();
-        co_await refreshing;
-        if (!goingOn())
-            co_return;
-        QCoro::Task<> checking = updateNotificationPermission();
-        co_await checking;
-        if (!goingOn())
-            co_return;
-        // Woken by the timer, or early by stop() and the page's end, so no wait outlives it.
-        m_wake = Completion<>();
-        const Completion<> wake = m_wake;
-        m_pollTimer.start(pollMilliseconds);
-        co_await wake;
-    }
+    const std::vector<JSONValue> ordered = ScheduledTaskOrder::sorted(workflows);
+    return ordered.empty() ? std::nullopt : std::optional(WorkflowRecord::id(ordered.front()));
 }
 
-QCoro::Task<> ScheduledTasksStore::refresh()
+QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineCaller engine, QString id,
+                                                                         CancellationToken token)
 {
-    QPointer<ScheduledTasksStore> self(this);
-    std::vector<JSONValue> listed;
-    try {
-        QCoro::Task<std::vector<JSONValue>> listing = WorkflowsAPI::listWorkflows(m_engine);
-        listed = co_await listing;
-    } catch (...) {
-        if (!self)
-            co_return;
-        reportLoad(UserFacingError::describe(std::current_exception()));
-        m_loaded = true;
-        notify();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_workflows = std::move(listed);
-
-    const bool kept = m_selected && std::any_of(m_workflows.begin(), m_workflows.end(),
-                                                [this](const JSONValue &task) {
-                                                    return WorkflowRecord::id(task) == *m_selected;
-                                                });
-    if (!kept) {
-        const std::vector<JSONValue> ordered = orderedWorkflows();
-        m_selected = ordered.empty() ? std::nullopt : std::optional(WorkflowRecord::id(ordered.front()));
-        clearSelectionData();
-        m_compactDetail = false;
-    }
-    notify();
-
-    const std::uint64_t read = ++m_backgroundReads;
-    QCoro::Task<bool> agent = agentEnabled();
-    const bool background = co_await agent;
-    if (!self)
-        co_return;
-    if (read == m_backgroundReads)
-        m_backgroundOn = background;
-
-    if (m_selected) {
-        QCoro::Task<> loading = loadHistory(*m_selected);
-        co_await loading;
-        if (!self)
-            co_return;
-    } else {
-        clearSelectionData();
-    }
-    m_loaded = true;
-    notify();
-
-    QCoro::Task<> delivering = deliverNotifications();
-    co_await delivering;
-}
-
-QCoro::Task<> ScheduledTasksStore::loadHistory(QString id)
-{
-    QPointer<ScheduledTasksStore> self(this);
-    std::vector<JSONValue> runs;
-    try {
+    TaskRead read;
+    {
         WorkflowsAPI::WorkflowRunsRequest request{id};
-        QCoro::Task<std::vector<JSONValue>> asking = WorkflowsAPI::workflowRuns(m_engine, request);
-        runs = co_await asking;
-    } catch (...) {
-        if (self)
-            reportLoad(UserFacingError::describe(std::current_exception()));
-        co_return;
+        QCoro::Task<std::vector<JSONValue>> asking = WorkflowsAPI::workflowRuns(engine, request, token);
+        read.runs = co_await asking;
     }
-    if (!self || m_selected != id)
-        co_return;
-    m_history = runs;
-    notify();
     const std::optional<QString> latest =
-        runs.empty() ? std::nullopt : WorkflowRecord::text(runs.front(), idKey);
-    if (latest) {
-        QCoro::Task<> detail = loadDetail(*latest);
-        co_await detail;
-        if (!self)
-            co_return;
+        read.runs.empty() ? std::nullopt : WorkflowRecord::text(read.runs.front(), idKey);
+    if (!latest) {
+        read.latest.emplace(std::nullopt);
     } else {
-        m_detail.reset();
-        notify();
+        try {
+            WorkflowsAPI::WorkflowRunRequest request{*latest};
+            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(engine, request, token);
+            const std::optional<JSONValue> run = co_await asking;
+            // A run that names another task (or none) is not this one's latest: the one shown stays.
+            if (belongsTo(run.value_or(JSONValue()), id))
+                read.latest.emplace(run);
+        } catch (const CancellationError &) {
+            throw;
+        } catch (...) {
+            // The runs still show; so does the review below.
+            read.problem = UserFacingError::describe(std::current_exception());
+        }
     }
-    QCoro::Task<> review = loadPendingReview(id, runs);
-    co_await review;
-}
 
-QCoro::Task<> ScheduledTasksStore::loadDetail(QString runID)
-{
-    QPointer<ScheduledTasksStore> self(this);
-    std::optional<JSONValue> run;
-    try {
-        WorkflowsAPI::WorkflowRunRequest request{runID};
-        QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(m_engine, request);
-        run = co_await asking;
-    } catch (...) {
-        if (self)
-            reportLoad(UserFacingError::describe(std::current_exception()));
-        co_return;
-    }
-    if (!self || !belongsTo(run.value_or(JSONValue()), m_selected))
-        co_return;
-    m_detail = run;
-    notify();
-}
-
-QCoro::Task<> ScheduledTasksStore::loadPendingReview(QString id, std::vector<JSONValue> runs)
-{
-    QPointer<ScheduledTasksStore> self(this);
-    // Checked first: a late load of a task left behind must not clear the review of the one
-    // now selected either.
-    if (m_selected != id)
-        co_return;
-    const auto waiting = std::find_if(runs.begin(), runs.end(), [](const JSONValue &run) {
+    const auto waiting = std::find_if(read.runs.begin(), read.runs.end(), [](const JSONValue &run) {
         return WorkflowRecord::status(run) == QStringLiteral("waiting_approval");
     });
-    if (waiting == runs.end()) {
-        m_pending.reset();
-        notify();
-        co_return;
-    }
+    if (waiting == read.runs.end())
+        co_return read;
 
     JSONValue run = *waiting;
     if (const std::optional<QString> runID = WorkflowRecord::text(run, idKey)) {
         try {
             WorkflowsAPI::WorkflowRunRequest request{*runID};
-            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(m_engine, request);
+            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(engine, request, token);
             const std::optional<JSONValue> full = co_await asking;
             if (full)
                 run = *full;
+        } catch (const CancellationError &) {
+            throw;
         } catch (...) {
             // The listed run stands in for its full record.
         }
-        if (!self || m_selected != id)
-            co_return;
     }
 
     std::optional<QString> changeID;
@@ -516,28 +412,152 @@ QCoro::Task<> ScheduledTasksStore::loadPendingReview(QString id, std::vector<JSO
         if (changeID)
             break;
     }
-    if (!changeID) {
-        m_pending = PendingReview{run, std::nullopt};
-        notify();
-        co_return;
-    }
-
     std::optional<StagedChange> change;
-    try {
-        ChangesAPI::ListChangesRequest request{{*changeID}, std::nullopt, std::nullopt};
-        QCoro::Task<std::vector<StagedChange>> asking = ChangesAPI::listChanges(m_engine, request);
-        const std::vector<StagedChange> changes = co_await asking;
-        if (!changes.empty())
-            change = changes.front();
-    } catch (...) {
-        // The review shows without its change.
+    if (changeID) {
+        try {
+            ChangesAPI::ListChangesRequest request{{*changeID}, std::nullopt, std::nullopt};
+            QCoro::Task<std::vector<StagedChange>> asking = ChangesAPI::listChanges(engine, request, token);
+            const std::vector<StagedChange> changes = co_await asking;
+            if (!changes.empty())
+                change = changes.front();
+        } catch (const CancellationError &) {
+            throw;
+        } catch (...) {
+            // The review shows without its change.
+        }
     }
-    // The user may have picked another task while the change was read: its proposal must not
-    // show, nor be discarded, under that one.
-    if (!self || m_selected != id)
-        co_return;
-    m_pending = PendingReview{run, change};
+    read.pending = PendingReview{run, change};
+    co_return read;
+}
+
+QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineCaller engine,
+                                                                         std::optional<QString> selected,
+                                                                         CancellationToken token)
+{
+    PageRead read;
+    {
+        const WorkflowsAPI::ListWorkflowsRequest request;
+        QCoro::Task<std::vector<JSONValue>> listing = WorkflowsAPI::listWorkflows(engine, request, token);
+        read.workflows = co_await listing;
+    }
+    const bool kept = selected && std::any_of(read.workflows.begin(), read.workflows.end(),
+                                              [&](const JSONValue &task) { return WorkflowRecord::id(task) == *selected; });
+    read.selected = kept ? selected : firstOf(read.workflows);
+    if (!read.selected)
+        co_return read;
+    try {
+        QCoro::Task<TaskRead> reading = readTask(engine, *read.selected, token);
+        read.task = co_await reading;
+    } catch (const CancellationError &) {
+        throw;
+    } catch (...) {
+        // The tasks still show; the selected one keeps what it showed.
+        TaskRead failed;
+        failed.listed = false;
+        failed.problem = UserFacingError::describe(std::current_exception());
+        read.task = std::move(failed);
+    }
+    co_return read;
+}
+
+Completion<> ScheduledTasksStore::reloadPage()
+{
+    const Completion<> page = m_page.run(
+        Page{},
+        [engine = m_engine, selected = m_selected](Page, CancellationToken token) {
+            return readPage(engine, selected, token);
+        },
+        [this](PageRead read) { takePage(std::move(read)); },
+        [this](const QString &text) {
+            reportLoad(text);
+            m_loaded = true;
+            notify();
+        });
+    // Ends once the agent's state read with the page is in too.
+    Completion<> ended;
+    Async::detach([](Completion<> page, QPointer<ScheduledTasksStore> self, Completion<> ended) -> QCoro::Task<> {
+        co_await page;
+        if (self) {
+            const Completion<> agent = self->m_agentRead;
+            co_await agent;
+        }
+        ended.resolve();
+    }(page, QPointer(this), ended));
+    return ended;
+}
+
+void ScheduledTasksStore::takePage(PageRead read)
+{
+    m_workflows = std::move(read.workflows);
+    const bool kept = m_selected && std::any_of(m_workflows.begin(), m_workflows.end(),
+                                                [this](const JSONValue &task) {
+                                                    return WorkflowRecord::id(task) == *m_selected;
+                                                });
+    if (!kept) {
+        m_selected = firstOf(m_workflows);
+        clearSelectionData();
+        m_compactDetail = false;
+    }
+    bool good = true;
+    if (!m_selected) {
+        clearSelectionData();
+    } else if (read.selected == m_selected && read.task) {
+        // Unless the user picked a task meanwhile: then that pick's own read shows it.
+        if (!m_task.loading()) {
+            good = !read.task->problem;
+            takeTask(std::move(*read.task));
+        }
+    } else if (!m_task.loading() || m_task.key() != std::optional(TaskKey{*m_selected})) {
+        Async::detach(loadHistory(*m_selected));
+    }
+    if (good)
+        m_loadFailing = false;
+    m_loaded = true;
     notify();
+
+    m_agentRead = readAgent();
+    Async::detach(deliverNotifications());
+}
+
+void ScheduledTasksStore::takeTask(TaskRead read)
+{
+    if (!read.listed) {
+        // The runs themselves could not be read: what was shown stays.
+        reportLoad(*read.problem);
+        return;
+    }
+    m_history = std::move(read.runs);
+    if (read.latest)
+        m_detail = std::move(*read.latest);
+    if (read.problem)
+        reportLoad(*read.problem);
+    m_pending = std::move(read.pending);
+    notify();
+}
+
+Completion<> ScheduledTasksStore::loadTask(QString id)
+{
+    return m_task.run(
+        TaskKey{id},
+        [engine = m_engine](TaskKey key, CancellationToken token) { return readTask(engine, key.id, token); },
+        [this](TaskRead read) {
+            if (!read.problem)
+                m_loadFailing = false;
+            takeTask(std::move(read));
+        },
+        [this](const QString &text) { reportLoad(text); });
+}
+
+QCoro::Task<> ScheduledTasksStore::refresh()
+{
+    const Completion<> ended = reloadPage();
+    co_await ended;
+}
+
+QCoro::Task<> ScheduledTasksStore::loadHistory(QString id)
+{
+    const Completion<> ended = loadTask(std::move(id));
+    co_await ended;
 }
 
 QCoro::Task<> ScheduledTasksStore::updateNotificationPermission()
@@ -586,20 +606,29 @@ QCoro::Task<bool> ScheduledTasksStore::agentEnabled()
     co_return enabled;
 }
 
-QCoro::Task<> ScheduledTasksStore::readBackgroundAtStart()
+Completion<> ScheduledTasksStore::readAgent()
 {
-    QPointer<ScheduledTasksStore> self(this);
-    const std::uint64_t read = ++m_backgroundReads;
-    QCoro::Task<bool> agent = agentEnabled();
-    const bool on = co_await agent;
-    if (!self || read != m_backgroundReads)
-        co_return;
-    setBackgroundOn(on);
+    // A read begun before a switch of the agent is dropped by the switch (setBackgroundOn).
+    return m_agent.run(
+        Agent{},
+        [background = backgroundAvailable() ? m_platform.background : nullptr](Agent, CancellationToken)
+            -> QCoro::Task<bool> {
+            if (!background)
+                co_return false;
+            QCoro::Task<bool> asking = background->isEnabled();
+            co_return co_await asking;
+        },
+        [this](bool on) {
+            if (m_backgroundOn == on)
+                return;
+            m_backgroundOn = on;
+            notify();
+        });
 }
 
 void ScheduledTasksStore::setBackgroundOn(bool on)
 {
-    ++m_backgroundReads;
+    m_agent.cancel();
     if (m_backgroundOn == on)
         return;
     m_backgroundOn = on;

@@ -4,8 +4,10 @@
 #include "EngineAPI/EngineCall.h"
 #include "Workflows/WorkflowNotifications.h"
 #include "StagedChanges/StagedChange.h"
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
+#include "State/ScreenPoller.h"
 #include "Support/Completion.h"
 #include "Support/JSONValue.h"
 #include "Workflows/TaskMarks.h"
@@ -15,7 +17,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,8 @@ public:
         // Delivers the notifications finished runs queued; none: through the state's engine.
         std::function<QCoro::Task<>()> deliverNotifications;
         std::function<QDateTime()> now;
+        // What waits between polls; none: a timer of the event loop.
+        std::function<std::unique_ptr<ScreenPoller::Timer>()> pollTimer;
 
         static Platform of(AppState &state);
     };
@@ -81,12 +84,14 @@ public:
     const std::vector<JSONValue> &history() const { return m_history; }
     const std::optional<JSONValue> &detail() const { return m_detail; }
     const std::optional<PendingReview> &pending() const { return m_pending; }
-    // The last failed load or action; a later failure of the same load with the same text is
-    // the same failure (polling does not repeat its toast), an action's always a new one.
+    // The last failed load or action; while the page's loads keep failing with the same text it
+    // is the same failure (polling does not repeat its toast), once a read went well a new one;
+    // an action's is always a new one.
     const std::optional<ScreenError> &error() const { return m_error; }
     const std::optional<JSONValue> &editing() const { return m_editing; }
     bool editingIsNew() const { return m_editingIsNew; }
-    bool busy() const { return m_busy; }
+    // While one of the page's writes runs, with the reload that follows it.
+    bool busy() const { return m_actions.busy(); }
     bool notificationsEnabled() const { return m_notificationsEnabled; }
     bool backgroundOn() const { return m_backgroundOn; }
     ChangeStore &changes() { return m_changes; }
@@ -105,7 +110,6 @@ public:
 
     // What the views set.
     void setEditing(std::optional<JSONValue> task, bool isNew);
-    // Closing the editor also ends `busy`.
     void closeEditor();
     void setReviewOpen(bool open);
     void setHistoryOpen(bool open);
@@ -139,12 +143,13 @@ public:
     // refresh has ended. Nothing of it runs on a frozen page.
     void start();
     void stop();
-    bool isPolling() const { return m_polling; }
+    bool isPolling() const { return m_poller.polling(); }
 
+    // Reads the tasks, then the selected task's runs, its latest run and its review; ends once
+    // the page has taken them in (or a newer read has taken over).
     QCoro::Task<> refresh();
+    // Reads the task's runs, latest run and review, for the task selected then.
     QCoro::Task<> loadHistory(QString id);
-    QCoro::Task<> loadDetail(QString runID);
-    QCoro::Task<> loadPendingReview(QString id, std::vector<JSONValue> runs);
     QCoro::Task<> updateNotificationPermission();
 
     // MARK: selection
@@ -192,16 +197,63 @@ signals:
     void changed();
 
 private:
+    // The keys of the page's loads: the whole page, one task's runs, the agent's state, a run.
+    struct Page {
+        bool operator==(const Page &) const = default;
+    };
+    struct TaskKey {
+        QString id;
+        bool operator==(const TaskKey &) const = default;
+    };
+    struct Agent {
+        bool operator==(const Agent &) const = default;
+    };
+    struct RunKey {
+        QString id;
+        bool operator==(const RunKey &) const = default;
+    };
+
+    // One read of a task: its runs, newest first; its latest run (none: keep the one shown,
+    // an empty one: no run); the review its runs wait on; what could not be read.
+    struct TaskRead {
+        // False: not even the runs could be read, and the task keeps what it showed.
+        bool listed = true;
+        std::vector<JSONValue> runs;
+        std::optional<std::optional<JSONValue>> latest;
+        std::optional<PendingReview> pending;
+        std::optional<QString> problem;
+    };
+    // One read of the page: the tasks and the read of the task it selects (the one selected
+    // when it began, while listed, else the first of the order).
+    struct PageRead {
+        std::vector<JSONValue> workflows;
+        std::optional<QString> selected;
+        std::optional<TaskRead> task;
+    };
+
+    static QCoro::Task<TaskRead> readTask(EngineCaller engine, QString id, CancellationToken token);
+    static QCoro::Task<PageRead> readPage(EngineCaller engine, std::optional<QString> selected,
+                                          CancellationToken token);
+    static std::optional<QString> firstOf(const std::vector<JSONValue> &workflows);
+
     void apply(const JSONValue &snapshot);
     void notify() { m_notifier.notify(); }
     void report(QString text);
     void reportLoad(QString text);
     void clearSelectionData();
-    void setBusy(bool busy);
-    QCoro::Task<> poll();
+    // Starts the page's read; its end comes once the page and the agent's state are in.
+    Completion<> reloadPage();
+    void takePage(PageRead read);
+    void takeTask(TaskRead read);
+    Completion<> loadTask(QString id);
+    // Runs one of the page's writes (the engine's part and the reload after it) as the page's
+    // action; one waits for the one before it. A failure is the page's error, or, when
+    // `throws`, goes back to the caller.
+    using Write = std::function<QCoro::Task<>(QPointer<ScheduledTasksStore>)>;
+    QCoro::Task<> perform(Write write, bool throws = false);
     QCoro::Task<bool> agentEnabled();
     // The agent's state as the live page starts, before (and whether or not) any listing works.
-    QCoro::Task<> readBackgroundAtStart();
+    Completion<> readAgent();
     void setBackgroundOn(bool on);
     // Registers or removes the background agent, then reads back what is registered.
     QCoro::Task<> switchBackground(bool wanted, bool clearsError);
@@ -218,15 +270,15 @@ private:
     std::vector<JSONValue> m_history;
     std::optional<JSONValue> m_detail;
     std::optional<PendingReview> m_pending;
+    // The page's one error: its loads', its writes' and its switches'.
     std::optional<ScreenError> m_error;
-    std::uint64_t m_errors = 0;
+    // Whether the error shown is a load's that keeps failing: the same failure again on the next
+    // poll is not news; after a good read it is.
+    bool m_loadFailing = false;
     std::optional<JSONValue> m_editing;
     bool m_editingIsNew = false;
-    bool m_busy = false;
     bool m_notificationsEnabled = false;
     bool m_backgroundOn = false;
-    // Counts the reads of the agent's state, so an earlier one that answers late is dropped.
-    std::uint64_t m_backgroundReads = 0;
     ChangeStore m_changes;
     bool m_reviewOpen = false;
     bool m_historyOpen = false;
@@ -239,11 +291,19 @@ private:
     std::optional<RunSheetItem> m_runSheet;
     bool m_snapshot = false;
 
-    bool m_polling = false;
-    // Each start() begins a new poll loop; an older one ends at its next turn.
-    std::uint64_t m_pollGeneration = 0;
-    QTimer m_pollTimer;
-    Completion<> m_wake;
+    // The page's loads write the page themselves and tell their failures through the page's
+    // error (one banner for all), so the loaders' own error fields go unread here.
+    ScreenLoader<Page> m_page;
+    ScreenLoader<TaskKey> m_task;
+    ScreenLoader<Agent> m_agent;
+    ScreenLoader<RunKey> m_run;
+    ActionRunner m_actions;
+    ActionRunner m_switching;
+    // The end of the newest agent read and of the newest write, for what waits on them.
+    Completion<> m_agentRead;
+    Completion<> m_written;
+    // Last: it reloads through the loaders above.
+    ScreenPoller m_poller;
 };
 
 } // namespace Orvane
