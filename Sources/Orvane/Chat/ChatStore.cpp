@@ -70,7 +70,8 @@ ChatStore::ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs,
       m_prefs(std::move(prefs)),
       m_keys(std::move(keys)),
       m_choice(m_prefs.defaultChoice().value_or(AIChoice::api(AIProviderID::Anthropic))),
-      m_transport(std::make_shared<NetworkTransport>())
+      m_transport(std::make_shared<NetworkTransport>()),
+      m_choiceLookup(this, [] {})
 {
     migrateLegacyChats();
     load();

@@ -12,7 +12,9 @@
 #include "Chat/ChatToasts.h"
 #include "Chat/Conversation.h"
 #include "Errors/UserFacingError.h"
+#include "State/ActionRunner.h"
 #include "State/ChatSession.h"
+#include "State/ScreenLoader.h"
 #include "Storage/AppWorkspace.h"
 #include "Engine/EngineClient.h"
 #include "Support/CancellationToken.h"
@@ -127,9 +129,10 @@ public:
     void setTransport(std::shared_ptr<const AITransport> transport) { m_transport = std::move(transport); }
 
     // The providers whose key test is running.
-    const std::set<AIProviderID> &testing() const { return m_testing; }
+    std::set<AIProviderID> testing() const;
     // Tests the provider's stored or environment key; the outcome arrives as a toast. A key
     // missing, or a provider that cannot be built, is reported at once and starts no request.
+    // A test of a provider already being tested takes the mark over; both report.
     void test(AIProviderID provider);
     // The live model list of the active choice. Throws what the catalogue throws; nothing of
     // the store changes either way.
@@ -209,9 +212,8 @@ private:
     void migrateLegacyChats();
     void showChoice(const AIChoice &choice);
     void markChanged();
-    static QCoro::Task<> runTest(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
-                                 QString key, AIProviderID id);
-    QCoro::Task<> resolveChoice(std::uint64_t generation, bool evenWhileBusy);
+    // Posts the outcome of a key test, whether or not the store is still there.
+    static QCoro::Task<> runTest(std::shared_ptr<AIProvider> provider, QString key, AIProviderID id);
     void append(JSONValue message);
     void appendDisconnectedNotice();
     void endTurn();
@@ -251,8 +253,14 @@ private:
     AIChoice m_choice;
     Tools m_tools = Tools::installed();
     std::shared_ptr<const AITransport> m_transport;
-    std::set<AIProviderID> m_testing;
-    std::uint64_t m_choiceGeneration = 0;
+    // Each provider's key test, run as an action of the connection (its busy is the mark).
+    std::map<AIProviderID, std::unique_ptr<ActionRunner>> m_keyTests;
+    // The resolved selection's lookup: the newest request wins, an older one that answers late
+    // is dropped. Its loading and error show nowhere: the choice is what it brings.
+    struct ChoiceLookup {
+        bool operator==(const ChoiceLookup &) const = default;
+    };
+    ScreenLoader<ChoiceLookup> m_choiceLookup;
     bool m_loading = false;
     bool m_discarded = false;
     bool m_changePosted = false;

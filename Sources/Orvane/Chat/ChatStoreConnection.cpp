@@ -106,13 +106,31 @@ void ChatStore::test(AIProviderID provider)
             {ChatToast::Kind::Error, UserFacingError::describe(failure), UserFacingError::from(failure)});
         return;
     }
-    m_testing.insert(provider);
-    markChanged();
-    Async::detach(runTest(QPointer<ChatStore>(this), std::move(client), *key, provider));
+    std::unique_ptr<ActionRunner> &runner = m_keyTests[provider];
+    if (!runner)
+        runner = std::make_unique<ActionRunner>(this, [this] { markChanged(); });
+    // A test begun while another runs (a key saved over the one being tested) takes its mark:
+    // the one before still reports, since its toast is posted by the test itself.
+    runner->cancel();
+    runner->run(
+        [client = std::move(client), key = *key, provider](CancellationToken) -> QCoro::Task<> {
+            QCoro::Task<> testing = runTest(client, key, provider);
+            co_await testing;
+        },
+        [] {});
 }
 
-QCoro::Task<> ChatStore::runTest(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
-                                 QString key, AIProviderID id)
+std::set<AIProviderID> ChatStore::testing() const
+{
+    std::set<AIProviderID> running;
+    for (const auto &[provider, runner] : m_keyTests) {
+        if (runner->busy())
+            running.insert(provider);
+    }
+    return running;
+}
+
+QCoro::Task<> ChatStore::runTest(std::shared_ptr<AIProvider> provider, QString key, AIProviderID id)
 {
     ChatToast toast;
     try {
@@ -127,32 +145,25 @@ QCoro::Task<> ChatStore::runTest(QPointer<ChatStore> store, std::shared_ptr<AIPr
         toast = {ChatToast::Kind::Error, text, asWritten(QStringLiteral("Key test failed"), text)};
     }
     ChatToasts::shared().post(toast);
-    if (!store)
-        co_return;
-    // Two tests of one provider may overlap; the first to end clears the mark.
-    if (store->m_testing.erase(id) > 0)
-        store->markChanged();
 }
 
 void ChatStore::restoreChoice(bool evenWhileBusy)
 {
-    Async::detach(resolveChoice(++m_choiceGeneration, evenWhileBusy));
-}
-
-QCoro::Task<> ChatStore::resolveChoice(std::uint64_t generation, bool evenWhileBusy)
-{
-    QPointer<ChatStore> self(this);
-    // A copy in this frame: the store may go while the lookup is awaited.
-    const AIPreferences prefs = m_prefs;
-    const AISelection selection = co_await prefs.selectionAsync();
-    if (!self || generation != self->m_choiceGeneration)
-        co_return;
-    // The tools' lookup has its final answer now: views that show whether Claude Code is
-    // installed redraw, whatever the choice.
-    self->markChanged();
-    if (self->m_busy && !evenWhileBusy)
-        co_return;
-    self->showChoice(selection.choice);
+    m_choiceLookup.run(
+        ChoiceLookup{},
+        // A copy of the preferences: the store may go while the lookup is awaited.
+        [prefs = m_prefs](ChoiceLookup, CancellationToken) -> QCoro::Task<AISelection> {
+            QCoro::Task<AISelection> looking = prefs.selectionAsync();
+            co_return co_await looking;
+        },
+        [this, evenWhileBusy](AISelection selection) {
+            // The tools' lookup has its final answer now: views that show whether Claude Code
+            // is installed redraw, whatever the choice.
+            markChanged();
+            if (m_busy && !evenWhileBusy)
+                return;
+            showChoice(selection.choice);
+        });
 }
 
 } // namespace Orvane
