@@ -105,8 +105,9 @@ QWidget *ScheduledTasksView::detailHeader(const JSONValue &task)
     left->setSpacing(Theme::metrics().spacing.xs);
     left->addWidget(
         textLabel(taskName(task), TextRole::cardTitle, Theme::foreground, header, QFont::DemiBold, TextFlow::Wrap));
-    left->addWidget(
-        textLabel(m_store->scheduleLine(task), TextRole::caption, Theme::muted, header, QFont::Normal, TextFlow::Wrap));
+    m_scheduleLine =
+        textLabel(m_store->scheduleLine(task), TextRole::caption, Theme::muted, header, QFont::Normal, TextFlow::Wrap);
+    left->addWidget(m_scheduleLine);
     row->addLayout(left, 1);
 
     const QString id = WorkflowRecord::id(task);
@@ -133,10 +134,16 @@ QWidget *ScheduledTasksView::detailHeader(const JSONValue &task)
     const bool busy = m_store->busy();
     QAction *edit = menu->addAction(QStringLiteral("Edit schedule…"));
     edit->setEnabled(!busy);
-    connect(edit, &QAction::triggered, this, [this, task] { m_store->setEditing(task, false); });
+    // The record as the page holds it when chosen: the pane outlives polls that only moved the
+    // next run.
+    const auto latest = [store = m_store, task] {
+        const std::optional<JSONValue> current = store->current();
+        return current && WorkflowRecord::id(*current) == WorkflowRecord::id(task) ? *current : task;
+    };
+    connect(edit, &QAction::triggered, this, [this, latest] { m_store->setEditing(latest(), false); });
     QAction *duplicate = menu->addAction(QStringLiteral("Duplicate"));
     duplicate->setEnabled(!busy);
-    connect(duplicate, &QAction::triggered, this, [this, task] { Async::detach(m_store->duplicate(task)); });
+    connect(duplicate, &QAction::triggered, this, [this, latest] { Async::detach(m_store->duplicate(latest())); });
     if (const std::optional<QString> runID = m_store->activeRunID(task)) {
         QAction *cancel = menu->addAction(QStringLiteral("Cancel run"));
         cancel->setEnabled(!busy);
@@ -145,7 +152,7 @@ QWidget *ScheduledTasksView::detailHeader(const JSONValue &task)
     }
     QAction *remove = menu->addAction(QStringLiteral("Delete…"));
     remove->setEnabled(!busy && !ScheduledTaskCatalog::isBuiltIn(id));
-    connect(remove, &QAction::triggered, this, [this, task] { m_store->setDeleteTarget(task); });
+    connect(remove, &QAction::triggered, this, [this, latest] { m_store->setDeleteTarget(latest()); });
     connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
     row->addWidget(more, 0, Qt::AlignTop);
     return header;

@@ -77,10 +77,10 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
       m_platform(std::move(platform)),
       m_engine(state.requests().engineCaller()),
       m_notifier(this, [this] { emit changed(); }),
-      m_page(this, m_notifier),
-      m_task(this, m_notifier),
-      m_agent(this, m_notifier),
-      m_run(this, m_notifier),
+      m_page(this, [] {}),
+      m_task(this, [] {}),
+      m_agent(this, [] {}),
+      m_run(this, [] {}),
       m_actions(this, m_notifier),
       m_switching(this, m_notifier),
       m_poller([this] { return m_page.loading(); },
@@ -118,9 +118,10 @@ QDateTime ScheduledTasksStore::now() const
 void ScheduledTasksStore::apply(const JSONValue &s)
 {
     m_snapshot = true;
-    m_workflows.clear();
+    std::vector<JSONValue> workflows;
     for (const JSONValue &task : s[QStringLiteral("workflows")].arrayValue())
-        m_workflows.push_back(task);
+        workflows.push_back(task);
+    setWorkflows(std::move(workflows));
 
     const JSONValue run = s[QStringLiteral("run")];
     const JSONValue pendingRun = s[QStringLiteral("pending_run")];
@@ -255,9 +256,41 @@ std::optional<JSONValue> ScheduledTasksStore::current() const
     return std::nullopt;
 }
 
-std::vector<JSONValue> ScheduledTasksStore::orderedWorkflows() const
+const std::vector<JSONValue> &ScheduledTasksStore::orderedWorkflows() const
 {
-    return ScheduledTaskOrder::sorted(m_workflows);
+    if (!m_ordered)
+        m_ordered = ScheduledTaskOrder::sorted(m_workflows, [this](const JSONValue &task) { return nextDate(task); });
+    return *m_ordered;
+}
+
+std::optional<QDateTime> ScheduledTasksStore::nextRunAt(const JSONValue &task) const
+{
+    // Kept by text across polls: a poll mostly lists the dates the one before did, and each
+    // draw reads every task's several times.
+    const QString text = WorkflowRecord::text(task, QStringLiteral("next_run_at")).value_or(QString());
+    if (text.isEmpty())
+        return WorkflowRecord::date(task, QStringLiteral("next_run_at"));
+    if (const auto known = m_dates.constFind(text); known != m_dates.constEnd())
+        return *known;
+    if (m_dates.size() > 512)
+        m_dates.clear();
+    const std::optional<QDateTime> date = WorkflowRecord::date(task, QStringLiteral("next_run_at"));
+    m_dates.insert(text, date);
+    return date;
+}
+
+std::optional<QDateTime> ScheduledTasksStore::nextDate(const JSONValue &task) const
+{
+    if (!WorkflowRecord::isEnabled(task))
+        return std::nullopt;
+    return nextRunAt(task);
+}
+
+void ScheduledTasksStore::setWorkflows(std::vector<JSONValue> workflows)
+{
+    m_workflows = std::move(workflows);
+    m_ordered.reset();
+    m_nextRun.reset();
 }
 
 int ScheduledTasksStore::reviewCount() const
@@ -267,24 +300,31 @@ int ScheduledTasksStore::reviewCount() const
     }));
 }
 
+const ScheduledTasksStore::NextRun &ScheduledTasksStore::nextRun() const
+{
+    // Each draw asks several times; the dates are parsed once per list.
+    if (!m_nextRun) {
+        NextRun found;
+        for (const JSONValue &task : m_workflows) {
+            const std::optional<QDateTime> next = nextDate(task);
+            if (next && (!found.date || *next < *found.date)) {
+                found.task = task;
+                found.date = next;
+            }
+        }
+        m_nextRun = std::move(found);
+    }
+    return *m_nextRun;
+}
+
 std::optional<JSONValue> ScheduledTasksStore::nextRunWorkflow() const
 {
-    std::optional<JSONValue> earliest;
-    std::optional<QDateTime> earliestDate;
-    for (const JSONValue &task : m_workflows) {
-        const std::optional<QDateTime> next = ScheduledTaskOrder::nextDate(task);
-        if (next && (!earliestDate || *next < *earliestDate)) {
-            earliest = task;
-            earliestDate = next;
-        }
-    }
-    return earliest;
+    return nextRun().task;
 }
 
 std::optional<QDateTime> ScheduledTasksStore::nextRunDate() const
 {
-    const std::optional<JSONValue> task = nextRunWorkflow();
-    return task ? ScheduledTaskOrder::nextDate(*task) : std::nullopt;
+    return nextRun().date;
 }
 
 QString ScheduledTasksStore::nextRunStatusText() const
@@ -333,7 +373,7 @@ QString ScheduledTasksStore::scheduleLine(const JSONValue &task) const
 
 QString ScheduledTasksStore::nextText(const JSONValue &task) const
 {
-    return ScheduledTaskSchedule::nextText(task, now());
+    return ScheduledTaskSchedule::nextText(task, nextRunAt(task), now());
 }
 
 // MARK: loading
@@ -488,7 +528,7 @@ Completion<> ScheduledTasksStore::reloadPage()
 
 void ScheduledTasksStore::takePage(PageRead read)
 {
-    m_workflows = std::move(read.workflows);
+    setWorkflows(std::move(read.workflows));
     const bool kept = m_selected && std::any_of(m_workflows.begin(), m_workflows.end(),
                                                 [this](const JSONValue &task) {
                                                     return WorkflowRecord::id(task) == *m_selected;

@@ -14,6 +14,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -123,7 +124,8 @@ public:
     // MARK: derived values
 
     std::optional<JSONValue> current() const;
-    std::vector<JSONValue> orderedWorkflows() const;
+    // Sorted once per list the engine gave.
+    const std::vector<JSONValue> &orderedWorkflows() const;
     int reviewCount() const;
     std::optional<QDateTime> nextRunDate() const;
     std::optional<JSONValue> nextRunWorkflow() const;
@@ -236,6 +238,16 @@ private:
                                           CancellationToken token);
     static std::optional<QString> firstOf(const std::vector<JSONValue> &workflows);
 
+    struct NextRun {
+        std::optional<JSONValue> task;
+        std::optional<QDateTime> date;
+    };
+    const NextRun &nextRun() const;
+    // The task's "next_run_at" as a date, and its next run when switched on.
+    std::optional<QDateTime> nextRunAt(const JSONValue &task) const;
+    std::optional<QDateTime> nextDate(const JSONValue &task) const;
+    void setWorkflows(std::vector<JSONValue> workflows);
+
     void apply(const JSONValue &snapshot);
     void notify() { m_notifier.notify(); }
     void report(QString text);
@@ -266,6 +278,10 @@ private:
     ChangeNotifier m_notifier;
 
     std::vector<JSONValue> m_workflows;
+    // Worked out from the list when first asked for, dropped with it.
+    mutable std::optional<std::vector<JSONValue>> m_ordered;
+    mutable std::optional<NextRun> m_nextRun;
+    mutable QHash<QString, std::optional<QDateTime>> m_dates;
     std::optional<QString> m_selected;
     std::vector<JSONValue> m_history;
     std::optional<JSONValue> m_detail;
@@ -292,7 +308,8 @@ private:
     bool m_snapshot = false;
 
     // The page's loads write the page themselves and tell their failures through the page's
-    // error (one banner for all), so the loaders' own error fields go unread here.
+    // error (one banner for all), so the loaders' own loading and error fields go unread here
+    // (and their changes redraw nothing).
     ScreenLoader<Page> m_page;
     ScreenLoader<TaskKey> m_task;
     ScreenLoader<Agent> m_agent;

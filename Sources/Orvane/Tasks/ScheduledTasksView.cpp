@@ -337,13 +337,22 @@ void ScheduledTasksView::renderContent()
 
     // Rebuilt only when what they show has changed: a poll that finds nothing new costs nothing.
     const auto keyOf = [](std::initializer_list<JSONValue> parts) { return JSONValue(JSONValue::Array(parts)).serialize(); };
-    JSONValue::Array tasks(store.workflows().begin(), store.workflows().end());
-    const QByteArray listKey = keyOf({JSONValue(std::move(tasks)), JSONValue(store.selected().value_or(QString())),
+    // The list's key is what its rows show, not the records: a poll that only moves a next run
+    // within the day a row names leaves the rows as they are.
+    const std::vector<JSONValue> &ordered = store.orderedWorkflows();
+    JSONValue::Array rows;
+    rows.reserve(ordered.size());
+    for (const JSONValue &task : ordered)
+        rows.push_back(JSONValue(JSONValue::Array{JSONValue(WorkflowRecord::id(task)), JSONValue(taskName(task)),
+                                                  JSONValue(int(scheduledTaskStatusOfTask(task))),
+                                                  JSONValue(WorkflowRecord::isEnabled(task)),
+                                                  JSONValue(store.nextText(task))}));
+    const QByteArray listKey = keyOf({JSONValue(std::move(rows)), JSONValue(store.selected().value_or(QString())),
                                       JSONValue(store.busy()), JSONValue(compact)});
     if (listKey != m_listKey) {
         const bool hadFocus = m_listScroll->widget() && m_listScroll->widget()->isAncestorOf(QApplication::focusWidget());
         m_listKey = listKey;
-        m_listScroll->setWidget(taskList());
+        m_listScroll->setWidget(taskList(ordered));
         // The scroll area fills what it holds; the page's background shows through instead.
         m_listScroll->widget()->setAutoFillBackground(false);
         if (hadFocus && store.focusedTask()) {
@@ -355,7 +364,16 @@ void ScheduledTasksView::renderContent()
     }
     JSONValue::Array history(store.history().begin(), store.history().end());
     const auto &pending = store.pending();
-    const QByteArray detailKey = keyOf({current.value_or(JSONValue()), JSONValue(std::move(history)),
+    // The next run shows only in the header's schedule line: a poll that moved it rewrites that
+    // line and keeps the rest of the pane.
+    JSONValue shownTask = current.value_or(JSONValue());
+    if (shownTask.contains(QStringLiteral("next_run_at"))) {
+        JSONValue::Object record = shownTask.objectValue();
+        record.erase(QStringLiteral("next_run_at"));
+        shownTask = JSONValue(std::move(record));
+    }
+    const QString scheduleLine = current ? store.scheduleLine(*current) : QString();
+    const QByteArray detailKey = keyOf({std::move(shownTask), JSONValue(std::move(history)),
                                         store.detail().value_or(JSONValue()),
                                         pending ? pending->run : JSONValue(),
                                         JSONValue(pending && pending->change ? pending->change->id + pending->change->status : QString()),
@@ -364,10 +382,14 @@ void ScheduledTasksView::renderContent()
         m_detailKey = detailKey;
         m_detailScroll->setWidget(detailPane(compact, current));
         m_detailScroll->widget()->setAutoFillBackground(false);
+        m_shownScheduleLine = scheduleLine;
+    } else if (scheduleLine != m_shownScheduleLine && m_scheduleLine) {
+        m_scheduleLine->setText(scheduleLine);
+        m_shownScheduleLine = scheduleLine;
     }
 }
 
-QWidget *ScheduledTasksView::taskList()
+QWidget *ScheduledTasksView::taskList(const std::vector<JSONValue> &ordered)
 {
     QVBoxLayout *rows = nullptr;
     QWidget *list = column(nullptr, 2, &rows, QMargins(0, 0, Theme::metrics().spacing.xs, 0));
@@ -380,7 +402,7 @@ QWidget *ScheduledTasksView::taskList()
     heading->addStretch(1);
     rows->addLayout(heading);
     rows->addSpacing(Theme::metrics().spacing.s);
-    for (const JSONValue &task : m_store->orderedWorkflows())
+    for (const JSONValue &task : ordered)
         rows->addWidget(taskRow(task));
     rows->addStretch(1);
     return list;
@@ -431,7 +453,15 @@ QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
     toggle->setToolTip(on ? QStringLiteral("Pause this task") : QStringLiteral("Resume this task"));
     toggle->setAccessibleName((on ? QStringLiteral("Pause ") : QStringLiteral("Resume ")) + name);
     toggle->setFocusPolicy(Qt::NoFocus);
-    connect(toggle, &QAbstractButton::toggled, row, [this, task](bool wanted) {
+    connect(toggle, &QAbstractButton::toggled, row, [this, id, task](bool wanted) {
+        // The record as the page now holds it: the row outlives polls that changed nothing it shows.
+        JSONValue latest = task;
+        for (const JSONValue &record : m_store->workflows()) {
+            if (WorkflowRecord::id(record) == id) {
+                latest = record;
+                break;
+            }
+        }
         Async::detach([](QPointer<ScheduledTasksView> view, QPointer<ScheduledTasksStore> store, JSONValue task,
                          bool wanted) -> QCoro::Task<> {
             QCoro::Task<> switching = store->switchTask(std::move(task), wanted);
@@ -448,7 +478,7 @@ QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
                     },
                     Qt::QueuedConnection);
             }
-        }(this, m_store, task, wanted));
+        }(this, m_store, std::move(latest), wanted));
     });
     line->addWidget(toggle, 0, Qt::AlignVCenter);
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -56,7 +57,7 @@ private:
     void renderContent();
     void renderPresentations();
     void openSettings();
-    QWidget *taskList();
+    QWidget *taskList(const std::vector<JSONValue> &ordered);
     QWidget *taskRow(const JSONValue &task);
     QWidget *detailPane(bool showsBack, const std::optional<JSONValue> &task);
     QWidget *detailHeader(const JSONValue &task);
@@ -92,6 +93,10 @@ private:
 
     QByteArray m_listKey;
     QByteArray m_detailKey;
+    // The detail header's schedule line, written in place when it is all that changed (a poll
+    // that moved the task's next run).
+    QPointer<QLabel> m_scheduleLine;
+    QString m_shownScheduleLine;
     QPointer<QDialog> m_sheet;
     QPointer<QMessageBox> m_confirmation;
     // Which presentation is up, so each opens once per request.

@@ -44,29 +44,50 @@ std::optional<QDateTime> nextDate(const JSONValue &task)
 
 std::vector<JSONValue> sorted(std::vector<JSONValue> tasks)
 {
+    return sorted(std::move(tasks), &nextDate);
+}
+
+std::vector<JSONValue> sorted(std::vector<JSONValue> tasks,
+                              const std::function<std::optional<QDateTime>(const JSONValue &)> &next)
+{
+    // What each task sorts by, read once: the comparison runs n log n times, and reading a date
+    // parses its text.
+    struct Entry {
+        bool review = false;
+        std::optional<QDateTime> next;
+        QString name;
+        QString id;
+        std::size_t index = 0;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const JSONValue &task = tasks[i];
+        entries.push_back({scheduledTaskStatusOfTask(task) == ScheduledTaskStatus::NeedsReview, next(task),
+                           WorkflowRecord::text(task, QStringLiteral("name")).value_or(QString()),
+                           WorkflowRecord::id(task), i});
+    }
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto before = [&collator](const JSONValue &a, const JSONValue &b) {
-        const bool reviewA = scheduledTaskStatusOfTask(a) == ScheduledTaskStatus::NeedsReview;
-        const bool reviewB = scheduledTaskStatusOfTask(b) == ScheduledTaskStatus::NeedsReview;
-        if (reviewA != reviewB)
-            return reviewA;
-        const std::optional<QDateTime> nextA = nextDate(a);
-        const std::optional<QDateTime> nextB = nextDate(b);
-        if (nextA && nextB && *nextA != *nextB)
-            return *nextA < *nextB;
-        if (nextA.has_value() != nextB.has_value())
-            return nextA.has_value();
-        const QString nameA = WorkflowRecord::text(a, QStringLiteral("name")).value_or(QString());
-        const QString nameB = WorkflowRecord::text(b, QStringLiteral("name")).value_or(QString());
-        if (nameA != nameB)
-            return collator.compare(nameA, nameB) < 0;
-        return WorkflowRecord::id(a) < WorkflowRecord::id(b);
+    const auto before = [&collator](const Entry &a, const Entry &b) {
+        if (a.review != b.review)
+            return a.review;
+        if (a.next && b.next && *a.next != *b.next)
+            return *a.next < *b.next;
+        if (a.next.has_value() != b.next.has_value())
+            return a.next.has_value();
+        if (a.name != b.name)
+            return collator.compare(a.name, b.name) < 0;
+        return a.id < b.id;
     };
     // Names alike but for case are neither before the other, so this comparison need not be a
     // strict weak order; the merge sort stays within the list whatever it answers.
-    std::stable_sort(tasks.begin(), tasks.end(), before);
-    return tasks;
+    std::stable_sort(entries.begin(), entries.end(), before);
+    std::vector<JSONValue> ordered;
+    ordered.reserve(tasks.size());
+    for (const Entry &entry : entries)
+        ordered.push_back(std::move(tasks[entry.index]));
+    return ordered;
 }
 
 } // namespace ScheduledTaskOrder
@@ -121,8 +142,15 @@ QString nextText(const JSONValue &task, const QDateTime &now)
 {
     if (!WorkflowRecord::isEnabled(task))
         return QStringLiteral("paused");
-    if (const std::optional<QDateTime> next = WorkflowRecord::date(task, QStringLiteral("next_run_at")))
-        return QStringLiteral("next ") + TaskDates::rowNext(next, now);
+    return nextText(task, WorkflowRecord::date(task, QStringLiteral("next_run_at")), now);
+}
+
+QString nextText(const JSONValue &task, const std::optional<QDateTime> &nextRunAt, const QDateTime &now)
+{
+    if (!WorkflowRecord::isEnabled(task))
+        return QStringLiteral("paused");
+    if (nextRunAt)
+        return QStringLiteral("next ") + TaskDates::rowNext(nextRunAt, now);
     const QString triggerKind = kind(WorkflowRecord::trigger(task));
     if (triggerKind == QStringLiteral("event"))
         return QStringLiteral("on change");

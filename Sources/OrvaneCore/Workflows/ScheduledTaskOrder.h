@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace Orvane {
 // before those without), then by name ignoring case, then by id for names exactly alike.
 namespace ScheduledTaskOrder {
 std::vector<JSONValue> sorted(std::vector<JSONValue> tasks);
+// The same order, with each task's next run as `next` reads it (a reader that keeps the parsed
+// dates).
+std::vector<JSONValue> sorted(std::vector<JSONValue> tasks,
+                              const std::function<std::optional<QDateTime>(const JSONValue &)> &next);
 // The next run of a switched-on task; none for a paused one, whatever it holds.
 std::optional<QDateTime> nextDate(const JSONValue &task);
 } // namespace ScheduledTaskOrder
@@ -29,6 +34,8 @@ QString label(const JSONValue &task);
 QString line(const JSONValue &task);
 // A row's next-run text: "next today 9:00 AM", "on change", "manual", "no next run", "paused".
 QString nextText(const JSONValue &task, const QDateTime &now);
+// The same with the task's "next_run_at" already read.
+QString nextText(const JSONValue &task, const std::optional<QDateTime> &nextRunAt, const QDateTime &now);
 } // namespace ScheduledTaskSchedule
 
 // The tasks every workspace starts with; they can be paused but not deleted.
