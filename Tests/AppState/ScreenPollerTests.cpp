@@ -140,6 +140,7 @@ TEST(ScreenPoller, ATickWhileALoadRunsLetsItBe)
     EXPECT_EQ(page.applied.last(), "games 3");
     log->tick();
     EXPECT_EQ(page.asked.size(), asked + 1);
+    page.answer("games 4");
 }
 
 TEST(ScreenPoller, NothingPollsAfterItStopsOrItsStoreEnds)
@@ -212,6 +213,7 @@ TEST(ScreenPoller, AFailingPollIsToldOnceAndTheNextGoodPollClearsIt)
     // A load of the store's own (not a poll) starts clean, as before.
     page.load({"games"});
     EXPECT_FALSE(page.loader.error());
+    page.answer("games 3");
 }
 
 } // namespace
