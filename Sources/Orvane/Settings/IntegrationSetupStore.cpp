@@ -43,6 +43,7 @@ struct IntegrationSetupStore::Listeners {
     QPointer<ErrorToastCenter> toasts;
     IntegrationCredentialStore credentials;
     IntegrationProvider provider;
+    std::map<QString, QString> typed;
 };
 
 IntegrationSetupStore::IntegrationSetupStore(AppState &state, IntegrationProvider provider,
@@ -261,7 +262,7 @@ QCoro::Task<> IntegrationSetupStore::runConnect(QPointer<IntegrationSetupStore> 
     const IntegrationProvider provider = self->m_provider;
     const Services services = self->m_services;
     const QPointer<ErrorToastCenter> toasts(services.toasts);
-    const IntegrationCredentialStore::LateFailure lateFailure = self->lateFailure(false);
+    const IntegrationCredentialStore::LateFailure lateFailure = self->lateFailure(false, self->m_values);
     QPointer<AppState> state = self->m_state;
 
     QCoro::Task<IntegrationCheckResult> checking = services.validate(map, provider, expectedAppID);
@@ -309,12 +310,13 @@ QCoro::Task<> IntegrationSetupStore::restart(QPointer<AppState> state)
     co_await reloading;
 }
 
-IntegrationCredentialStore::LateFailure IntegrationSetupStore::lateFailure(bool removal) const
+IntegrationCredentialStore::LateFailure IntegrationSetupStore::lateFailure(bool removal,
+                                                                          std::map<QString, QString> typed) const
 {
     // Made here, on the main thread; the writer only moves it back here.
     auto listeners = std::make_shared<const Listeners>(
         Listeners{QPointer(const_cast<IntegrationSetupStore *>(this)), m_state, QPointer(m_services.toasts),
-                  m_services.credentials, m_provider});
+                  m_services.credentials, m_provider, std::move(typed)});
     return [listeners, removal](const QString &description) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [listeners, removal, description] { failedLater(*listeners, removal, description); },
@@ -336,6 +338,9 @@ void IntegrationSetupStore::failedLater(const Listeners &listeners, bool removal
     if (IntegrationSetupStore *store = listeners.store.data()) {
         store->m_saveFailed = true;
         store->m_connected = kept.has_value();
+        // Nothing typed is lost: unless the user has typed since, the fields come back.
+        if (store->m_values.empty())
+            store->m_values = listeners.typed;
         store->m_connecting.report(text);
     }
     if (AppState *state = listeners.state.data()) {

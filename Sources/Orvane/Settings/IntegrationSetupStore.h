@@ -117,7 +117,8 @@ private:
     void load();
     // The connect's credentials are stored (as far as this process reads).
     void saved();
-    IntegrationCredentialStore::LateFailure lateFailure(bool removal) const;
+    // `typed`: what the form held, given back to it if the save fails.
+    IntegrationCredentialStore::LateFailure lateFailure(bool removal, std::map<QString, QString> typed = {}) const;
     static void failedLater(const Listeners &listeners, bool removal, const QString &description);
     static QCoro::Task<> runConnect(QPointer<IntegrationSetupStore> self, IntegrationFieldMap map,
                                     std::optional<qint64> expectedAppID);
