@@ -318,9 +318,11 @@ IntegrationCredentialStore::LateFailure IntegrationSetupStore::lateFailure(bool 
         Listeners{QPointer(const_cast<IntegrationSetupStore *>(this)), m_state, QPointer(m_services.toasts),
                   m_services.credentials, m_provider, std::move(typed)});
     return [listeners, removal](const QString &description) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [listeners, removal, description] { failedLater(*listeners, removal, description); },
-            Qt::QueuedConnection);
+        // A write at the very end of the program may fail after the application has gone.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [listeners, removal, description] { failedLater(*listeners, removal, description); },
+                Qt::QueuedConnection);
     };
 }
 

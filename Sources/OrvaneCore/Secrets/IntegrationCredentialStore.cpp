@@ -293,6 +293,12 @@ void IntegrationCredentialStore::save(const IntegrationFieldMap &values,
 {
     check(values, provider);
     m_write(encodeFields(values), provider.account(), std::move(lateFailure));
+    if (m_flush) {
+        // Reads here see the change until the writer is done; a failed write goes to
+        // `lateFailure`, and reading back now would only race it.
+        IntegrationSecrets::registerValues(values);
+        return;
+    }
     const std::optional<IntegrationFieldMap> stored = load(provider);
     if (!stored || *stored != values)
         throw IntegrationError::keychain();
@@ -302,7 +308,7 @@ void IntegrationCredentialStore::disconnect(IntegrationProvider provider,
                                             LateFailure lateFailure) const
 {
     m_remove(provider.account(), std::move(lateFailure));
-    if (m_read(provider.account()))
+    if (!m_flush && m_read(provider.account()))
         throw IntegrationError::keychain();
 }
 
@@ -405,15 +411,12 @@ std::optional<QString> IntegrationCredentialStore::migrate(const QString &file,
             }
             check(fields, provider);
             m_write(encodeFields(fields), provider.account(), refused);
-            const std::optional<IntegrationFieldMap> loaded = load(provider);
-            if (!loaded || *loaded != fields)
-                throw MigrationFailure{};
             migrated.emplace_back(provider, fields);
         }
 
         // A save that returned before reaching the disk may still fail: the legacy file is the
         // only copy until the writes are on file. A failed write is forgotten, so the reads
-        // below find what the file holds.
+        // below (the read-back of every write) find what the file holds.
         flush();
         {
             const std::lock_guard guard(refusal->mutex);

@@ -43,11 +43,12 @@ public:
 
     // Throws SecretStoreError (Damaged) when the stored value is not a JSON object of texts.
     std::optional<IntegrationFieldMap> load(IntegrationProvider provider) const;
-    // Checks, writes and reads back; throws IntegrationError::keychain() on a mismatch.
-    // `lateFailure` is for a store saving later.
+    // Checks, writes and reads back; throws IntegrationError::keychain() on a mismatch. A store
+    // saving later doesn't read back: a write that fails goes to `lateFailure`.
     void save(const IntegrationFieldMap &values, IntegrationProvider provider,
               LateFailure lateFailure = {}) const;
-    // Throws IntegrationError::keychain() when the map is still there afterwards.
+    // Throws IntegrationError::keychain() when the map is still there afterwards (a store saving
+    // later tells `lateFailure` instead).
     void disconnect(IntegrationProvider provider, LateFailure lateFailure = {}) const;
     // Returns once what was saved later is written or has failed (at once for a synchronous
     // store).
