@@ -266,7 +266,9 @@ TEST_F(SetupForm, ASaveThatFailsAfterTheFormSaidConnectedIsShownAndNothingUnsave
             EXPECT_EQ(log.texts(ToastKind::Success).size(), 1);
             later.credentials.flush();
         }
-        ASSERT_TRUE(waitUntil([&] { return store->connectionError().has_value(); }));
+        // The form draws once its turn ends.
+        ASSERT_TRUE(waitUntil(
+            [&] { return store->connectionError().has_value() && view.field("key_id")->text() == "NEWKEY1234"; }));
         EXPECT_EQ(store->connectionError(), failure);
         EXPECT_NE(store->connectionError()->occurrence, 0u);
         EXPECT_EQ(log.texts(ToastKind::Error), QStringList{failure});
