@@ -453,11 +453,27 @@ TEST_F(Migration, KeepsWhatItWroteWhenALaterProviderFailsAndFinishesNextTime)
 }
 
 // The save returns before the file is written: the legacy file is wiped only once the write is on
-// file and reads back the same.
+// file and reads back the same. Here the write is held back by the agent's lock and then fails,
+// long after a migration that didn't wait would have wiped the file.
 TEST_F(Migration, KeepsTheLegacyFileWhenItsWriteFailsAndFinishesOnceItCanWrite)
 {
     const QByteArray legacyBytes = R"({"revenuecat": {"secret_key": "sk_unwritten"}})";
     m_temp.write("credentials.json", legacyBytes);
+    const SecretStore impatient(m_temp.path(), 200ms);
+    const auto store = IntegrationCredentialStore::savingLater(impatient);
+    {
+        LockHolder agent(impatient.lockFilePath());
+        EXPECT_EQ(store.migrate(legacy(), m_log.sink()), IntegrationCredentialStore::migrationFailedText());
+    }
+    EXPECT_EQ(m_log.lines,
+              QStringList({"The secret file wasn't written: The secret file is busy in another Orvane program. Try again.",
+                           IntegrationCredentialStore::migrationFailedText()}));
+    EXPECT_EQ(m_temp.read("credentials.json"), legacyBytes);
+    EXPECT_EQ(m_store.load(IntegrationProvider::revenuecat), std::nullopt) << "the failed change is forgotten";
+    EXPECT_FALSE(QFileInfo::exists(m_secrets.filePath()));
+
+    // A write that can't grow the file fails the same way.
+    m_log.lines.clear();
     {
         const ScopedFileSizeLimit noWrites(0);
         EXPECT_EQ(migrate(), IntegrationCredentialStore::migrationFailedText());
@@ -466,10 +482,7 @@ TEST_F(Migration, KeepsTheLegacyFileWhenItsWriteFailsAndFinishesOnceItCanWrite)
     EXPECT_TRUE(m_log.lines[0].startsWith("The secret file wasn't written: Couldn't save the secret file."))
         << m_log.lines[0].toStdString();
     EXPECT_FALSE(m_log.lines[0].contains("sk_unwritten"));
-    EXPECT_EQ(m_log.lines[1], IntegrationCredentialStore::migrationFailedText());
     EXPECT_EQ(m_temp.read("credentials.json"), legacyBytes);
-    EXPECT_EQ(m_store.load(IntegrationProvider::revenuecat), std::nullopt) << "the failed change is forgotten";
-    EXPECT_FALSE(QFileInfo::exists(m_secrets.filePath()));
 
     m_log.lines.clear();
     EXPECT_EQ(migrate(), std::nullopt);
