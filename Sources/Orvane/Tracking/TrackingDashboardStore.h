@@ -5,7 +5,6 @@
 #include "State/AppState.h"
 #include "State/ScreenLoader.h"
 #include "State/ScreenMemory.h"
-#include "Support/KeyedTask.h"
 #include "RankFigures/ListingText.h"
 #include "Tracking/TrackingCards.h"
 #include "Tracking/TrackingFilter.h"
@@ -192,11 +191,12 @@ private:
         QString storefront;
         bool operator==(const LoadKey &) const = default;
     };
-    // The keyword list first (the loading flag is its own), then the figures that follow it.
+    // The keyword list first (the loading flag is its own), then the figures that follow it;
+    // the completion resolves once both have ended, whichever way.
     Completion<> beginLoad(std::int64_t appID, Places target, Reload what);
-    static QCoro::Task<> loadFully(QPointer<TrackingDashboardStore> self, Completion<> listed);
+    static QCoro::Task<> loadFully(Completion<> loaded);
     static QCoro::Task<> loadDetails(QPointer<TrackingDashboardStore> self, std::int64_t appID, Places target,
-                                     CancellationToken token, Reload what, Completion<> detailed);
+                                     CancellationToken token, Reload what);
     QCoro::Task<> loadListingInto(std::int64_t appID, Places target, CancellationToken token);
     QCoro::Task<> loadDifficultyInto(Places target, CancellationToken token);
     QCoro::Task<> loadSuggestionsInto(std::optional<SavedApp> app, Places target);
@@ -228,9 +228,8 @@ private:
     std::optional<std::optional<TabKey>> m_loadedKey;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     ScreenLoader<LoadKey> m_loader{this, m_notifier};
-    KeyedTask<LoadKey> m_details{this};
-    // The figures of the newest load while they are read.
-    std::optional<Completion<>> m_runningDetails;
+    // The figures that follow the list; they absorb their own failures.
+    ScreenLoader<LoadKey> m_details{this, m_notifier};
 
     // The figures of the held keywords, worked out again only when they change.
     struct Figures {
