@@ -311,6 +311,32 @@ TEST_F(Audit, AFailedResearchAfterACheckKeepsTheHealthAndSaysWhy)
     EXPECT_TRUE(store.kept().notes.isEmpty());
 }
 
+// The audit is kept on the state, the run with the panel that began it: a panel built anew
+// after the old one went mid-audit is not stuck loading, and its own run is the one shown.
+TEST_F(Audit, APanelBuiltAnewAfterOneLeftMidAuditIsNotStuckLoading)
+{
+    auto root = quietRoot();
+    HeldEngine engine;
+    {
+        PortfolioAuditStore gone(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
+        gone.setEngine(engine.caller());
+        Async::detach(gone.runAudit());
+        ASSERT_TRUE(callsReach(engine, 1));
+        EXPECT_TRUE(gone.loading());
+    }
+    PortfolioAuditStore store(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
+    store.setEngine(engine.caller());
+    EXPECT_FALSE(store.loading());
+    Async::detach(store.runAudit());
+    ASSERT_TRUE(callsReach(engine, 2));
+    engine.answer(0, cleanLint);
+    answerRun(engine, 1);
+    ASSERT_TRUE(waitUntil([&] { return store.kept().ran; }));
+    EXPECT_EQ(engine.calls().size(), 3u) << "the orphaned run asked nothing more";
+    EXPECT_FALSE(store.loading());
+    EXPECT_FALSE(store.error());
+}
+
 TEST_F(Audit, OverTheRealEngineWithTheRecordedStore)
 {
     auto root = makeRoot(true);

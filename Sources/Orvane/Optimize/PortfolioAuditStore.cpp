@@ -218,13 +218,19 @@ void PortfolioAuditStore::scheduleDraftLint()
 
 QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineCaller caller,
                                                                      std::int64_t appID, QString storefront,
-                                                                     QString keywordField)
+                                                                     QString keywordField, CancellationToken token)
 {
+    // An audit that was superseded or whose store went asks nothing more.
+    const auto goOn = [&token] {
+        if (token.isCancelled())
+            throw CancellationError();
+    };
     const QString locale = ListingLint::localeForStorefront(storefront);
     Audited audited;
     try {
         QCoro::Task<ComparisonSet> gathering = ComparisonSet::of(state, appID, 9);
         audited.comparison = co_await gathering;
+        goOn();
         if (!keywordField.isEmpty()) {
             try {
                 ListingAPI::KeywordFieldRequest saving{appID, keywordField};
@@ -232,6 +238,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
                 co_await sending;
             } catch (...) {
             }
+            goOn();
         }
         try {
             ListingAPI::LintListingRequest checking{appID, locale};
@@ -239,6 +246,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
             audited.lint = co_await linting;
         } catch (...) {
         }
+        goOn();
         QStringList ids;
         for (const AppRow &row : audited.comparison.apps.mid(0, ListingAPI::maxSuggestCompetitors))
             ids.append(QString::number(row.id));
@@ -279,8 +287,8 @@ QCoro::Task<> PortfolioAuditStore::runAudit()
                                    .audit.run(
                                        at.storefront,
                                        [state = m_state, caller = engine(), appID = m_app.id,
-                                        keywordField](QString storefront, CancellationToken) {
-                                           return audit(state, caller, appID, storefront, keywordField);
+                                        keywordField](QString storefront, CancellationToken token) {
+                                           return audit(state, caller, appID, storefront, keywordField, token);
                                        },
                                        [this, at](Audited audited) { this->audited(at, std::move(audited)); },
                                        [this, at](const QString &) { kept(at).lint.reset(); });

@@ -147,7 +147,7 @@ private:
     void watchStaged();
     void audited(const Key &at, Audited audit);
     static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineCaller caller, std::int64_t appID,
-                                      QString storefront, QString keywordField);
+                                      QString storefront, QString keywordField, CancellationToken token);
     void notify() { m_notifier.notify(); }
 
     QPointer<AppState> m_state;
