@@ -614,43 +614,47 @@ TrackedKeyword TrackingDashboardStore::withCachedDifficulty(TrackedKeyword keywo
 
 // MARK: Actions
 
+QSet<QString> TrackingDashboardStore::busyKeywords() const
+{
+    const QString storefront = m_state ? m_state->navigation().storefront() : QString();
+    const auto found = m_saves.find(storefront);
+    return found != m_saves.end() && found->second->runner.busy() ? found->second->keywords : QSet<QString>();
+}
+
 QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std::int64_t appID)
 {
     if (keywords.isEmpty() || !m_state)
         co_return;
     const Places target = currentPlaces();
-    if (!target.screen().busyKeywords.isEmpty())
+    std::unique_ptr<SuggestionSave> &slot = m_saves[target.storefront];
+    if (!slot)
+        slot = std::make_unique<SuggestionSave>(this, m_notifier);
+    if (slot->runner.busy())
         co_return;
-    QPointer<TrackingDashboardStore> self(this);
-    QPointer<AppState> state = m_state;
-    write(target, &Screen::busyKeywords, QSet<QString>(keywords.begin(), keywords.end()));
-
-    std::exception_ptr failure;
-    try {
-        co_await state->requests().track(keywords, appID);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        if (!CancellationError::matches(failure))
-            write(target, &Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
-        write(target, &Screen::busyKeywords, QSet<QString>());
-        co_return;
-    }
-    const QString message =
-        keywords.size() == 1
-            ? QStringLiteral("Tracking \u201C%1\u201D. Its position will appear after the next sync.")
-                  .arg(keywords.front())
-            : QStringLiteral("Tracking %1 keywords. Their positions will appear after the next sync.")
-                  .arg(keywords.size());
-    if (m_toasts)
-        m_toasts->show(message, {}, ToastKind::Success);
-    QCoro::Task<> reloading = loadFully(beginLoad(appID, target, Reload::Everything));
-    co_await reloading;
-    if (self)
-        write(target, &Screen::busyKeywords, QSet<QString>());
+    slot->keywords = QSet<QString>(keywords.begin(), keywords.end());
+    const Completion<> ended = slot->runner.run(
+        [self = QPointer(this), state = m_state, keywords, appID, target](CancellationToken) -> QCoro::Task<> {
+            if (!state)
+                throw CancellationError();
+            QCoro::Task<> saving = state->requests().track(keywords, appID);
+            co_await saving;
+            // The rows stay busy until the list that holds them has loaded.
+            if (!self)
+                throw CancellationError();
+            const QString message =
+                keywords.size() == 1
+                    ? QStringLiteral("Tracking \u201C%1\u201D. Its position will appear after the next sync.")
+                          .arg(keywords.front())
+                    : QStringLiteral("Tracking %1 keywords. Their positions will appear after the next sync.")
+                          .arg(keywords.size());
+            if (self->m_toasts)
+                self->m_toasts->show(message, {}, ToastKind::Success);
+            const Completion<> reloaded = self->beginLoad(appID, target, Reload::Everything);
+            co_await reloaded;
+        },
+        [] {},
+        [this, target](const QString &text) { write(target, &Screen::error, std::optional<QString>(text)); });
+    co_await ended;
 }
 
 QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_t appID)

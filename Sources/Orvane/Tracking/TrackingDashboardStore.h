@@ -2,6 +2,7 @@
 
 #include "State/ChangeNotifier.h"
 #include "Kit/ErrorToastCenter.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ScreenLoader.h"
 #include "State/ScreenMemory.h"
@@ -81,7 +82,8 @@ public:
     bool difficultyLoaded() const { return screen().difficultyLoaded; }
     QList<TrackingSuggestion> suggestions() const { return screen().suggestions; }
     bool suggestionsLoaded() const { return screen().suggestionsLoaded; }
-    QSet<QString> busyKeywords() const { return screen().busyKeywords; }
+    // The suggestions being tracked in this storefront, until the list holding them has loaded.
+    QSet<QString> busyKeywords() const;
 
     // MARK: The tab's own state
 
@@ -160,7 +162,6 @@ private:
         bool difficultyLoaded = false;
         QList<TrackingSuggestion> suggestions;
         bool suggestionsLoaded = false;
-        QSet<QString> busyKeywords;
     };
     // One instance's values: per storefront, and the table's settings for all storefronts.
     struct Scope {
@@ -230,6 +231,14 @@ private:
     ScreenLoader<LoadKey> m_loader{this, m_notifier};
     // The figures that follow the list; they absorb their own failures.
     ScreenLoader<LoadKey> m_details{this, m_notifier};
+    // Tracking suggestions, one save at a time per storefront. An action of this tab, not kept
+    // with its values: a tab built anew never shows a save that nobody will finish.
+    struct SuggestionSave {
+        SuggestionSave(QObject *owner, ChangeNotifier &notifier) : runner(owner, notifier) {}
+        ActionRunner runner;
+        QSet<QString> keywords;
+    };
+    std::map<QString, std::unique_ptr<SuggestionSave>> m_saves;
 
     // The figures of the held keywords, worked out again only when they change.
     struct Figures {
