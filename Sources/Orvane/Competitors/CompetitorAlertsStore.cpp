@@ -56,13 +56,18 @@ void CompetitorAlertsStore::start()
     m_choseDuringRead = m_writes.inFlight() > 0;
     m_reader.run(
         ReadKey{},
-        [call = call()](ReadKey, CancellationToken) -> QCoro::Task<CompetitorsAPI::NewCompetitorSettings> {
-            QCoro::Task<CompetitorsAPI::NewCompetitorSettings> reading = CompetitorsAPI::newCompetitorSettings(call, {});
-            co_return co_await std::move(reading);
+        [call = call()](ReadKey, CancellationToken) -> QCoro::Task<std::optional<CompetitorsAPI::NewCompetitorSettings>> {
+            std::optional<CompetitorsAPI::NewCompetitorSettings> answer;
+            try {
+                QCoro::Task<CompetitorsAPI::NewCompetitorSettings> reading =
+                    CompetitorsAPI::newCompetitorSettings(call, {});
+                answer = co_await std::move(reading);
+            } catch (...) {
+                // A failed read keeps the value shown; later steps are written as usual.
+            }
+            co_return answer;
         },
-        [this](CompetitorsAPI::NewCompetitorSettings answer) { read(std::move(answer)); },
-        // A failed read keeps the value shown; later steps are written as usual.
-        [this](const QString &) { read(std::nullopt); });
+        [this](std::optional<CompetitorsAPI::NewCompetitorSettings> answer) { read(std::move(answer)); });
 }
 
 void CompetitorAlertsStore::read(std::optional<CompetitorsAPI::NewCompetitorSettings> answer)
