@@ -577,40 +577,38 @@ QCoro::Task<> ListingEditorStore::checkHealth()
     const BulkEdit::Values fields = currentFields();
     if (!shown || !m_loaded.contains(shown->locale) || fields.empty() || !m_engine) {
         m_healthChecked = false;
-        m_healthError = QStringLiteral("The listing couldn't be checked. Refresh the current values "
-                                       "or check the app connection.");
-        notify();
+        m_healthCheck.report(QStringLiteral("The listing couldn't be checked. Refresh the current values "
+                                            "or check the app connection."));
         co_return;
     }
-    QPointer<ListingEditorStore> self(this);
     const BulkEdit::Row kept = *shown;
-    m_checkingHealth = true;
     m_healthChecked = false;
-    m_healthError.reset();
-    notify();
-    ListingAPI::LintDraftRequest request{kept.locale, fields, kept.appID};
-    try {
-        QCoro::Task<std::optional<ListingLint>> checking = ListingAPI::lintDraftIfReadable(*m_engine, request);
-        std::optional<ListingLint> answer = co_await checking;
-        if (!self)
-            co_return;
-        // An answer for values that changed meanwhile is dropped, readable or not.
-        const BulkEdit::Row *now = row();
-        if (now && *now == kept) {
-            if (!answer)
-                throw EngineError::protocolError(QStringLiteral("Listing checks returned an unreadable response."));
+    const Completion<> checked = m_healthCheck.run(
+        HealthKey{kept, fields},
+        [engine = *m_engine](HealthKey key, CancellationToken) -> QCoro::Task<std::optional<ListingLint>> {
+            const ListingAPI::LintDraftRequest request{key.row.locale, key.fields, key.row.appID};
+            QCoro::Task<std::optional<ListingLint>> checking = ListingAPI::lintDraftIfReadable(engine, request);
+            co_return co_await checking;
+        },
+        [this, kept](std::optional<ListingLint> answer) {
+            // An answer for values that changed meanwhile is dropped, readable or not.
+            const BulkEdit::Row *now = row();
+            if (!now || !(*now == kept)) {
+                notify();
+                return;
+            }
+            if (!answer) {
+                m_healthCheck.report(std::make_exception_ptr(
+                    EngineError::protocolError(QStringLiteral("Listing checks returned an unreadable response."))));
+                return;
+            }
             m_health = std::move(*answer);
             m_healthFields = currentFields();
             m_healthChecked = true;
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_healthChecked = false;
-        m_healthError = UserFacingError::describe(std::current_exception());
-    }
-    m_checkingHealth = false;
-    notify();
+            notify();
+        },
+        [this](const QString &) { m_healthChecked = false; });
+    co_await checked;
 }
 
 std::vector<BulkEdit::Issue> ListingEditorStore::fieldMessages(const QString &field) const

@@ -148,9 +148,9 @@ public:
     const std::optional<ListingLint> &health() const { return m_health; }
     // The last check ran on exactly the values now on screen.
     bool healthFresh() const { return m_health && m_healthFields == currentFields(); }
-    bool checkingHealth() const { return m_checkingHealth; }
+    bool checkingHealth() const { return m_healthCheck.loading(); }
     bool healthChecked() const { return m_healthChecked; }
-    const std::optional<QString> &healthError() const { return m_healthError; }
+    std::optional<QString> healthError() const { return errorText(m_healthCheck.error()); }
     // The problems of the language on screen: the fresh check's findings and the field rules.
     std::vector<BulkEdit::Issue> fieldMessages(const QString &field) const;
     // "2 fields need attention", "Draft changed. Check again." or "No rule problems".
@@ -305,9 +305,7 @@ private:
 
     std::optional<ListingLint> m_health;
     BulkEdit::Values m_healthFields;
-    bool m_checkingHealth = false;
     bool m_healthChecked = false;
-    std::optional<QString> m_healthError;
 
     std::optional<BulkEdit::Batch> m_batch;
     bool m_reviewing = false;
@@ -328,6 +326,13 @@ private:
     std::set<QString> m_acceptedFixes;
 
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    // What a check ran on: the language's row and the values on screen.
+    struct HealthKey {
+        BulkEdit::Row row;
+        BulkEdit::Values fields;
+        bool operator==(const HealthKey &) const = default;
+    };
+    ScreenLoader<HealthKey> m_healthCheck{this, m_notifier};
 };
 
 } // namespace Orvane
