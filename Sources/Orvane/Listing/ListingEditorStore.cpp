@@ -160,9 +160,9 @@ void ListingEditorStore::setApp(std::optional<SavedApp> app)
 {
     if (app && (!m_app || m_app->id != app->id)) {
         // Loads for the app before are dropped unheard.
-        m_session.cancel();
-        m_session = CancellationToken();
-        m_inFlight.clear();
+        for (const auto &[locale, loader] : m_localeLoads)
+            loader->cancel();
+        m_loadEnds.clear();
         m_loaded.clear();
     }
     m_app = std::move(app);
@@ -349,6 +349,26 @@ Completion<> ListingEditorStore::selectLocale(const QString &locale)
     return loadLocale(locale);
 }
 
+bool ListingEditorStore::loading() const
+{
+    return std::any_of(m_localeLoads.begin(), m_localeLoads.end(),
+                       [](const auto &entry) { return entry.second->loading(); });
+}
+
+bool ListingEditorStore::isLoading(const QString &locale) const
+{
+    const auto found = m_localeLoads.find(locale);
+    return found != m_localeLoads.end() && found->second->loading();
+}
+
+ScreenLoader<std::int64_t> &ListingEditorStore::localeLoader(const QString &locale)
+{
+    std::unique_ptr<ScreenLoader<std::int64_t>> &loader = m_localeLoads[locale];
+    if (!loader)
+        loader = std::make_unique<ScreenLoader<std::int64_t>>(this, m_notifier);
+    return *loader;
+}
+
 Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
 {
     Completion<> none;
@@ -356,8 +376,10 @@ Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
     if (!m_app)
         return none;
     // One load of a language at a time, whatever `force` says: a second ask waits for it.
-    if (const auto running = m_inFlight.find(locale); running != m_inFlight.end())
-        return running->second;
+    if (isLoading(locale)) {
+        if (const auto running = m_loadEnds.find(locale); running != m_loadEnds.end())
+            return running->second;
+    }
     if (m_loaded.contains(locale) && !force)
         return none;
     ensureRow(locale);
@@ -366,36 +388,21 @@ Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
         notify();
         return none;
     }
-    Completion<> ended;
-    m_inFlight.insert_or_assign(locale, ended);
-    notify();
-    Async::detach(loadOne(locale, ended));
-    return ended;
-}
-
-QCoro::Task<> ListingEditorStore::loadOne(QString locale, Completion<> ended)
-{
     // Each language's load stands on its own: another language picked meanwhile, or a refresh,
     // neither drops nor delays this answer. Only leaving the app ends it unheard.
-    QPointer<ListingEditorStore> self(this);
-    const CancellationToken token = m_session;
-    std::vector<LocaleLoad> loads;
-    try {
-        QCoro::Task<std::vector<LocaleLoad>> fetching =
-            fetch(*m_engine, m_app->id, m_storefront, {locale}, {{locale, languageName(locale)}}, token);
-        loads = co_await fetching;
-    } catch (...) {
-        // Cancelled with the app: nothing to say.
-    }
-    if (self) {
-        const auto mine = m_inFlight.find(locale);
-        if (mine != m_inFlight.end() && mine->second == ended)
-            m_inFlight.erase(mine);
-        if (!token.isCancelled() && !loads.empty())
-            applyLoads(loads);
-        notify();
-    }
-    ended.resolve();
+    const std::map<QString, QString> names{{locale, languageName(locale)}};
+    const Completion<> ended = localeLoader(locale).run(
+        m_app->id,
+        [engine = *m_engine, storefront = m_storefront, locale, names](std::int64_t appID, CancellationToken token) {
+            return fetch(engine, appID, storefront, {locale}, names, token);
+        },
+        [this](std::vector<LocaleLoad> loads) {
+            if (!loads.empty())
+                applyLoads(loads);
+            notify();
+        });
+    m_loadEnds.insert_or_assign(locale, ended);
+    return ended;
 }
 
 Completion<> ListingEditorStore::refresh()

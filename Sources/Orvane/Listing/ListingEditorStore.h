@@ -117,8 +117,8 @@ public:
     // Something of the language on screen cannot be shown or checked.
     bool missingCoverage() const;
     // Some language's load is in flight.
-    bool loading() const { return !m_inFlight.empty(); }
-    bool isLoading(const QString &locale) const { return m_inFlight.contains(locale); }
+    bool loading() const;
+    bool isLoading(const QString &locale) const;
     // Long fields the user opened from their one-line preview; kept for the run.
     bool isExpanded(const QString &field) const { return m_expanded.contains(field); }
     void expand(const QString &field);
@@ -263,7 +263,7 @@ private:
     void dropReview();
     void persistDraft();
     void ensureRow(const QString &locale);
-    QCoro::Task<> loadOne(QString locale, Completion<> ended);
+    ScreenLoader<std::int64_t> &localeLoader(const QString &locale);
     QCoro::Task<> refreshAll(QStringList locales, Completion<> ended);
     void applyLoads(const std::vector<LocaleLoad> &loads);
     static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineCaller engine, std::int64_t appID,
@@ -296,11 +296,9 @@ private:
     std::map<QString, QString> m_localeNames;
     std::map<QString, std::set<QString>> m_unavailable;
     std::map<QString, std::map<QString, ListingOptimization::FieldAccess>> m_access;
-    // The loads in flight, one per language; each ends on its own.
-    std::map<QString, Completion<>> m_inFlight;
+    // The end of each language's load in flight, for a second ask to wait on.
+    std::map<QString, Completion<>> m_loadEnds;
     std::optional<ScreenError> m_loadError;
-    // Cancelled when the store moves to another app.
-    CancellationToken m_session;
     std::set<QString> m_expanded;
 
     std::optional<ListingLint> m_health;
@@ -333,6 +331,9 @@ private:
         bool operator==(const HealthKey &) const = default;
     };
     ScreenLoader<HealthKey> m_healthCheck{this, m_notifier};
+    // Each language's load (keyed by the app), one at a time and side by side with the others';
+    // all are cancelled when the store moves to another app.
+    std::map<QString, std::unique_ptr<ScreenLoader<std::int64_t>>> m_localeLoads;
 };
 
 } // namespace Orvane
