@@ -334,6 +334,12 @@ private:
     // Each language's load (keyed by the app), one at a time and side by side with the others';
     // all are cancelled when the store moves to another app.
     std::map<QString, std::unique_ptr<ScreenLoader<std::int64_t>>> m_localeLoads;
+    // The recent batches, and one batch opened from them: a newer read drops the older answer.
+    struct RecentKey {
+        bool operator==(const RecentKey &) const = default;
+    };
+    ScreenLoader<RecentKey> m_recentReads{this, m_notifier};
+    ScreenLoader<QString> m_batchReads{this, m_notifier};
 };
 
 } // namespace Orvane
