@@ -322,18 +322,26 @@ QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
 {
     if (!m_engine || !m_app || !m_grid.rows.empty())
         co_return;
-    QPointer<ListingEditorStore> self(this);
-    try {
-        ListingAPI::MyListingRequest request{m_app->id, std::nullopt};
-        QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(*m_engine, request);
-        const ListingAPI::MyListing listing = co_await reading;
-        if (!self || !m_grid.rows.empty() || !listing.primaryLocale || listing.primaryLocale->isEmpty())
-            co_return;
-        m_locale = *listing.primaryLocale;
-        setLocales({*listing.primaryLocale});
-    } catch (...) {
-        // The default language stays; loading it reports what is wrong.
-    }
+    const Completion<> read = m_primaryRead.run(
+        m_app->id,
+        [engine = *m_engine](std::int64_t appID, CancellationToken) -> QCoro::Task<std::optional<QString>> {
+            // A failure keeps the default language; loading it reports what is wrong.
+            try {
+                const ListingAPI::MyListingRequest request{appID, std::nullopt};
+                QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(engine, request);
+                const ListingAPI::MyListing listing = co_await reading;
+                co_return listing.primaryLocale;
+            } catch (...) {
+            }
+            co_return std::nullopt;
+        },
+        [this](std::optional<QString> primary) {
+            if (!m_grid.rows.empty() || !primary || primary->isEmpty())
+                return;
+            m_locale = *primary;
+            setLocales({*primary});
+        });
+    co_await read;
 }
 
 Completion<> ListingEditorStore::selectLocale(const QString &locale)
@@ -556,24 +564,26 @@ QCoro::Task<bool> ListingEditorStore::discoverLanguages()
 {
     if (!m_engine || !m_app)
         co_return true;
-    QPointer<ListingEditorStore> self(this);
-    ListingAPI::LocalizationsRequest request{m_app->id, m_storefront, m_locales};
-    try {
-        QCoro::Task<ListingAPI::Localizations> asking = ListingAPI::listLocalizations(*m_engine, request);
-        const ListingAPI::Localizations answer = co_await asking;
-        if (!self)
-            co_return true;
-        for (const ListingAPI::Localization &element : answer.locales) {
-            m_localeNames.insert_or_assign(element.locale,
-                                           element.name.value_or(languageName(element.locale)));
-            if (element.exists())
-                m_existingLocales.insert(element.locale);
-        }
-        notify();
-        co_return true;
-    } catch (...) {
-    }
-    co_return false;
+    const ListingAPI::LocalizationsRequest request{m_app->id, m_storefront, m_locales};
+    // False once the read failed; a read dropped for a newer one counts as found.
+    const auto found = std::make_shared<bool>(true);
+    const Completion<> read = m_languageReads.run(
+        m_app->id,
+        [engine = *m_engine, request](std::int64_t, CancellationToken) -> QCoro::Task<ListingAPI::Localizations> {
+            QCoro::Task<ListingAPI::Localizations> asking = ListingAPI::listLocalizations(engine, request);
+            co_return co_await asking;
+        },
+        [this](ListingAPI::Localizations answer) {
+            for (const ListingAPI::Localization &element : answer.locales) {
+                m_localeNames.insert_or_assign(element.locale, element.name.value_or(languageName(element.locale)));
+                if (element.exists())
+                    m_existingLocales.insert(element.locale);
+            }
+            notify();
+        },
+        [found](const QString &) { *found = false; });
+    co_await read;
+    co_return *found;
 }
 
 // MARK: Listing checks

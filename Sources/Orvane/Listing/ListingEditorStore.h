@@ -340,6 +340,9 @@ private:
     };
     ScreenLoader<RecentKey> m_recentReads{this, m_notifier};
     ScreenLoader<QString> m_batchReads{this, m_notifier};
+    // The listing's primary language on a first visit, and the app's languages for the picker.
+    ScreenLoader<std::int64_t> m_primaryRead{this, m_notifier};
+    ScreenLoader<std::int64_t> m_languageReads{this, m_notifier};
 };
 
 } // namespace Orvane
