@@ -261,6 +261,49 @@ TEST_F(ReleaseStoreTest, HiddenWithoutAppStoreConnectUntilItIsConnected)
     EXPECT_EQ(m_store->model().step, "upload_build") << "the earlier status stays";
 }
 
+// A create runs once at a time; its failure stays on screen through the read that follows it,
+// and the same failure again is a new one (its toast shows again).
+TEST_F(ReleaseStoreTest, AFailedActionStaysWorkingThroughItsRereadAndKeepsItsMessage)
+{
+    m_store->refresh();
+    (*m_engine.calls)[0].answer.resolve(statusAnswer("create_version"));
+    settle();
+    m_store->setNewVersion("2.5");
+    const auto failure = [] { return EngineError::toolFailure("RATE_LIMITED", "Too many.", std::nullopt); };
+
+    Async::detach(m_store->create());
+    Async::detach(m_store->create());
+    settle();
+    ASSERT_EQ(m_engine.calls->size(), 2u) << "a second click while creating sends nothing";
+    EXPECT_EQ((*m_engine.calls)[1].tool, "create_app_version");
+    EXPECT_TRUE(m_store->working());
+    EXPECT_FALSE(m_store->canCreate());
+
+    (*m_engine.calls)[1].answer.fail(failure());
+    settle();
+    ASSERT_EQ(m_engine.calls->size(), 3u);
+    EXPECT_EQ((*m_engine.calls)[2].tool, "get_release_status") << "what App Store Connect now holds";
+    EXPECT_TRUE(m_store->working()) << "working until that read ends";
+    ASSERT_TRUE(m_store->error());
+    const ScreenError first = *m_store->error();
+    (*m_engine.calls)[2].answer.resolve(statusAnswer("create_version"));
+    settle();
+    EXPECT_FALSE(m_store->working());
+    EXPECT_EQ(m_store->error(), first) << "the read after the failure keeps its message";
+
+    Async::detach(m_store->create());
+    settle();
+    EXPECT_FALSE(m_store->error()) << "a new attempt clears it";
+    (*m_engine.calls)[3].answer.fail(failure());
+    settle();
+    ASSERT_TRUE(m_store->error());
+    EXPECT_EQ(m_store->error()->text, first.text);
+    EXPECT_NE(m_store->error()->occurrence, first.occurrence) << "the same failure again is a new one";
+    (*m_engine.calls)[4].answer.resolve(statusAnswer("create_version"));
+    settle();
+    EXPECT_FALSE(m_store->working());
+}
+
 TEST_F(ReleaseStoreTest, ActionTextsAndWhatIsAllowed)
 {
     m_store->refresh();

@@ -406,6 +406,54 @@ TEST_F(UndiscardedProposal, StaysInViewForTheUserToDiscard)
     EXPECT_FALSE(screen.store()->undiscarded());
 }
 
+class ListingHistoryActions : public StateTest {};
+
+// A failed import ends the import and reads nothing; the same failure for a retry is a new one.
+TEST_F(ListingHistoryActions, AFailedImportShowsAgainForARetry)
+{
+    int reads = 0;
+    std::unique_ptr<AppState> state = makeRoot(false, std::nullopt, [&](const QString &tool, const JSONValue::Object &) {
+        if (tool == "import_listing_versions")
+            throw EngineError::toolFailure("SERVICE_UNAVAILABLE", "App Store Connect did not answer.");
+        if (tool == "list_listing_versions")
+            ++reads;
+        return json(R"({"versions": []})");
+    });
+    ListingHistoryStore store(state.get(), pulseID);
+    await(store.load());
+    await(store.importNow());
+    ASSERT_TRUE(store.error());
+    const ScreenError failed = *store.error();
+    EXPECT_FALSE(store.importing());
+    EXPECT_EQ(reads, 1) << "nothing to read again after a failed import";
+    await(store.importNow());
+    ASSERT_TRUE(store.error());
+    EXPECT_EQ(store.error()->text, failed.text);
+    EXPECT_NE(store.error()->occurrence, failed.occurrence);
+}
+
+// An import runs once at a time and lasts until the list read after it has ended.
+TEST_F(ListingHistoryScreen, AnImportRunsOnceAtATimeUntilTheListIsReadAgain)
+{
+    ListingHistoryStore store(m_root.get(), pulseID);
+    await(store.load());
+    ASSERT_FALSE(store.error());
+    bool importingWhileReading = false;
+    QObject::connect(&store, &ListingHistoryStore::changed, &store,
+                     [&] { importingWhileReading |= store.loading() && store.importing(); });
+    const std::int64_t before = m_root->gateway().engineCalls();
+    auto first = store.importNow();
+    auto second = store.importNow();
+    EXPECT_TRUE(store.importing());
+    EXPECT_TRUE(store.busy());
+    await(std::move(second));
+    await(std::move(first));
+    EXPECT_FALSE(store.error()) << store.error()->text.toStdString();
+    EXPECT_EQ(m_root->gateway().engineCalls() - before, 2) << "one import, then one read of the list";
+    EXPECT_TRUE(importingWhileReading) << "still importing while the list is read again";
+    EXPECT_FALSE(store.importing());
+}
+
 TEST_F(ListingHistoryScreen, ACopyByHandWhenNoVersionCanTakeTheTexts)
 {
     m_asc->control("/_control/state", JSONValue::object({{"app_id", "100000001"}, {"state", "WAITING_FOR_REVIEW"}}));

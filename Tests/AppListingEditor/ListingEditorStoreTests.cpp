@@ -452,4 +452,31 @@ TEST(ListingEditorStoreLoads, LanguagesLoadSideBySideAndARefreshOutlivesAPick)
                                                       {"fr-FR", "Pas"}}));
 }
 
+// Moving to another app drops the loads for the one before unheard, and nothing waits on them.
+TEST(ListingEditorStoreLoads, MovingToAnotherAppDropsItsLoads)
+{
+    HeldListings engine;
+    ListingEditorStore store;
+    store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
+    store.setEngine(engine.caller());
+    Completion<> english = store.loadLocale("en-US");
+    EXPECT_TRUE(store.isLoading("en-US"));
+
+    store.setApp(SavedApp{7, QStringLiteral("Other")});
+    EXPECT_FALSE(store.loading());
+    EXPECT_TRUE(waitUntil([&] { return english.isDone(); }));
+    engine.answer("en-US", "Steps");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(store.loaded().contains("en-US")) << "the other app's answer is not taken";
+
+    // The same language for the new app is a load of its own.
+    engine.held.clear();
+    Completion<> again = store.loadLocale("en-US");
+    EXPECT_EQ(engine.count("en-US"), 2);
+    engine.answer("en-US", "Theirs");
+    EXPECT_TRUE(waitUntil([&] { return again.isDone(); }));
+    EXPECT_TRUE(store.loaded().contains("en-US"));
+}
+
 } // namespace

@@ -85,6 +85,47 @@ TEST_F(LocalizationStoreTest, aFailedHalfOfTheLoadAppliesNothing)
     EXPECT_TRUE(store.error()->endsWith("Reconnect the engine and try again.")) << store.error()->toStdString();
 }
 
+// Of two loads the newer one's answer stays, whichever arrives last; the older one reads no more.
+TEST_F(LocalizationStoreTest, anOlderLoadAnsweringLastChangesNothing)
+{
+    Async::detach(store.load(7));
+    settle();
+    Async::detach(store.load(7));
+    settle();
+    const std::vector<std::size_t> matrices = engine.open("list_localizations");
+    const std::vector<std::size_t> reads = engine.open("get_localization_drafts");
+    ASSERT_EQ(matrices.size(), 2u);
+    ASSERT_EQ(reads.size(), 2u);
+    engine.answer(matrices[1], matrix);
+    engine.answer(reads[1], drafts("draft", "Neu"));
+    engine.answerAll("list_changes", QByteArray("{\"changes\":[") + change + "]}");
+    EXPECT_FALSE(store.loading());
+    ASSERT_EQ(store.rows().size(), 1u);
+
+    engine.answer(matrices[0], matrix);
+    engine.answer(reads[0], drafts("draft", "Alt"));
+    EXPECT_TRUE(engine.open("list_changes").empty()) << "the older load stops before its staged read";
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
+    EXPECT_EQ(store.staged().size(), 1u);
+    EXPECT_FALSE(store.loading());
+    EXPECT_FALSE(store.error());
+}
+
+// Staging runs once at a time: a second approve while the first stages sends nothing.
+TEST_F(LocalizationStoreTest, aSecondApproveWhileStagingSendsNothing)
+{
+    loaded();
+    Async::detach(store.approve(7, {"de-DE"}));
+    Async::detach(store.approve(7, {"de-DE"}));
+    settle();
+    EXPECT_TRUE(store.approving());
+    EXPECT_EQ(engine.open("stage_localizations").size(), 1u);
+    engine.answerAll("stage_localizations", "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}");
+    EXPECT_FALSE(store.approving());
+    EXPECT_EQ(engine.answerAll("get_localization_drafts", drafts("staged")), 1);
+    EXPECT_EQ(toasts.size(), 1u);
+}
+
 TEST_F(LocalizationStoreTest, withoutAStateEveryCallTellsToReconnect)
 {
     LocalizationStore alone;

@@ -55,29 +55,72 @@ void ChangeStore::seed(StagedChange change)
     if (m_loaded.contains(id))
         return;
     m_loaded.insert(id);
-    Async::detach(refreshStatus(id));
+    if (hasEngine())
+        beginRefresh(id, false);
+}
+
+ChangeStore::Lane &ChangeStore::lane(const QString &id)
+{
+    std::unique_ptr<Lane> &found = m_lanes[id];
+    if (!found)
+        found = std::make_unique<Lane>(this, m_notifier);
+    return *found;
+}
+
+const ChangeStore::Lane *ChangeStore::findLane(const QString &id) const
+{
+    const auto found = m_lanes.find(id);
+    return found == m_lanes.end() ? nullptr : found->second.get();
+}
+
+bool ChangeStore::isWorking(const QString &id) const
+{
+    const Lane *held = findLane(id);
+    if (!held)
+        return false;
+    const std::optional<StatusRead> &read = held->status.key();
+    return held->action.busy() || (held->status.loading() && read && read->afterFailure);
+}
+
+QSet<QString> ChangeStore::working() const
+{
+    QSet<QString> ids;
+    for (const auto &[id, held] : m_lanes) {
+        if (isWorking(id))
+            ids.insert(id);
+    }
+    return ids;
 }
 
 QCoro::Task<> ChangeStore::refreshStatus(QString id)
 {
     if (!hasEngine())
         co_return;
-    QPointer<ChangeStore> self(this);
-    const EngineCaller engine = m_engine;
-    const std::uint64_t started = ++m_clock;
-    std::vector<StagedChange> list;
-    try {
-        QCoro::Task<std::vector<StagedChange>> running = ChangesAPI::listChanges(engine, {{id}, std::nullopt, std::nullopt});
-        list = co_await std::move(running);
-    } catch (...) {
-        co_return;
-    }
-    if (!self || list.empty())
-        co_return;
-    if (const auto stamp = self->m_stamps.find(id);
-        stamp != self->m_stamps.end() && stamp->second > started)
-        co_return;
-    self->store(id, std::move(list.front()), started);
+    const Completion<> read = beginRefresh(id, false);
+    co_await read;
+}
+
+Completion<> ChangeStore::beginRefresh(const QString &id, bool afterFailure)
+{
+    return lane(id).status.run(
+        StatusRead{afterFailure},
+        [engine = m_engine, id](StatusRead, CancellationToken) -> QCoro::Task<std::optional<StagedChange>> {
+            std::vector<StagedChange> list;
+            // A failed read is silent: the held copy stays.
+            try {
+                QCoro::Task<std::vector<StagedChange>> running =
+                    ChangesAPI::listChanges(engine, {{id}, std::nullopt, std::nullopt});
+                list = co_await std::move(running);
+            } catch (...) {
+            }
+            if (list.empty())
+                co_return std::nullopt;
+            co_return std::move(list.front());
+        },
+        [this, id](std::optional<StagedChange> change) {
+            if (change)
+                store(id, std::move(*change));
+        });
 }
 
 QCoro::Task<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
@@ -143,37 +186,44 @@ QCoro::Task<> ChangeStore::perform(QString id, Action action, Send send)
             m_toasts->show(QStringLiteral("The Orvane engine isn't running."), {}, ToastKind::Error);
         co_return;
     }
-    if (m_working.contains(id))
+    if (isWorking(id))
         co_return;
-    setWorking(id, true);
-    QPointer<ChangeStore> self(this);
-    const EngineCaller engine = m_engine;
-    std::exception_ptr failure;
-    std::optional<StagedChange> fresh;
-    try {
-        QCoro::Task<std::optional<StagedChange>> running = send(engine);
-        fresh = co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
+    // Set after a failure: the read of the engine's state after the failed attempt.
+    const auto reread = std::make_shared<std::optional<Completion<>>>();
+    const Completion<> acted = lane(id).action.run(
+        [engine = m_engine, send = std::move(send)](CancellationToken) -> QCoro::Task<Outcome> {
+            Outcome outcome;
+            try {
+                QCoro::Task<std::optional<StagedChange>> running = send(engine);
+                outcome.fresh = co_await std::move(running);
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            co_return outcome;
+        },
+        [this, id, action, reread](Outcome outcome) {
+            if (!outcome.failure) {
+                if (outcome.fresh) {
+                    // The answer is newer than any status read begun before it: that read is dropped.
+                    lane(id).status.cancel();
+                    store(id, std::move(*outcome.fresh));
+                }
+                toastOutcome(action, change(id));
+                return;
+            }
+            if (m_toasts) {
+                m_toasts->show(UserFacingError::describe(outcome.failure), {}, ToastKind::Error,
+                               UserFacingError::from(outcome.failure));
+            }
+            // The card then shows the engine's state after the failed attempt, working until then.
+            if (hasEngine())
+                *reread = beginRefresh(id, true);
+        });
+    co_await acted;
+    if (*reread) {
+        const Completion<> read = **reread;
+        co_await read;
     }
-    if (!self)
-        co_return;
-    if (!failure) {
-        if (fresh)
-            self->store(id, *fresh, ++self->m_clock);
-        self->toastOutcome(action, self->change(id));
-        self->setWorking(id, false);
-        co_return;
-    }
-    if (self->m_toasts) {
-        self->m_toasts->show(UserFacingError::describe(failure), {}, ToastKind::Error,
-                             UserFacingError::from(failure));
-    }
-    // The card then shows the engine's state after the failed attempt.
-    QCoro::Task<> refresh = self->refreshStatus(id);
-    co_await std::move(refresh);
-    if (self)
-        self->setWorking(id, false);
 }
 
 std::optional<ChangeStore::OutcomeToast>
@@ -281,26 +331,13 @@ void ChangeStore::saveSelection(AppState *state, const QString &id, const QSet<Q
     state->workspace()->saveDraft(JSONValue(std::move(array)), selectionPrefix + id);
 }
 
-void ChangeStore::store(const QString &id, StagedChange change, std::uint64_t stamp)
+void ChangeStore::store(const QString &id, StagedChange change)
 {
-    m_stamps.insert_or_assign(id, stamp);
     const auto found = m_changes.find(id);
     if (found != m_changes.end() && found->second == change)
         return;
     m_changes.insert_or_assign(id, std::move(change));
     markChanged();
 }
-
-void ChangeStore::setWorking(const QString &id, bool working)
-{
-    if (m_working.contains(id) == working)
-        return;
-    if (working)
-        m_working.insert(id);
-    else
-        m_working.remove(id);
-    markChanged();
-}
-
 
 } // namespace Orvane

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 #include "StagedChanges/StagedChange.h"
 #include "EngineAPI/EngineCall.h"
 #include "Kit/ErrorToastCenter.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace Orvane {
@@ -53,8 +56,9 @@ public:
 
     const std::map<QString, StagedChange> &changes() const { return m_changes; }
     std::optional<StagedChange> change(const QString &id) const;
-    const QSet<QString> &working() const { return m_working; }
-    bool isWorking(const QString &id) const { return m_working.contains(id); }
+    // Ids with an action in flight, or the read that follows a failed one.
+    QSet<QString> working() const;
+    bool isWorking(const QString &id) const;
     // Ids whose status refresh `seed` has started.
     const QSet<QString> &loaded() const { return m_loaded; }
 
@@ -96,23 +100,38 @@ signals:
 private:
     using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineCaller engine)>;
 
+    // A status read of one change; the one after a failed action keeps the change working.
+    struct StatusRead {
+        bool afterFailure = false;
+        bool operator==(const StatusRead &) const = default;
+    };
+    // How an action call ended: the change it answered with, or why it failed (told in a toast).
+    struct Outcome {
+        std::optional<StagedChange> fresh;
+        std::exception_ptr failure;
+    };
+    // Each change's own action (one at a time) and status read (a newer one drops the older).
+    struct Lane {
+        Lane(QObject *owner, ChangeNotifier &notifier) : action(owner, notifier), status(owner, notifier) {}
+        ActionRunner action;
+        ScreenLoader<StatusRead> status;
+    };
+
+    Lane &lane(const QString &id);
+    const Lane *findLane(const QString &id) const;
     QCoro::Task<> perform(QString id, Action action, Send send);
-    // Stores an answer under the id asked for, stamped with when it may be replaced.
-    void store(const QString &id, StagedChange change, std::uint64_t stamp);
-    void setWorking(const QString &id, bool working);
+    Completion<> beginRefresh(const QString &id, bool afterFailure);
+    // Stores an answer under the id asked for.
+    void store(const QString &id, StagedChange change);
     void markChanged() { m_notifier.notify(); }
 
     QPointer<ErrorToastCenter> m_toasts;
     EngineCaller m_engine;
     std::function<bool()> m_available;
     std::map<QString, StagedChange> m_changes;
-    QSet<QString> m_working;
     QSet<QString> m_loaded;
-    // Orders answers per change: an action answer takes a fresh tick when it arrives, a refresh
-    // the tick of its start; an answer older than the held one's tick is dropped.
-    std::uint64_t m_clock = 0;
-    std::map<QString, std::uint64_t> m_stamps;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    std::map<QString, std::unique_ptr<Lane>> m_lanes;
 };
 
 } // namespace Orvane

@@ -31,11 +31,24 @@ ReleasePanelStore::ReleasePanelStore(AppState *state, std::int64_t appID, QObjec
     connect(&m_changes, &ChangeStore::changed, this, &ReleasePanelStore::watchProposal);
 }
 
-ReleasePanelStore::~ReleasePanelStore() { m_readEnded.resolve(); }
-
 ReleasePanelStore::Key ReleasePanelStore::key() const
 {
-    return {m_model.appID, m_state ? m_state->connections().ascRevision() : 0};
+    return {m_model.appID, m_state ? m_state->connections().ascRevision() : 0, false};
+}
+
+bool ReleasePanelStore::working() const
+{
+    const std::optional<Key> &reading = m_loader.key();
+    return m_actions.busy() || (m_loader.loading() && reading && reading->keepsError);
+}
+
+std::optional<ScreenError> ReleasePanelStore::error() const
+{
+    const std::optional<ScreenError> &read = m_loader.error();
+    const std::optional<ScreenError> &acted = m_actions.error();
+    if (!read || !acted)
+        return read ? read : acted;
+    return read->occurrence > acted->occurrence ? read : acted;
 }
 
 void ReleasePanelStore::setNewVersion(QString text)
@@ -65,58 +78,56 @@ void ReleasePanelStore::setNoteText(const QString &locale, QString text)
 
 void ReleasePanelStore::refresh()
 {
-    if (!m_state || m_reads.key() == key())
+    if (!m_state)
+        return;
+    // The read after a failed action counts as a read of its app and revision.
+    const std::optional<Key> &last = m_loader.key();
+    const Key now = key();
+    if (last && last->appID == now.appID && last->revision == now.revision)
         return;
     load();
 }
 
 Completion<> ReleasePanelStore::load(bool preserveError)
 {
-    m_readEnded.resolve();
-    Completion<> ended;
-    m_readEnded = ended;
     if (!m_state) {
+        Completion<> ended;
         ended.resolve();
         return ended;
     }
-    m_loading = true;
-    m_notifier.notify();
-    const EngineCaller caller = engine();
-    const std::int64_t appID = m_model.appID;
-    m_reads.run(
-        key(),
-        [caller, appID](Key, CancellationToken token)
-            -> QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> {
-            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> reading =
-                ReleaseAPI::getReleaseStatus(caller, {appID}, token);
-            co_return co_await reading;
+    Key reading = key();
+    reading.keepsError = preserveError;
+    return m_loader.run(
+        reading,
+        [caller = engine(), appID = m_model.appID](Key, CancellationToken token) -> QCoro::Task<Read> {
+            Read read;
+            try {
+                QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> asking =
+                    ReleaseAPI::getReleaseStatus(caller, {appID}, token);
+                read.status = co_await asking;
+            } catch (const CancellationError &) {
+                throw;
+            } catch (...) {
+                // Not a failure to show: the panel hides until App Store Connect is connected.
+                if (!needsConnect(std::current_exception()))
+                    throw;
+                read.needsConnect = true;
+            }
+            co_return read;
         },
-        [this, ended, preserveError](std::optional<ReleaseAPI::ReleaseStatus> status) mutable {
-            if (!preserveError)
-                m_error.reset();
-            m_hidden = false;
-            if (status)
-                m_model.apply(*status);
-            m_loading = false;
-            m_notifier.notify();
-            ended.resolve();
-        },
-        [this, ended](std::exception_ptr failure) mutable {
-            if (needsConnect(failure))
+        [this, preserveError](Read read) {
+            if (read.needsConnect) {
                 m_hidden = true;
-            else
-                setError(UserFacingError::describe(failure));
-            m_loading = false;
+                m_notifier.notify();
+                return;
+            }
+            if (!preserveError)
+                m_actions.clearError();
+            m_hidden = false;
+            if (read.status)
+                m_model.apply(*read.status);
             m_notifier.notify();
-            ended.resolve();
         });
-    return ended;
-}
-
-void ReleasePanelStore::setError(QString text)
-{
-    m_error = ScreenError{std::move(text), ++m_occurrences};
-    m_notifier.notify();
 }
 
 void ReleasePanelStore::bumpRevision()
@@ -141,83 +152,70 @@ QCoro::Task<> ReleasePanelStore::submit()
 
 QCoro::Task<> ReleasePanelStore::run(bool creating)
 {
-    if (!m_state || m_working)
+    if (!m_state || working())
         co_return;
-    QPointer<ReleasePanelStore> self = this;
-    m_working = true;
-    m_error.reset();
-    m_notifier.notify();
+    m_loader.clearError();
     const EngineCaller caller = engine();
-    std::exception_ptr failure;
-    std::optional<ReleaseAPI::ReleaseStatus> status;
-    try {
-        if (creating) {
-            const ReleaseAPI::CreateVersionRequest request{m_model.appID, m_model.newVersion};
-            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
-                ReleaseAPI::createAppVersion(caller, request);
-            status = co_await sending;
-        } else {
-            const ReleaseAPI::SubmitRequest request{m_model.appID, m_model.next->id,
-                                                    *m_model.buildID};
-            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
-                ReleaseAPI::submitForReview(caller, request);
-            status = co_await sending;
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    const std::int64_t appID = m_model.appID;
+    const QString version = m_model.newVersion;
+    const QString nextID = m_model.next ? m_model.next->id : QString();
+    const QString buildID = m_model.buildID.value_or(QString());
+    // Set when the action failed: the read of what App Store Connect now holds.
+    const auto reread = std::make_shared<std::optional<Completion<>>>();
+    const Completion<> acted = m_actions.run(
+        [caller, creating, appID, version, nextID, buildID](CancellationToken)
+            -> QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> {
+            if (creating) {
+                const ReleaseAPI::CreateVersionRequest request{appID, version};
+                QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
+                    ReleaseAPI::createAppVersion(caller, request);
+                co_return co_await sending;
+            }
+            const ReleaseAPI::SubmitRequest request{appID, nextID, buildID};
+            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending = ReleaseAPI::submitForReview(caller, request);
+            co_return co_await sending;
+        },
+        [this](std::optional<ReleaseAPI::ReleaseStatus> status) {
+            if (status)
+                m_model.apply(*status);
+            bumpRevision();
+            m_notifier.notify();
+        },
+        [this, reread](const QString &) {
+            // The panel stays working until the read ends, and the message stays on screen.
+            *reread = load(true);
+        });
+    co_await acted;
+    if (*reread) {
+        const Completion<> read = **reread;
+        co_await read;
     }
-    if (!self)
-        co_return;
-    if (failure) {
-        setError(UserFacingError::describe(failure));
-        // What App Store Connect now holds, keeping the message on screen.
-        const Completion<> reread = load(true);
-        co_await reread;
-        if (!self)
-            co_return;
-    } else {
-        if (status)
-            m_model.apply(*status);
-        bumpRevision();
-    }
-    m_working = false;
-    m_notifier.notify();
 }
 
 QCoro::Task<> ReleasePanelStore::proposeNotes(QString locale, QString text)
 {
-    if (!m_state || m_working || !canProposeNotes(text))
+    if (!m_state || working() || !canProposeNotes(text))
         co_return;
-    QPointer<ReleasePanelStore> self = this;
-    m_working = true;
-    m_notifier.notify();
     const ChangesAPI::ProposeListingChangeRequest request{
         m_model.appID,
         {{QStringLiteral("whats_new"), text}},
         QStringLiteral("Release notes for version ") + (m_model.next ? m_model.next->version : QString()),
         locale};
-    const EngineCaller caller = engine();
-    std::optional<StagedChange> change;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::optional<StagedChange>> proposing =
-            ChangesAPI::proposeListingChangeIfReadable(caller, request);
-        change = co_await proposing;
-        if (!change)
-            throw EngineError::protocolError(QStringLiteral("Missing release-note proposal"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setError(UserFacingError::describe(failure));
-    } else {
-        m_model.staged = std::move(change);
-        m_error.reset();
-    }
-    m_working = false;
-    m_notifier.notify();
+    const Completion<> proposed = m_actions.run(
+        [caller = engine(), request](CancellationToken) -> QCoro::Task<StagedChange> {
+            QCoro::Task<std::optional<StagedChange>> proposing =
+                ChangesAPI::proposeListingChangeIfReadable(caller, request);
+            std::optional<StagedChange> change = co_await proposing;
+            if (!change)
+                throw EngineError::protocolError(QStringLiteral("Missing release-note proposal"));
+            co_return std::move(*change);
+        },
+        [this](StagedChange change) {
+            m_model.staged = std::move(change);
+            m_loader.clearError();
+            m_notifier.notify();
+        });
+    co_await proposed;
 }
 
 void ReleasePanelStore::watchProposal()
@@ -233,12 +231,12 @@ void ReleasePanelStore::watchProposal()
 
 bool ReleasePanelStore::canCreate() const
 {
-    return !m_working && !ReleaseAPI::trimmedVersion(m_model.newVersion).isEmpty();
+    return !working() && !ReleaseAPI::trimmedVersion(m_model.newVersion).isEmpty();
 }
 
 bool ReleasePanelStore::canSubmit() const
 {
-    return !m_working && !m_loading && m_changes.working().isEmpty() && m_model.selectedBuild() &&
+    return !working() && !loading() && m_changes.working().isEmpty() && m_model.selectedBuild() &&
            m_model.blockers.isEmpty();
 }
 
@@ -246,7 +244,7 @@ int ReleasePanelStore::scalarCount(const QString &text) { return int(text.toUcs4
 
 bool ReleasePanelStore::canProposeNotes(const QString &text) const
 {
-    return !m_working && !m_loading && !text.trimmed().isEmpty() && scalarCount(text) <= notesLimit;
+    return !working() && !loading() && !text.trimmed().isEmpty() && scalarCount(text) <= notesLimit;
 }
 
 QString ReleasePanelStore::createTitle() const

@@ -2,11 +2,11 @@
 
 #include "Changes/ChangeStore.h"
 #include "Changes/ReleaseStatusModel.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
 #include "Support/Completion.h"
-#include "Support/KeyedTask.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,13 +29,14 @@ public:
     static constexpr int notesLimit = 4000;
 
     ReleasePanelStore(AppState *state, std::int64_t appID, QObject *parent = nullptr);
-    ~ReleasePanelStore() override;
 
     const ReleaseStatusModel &model() const { return m_model; }
-    bool loading() const { return m_loading; }
-    bool working() const { return m_working; }
+    bool loading() const { return m_loader.loading(); }
+    // An action runs, or the read that follows a failed one.
+    bool working() const;
     bool hidden() const { return m_hidden; }
-    const std::optional<ScreenError> &error() const { return m_error; }
+    // The newer of the last read's failure and the last action's.
+    std::optional<ScreenError> error() const;
     ChangeStore &changes() { return m_changes; }
     AppState *state() const { return m_state; }
     // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
@@ -74,12 +75,18 @@ private:
     struct Key {
         std::int64_t appID = 0;
         std::int64_t revision = 0;
+        // The read after a failed action, which keeps that failure on screen.
+        bool keepsError = false;
         bool operator==(const Key &) const = default;
+    };
+    // A read's answer; one refused for want of App Store Connect hides the panel.
+    struct Read {
+        std::optional<ReleaseAPI::ReleaseStatus> status;
+        bool needsConnect = false;
     };
 
     Key key() const;
     QCoro::Task<> run(bool creating);
-    void setError(QString text);
     void bumpRevision();
     void watchProposal();
 
@@ -87,15 +94,12 @@ private:
     EngineCaller m_engine;
     EngineCaller engine() const;
     ReleaseStatusModel m_model;
-    bool m_loading = false;
-    bool m_working = false;
     bool m_hidden = false;
-    std::optional<ScreenError> m_error;
-    std::uint64_t m_occurrences = 0;
     ChangeStore m_changes;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
-    KeyedTask<Key> m_reads{this};
-    Completion<> m_readEnded;
+    ScreenLoader<Key> m_loader{this, m_notifier};
+    // Create, submit and the release-notes proposal: one at a time.
+    ActionRunner m_actions{this, m_notifier};
     // A proposal seen applied bumps the revision once.
     QString m_appliedSeen;
 };

@@ -6,7 +6,6 @@
 #include "State/Models/SavedApp.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
-#include "Support/KeyedTask.h"
 
 #include <QObject>
 #include <QPointer>
@@ -108,7 +107,8 @@ private:
         std::map<QString, QString> fields;
         bool operator==(const DraftKey &) const = default;
     };
-    KeyedTask<DraftKey> m_checks{this};
+    // Shows neither loading nor failures: the strip keeps its last result until a newer one.
+    ScreenLoader<DraftKey> m_checks{this, [] {}};
 };
 
 } // namespace Orvane

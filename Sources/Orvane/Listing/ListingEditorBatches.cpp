@@ -314,38 +314,44 @@ QCoro::Task<> ListingEditorStore::loadRecent()
 {
     if (!m_engine)
         co_return;
-    QPointer<ListingEditorStore> self(this);
-    try {
-        QCoro::Task<std::vector<BulkEdit::Batch>> listing =
-            ChangeBatchAPI::listChangeBatches(*m_engine, ChangeBatchAPI::ListRequest{});
-        std::vector<BulkEdit::Batch> recent = co_await listing;
-        if (!self)
-            co_return;
-        m_recent = std::move(recent);
-        notify();
-    } catch (...) {
-        // The list keeps what it showed.
-    }
+    const Completion<> read = m_recentReads.run(
+        RecentKey{},
+        [engine = *m_engine](RecentKey, CancellationToken) -> QCoro::Task<std::optional<std::vector<BulkEdit::Batch>>> {
+            // A failure keeps what the list showed.
+            try {
+                QCoro::Task<std::vector<BulkEdit::Batch>> listing =
+                    ChangeBatchAPI::listChangeBatches(engine, ChangeBatchAPI::ListRequest{});
+                co_return co_await listing;
+            } catch (...) {
+            }
+            co_return std::nullopt;
+        },
+        [this](std::optional<std::vector<BulkEdit::Batch>> recent) {
+            if (!recent)
+                return;
+            m_recent = std::move(*recent);
+            notify();
+        });
+    co_await read;
 }
 
 QCoro::Task<> ListingEditorStore::open(QString id)
 {
     if (!m_engine)
         co_return;
-    QPointer<ListingEditorStore> self(this);
-    try {
-        ChangeBatchAPI::GetRequest request{id};
-        QCoro::Task<std::optional<BulkEdit::Batch>> reading = ChangeBatchAPI::getChangeBatch(*m_engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await reading;
-        if (!self)
-            co_return;
-        m_reviewing = batch && batch->status == QStringLiteral("pending");
-        setBatch(std::move(batch));
-    } catch (...) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-    }
+    const Completion<> read = m_batchReads.run(
+        id,
+        [engine = *m_engine](QString id, CancellationToken) -> QCoro::Task<std::optional<BulkEdit::Batch>> {
+            const ChangeBatchAPI::GetRequest request{id};
+            QCoro::Task<std::optional<BulkEdit::Batch>> reading = ChangeBatchAPI::getChangeBatch(engine, request);
+            co_return co_await reading;
+        },
+        [this](std::optional<BulkEdit::Batch> batch) {
+            m_reviewing = batch && batch->status == QStringLiteral("pending");
+            setBatch(std::move(batch));
+        },
+        [this](const QString &text) { setError(text); });
+    co_await read;
 }
 
 void ListingEditorStore::reconcileResults()

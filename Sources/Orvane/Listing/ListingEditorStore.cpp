@@ -160,9 +160,9 @@ void ListingEditorStore::setApp(std::optional<SavedApp> app)
 {
     if (app && (!m_app || m_app->id != app->id)) {
         // Loads for the app before are dropped unheard.
-        m_session.cancel();
-        m_session = CancellationToken();
-        m_inFlight.clear();
+        for (const auto &[locale, loader] : m_localeLoads)
+            loader->cancel();
+        m_loadEnds.clear();
         m_loaded.clear();
     }
     m_app = std::move(app);
@@ -322,18 +322,26 @@ QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
 {
     if (!m_engine || !m_app || !m_grid.rows.empty())
         co_return;
-    QPointer<ListingEditorStore> self(this);
-    try {
-        ListingAPI::MyListingRequest request{m_app->id, std::nullopt};
-        QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(*m_engine, request);
-        const ListingAPI::MyListing listing = co_await reading;
-        if (!self || !m_grid.rows.empty() || !listing.primaryLocale || listing.primaryLocale->isEmpty())
-            co_return;
-        m_locale = *listing.primaryLocale;
-        setLocales({*listing.primaryLocale});
-    } catch (...) {
-        // The default language stays; loading it reports what is wrong.
-    }
+    const Completion<> read = m_primaryRead.run(
+        m_app->id,
+        [engine = *m_engine](std::int64_t appID, CancellationToken) -> QCoro::Task<std::optional<QString>> {
+            // A failure keeps the default language; loading it reports what is wrong.
+            try {
+                const ListingAPI::MyListingRequest request{appID, std::nullopt};
+                QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(engine, request);
+                const ListingAPI::MyListing listing = co_await reading;
+                co_return listing.primaryLocale;
+            } catch (...) {
+            }
+            co_return std::nullopt;
+        },
+        [this](std::optional<QString> primary) {
+            if (!m_grid.rows.empty() || !primary || primary->isEmpty())
+                return;
+            m_locale = *primary;
+            setLocales({*primary});
+        });
+    co_await read;
 }
 
 Completion<> ListingEditorStore::selectLocale(const QString &locale)
@@ -349,6 +357,26 @@ Completion<> ListingEditorStore::selectLocale(const QString &locale)
     return loadLocale(locale);
 }
 
+bool ListingEditorStore::loading() const
+{
+    return std::any_of(m_localeLoads.begin(), m_localeLoads.end(),
+                       [](const auto &entry) { return entry.second->loading(); });
+}
+
+bool ListingEditorStore::isLoading(const QString &locale) const
+{
+    const auto found = m_localeLoads.find(locale);
+    return found != m_localeLoads.end() && found->second->loading();
+}
+
+ScreenLoader<std::int64_t> &ListingEditorStore::localeLoader(const QString &locale)
+{
+    std::unique_ptr<ScreenLoader<std::int64_t>> &loader = m_localeLoads[locale];
+    if (!loader)
+        loader = std::make_unique<ScreenLoader<std::int64_t>>(this, m_notifier);
+    return *loader;
+}
+
 Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
 {
     Completion<> none;
@@ -356,8 +384,10 @@ Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
     if (!m_app)
         return none;
     // One load of a language at a time, whatever `force` says: a second ask waits for it.
-    if (const auto running = m_inFlight.find(locale); running != m_inFlight.end())
-        return running->second;
+    if (isLoading(locale)) {
+        if (const auto running = m_loadEnds.find(locale); running != m_loadEnds.end())
+            return running->second;
+    }
     if (m_loaded.contains(locale) && !force)
         return none;
     ensureRow(locale);
@@ -366,36 +396,21 @@ Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
         notify();
         return none;
     }
-    Completion<> ended;
-    m_inFlight.insert_or_assign(locale, ended);
-    notify();
-    Async::detach(loadOne(locale, ended));
-    return ended;
-}
-
-QCoro::Task<> ListingEditorStore::loadOne(QString locale, Completion<> ended)
-{
     // Each language's load stands on its own: another language picked meanwhile, or a refresh,
     // neither drops nor delays this answer. Only leaving the app ends it unheard.
-    QPointer<ListingEditorStore> self(this);
-    const CancellationToken token = m_session;
-    std::vector<LocaleLoad> loads;
-    try {
-        QCoro::Task<std::vector<LocaleLoad>> fetching =
-            fetch(*m_engine, m_app->id, m_storefront, {locale}, {{locale, languageName(locale)}}, token);
-        loads = co_await fetching;
-    } catch (...) {
-        // Cancelled with the app: nothing to say.
-    }
-    if (self) {
-        const auto mine = m_inFlight.find(locale);
-        if (mine != m_inFlight.end() && mine->second == ended)
-            m_inFlight.erase(mine);
-        if (!token.isCancelled() && !loads.empty())
-            applyLoads(loads);
-        notify();
-    }
-    ended.resolve();
+    const std::map<QString, QString> names{{locale, languageName(locale)}};
+    const Completion<> ended = localeLoader(locale).run(
+        m_app->id,
+        [engine = *m_engine, storefront = m_storefront, locale, names](std::int64_t appID, CancellationToken token) {
+            return fetch(engine, appID, storefront, {locale}, names, token);
+        },
+        [this](std::vector<LocaleLoad> loads) {
+            if (!loads.empty())
+                applyLoads(loads);
+            notify();
+        });
+    m_loadEnds.insert_or_assign(locale, ended);
+    return ended;
 }
 
 Completion<> ListingEditorStore::refresh()
@@ -549,24 +564,26 @@ QCoro::Task<bool> ListingEditorStore::discoverLanguages()
 {
     if (!m_engine || !m_app)
         co_return true;
-    QPointer<ListingEditorStore> self(this);
-    ListingAPI::LocalizationsRequest request{m_app->id, m_storefront, m_locales};
-    try {
-        QCoro::Task<ListingAPI::Localizations> asking = ListingAPI::listLocalizations(*m_engine, request);
-        const ListingAPI::Localizations answer = co_await asking;
-        if (!self)
-            co_return true;
-        for (const ListingAPI::Localization &element : answer.locales) {
-            m_localeNames.insert_or_assign(element.locale,
-                                           element.name.value_or(languageName(element.locale)));
-            if (element.exists())
-                m_existingLocales.insert(element.locale);
-        }
-        notify();
-        co_return true;
-    } catch (...) {
-    }
-    co_return false;
+    const ListingAPI::LocalizationsRequest request{m_app->id, m_storefront, m_locales};
+    // False once the read failed; a read dropped for a newer one counts as found.
+    const auto found = std::make_shared<bool>(true);
+    const Completion<> read = m_languageReads.run(
+        m_app->id,
+        [engine = *m_engine, request](std::int64_t, CancellationToken) -> QCoro::Task<ListingAPI::Localizations> {
+            QCoro::Task<ListingAPI::Localizations> asking = ListingAPI::listLocalizations(engine, request);
+            co_return co_await asking;
+        },
+        [this](ListingAPI::Localizations answer) {
+            for (const ListingAPI::Localization &element : answer.locales) {
+                m_localeNames.insert_or_assign(element.locale, element.name.value_or(languageName(element.locale)));
+                if (element.exists())
+                    m_existingLocales.insert(element.locale);
+            }
+            notify();
+        },
+        [found](const QString &) { *found = false; });
+    co_await read;
+    co_return *found;
 }
 
 // MARK: Listing checks
@@ -577,40 +594,38 @@ QCoro::Task<> ListingEditorStore::checkHealth()
     const BulkEdit::Values fields = currentFields();
     if (!shown || !m_loaded.contains(shown->locale) || fields.empty() || !m_engine) {
         m_healthChecked = false;
-        m_healthError = QStringLiteral("The listing couldn't be checked. Refresh the current values "
-                                       "or check the app connection.");
-        notify();
+        m_healthCheck.report(QStringLiteral("The listing couldn't be checked. Refresh the current values "
+                                            "or check the app connection."));
         co_return;
     }
-    QPointer<ListingEditorStore> self(this);
     const BulkEdit::Row kept = *shown;
-    m_checkingHealth = true;
     m_healthChecked = false;
-    m_healthError.reset();
-    notify();
-    ListingAPI::LintDraftRequest request{kept.locale, fields, kept.appID};
-    try {
-        QCoro::Task<std::optional<ListingLint>> checking = ListingAPI::lintDraftIfReadable(*m_engine, request);
-        std::optional<ListingLint> answer = co_await checking;
-        if (!self)
-            co_return;
-        // An answer for values that changed meanwhile is dropped, readable or not.
-        const BulkEdit::Row *now = row();
-        if (now && *now == kept) {
-            if (!answer)
-                throw EngineError::protocolError(QStringLiteral("Listing checks returned an unreadable response."));
+    const Completion<> checked = m_healthCheck.run(
+        HealthKey{kept, fields},
+        [engine = *m_engine](HealthKey key, CancellationToken) -> QCoro::Task<std::optional<ListingLint>> {
+            const ListingAPI::LintDraftRequest request{key.row.locale, key.fields, key.row.appID};
+            QCoro::Task<std::optional<ListingLint>> checking = ListingAPI::lintDraftIfReadable(engine, request);
+            co_return co_await checking;
+        },
+        [this, kept](std::optional<ListingLint> answer) {
+            // An answer for values that changed meanwhile is dropped, readable or not.
+            const BulkEdit::Row *now = row();
+            if (!now || !(*now == kept)) {
+                notify();
+                return;
+            }
+            if (!answer) {
+                m_healthCheck.report(std::make_exception_ptr(
+                    EngineError::protocolError(QStringLiteral("Listing checks returned an unreadable response."))));
+                return;
+            }
             m_health = std::move(*answer);
             m_healthFields = currentFields();
             m_healthChecked = true;
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_healthChecked = false;
-        m_healthError = UserFacingError::describe(std::current_exception());
-    }
-    m_checkingHealth = false;
-    notify();
+            notify();
+        },
+        [this](const QString &) { m_healthChecked = false; });
+    co_await checked;
 }
 
 std::vector<BulkEdit::Issue> ListingEditorStore::fieldMessages(const QString &field) const

@@ -117,8 +117,8 @@ public:
     // Something of the language on screen cannot be shown or checked.
     bool missingCoverage() const;
     // Some language's load is in flight.
-    bool loading() const { return !m_inFlight.empty(); }
-    bool isLoading(const QString &locale) const { return m_inFlight.contains(locale); }
+    bool loading() const;
+    bool isLoading(const QString &locale) const;
     // Long fields the user opened from their one-line preview; kept for the run.
     bool isExpanded(const QString &field) const { return m_expanded.contains(field); }
     void expand(const QString &field);
@@ -148,9 +148,9 @@ public:
     const std::optional<ListingLint> &health() const { return m_health; }
     // The last check ran on exactly the values now on screen.
     bool healthFresh() const { return m_health && m_healthFields == currentFields(); }
-    bool checkingHealth() const { return m_checkingHealth; }
+    bool checkingHealth() const { return m_healthCheck.loading(); }
     bool healthChecked() const { return m_healthChecked; }
-    const std::optional<QString> &healthError() const { return m_healthError; }
+    std::optional<QString> healthError() const { return errorText(m_healthCheck.error()); }
     // The problems of the language on screen: the fresh check's findings and the field rules.
     std::vector<BulkEdit::Issue> fieldMessages(const QString &field) const;
     // "2 fields need attention", "Draft changed. Check again." or "No rule problems".
@@ -263,7 +263,7 @@ private:
     void dropReview();
     void persistDraft();
     void ensureRow(const QString &locale);
-    QCoro::Task<> loadOne(QString locale, Completion<> ended);
+    ScreenLoader<std::int64_t> &localeLoader(const QString &locale);
     QCoro::Task<> refreshAll(QStringList locales, Completion<> ended);
     void applyLoads(const std::vector<LocaleLoad> &loads);
     static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineCaller engine, std::int64_t appID,
@@ -296,18 +296,14 @@ private:
     std::map<QString, QString> m_localeNames;
     std::map<QString, std::set<QString>> m_unavailable;
     std::map<QString, std::map<QString, ListingOptimization::FieldAccess>> m_access;
-    // The loads in flight, one per language; each ends on its own.
-    std::map<QString, Completion<>> m_inFlight;
+    // The end of each language's load in flight, for a second ask to wait on.
+    std::map<QString, Completion<>> m_loadEnds;
     std::optional<ScreenError> m_loadError;
-    // Cancelled when the store moves to another app.
-    CancellationToken m_session;
     std::set<QString> m_expanded;
 
     std::optional<ListingLint> m_health;
     BulkEdit::Values m_healthFields;
-    bool m_checkingHealth = false;
     bool m_healthChecked = false;
-    std::optional<QString> m_healthError;
 
     std::optional<BulkEdit::Batch> m_batch;
     bool m_reviewing = false;
@@ -328,6 +324,25 @@ private:
     std::set<QString> m_acceptedFixes;
 
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    // What a check ran on: the language's row and the values on screen.
+    struct HealthKey {
+        BulkEdit::Row row;
+        BulkEdit::Values fields;
+        bool operator==(const HealthKey &) const = default;
+    };
+    ScreenLoader<HealthKey> m_healthCheck{this, m_notifier};
+    // Each language's load (keyed by the app), one at a time and side by side with the others';
+    // all are cancelled when the store moves to another app.
+    std::map<QString, std::unique_ptr<ScreenLoader<std::int64_t>>> m_localeLoads;
+    // The recent batches, and one batch opened from them: a newer read drops the older answer.
+    struct RecentKey {
+        bool operator==(const RecentKey &) const = default;
+    };
+    ScreenLoader<RecentKey> m_recentReads{this, m_notifier};
+    ScreenLoader<QString> m_batchReads{this, m_notifier};
+    // The listing's primary language on a first visit, and the app's languages for the picker.
+    ScreenLoader<std::int64_t> m_primaryRead{this, m_notifier};
+    ScreenLoader<std::int64_t> m_languageReads{this, m_notifier};
 };
 
 } // namespace Orvane

@@ -76,9 +76,20 @@ EngineCaller ListingHistoryStore::engine() const
     return m_state ? m_state->requests().engineCaller() : EngineCaller();
 }
 
+bool ListingHistoryStore::importing() const
+{
+    const std::optional<Key> &reading = m_loader.key();
+    return m_importing.busy() || (m_loader.loading() && reading && reading->afterImport);
+}
+
+std::optional<std::int64_t> ListingHistoryStore::restoring() const
+{
+    return m_restoring.busy() ? std::optional(m_restoringID) : std::nullopt;
+}
+
 bool ListingHistoryStore::busy() const
 {
-    return m_importing || (m_state && m_state->sync().syncing());
+    return importing() || (m_state && m_state->sync().syncing());
 }
 
 bool ListingHistoryStore::canImport() const
@@ -91,14 +102,20 @@ bool ListingHistoryStore::canImport() const
 ListingHistoryStore::Key ListingHistoryStore::loadKey() const
 {
     if (!m_state)
-        return {m_appID, 0, 0};
+        return {m_appID, 0, 0, false};
     const auto &sync = m_state->sync().lastSync();
-    return {m_appID, sync ? sync->date.toSecsSinceEpoch() : 0, m_state->connections().ascRevision()};
+    return {m_appID, sync ? sync->date.toSecsSinceEpoch() : 0, m_state->connections().ascRevision(), false};
 }
 
 void ListingHistoryStore::refresh()
 {
-    if (!m_state || m_loader.key() == loadKey())
+    if (!m_state)
+        return;
+    // The read after an import counts as a read of its key.
+    std::optional<Key> last = m_loader.key();
+    if (last)
+        last->afterImport = false;
+    if (last == loadKey())
         return;
     beginLoad();
 }
@@ -109,12 +126,14 @@ QCoro::Task<> ListingHistoryStore::load()
     co_await loaded;
 }
 
-Completion<> ListingHistoryStore::beginLoad()
+Completion<> ListingHistoryStore::beginLoad(bool afterImport)
 {
     EngineCaller caller = engine();
     const ListingHistoryAPI::VersionsRequest request{m_appID, 300};
+    Key key = loadKey();
+    key.afterImport = afterImport;
     return m_loader.run(
-        loadKey(),
+        key,
         [caller, request](Key, CancellationToken token) -> QCoro::Task<QList<Version>> {
             QCoro::Task<QList<Version>> listing = ListingHistoryAPI::listVersions(caller, request, token);
             co_return co_await std::move(listing);
@@ -160,7 +179,6 @@ void ListingHistoryStore::startDiff()
     }
     const Pair pair{std::min(m_selected[0], m_selected[1]), std::max(m_selected[0], m_selected[1])};
     EngineCaller caller = engine();
-    // A newer selection cancels the comparison in flight, so a late answer never shows.
     m_diffs.run(
         pair,
         [caller](Pair pair, CancellationToken token) -> QCoro::Task<std::optional<ListingHistoryAPI::VersionDiff>> {
@@ -173,100 +191,109 @@ void ListingHistoryStore::startDiff()
             m_diff = std::move(diff);
             m_notifier.notify();
         },
-        [this](std::exception_ptr failure) { m_loader.report(failure); });
+        [this](const QString &text) { m_loader.report(text); });
 }
 
 QCoro::Task<> ListingHistoryStore::importNow()
 {
-    QPointer<ListingHistoryStore> self(this);
-    m_importing = true;
-    m_loader.clearError();
-    m_notifier.notify();
     const ListingHistoryAPI::ImportRequest request{m_appID};
-    QCoro::Task<> importing = ListingHistoryAPI::importVersions(engine(), request);
-    QCoro::Task<> finishing = reloadAfter(std::move(importing));
-    co_await finishing;
-    if (!self)
-        co_return;
-    m_importing = false;
-    m_notifier.notify();
+    QCoro::Task<> importing = changeThenReload(
+        m_importing, [caller = engine(), request] { return ListingHistoryAPI::importVersions(caller, request); }, true);
+    co_await importing;
 }
 
 QCoro::Task<> ListingHistoryStore::rename(std::int64_t id, QString name)
 {
     const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
-    QCoro::Task<> naming = ListingHistoryAPI::nameVersion(engine(), request);
-    QCoro::Task<> finishing = reloadAfter(std::move(naming));
-    co_await finishing;
+    QCoro::Task<> naming = changeThenReload(
+        m_renaming, [caller = engine(), request] { return ListingHistoryAPI::nameVersion(caller, request); }, false);
+    co_await naming;
 }
 
-QCoro::Task<> ListingHistoryStore::reloadAfter(QCoro::Task<> step)
+QCoro::Task<> ListingHistoryStore::changeThenReload(ActionRunner &runner, std::function<QCoro::Task<>()> step,
+                                                     bool importing)
 {
-    QPointer<ListingHistoryStore> self(this);
-    try {
-        co_await step;
-        if (!self)
-            co_return;
-        QCoro::Task<> reloading = load();
-        co_await reloading;
-    } catch (...) {
-        if (self)
-            m_loader.report(std::current_exception());
+    if (runner.busy())
+        co_return;
+    m_loader.clearError();
+    // Set once the step is done: the list read after it.
+    const auto reread = std::make_shared<std::optional<Completion<>>>();
+    const Completion<> changed = runner.run(
+        [step = std::move(step)](CancellationToken) -> QCoro::Task<> {
+            QCoro::Task<> changing = step();
+            co_await changing;
+        },
+        [this, reread, importing] { *reread = beginLoad(importing); },
+        [this](const QString &text) { m_loader.report(text); });
+    co_await changed;
+    if (*reread) {
+        const Completion<> read = **reread;
+        co_await read;
     }
 }
 
 QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
 {
-    QPointer<ListingHistoryStore> self(this);
-    m_restoring = id;
+    if (m_restoring.busy())
+        co_return;
+    m_restoringID = id;
     m_exported.reset();
     m_loader.clearError();
     m_notifier.notify();
-    EngineCaller caller = engine();
-    try {
-        const ListingHistoryAPI::RestoreRequest request{id};
-        QCoro::Task<ListingHistoryAPI::Restore> restoring = ListingHistoryAPI::restoreVersion(caller, request);
-        ListingHistoryAPI::Restore answer = co_await std::move(restoring);
-        if (!self)
-            co_return;
-        m_restoreNotes = answer.notes;
-        if (!answer.staged) {
-            m_exported = std::move(answer.manual);
-        } else if (!m_draftSink) {
-            m_staged = answer.staged;
-            m_lastStatus = answer.staged->status;
-        } else {
+    const std::optional<ListingDraftSink> sink = m_draftSink;
+    const Completion<> restored = m_restoring.run(
+        [caller = engine(), id, sink](CancellationToken token) -> QCoro::Task<Restored> {
+            Restored restored;
+            const ListingHistoryAPI::RestoreRequest request{id};
+            QCoro::Task<ListingHistoryAPI::Restore> restoring = ListingHistoryAPI::restoreVersion(caller, request);
+            restored.answer = co_await std::move(restoring);
+            if (!restored.answer.staged || !sink)
+                co_return restored;
+            // The store is gone: its editor is not handed anything.
+            if (token.isCancelled())
+                throw CancellationError();
             // The editor takes the values as its draft; the proposal itself is not wanted.
-            const StagedChange change = *answer.staged;
+            const StagedChange change = *restored.answer.staged;
             std::map<QString, QString> fields;
             for (const StagedChange::Row &row : change.rows)
                 fields.insert_or_assign(row.field, row.after.value_or(QString()));
             const QString locale = change.locale.value_or(QStringLiteral("en-US"));
-            ListingDraftSink sink = *m_draftSink;
-            QCoro::Task<> handing = sink.receive(locale, fields);
+            QCoro::Task<> handing = sink->receive(locale, fields);
             co_await std::move(handing);
-            if (!self)
-                co_return;
+            if (token.isCancelled())
+                throw CancellationError();
             try {
                 const ChangesAPI::ChangeRequest discard{change.id};
                 QCoro::Task<std::optional<StagedChange>> discarding = ChangesAPI::discardChange(caller, discard);
                 co_await std::move(discarding);
-                if (self && m_undiscarded && m_undiscarded->id == change.id)
-                    m_undiscarded.reset();
+            } catch (const CancellationError &) {
+                throw;
             } catch (...) {
-                if (!self)
-                    co_return;
-                m_undiscarded = change;
-                m_loader.report(std::current_exception());
+                restored.discardFailure = std::current_exception();
             }
-        }
-    } catch (...) {
-        if (self)
-            m_loader.report(std::current_exception());
+            co_return restored;
+        },
+        [this](Restored restored) { applyRestore(std::move(restored)); },
+        [this](const QString &text) { m_loader.report(text); });
+    co_await restored;
+}
+
+void ListingHistoryStore::applyRestore(Restored restored)
+{
+    ListingHistoryAPI::Restore &answer = restored.answer;
+    m_restoreNotes = answer.notes;
+    if (!answer.staged) {
+        m_exported = std::move(answer.manual);
+    } else if (!m_draftSink) {
+        m_staged = answer.staged;
+        m_lastStatus = answer.staged->status;
+    } else if (restored.discardFailure) {
+        // Still pending in the engine: the host shows its card for the user to discard it.
+        m_undiscarded = answer.staged;
+        m_loader.report(restored.discardFailure);
+    } else if (m_undiscarded && m_undiscarded->id == answer.staged->id) {
+        m_undiscarded.reset();
     }
-    if (!self)
-        co_return;
-    m_restoring.reset();
     m_notifier.notify();
 }
 

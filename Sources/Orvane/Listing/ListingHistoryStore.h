@@ -3,10 +3,10 @@
 #include "EngineAPI/ListingHistoryAPI.h"
 #include "Listing/ListingDraftSink.h"
 #include "StagedChanges/StagedChange.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
-#include "Support/KeyedTask.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -15,6 +15,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace Orvane {
@@ -56,11 +58,13 @@ public:
     const std::optional<ListingHistoryAPI::VersionDiff> &diff() const { return m_diff; }
     const std::optional<ScreenError> &error() const { return m_loader.error(); }
     bool loading() const { return m_loader.loading(); }
-    bool importing() const { return m_importing; }
+    // Importing, until the list read after it has ended.
+    bool importing() const;
     // Importing, or the app's sync running.
     bool busy() const;
     bool canImport() const;
-    const std::optional<std::int64_t> &restoring() const { return m_restoring; }
+    // The version being restored, while it is.
+    std::optional<std::int64_t> restoring() const;
     const QStringList &restoreNotes() const { return m_restoreNotes; }
     // The change the last staged restore made (shown in a card by the host).
     const std::optional<StagedChange> &staged() const { return m_staged; }
@@ -115,17 +119,26 @@ signals:
     void changed();
 
 private:
-    // Awaits a change the engine makes, then loads the list again; either failure is shown.
-    QCoro::Task<> reloadAfter(QCoro::Task<> step);
-
     struct Key {
         std::int64_t appID = 0;
         qint64 lastSync = 0;
         std::int64_t revision = 0;
+        // The read that ends an import.
+        bool afterImport = false;
         bool operator==(const Key &) const = default;
     };
+    // What a restore brought: the engine's answer and, when its values went to the editor's
+    // draft, whether the proposal could be discarded.
+    struct Restored {
+        ListingHistoryAPI::Restore answer;
+        std::exception_ptr discardFailure;
+    };
     Key loadKey() const;
-    Completion<> beginLoad();
+    Completion<> beginLoad(bool afterImport = false);
+    // Runs `step` (a change the engine makes) as an action of `runner`, then loads the list
+    // again; either failure is shown. Ends once the list is read.
+    QCoro::Task<> changeThenReload(ActionRunner &runner, std::function<QCoro::Task<>()> step, bool importing);
+    void applyRestore(Restored restored);
     void startDiff();
     EngineCaller engine() const;
 
@@ -137,8 +150,8 @@ private:
     QList<Version> m_versions;
     QList<std::int64_t> m_selected;
     std::optional<ListingHistoryAPI::VersionDiff> m_diff;
-    bool m_importing = false;
-    std::optional<std::int64_t> m_restoring;
+    // The version the last restore began for.
+    std::int64_t m_restoringID = 0;
     QStringList m_restoreNotes;
     std::optional<StagedChange> m_staged;
     std::optional<StagedChange> m_undiscarded;
@@ -151,13 +164,18 @@ private:
     QString m_lastStorefront;
     std::optional<QString> m_lastStatus;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    // The list's reads; every other step's failure is shown through it too.
     ScreenLoader<Key> m_loader{this, m_notifier};
     struct Pair {
         std::int64_t from = 0;
         std::int64_t to = 0;
         bool operator==(const Pair &) const = default;
     };
-    KeyedTask<Pair> m_diffs{this};
+    // The comparison of the chosen pair: a newer choice drops the answer in flight.
+    ScreenLoader<Pair> m_diffs{this, m_notifier};
+    ActionRunner m_importing{this, m_notifier};
+    ActionRunner m_renaming{this, m_notifier};
+    ActionRunner m_restoring{this, m_notifier};
 };
 
 } // namespace Orvane

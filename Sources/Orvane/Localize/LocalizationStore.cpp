@@ -94,8 +94,10 @@ bool LocalizationStore::ascConnected() const
 
 void LocalizationStore::setError(std::optional<QString> text)
 {
-    m_error = std::move(text);
-    m_notifier.notify();
+    if (text)
+        m_loader.report(std::move(*text));
+    else
+        m_loader.clearError();
 }
 
 void LocalizationStore::clearError() { setError(std::nullopt); }
@@ -151,21 +153,14 @@ QString LocalizationStore::editKey(const QString &locale, Field field)
 
 // MARK: Loading
 
-QCoro::Task<> LocalizationStore::load(std::int64_t appID)
+QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineCaller engine, LoadKey key,
+                                                                CancellationToken superseded)
 {
-    if (m_running || hasUnsavedEdits())
-        co_return;
-    QPointer<LocalizationStore> self(this);
-    m_loading = true;
-    m_error.reset();
-    m_notifier.notify();
-
-    const EngineCaller engine = caller();
     CancellationToken token;
-    MatrixRequest request{appID, country()};
+    const MatrixRequest request{key.appID, key.country};
     // Both requests go out at once; either failing drops both answers.
     QCoro::Task<Matrix> matrixTask = listMatrix(engine, request, token);
-    QCoro::Task<Drafts> draftsTask = getDrafts(engine, appID, token);
+    QCoro::Task<Drafts> draftsTask = getDrafts(engine, key.appID, token);
     std::optional<Matrix> matrix;
     std::optional<Drafts> drafts;
     std::exception_ptr failure;
@@ -181,72 +176,110 @@ QCoro::Task<> LocalizationStore::load(std::int64_t appID)
         if (!failure)
             failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_loading = false;
-        setError(UserFacingError::describe(failure));
-        co_return;
-    }
-    m_matrix = std::move(*matrix);
-    m_rows = std::move(drafts->rows);
-    m_aiProvider = drafts->aiProvider;
-    m_glossary = std::move(drafts->glossary);
-    if (m_targets.isEmpty())
-        for (const LocDraftRow &row : m_rows)
-            m_targets.append(row.locale);
-    m_notifier.notify();
-    QCoro::Task<> staging = loadStaged();
-    co_await staging;
-    if (!self)
-        co_return;
-    m_loading = false;
-    m_notifier.notify();
-}
-
-QCoro::Task<> LocalizationStore::reloadDrafts(std::int64_t appID)
-{
-    QPointer<LocalizationStore> self(this);
-    QCoro::Task<Drafts> reading = getDrafts(caller(), appID);
-    try {
-        Drafts drafts = co_await reading;
-        if (!self)
-            co_return;
-        m_rows = std::move(drafts.rows);
-        m_aiProvider = drafts.aiProvider;
-        m_glossary = std::move(drafts.glossary);
-        m_notifier.notify();
-    } catch (...) {
-        if (self)
-            setError(refreshFailed + UserFacingError::describe(std::current_exception()));
-    }
-}
-
-QCoro::Task<> LocalizationStore::loadStaged()
-{
+    if (failure)
+        std::rethrow_exception(failure);
+    // A newer load has begun: its own read of the staged changes is the one wanted.
+    if (superseded.isCancelled())
+        throw CancellationError();
+    Loaded loaded{std::move(*matrix), std::move(*drafts), {}};
     QStringList ids;
-    for (const LocDraftRow &row : m_rows)
+    for (const LocDraftRow &row : loaded.drafts.rows)
         if (row.changeID)
             ids.append(*row.changeID);
-    if (ids.isEmpty()) {
-        m_staged.clear();
-        m_notifier.notify();
-        co_return;
+    if (!ids.isEmpty()) {
+        QCoro::Task<std::vector<StagedChange>> staging = readStaged(engine, ids);
+        loaded.staged = co_await staging;
     }
-    QPointer<LocalizationStore> self(this);
+    co_return loaded;
+}
+
+QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineCaller engine, QStringList ids)
+{
     ListChangesRequest request;
     request.ids = ids;
-    QCoro::Task<std::vector<StagedChange>> listing = listChanges(caller(), request);
+    QCoro::Task<std::vector<StagedChange>> listing = listChanges(engine, request);
     std::vector<StagedChange> changes;
     try {
         changes = co_await listing;
     } catch (...) {
         changes.clear();
     }
-    if (!self)
+    co_return changes;
+}
+
+QCoro::Task<> LocalizationStore::load(std::int64_t appID)
+{
+    if (m_running || hasUnsavedEdits())
         co_return;
-    m_staged = std::move(changes);
+    // Older partial reads would land over what this load brings.
+    m_drafts.cancel();
+    m_stagedReads.cancel();
+    const Completion<> loaded = m_loader.run(
+        LoadKey{appID, country()},
+        [engine = caller()](LoadKey key, CancellationToken token) { return read(engine, std::move(key), token); },
+        [this](Loaded loaded) {
+            m_matrix = std::move(loaded.matrix);
+            takeDrafts(std::move(loaded.drafts));
+            if (m_targets.isEmpty())
+                for (const LocDraftRow &row : m_rows)
+                    m_targets.append(row.locale);
+            m_staged = std::move(loaded.staged);
+            m_notifier.notify();
+        });
+    co_await loaded;
+}
+
+void LocalizationStore::takeDrafts(Drafts drafts)
+{
+    m_rows = std::move(drafts.rows);
+    m_aiProvider = drafts.aiProvider;
+    m_glossary = std::move(drafts.glossary);
     m_notifier.notify();
+}
+
+Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID)
+{
+    return m_drafts.run(
+        appID,
+        [engine = caller()](std::int64_t appID, CancellationToken) -> QCoro::Task<Drafts> {
+            QCoro::Task<Drafts> reading = getDrafts(engine, appID);
+            co_return co_await reading;
+        },
+        [this](Drafts drafts) { takeDrafts(std::move(drafts)); },
+        [this](const QString &text) { setError(refreshFailed + text); });
+}
+
+QCoro::Task<> LocalizationStore::reloadDrafts(std::int64_t appID)
+{
+    const Completion<> read = beginReloadDrafts(appID);
+    co_await read;
+}
+
+QStringList LocalizationStore::stagedIDs() const
+{
+    QStringList ids;
+    for (const LocDraftRow &row : m_rows)
+        if (row.changeID)
+            ids.append(*row.changeID);
+    return ids;
+}
+
+QCoro::Task<> LocalizationStore::loadStaged()
+{
+    const QStringList ids = stagedIDs();
+    if (ids.isEmpty()) {
+        m_stagedReads.cancel();
+        m_staged.clear();
+        m_notifier.notify();
+        co_return;
+    }
+    const Completion<> read = m_stagedReads.run(
+        ids, [engine = caller()](QStringList ids, CancellationToken) { return readStaged(engine, std::move(ids)); },
+        [this](std::vector<StagedChange> changes) {
+            m_staged = std::move(changes);
+            m_notifier.notify();
+        });
+    co_await read;
 }
 
 // MARK: Drafting runs
@@ -254,7 +287,7 @@ QCoro::Task<> LocalizationStore::loadStaged()
 void LocalizationStore::start(std::int64_t appID, std::optional<QStringList> locales,
                               std::map<QString, QString> storefronts)
 {
-    if (m_running || m_loading || hasUnsavedEdits())
+    if (m_running || loading() || hasUnsavedEdits())
         return;
     QStringList list;
     for (const QString &code : locales.value_or(m_targets))
@@ -263,7 +296,7 @@ void LocalizationStore::start(std::int64_t appID, std::optional<QStringList> loc
     if (list.isEmpty())
         return;
     m_running = true;
-    m_error.reset();
+    m_loader.clearError();
     m_run.clear();
     for (const QString &code : list)
         m_run[code] = LocRunState{};
@@ -382,13 +415,13 @@ QCoro::Task<> LocalizationStore::save(std::int64_t appID, QString locale, Field 
         if (saved && found != m_rows.end() && found->fields == saved->fields)
             *found = *saved;
         if (m_failed.isEmpty())
-            m_error.reset();
+            m_loader.clearError();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!self || token.isCancelled() || CancellationError::matches(failure))
             co_return;
         m_failed.insert(key);
-        m_error = saveFailed + UserFacingError::describe(failure);
+        m_loader.report(saveFailed + UserFacingError::describe(failure));
     }
     m_saving.remove(key);
     m_editTokens.erase(key);
@@ -416,73 +449,70 @@ QCoro::Task<> LocalizationStore::setStatus(std::int64_t appID, QString locale, Q
 {
     if (m_running || hasUnsavedEdits())
         co_return;
-    QPointer<LocalizationStore> self(this);
-    UpdateRequest request{appID, locale, std::nullopt, status};
-    QCoro::Task<std::optional<LocDraftRow>> saving = updateDraft(caller(), request);
-    try {
-        const std::optional<LocDraftRow> saved = co_await saving;
-        if (!self)
-            co_return;
-        auto found = std::find_if(m_rows.begin(), m_rows.end(),
-                                  [&](const LocDraftRow &row) { return row.locale == locale; });
-        if (saved && found != m_rows.end())
-            *found = *saved;
-        m_notifier.notify();
-    } catch (...) {
-        if (self)
-            setError(UserFacingError::describe(std::current_exception()));
-    }
+    const UpdateRequest request{appID, locale, std::nullopt, status};
+    const Completion<> saved = m_statusSaving.run(
+        [engine = caller(), request](CancellationToken) -> QCoro::Task<std::optional<LocDraftRow>> {
+            QCoro::Task<std::optional<LocDraftRow>> saving = updateDraft(engine, request);
+            co_return co_await saving;
+        },
+        [this, locale](std::optional<LocDraftRow> saved) {
+            auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                      [&](const LocDraftRow &row) { return row.locale == locale; });
+            if (saved && found != m_rows.end())
+                *found = *saved;
+            m_notifier.notify();
+        },
+        [this](const QString &text) { setError(text); });
+    co_await saved;
 }
 
 QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales)
 {
     if (m_running || locales.isEmpty() || hasUnsavedEdits())
         co_return;
-    QPointer<LocalizationStore> self(this);
-    ++m_approving;
-    m_notifier.notify();
-    QCoro::Task<std::vector<StageResult>> staging = stage(caller(), appID, locales);
-    std::vector<StageResult> results;
-    try {
-        results = co_await staging;
-    } catch (...) {
-        if (self) {
-            --m_approving;
-            setError(UserFacingError::describe(std::current_exception()));
-        }
-        co_return;
+    // Set once the drafts are staged: their read again.
+    const auto reread = std::make_shared<std::optional<Completion<>>>();
+    const Completion<> approved = m_staging.run(
+        [engine = caller(), appID, locales](CancellationToken) -> QCoro::Task<std::vector<StageResult>> {
+            QCoro::Task<std::vector<StageResult>> staging = stage(engine, appID, locales);
+            co_return co_await staging;
+        },
+        [this, appID, reread](std::vector<StageResult> results) {
+            QStringList failures;
+            int stagedCount = 0;
+            for (const StageResult &result : results) {
+                if (result.error) {
+                    failures.append(result.locale.value_or(QStringLiteral("?")) + QStringLiteral(": ") + *result.error);
+                    continue;
+                }
+                // Only a change that decodes is one the user can review below.
+                if (!result.change)
+                    continue;
+                ++stagedCount;
+                const QString id = result.change->id;
+                std::erase_if(m_staged, [&](const StagedChange &change) { return change.id == id; });
+                m_staged.insert(m_staged.begin(), *result.change);
+            }
+            m_notifier.notify();
+            const QString count = QString::number(stagedCount);
+            if (!failures.isEmpty())
+                m_toast(QStringLiteral("Staged ") + count + QStringLiteral(". Not staged: ") +
+                            failures.join(QStringLiteral(" · ")),
+                        ToastKind::Warning);
+            else if (stagedCount == 0)
+                m_toast(QStringLiteral("0 changes staged. Check the drafts and try again."), ToastKind::Warning);
+            else
+                m_toast(count + (stagedCount == 1 ? QStringLiteral(" change") : QStringLiteral(" changes")) +
+                            QStringLiteral(" staged. Review and apply them below."),
+                        ToastKind::Success);
+            *reread = beginReloadDrafts(appID);
+        },
+        [this](const QString &text) { setError(text); });
+    co_await approved;
+    if (*reread) {
+        const Completion<> read = **reread;
+        co_await read;
     }
-    if (!self)
-        co_return;
-    --m_approving;
-    QStringList failures;
-    int stagedCount = 0;
-    for (const StageResult &result : results) {
-        if (result.error) {
-            failures.append(result.locale.value_or(QStringLiteral("?")) + QStringLiteral(": ") + *result.error);
-            continue;
-        }
-        // Only a change that decodes is one the user can review below.
-        if (!result.change)
-            continue;
-        ++stagedCount;
-        const QString id = result.change->id;
-        std::erase_if(m_staged, [&](const StagedChange &change) { return change.id == id; });
-        m_staged.insert(m_staged.begin(), *result.change);
-    }
-    m_notifier.notify();
-    const QString count = QString::number(stagedCount);
-    if (!failures.isEmpty())
-        m_toast(QStringLiteral("Staged ") + count + QStringLiteral(". Not staged: ") + failures.join(QStringLiteral(" · ")),
-                ToastKind::Warning);
-    else if (stagedCount == 0)
-        m_toast(QStringLiteral("0 changes staged. Check the drafts and try again."), ToastKind::Warning);
-    else
-        m_toast(count + (stagedCount == 1 ? QStringLiteral(" change") : QStringLiteral(" changes")) +
-                    QStringLiteral(" staged. Review and apply them below."),
-                ToastKind::Success);
-    QCoro::Task<> refreshing = reloadDrafts(appID);
-    co_await refreshing;
 }
 
 std::optional<QString> LocalizationStore::glossaryRefusal() const
@@ -500,21 +530,22 @@ std::optional<QString> LocalizationStore::glossaryRefusal() const
 
 QCoro::Task<bool> LocalizationStore::saveGlossary(std::int64_t appID)
 {
-    if (glossaryRefusal())
+    if (glossaryRefusal() || m_glossarySaving.busy())
         co_return false;
-    QPointer<LocalizationStore> self(this);
-    QCoro::Task<> saving = LocalizationAPI::setGlossary(caller(), appID, m_glossary);
-    try {
-        co_await saving;
-    } catch (...) {
-        if (self)
-            setError(UserFacingError::describe(std::current_exception()));
+    // Set once the engine stored it: the drafts read again.
+    const auto reread = std::make_shared<std::optional<Completion<>>>();
+    const Completion<> saved = m_glossarySaving.run(
+        [engine = caller(), appID, glossary = m_glossary](CancellationToken) -> QCoro::Task<> {
+            QCoro::Task<> saving = LocalizationAPI::setGlossary(engine, appID, glossary);
+            co_await saving;
+        },
+        [this, appID, reread] { *reread = beginReloadDrafts(appID); },
+        [this](const QString &text) { setError(text); });
+    co_await saved;
+    if (!*reread)
         co_return false;
-    }
-    if (!self)
-        co_return true;
-    QCoro::Task<> refreshing = reloadDrafts(appID);
-    co_await refreshing;
+    const Completion<> read = **reread;
+    co_await read;
     co_return true;
 }
 

@@ -4,7 +4,9 @@
 #include "Kit/Clock.h"
 #include "Kit/ErrorToastCenter.h"
 #include "StagedChanges/StagedChange.h"
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 #include "Support/Completion.h"
 
 #include <QObject>
@@ -71,8 +73,8 @@ public:
     void setTargets(QStringList targets);
     const std::map<QString, LocRunState> &run() const { return m_run; }
     bool running() const { return m_running; }
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_loader.loading(); }
+    std::optional<QString> error() const { return errorText(m_loader.error()); }
     void clearError();
     // A failure of the workspace's own work (an export), shown as the store's error.
     void showError(const QString &text) { setError(text); }
@@ -81,7 +83,7 @@ public:
     const QSet<QString> &failedEdits() const { return m_failed; }
     bool hasUnsavedEdits() const { return !m_saving.isEmpty() || !m_failed.isEmpty(); }
     // Drafts are being staged: edits typed now would miss the proposal, so none are taken.
-    bool approving() const { return m_approving > 0; }
+    bool approving() const { return m_staging.busy(); }
     // Why the glossary cannot be saved right now; none when it can.
     std::optional<QString> glossaryRefusal() const;
     bool ascConnected() const;
@@ -115,6 +117,24 @@ signals:
     void changed();
 
 private:
+    struct LoadKey {
+        std::int64_t appID = 0;
+        QString country;
+        bool operator==(const LoadKey &) const = default;
+    };
+    // What a load reads: both halves, then the changes the drafts were staged as.
+    struct Loaded {
+        LocalizationAPI::Matrix matrix;
+        LocalizationAPI::Drafts drafts;
+        std::vector<StagedChange> staged;
+    };
+    static QCoro::Task<Loaded> read(EngineCaller engine, LoadKey key, CancellationToken superseded);
+    // The staged changes of these ids; none when they cannot be read.
+    static QCoro::Task<std::vector<StagedChange>> readStaged(EngineCaller engine, QStringList ids);
+    QStringList stagedIDs() const;
+    void takeDrafts(LocalizationAPI::Drafts drafts);
+    Completion<> beginReloadDrafts(std::int64_t appID);
+
     EngineCaller caller() const;
     QString country() const;
     void setError(std::optional<QString> text);
@@ -135,9 +155,6 @@ private:
     QStringList m_targets;
     std::map<QString, LocRunState> m_run;
     bool m_running = false;
-    bool m_loading = false;
-    int m_approving = 0;
-    std::optional<QString> m_error;
     std::vector<StagedChange> m_staged;
     QSet<QString> m_saving;
     QSet<QString> m_failed;
@@ -146,6 +163,14 @@ private:
     std::vector<Completion<>> m_runWaiters;
     std::map<QString, CancellationToken> m_editTokens;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    // The workspace's load; every other step's failure is shown through it too.
+    ScreenLoader<LoadKey> m_loader{this, m_notifier};
+    // The drafts read again after a step, and the staged changes read again for them.
+    ScreenLoader<std::int64_t> m_drafts{this, m_notifier};
+    ScreenLoader<QStringList> m_stagedReads{this, m_notifier};
+    ActionRunner m_staging{this, m_notifier};
+    ActionRunner m_statusSaving{this, m_notifier};
+    ActionRunner m_glossarySaving{this, m_notifier};
 };
 
 } // namespace Orvane
