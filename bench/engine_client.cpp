@@ -1,6 +1,7 @@
 // Round trips of EngineClient::call on a trivial tool, one at a time and 1,000 at once,
 // against the MCP SDK's own Node client (engine_client_sdk.mjs) calling the same engine in
-// the same run. Prints the C++/SDK ratios after the benchmarks; no call may be lost.
+// the same run. Prints the C++/SDK ratios after the benchmarks, of wall time and of each
+// client's own CPU per call (its whole process, not the engine's); no call may be lost.
 #include "Engine/EngineClient.h"
 #include "Support/BuildInfo.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +46,21 @@ struct Figures {
     double roundTripMicros = 0;
     double batchMillis = 0;
     qint64 lost = 0;
+    // The client process's own CPU per call (user and system, every thread; the engine is a
+    // child and not counted), sequential and in the 1,000-call batches.
+    double roundTripCpuMicros = 0;
+    double batchCpuMicros = 0;
 };
+
+// CPU this process has used so far, in microseconds: what process.cpuUsage() gives the SDK
+// client.
+double processCpuMicros()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval &time) { return double(time.tv_sec) * 1e6 + double(time.tv_usec); };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
 
 Figures g_cpp;
 std::unique_ptr<EngineClient> g_client;
@@ -113,11 +130,14 @@ void BM_EngineClientRoundTrip(benchmark::State &state)
     QElapsedTimer clock;
     qint64 lost = 0;
     qint64 calls = 0;
+    const double cpuStart = processCpuMicros();
     clock.start();
     finish(callInTurn(g_client.get(), &state, &calls, &lost));
     g_cpp.roundTripMicros = double(clock.nsecsElapsed()) / 1000.0 / double(std::max<qint64>(calls, 1));
+    g_cpp.roundTripCpuMicros = (processCpuMicros() - cpuStart) / double(std::max<qint64>(calls, 1));
     g_cpp.lost += lost;
     state.counters["lost"] = double(lost);
+    state.counters["process_cpu_us"] = g_cpp.roundTripCpuMicros;
 }
 BENCHMARK(BM_EngineClientRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -125,6 +145,7 @@ void BM_EngineClient1000Concurrent(benchmark::State &state)
 {
     qint64 lost = 0;
     std::vector<double> batchTimes;
+    const double cpuStart = processCpuMicros();
     for (auto _ : state) {
         int answered = 0;
         auto runner = [](EngineClient *client, int *answered) -> QCoro::Task<> {
@@ -136,11 +157,13 @@ void BM_EngineClient1000Concurrent(benchmark::State &state)
         batchTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
         lost += concurrentCalls - answered;
     }
+    g_cpp.batchCpuMicros = (processCpuMicros() - cpuStart) / double(batchTimes.size() * concurrentCalls);
     // The median, as for the SDK client: steadier on a busy machine.
     std::sort(batchTimes.begin(), batchTimes.end());
     g_cpp.batchMillis = batchTimes[batchTimes.size() / 2];
     g_cpp.lost += lost;
     state.counters["lost"] = double(lost);
+    state.counters["process_cpu_us"] = g_cpp.batchCpuMicros;
 }
 BENCHMARK(BM_EngineClient1000Concurrent)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -159,13 +182,20 @@ std::optional<Figures> sdkFigures(const EngineLocator &engine, const QString &ho
         return std::nullopt;
     const QJsonObject json = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
     return Figures{json["roundTripMicros"].toDouble(), json["batchMillis"].toDouble(),
-                   qint64(json["lost"].toDouble())};
+                   qint64(json["lost"].toDouble()), json["roundTripCpuMicros"].toDouble(),
+                   json["batchCpuMicros"].toDouble()};
 }
 
-// Microseconds per sequential round trip over `rounds` calls.
-double sequentialMicros(int rounds)
+struct PerCall {
+    double wallMicros = 0;
+    double cpuMicros = 0;
+};
+
+// Wall and process CPU microseconds per sequential round trip over `rounds` calls.
+PerCall sequentialMicros(int rounds)
 {
     QElapsedTimer clock;
+    const double cpuStart = processCpuMicros();
     clock.start();
     auto run = [](EngineClient *client, int rounds) -> QCoro::Task<> {
         const QString tool = trivialTool;
@@ -178,7 +208,7 @@ double sequentialMicros(int rounds)
     };
     if (!finish(run(g_client.get(), rounds)))
         ++g_cpp.lost;
-    return double(clock.nsecsElapsed()) / 1000.0 / rounds;
+    return {double(clock.nsecsElapsed()) / 1000.0 / rounds, (processCpuMicros() - cpuStart) / rounds};
 }
 
 double median(std::vector<double> values)
@@ -216,6 +246,8 @@ int main(int argc, char **argv)
     if (const auto after = sdkFigures(*engine, sdkHomeAfter.path()); sdk && after) {
         sdk->roundTripMicros = std::min(sdk->roundTripMicros, after->roundTripMicros);
         sdk->batchMillis = std::min(sdk->batchMillis, after->batchMillis);
+        sdk->roundTripCpuMicros = std::min(sdk->roundTripCpuMicros, after->roundTripCpuMicros);
+        sdk->batchCpuMicros = std::min(sdk->batchCpuMicros, after->batchCpuMicros);
         sdk->lost += after->lost;
     }
     if (!sdk) {
@@ -225,6 +257,8 @@ int main(int argc, char **argv)
     std::printf("\n%-28s %12s %12s %8s\n", "", "C++ client", "SDK client", "ratio");
     std::printf("%-28s %9.1f us %9.1f us %8.2f\n", "round trip (sequential)", g_cpp.roundTripMicros,
                 sdk->roundTripMicros, g_cpp.roundTripMicros / sdk->roundTripMicros);
+    std::printf("%-28s %9.1f us %9.1f us %8.2f\n", "  CPU per call (sequential)", g_cpp.roundTripCpuMicros,
+                sdk->roundTripCpuMicros, g_cpp.roundTripCpuMicros / sdk->roundTripCpuMicros);
     // The sequential figures again, in turns: a short run of the SDK client, then as many
     // calls of ours, five times over. The load of a shared machine changes within seconds,
     // so each pair's ratio is taken in the same moments and the median ratio printed. The SDK
@@ -232,27 +266,36 @@ int main(int argc, char **argv)
     if (g_client) {
         constexpr int pairs = 5;
         constexpr int rounds = 3000;
-        std::vector<double> cppTimes, sdkTimes, ratios;
+        std::vector<double> cppTimes, sdkTimes, ratios, cppCpu, sdkCpu, cpuRatios;
         for (int pair = 0; pair < pairs; ++pair) {
             QTemporaryDir home;
             const auto sdkRun = sdkFigures(*engine, home.path(), rounds, 0, 20000);
             if (!sdkRun)
                 break;
             sdk->lost += sdkRun->lost;
-            const double ours = sequentialMicros(rounds);
-            cppTimes.push_back(ours);
+            const PerCall ours = sequentialMicros(rounds);
+            cppTimes.push_back(ours.wallMicros);
             sdkTimes.push_back(sdkRun->roundTripMicros);
-            ratios.push_back(ours / sdkRun->roundTripMicros);
+            ratios.push_back(ours.wallMicros / sdkRun->roundTripMicros);
+            cppCpu.push_back(ours.cpuMicros);
+            sdkCpu.push_back(sdkRun->roundTripCpuMicros);
+            cpuRatios.push_back(ours.cpuMicros / sdkRun->roundTripCpuMicros);
         }
         if (!ratios.empty()) {
             std::printf("%-28s %9.1f us %9.1f us %8.2f  (%d pairs in turn, medians; ratios %.2f-%.2f)\n",
                         "round trip, in turns", median(cppTimes), median(sdkTimes), median(ratios),
                         int(ratios.size()), *std::min_element(ratios.begin(), ratios.end()),
                         *std::max_element(ratios.begin(), ratios.end()));
+            std::printf("%-28s %9.1f us %9.1f us %8.2f  (ratios %.2f-%.2f)\n", "  CPU per call, in turns",
+                        median(cppCpu), median(sdkCpu), median(cpuRatios),
+                        *std::min_element(cpuRatios.begin(), cpuRatios.end()),
+                        *std::max_element(cpuRatios.begin(), cpuRatios.end()));
         }
     }
     std::printf("%-28s %9.1f ms %9.1f ms %8.2f\n", "1,000 concurrent (median)", g_cpp.batchMillis,
                 sdk->batchMillis, g_cpp.batchMillis / sdk->batchMillis);
+    std::printf("%-28s %9.1f us %9.1f us %8.2f\n", "  CPU per call (concurrent)", g_cpp.batchCpuMicros,
+                sdk->batchCpuMicros, g_cpp.batchCpuMicros / sdk->batchCpuMicros);
     std::printf("%-28s %12lld %12lld\n", "calls lost", static_cast<long long>(g_cpp.lost),
                 static_cast<long long>(sdk->lost));
     g_client.reset();

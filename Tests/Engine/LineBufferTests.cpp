@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineFraming,
     testing::Values(
         FramingCase{"SplitAcrossChunks", {"{\"id\":", "1}\n"}, {"{\"id\":1}"}},
+        FramingCase{"WholeLinesOneChunkEach", {"{\"id\":1}\r\n", "{\"id\":2}\n", "3\n"}, {"{\"id\":1}", "{\"id\":2}", "3"}},
         FramingCase{"ThreeCRLFLinesInOneChunk", {"a\r\nb\r\nc\r\n"}, {"a", "b", "c"}},
         FramingCase{"EmptyAndBareCRLinesSkipped", {"\n\r\n\nx\n"}, {"x"}},
         FramingCase{"OnlyOneCarriageReturnDropped", {"x\r\r\n"}, {"x\r"}},

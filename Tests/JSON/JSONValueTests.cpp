@@ -336,6 +336,17 @@ TEST(JSONValue, SerialisesCompactly)
     EXPECT_EQ(value["b"].serialize(), QByteArray(R"([1,2.5,0,1e+300,"q\"\\\n\u0001"])"));
     EXPECT_EQ(JSONValue(std::nan("")).serialize(), QByteArray("null"));
     EXPECT_EQ(JSONValue(9007199254740993.0).serialize(), QByteArray("9007199254740992"));
+    // Built texts, inside an array: one that needs escaping or UTF-8 late in the text leaves
+    // nothing of a plain copy behind.
+    const std::pair<QString, QByteArray> texts[] = {
+        {QString(), R"("")"},
+        {QStringLiteral("plain id-42"), R"("plain id-42")"},
+        {QStringLiteral("a long plain text, then ü"), "\"a long plain text, then \xc3\xbc\""},
+        {QStringLiteral("tab\there \"q\" \\"), R"("tab\there \"q\" \\")"},
+        {QString(QChar(0x7f)) + QChar(0x1f), "\"\x7f\\u001f\""},
+    };
+    for (const auto &[text, written] : texts)
+        EXPECT_EQ(JSONValue::array({JSONValue(text), 1}).serialize(), "[" + written + ",1]") << text.toStdString();
     // An unpaired surrogate never reaches the output as invalid UTF-8.
     const QString broken = QString(QChar(0xD800)) + QStringLiteral("x");
     const QByteArray out = JSONValue(broken).serialize();

@@ -2,7 +2,9 @@
 // progress and cancelling, over the recorded store answers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
 import { randomUUID } from 'node:crypto';
 import { startEngine } from './helpers/engine.js';
 import { LiveSource } from '../src/store/live.js';
@@ -152,6 +154,17 @@ test("a keyword's difficulty is its own storefront's, whatever was asked before"
   assert.equal(de.estimated_difficulty, deAlone.estimated_difficulty);
   assert.notEqual(de.estimated_difficulty, us.estimated_difficulty, 'the recordings differ between the storefronts');
   assert.deepEqual(await run(engine, 'US'), us, 'asked again: the same answer from the kept analysis');
+});
+
+test('a batch asked again answers from the kept analyses, without another store search', async (t) => {
+  const { engine, home } = await startEngine(t);
+  const keywords = ['fitness tracker', 'step counter', 'pulse'];
+  const first = (await bulk(engine, { keywords, country: 'US' })).value;
+  const again = (await bulk(engine, { keywords, country: 'US' })).value;
+  assert.deepEqual(again.keywords, first.keywords);
+  // The recorded store counts every search it answers.
+  const counts = JSON.parse(fs.readFileSync(path.join(home, 'fixture-checks.json'), 'utf8'));
+  assert.deepEqual(keywords.map((k) => counts[`search/US/${k}`]), [1, 1, 1]);
 });
 
 test('cancel_batch halfway: a normal answer with "cancelled" and the finished rows', async (t) => {

@@ -1,6 +1,7 @@
 #include "Engine/EngineClient.h"
 
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTimerEvent>
 #include <QUuid>
 
@@ -23,6 +24,33 @@ int timerMilliseconds(double seconds)
     if (!(milliseconds > 0))
         return 0;
     return milliseconds >= double(INT_MAX) ? INT_MAX : int(milliseconds);
+}
+
+// A call's progress token, in the form of the other tokens (an upper-case random UUID). It only
+// has to differ from the tokens of other calls, so it comes from the shared seeded generator:
+// the system generator behind QUuid::createUuid asks the processor for every token, which on a
+// virtual machine cost more than the rest of a call's own work. The approval token stays on it.
+QString freshProgressToken()
+{
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    unsigned char bytes[16];
+    for (int word = 0; word < 4; ++word) {
+        for (int byte = 0; byte < 4; ++byte)
+            bytes[word * 4 + byte] = static_cast<unsigned char>(words[word] >> (8 * byte));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // the RFC 4122 variant
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    QString token(36, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(token.data());
+    for (int index = 0; index < 16; ++index) {
+        if (index == 4 || index == 6 || index == 8 || index == 10)
+            *out++ = u'-';
+        *out++ = hex[bytes[index] >> 4];
+        *out++ = hex[bytes[index] & 15];
+    }
+    return token;
 }
 
 JSONValue cancelledNotification(qint64 id, const char *reason)
@@ -95,14 +123,15 @@ QCoro::Task<JSONValue> EngineClient::call(QString tool, JSONValue::Object argume
         throw stopped();
     options.cancellation.throwIfCancelled();
 
-    const QString progressToken = freshToken();
+    const QString progressToken = freshProgressToken();
     if (options.progress)
         m_progressHandlers.emplace(progressToken, std::move(options.progress));
+    // The keys are literals: a key made from a C string is an allocation each time.
     const JSONValue params = JSONValue::object({
-        {"name", tool},
-        {"arguments", JSONValue(std::move(arguments))},
-        {"_meta", JSONValue::object({{"progressToken", progressToken},
-                                     {"approvalCapability", m_approvalCapability}})},
+        {QStringLiteral("name"), tool},
+        {QStringLiteral("arguments"), JSONValue(std::move(arguments))},
+        {QStringLiteral("_meta"), JSONValue::object({{QStringLiteral("progressToken"), progressToken},
+                                                     {QStringLiteral("approvalCapability"), m_approvalCapability}})},
     });
 
     const QString method = QStringLiteral("tools/call");
@@ -176,10 +205,10 @@ QCoro::Task<EngineClient::TextResult> EngineClient::callText(QString tool,
 
 JSONValue EngineClient::decodeToolResult(const JSONValue &result)
 {
-    const JSONValue content = result["content"];
+    const JSONValue content = result[QStringLiteral("content")];
     if (!content.isArray() || content.count() == 0)
         throw EngineError::protocolError(QStringLiteral("tool result had no text content"));
-    const std::optional<QString> text = content[0]["text"].string();
+    const std::optional<QString> text = content[0][QStringLiteral("text")].string();
     if (!text)
         throw EngineError::protocolError(QStringLiteral("tool result had no text content"));
 
@@ -190,14 +219,14 @@ JSONValue EngineClient::decodeToolResult(const JSONValue &result)
         value = JSONValue(*text);
     }
 
-    const JSONValue truncated = value["meta"]["truncated"];
+    const JSONValue truncated = value[QStringLiteral("meta")][QStringLiteral("truncated")];
     if (truncated.isBool() && truncated.boolOr(false)
-        && (value.contains("change") || value.contains("batch"))) {
+        && (value.contains(QStringLiteral("change")) || value.contains(QStringLiteral("batch")))) {
         throw EngineError::protocolError(QStringLiteral(
             "Proposal exceeded the response limit. Request a smaller batch before approving."));
     }
 
-    const JSONValue isError = result["isError"];
+    const JSONValue isError = result[QStringLiteral("isError")];
     if (!(isError.isBool() && isError.boolOr(false)))
         return value;
 
@@ -354,10 +383,10 @@ QCoro::Task<JSONValue> EngineClient::request(QString method, JSONValue params, Q
     m_pending.emplace(id, Pending{reply, label, 0});
     try {
         write(JSONValue::object({
-            {"jsonrpc", "2.0"},
-            {"id", id},
-            {"method", method},
-            {"params", params},
+            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("method"), method},
+            {QStringLiteral("params"), params},
         }));
     } catch (...) {
         m_pending.erase(id);
@@ -445,8 +474,9 @@ void EngineClient::handle(const QByteArray &line)
         return;
     }
 
-    if (message["method"].string() == QStringLiteral("notifications/progress")) {
-        if (const std::optional<JSONValue> params = message.find("params")) {
+    const std::optional<JSONValue> method = message.find(QStringLiteral("method"));
+    if (method && method->string() == QStringLiteral("notifications/progress")) {
+        if (const std::optional<JSONValue> params = message.find(QStringLiteral("params"))) {
             if (const std::optional<QString> token = (*params)["progressToken"].string()) {
                 const auto handler = m_progressHandlers.find(*token);
                 if (handler != m_progressHandlers.end()) {
@@ -459,12 +489,12 @@ void EngineClient::handle(const QByteArray &line)
         }
     }
 
-    const std::optional<JSONValue> idValue = message.find("id");
+    const std::optional<JSONValue> idValue = message.find(QStringLiteral("id"));
     // A request from the engine is never the answer to one of ours, even though it carries
     // an id; it gets no answer.
-    if (idValue && message.contains("method")) {
+    if (idValue && method) {
         qCWarning(lcEngineClient).noquote()
-            << "Ignored a request from the engine:" << message["method"].stringOr(QString());
+            << "Ignored a request from the engine:" << method->stringOr(QString());
         return;
     }
     if (!idValue)
@@ -475,13 +505,13 @@ void EngineClient::handle(const QByteArray &line)
     std::optional<Pending> pending = takePending(*id);
     if (!pending)
         return;
-    const std::optional<JSONValue> error = message.find("error");
+    const std::optional<JSONValue> error = message.find(QStringLiteral("error"));
     if (error && !error->isNull()) {
         pending->completion.fail(EngineError::protocolError(
             (*error)["message"].string().value_or(QStringLiteral("unknown error"))));
         return;
     }
-    pending->completion.resolve(message.find("result").value_or(JSONValue()));
+    pending->completion.resolve(message.find(QStringLiteral("result")).value_or(JSONValue()));
 }
 
 // MARK: Ending

@@ -461,7 +461,12 @@ void ChildProcess::readOutput()
 {
     if (!m_process)
         return;
-    const QByteArray chunk = m_process->readAllStandardOutput();
+    // Exactly what is buffered, in one allocation: readAll() sizes its array by the read
+    // chunk (16 KB) and shrinks it after, for every answer.
+    const QProcess::ProcessChannel channel = m_process->readChannel();
+    m_process->setReadChannel(QProcess::StandardOutput);
+    QByteArray chunk = m_process->read(m_process->bytesAvailable());
+    m_process->setReadChannel(channel);
     if (chunk.isEmpty())
         return;
     if (m_capture == Capture::Whole) {
@@ -469,7 +474,7 @@ void ChildProcess::readOutput()
         return;
     }
     QPointer<ChildProcess> self(this);
-    for (const QByteArray &line : m_outputLines.append(chunk)) {
+    for (const QByteArray &line : m_outputLines.append(std::move(chunk))) {
         emit outputLine(line);
         if (!self)
             return;

@@ -67,6 +67,18 @@ struct JSONDocumentAccess {
     {
         return std::get_if<JSONValue::Parsed>(&value.m_payload);
     }
+
+    // A built array's or object's own elements, read in place; none for any other payload.
+    static const JSONValue::Array *builtArray(const JSONValue &value)
+    {
+        const auto *elements = std::get_if<std::shared_ptr<const JSONValue::Array>>(&value.m_payload);
+        return elements ? elements->get() : nullptr;
+    }
+    static const JSONValue::Object *builtObject(const JSONValue &value)
+    {
+        const auto *members = std::get_if<std::shared_ptr<const JSONValue::Object>>(&value.m_payload);
+        return members ? members->get() : nullptr;
+    }
 };
 
 namespace JSONKeys {

@@ -49,9 +49,26 @@ void writeUtf8String(QByteArray &out, const char *data, size_t size)
 
 void writeString(QByteArray &out, const QString &text)
 {
-    // toUtf8 replaces unpaired surrogates, so the output is always valid UTF-8.
-    const QByteArray utf8 = text.toUtf8();
-    writeUtf8String(out, utf8.constData(), size_t(utf8.size()));
+    // Printable ASCII with nothing to escape (keys, ids, tokens, most texts) is copied straight
+    // from the string; anything else goes the long way.
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    const qsizetype at = out.size();
+    out.resize(at + size + 2);
+    char *into = out.data() + at;
+    *into++ = '"';
+    for (qsizetype index = 0; index < size; ++index) {
+        const char16_t unit = units[index];
+        if (unit >= 0x80 || unit < 0x20 || unit == u'"' || unit == u'\\') {
+            out.resize(at);
+            // toUtf8 replaces unpaired surrogates, so the output is always valid UTF-8.
+            const QByteArray utf8 = text.toUtf8();
+            writeUtf8String(out, utf8.constData(), size_t(utf8.size()));
+            return;
+        }
+        *into++ = char(unit);
+    }
+    *into = '"';
 }
 
 void writeNumber(QByteArray &out, double value)
@@ -180,8 +197,10 @@ void writeValue(QByteArray &out, const JSONValue &value)
     case JSONValue::Kind::Array: {
         out.append('[');
         bool first = true;
-        const JSONValue::Array elements = value.arrayValue();
-        for (const JSONValue &element : elements) {
+        // Built containers are written in place, not copied first.
+        static const JSONValue::Array noElements;
+        const JSONValue::Array *elements = JSONDocumentAccess::builtArray(value);
+        for (const JSONValue &element : elements ? *elements : noElements) {
             if (!first)
                 out.append(',');
             first = false;
@@ -193,8 +212,9 @@ void writeValue(QByteArray &out, const JSONValue &value)
     case JSONValue::Kind::Object: {
         out.append('{');
         bool first = true;
-        const JSONValue::Object members = value.objectValue();
-        for (const auto &[key, member] : members) {
+        static const JSONValue::Object noMembers;
+        const JSONValue::Object *members = JSONDocumentAccess::builtObject(value);
+        for (const auto &[key, member] : members ? *members : noMembers) {
             if (!first)
                 out.append(',');
             first = false;

@@ -12,7 +12,9 @@ namespace Orvane {
 // however many chunks bring it. Thread-safe.
 class LineBuffer final {
 public:
-    std::vector<QByteArray> append(const QByteArray &chunk);
+    // A chunk handed over whole (moved in) that is one complete line becomes that line
+    // without a copy.
+    std::vector<QByteArray> append(QByteArray chunk);
 
 private:
     QMutex m_lock;

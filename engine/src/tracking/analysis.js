@@ -65,9 +65,22 @@ async function readOwnSuggestions(ctx, keywordNorm, country, signal) {
   await ctx.write(({ hints }) => noteSuggestions(hints, [{ seed: keywordNorm, terms: answer.terms }], country, now), { signal });
 }
 
+// How long an analysis is kept in memory (ctx.analyses): a batch that names a
+// keyword twice, or a screen asking again, costs no store request and no
+// database round.
+export const ANALYSIS_TTL_MS = 30 * 60_000;
+
+export function analysisKey(country, keywordNorm, topN, day) {
+  return `${country}|${keywordNorm}|${topN}|${day}`;
+}
+
 export async function analyze(ctx, { keyword, country, topN = ESTIMATE_DEPTH, signal }) {
   const keywordNorm = normalizeKeyword(keyword);
   const day = dayOf(ctx.now());
+  // The day is part of the key: a new day's first ask makes that day's estimate.
+  const key = analysisKey(country, keywordNorm, topN, day);
+  const kept = ctx.analyses.get(key);
+  if (kept) return kept;
   const known = await ctx.read(({ estimates }) => estimates.of(keywordNorm, country, day) !== undefined, { signal });
   if (!known) await readOwnSuggestions(ctx, keywordNorm, country, signal);
   const apps = await ctx.store.search(keywordNorm, country, { signal });
@@ -75,7 +88,9 @@ export async function analyze(ctx, { keyword, country, topN = ESTIMATE_DEPTH, si
   const estimate = await ctx.write((stores) => dayEstimate(stores, { keywordNorm, country, apps, now: ctx.now() }), { signal });
   // The top apps of this answer, as deep as the caller asked.
   const { top } = keywordAnalysis({ keyword: keywordNorm, apps, topN, hintRank: estimate.hintRank });
-  return { ...estimate, top, keywordNorm, country, ranked: apps.map((app) => app.app_id) };
+  const analysis = { ...estimate, top, keywordNorm, country, ranked: apps.map((app) => app.app_id) };
+  ctx.analyses.set(key, analysis, ANALYSIS_TTL_MS);
+  return analysis;
 }
 
 // The row a batch analysis returns for one keyword.
