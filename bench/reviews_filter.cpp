@@ -61,6 +61,24 @@ void BM_ProxyFilterAndSort(benchmark::State &state)
 }
 BENCHMARK(BM_ProxyFilterAndSort)->Unit(benchmark::kMillisecond);
 
+// Typing a search a letter at a time ("d", "da", … "dark mode"), then clearing it, in the
+// table's model sorted by date: the time is per keystroke.
+void BM_ProxyTyping(benchmark::State &state)
+{
+    ReviewTableModel model;
+    model.setReviews(reviews());
+    ReviewFilterProxy proxy(&model);
+    proxy.setOrder({Column::Date, false});
+    const QString word = QStringLiteral("dark mode");
+    qsizetype typed = 0;
+    for (auto _ : state) {
+        typed = typed == word.size() ? 0 : typed + 1;
+        proxy.setFilters({std::nullopt, 0, word.left(typed)});
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+}
+BENCHMARK(BM_ProxyTyping)->Unit(benchmark::kMillisecond);
+
 void BM_RuleFilterAndSort(benchmark::State &state)
 {
     const std::vector<Review> all(reviews().begin(), reviews().end());

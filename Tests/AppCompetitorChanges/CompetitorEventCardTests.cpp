@@ -234,4 +234,33 @@ TEST_F(ChangeCard, WordSidesShareTheCardEvenlyAndFitTheirText)
     }
 }
 
+// A comparison side measures its rich text with a document of its own: at every width, also
+// with margins and a minimum size, its height is what QLabel itself answers for the same text.
+TEST_F(ChangeCard, WordSidesMeasureAsQLabelDoes)
+{
+    const QString longText = QString("Track every run and ride with live pace and heart rate zones. ").repeated(3);
+    JSONValue::Object change{{"id", JSONValue(std::int64_t(1))}, {"field", "description"},
+                             {"before", longText + QString("b").repeated(60)},
+                             {"after", "Plan your week, " + longText + " Now with sleep tracking."}};
+    CompetitorEventCard card(CompetitorsAPI::decodeCompetitorChange(JSONValue(std::move(change))));
+    for (QLabel *side : {card.beforeText(), card.afterText()}) {
+        for (const bool framed : {false, true}) {
+            QLabel reference;
+            reference.setFont(side->font());
+            reference.setTextFormat(Qt::RichText);
+            reference.setWordWrap(true);
+            reference.setAlignment(side->alignment());
+            reference.setText(side->text());
+            if (framed) {
+                for (QLabel *label : {side, &reference}) {
+                    label->setContentsMargins(3, 4, 5, 6);
+                    label->setMinimumSize(120, 40);
+                }
+            }
+            for (int width = 1; width <= 900; width += 7)
+                ASSERT_EQ(side->heightForWidth(width), reference.heightForWidth(width)) << "at " << width << (framed ? ", framed" : "");
+        }
+    }
+}
+
 } // namespace

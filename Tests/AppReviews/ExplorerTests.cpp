@@ -121,6 +121,55 @@ TEST(ReviewFilters, TheTableProxyShowsWhatTheRuleKeeps)
     }
 }
 
+// The table works from case-folded copies and sort ranks made once per set of reviews, and a
+// search that extends the last one only looks again at what that one matched: whatever is typed,
+// in whatever order, the rows and their order are the rule's.
+TEST(ReviewFilters, TheTableProxyKeepsTheRuleWhileTypingSortingAndReloading)
+{
+    const std::vector<Review> tricky{
+        review("a", 5, "Straße", "Geht gut, STRASSE frei", "2.0", "2025-03-01T10:00:00Z"),
+        review("b", 1, "ISTANBUL", "İstanbul crashes on launch", "2.0", "2025-03-01T10:00:00Z"),
+        review("c", 3, "ıstanbul", "Crash \U0001F600 after the update", "1.9", "2025-02-28T08:00:00+05:00"),
+        review("d", 0, "ΣΟΦΙΑ", "σοφιας and σοφια", QString::fromUtf8("\u2014"), "not a date"),
+        review("e", 4, "\U00010400 Deseret", "lower \U00010428", "10.1"),
+        review("f", 2, "Ｆｕｌｌ ｗｉｄｔｈ", "CAFÉ and cafe\u0301", "2.0", "2025-03-02T00:00:00Z"),
+        review("g", 5, "straẞe", "café crash", "1.9", "2025-03-01T10:00:00Z"),
+        review("h", 1, "", "", "2.0"),
+        review("i", 3, "Dark mode", "crash crash, \U0001F600\U0001F600", "2.0", "2025-01-05T12:00:00Z"),
+    };
+    // In this order, so some searches extend the one before and some do not.
+    const QStringList typed{"", "c", "cr", "cra", "crash", "rash", "crash \U0001F600", "\U0001F600", "s", "st", "str",
+                            "stra", "straß", "STRAẞE", "strasse", "i", "ı", "İ", "ist", "σ", "ς", "Σοφ", "\U00010400",
+                            "\U00010428", "ｆｕｌｌ", "FULL", "café", "CAFÉ", "e\u0301", "zzz", "z", ""};
+    const std::vector<SortOrder> orders{{Column::Date, false}, {Column::Date, true}, {Column::Rating, false},
+                                        {Column::Rating, true}, {Column::Title, true}, {Column::Title, false},
+                                        {Column::Text, true}, {Column::Version, false}, {Column::Version, true}};
+    ReviewTableModel model;
+    ReviewFilterProxy proxy(&model);
+    proxy.setOrder(orders.back());
+    for (const std::vector<Review> &all :
+         {tricky, std::vector<Review>(tricky.rbegin(), tricky.rend()), std::vector<Review>(tricky.begin(), tricky.begin() + 4)}) {
+        // A new set of reviews under the last search and order: nothing of the old set's is kept.
+        model.setReviews(QList<Review>(all.begin(), all.end()));
+        EXPECT_EQ(ids(proxy.shown()), ids(filtered(all, proxy.filters(), orders.back())));
+        for (const SortOrder &order : orders) {
+            for (const int rating : {0, 1}) {
+                for (const QString &search : typed) {
+                    const Filters filters{std::nullopt, rating, search};
+                    proxy.setFilters(filters);
+                    proxy.setOrder(order);
+                    ASSERT_EQ(ids(proxy.shown()), ids(filtered(all, filters, order)))
+                        << "search \"" << search.toStdString() << "\", rating " << rating << ", column "
+                        << int(order.column) << (order.ascending ? " ascending" : " descending");
+                }
+            }
+        }
+        const Filters byID{IdFilter{"Finding", {"c", "i", "zz"}}, 0, "crash"};
+        proxy.setFilters(byID);
+        EXPECT_EQ(ids(proxy.shown()), ids(filtered(all, byID, orders.back())));
+    }
+}
+
 TEST(ReviewExport, RowsInTableOrderDatesInUTC)
 {
     const std::vector<Review> rows{review("a", 4, "=SUM(A1)", "Nice, \"really\"", "2.0", "2024-05-01T14:00:00+02:00"),

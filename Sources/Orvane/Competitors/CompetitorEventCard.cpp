@@ -17,6 +17,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +69,55 @@ public:
     QSize sizeHint() const override { return minimumSizeHint(); }
     QSize minimumSizeHint() const override { return {m_widest, QFontMetrics(font()).lineSpacing()}; }
 
+    // QLabel measures rich text by setting its document's width and setting it back, two full
+    // layouts (each shaping the text again) per width asked. A document of our own, set up as
+    // QLabel sets up its own, lays out once per width to the same height.
+    int heightForWidth(int width) const override
+    {
+        if (width <= 0 || margin() != 0 || indent() > 0 || frameWidth() != 0 || !wordWrap())
+            return ThemedLabel::heightForWidth(width);
+        const Measured now{text(), font(), alignment(), contentsMargins(), minimumSize()};
+        if (!(now == m_measured)) {
+            m_measured = now;
+            m_heights.clear();
+            m_document.setUndoRedoEnabled(false);
+            m_document.setDefaultFont(now.font);
+            m_document.setHtml(now.text);
+            QTextOption option = m_document.defaultTextOption();
+            option.setAlignment(now.alignment);
+            option.setWrapMode(QTextOption::WordWrap);
+            m_document.setDefaultTextOption(option);
+            QTextFrameFormat frame = m_document.rootFrame()->frameFormat();
+            frame.setMargin(0);
+            m_document.rootFrame()->setFrameFormat(frame);
+        }
+        for (const auto &[at, height] : m_heights) {
+            if (at == width)
+                return height;
+        }
+        const int wide = std::max(width, now.minimum.width());
+        m_document.setTextWidth(wide - now.contents.left() - now.contents.right());
+        const int height = std::max(int(std::ceil(m_document.size().height())) + now.contents.top() + now.contents.bottom(),
+                                    now.minimum.height());
+        if (m_heights.size() >= 8)
+            m_heights.erase(m_heights.begin());
+        m_heights.emplace_back(width, height);
+        return height;
+    }
+
 private:
+    struct Measured {
+        QString text;
+        QFont font;
+        Qt::Alignment alignment;
+        QMargins contents;
+        QSize minimum;
+        bool operator==(const Measured &) const = default;
+    };
+    mutable Measured m_measured;
+    mutable QTextDocument m_document;
+    mutable std::vector<std::pair<int, int>> m_heights;
+
     int widestPiece(const QString &plain) const
     {
         const QFontMetricsF metrics(font());

@@ -179,11 +179,18 @@ void CompetitorTimeline::render()
     if (body == CompetitorTimelineStore::Body::Events) {
         // Events sharing an identity share one card, as rows of one id do.
         QSet<QString> seen;
-        for (const CompetitorTimelineStore::Event &event : store.events()) {
-            if (store.weekly() || !seen.contains(event.identity())) {
-                seen.insert(event.identity());
+        const QList<CompetitorTimelineStore::Event> &all = store.events();
+        seen.reserve(all.size());
+        events.reserve(all.size());
+        for (const CompetitorTimelineStore::Event &event : all) {
+            if (store.weekly()) {
                 events.append(event);
+                continue;
             }
+            const qsizetype before = seen.size();
+            seen.insert(event.identity());
+            if (seen.size() != before)
+                events.append(event);
         }
     }
     // Not disabled meanwhile: a disabled layout would keep the items of the widgets the

@@ -88,8 +88,15 @@ int LazyColumn::totalHeight(int width) const
         const Row &row = m_rows[i];
         if (row.widget)
             total += heightOf(row.widget, width);
-        else
-            total += row.estimatedFor == width ? row.estimate : m_estimate(int(i), width);
+        else if (row.estimatedFor == width)
+            total += row.estimate;
+        else {
+            if (row.otherFor != width) {
+                row.otherEstimate = m_estimate(int(i), width);
+                row.otherFor = width;
+            }
+            total += row.otherEstimate;
+        }
     }
     return total + m_spacing * std::max(0, count() - 1);
 }
@@ -153,6 +160,9 @@ void LazyColumn::make(Row &row, int index)
 {
     row.widget = m_make(index, this);
     row.widget->setParent(this);
+    // At the column's width before it is shown: a widget shown unsized first sizes itself to
+    // its hint, laying its texts out at a width it is never drawn at.
+    row.widget->setGeometry(0, row.top, width(), std::max(1, row.height));
     row.widget->show();
 }
 

@@ -56,6 +56,10 @@ private:
         // The estimate and the width it was worked out for (-1: none yet).
         int estimate = 0;
         int estimatedFor = -1;
+        // One more width's estimate: layouts ask the column's height at their hint widths too,
+        // each time for every row.
+        mutable int otherEstimate = 0;
+        mutable int otherFor = -1;
         int top = 0;
         int height = 0;
     };

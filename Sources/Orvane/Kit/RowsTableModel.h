@@ -20,6 +20,14 @@ public:
         return parent.isValid() ? 0 : int(m_rows.size());
     }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
+    // As QAbstractTableModel's, without its two virtual calls: a sorting proxy asks for two
+    // indexes per comparison.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        return !parent.isValid() && row >= 0 && row < m_rows.size() && column >= 0 && column < m_columns
+                   ? createIndex(row, column)
+                   : QModelIndex();
+    }
 
 protected:
     RowsTableModel(int columns, QObject *parent) : QAbstractTableModel(parent), m_columns(columns) {}

@@ -5,6 +5,10 @@
 
 #include <QSortFilterProxyModel>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 namespace Orvane {
 
 // The held reviews in the engine's order, one column per table column.
@@ -26,7 +30,9 @@ public:
 };
 
 // The explorer's filters and sort over the table: the same rule as ReviewExplorer::filtered,
-// and a stable sort, so equal reviews keep the engine's order.
+// and a stable sort, so equal reviews keep the engine's order. What the rule compares is worked
+// out once per set of reviews (case-folded texts, sort ranks), so a keystroke in the search or a
+// header click costs a pass over plain values.
 class ReviewFilterProxy final : public QSortFilterProxyModel {
     Q_OBJECT
 
@@ -44,9 +50,34 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    // Per source row, in the source's order; made again after the source resets.
+    struct Keys {
+        std::vector<QString> foldedTitles, foldedTexts;
+        std::vector<int> ratings;
+        // Undated reviews first, then by time: what QDateTime's order gives the sort dates.
+        std::vector<std::pair<bool, qint64>> dates;
+        // Ranks under the locale's order, made on the first sort by the column.
+        std::array<std::vector<int>, 5> ranks;
+        // Rows whose title or text holds `matched` (folded); all rows for an empty search.
+        QString matched;
+        std::vector<bool> matches;
+        // Whether each row passes every filter.
+        std::vector<bool> passing;
+        // What the sort compares for each row, by `sorted`'s column.
+        std::optional<ReviewExplorer::Column> sorted;
+        std::vector<qint64> sortKeys;
+        bool made = false;
+    };
+
+    const Keys &keys() const;
+    void match(Keys &keys) const;
+    const std::vector<int> &ranks(ReviewExplorer::Column column) const;
+    const std::vector<qint64> &sortKeys(ReviewExplorer::Column column) const;
+
     ReviewTableModel *m_source;
     ReviewExplorer::Filters m_filters;
     std::optional<ReviewExplorer::SortOrder> m_order;
+    mutable Keys m_keys;
 };
 
 } // namespace Orvane

@@ -13,11 +13,13 @@
 #include "Storage/UserDefaults.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QCoroTask>
 #include <QIcon>
 #include <QTimer>
 
 #include <algorithm>
+#include <thread>
 
 namespace Orvane {
 
@@ -55,6 +57,10 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     if (capturing && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Connecting to the session bus (loading libdbus, starting Qt's bus thread, the handshake)
+    // took a few milliseconds on this thread before the first frame; begun on a helper it
+    // overlaps the style and font set-up, and the appearance reader below finds it made.
+    std::thread busConnecting([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
     // The desktop matches the window to its applications-list entry by this name.
@@ -66,6 +72,7 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     const bool capture = mode.kind == LaunchMode::Kind::Capture;
     const std::shared_ptr<UserDefaults> standard = capture ? nullptr : UserDefaults::standard();
     installApplicationLook(app, standard);
+    busConnecting.join();
 
     switch (mode.kind) {
     case LaunchMode::Kind::VerifyIntegrationStorage: {

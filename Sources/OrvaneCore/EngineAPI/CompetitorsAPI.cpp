@@ -158,7 +158,9 @@ JSONValue::Object arguments(const CompetitorChangesRequest &request)
 CompetitorChanges decodeCompetitorChanges(const JSONValue &answer)
 {
     CompetitorChanges changes;
-    for (const JSONValue &event : EngineAnswer::objects(answer, QStringLiteral("events")))
+    const std::vector<JSONValue> events = EngineAnswer::objects(answer, QStringLiteral("events"));
+    changes.events.reserve(qsizetype(events.size()));
+    for (const JSONValue &event : events)
         changes.events.append(decodeCompetitorChange(event));
     return changes;
 }
