@@ -21,8 +21,11 @@ std::optional<QDateTime> latestMeasurement(const QList<TrackedKeyword> &items)
 {
     std::optional<QDateTime> latest;
     for (const TrackedKeyword &keyword : items) {
-        if (!keyword.points.isEmpty() && (!latest || keyword.points.back().date > *latest))
-            latest = keyword.points.back().date;
+        if (keyword.points.isEmpty())
+            continue;
+        const QDateTime date = keyword.points.date(keyword.points.size() - 1);
+        if (!latest || date > *latest)
+            latest = date;
     }
     return latest;
 }
@@ -286,10 +289,11 @@ TrackingDashboardStore::Export TrackingDashboardStore::exportCSV() const
         const QString difficulty = optionalNumber(keyword.difficulty);
         const QString label = listingLabel(keyword).value_or(QString());
         const QString top = keyword.topAppName().value_or(QString());
-        for (const RankPoint &point : keyword.points) {
+        const RankSeries &points = keyword.points;
+        for (qsizetype i = 0; i < points.size(); ++i) {
             rows.push_back({keyword.keyword, keyword.country, QString::number(keyword.appID),
-                            point.date.toUTC().toString(Qt::ISODate), optionalNumber(point.position),
-                            optionalNumber(point.resultsChecked), change, score, difficulty, label,
+                            points.date(i).toString(Qt::ISODate), optionalNumber(points.position(i)),
+                            optionalNumber(points.resultsChecked(i)), change, score, difficulty, label,
                             top});
         }
     }

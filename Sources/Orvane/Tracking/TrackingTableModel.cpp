@@ -44,18 +44,18 @@ int TrackingTableModel::tableHeight(int rows)
 QString TrackingTableModel::rankPlaceholder(const TrackedKeyword &keyword, std::int64_t pendingRankChecks)
 {
     if (!keyword.points.isEmpty()) {
-        const RankPoint &latest = keyword.points.back();
-        if (!latest.resultsChecked)
+        const std::optional<std::int64_t> resultsChecked = keyword.points.resultsChecked(keyword.points.size() - 1);
+        if (!resultsChecked)
             return QStringLiteral("Not ranking");
-        return QStringLiteral("Not in top ") + QString::number(*latest.resultsChecked);
+        return QStringLiteral("Not in top ") + QString::number(*resultsChecked);
     }
     return pendingRankChecks >= 1 ? QStringLiteral("Checking\u2026") : QStringLiteral("Not checked yet");
 }
 
 TrackingTableModel::Text TrackingTableModel::rankCell(const TrackedKeyword &keyword, const Context &context)
 {
-    if (!keyword.points.isEmpty() && keyword.points.back().position)
-        return {u'#' + QString::number(*keyword.points.back().position), Theme::foreground, 13, true,
+    if (const std::optional<std::int64_t> latest = keyword.points.latestPosition())
+        return {u'#' + QString::number(*latest), Theme::foreground, 13, true,
                 QStringLiteral("Estimated search position. Actual shopper results may vary.")};
     return {rankPlaceholder(keyword, context.pendingRankChecks), Theme::muted, 12, false, {}};
 }
