@@ -127,16 +127,23 @@ TrackingDashboardStore::Screen TrackingDashboardStore::screen() const
 
 QDateTime TrackingDashboardStore::now() const
 {
-    return latestMeasurement(screen().items).value_or(QDateTime::currentDateTimeUtc());
+    Figures &cached = figures();
+    if (!cached.latest)
+        cached.latest = latestMeasurement(cached.items);
+    return cached.latest->value_or(QDateTime::currentDateTimeUtc());
 }
 
 QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
 {
-    const QList<TrackedKeyword> items = figures().items;
+    Figures &cached = figures();
+    const QList<TrackedKeyword> items = cached.items;
     const WeekChanges &changes = weekChanges();
     const QString query = trimmedQuery(scope().search);
     const TrackingFilter filter = scope().filter;
     const QList<Sort> order = scope().sortOrder;
+    if (cached.visible && cached.visible->query == query && cached.visible->filter == filter &&
+        cached.visible->order == order)
+        return cached.visible->rows;
 
     // Each row's sort keys are worked out once, not at every comparison.
     struct Row {
@@ -181,6 +188,7 @@ QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
     visible.reserve(qsizetype(rows.size()));
     for (const Row &row : rows)
         visible.append(*row.keyword);
+    cached.visible = Figures::Visible{query, filter, order, visible};
     return visible;
 }
 

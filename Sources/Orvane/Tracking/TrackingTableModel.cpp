@@ -170,16 +170,19 @@ void TrackingTableModel::setRows(QList<TrackedKeyword> rows, Context context)
     m_rows = std::move(rows);
     m_context = std::move(context);
     m_cells.assign(std::size_t(m_rows.size()), std::nullopt);
-    m_rowOfId.clear();
-    m_rowOfId.reserve(m_rows.size());
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOfId.insert(m_rows[row].id(), row);
+    m_rowOfId.reset();
     endResetModel();
 }
 
 int TrackingTableModel::rowOf(const QString &id) const
 {
-    return m_rowOfId.value(id, -1);
+    if (!m_rowOfId) {
+        m_rowOfId.emplace();
+        m_rowOfId->reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row)
+            m_rowOfId->insert(m_rows[row].id(), row);
+    }
+    return m_rowOfId->value(id, -1);
 }
 
 int TrackingTableModel::rowCount(const QModelIndex &parent) const
