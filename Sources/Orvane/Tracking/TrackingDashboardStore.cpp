@@ -238,8 +238,21 @@ const WeekChanges &TrackingDashboardStore::weekChanges() const
 TrackingStats TrackingDashboardStore::stats() const
 {
     Figures &cached = figures();
-    if (!cached.stats)
-        cached.stats = TrackingStats(cached.items, now());
+    if (!cached.stats) {
+        // As with the series below: the tab shown again over the same list at the same latest
+        // check finds its figures made.
+        static QList<TrackedKeyword> lastItems;
+        static QDateTime lastNow;
+        static TrackingStats lastStats;
+        const QDateTime at = now();
+        if (cached.items.constData() != lastItems.constData() || cached.items.size() != lastItems.size() ||
+            at != lastNow || at.timeSpec() != lastNow.timeSpec()) {
+            lastStats = TrackingStats(cached.items, at);
+            lastItems = cached.items;
+            lastNow = at;
+        }
+        cached.stats = lastStats;
+    }
     return *cached.stats;
 }
 
