@@ -108,8 +108,17 @@ void RankSeries::replace(qsizetype index, const RankPoint &point)
 
 void RankSeries::sortByDate()
 {
-    if (std::is_sorted(m_msecs.begin(), m_msecs.end()))
+    // The decoder's last step: the runs grew one append at a time, and thousands of series are
+    // held while the tab is open, so what they reserved beyond their size is given back.
+    const auto squeezeRuns = [this] {
+        m_results.squeeze();
+        m_names.squeeze();
+        m_wide.squeeze();
+    };
+    if (std::is_sorted(m_msecs.begin(), m_msecs.end())) {
+        squeezeRuns();
         return;
+    }
     // Checks without a valid date sort first, as an invalid date compares before any other.
     std::vector<qsizetype> order(static_cast<std::size_t>(size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
@@ -120,6 +129,7 @@ void RankSeries::sortByDate()
     for (qsizetype index : order)
         sorted.append(at(index));
     *this = std::move(sorted);
+    squeezeRuns();
 }
 
 QList<RankPoint> RankSeries::toList() const
