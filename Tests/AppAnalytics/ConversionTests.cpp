@@ -14,8 +14,10 @@
 #include "Kit/ThemedLabel.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -396,6 +398,21 @@ TEST_F(Conversion, ContentStates)
     EXPECT_FALSE(content.importNotice()->isHidden());
     EXPECT_EQ(content.importErrors(), (QStringList{"2025-03-12: engagement report failed.",
                                                    "2025-03-13: download report missing."}));
+    // A new answer keeps the lines: the first line's label takes the new error, the one past it hides.
+    QPointer<QLabel> firstLine;
+    for (QLabel *label : content.findChildren<QLabel *>())
+        if (label->text() == "2025-03-12: engagement report failed.")
+            firstLine = label;
+    ASSERT_TRUE(firstLine);
+    JSONValue::Object fewer = partial;
+    fewer["last_sync"] = JSONValue::object({{"setup_required", false}, {"remaining_instances", 1},
+                                            {"errors", JSONValue::array({"2025-03-14: ratings report failed."})}});
+    content.setData(ConversionAnalytics::decode(JSONValue(fewer)), "source");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(content.importErrors(), QStringList{"2025-03-14: ratings report failed."});
+    ASSERT_TRUE(firstLine);
+    EXPECT_EQ(firstLine->text(), "2025-03-14: ratings report failed.");
+    content.setData(ConversionAnalytics::decode(JSONValue(partial)), "source");
 
     // Empty: no day has data.
     JSONValue::Object empty = Answers::conversion();

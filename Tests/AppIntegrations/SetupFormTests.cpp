@@ -9,6 +9,9 @@
 #include "Kit/HField.h"
 #include "Kit/SettingSwitch.h"
 #include "Support/CancellationToken.h"
+#include "Support/Gui/GuiTestSupport.h"
+#include "Support/Completion.h"
+#include "Support/LockHolder.h"
 #include "Support/NetworkError.h"
 #include "Support/ToolCalls.h"
 
@@ -226,6 +229,106 @@ TEST_F(SetupForm, SuperwallNeedsTheMappingConfirmedForTheSelectedAppAndNeverShow
     EXPECT_NE(sent.at("connection_id"), "8B1F3C52-0D8E-4C55-9E0B-5B9F0E3C7A11") << "a new one on every connect";
     EXPECT_EQ(sent.at("connection_id"), sent.at("connection_id").toUpper());
     EXPECT_EQ(validator.calls->at(0).expectedAppID, std::nullopt);
+}
+
+// A save returns before the secret file is written. When the write then fails (here the agent
+// holds the file's lock past the time-out), the form says so as a new failure and shows what the
+// file still holds, whether it held older credentials or none.
+TEST_F(SetupForm, ASaveThatFailsAfterTheFormSaidConnectedIsShownAndNothingUnsavedShowsAsSaved)
+{
+    storeApps({ownApp});
+    const QString failure = "The App Store Connect credentials weren't saved. The secret file is busy in another "
+                            "Orvane program. Try again.";
+    for (const bool storedBefore : {true, false}) {
+        SCOPED_TRACE(storedBefore ? "older credentials stored" : "none stored");
+        const auto root = makeRoot();
+        if (storedBefore)
+            IntegrationCredentialStore::shared().save(storedASC, IntegrationProvider::asc);
+        else
+            IntegrationCredentialStore::shared().disconnect(IntegrationProvider::asc);
+        const SecretStore secrets({}, std::chrono::milliseconds(150));
+        IntegrationSetupStore::Services later = services();
+        later.credentials = IntegrationCredentialStore::savingLater(secrets);
+        IntegrationSetupView view(*root, IntegrationProvider::asc, {}, later);
+        view.show();
+        IntegrationSetupStore *store = view.store();
+        ASSERT_EQ(store->connected(), storedBefore);
+
+        store->setValue("issuer_id", "69a6de70-0000-47e3-e053-5b8c7c11a4d1");
+        store->setValue("key_id", "NEWKEY1234");
+        store->putValue("private_key_pem", storedASC.at("private_key_pem"));
+        log.shown.clear();
+        toasts.dismiss();
+        {
+            LockHolder agent(secrets.lockFilePath());
+            await(store->connect());
+            // The sheet has said so already; the file hasn't changed.
+            EXPECT_EQ(log.texts(ToastKind::Success).size(), 1);
+            later.credentials.flush();
+        }
+        // The form draws once its turn ends.
+        ASSERT_TRUE(waitUntil(
+            [&] { return store->connectionError().has_value() && view.field("key_id")->text() == "NEWKEY1234"; }));
+        EXPECT_EQ(store->connectionError(), failure);
+        EXPECT_NE(store->connectionError()->occurrence, 0u);
+        EXPECT_EQ(log.texts(ToastKind::Error), QStringList{failure});
+        EXPECT_FALSE(store->busy());
+
+        EXPECT_EQ(stored(IntegrationProvider::asc), storedBefore ? std::optional(storedASC) : std::nullopt);
+        EXPECT_EQ(store->connected(), storedBefore);
+        EXPECT_EQ(view.savedRow()->isVisibleTo(&view), storedBefore)
+            << "\"Credentials saved\" only for what the file holds";
+        const IntegrationCheckStatus needsAttention{IntegrationCheckStatus::State::NeedsAttention, std::nullopt,
+                                                    failure};
+        EXPECT_EQ(root->connections().integrationChecks().at("asc"),
+                  storedBefore ? needsAttention : IntegrationCheckStatus());
+        EXPECT_EQ(root->connections().ascConnected(), storedBefore);
+        EXPECT_EQ(store->value("key_id"), "NEWKEY1234") << "what was typed comes back for another try";
+        EXPECT_EQ(view.field("key_id")->text(), "NEWKEY1234");
+        if (storedBefore)
+            renderToPNG(view, "integrations-asc-form-save-failed", QSize(560, view.sizeHint().height()));
+
+        // Another try that reaches the file clears it.
+        await(store->connect());
+        later.credentials.flush();
+        EXPECT_EQ(store->connectionError(), std::nullopt);
+        EXPECT_EQ(IntegrationCredentialStore::shared().load(IntegrationProvider::asc)->at("key_id"), "NEWKEY1234");
+    }
+}
+
+// One connect at a time: a second one while the live check runs does nothing.
+TEST_F(SetupForm, ASecondConnectWhileOneRunsIsRefused)
+{
+    const auto root = makeRoot();
+    Completion<IntegrationCheckResult> answer;
+    auto calls = std::make_shared<int>(0);
+    IntegrationSetupStore::Services held = services();
+    held.validate = [answer, calls](IntegrationFieldMap, IntegrationProvider, std::optional<qint64>) {
+        ++*calls;
+        return [](Completion<IntegrationCheckResult> answer) -> QCoro::Task<IntegrationCheckResult> {
+            co_return co_await answer;
+        }(answer);
+    };
+    IntegrationSetupStore store(*root, IntegrationProvider::revenuecat, held);
+    store.appear();
+    store.setValue("secret_key", "sk_live_9Qb3xY7LmN2pR5tV");
+    QCoro::Task<> first = store.connect();
+    ASSERT_TRUE(store.busy());
+    EXPECT_EQ(store.connectTitle(), "Checking…");
+    EXPECT_FALSE(store.canConnect());
+
+    store.setValue("secret_key", "");
+    await(store.connect());
+    EXPECT_EQ(*calls, 1);
+    EXPECT_TRUE(store.busy()) << "the first still runs";
+    EXPECT_EQ(store.connectionError(), std::nullopt) << "the refused one checked no fields";
+
+    answer.resolve(IntegrationCheckResult{"RevenueCat project", {}});
+    await(std::move(first));
+    EXPECT_FALSE(store.busy());
+    EXPECT_TRUE(store.connected());
+    EXPECT_EQ(stored(IntegrationProvider::revenuecat), (IntegrationFieldMap{{"secret_key", "sk_live_9Qb3xY7LmN2pR5tV"}}));
+    EXPECT_EQ(*calls, 1);
 }
 
 // Engines that read credentials only when they start: a fake one per state, over pipes.

@@ -7,6 +7,7 @@
 #include "Engine/EngineError.h"
 #include "Changes/ListingHistoryHost.h"
 #include "Kit/AppearancePreference.h"
+#include "Kit/HButton.h"
 #include "Kit/Theme.h"
 #include "Listing/ListingHistoryStore.h"
 #include "Listing/ListingHistoryView.h"
@@ -15,6 +16,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
@@ -459,6 +461,32 @@ TEST_F(ListingHistoryScreen, TheImpactPanelOverStoredReports)
     view.compareByDate();
     EXPECT_TRUE(view.impactVisible());
     shootBoth(*screen, "listing-history-impact-empty");
+
+    // The store's news of the same state keeps the panel: the date being picked and the opened
+    // explanation stay as they are.
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<QDateEdit> date = screen->findChild<QDateEdit *>();
+    ASSERT_TRUE(date);
+    date->setDate(QDate(2026, 3, 10));
+    HButton *how = nullptr;
+    for (HButton *button : screen->findChildren<HButton *>())
+        if (button->text() == "How this comparison works")
+            how = button;
+    ASSERT_NE(how, nullptr);
+    how->click();
+    QLabel *explanation = nullptr;
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        if (label->text().startsWith("Compares equal periods"))
+            explanation = label;
+    ASSERT_NE(explanation, nullptr);
+    const QPointer<QLabel> opened = explanation;
+    emit store.changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(date && opened);
+    EXPECT_EQ(screen->findChild<QDateEdit *>(), date.data());
+    EXPECT_EQ(date->date(), QDate(2026, 3, 10));
+    EXPECT_TRUE(opened->isVisibleTo(screen.get()));
 
     store.setImpactDays(7);
     await(store.loadImpact(std::nullopt, QString("2026-03-10"), QString("en-US"), "US", 7));

@@ -28,6 +28,8 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextDocument>
 #include <memory>
 
 using namespace Orvane;
@@ -508,6 +510,43 @@ TEST_F(ListingEditorScreen, TypingIsNeverUndoneUnderTheCursor)
     store().restore("en-US", "name");
     settle();
     EXPECT_EQ(editor->toPlainText(), "Pulse Fitness") << "a change from elsewhere still shows";
+}
+
+// The language picker keeps the field cards: each shows the chosen language's text, and an undo
+// in a field never brings back what was typed there in the other language.
+TEST_F(ListingEditorScreen, ALanguageSwitchKeepsTheCardsAndEachLanguagesText)
+{
+    startPage();
+    const std::vector<QPointer<FieldCard>> before(m_view->cards().begin(), m_view->cards().end());
+    QPlainTextEdit *editor = card("subtitle").editor();
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    editor->insertPlainText(" and sleep");
+    settle();
+    ASSERT_EQ(store().row()->edits.at("subtitle"), "Steps and runs and sleep");
+
+    // German reads the same as the English typing, so only the switch itself resets the field.
+    const std::string german = QString::fromUtf8(myListing).replace("Steps and runs", "Steps and runs and sleep").toStdString();
+    m_answers["get_my_listing"] = german.c_str();
+    const auto show = [&](const char *code) {
+        emit m_view->languagePicker()->activated(QString::fromUtf8(code));
+        EXPECT_TRUE(waitUntil([&] { return store().locale() == code && store().loaded().contains(code) && !store().loading(); }));
+        settle();
+    };
+    show("de-DE");
+    ASSERT_EQ(m_view->cards().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(m_view->cards()[i], before[i].data()) << "card " << i << " was made again";
+    EXPECT_EQ(card("subtitle").editor(), editor);
+    EXPECT_EQ(editor->toPlainText(), "Steps and runs and sleep");
+    EXPECT_FALSE(card("subtitle").isEdited());
+    EXPECT_FALSE(editor->document()->isUndoAvailable()) << "the English typing is not the German field's to undo";
+
+    show("en-US");
+    EXPECT_EQ(editor->toPlainText(), "Steps and runs and sleep");
+    EXPECT_TRUE(card("subtitle").isEdited());
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const QPointer<FieldCard> &one) { return !one.isNull(); }));
 }
 
 // A draft saved with languages other than the one shown: after a relaunch the page shows one

@@ -372,6 +372,51 @@ TEST_F(LocalizeStepsTest, theTranslateStepOffersOnlyTheMissingLanguages)
     EXPECT_EQ(step<TranslateStep>().statusText(), "Connect AI to create translations. Your saved drafts are still available.");
 }
 
+// The step keeps its chips and panels: a new selection only moves the mark, news of the same
+// state makes and drops nothing, and a chip is made again only when what it shows changed.
+TEST_F(LocalizeStepsTest, theTranslateStepKeepsItsWidgetsAcrossUpdates)
+{
+    load(drafts({draft("de-DE", "draft")}));
+    store.setTargets({"de-DE", "fr-FR", "ja"});
+    open(LocalizeSection::Translate);
+    modal->setSelectedLocale("ja");
+    settle();
+    QAbstractButton *german = step<TranslateStep>().chip("de-DE");
+    QAbstractButton *japanese = step<TranslateStep>().chip("ja");
+    ASSERT_TRUE(german && japanese);
+    EXPECT_TRUE(japanese->isChecked());
+    EXPECT_EQ(step<TranslateStep>().panelTexts().value(0), "Japanese");
+
+    const auto widgets = [this] {
+        QList<QPointer<QWidget>> all;
+        for (QWidget *child : step<TranslateStep>().findChildren<QWidget *>())
+            all.append(child);
+        return all;
+    };
+    const QList<QPointer<QWidget>> before = widgets();
+    modal->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(widgets().size(), before.size());
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const QPointer<QWidget> &one) { return !one.isNull(); }));
+
+    modal->setSelectedLocale("fr-FR");
+    settle();
+    EXPECT_EQ(step<TranslateStep>().chip("ja"), japanese);
+    EXPECT_EQ(step<TranslateStep>().chip("de-DE"), german);
+    EXPECT_FALSE(japanese->isChecked());
+    EXPECT_TRUE(step<TranslateStep>().chip("fr-FR")->isChecked());
+    EXPECT_EQ(step<TranslateStep>().panelTexts().value(0), "French");
+
+    // The run marks its languages' chips; the German one, already translated, stays as it was.
+    step<TranslateStep>().createButton()->click();
+    settle();
+    ASSERT_TRUE(store.running());
+    EXPECT_EQ(step<TranslateStep>().chip("de-DE"), german);
+    EXPECT_EQ(step<TranslateStep>().statusText(), "Creating translations · 0 of 2 finished");
+    ASSERT_NE(step<TranslateStep>().stopButton(), nullptr);
+    EXPECT_TRUE(step<TranslateStep>().stopButton()->isVisible());
+}
+
 TEST_F(LocalizeStepsTest, theEditorChecksTheTextAsItIsTyped)
 {
     const char *glossary = R"(,"check":{"fields":{"subtitle":{"issues":[{"level":"warning","message":"Glossary: keep \"Pixel\" as it is."},

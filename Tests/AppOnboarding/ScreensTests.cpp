@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace Orvane::Testing {
@@ -178,6 +179,21 @@ TEST_F(ScreensTest, FinaleOffersThePlanTicked)
     finale.keywordBox(first)->click();
     EXPECT_FALSE(flow.pickedKeywords().contains(first));
     shootBoth(finale, "firstrun-finale", finale.size());
+
+    // The plan follows the story as it streams in: rows of items still planned stay, and every
+    // box shows its item's tick (a row made again used to come up unticked).
+    const QPointer<QCheckBox> firstBox = finale.keywordBox(first);
+    const std::size_t competitors = flow.plan().competitors.size();
+    OnboardingSnapshot fewer = flow.snapshot();
+    fewer.competitors = CardState<CompetitorStory>::fallback();
+    flow.apply(fewer);
+    settle();
+    ASSERT_LT(flow.plan().competitors.size(), competitors);
+    ASSERT_TRUE(firstBox);
+    EXPECT_EQ(finale.keywordBox(first), firstBox.data());
+    for (const OnboardingPlan::Item &item : flow.plan().keywords)
+        EXPECT_EQ(finale.keywordBox(item.id)->isChecked(), flow.pickedKeywords().contains(item.id)) << item.id.toStdString();
+    EXPECT_FALSE(firstBox->isChecked());
     finale.notNowButton()->click();
     EXPECT_EQ(skips, 1);
 

@@ -293,9 +293,9 @@ TEST_F(Audit, AFailedResearchAfterACheckKeepsTheHealthAndSaysWhy)
     engine.answer(0, cleanLint);
     ASSERT_TRUE(callsReach(engine, 2));
     engine.fail(1, EngineError::toolFailure("RATE_LIMITED", "The App Store is busy."));
-    ASSERT_TRUE(waitUntil([&] { return !store.kept().loading; }));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_TRUE(store.kept().ran);
-    EXPECT_FALSE(store.kept().error);
+    EXPECT_FALSE(store.error());
     ASSERT_EQ(store.kept().notes.size(), 1);
     EXPECT_TRUE(store.kept().notes[0].startsWith("Some listing or competitor information couldn’t be loaded. "));
 
@@ -305,10 +305,36 @@ TEST_F(Audit, AFailedResearchAfterACheckKeepsTheHealthAndSaysWhy)
     engine.fail(2, EngineError::toolFailure("RATE_LIMITED", "The App Store is busy."));
     ASSERT_TRUE(callsReach(engine, 4));
     engine.fail(3, EngineError::toolFailure("RATE_LIMITED", "The App Store is busy."));
-    ASSERT_TRUE(waitUntil([&] { return !store.kept().loading; }));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_FALSE(store.kept().ran);
-    EXPECT_TRUE(store.kept().error);
+    EXPECT_TRUE(store.error());
     EXPECT_TRUE(store.kept().notes.isEmpty());
+}
+
+// The audit is kept on the state, the run with the panel that began it: a panel built anew
+// after the old one went mid-audit is not stuck loading, and its own run is the one shown.
+TEST_F(Audit, APanelBuiltAnewAfterOneLeftMidAuditIsNotStuckLoading)
+{
+    auto root = quietRoot();
+    HeldEngine engine;
+    {
+        PortfolioAuditStore gone(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
+        gone.setEngine(engine.caller());
+        Async::detach(gone.runAudit());
+        ASSERT_TRUE(callsReach(engine, 1));
+        EXPECT_TRUE(gone.loading());
+    }
+    PortfolioAuditStore store(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
+    store.setEngine(engine.caller());
+    EXPECT_FALSE(store.loading());
+    Async::detach(store.runAudit());
+    ASSERT_TRUE(callsReach(engine, 2));
+    engine.answer(0, cleanLint);
+    answerRun(engine, 1);
+    ASSERT_TRUE(waitUntil([&] { return store.kept().ran; }));
+    EXPECT_EQ(engine.calls().size(), 3u) << "the orphaned run asked nothing more";
+    EXPECT_FALSE(store.loading());
+    EXPECT_FALSE(store.error());
 }
 
 TEST_F(Audit, OverTheRealEngineWithTheRecordedStore)
@@ -318,7 +344,7 @@ TEST_F(Audit, OverTheRealEngineWithTheRecordedStore)
     PortfolioAuditStore store(root.get(), pulse);
     await(store.runAudit(), 120);
     const PortfolioAuditStore::Kept &kept = store.kept();
-    ASSERT_FALSE(kept.error) << kept.error->toStdString();
+    ASSERT_FALSE(store.error()) << store.error()->text.toStdString();
     ASSERT_TRUE(kept.ran);
     ASSERT_TRUE(kept.lint);
     EXPECT_EQ(kept.source, "public_store");

@@ -81,7 +81,7 @@ TEST_F(Screens, TheAuditBeforeARunAfterItAndWithItsStagedProposal)
     shootBoth(panel, "optimize-audit-not-run", 900);
 
     await(panel.store().runAudit());
-    ASSERT_TRUE(panel.store().kept().ran) << panel.store().kept().error.value_or("").toStdString();
+    ASSERT_TRUE(panel.store().kept().ran) << errorText(panel.store().error()).value_or("").toStdString();
     QApplication::processEvents();
     ASSERT_TRUE(panel.acceptButton("subtitle"));
     panel.acceptButton("subtitle")->click();
@@ -122,7 +122,7 @@ TEST_F(Screens, TheSuggestionsWithAReviewedDraft)
     panel.resize(900, 600);
     panel.show();
     ASSERT_TRUE(waitUntil([&] { return panel.targeting() != nullptr; }, 5000))
-        << panel.store().kept().error.value_or("no error").toStdString() << " loading " << panel.store().kept().loading;
+        << errorText(panel.store().error()).value_or("no error").toStdString() << " loading " << panel.store().loading();
     EXPECT_EQ(panel.shownLinks(), (QList<QUrl>{QUrl("https://developer.apple.com/app-store/search/")}));
     const QStringList shown = panel.shownTexts();
     EXPECT_TRUE(shown.contains("Storefront: US · Listing language: en-US. Research and drafting never write to App Store Connect."));

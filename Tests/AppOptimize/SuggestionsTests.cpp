@@ -34,13 +34,13 @@ TEST_F(Suggestions, ARunKeepsItsStorefrontWhenTheUserSwitchesMidResearch)
     EXPECT_EQ(engine.arguments(1)["locale"].string(), "en-GB");
 
     engine.answer(0, researchAt("us-time"));
-    ASSERT_TRUE(waitUntil([&] { return !store.kept("US").loading; }));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading("US"); }));
     EXPECT_EQ(store.kept("US").researchedAt, "us-time") << "filed under the storefront the run began in";
-    EXPECT_TRUE(store.kept("GB").loading) << "the other storefront's run goes on";
+    EXPECT_TRUE(store.loading("GB")) << "the other storefront's run goes on";
     EXPECT_FALSE(store.kept("GB").researchedAt);
 
     engine.answer(1, researchAt("gb-time"));
-    ASSERT_TRUE(waitUntil([&] { return !store.kept("GB").loading; }));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading("GB"); }));
     EXPECT_EQ(store.kept("GB").researchedAt, "gb-time");
     EXPECT_EQ(store.kept("US").researchedAt, "us-time");
 
@@ -73,14 +73,14 @@ TEST_F(Suggestions, OnlyTheNewestRunDecidesWhetherResearchIsStillLoading)
     // The superseded run ends late: the newer one is still loading and shows no error.
     engine.fail(0, EngineError::toolFailure("RATE_LIMITED", "The App Store is busy."));
     spinEventLoop(50);
-    EXPECT_TRUE(store.kept().loading);
-    EXPECT_FALSE(store.kept().error);
+    EXPECT_TRUE(store.loading());
+    EXPECT_FALSE(store.error());
 
     store.cancelResearch();
     engine.answer(1, researchAt("late"));
-    ASSERT_TRUE(waitUntil([&] { return !store.kept().loading; }));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_TRUE(store.kept().cancelled);
-    EXPECT_FALSE(store.kept().error) << "a cancellation is not a failure";
+    EXPECT_FALSE(store.error()) << "a cancellation is not a failure";
     EXPECT_FALSE(store.kept().researchedAt) << "a cancelled run's answer is dropped";
     EXPECT_EQ(root->moods().moods().at(Bot::Tune).mood, BotMood::Done);
 
@@ -88,9 +88,34 @@ TEST_F(Suggestions, OnlyTheNewestRunDecidesWhetherResearchIsStillLoading)
     store.startResearch();
     ASSERT_TRUE(callsReach(engine, 3));
     engine.fail(2, EngineError::toolFailure("RATE_LIMITED", "The App Store is busy."));
-    ASSERT_TRUE(waitUntil([&] { return !store.kept().loading; }));
-    EXPECT_TRUE(store.kept().error);
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    EXPECT_TRUE(store.error());
     EXPECT_EQ(root->moods().moods().at(Bot::Tune).mood, BotMood::Idle);
+}
+
+// The research lives on the state, the run with the panel that began it: a panel built anew
+// after the old one went mid-run is not stuck loading, and researches again.
+TEST_F(Suggestions, APanelBuiltAnewAfterOneLeftMidRunResearchesAgain)
+{
+    auto root = quietRoot();
+    HeldEngine engine;
+    {
+        SuggestionsStore gone(root.get(), pulse);
+        gone.setEngine(engine.caller());
+        gone.autoStart();
+        ASSERT_TRUE(callsReach(engine, 1));
+        EXPECT_TRUE(gone.loading());
+    }
+    SuggestionsStore store(root.get(), pulse);
+    store.setEngine(engine.caller());
+    EXPECT_FALSE(store.loading());
+    store.autoStart();
+    ASSERT_TRUE(callsReach(engine, 2));
+    engine.answer(0, researchAt("orphaned"));
+    engine.answer(1, researchAt("fresh"));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    EXPECT_EQ(store.kept().researchedAt, "fresh");
+    EXPECT_FALSE(store.error());
 }
 
 TEST_F(Suggestions, TheAnswerIsReadLenientlyAndOnlyHttpsSourcesBecomeLinks)

@@ -9,6 +9,7 @@
 #include "Kit/SettingSwitch.h"
 #include "Kit/StorefrontPicker.h"
 #include "Kit/HField.h"
+#include "Secrets/SecretStore.h"
 #include "Settings/AIProvidersSection.h"
 #include "Support/LocalHttpServer.h"
 #include "Settings/SettingsView.h"
@@ -247,6 +248,8 @@ TEST_F(SettingsPage, ANewUserConnectsAnAIProvider)
     ASSERT_TRUE(waitUntil([&] { return toasts.contains("OpenAI: Key works. " + model + " is available.",
                                                        ToastKind::Success); }));
     ASSERT_TRUE(waitUntil([&] { return row.shown().status == "Connected · key saved on this computer"; }));
+    // The key is written in the background: the file holds it once the writer is done.
+    SecretStore().flush();
     EXPECT_TRUE(QFileInfo::exists(m_data.file("secrets.json")));
     EXPECT_TRUE(m_data.read("secrets.json").contains("openaiAPIKey"));
     ASSERT_TRUE(waitUntil([&] { return view->ai()->modelList()->fetched().size() == 1; }));
@@ -257,5 +260,6 @@ TEST_F(SettingsPage, ANewUserConnectsAnAIProvider)
 
     QTest::mouseClick(row.removeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return row.shown().status == "Not connected"; }));
+    SecretStore().flush();
     EXPECT_FALSE(m_data.read("secrets.json").contains("openaiAPIKey"));
 }

@@ -1,6 +1,8 @@
 // A screen's actions: one at a time, busy while it runs, every failure a new one, a cancelled
-// or orphaned action writing nothing.
+// or orphaned action writing nothing; and quick writes side by side, where only the newest
+// answer counts.
 #include "State/ActionRunner.h"
+#include "State/OrderedWrites.h"
 #include "Support/Completion.h"
 #include "Support/TestSupport.h"
 
@@ -109,6 +111,69 @@ TEST(ActionRunner, AnActionOutlivingItsStoreEndsSilently)
     saver.reset();
     answer.resolve(QString("after the store"));
     waitFor(ended);
+    settle();
+}
+
+// A store stepping a value: each step is a write whose answer the test gives, in any order.
+class Stepper : public QObject {
+public:
+    ChangeNotifier notifier{this, [] {}};
+    OrderedWrites writes{this, notifier};
+    QList<Completion<int>> answers;
+    QList<std::pair<int, bool>> answered;
+    QStringList failures;
+
+    void step()
+    {
+        Completion<int> answer;
+        answers.append(answer);
+        writes.send([answer](CancellationToken) -> QCoro::Task<int> { co_return co_await answer; },
+                    [this](int value, bool newest) { answered.append({value, newest}); },
+                    [this](const std::exception_ptr &failure) {
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const std::exception &error) {
+                            failures.append(QString::fromUtf8(error.what()));
+                        }
+                    });
+    }
+};
+
+TEST(OrderedWrites, WritesGoOutAtOnceAndOnlyTheNewestAnswerIsNewest)
+{
+    Stepper stepper;
+    for (int i = 0; i < 3; ++i)
+        stepper.step();
+    EXPECT_EQ(stepper.answers.size(), 3) << "no write waits for the one before";
+    EXPECT_EQ(stepper.writes.inFlight(), 3);
+    // Newest first, then the older ones late.
+    stepper.answers[2].resolve(3);
+    stepper.answers[0].resolve(1);
+    stepper.answers[1].fail(std::make_exception_ptr(std::runtime_error("Disk full.")));
+    ASSERT_TRUE(waitUntil([&] { return stepper.writes.inFlight() == 0; }));
+    settle();
+    EXPECT_EQ(stepper.answered, (QList<std::pair<int, bool>>{{3, true}, {1, false}}));
+    EXPECT_EQ(stepper.failures, QStringList{"Disk full."}) << "every failed write is told, old or new";
+
+    // A later step makes the earlier write old even while it is still on its way.
+    stepper.step();
+    stepper.step();
+    stepper.answers[3].resolve(4);
+    stepper.answers[4].fail(std::make_exception_ptr(CancellationError()));
+    ASSERT_TRUE(waitUntil([&] { return stepper.writes.inFlight() == 0; }));
+    settle();
+    EXPECT_EQ(stepper.answered.last(), (std::pair<int, bool>{4, false}));
+    EXPECT_EQ(stepper.failures.size(), 1) << "a cancelled write is no failure";
+}
+
+TEST(OrderedWrites, AnAnswerAfterTheStoreIsGoneIsDropped)
+{
+    auto stepper = std::make_unique<Stepper>();
+    stepper->step();
+    Completion<int> answer = stepper->answers[0];
+    stepper.reset();
+    answer.resolve(7);
+    settle();
     settle();
 }
 

@@ -140,6 +140,32 @@ TEST_F(TrackingDashboard, AnEmptyTabLoadsSuggestionsAndTracksThem)
     EXPECT_TRUE(store.busyKeywords().isEmpty());
 }
 
+// A save belongs to the tab that began it: a tab built anew after the old one went mid-save
+// shows no keyword as busy for ever, and tracks at once.
+TEST_F(TrackingDashboard, ATabBuiltAnewAfterOneLeftMidSaveShowsNothingBusy)
+{
+    standard()->set("myApps", JSONValue(JSONValue::Array{
+        SavedApp{987654321, "Pulse - Fitness Tracker", "Someone", std::nullopt, std::nullopt}.encode()}));
+    makeApp();
+    {
+        TrackingDashboardStore gone(app(), {}, m_toasts);
+        gone.start();
+        ASSERT_TRUE(waitUntil([&] { return !gone.loading() && gone.suggestionsLoaded(); }));
+        Async::detach(gone.trackSuggestions({"fitness tracker app"}, 987654321));
+        EXPECT_EQ(gone.busyKeywords(), QSet<QString>{"fitness tracker app"});
+    }
+    TrackingDashboardStore store(app(), {}, m_toasts);
+    EXPECT_TRUE(store.busyKeywords().isEmpty());
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.suggestionsLoaded(); }));
+    await(store.trackSuggestions({"fitness tracker"}, 987654321));
+    EXPECT_TRUE(store.busyKeywords().isEmpty());
+    QStringList tracked;
+    for (const TrackedKeyword &keyword : store.items())
+        tracked.append(keyword.keyword);
+    EXPECT_TRUE(tracked.contains("fitness tracker")) << tracked.join(", ").toStdString();
+}
+
 TEST_F(TrackingDashboard, RemovingDropsTheRowWithoutAReload)
 {
     makeApp();

@@ -2,6 +2,8 @@
 #include "Secrets/IntegrationError.h"
 #include "Secrets/IntegrationSecrets.h"
 #include "Secrets/SecretStore.h"
+#include "Support/JSONValue.h"
+#include "Support/LockHolder.h"
 #include "Support/TestSupport.h"
 
 #include <QFile>
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 
 using Orvane::IntegrationCredentialStore;
@@ -19,7 +23,9 @@ using Orvane::IntegrationProvider;
 using Orvane::IntegrationSecrets;
 using Orvane::SecretStore;
 using Orvane::SecretStoreError;
+using Orvane::Testing::LockHolder;
 using Orvane::Testing::TempDir;
+using namespace std::chrono_literals;
 using Kind = Orvane::IntegrationError::Kind;
 
 namespace {
@@ -222,6 +228,109 @@ TEST(IntegrationCredentialStore, PassesSecretFileFailuresOn)
     EXPECT_EQ(temp.read("secrets.json"), QByteArray("nope"));
 }
 
+// Makes every write of this process that would grow a file past `bytes` fail with EFBIG.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+};
+
+// What the late-failure listeners of a store saving later were told, from the writer's thread.
+struct LateFailures {
+    std::mutex mutex;
+    QStringList texts;
+    IntegrationCredentialStore::LateFailure listener()
+    {
+        return [this](const QString &description) {
+            const std::lock_guard guard(mutex);
+            texts << description;
+        };
+    }
+    QStringList seen()
+    {
+        const std::lock_guard guard(mutex);
+        return texts;
+    }
+};
+
+QStringList accountsOnFile(const TempDir &temp)
+{
+    QStringList accounts;
+    for (const auto &[account, value] : Orvane::JSONValue::parse(temp.read("secrets.json")).objectValue())
+        accounts << account;
+    return accounts;
+}
+
+TEST(IntegrationCredentialsLater, ASaveReturnsBeforeTheFileIsWrittenAndIsOnFileAfterAFlush)
+{
+    const TempDir temp;
+    const SecretStore secrets(temp.path(), 60s);
+    const auto store = IntegrationCredentialStore::savingLater(secrets);
+    LateFailures failures;
+    const IntegrationFieldMap values{{"secret_key", "sk_later_1"}};
+    {
+        // The agent holds the file's lock: returning at all is the point.
+        LockHolder agent(secrets.lockFilePath());
+        store.save(values, IntegrationProvider::revenuecat, failures.listener());
+        EXPECT_EQ(store.load(IntegrationProvider::revenuecat), values);
+        EXPECT_EQ(IntegrationCredentialStore::onSecretStore(SecretStore(temp.path())).load(IntegrationProvider::revenuecat),
+                  values)
+            << "every store of this process reads it";
+        EXPECT_FALSE(QFileInfo::exists(secrets.filePath())) << "another program reads only the file";
+    }
+    store.flush();
+    EXPECT_EQ(accountsOnFile(temp), QStringList{"integration.revenuecat"});
+
+    store.disconnect(IntegrationProvider::revenuecat, failures.listener());
+    EXPECT_EQ(store.load(IntegrationProvider::revenuecat), std::nullopt);
+    store.flush();
+    EXPECT_EQ(accountsOnFile(temp), QStringList());
+    EXPECT_EQ(failures.seen(), QStringList());
+}
+
+TEST(IntegrationCredentialsLater, AFailedWriteIsToldToItsListenerAloneAndReadsShowTheFileAgain)
+{
+    const TempDir temp;
+    const SecretStore secrets(temp.path());
+    const auto store = IntegrationCredentialStore::savingLater(secrets);
+    const IntegrationFieldMap before{{"secret_key", "sk_before_2"}};
+    store.save(before, IntegrationProvider::revenuecat);
+    store.flush();
+    const QByteArray file = temp.read("secrets.json");
+
+    QStringList relayed;
+    const auto relay = QObject::connect(&Orvane::SecretSaveFailures::shared(), &Orvane::SecretSaveFailures::failed,
+                                        [&](const QString &description) { relayed << description; });
+    LateFailures failures;
+    {
+        const ScopedFileSizeLimit noWrites(0);
+        store.save({{"secret_key", "sk_refused_2"}}, IntegrationProvider::revenuecat, failures.listener());
+        store.flush();
+    }
+    QObject::disconnect(relay);
+    ASSERT_EQ(failures.seen().size(), 1);
+    EXPECT_TRUE(failures.seen().first().startsWith("Couldn't save the secret file.")) << failures.seen().first().toStdString();
+    EXPECT_FALSE(failures.seen().first().contains("sk_refused_2"));
+    EXPECT_EQ(relayed, QStringList()) << "the AI keys' words are not for this";
+    EXPECT_EQ(store.load(IntegrationProvider::revenuecat), before);
+    EXPECT_EQ(temp.read("secrets.json"), file);
+}
+
 TEST(IntegrationCredentialStore, LogAppendsPrivateLinesToTheCredentialsLog)
 {
     const TempDir temp;
@@ -237,7 +346,8 @@ class Migration : public ::testing::Test {
 protected:
     TempDir m_temp;
     SecretStore m_secrets{m_temp.path()};
-    IntegrationCredentialStore m_store = IntegrationCredentialStore::onSecretStore(m_secrets);
+    // As the app migrates: through the secrets' writer.
+    IntegrationCredentialStore m_store = IntegrationCredentialStore::savingLater(m_secrets);
     Recorder m_log;
     QString legacy() const { return m_temp.file("credentials.json"); }
     std::optional<QString> migrate() { return m_store.migrate(legacy(), m_log.sink()); }
@@ -314,6 +424,7 @@ TEST_F(Migration, NeverOverwritesADifferentStoredCredential)
 {
     const IntegrationFieldMap stored = with(validASC, "key_id", "STOREDKEY");
     m_store.save(stored, IntegrationProvider::asc);
+    m_store.flush();
     const QByteArray secretBytes = m_temp.read("secrets.json");
     const QByteArray legacyBytes =
         R"({"asc": {"issuer_id": "69a6de70-0000-47e3-e053-5b8c7c11a4d1", "key_id": "2X9R4HXF34",
@@ -341,31 +452,49 @@ TEST_F(Migration, KeepsWhatItWroteWhenALaterProviderFailsAndFinishesNextTime)
     EXPECT_TRUE(m_store.load(IntegrationProvider::superwall));
 }
 
-// Makes every write of this process that would grow a file past `bytes` fail with EFBIG.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
+// The save returns before the file is written: the legacy file is wiped only once the write is on
+// file and reads back the same. Here the write is held back by the agent's lock and then fails,
+// long after a migration that didn't wait would have wiped the file.
+TEST_F(Migration, KeepsTheLegacyFileWhenItsWriteFailsAndFinishesOnceItCanWrite)
+{
+    const QByteArray legacyBytes = R"({"revenuecat": {"secret_key": "sk_unwritten"}})";
+    m_temp.write("credentials.json", legacyBytes);
+    const SecretStore impatient(m_temp.path(), 200ms);
+    const auto store = IntegrationCredentialStore::savingLater(impatient);
     {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        LockHolder agent(impatient.lockFilePath());
+        EXPECT_EQ(store.migrate(legacy(), m_log.sink()), IntegrationCredentialStore::migrationFailedText());
     }
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
+    EXPECT_EQ(m_log.lines,
+              QStringList({"The secret file wasn't written: The secret file is busy in another Orvane program. Try again.",
+                           IntegrationCredentialStore::migrationFailedText()}));
+    EXPECT_EQ(m_temp.read("credentials.json"), legacyBytes);
+    EXPECT_EQ(m_store.load(IntegrationProvider::revenuecat), std::nullopt) << "the failed change is forgotten";
+    EXPECT_FALSE(QFileInfo::exists(m_secrets.filePath()));
 
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-};
+    // A write that can't grow the file fails the same way.
+    m_log.lines.clear();
+    {
+        const ScopedFileSizeLimit noWrites(0);
+        EXPECT_EQ(migrate(), IntegrationCredentialStore::migrationFailedText());
+    }
+    ASSERT_EQ(m_log.lines.size(), 2);
+    EXPECT_TRUE(m_log.lines[0].startsWith("The secret file wasn't written: Couldn't save the secret file."))
+        << m_log.lines[0].toStdString();
+    EXPECT_FALSE(m_log.lines[0].contains("sk_unwritten"));
+    EXPECT_EQ(m_temp.read("credentials.json"), legacyBytes);
+
+    m_log.lines.clear();
+    EXPECT_EQ(migrate(), std::nullopt);
+    EXPECT_EQ(m_log.lines, QStringList({IntegrationCredentialStore::migrationSucceededText()}));
+    EXPECT_FALSE(QFileInfo::exists(legacy()));
+    EXPECT_EQ(accountsOnFile(m_temp), QStringList{"integration.revenuecat"}) << "on file before the wipe";
+}
 
 TEST_F(Migration, ReportsAWipeThatFailedAfterTheCredentialsWereVerified)
 {
     m_store.save({{"secret_key", "sk_wipe"}}, IntegrationProvider::revenuecat);
+    m_store.flush();
     const QByteArray legacyBytes = R"({"revenuecat": {"secret_key": "sk_wipe"}})";
     m_temp.write("credentials.json", legacyBytes);
     {

@@ -171,7 +171,8 @@ QStringList ConversionContent::importErrors() const
 {
     QStringList out;
     for (QLabel *label : m_importErrors->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        out.append(label->text());
+        if (!label->isHidden())
+            out.append(label->text());
     return out;
 }
 
@@ -276,19 +277,15 @@ void ConversionContent::setData(const ConversionAnalytics &data, const QString &
 
     const bool failed = data.lastSync && !data.lastSync->errors.isEmpty();
     m_importNotice->setVisible(failed);
-    ViewParts::clear(m_importErrors->layout());
-    if (failed) {
-        for (const QString &error : data.lastSync->errors)
-            m_importErrors->layout()->addWidget(caption(error, Theme::secondary, m_importErrors, true));
-    }
+    ViewParts::showLines(m_importErrors->layout(), failed ? data.lastSync->errors : QStringList(),
+                         [this](const QString &error) { return caption(error, Theme::secondary, m_importErrors, true); });
     m_importErrors->setVisible(failed);
 
-    ViewParts::clear(m_limitations->layout());
-    for (const QString &limitation : data.limitations) {
+    ViewParts::showLines(m_limitations->layout(), data.limitations, [this](const QString &limitation) {
         auto *label = new ThemedLabel(limitation, textFont(TextRole::footnote), Theme::secondary, m_limitations);
         label->setWordWrap(true);
-        m_limitations->layout()->addWidget(label);
-    }
+        return label;
+    });
 }
 
 // MARK: Observation

@@ -2,6 +2,7 @@
 
 #include "Analytics/AnalyticsText.h"
 #include "Analytics/DailyChart.h"
+#include "AppWidgets/ViewParts.h"
 #include "Kit/EmptyState.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -241,15 +242,11 @@ void PaywallsContent::setData(const PaywallAnalytics &data)
                       QStringLiteral(" · ") + data.freshness + QStringLiteral(" · Organization ") + data.organizationID +
                       QStringLiteral(" / Application ") + data.applicationID);
 
-    while (QLayoutItem *item = m_limitations->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const QString &limitation : data.limitations) {
+    ViewParts::showLines(m_limitations->layout(), data.limitations, [this](const QString &limitation) {
         auto *label = caption(limitation, Theme::secondary, m_limitations);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_limitations->layout()->addWidget(label);
-    }
+        return label;
+    });
 }
 
 } // namespace Orvane

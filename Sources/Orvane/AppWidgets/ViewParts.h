@@ -7,7 +7,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -54,6 +56,29 @@ inline void clearLater(QLayout *layout)
         }
         delete item;
     }
+}
+
+// Shows `texts` one a line as the labels of `layout`: a kept label takes its line's text, a
+// missing one is made by `make(text)` (its parent the layout's widget), and labels past the list
+// hide, so a list that changes keeps its widgets.
+template <typename Make>
+void showLines(QLayout *layout, const QStringList &texts, Make make)
+{
+    qsizetype index = 0;
+    for (; index < texts.size(); ++index) {
+        QLayoutItem *item = layout->itemAt(int(index));
+        auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+        if (!label) {
+            label = make(texts[index]);
+            layout->addWidget(label);
+        } else {
+            label->setText(texts[index]);
+        }
+        label->show();
+    }
+    for (; index < layout->count(); ++index)
+        if (QWidget *widget = layout->itemAt(int(index))->widget())
+            widget->hide();
 }
 
 // What a button awaits: the end of a store's run.

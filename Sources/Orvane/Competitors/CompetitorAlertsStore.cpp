@@ -49,8 +49,38 @@ void CompetitorAlertsStore::start()
         }
         return;
     }
-    if (!m_reading && state())
-        Async::detach(read(QPointer<CompetitorAlertsStore>(this)));
+    if (m_reader.loading() || !state())
+        return;
+    // A write still on its way may land after this read is answered: the value shown, the
+    // user's last step, is then the one to keep (and to write once more).
+    m_choseDuringRead = m_writes.inFlight() > 0;
+    m_reader.run(
+        ReadKey{},
+        [call = call()](ReadKey, CancellationToken) -> QCoro::Task<std::optional<CompetitorsAPI::NewCompetitorSettings>> {
+            std::optional<CompetitorsAPI::NewCompetitorSettings> answer;
+            try {
+                QCoro::Task<CompetitorsAPI::NewCompetitorSettings> reading =
+                    CompetitorsAPI::newCompetitorSettings(call, {});
+                answer = co_await std::move(reading);
+            } catch (...) {
+                // A failed read keeps the value shown; later steps are written as usual.
+            }
+            co_return answer;
+        },
+        [this](std::optional<CompetitorsAPI::NewCompetitorSettings> answer) { read(std::move(answer)); });
+}
+
+void CompetitorAlertsStore::read(std::optional<CompetitorsAPI::NewCompetitorSettings> answer)
+{
+    m_loaded = true;
+    if (m_choseDuringRead) {
+        // The user's step is newer than what the engine held when it was asked.
+        write();
+    } else if (answer) {
+        if (const auto threshold = answer->alertThreshold; threshold && *threshold != m_threshold)
+            m_threshold = *threshold;
+    }
+    markChanged();
 }
 
 void CompetitorAlertsStore::choose(std::int64_t threshold)
@@ -61,7 +91,7 @@ void CompetitorAlertsStore::choose(std::int64_t threshold)
     markChanged();
     if (m_preview)
         return;
-    if (m_reading)
+    if (m_reader.loading())
         m_choseDuringRead = true;
     else if (m_loaded)
         write();
@@ -70,64 +100,27 @@ void CompetitorAlertsStore::choose(std::int64_t threshold)
 void CompetitorAlertsStore::write()
 {
     const auto [chosenAt, seq] = choiceOrder().next();
-    m_latestWrite = seq;
-    ++m_writesInFlight;
-    Async::detach(send(QPointer<CompetitorAlertsStore>(this), m_threshold, chosenAt, seq));
-}
-
-QCoro::Task<> CompetitorAlertsStore::read(QPointer<CompetitorAlertsStore> self)
-{
-    self->m_reading = true;
-    // A write still on its way may land after this read is answered: the value shown, the
-    // user's last step, is then the one to keep (and to write once more).
-    self->m_choseDuringRead = self->m_writesInFlight > 0;
-    const Call call = self->call();
-    std::optional<CompetitorsAPI::NewCompetitorSettings> answer;
-    try {
-        QCoro::Task<CompetitorsAPI::NewCompetitorSettings> reading = CompetitorsAPI::newCompetitorSettings(call, {});
-        answer = co_await std::move(reading);
-    } catch (...) {
-        // A failed read keeps the value shown; later steps are written as usual.
-    }
-    if (!self)
-        co_return;
-    self->m_reading = false;
-    self->m_loaded = true;
-    if (self->m_choseDuringRead) {
-        // The user's step is newer than what the engine held when it was asked.
-        self->write();
-    } else if (answer) {
-        if (const auto threshold = answer->alertThreshold; threshold && *threshold != self->m_threshold)
-            self->m_threshold = *threshold;
-    }
-    self->markChanged();
-}
-
-QCoro::Task<> CompetitorAlertsStore::send(QPointer<CompetitorAlertsStore> self, std::int64_t threshold,
-                                          QString chosenAt, std::int64_t seq)
-{
-    const Call call = self->call();
-    std::optional<CompetitorsAPI::NewCompetitorSettings> answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<CompetitorsAPI::NewCompetitorSettings> writing =
-            CompetitorsAPI::newCompetitorSettings(call, {threshold, chosenAt, seq});
-        answer = co_await std::move(writing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    --self->m_writesInFlight;
-    if (failure) {
-        ErrorToastCenter::shared().show(UserFacingError::describe(failure), {}, ToastKind::Error, UserFacingError::from(failure));
-    } else if (seq == self->m_latestWrite && answer->applied == false) {
-        // The newest write lost to a later choice made elsewhere (another engine of the same
-        // data folder): show what the engine keeps. Answers to older writes are never shown.
-        if (const auto kept = answer->alertThreshold)
-            self->m_threshold = *kept;
-    }
-    self->markChanged();
+    m_writes.send(
+        [call = call(), threshold = m_threshold, chosenAt, seq](
+            CancellationToken) -> QCoro::Task<CompetitorsAPI::NewCompetitorSettings> {
+            QCoro::Task<CompetitorsAPI::NewCompetitorSettings> writing =
+                CompetitorsAPI::newCompetitorSettings(call, {threshold, chosenAt, seq});
+            co_return co_await std::move(writing);
+        },
+        [this](CompetitorsAPI::NewCompetitorSettings answer, bool newest) {
+            // The newest write lost to a later choice made elsewhere (another engine of the same
+            // data folder): show what the engine keeps. Answers to older writes are never shown.
+            if (!newest || answer.applied != false)
+                return;
+            if (const auto kept = answer.alertThreshold) {
+                m_threshold = *kept;
+                markChanged();
+            }
+        },
+        [](const std::exception_ptr &failure) {
+            ErrorToastCenter::shared().show(UserFacingError::describe(failure), {}, ToastKind::Error,
+                                            UserFacingError::from(failure));
+        });
 }
 
 } // namespace Orvane

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Competitors/CompetitorStore.h"
+#include "EngineAPI/CompetitorsAPI.h"
+#include "State/OrderedWrites.h"
+#include "State/ScreenLoader.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +14,8 @@ namespace Orvane {
 // the value; the store reads it when its view is shown and writes each of the user's steps at
 // once. Every write names when it was chosen and its place in this run's order, so the engine
 // keeps the user's last choice whatever order the writes arrive or finish in, and an answer to
-// an older write never changes what is shown.
+// an older write never changes what is shown. The read goes through the screen loader, the
+// writes side by side through the ordered writes.
 class CompetitorAlertsStore final : public CompetitorStore {
     Q_OBJECT
 
@@ -34,27 +38,29 @@ public:
     bool loaded() const { return m_loaded; }
     bool isPreview() const { return m_preview.has_value(); }
     // Writes sent and not yet answered.
-    int writesInFlight() const { return m_writesInFlight; }
+    int writesInFlight() const { return m_writes.inFlight(); }
 
     void start();
     void lower() { choose(lowered(m_threshold)); }
     void raise() { choose(raised(m_threshold)); }
 
 private:
+    // The setting is one for the whole data folder.
+    struct ReadKey {
+        bool operator==(const ReadKey &) const = default;
+    };
+
     void choose(std::int64_t threshold);
     void write();
-    static QCoro::Task<> read(QPointer<CompetitorAlertsStore> self);
-    static QCoro::Task<> send(QPointer<CompetitorAlertsStore> self, std::int64_t threshold, QString chosenAt,
-                              std::int64_t seq);
+    void read(std::optional<CompetitorsAPI::NewCompetitorSettings> answer);
 
     std::optional<std::int64_t> m_preview;
     std::int64_t m_threshold = defaultThreshold;
     bool m_loaded = false;
-    bool m_reading = false;
     // The user chose while the read ran: the read's value is older than the choice.
     bool m_choseDuringRead = false;
-    std::int64_t m_latestWrite = 0;
-    int m_writesInFlight = 0;
+    ScreenLoader<ReadKey> m_reader{this, notifier()};
+    OrderedWrites m_writes{this, notifier()};
 };
 
 } // namespace Orvane

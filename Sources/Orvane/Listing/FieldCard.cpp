@@ -228,7 +228,11 @@ void FieldCard::render()
     const QString inEditor = m_editor->toPlainText();
     const bool keepTyped = m_typedLocale == m_store.locale() && inEditor == m_typed &&
                            inEditor.trimmed() == value.trimmed();
-    if (inEditor != value && !keepTyped) {
+    // The card is kept across a language switch: the new language's text is set even when it
+    // reads the same, so an undo in the editor never brings back the other language's typing.
+    const bool otherLocale = m_shownLocale != m_store.locale();
+    m_shownLocale = m_store.locale();
+    if (otherLocale || (inEditor != value && !keepTyped)) {
         m_rendering = true;
         m_editor->setPlainText(value);
         m_rendering = false;

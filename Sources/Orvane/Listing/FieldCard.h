@@ -67,6 +67,8 @@ private:
     // What the user last typed here, and in which language.
     QString m_typed;
     QString m_typedLocale;
+    // The language whose text the editor holds.
+    QString m_shownLocale;
 };
 
 } // namespace Orvane

@@ -437,7 +437,7 @@ void ListingEditorView::showLocale(const QString &code)
         QCoro::Task<> step = store->checkHealth();
         co_await step;
     }(QPointer<ListingEditorStore>(&m_store), code, loaded));
-    buildCards();
+    // The cards stay: each shows the new language's field when drawn.
     render();
 }
 

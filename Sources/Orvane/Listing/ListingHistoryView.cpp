@@ -392,15 +392,44 @@ void ListingHistoryView::rebuild()
         });
     }
 
-    // The panels after the timeline follow the store as a whole; the timeline keeps its rows.
-    ViewParts::clearLater(m_after->layout());
+    // The timeline keeps its rows; each panel after it is made again only when its key changed.
     renderHistory();
-    if (m_store->exported())
-        vbox(m_after)->addWidget(exportPanel());
-    if (m_store->selected().size() == 2)
-        vbox(m_after)->addWidget(comparePanel());
-    if (m_impactVisible)
-        vbox(m_after)->addWidget(impactPanel());
+    const Theme &theme = Theme::shared();
+    const QString look = theme.color(Theme::border).name() + theme.color(Theme::surfaceSecondary).name() +
+                         theme.color(Theme::foreground).name() + theme.color(Theme::success).name();
+    bool changed = false;
+    const auto keep = [&](QWidget *&panel, auto &shownKey, const auto &key, bool shown, auto make) {
+        if (panel && (!shown || shownKey != key)) {
+            // Later: the panel's own button may be the press that changed it.
+            panel->hide();
+            panel->deleteLater();
+            panel = nullptr;
+            shownKey.reset();
+            changed = true;
+        }
+        if (shown && !panel) {
+            panel = make();
+            shownKey = key;
+            changed = true;
+        }
+    };
+    const std::optional<ManualRestore> &exported = m_store->exported();
+    keep(m_exportPanel, m_exportKey, exported ? std::optional(ExportKey{*exported, look}) : std::nullopt,
+         exported.has_value(), [this] { return exportPanel(); });
+    keep(m_comparePanel, m_compareKey, CompareKey{m_store->diff(), m_store->error().has_value(), look},
+         m_store->selected().size() == 2, [this] { return comparePanel(); });
+    keep(m_impactPanel, m_impactKey,
+         ImpactKey{m_store->impacts(), m_store->impactLoading(), m_store->impactDays(), m_store->impactStorefront(),
+                   m_impactVersion, m_comparingDate, locales(), activeLocale(), look},
+         m_impactVisible, [this] { return impactPanel(); });
+    if (changed) {
+        // The kept panels in their order: the copy by hand, the comparison, the impact.
+        while (QLayoutItem *item = vbox(m_after)->takeAt(0))
+            delete item;
+        for (QWidget *panel : {m_exportPanel, m_comparePanel, m_impactPanel})
+            if (panel)
+                vbox(m_after)->addWidget(panel);
+    }
     m_before->setVisible(true);
     m_after->setVisible(vbox(m_after)->count() > 0);
 }

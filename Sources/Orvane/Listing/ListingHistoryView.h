@@ -10,6 +10,7 @@
 
 #include <map>
 #include <optional>
+#include <tuple>
 
 class QVBoxLayout;
 
@@ -120,6 +121,19 @@ private:
         QWidget *row = nullptr;
         QWidget *divider = nullptr;
     };
+    // The panels after the timeline, each kept while what it was made from (its key) stays the
+    // same: a date being picked, a field being typed in or an opened explanation stay as they are.
+    // The last member of each is the theme's look: the panels take their colours when made.
+    using ExportKey = std::tuple<ListingHistoryAPI::ManualRestore, QString>;
+    using CompareKey = std::tuple<std::optional<ListingHistoryAPI::VersionDiff>, bool, QString>;
+    using ImpactKey = std::tuple<QList<ListingHistoryAPI::Impact>, bool, int, QString, std::optional<std::int64_t>, bool,
+                                 QStringList, QString, QString>;
+    QWidget *m_exportPanel = nullptr;
+    QWidget *m_comparePanel = nullptr;
+    QWidget *m_impactPanel = nullptr;
+    std::optional<ExportKey> m_exportKey;
+    std::optional<CompareKey> m_compareKey;
+    std::optional<ImpactKey> m_impactKey;
     QWidget *m_history = nullptr;
     QWidget *m_historyActions = nullptr;
     QWidget *m_historyTop = nullptr;

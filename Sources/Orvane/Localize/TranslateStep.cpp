@@ -47,13 +47,43 @@ using namespace LocalizeStepParts;
 
 TranslateStep::TranslateStep(LocalizeStepModal &modal, QWidget *parent) : LocalizeStep(modal, parent)
 {
+    const auto &metrics = Theme::metrics();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(Theme::metrics().spacing.xl);
-    // The top is drawn afresh; the review area keeps its editor while the language stays.
+    outer->setSpacing(metrics.spacing.xl);
+    // The parts are kept and updated; each is made again only when what it shows changed.
     m_layout = new QVBoxLayout;
-    m_layout->setSpacing(Theme::metrics().spacing.xl);
+    m_layout->setSpacing(metrics.spacing.xl);
     outer->addLayout(m_layout);
+
+    m_top = new QWidget(this);
+    auto *column = new QVBoxLayout(m_top);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(metrics.spacing.l);
+    m_chips = new QWidget(m_top);
+    m_chipFlow = new FlowLayout(8, false, m_chips);
+    m_change = new HButton(QStringLiteral("Change languages"), HButton::Kind::Ghost, m_chips);
+    m_change->setSymbol(Icon::Plus);
+    connect(m_change, &QAbstractButton::clicked, this, [this] { m_modal.setSection(LocalizeSection::Markets); });
+    column->addWidget(m_chips);
+    m_competitorNote = new QWidget(m_top);
+    auto *noteRow = new QHBoxLayout(m_competitorNote);
+    noteRow->setContentsMargins(0, 0, 0, 0);
+    noteRow->setSpacing(metrics.spacing.s);
+    noteRow->addWidget(new SymbolView(Icon::Person2, 11, Theme::muted, m_competitorNote));
+    noteRow->addWidget(text(QStringLiteral("Small icons: watched competitors that support that language."),
+                            TextRole::caption, Theme::muted, m_competitorNote));
+    noteRow->addStretch(1);
+    m_competitorNote->setToolTip(QStringLiteral("From each app's public supported-language list. A supported app language "
+                                                "does not always mean a localized App Store listing."));
+    column->addWidget(m_competitorNote);
+    m_status = new QWidget(m_top);
+    auto *statusRow = new QHBoxLayout(m_status);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(metrics.spacing.l);
+    column->addWidget(m_status);
+    m_layout->addWidget(m_top);
+
     m_reviewBox = new QWidget(this);
     m_review = new QVBoxLayout(m_reviewBox);
     m_review->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +99,7 @@ QAbstractButton *TranslateStep::chip(const QString &code) const
 
 QString TranslateStep::statusText() const { return m_statusText; }
 QStringList TranslateStep::panelTexts() const { return m_panelTexts; }
+QWidget *TranslateStep::competitorNote() const { return m_competitorNote->isHidden() ? nullptr : m_competitorNote; }
 
 void TranslateStep::dropEditor()
 {
@@ -81,219 +112,326 @@ void TranslateStep::dropEditor()
     m_editor = nullptr;
 }
 
-void TranslateStep::refresh()
+void TranslateStep::dropPanel()
 {
-    const LocalizationStore &store = m_modal.store();
-    const QStringList codes = m_modal.languageCodes();
-    ViewParts::clearLater(m_layout);
+    // Later, as the editor: its "Try again" may be the press that changed it.
     if (m_panel) {
         m_review->removeWidget(m_panel);
         m_panel->hide();
         m_panel->deleteLater();
         m_panel = nullptr;
     }
-    m_chipButtons.clear();
-    m_create = m_stop = m_tryAgain = m_settings = nullptr;
-    m_competitorNote = nullptr;
-    m_statusText.clear();
-    m_panelTexts.clear();
+    m_panelKey.clear();
+    m_tryAgain = m_settings = nullptr;
+}
 
-    if (codes.isEmpty() && !store.loading()) {
+void TranslateStep::refresh()
+{
+    const LocalizationStore &store = m_modal.store();
+    if (m_modal.languageCodes().isEmpty() && !store.loading()) {
         dropEditor();
+        dropPanel();
         m_reviewBox->hide();
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(Theme::metrics().spacing.l);
-        column->addWidget(new InlineEmpty(Icon::TextBubble, QStringLiteral("No languages picked yet"),
-                                          QStringLiteral("Pick the markets you want first."), Theme::accent, content));
-        auto *find = new HButton(QStringLiteral("Find markets"), HButton::Kind::Primary, content);
-        connect(find, &QAbstractButton::clicked, this, [this] { m_modal.setSection(LocalizeSection::Markets); });
-        column->addWidget(find, 0, Qt::AlignLeft);
+        m_top->hide();
+        m_chipButtons.clear();
+        m_statusKey.clear();
+        ViewParts::clearLater(m_status->layout());
+        m_create = m_stop = nullptr;
+        m_statusText.clear();
+        if (!m_empty) {
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(Theme::metrics().spacing.l);
+            column->addWidget(new InlineEmpty(Icon::TextBubble, QStringLiteral("No languages picked yet"),
+                                              QStringLiteral("Pick the markets you want first."), Theme::accent, content));
+            auto *find = new HButton(QStringLiteral("Find markets"), HButton::Kind::Primary, content);
+            connect(find, &QAbstractButton::clicked, this, [this] { m_modal.setSection(LocalizeSection::Markets); });
+            column->addWidget(find, 0, Qt::AlignLeft);
+            m_empty = new Panel(std::nullopt, nullptr, false, content, this);
+            m_layout->insertWidget(0, m_empty);
+        }
+        m_empty->show();
         m_panelTexts = {QStringLiteral("No languages picked yet")};
-        m_layout->addWidget(new Panel(std::nullopt, nullptr, false, content, this));
         return;
     }
+    if (m_empty)
+        m_empty->hide();
+    m_top->show();
     m_reviewBox->show();
-    buildChips();
-    buildStatus();
-    buildReview();
+    showChips();
+    showStatus();
+    showReview();
 }
 
-void TranslateStep::buildChips()
+void TranslateStep::showChips()
 {
     const LocalizationStore &store = m_modal.store();
-    const auto &metrics = Theme::metrics();
-    auto *panel = new QWidget(this);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(metrics.spacing.l);
-    auto *chips = new QWidget(panel);
-    auto *flow = new FlowLayout(8, false, chips);
-    if (store.loading() && store.locales().empty()) {
-        for (int i = 0; i < 3; ++i)
-            flow->addWidget(new SkeletonBlock(110, 34, 10, chips));
-        chips->setAccessibleName(QStringLiteral("Loading listing languages"));
+    const bool skeleton = store.loading() && store.locales().empty();
+    m_chipButtons.clear();
+    QStringList order;
+    if (skeleton) {
+        if (m_chipSkeletons.empty())
+            for (int i = 0; i < 3; ++i)
+                m_chipSkeletons.push_back(new SkeletonBlock(110, 34, 10, m_chips));
+        order = {QStringLiteral("\x1f" "skeleton")};
     } else {
-        const QString selected = m_modal.selectedLocale();
         for (const QString &code : m_modal.languageCodes()) {
-            const LocDraftRow *row = store.row(code);
-            const bool isSelected = selected == code;
-            auto *chip = new PlainRowButton(PlainRowButton::Look::Chip, chips);
-            chip->setChecked(isSelected);
-            connect(chip, &QAbstractButton::clicked, this, [this, code] { m_modal.setSelectedLocale(code); });
-            const QString name = store.name(code);
-            chip->row()->addWidget(
-                text(name, TextRole::body, Theme::foreground, chip, isSelected ? QFont::DemiBold : QFont::Normal));
-            const auto state = store.run().find(code);
-            const bool working = state != store.run().end() && state->second.kind == LocRunState::Kind::Working;
-            const bool failed = state != store.run().end() && state->second.kind == LocRunState::Kind::Failed;
-            if (working) {
-                auto *spinner = new Spinner(chip);
-                spinner->setExtent(12);
-                chip->row()->addWidget(spinner);
-            } else if (row && row->canCopy()) {
-                chip->row()->addWidget(new SymbolView(Icon::Checkmark, 12, Theme::success, chip));
-            } else if (failed || (row && row->status == QLatin1String("failed"))) {
-                chip->row()->addWidget(new SymbolView(Icon::ExclamationmarkCircle, 12, Theme::warning, chip));
-            }
-            const std::vector<CompetitorLanguage> all = Rules::supporters(m_modal.flow().competitorLanguages, code);
-            if (!all.empty()) {
-                std::vector<CompetitorLanguage> shown(all.begin(), all.begin() + std::min<std::size_t>(3, all.size()));
-                QStringList names;
-                for (const CompetitorLanguage &one : all)
-                    names.append(one.name);
-                chip->row()->addWidget(competitorIcons(shown, chip, name));
-                chip->setToolTip(QStringLiteral("%1 watched competitor%2 support ").arg(all.size()).arg(all.size() == 1 ? "" : "s") +
-                                 name + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
-            } else {
-                chip->setToolTip(QStringLiteral("Show ") + name + QStringLiteral(" translation"));
-            }
-            chip->setAccessibleName(name);
-            m_chipButtons[code] = chip;
-            flow->addWidget(chip);
+            m_chipButtons[code] = chipFor(code);
+            order.append(code);
         }
-        auto *change = new HButton(QStringLiteral("Change languages"), HButton::Kind::Ghost, chips);
-        change->setSymbol(Icon::Plus);
-        change->setEnabled(!store.running());
-        connect(change, &QAbstractButton::clicked, this, [this] { m_modal.setSection(LocalizeSection::Markets); });
-        flow->addWidget(change);
+        m_change->setEnabled(!store.running());
     }
-    column->addWidget(chips);
-    if (!m_modal.flow().competitorLanguages.empty()) {
-        auto *note = new QWidget(panel);
-        auto *noteRow = new QHBoxLayout(note);
-        noteRow->setContentsMargins(0, 0, 0, 0);
-        noteRow->setSpacing(Theme::metrics().spacing.s);
-        noteRow->addWidget(new SymbolView(Icon::Person2, 11, Theme::muted, note));
-        noteRow->addWidget(text(QStringLiteral("Small icons: watched competitors that support that language."),
-                                TextRole::caption, Theme::muted, note));
-        noteRow->addStretch(1);
-        note->setToolTip(QStringLiteral("From each app's public supported-language list. A supported app language does not "
-                                        "always mean a localized App Store listing."));
-        m_competitorNote = note;
-        column->addWidget(note);
+    m_chips->setAccessibleName(skeleton ? QStringLiteral("Loading listing languages") : QString());
+    // Chips no longer picked go; the ones still picked are laid out again only when the order changed.
+    for (auto pooled = m_chipPool.begin(); pooled != m_chipPool.end();) {
+        if (m_chipButtons.contains(pooled->first)) {
+            ++pooled;
+            continue;
+        }
+        m_chipFlow->removeWidget(pooled->second.button);
+        pooled->second.button->hide();
+        pooled->second.button->deleteLater();
+        pooled = m_chipPool.erase(pooled);
     }
-    m_status = new QWidget(panel);
-    column->addWidget(m_status);
-    m_layout->addWidget(panel);
+    if (order != m_chipOrder) {
+        m_chipOrder = order;
+        while (QLayoutItem *item = m_chipFlow->takeAt(0))
+            delete item;
+        for (QWidget *block : m_chipSkeletons) {
+            block->setVisible(skeleton);
+            if (skeleton)
+                m_chipFlow->addWidget(block);
+        }
+        m_change->setVisible(!skeleton);
+        if (!skeleton) {
+            for (const QString &code : m_modal.languageCodes())
+                m_chipFlow->addWidget(m_chipButtons[code]);
+            m_chipFlow->addWidget(m_change);
+        }
+    }
+    for (const auto &[code, button] : m_chipButtons)
+        button->show();
+    m_competitorNote->setVisible(!m_modal.flow().competitorLanguages.empty());
 }
 
-void TranslateStep::buildStatus()
+QAbstractButton *TranslateStep::chipFor(const QString &code)
+{
+    const LocalizationStore &store = m_modal.store();
+    const LocDraftRow *row = store.row(code);
+    const auto state = store.run().find(code);
+    const bool working = state != store.run().end() && state->second.kind == LocRunState::Kind::Working;
+    const bool failed = state != store.run().end() && state->second.kind == LocRunState::Kind::Failed;
+    const QString mark = working                                                              ? QStringLiteral("working")
+                         : row && row->canCopy()                                              ? QStringLiteral("done")
+                         : failed || (row && row->status == QLatin1String("failed")) ? QStringLiteral("failed")
+                                                                                              : QString();
+    // What the chip shows but the selection: a chip is made again only when one of these changed.
+    QStringList look{store.name(code), mark};
+    for (const CompetitorLanguage &one : Rules::supporters(m_modal.flow().competitorLanguages, code))
+        look.append(QString::number(one.id) + u':' + one.name + u':' + one.icon.value_or(QString()));
+    const QString key = look.join(QChar(0x1f));
+
+    auto found = m_chipPool.find(code);
+    if (found != m_chipPool.end() && found->second.look != key) {
+        // Its place in the flow goes with it: the order is laid out again below.
+        m_chipFlow->removeWidget(found->second.button);
+        found->second.button->hide();
+        found->second.button->deleteLater();
+        m_chipPool.erase(found);
+        found = m_chipPool.end();
+        m_chipOrder.clear();
+    }
+    if (found == m_chipPool.end())
+        found = m_chipPool.emplace(code, makeChip(code, key)).first;
+    const bool selected = m_modal.selectedLocale() == code;
+    PooledChip &chip = found->second;
+    chip.button->setChecked(selected);
+    chip.name->setFont(textFont(TextRole::body, selected ? QFont::DemiBold : QFont::Normal));
+    return chip.button;
+}
+
+TranslateStep::PooledChip TranslateStep::makeChip(const QString &code, const QString &look)
+{
+    const LocalizationStore &store = m_modal.store();
+    const LocDraftRow *row = store.row(code);
+    auto *chip = new PlainRowButton(PlainRowButton::Look::Chip, m_chips);
+    connect(chip, &QAbstractButton::clicked, this, [this, code] { m_modal.setSelectedLocale(code); });
+    const QString name = store.name(code);
+    ThemedLabel *label = text(name, TextRole::body, Theme::foreground, chip);
+    chip->row()->addWidget(label);
+    const auto state = store.run().find(code);
+    const bool working = state != store.run().end() && state->second.kind == LocRunState::Kind::Working;
+    const bool failed = state != store.run().end() && state->second.kind == LocRunState::Kind::Failed;
+    if (working) {
+        auto *spinner = new Spinner(chip);
+        spinner->setExtent(12);
+        chip->row()->addWidget(spinner);
+    } else if (row && row->canCopy()) {
+        chip->row()->addWidget(new SymbolView(Icon::Checkmark, 12, Theme::success, chip));
+    } else if (failed || (row && row->status == QLatin1String("failed"))) {
+        chip->row()->addWidget(new SymbolView(Icon::ExclamationmarkCircle, 12, Theme::warning, chip));
+    }
+    const std::vector<CompetitorLanguage> all = Rules::supporters(m_modal.flow().competitorLanguages, code);
+    if (!all.empty()) {
+        std::vector<CompetitorLanguage> shown(all.begin(), all.begin() + std::min<std::size_t>(3, all.size()));
+        QStringList names;
+        for (const CompetitorLanguage &one : all)
+            names.append(one.name);
+        chip->row()->addWidget(competitorIcons(shown, chip, name));
+        chip->setToolTip(QStringLiteral("%1 watched competitor%2 support ").arg(all.size()).arg(all.size() == 1 ? "" : "s") +
+                         name + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+    } else {
+        chip->setToolTip(QStringLiteral("Show ") + name + QStringLiteral(" translation"));
+    }
+    chip->setAccessibleName(name);
+    chip->hide();
+    return PooledChip{chip, label, look};
+}
+
+void TranslateStep::showStatus()
 {
     const LocalizationStore &store = m_modal.store();
     const auto &metrics = Theme::metrics();
-    auto *row = new QHBoxLayout(m_status);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(metrics.spacing.l);
+    auto *row = static_cast<QHBoxLayout *>(m_status->layout());
     const std::optional<QString> failure = Rules::languageFailure(store, m_modal.selectedLocale());
     const QStringList pending = Rules::pendingLanguages(store);
-    if (store.loading() && store.rows().empty()) {
-        m_status->hide();
-        return;
-    }
-    if (store.running()) {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(metrics.spacing.m);
-        auto *top = new QHBoxLayout;
-        const int finished = Rules::finishedCount(store);
-        const int total = int(store.run().size());
-        m_statusText = QStringLiteral("Creating translations · %1 of %2 finished").arg(finished).arg(total);
-        top->addWidget(text(m_statusText, TextRole::body, Theme::foreground, m_status, QFont::Medium));
-        top->addStretch(1);
-        m_stop = new HButton(QStringLiteral("Stop"), HButton::Kind::Secondary, m_status);
-        connect(m_stop, &QAbstractButton::clicked, this, [this] { m_modal.store().cancel(); });
-        top->addWidget(m_stop);
-        column->addLayout(top);
-        auto *bar = new QProgressBar(m_status);
-        bar->setRange(0, std::max(1, total));
-        bar->setValue(finished);
-        bar->setTextVisible(false);
-        bar->setFixedHeight(6);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                          "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                               .arg(Theme::shared().color(Theme::track).name(), Theme::shared().color(Theme::accent).name()));
-        column->addWidget(bar);
-        column->addWidget(text(
-            QStringLiteral("Researching local keywords and drafting your text. Completed translations stay saved."),
-            TextRole::caption, Theme::secondary, m_status));
-        row->addLayout(column, 1);
-        return;
-    }
-    if (m_modal.aiReady()) {
-        if (pending.isEmpty() || (failure && needsConnection(*failure))) {
-            m_statusText = Rules::readyText(LocalizeSummary::of(store).readyCount);
+    const bool hidden = store.loading() && store.rows().empty();
+    const int finished = Rules::finishedCount(store);
+    const int total = int(store.run().size());
+    enum class Kind { Hidden, Running, Ready, Create, Connect };
+    const Kind kind = hidden            ? Kind::Hidden
+                      : store.running() ? Kind::Running
+                      : !m_modal.aiReady()
+                          ? Kind::Connect
+                          : (pending.isEmpty() || (failure && needsConnection(*failure)) ? Kind::Ready : Kind::Create);
+    const bool hasTranslations = Rules::hasTranslations(store);
+    const int ready = kind == Kind::Ready ? LocalizeSummary::of(store).readyCount : 0;
+    // What the line shows: it is made again only when this changed. The bar takes the theme's colours when made.
+    const QString key = QStringList{QString::number(int(kind)), QString::number(finished), QString::number(total),
+                                    QString::number(pending.size()), QString::number(hasTranslations),
+                                    QString::number(ready), Theme::shared().color(Theme::track).name(),
+                                    Theme::shared().color(Theme::accent).name()}
+                            .join(u',');
+    if (key != m_statusKey) {
+        m_statusKey = key;
+        ViewParts::clearLater(row);
+        m_create = m_stop = nullptr;
+        m_statusText.clear();
+        m_status->setVisible(kind != Kind::Hidden);
+        switch (kind) {
+        case Kind::Hidden:
+            break;
+        case Kind::Running: {
+            auto *column = new QVBoxLayout;
+            column->setSpacing(metrics.spacing.m);
+            auto *top = new QHBoxLayout;
+            m_statusText = QStringLiteral("Creating translations · %1 of %2 finished").arg(finished).arg(total);
+            top->addWidget(text(m_statusText, TextRole::body, Theme::foreground, m_status, QFont::Medium));
+            top->addStretch(1);
+            m_stop = new HButton(QStringLiteral("Stop"), HButton::Kind::Secondary, m_status);
+            connect(m_stop, &QAbstractButton::clicked, this, [this] { m_modal.store().cancel(); });
+            top->addWidget(m_stop);
+            column->addLayout(top);
+            auto *bar = new QProgressBar(m_status);
+            bar->setRange(0, std::max(1, total));
+            bar->setValue(finished);
+            bar->setTextVisible(false);
+            bar->setFixedHeight(6);
+            bar->setStyleSheet(
+                QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                               "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                    .arg(Theme::shared().color(Theme::track).name(), Theme::shared().color(Theme::accent).name()));
+            column->addWidget(bar);
+            column->addWidget(
+                text(QStringLiteral("Researching local keywords and drafting your text. Completed translations stay saved."),
+                     TextRole::caption, Theme::secondary, m_status));
+            row->addLayout(column, 1);
+            break;
+        }
+        case Kind::Ready:
+            m_statusText = Rules::readyText(ready);
             if (!m_statusText.isEmpty())
                 row->addWidget(text(m_statusText, TextRole::body, Theme::secondary, m_status));
             row->addStretch(1);
-            return;
+            break;
+        case Kind::Create: {
+            m_statusText = Rules::createLabel(int(pending.size()));
+            m_create = new HButton(m_statusText, hasTranslations ? HButton::Kind::Secondary : HButton::Kind::Primary, m_status);
+            connect(m_create, &QAbstractButton::clicked, this, [this] {
+                m_modal.store().start(m_modal.appID(), Rules::pendingLanguages(m_modal.store()));
+            });
+            row->addWidget(m_create);
+            auto *note = text(QStringLiteral("Local keywords and listing text, ready for you to review."), TextRole::body,
+                              Theme::secondary, m_status);
+            note->setWordWrap(true);
+            row->addWidget(note, 1);
+            break;
         }
-        m_statusText = Rules::createLabel(int(pending.size()));
-        m_create = new HButton(m_statusText, Rules::hasTranslations(store) ? HButton::Kind::Secondary : HButton::Kind::Primary,
-                               m_status);
-        m_create->setEnabled(m_modal.hasEngine() && !store.hasUnsavedEdits());
-        connect(m_create, &QAbstractButton::clicked, this, [this] {
-            m_modal.store().start(m_modal.appID(), Rules::pendingLanguages(m_modal.store()));
-        });
-        row->addWidget(m_create);
-        auto *note = text(QStringLiteral("Local keywords and listing text, ready for you to review."), TextRole::body,
-                          Theme::secondary, m_status);
-        note->setWordWrap(true);
-        row->addWidget(note, 1);
-        return;
+        case Kind::Connect: {
+            m_statusText = QStringLiteral("Connect AI to create translations. Your saved drafts are still available.");
+            auto *note = text(m_statusText, TextRole::body, Theme::secondary, m_status);
+            note->setWordWrap(true);
+            row->addWidget(note, 1);
+            auto *open = new HButton(QStringLiteral("Open Settings → AI"), HButton::Kind::Primary, m_status);
+            connect(open, &QAbstractButton::clicked, this, [this] { m_modal.openAISettings(); });
+            row->addWidget(open);
+            break;
+        }
+        }
     }
-    m_statusText = QStringLiteral("Connect AI to create translations. Your saved drafts are still available.");
-    auto *note = text(m_statusText, TextRole::body, Theme::secondary, m_status);
-    note->setWordWrap(true);
-    row->addWidget(note, 1);
-    auto *open = new HButton(QStringLiteral("Open Settings → AI"), HButton::Kind::Primary, m_status);
-    connect(open, &QAbstractButton::clicked, this, [this] { m_modal.openAISettings(); });
-    row->addWidget(open);
+    if (m_create)
+        m_create->setEnabled(m_modal.hasEngine() && !store.hasUnsavedEdits());
 }
 
-void TranslateStep::buildReview()
+void TranslateStep::showReview()
 {
     const LocalizationStore &store = m_modal.store();
     const QString selected = m_modal.selectedLocale();
     const LocDraftRow *row = store.row(selected);
-    const auto skeleton = [&](const QString &label) {
-        m_panelTexts = {label};
-        m_panel = TranslationEditor::skeleton(label, m_reviewBox);
-        m_review->addWidget(m_panel);
-    };
     const bool opensEditor = row && (row->status == QLatin1String("draft") || row->status == QLatin1String("staged") ||
                                      row->status == QLatin1String("rejected"));
     const bool editor = opensEditor && !(store.loading() && store.rows().empty()) && !Rules::isWorking(store, selected);
     if (m_editor && (!editor || m_editor->locale() != selected))
         dropEditor();
-    if (store.loading() && store.rows().empty())
-        return skeleton(QStringLiteral("Loading saved translations"));
-    if (Rules::isWorking(store, selected)) {
+
+    // What the panel shows, top to bottom; the panel is made again only when this changed.
+    enum class Kind { None, Skeleton, Failure, Untranslated, Welcome };
+    Kind kind = Kind::None;
+    QStringList texts;
+    std::optional<QString> failure;
+    if (store.loading() && store.rows().empty()) {
+        kind = Kind::Skeleton;
+        texts = {QStringLiteral("Loading saved translations")};
+    } else if (Rules::isWorking(store, selected)) {
         const bool queued = store.run().at(selected).kind == LocRunState::Kind::Queued;
-        return skeleton((queued ? QStringLiteral("Waiting to create ") : QStringLiteral("Creating ")) + store.name(selected) +
-                        QStringLiteral(" translation"));
+        kind = Kind::Skeleton;
+        texts = {(queued ? QStringLiteral("Waiting to create ") : QStringLiteral("Creating ")) + store.name(selected) +
+                 QStringLiteral(" translation")};
+    } else if (opensEditor) {
+        kind = Kind::None;
+    } else if (!selected.isEmpty()) {
+        texts = {store.name(selected)};
+        failure = Rules::languageFailure(store, selected);
+        if (failure) {
+            kind = Kind::Failure;
+            texts << QStringLiteral("This translation isn't ready yet.") << UserFacingError::fromRaw(*failure).message();
+        } else {
+            kind = Kind::Untranslated;
+            texts << QStringLiteral("Not translated yet. Use Create translation above. Nothing changes on the App Store.");
+        }
+    } else if (!store.loading()) {
+        kind = Kind::Welcome;
+        texts = {QStringLiteral("Your app, in more languages")};
     }
-    if (opensEditor) {
+    const bool offersSettings = failure && needsConnection(*failure);
+    const QString key = QString::number(int(kind)) + u'|' + selected + u'|' + QString::number(offersSettings) + u'|' +
+                        texts.join(QChar(0x1f));
+    if (kind == Kind::None || key != m_panelKey)
+        dropPanel();
+    m_panelTexts = texts;
+
+    if (opensEditor && kind == Kind::None) {
         if (!m_editor) {
             m_editor = new TranslationEditor(m_modal, selected, m_reviewBox);
             m_review->addWidget(m_editor);
@@ -302,64 +440,67 @@ void TranslateStep::buildReview()
         }
         return;
     }
+    if (kind == Kind::None)
+        return;
+    if (!m_panel) {
+        m_panelKey = key;
+        if (kind == Kind::Skeleton) {
+            m_panel = TranslationEditor::skeleton(texts.first(), m_reviewBox);
+        } else {
+            m_panel = new Panel(std::nullopt, nullptr, false,
+                                panelContent(selected, texts, kind == Kind::Failure, offersSettings), m_reviewBox);
+        }
+        m_review->addWidget(m_panel);
+    }
+    if (m_tryAgain)
+        m_tryAgain->setEnabled(m_modal.aiReady() && m_modal.hasEngine() && !store.running() && !store.loading() &&
+                               !store.hasUnsavedEdits());
+}
+QWidget *TranslateStep::panelContent(const QString &selected, const QStringList &texts, bool failed, bool offersSettings)
+{
     const auto &metrics = Theme::metrics();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics.spacing.l);
-    if (!selected.isEmpty()) {
-        column->addWidget(text(store.name(selected), TextRole::headline, Theme::foreground, content, QFont::DemiBold));
-        m_panelTexts.append(store.name(selected));
-        const std::optional<QString> failure = Rules::languageFailure(store, selected);
-        if (failure) {
-            auto *heading = new QHBoxLayout;
-            heading->setSpacing(metrics.spacing.s);
-            heading->addWidget(new SymbolView(Icon::ExclamationmarkCircle, 14, Theme::warning, content));
-            heading->addWidget(text(QStringLiteral("This translation isn't ready yet."), TextRole::body, Theme::warning,
-                                    content, QFont::Medium));
-            heading->addStretch(1);
-            column->addLayout(heading);
-            const QString message = UserFacingError::fromRaw(*failure).message();
-            auto *detail = text(message, TextRole::body, Theme::secondary, content);
-            detail->setWordWrap(true);
-            detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            column->addWidget(detail);
-            m_panelTexts.append(QStringLiteral("This translation isn't ready yet."));
-            m_panelTexts.append(message);
-            auto *actions = new QHBoxLayout;
-            actions->setSpacing(metrics.spacing.m);
-            if (needsConnection(*failure)) {
-                m_settings = new HButton(QStringLiteral("Open Settings → AI"), HButton::Kind::Primary, content);
-                connect(m_settings, &QAbstractButton::clicked, this, [this] { m_modal.openAISettings(); });
-                actions->addWidget(m_settings);
-            }
-            m_tryAgain = new HButton(QStringLiteral("Try again"), HButton::Kind::Secondary, content);
-            m_tryAgain->setEnabled(m_modal.aiReady() && m_modal.hasEngine() && !store.running() && !store.loading() &&
-                                   !store.hasUnsavedEdits());
-            connect(m_tryAgain, &QAbstractButton::clicked, this, [this, selected] {
-                m_modal.store().start(m_modal.appID(), QStringList{selected});
-            });
-            actions->addWidget(m_tryAgain);
-            actions->addStretch(1);
-            column->addLayout(actions);
-        } else {
-            const QString note = QStringLiteral("Not translated yet. Use Create translation above. Nothing changes on the App Store.");
-            auto *label = text(note, TextRole::body, Theme::secondary, content);
-            label->setWordWrap(true);
-            column->addWidget(label);
-            m_panelTexts.append(note);
-        }
-    } else if (!store.loading()) {
-        column->addWidget(new InlineEmpty(Icon::TextBubble, QStringLiteral("Your app, in more languages"),
+    if (selected.isEmpty()) {
+        column->addWidget(new InlineEmpty(Icon::TextBubble, texts.first(),
                                           QStringLiteral("Pick a language above to check its translation."), Theme::accent,
                                           content));
-        m_panelTexts.append(QStringLiteral("Your app, in more languages"));
-    } else {
-        delete content;
-        return;
+        return content;
     }
-    m_panel = new Panel(std::nullopt, nullptr, false, content, m_reviewBox);
-    m_review->addWidget(m_panel);
+    column->addWidget(text(texts[0], TextRole::headline, Theme::foreground, content, QFont::DemiBold));
+    if (!failed) {
+        auto *label = text(texts[1], TextRole::body, Theme::secondary, content);
+        label->setWordWrap(true);
+        column->addWidget(label);
+        return content;
+    }
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(metrics.spacing.s);
+    heading->addWidget(new SymbolView(Icon::ExclamationmarkCircle, 14, Theme::warning, content));
+    heading->addWidget(text(texts[1], TextRole::body, Theme::warning, content, QFont::Medium));
+    heading->addStretch(1);
+    column->addLayout(heading);
+    auto *detail = text(texts[2], TextRole::body, Theme::secondary, content);
+    detail->setWordWrap(true);
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(detail);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(metrics.spacing.m);
+    if (offersSettings) {
+        m_settings = new HButton(QStringLiteral("Open Settings → AI"), HButton::Kind::Primary, content);
+        connect(m_settings, &QAbstractButton::clicked, this, [this] { m_modal.openAISettings(); });
+        actions->addWidget(m_settings);
+    }
+    m_tryAgain = new HButton(QStringLiteral("Try again"), HButton::Kind::Secondary, content);
+    connect(m_tryAgain, &QAbstractButton::clicked, this, [this, selected] {
+        m_modal.store().start(m_modal.appID(), QStringList{selected});
+    });
+    actions->addWidget(m_tryAgain);
+    actions->addStretch(1);
+    column->addLayout(actions);
+    return content;
 }
 
 } // namespace Orvane

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <map>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -42,18 +43,37 @@ public:
     HButton *tryAgainButton() const { return m_tryAgain; }
     HButton *settingsButton() const { return m_settings; }
     // The line under the chips that explains the competitors' icons; none without competitors.
-    QWidget *competitorNote() const { return m_competitorNote; }
+    QWidget *competitorNote() const;
 
 private:
-    void buildChips();
-    void buildStatus();
-    void buildReview();
+    // A language's chip, kept while what it shows but the selection stays the same (`look`).
+    struct PooledChip {
+        QAbstractButton *button = nullptr;
+        ThemedLabel *name = nullptr;
+        QString look;
+    };
+
+    void showChips();
+    void showStatus();
+    void showReview();
     void dropEditor();
+    void dropPanel();
+    QAbstractButton *chipFor(const QString &code);
+    PooledChip makeChip(const QString &code, const QString &look);
+    // The review panel's content for `texts`; no language: the welcome.
+    QWidget *panelContent(const QString &selected, const QStringList &texts, bool failed, bool offersSettings);
 
     QVBoxLayout *m_layout = nullptr;
+    QWidget *m_empty = nullptr;
+    QWidget *m_top = nullptr;
     QWidget *m_chips = nullptr;
     FlowLayout *m_chipFlow = nullptr;
+    std::vector<QWidget *> m_chipSkeletons;
+    HButton *m_change = nullptr;
+    QStringList m_chipOrder;
+    std::map<QString, PooledChip> m_chipPool;
     QWidget *m_status = nullptr;
+    QString m_statusKey;
     QWidget *m_reviewBox = nullptr;
     QVBoxLayout *m_review = nullptr;
     std::map<QString, QAbstractButton *> m_chipButtons;

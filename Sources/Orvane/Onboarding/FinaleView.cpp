@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace Orvane {
 
 namespace {
@@ -47,21 +49,25 @@ private:
     int m_number;
 };
 
-void clear(QVBoxLayout *layout, int keep = 0)
+// Lays the kept rows out in `order` after the first `skip` items of `layout`, when they are not so already.
+void place(QVBoxLayout *layout, int skip, const std::vector<QWidget *> &order)
 {
-    while (layout->count() > keep) {
-        QLayoutItem *item = layout->takeAt(keep);
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        else if (QLayout *inner = item->layout()) {
-            while (QLayoutItem *child = inner->takeAt(0)) {
-                if (child->widget())
-                    child->widget()->deleteLater();
-                delete child;
-            }
-        }
-        delete item;
-    }
+    bool same = layout->count() == skip + int(order.size());
+    for (int i = 0; same && i < int(order.size()); ++i)
+        same = layout->itemAt(skip + i)->widget() == order[std::size_t(i)];
+    if (same)
+        return;
+    while (layout->count() > skip)
+        delete layout->takeAt(skip);
+    for (QWidget *row : order)
+        layout->addWidget(row);
+}
+
+// A row that is no longer in the plan; later, as its tick may be the press that changed the plan.
+void drop(QWidget *row)
+{
+    row->hide();
+    row->deleteLater();
 }
 
 } // namespace
@@ -157,12 +163,14 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
 
 QCheckBox *FinaleView::keywordBox(const QString &id) const
 {
-    return m_keywords->findChild<QCheckBox *>(QStringLiteral("pick:") + id);
+    const auto found = m_keywordRows.find(id);
+    return found == m_keywordRows.end() ? nullptr : found->second.box;
 }
 
 QCheckBox *FinaleView::competitorBox(const QString &id) const
 {
-    return m_competitors->findChild<QCheckBox *>(QStringLiteral("pick:") + id);
+    const auto found = m_competitorRows.find(id);
+    return found == m_competitorRows.end() ? nullptr : found->second.box;
 }
 
 int FinaleView::winCount() const
@@ -170,31 +178,68 @@ int FinaleView::winCount() const
     return m_winColumn->count();
 }
 
-void FinaleView::rebuild()
+void FinaleView::showPlan()
 {
     const OnboardingPlan &plan = m_model->plan();
     const ThemeMetrics &metrics = Theme::metrics();
-    clear(m_winColumn);
+    // A win's row is kept while its place, title and detail stay.
+    std::map<QString, QWidget *> wins;
+    std::vector<QWidget *> winOrder;
     int number = 0;
     for (const OnboardingPlan::Win &win : plan.wins) {
-        auto *row = new RoundedBox(OnboardingLook::boxRadius, false, m_wins);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(metrics.spacing.l, metrics.spacing.l, metrics.spacing.l, metrics.spacing.l);
-        line->setSpacing(metrics.spacing.l);
-        line->setAlignment(Qt::AlignTop);
-        line->addWidget(new WinNumber(++number, row), 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(metrics.spacing.xxs);
-        texts->addWidget(
-            textLabel(win.title, TextRole::subheadline, Theme::foreground, row, QFont::DemiBold, TextFlow::Wrap));
-        texts->addWidget(textLabel(win.detail, TextRole::body, Theme::secondary, row, QFont::Normal, TextFlow::Wrap));
-        line->addLayout(texts, 1);
-        row->setAccessibleName(win.title + QStringLiteral(". ") + win.detail);
-        m_winColumn->addWidget(row);
+        ++number;
+        const QString key = QString::number(number) + QChar(0x1f) + win.title + QChar(0x1f) + win.detail;
+        QWidget *row = nullptr;
+        if (const auto kept = m_winRows.find(key); kept != m_winRows.end()) {
+            row = kept->second;
+            m_winRows.erase(kept);
+        } else {
+            auto *box = new RoundedBox(OnboardingLook::boxRadius, false, m_wins);
+            auto *line = new QHBoxLayout(box);
+            line->setContentsMargins(metrics.spacing.l, metrics.spacing.l, metrics.spacing.l, metrics.spacing.l);
+            line->setSpacing(metrics.spacing.l);
+            line->setAlignment(Qt::AlignTop);
+            line->addWidget(new WinNumber(number, box), 0, Qt::AlignTop);
+            auto *texts = new QVBoxLayout;
+            texts->setSpacing(metrics.spacing.xxs);
+            texts->addWidget(
+                textLabel(win.title, TextRole::subheadline, Theme::foreground, box, QFont::DemiBold, TextFlow::Wrap));
+            texts->addWidget(textLabel(win.detail, TextRole::body, Theme::secondary, box, QFont::Normal, TextFlow::Wrap));
+            line->addLayout(texts, 1);
+            box->setAccessibleName(win.title + QStringLiteral(". ") + win.detail);
+            row = box;
+        }
+        wins.emplace(key, row);
+        winOrder.push_back(row);
     }
-    const auto fill = [&](QVBoxLayout *items, const std::vector<OnboardingPlan::Item> &plan, bool competitor) {
-        clear(items, 1);
-        for (const OnboardingPlan::Item &item : plan) {
+    for (const auto &[key, row] : m_winRows)
+        drop(row);
+    m_winRows = std::move(wins);
+    place(m_winColumn, 0, winOrder);
+    showItems(m_keywordColumn, m_keywordRows, plan.keywords, false);
+    showItems(m_competitorColumn, m_competitorRows, plan.competitors, true);
+}
+
+void FinaleView::showItems(QVBoxLayout *items, std::map<QString, ItemRow> &rows,
+                           const std::vector<OnboardingPlan::Item> &plan, bool competitor)
+{
+    const ThemeMetrics &metrics = Theme::metrics();
+    std::map<QString, ItemRow> shown;
+    std::vector<QWidget *> order;
+    for (const OnboardingPlan::Item &item : plan) {
+        // An item's row is kept while its title and icon stay; its tick follows the model.
+        const QString look = item.title + QChar(0x1f) + (item.icon ? QStringLiteral("1") + *item.icon : QString());
+        auto kept = rows.find(item.id);
+        if (kept != rows.end() && kept->second.look != look) {
+            drop(kept->second.row);
+            rows.erase(kept);
+            kept = rows.end();
+        }
+        ItemRow made;
+        if (kept != rows.end()) {
+            made = kept->second;
+            rows.erase(kept);
+        } else {
             auto *row = new QWidget(items->parentWidget());
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
@@ -216,11 +261,16 @@ void FinaleView::rebuild()
                     return;
                 competitor ? m_model->setCompetitorPicked(id, on) : m_model->setKeywordPicked(id, on);
             });
-            items->addWidget(row);
+            made = ItemRow{row, box, look};
         }
-    };
-    fill(m_keywordColumn, plan.keywords, false);
-    fill(m_competitorColumn, plan.competitors, true);
+        order.push_back(made.row);
+        shown.emplace(item.id, made);
+    }
+    for (const auto &[id, row] : rows)
+        drop(row.row);
+    rows = std::move(shown);
+    // The heading stays first.
+    place(items, 1, order);
 }
 
 void FinaleView::refresh()
@@ -231,17 +281,7 @@ void FinaleView::refresh()
     const bool sample = model.app() && model.app()->isSample;
     m_subtitle->setText(model.app() ? QStringLiteral("Quick wins for ") + model.app()->name + QStringLiteral(".")
                                     : QString());
-    QStringList ids;
-    for (const OnboardingPlan::Win &win : model.plan().wins)
-        ids.append(QStringLiteral("w:") + win.title);
-    for (const OnboardingPlan::Item &item : model.plan().keywords)
-        ids.append(QStringLiteral("k:") + item.id);
-    for (const OnboardingPlan::Item &item : model.plan().competitors)
-        ids.append(QStringLiteral("c:") + item.id);
-    if (ids != m_builtFor) {
-        m_builtFor = ids;
-        rebuild();
-    }
+    showPlan();
     for (const OnboardingPlan::Item &item : model.plan().keywords) {
         if (QCheckBox *box = keywordBox(item.id); box && box->isChecked() != model.pickedKeywords().contains(item.id))
             box->setChecked(model.pickedKeywords().contains(item.id));

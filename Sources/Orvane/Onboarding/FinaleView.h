@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Kit/ErrorToastCenter.h"
+#include "EngineOnboarding/OnboardingPlan.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 class QCheckBox;
 class QVBoxLayout;
@@ -40,8 +43,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // A row of a pick list, kept while what it shows but the tick (`look`) stays the same.
+    struct ItemRow {
+        QWidget *row = nullptr;
+        QCheckBox *box = nullptr;
+        QString look;
+    };
+
     void refresh();
-    void rebuild();
+    void showPlan();
+    void showItems(QVBoxLayout *items, std::map<QString, ItemRow> &rows, const std::vector<OnboardingPlan::Item> &plan,
+                   bool competitor);
 
     QPointer<OnboardingFlowModel> m_model;
     std::function<void()> m_onSkip;
@@ -56,7 +68,9 @@ private:
     QWidget *m_note = nullptr;
     AsyncButton *m_start = nullptr;
     HButton *m_notNow = nullptr;
-    QStringList m_builtFor;
+    std::map<QString, QWidget *> m_winRows;
+    std::map<QString, ItemRow> m_keywordRows;
+    std::map<QString, ItemRow> m_competitorRows;
     ErrorBanner m_banner;
 };
 

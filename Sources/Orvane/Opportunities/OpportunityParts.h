@@ -1,42 +1,13 @@
 #pragma once
 
-#include "AppWidgets/PageTabs.h"
 #include "AppWidgets/ScreenText.h"
-#include "AppWidgets/SectionPage.h"
 #include "AppWidgets/ViewParts.h"
-#include "AppWidgets/VolumeCell.h"
-#include "Competitors/CompetitorChangesView.h"
-#include "Kit/AppIcon.h"
-#include "Kit/ArtworkImage.h"
-#include "Kit/AsyncButton.h"
-#include "Kit/BotView.h"
 #include "Kit/EmptyState.h"
-#include "Kit/HDropdown.h"
-#include "Kit/HField.h"
-#include "Kit/HSegmented.h"
-#include "Kit/LoadFailed.h"
-#include "Kit/NoticeBanner.h"
+#include "Kit/HButton.h"
+#include "Kit/Icons.h"
 #include "Kit/Panel.h"
-#include "Kit/SettingDivider.h"
-#include "Kit/Skeleton.h"
-#include "Kit/SymbolButton.h"
-#include "Kit/ToastHost.h"
-#include "Opportunities/OpportunityStores.h"
+#include "Kit/Theme.h"
 #include "Rules/OpportunityCopy.h"
-#include "State/AppState.h"
-#include "Support/CheckedInteger.h"
-#include "Support/Format.h"
-#include "Support/Storefronts.h"
-
-#include <QDesktopServices>
-#include <QGridLayout>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QScrollArea>
-#include <QShortcut>
-#include <QShowEvent>
-#include <QUrl>
 
 // What the Opportunities tabs and the app detail sheet share.
 namespace Orvane::OpportunityParts {

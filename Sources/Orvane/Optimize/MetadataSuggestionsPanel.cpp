@@ -167,8 +167,10 @@ void MetadataSuggestionsPanel::showEvent(QShowEvent *event)
 void MetadataSuggestionsPanel::render()
 {
     const SuggestionsStore::Kept &kept = m_store->kept();
+    const bool loading = m_store->loading();
+    const std::optional<ScreenError> error = m_store->error();
     const auto &space = Theme::metrics().spacing;
-    if (kept.loading) {
+    if (loading) {
         m_loading->show(QStringLiteral("loading"), [this](QVBoxLayout *column) {
             auto *line = new LoadingLine(QString(), m_loading);
             line->setObjectName(QStringLiteral("progress"));
@@ -179,29 +181,29 @@ void MetadataSuggestionsPanel::render()
         });
         if (auto *line = m_loading->findChild<LoadingLine *>(QStringLiteral("progress")))
             line->label()->setText(kept.progress);
-    } else if (kept.error) {
-        m_loading->show(QStringLiteral("error|") + *kept.error, [this, &kept](QVBoxLayout *column) {
-            column->addWidget(new NoticeBanner(Icon::XmarkOctagonFill, UserFacingError::fromRaw(*kept.error).message(),
+    } else if (error) {
+        m_loading->show(QStringLiteral("error|") + error->text, [this, &error](QVBoxLayout *column) {
+            column->addWidget(new NoticeBanner(Icon::XmarkOctagonFill, UserFacingError::fromRaw(error->text).message(),
                                                Theme::danger, m_loading));
             auto *retry = new HButton(QStringLiteral("Try Again"), HButton::Kind::Secondary, m_loading);
             connect(retry, &QAbstractButton::clicked, this, [this] { m_store->startResearch(); });
             column->addWidget(retry, 0, Qt::AlignLeft);
         });
         QPointer<SuggestionsStore> store = m_store;
-        m_banner.post(*kept.error, kept.occurrence, [store] {
+        m_banner.post(error->text, error->occurrence, [store] {
             if (store)
                 store->startResearch();
         });
     } else {
         m_loading->clear();
     }
-    m_content->setVisible(!kept.loading && !kept.error);
-    if (kept.loading || kept.error)
+    m_content->setVisible(!loading && !error);
+    if (loading || error)
         return;
 
     if (m_locale->text() != kept.listingLocale)
         m_locale->setText(kept.listingLocale);
-    m_improve->setEnabled(!kept.loading);
+    m_improve->setEnabled(!loading);
     m_storefrontLine->setText(QStringLiteral("Storefront: ") + m_store->storefront() + QStringLiteral(" · Listing language: ") +
                               kept.listingLocale + QStringLiteral(". Research and drafting never write to App Store Connect."));
     m_cancelledLine->setVisible(kept.cancelled);

@@ -183,22 +183,24 @@ void PortfolioAuditPanel::render()
 {
     renderHandoff();
     const PortfolioAuditStore::Kept &kept = m_store->kept();
+    const bool loading = m_store->loading();
+    const std::optional<ScreenError> error = m_store->error();
     const auto &space = Theme::metrics().spacing;
     const QString scope = m_store->storefront() + QLatin1Char('|');
-    if (kept.loading) {
+    if (loading) {
         m_stateBlock->show(scope + QStringLiteral("loading"), [this](QVBoxLayout *column) {
             column->addWidget(new LoadingLine(QStringLiteral("Reviewing listing details, research, competitors and checks…"), this));
         });
-    } else if (kept.error) {
-        m_stateBlock->show(scope + QStringLiteral("error|") + *kept.error, [this, &kept](QVBoxLayout *column) {
-            column->addWidget(new NoticeBanner(Icon::XmarkOctagonFill, UserFacingError::fromRaw(*kept.error).message(),
+    } else if (error) {
+        m_stateBlock->show(scope + QStringLiteral("error|") + error->text, [this, &error](QVBoxLayout *column) {
+            column->addWidget(new NoticeBanner(Icon::XmarkOctagonFill, UserFacingError::fromRaw(error->text).message(),
                                                Theme::danger, this));
             auto *retry = new AsyncButton(QStringLiteral("Try Again"), [this] { return m_store->runAudit(); },
                                           HButton::Kind::Secondary, this);
             column->addWidget(retry, 0, Qt::AlignLeft);
         });
         QPointer<PortfolioAuditStore> store = m_store;
-        m_banner.post(*kept.error, kept.occurrence, [store] {
+        m_banner.post(error->text, error->occurrence, [store] {
             if (store)
                 Async::detach(store->runAudit());
         });
@@ -216,7 +218,7 @@ void PortfolioAuditPanel::render()
             column->addWidget(m_run, 0, Qt::AlignLeft);
         });
     }
-    const bool showResults = kept.ran && !kept.loading && !kept.error;
+    const bool showResults = kept.ran && !loading && !error;
     m_results->setVisible(showResults);
     if (!showResults)
         return;

@@ -32,11 +32,8 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
     }
 }
 
-PortfolioAuditStore::~PortfolioAuditStore()
-{
-    for (auto &[key, token] : m_lintTokens)
-        token.cancel();
-}
+// The runs end with the store: their answers are dropped.
+PortfolioAuditStore::~PortfolioAuditStore() = default;
 
 void PortfolioAuditStore::setEngine(EngineCaller engine)
 {
@@ -62,6 +59,26 @@ PortfolioAuditStore::Kept &PortfolioAuditStore::kept(const Key &key) { return m_
 
 const PortfolioAuditStore::Kept &PortfolioAuditStore::kept() const { return m_memory->audits[key()]; }
 
+PortfolioAuditStore::Runs &PortfolioAuditStore::runsAt(const QString &storefront)
+{
+    std::unique_ptr<Runs> &slot = m_runs[storefront];
+    if (!slot)
+        slot = std::make_unique<Runs>(this, m_notifier);
+    return *slot;
+}
+
+bool PortfolioAuditStore::loading() const
+{
+    const auto found = m_runs.find(storefront());
+    return found != m_runs.end() && (found->second->audit.loading() || found->second->staging.busy());
+}
+
+std::optional<ScreenError> PortfolioAuditStore::error() const
+{
+    const auto found = m_runs.find(storefront());
+    return found == m_runs.end() ? std::nullopt : found->second->audit.error();
+}
+
 QString PortfolioAuditStore::draftKey() const
 {
     return AuditModel::draftKey(m_app.id, storefront(), ListingLint::localeForStorefront(storefront()));
@@ -84,7 +101,7 @@ bool PortfolioAuditStore::canStage() const
 {
     const Kept &k = kept();
     // The check must have looked at exactly the draft a staging would leave.
-    return !accepted().isEmpty() && !k.loading && k.draftLint && !k.draftLintError && !draftHasFieldErrors() &&
+    return !accepted().isEmpty() && !loading() && k.draftLint && !k.draftLintError && !draftHasFieldErrors() &&
            k.draftLintFields == AuditModel::checkedDraft(k.listingFields, k.suggestions);
 }
 
@@ -97,7 +114,7 @@ void PortfolioAuditStore::appear()
         persistDraft();
         return;
     }
-    if (k.loading || !m_state || !m_state->defaults())
+    if (loading() || !m_state || !m_state->defaults())
         return;
     const std::optional<JSONValue> stored = m_state->defaults()->value(draftKey());
     if (!stored)
@@ -168,9 +185,6 @@ void PortfolioAuditStore::setAfter(const QString &id, const QString &text)
 void PortfolioAuditStore::scheduleDraftLint()
 {
     const Key at = key();
-    m_lintTokens[at].cancel();
-    CancellationToken token;
-    m_lintTokens[at] = token;
     Kept &k = kept(at);
     k.draftLint.reset();
     k.draftLintError.reset();
@@ -178,71 +192,45 @@ void PortfolioAuditStore::scheduleDraftLint()
     notify();
     ListingAPI::LintDraftRequest request{k.listingLocale, AuditModel::checkedDraft(k.listingFields, k.suggestions),
                                          QString::number(m_app.id)};
-    Async::detach(checkDraft(QPointer(this), at, m_clock, engine(), std::move(request), token));
+    // A newer edit of the same storefront's draft ends the check before it, debounce and all.
+    runsAt(at.storefront)
+        .check.run(
+            at.storefront,
+            [clock = m_clock, engine = engine(), request](QString, CancellationToken token) -> QCoro::Task<ListingLint> {
+                QCoro::Task<> waiting = clock->sleep(debounce, token);
+                co_await waiting;
+                if (token.isCancelled() || !engine)
+                    throw CancellationError();
+                QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(engine, request, token);
+                co_return co_await checking;
+            },
+            [this, at, fields = request.fields](ListingLint lint) {
+                Kept &checked = kept(at);
+                checked.draftLint = std::move(lint);
+                checked.draftLintFields = fields;
+                notify();
+            },
+            [this, at](const QString &failure) {
+                kept(at).draftLintError = failure;
+                notify();
+            });
 }
 
-QCoro::Task<> PortfolioAuditStore::checkDraft(QPointer<PortfolioAuditStore> self, Key key,
-                                              std::shared_ptr<Clock> clock, EngineCaller engine,
-                                              ListingAPI::LintDraftRequest request, CancellationToken token)
+QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineCaller caller,
+                                                                     std::int64_t appID, QString storefront,
+                                                                     QString keywordField, CancellationToken token)
 {
-    QCoro::Task<> waiting = clock->sleep(debounce, token);
-    co_await waiting;
-    if (token.isCancelled() || !self || !engine)
-        co_return;
-    std::optional<ListingLint> result;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(engine, request, token);
-        result = co_await checking;
-    } catch (...) {
-        failure = UserFacingError::describe(std::current_exception());
-    }
-    if (token.isCancelled() || !self)
-        co_return;
-    Kept &k = self->kept(key);
-    if (result) {
-        k.draftLint = std::move(result);
-        k.draftLintFields = request.fields;
-    } else {
-        k.draftLintError = failure;
-    }
-    self->notify();
-}
-
-QCoro::Task<> PortfolioAuditStore::runAudit()
-{
-    QPointer<PortfolioAuditStore> self(this);
-    QPointer<AppState> state = m_state;
-    const Key at = key();
-    const std::int64_t appID = m_app.id;
-    EngineCaller caller = engine();
-    {
-        Kept &k = kept(at);
-        k.loading = true;
-        k.ran = false;
-        k.error.reset();
-        k.notes.clear();
-        k.suggestions.clear();
-        k.staged.reset();
-        k.stagedSuggestions.clear();
-        ++k.runs;
-        notify();
-    }
-    const std::uint64_t run = kept(at).runs;
-    const QString locale = ListingLint::localeForStorefront(at.storefront);
-    const QString appText = QString::number(appID);
-    std::optional<ComparisonSet> comparison;
-    std::exception_ptr failure;
-    JSONValue answer;
+    // An audit that was superseded or whose store went asks nothing more.
+    const auto goOn = [&token] {
+        if (token.isCancelled())
+            throw CancellationError();
+    };
+    const QString locale = ListingLint::localeForStorefront(storefront);
+    Audited audited;
     try {
         QCoro::Task<ComparisonSet> gathering = ComparisonSet::of(state, appID, 9);
-        comparison = co_await gathering;
-        if (!self)
-            co_return;
-        const std::optional<JSONValue> stored =
-            state && state->defaults() ? state->defaults()->value(QStringLiteral("keywordField.") + appText)
-                                       : std::nullopt;
-        const QString keywordField = stored ? stored->string().value_or(QString()) : QString();
+        audited.comparison = co_await gathering;
+        goOn();
         if (!keywordField.isEmpty()) {
             try {
                 ListingAPI::KeywordFieldRequest saving{appID, keywordField};
@@ -250,52 +238,76 @@ QCoro::Task<> PortfolioAuditStore::runAudit()
                 co_await sending;
             } catch (...) {
             }
+            goOn();
         }
-        std::optional<ListingLint> lint;
         try {
             ListingAPI::LintListingRequest checking{appID, locale};
             QCoro::Task<ListingLint> linting = ListingAPI::lintListing(caller, checking);
-            lint = co_await linting;
+            audited.lint = co_await linting;
         } catch (...) {
         }
-        if (!self)
-            co_return;
-        self->kept(at).lint = lint;
+        goOn();
         QStringList ids;
-        for (const AppRow &row : comparison->apps.mid(0, ListingAPI::maxSuggestCompetitors))
+        for (const AppRow &row : audited.comparison.apps.mid(0, ListingAPI::maxSuggestCompetitors))
             ids.append(QString::number(row.id));
-        ListingAPI::SuggestRequest suggesting{appID, locale, at.storefront, ids};
+        ListingAPI::SuggestRequest suggesting{appID, locale, storefront, ids};
         QCoro::Task<JSONValue> researching = ListingAPI::suggestMetadata(caller, suggesting);
-        answer = co_await researching;
+        audited.answer = co_await researching;
+    } catch (const CancellationError &) {
+        // Abandoned on the way (the storefront changed under the comparison set): no outcome.
+        throw;
     } catch (...) {
-        failure = std::current_exception();
+        // Without the check there is nothing to show but the failure.
+        if (!audited.lint)
+            throw;
+        audited.failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    Kept &k = self->kept(at);
-    // A later run of the same storefront owns the outcome.
-    if (k.runs != run)
-        co_return;
-    // Abandoned on the way (the storefront changed under the comparison set): no outcome.
-    if (failure && CancellationError::matches(failure)) {
-        k.loading = false;
-        self->notify();
-        co_return;
+    co_return audited;
+}
+
+QCoro::Task<> PortfolioAuditStore::runAudit()
+{
+    const Key at = key();
+    {
+        Kept &k = kept(at);
+        k.ran = false;
+        k.notes.clear();
+        k.suggestions.clear();
+        k.staged.reset();
+        k.stagedSuggestions.clear();
+        ++k.runs;
+        notify();
     }
-    if (failure) {
-        if (k.lint) {
-            k.notes = {QStringLiteral("Some listing or competitor information couldn’t be loaded. ") +
-                       UserFacingError::from(failure).message() +
-                       QStringLiteral(" Showing the available listing health data.")};
-            k.ran = true;
-        } else {
-            k.error = UserFacingError::describe(failure);
-            ++k.occurrence;
-        }
-        k.loading = false;
-        self->notify();
-        co_return;
+    const std::optional<JSONValue> stored =
+        m_state && m_state->defaults()
+            ? m_state->defaults()->value(QStringLiteral("keywordField.") + QString::number(m_app.id))
+            : std::nullopt;
+    const QString keywordField = stored ? stored->string().value_or(QString()) : QString();
+    const Completion<> ended = runsAt(at.storefront)
+                                   .audit.run(
+                                       at.storefront,
+                                       [state = m_state, caller = engine(), appID = m_app.id,
+                                        keywordField](QString storefront, CancellationToken token) {
+                                           return audit(state, caller, appID, storefront, keywordField, token);
+                                       },
+                                       [this, at](Audited audited) { this->audited(at, std::move(audited)); },
+                                       [this, at](const QString &) { kept(at).lint.reset(); });
+    co_await ended;
+}
+
+void PortfolioAuditStore::audited(const Key &at, Audited audited)
+{
+    Kept &k = kept(at);
+    k.lint = std::move(audited.lint);
+    if (audited.failure) {
+        k.notes = {QStringLiteral("Some listing or competitor information couldn’t be loaded. ") +
+                   UserFacingError::from(audited.failure).message() +
+                   QStringLiteral(" Showing the available listing health data.")};
+        k.ran = true;
+        notify();
+        return;
     }
+    const QString locale = ListingLint::localeForStorefront(at.storefront);
     QString scoreNote = k.lint ? k.lint->scoreNote.trimmed() : QString();
     // The engine's note is a sentence of its own; the note ends with one full stop.
     if (scoreNote.endsWith(QLatin1Char('.')))
@@ -304,18 +316,18 @@ QCoro::Task<> PortfolioAuditStore::runAudit()
         k.lint ? QStringLiteral("Health score uses ") +
                      (scoreNote.isEmpty() ? QStringLiteral("a heuristic") : scoreNote) + QStringLiteral(".")
                : QStringLiteral("Listing health checks are unavailable for this run.");
-    AuditModel::Reading reading = AuditModel::read(answer, locale, healthNote, comparison->apps.isEmpty());
+    AuditModel::Reading reading =
+        AuditModel::read(audited.answer, locale, healthNote, audited.comparison.apps.isEmpty());
     k.source = reading.source;
     k.listingFields = reading.listingFields;
     k.listingLocale = reading.listingLocale;
     k.notes = reading.notes;
     k.suggestions = reading.suggestions;
     k.ran = true;
-    k.loading = false;
-    self->persist(at);
-    if (!k.suggestions.isEmpty() && self->key().storefront == at.storefront)
-        self->scheduleDraftLint();
-    self->notify();
+    persist(at);
+    if (!k.suggestions.isEmpty() && key().storefront == at.storefront)
+        scheduleDraftLint();
+    notify();
 }
 
 QCoro::Task<> PortfolioAuditStore::stageAccepted()
@@ -330,41 +342,48 @@ QCoro::Task<> PortfolioAuditStore::stageAccepted()
         notify();
         co_return;
     }
-    QPointer<PortfolioAuditStore> self(this);
     if (m_sink) {
         QCoro::Task<> handing = m_sink->receive(k.listingLocale, staging.fields);
         co_await handing;
         co_return;
     }
-    k.loading = true;
     k.stageError.reset();
     const QList<AuditSuggestion> sending = accepted();
     notify();
     ChangesAPI::ProposeListingChangeRequest request{m_app.id, staging.fields,
                                                     QString::fromUtf8(AuditModel::stageSummary), k.listingLocale};
-    std::optional<StagedChange> change;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<std::optional<StagedChange>> proposing =
-            ChangesAPI::proposeListingChangeIfReadable(engine(), request);
-        change = co_await proposing;
-    } catch (...) {
-        failure = UserFacingError::describe(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    Kept &after = self->kept(at);
-    if (failure) {
-        after.stageError = QStringLiteral("Could not stage the accepted draft: ") + *failure +
-                           QStringLiteral(". The live listing has not changed.");
-    } else {
-        after.staged = change;
-        after.stagedSuggestions = change ? sending : QList<AuditSuggestion>{};
-        if (!change)
-            after.stageError = QStringLiteral("The approval card could not be loaded. The live listing has not changed.");
-    }
-    after.loading = false;
-    self->notify();
+    const Completion<> ended = runsAt(at.storefront)
+                                   .staging.run(
+                                       [engine = engine(), request](CancellationToken) -> QCoro::Task<Staged> {
+                                           Staged staged;
+                                           try {
+                                               QCoro::Task<std::optional<StagedChange>> proposing =
+                                                   ChangesAPI::proposeListingChangeIfReadable(engine, request);
+                                               staged.change = co_await proposing;
+                                           } catch (const CancellationError &) {
+                                               throw;
+                                           } catch (...) {
+                                               staged.failure = UserFacingError::describe(std::current_exception());
+                                           }
+                                           co_return staged;
+                                       },
+                                       [this, at, sending](Staged staged) {
+                                           Kept &after = kept(at);
+                                           if (staged.failure) {
+                                               after.stageError = QStringLiteral("Could not stage the accepted draft: ") +
+                                                                  *staged.failure +
+                                                                  QStringLiteral(". The live listing has not changed.");
+                                           } else {
+                                               after.staged = staged.change;
+                                               after.stagedSuggestions =
+                                                   staged.change ? sending : QList<AuditSuggestion>{};
+                                               if (!staged.change)
+                                                   after.stageError = QStringLiteral(
+                                                       "The approval card could not be loaded. The live listing has not changed.");
+                                           }
+                                           notify();
+                                       });
+    co_await ended;
 }
 
 void PortfolioAuditStore::watchStaged()

@@ -6,10 +6,13 @@
 #include "Listing/ListingDraftSink.h"
 #include "Optimize/AuditModel.h"
 #include "Rules/ListingLint.h"
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 #include "State/Models/SavedApp.h"
 #include "Kit/Clock.h"
 #include "StagedChanges/StagedChange.h"
+#include "State/ComparisonSet.h"
 #include "Support/CancellationToken.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +32,10 @@ class ErrorToastCenter;
 // The portfolio audit of one own app: the run, the user's decisions and edits, the check of
 // the draft that staging would leave, the staging and the saved draft. What it holds is kept on
 // the state per app and storefront for the rest of the run, so each storefront has its own
-// audit and leaving the tab loses nothing. Main thread only; `changed` once per turn.
+// audit and leaving the tab loses nothing. The runs themselves (the audit, the draft's check, the
+// staging; loading and the audit's error) belong to this object, one set per storefront, so a
+// panel built anew never inherits a run nobody will finish. Main thread only; `changed` once
+// per turn.
 class PortfolioAuditStore final : public QObject {
     Q_OBJECT
 
@@ -48,16 +54,14 @@ public:
         QString listingLocale = QStringLiteral("en-US");
         std::optional<QString> source;
         QStringList notes;
-        bool loading = false;
         bool ran = false;
-        std::optional<QString> error;
         std::optional<QString> stageError;
         std::optional<StagedChange> staged;
         // The suggestions of `staged` as they were sent, and those App Store Connect took.
         QList<AuditSuggestion> stagedSuggestions;
         QList<AuditSuggestion> applied;
+        // Audits begun, so each run's cards are built anew.
         std::uint64_t runs = 0;
-        std::uint64_t occurrence = 0;
     };
 
     PortfolioAuditStore(AppState *state, SavedApp app, std::optional<ListingDraftSink> sink = std::nullopt,
@@ -74,6 +78,10 @@ public:
     // The audit of the state's current storefront.
     const Kept &kept() const;
     QString storefront() const;
+    // The current storefront's audit or staging is running.
+    bool loading() const;
+    // Its newest audit's failure, each one a new occurrence.
+    std::optional<ScreenError> error() const;
     QString draftKey() const;
 
     // Derived values the panel shows.
@@ -109,14 +117,37 @@ private:
         std::map<Key, Kept> audits;
     };
 
+    // What one audit read: the listing's check (none when it failed), the comparison set, the
+    // research's answer, and the research's failure when the check came through.
+    struct Audited {
+        std::optional<ListingLint> lint;
+        ComparisonSet comparison;
+        JSONValue answer;
+        std::exception_ptr failure;
+    };
+    // How a staging ended: the proposal (none when it could not be read back) or a failure.
+    struct Staged {
+        std::optional<StagedChange> change;
+        std::optional<QString> failure;
+    };
+    // One storefront's runs.
+    struct Runs {
+        Runs(QObject *owner, ChangeNotifier &notifier) : audit(owner, notifier), check(owner, notifier), staging(owner, notifier) {}
+        ScreenLoader<QString> audit;
+        ScreenLoader<QString> check;
+        ActionRunner staging;
+    };
+
     Key key() const;
     Kept &kept(const Key &key);
+    Runs &runsAt(const QString &storefront);
     EngineCaller engine() const;
     void persist(const Key &key);
     void suggestionsChanged(const Key &key);
     void watchStaged();
-    static QCoro::Task<> checkDraft(QPointer<PortfolioAuditStore> self, Key key, std::shared_ptr<Clock> clock,
-                                    EngineCaller engine, ListingAPI::LintDraftRequest request, CancellationToken token);
+    void audited(const Key &at, Audited audit);
+    static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineCaller caller, std::int64_t appID,
+                                      QString storefront, QString keywordField, CancellationToken token);
     void notify() { m_notifier.notify(); }
 
     QPointer<AppState> m_state;
@@ -126,8 +157,8 @@ private:
     std::shared_ptr<Memory> m_memory;
     EngineCaller m_engine;
     ChangeStore m_changes;
-    std::map<Key, CancellationToken> m_lintTokens;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    std::map<QString, std::unique_ptr<Runs>> m_runs;
 };
 
 } // namespace Orvane

@@ -37,6 +37,26 @@ const SuggestionsStore::Kept &SuggestionsStore::kept(const QString &storefront) 
 
 const SuggestionsStore::Kept &SuggestionsStore::kept() const { return kept(storefront()); }
 
+ScreenLoader<QString> &SuggestionsStore::researchAt(const QString &storefront)
+{
+    std::unique_ptr<ScreenLoader<QString>> &slot = m_research[storefront];
+    if (!slot)
+        slot = std::make_unique<ScreenLoader<QString>>(this, m_notifier);
+    return *slot;
+}
+
+bool SuggestionsStore::loading(const QString &storefront) const
+{
+    const auto found = m_research.find(storefront);
+    return found != m_research.end() && found->second->loading();
+}
+
+std::optional<ScreenError> SuggestionsStore::error(const QString &storefront) const
+{
+    const auto found = m_research.find(storefront);
+    return found == m_research.end() ? std::nullopt : found->second->error();
+}
+
 EngineCaller SuggestionsStore::engine() const
 {
     if (m_engine)
@@ -49,7 +69,7 @@ void SuggestionsStore::autoStart()
     const QString researchKey =
         QStringLiteral("%1|%2").arg(m_app.id).arg(m_state ? m_state->connections().ascRevision() : 0);
     Kept &k = keptAt(storefront());
-    if (researchKey == k.researchKey && (k.loading || k.targetingContext))
+    if (researchKey == k.researchKey && (loading() || k.targetingContext))
         return;
     k.researchKey = researchKey;
     k.targeting.clear();
@@ -72,101 +92,85 @@ void SuggestionsStore::startResearch()
 {
     const QString pinned = storefront();
     Kept &k = keptAt(pinned);
-    k.token.cancel();
-    k.token = CancellationToken();
-    ++k.run;
-    k.loading = true;
-    k.error.reset();
     k.cancelled = false;
     if (m_state)
         m_state->moods().setMood(Bot::Tune, BotMood::Thinking);
-    m_notifier.notify();
-    Async::detach(load(QPointer(this), pinned, k.run, k.token));
+    const std::optional<JSONValue> stored =
+        m_state && m_state->defaults() ? m_state->defaults()->value(QStringLiteral("keywordField.%1").arg(m_app.id))
+                                       : std::nullopt;
+    const QString keywordField = stored ? stored->string().value_or(QString()) : QString();
+    QPointer<SuggestionsStore> self(this);
+    researchAt(pinned).run(
+        pinned,
+        [self, state = m_state, caller = engine(), appID = m_app.id, locale = k.listingLocale,
+         keywordField](QString storefront, CancellationToken token) {
+            // What a run learns on the way shows at once, while the run is still the newest.
+            auto gathered = [self, storefront, token](ComparisonSet comparison) {
+                if (!self || token.isCancelled())
+                    return;
+                self->keptAt(storefront).comparison = std::move(comparison);
+                self->m_notifier.notify();
+            };
+            EngineCall::Progress progress = [self, storefront, token](qint64, qint64, const QString &message) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, storefront, token, message] {
+                        if (!self || token.isCancelled())
+                            return;
+                        self->keptAt(storefront).progress = message;
+                        self->m_notifier.notify();
+                    },
+                    Qt::QueuedConnection);
+            };
+            return research(state, caller, appID, storefront, locale, keywordField, token, gathered, progress);
+        },
+        [this, pinned](JSONValue answer) {
+            store(keptAt(pinned), answer);
+            if (m_state)
+                m_state->moods().setMood(Bot::Tune, BotMood::Done);
+            m_notifier.notify();
+        },
+        [this](const QString &) {
+            if (m_state)
+                m_state->moods().setMood(Bot::Tune, BotMood::Idle);
+        });
 }
 
 void SuggestionsStore::cancelResearch()
 {
-    Kept &k = keptAt(storefront());
-    k.token.cancel();
+    const QString pinned = storefront();
+    Kept &k = keptAt(pinned);
     k.cancelled = true;
+    ScreenLoader<QString> &run = researchAt(pinned);
+    if (run.loading() && m_state)
+        m_state->moods().setMood(Bot::Tune, BotMood::Done);
+    run.cancel();
     m_notifier.notify();
 }
 
-QCoro::Task<> SuggestionsStore::load(QPointer<SuggestionsStore> self, QString storefront, std::uint64_t run,
-                                     CancellationToken token)
+QCoro::Task<JSONValue> SuggestionsStore::research(QPointer<AppState> state, EngineCaller caller, std::int64_t appID,
+                                                  QString storefront, QString locale, QString keywordField,
+                                                  CancellationToken token, std::function<void(ComparisonSet)> gathered,
+                                                  EngineCall::Progress progress)
 {
-    QPointer<AppState> state = self->m_state;
-    const std::int64_t appID = self->m_app.id;
-    const QString locale = self->keptAt(storefront).listingLocale;
-    EngineCaller caller = self->engine();
-    try {
-        if (!caller)
-            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        QCoro::Task<ComparisonSet> gathering = ComparisonSet::of(state, appID, 9);
-        ComparisonSet comparison = co_await gathering;
-        if (!self || token.isCancelled())
-            throw CancellationError();
-        self->keptAt(storefront).comparison = comparison;
-        self->m_notifier.notify();
-        const std::optional<JSONValue> stored =
-            state && state->defaults() ? state->defaults()->value(QStringLiteral("keywordField.%1").arg(appID))
-                                       : std::nullopt;
-        const QString keywordField = stored ? stored->string().value_or(QString()) : QString();
-        if (!keywordField.isEmpty()) {
-            ListingAPI::KeywordFieldRequest saving{appID, keywordField};
-            QCoro::Task<> sending = ListingAPI::setKeywordField(caller, saving, token);
-            co_await sending;
-        }
-        QStringList ids;
-        for (const AppRow &row : comparison.apps.mid(0, ListingAPI::maxSuggestCompetitors))
-            ids.append(QString::number(row.id));
-        ListingAPI::SuggestRequest request{appID, locale, storefront, ids};
-        QPointer<SuggestionsStore> reporter = self;
-        EngineCall::Progress progress = [reporter, storefront, run](qint64, qint64, const QString &message) {
-            QMetaObject::invokeMethod(
-                reporter.data(),
-                [reporter, storefront, run, message] {
-                    if (!reporter)
-                        return;
-                    Kept &k = reporter->keptAt(storefront);
-                    if (k.run != run)
-                        return;
-                    k.progress = message;
-                    reporter->m_notifier.notify();
-                },
-                Qt::QueuedConnection);
-        };
-        QCoro::Task<JSONValue> researching = ListingAPI::suggestMetadata(caller, request, token, progress);
-        const JSONValue answer = co_await researching;
-        if (!self || token.isCancelled())
-            throw CancellationError();
-        store(self->keptAt(storefront), answer);
-    } catch (...) {
-        if (!self)
-            co_return;
-        const std::exception_ptr failure = std::current_exception();
-        if (!token.isCancelled() && !CancellationError::matches(failure)) {
-            Kept &k = self->keptAt(storefront);
-            // An older run's failure is not the newest run's.
-            if (k.run == run) {
-                k.error = UserFacingError::describe(failure);
-                ++k.occurrence;
-            }
-        }
+    if (!caller)
+        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+    QCoro::Task<ComparisonSet> gathering = ComparisonSet::of(state, appID, 9);
+    const ComparisonSet comparison = co_await gathering;
+    if (token.isCancelled())
+        throw CancellationError();
+    gathered(comparison);
+    if (!keywordField.isEmpty()) {
+        ListingAPI::KeywordFieldRequest saving{appID, keywordField};
+        QCoro::Task<> sending = ListingAPI::setKeywordField(caller, saving, token);
+        co_await sending;
     }
-    if (self)
-        self->finish(storefront, run);
-}
-
-void SuggestionsStore::finish(const QString &storefront, std::uint64_t run)
-{
-    Kept &k = keptAt(storefront);
-    if (k.run != run)
-        return;
-    k.loading = false;
-    if (m_state)
-        m_state->moods().setMood(Bot::Tune, k.error ? BotMood::Idle : BotMood::Done);
-    m_notifier.notify();
+    QStringList ids;
+    for (const AppRow &row : comparison.apps.mid(0, ListingAPI::maxSuggestCompetitors))
+        ids.append(QString::number(row.id));
+    ListingAPI::SuggestRequest request{appID, locale, storefront, ids};
+    QCoro::Task<JSONValue> researching = ListingAPI::suggestMetadata(caller, request, token, progress);
+    co_return co_await researching;
 }
 
 void SuggestionsStore::store(Kept &k, const JSONValue &answer)

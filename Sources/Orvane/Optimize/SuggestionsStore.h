@@ -2,6 +2,7 @@
 
 #include "State/AppState.h"
 #include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 #include "State/ComparisonSet.h"
 #include "State/Models/SavedApp.h"
 #include "EngineAPI/EngineCall.h"
@@ -12,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -24,7 +27,9 @@ class AppState;
 // The "Improve my ASO" research of one own app: the listing researched against its comparison
 // set, per storefront, with progress and cancellation. A run pins the app, storefront and
 // listing locale at its start, files what it learns under that storefront, and only the newest
-// run of a storefront decides whether it is still loading. Main thread only.
+// run of a storefront decides whether it is still loading. What a run found is kept on the
+// state; the runs themselves (loading, error) belong to this object, one loader per storefront,
+// so a store made anew never inherits a run nobody will finish. Main thread only.
 class SuggestionsStore final : public QObject {
     Q_OBJECT
 
@@ -47,13 +52,7 @@ public:
         std::optional<QString> dataAsOf;
         std::optional<QString> researchedAt;
         std::optional<JSONValue> guidance;
-        bool loading = false;
-        std::optional<QString> error;
-        std::uint64_t occurrence = 0;
         QString researchKey;
-        // The newest run and its cancellation.
-        std::uint64_t run = 0;
-        CancellationToken token;
     };
 
     SuggestionsStore(AppState *state, SavedApp app, QObject *parent = nullptr);
@@ -66,6 +65,12 @@ public:
     QString storefront() const;
     const Kept &kept() const;
     const Kept &kept(const QString &storefront) const;
+    // The research of the current storefront, or of `storefront`, is running.
+    bool loading() const { return loading(storefront()); }
+    bool loading(const QString &storefront) const;
+    // Its newest run's failure, each one a new occurrence.
+    std::optional<ScreenError> error() const { return error(storefront()); }
+    std::optional<ScreenError> error(const QString &storefront) const;
 
     // The panel is shown, or its app, storefront or listing revision changed: researches unless
     // this revision's research is running or done.
@@ -89,16 +94,22 @@ private:
         std::map<std::pair<std::int64_t, QString>, Kept> research;
     };
     Kept &keptAt(const QString &storefront);
+    ScreenLoader<QString> &researchAt(const QString &storefront);
     EngineCaller engine() const;
-    static QCoro::Task<> load(QPointer<SuggestionsStore> self, QString storefront, std::uint64_t run,
-                              CancellationToken token);
-    void finish(const QString &storefront, std::uint64_t run);
+    // One run: the comparison set (handed to `gathered` as soon as it is known), the keyword
+    // field, then the research itself.
+    static QCoro::Task<JSONValue> research(QPointer<AppState> state, EngineCaller caller, std::int64_t appID,
+                                           QString storefront, QString locale, QString keywordField,
+                                           CancellationToken token, std::function<void(ComparisonSet)> gathered,
+                                           EngineCall::Progress progress);
 
     QPointer<AppState> m_state;
     SavedApp m_app;
     std::shared_ptr<Memory> m_memory;
     EngineCaller m_engine;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    // Runs go on side by side in different storefronts.
+    std::map<QString, std::unique_ptr<ScreenLoader<QString>>> m_research;
 };
 
 } // namespace Orvane

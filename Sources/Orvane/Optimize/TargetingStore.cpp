@@ -166,7 +166,7 @@ QList<JSONValue> TargetingStore::visibleCandidates(const JSONValue &finding) con
 bool TargetingStore::canStage() const
 {
     const bool connected = m_state && m_state->connections().ascConnected() == true;
-    return !m_working && !m_kept->staged && (m_sink || connected) && !m_kept->text.trimmed().isEmpty();
+    return !m_staging.busy() && !m_kept->staged && (m_sink || connected) && !m_kept->text.trimmed().isEmpty();
 }
 
 void TargetingStore::reject(const JSONValue &candidate)
@@ -183,7 +183,7 @@ void TargetingStore::review(const JSONValue &candidate)
     letGoOfStaged();
     m_kept->selected = candidate;
     m_kept->text = candidate["text"].string().value_or(QString());
-    m_error.reset();
+    m_staging.clearError();
     m_notifier.notify();
 }
 
@@ -228,68 +228,62 @@ void TargetingStore::rejectDraft()
 
 QCoro::Task<> TargetingStore::stage()
 {
-    QPointer<TargetingStore> self(this);
-    std::shared_ptr<Kept> kept = m_kept;
-    m_working = true;
-    m_error.reset();
-    m_notifier.notify();
     const QString field = selectedField();
     const QString key = listingField();
-    const QString text = kept->text;
-    try {
-        ListingAPI::LintDraftRequest checking{locale(), fields(), QString::number(m_appID)};
-        QCoro::Task<ListingLint> linting = ListingAPI::lintDraft(engine(), checking);
-        const ListingLint lint = co_await linting;
-        if (!self)
-            co_return;
-        bool blocked = false;
-        QStringList messages;
-        for (const ListingLint::Finding &finding : lint.findings) {
-            if (finding.level != ListingLint::Level::Error ||
-                (finding.field != field && finding.field != QLatin1String("keywords")))
-                continue;
-            blocked = true;
-            if (!finding.message.isEmpty())
-                messages.append(finding.message);
-        }
-        if (blocked) {
-            self->m_error = messages.join(QLatin1Char(' '));
-            self->m_working = false;
-            self->m_notifier.notify();
-            co_return;
-        }
-        if (self->m_sink) {
-            QCoro::Task<> handing = self->m_sink->receive(self->locale(), {{key, text}});
-            co_await handing;
-            if (!self)
-                co_return;
-            kept->selected.reset();
-            self->m_working = false;
-            self->m_notifier.notify();
-            co_return;
-        }
-        ChangesAPI::ProposeListingChangeRequest request{
-            self->m_appID, {{key, text}},
-            QStringLiteral("Research-informed draft. ") + self->editDelta() +
-                QStringLiteral(" No ranking improvement predicted."),
-            self->locale()};
-        request.expectedContext = self->expectedContext();
-        QCoro::Task<std::optional<StagedChange>> proposing =
-            ChangesAPI::proposeListingChangeIfReadable(self->engine(), request);
-        const std::optional<StagedChange> change = co_await proposing;
-        if (!self)
-            co_return;
-        kept->staged = change;
-        if (!change)
-            self->m_error = QStringLiteral("Couldn't prepare the change. Try again.");
-    } catch (...) {
-        if (!self)
-            co_return;
-        if (!CancellationError::matches(std::current_exception()))
-            self->m_error = UserFacingError::describe(std::current_exception());
-    }
-    self->m_working = false;
-    self->m_notifier.notify();
+    const QString text = m_kept->text;
+    ListingAPI::LintDraftRequest checking{locale(), fields(), QString::number(m_appID)};
+    ChangesAPI::ProposeListingChangeRequest proposal{
+        m_appID, {{key, text}},
+        QStringLiteral("Research-informed draft. ") + editDelta() + QStringLiteral(" No ranking improvement predicted."),
+        locale()};
+    proposal.expectedContext = expectedContext();
+    const Completion<> ended = m_staging.run(
+        [engine = engine(), sink = m_sink, checking, proposal, field, key, text,
+         locale = locale()](CancellationToken) -> QCoro::Task<Staging> {
+            Staging staging;
+            QCoro::Task<ListingLint> linting = ListingAPI::lintDraft(engine, checking);
+            const ListingLint lint = co_await linting;
+            bool blocked = false;
+            QStringList messages;
+            for (const ListingLint::Finding &finding : lint.findings) {
+                if (finding.level != ListingLint::Level::Error ||
+                    (finding.field != field && finding.field != QLatin1String("keywords")))
+                    continue;
+                blocked = true;
+                if (!finding.message.isEmpty())
+                    messages.append(finding.message);
+            }
+            if (blocked) {
+                staging.blocked = messages.join(QLatin1Char(' '));
+                co_return staging;
+            }
+            if (sink) {
+                QCoro::Task<> handing = sink->receive(locale, {{key, text}});
+                co_await handing;
+                staging.handed = true;
+                co_return staging;
+            }
+            QCoro::Task<std::optional<StagedChange>> proposing =
+                ChangesAPI::proposeListingChangeIfReadable(engine, proposal);
+            staging.change = co_await proposing;
+            co_return staging;
+        },
+        [this, kept = m_kept](Staging staging) {
+            if (staging.blocked) {
+                m_staging.report(*staging.blocked);
+                return;
+            }
+            if (staging.handed) {
+                kept->selected.reset();
+                m_notifier.notify();
+                return;
+            }
+            kept->staged = staging.change;
+            m_notifier.notify();
+            if (!staging.change)
+                m_staging.report(QStringLiteral("Couldn't prepare the change. Try again."));
+        });
+    co_await ended;
 }
 
 void TargetingStore::watchStaged()

@@ -4,6 +4,7 @@
 #include "Changes/ChangeStore.h"
 #include "Listing/ListingDraftSink.h"
 #include "StagedChanges/StagedChange.h"
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
 #include "Support/JSONValue.h"
 
@@ -47,8 +48,8 @@ public:
     const JSONValue::Array &rows() const { return m_rows; }
     const JSONValue &context() const { return m_context; }
     const Kept &kept() const { return *m_kept; }
-    const std::optional<QString> &error() const { return m_error; }
-    bool working() const { return m_working; }
+    std::optional<QString> error() const { return errorText(m_staging.error()); }
+    bool working() const { return m_staging.busy(); }
     bool hasSink() const { return m_sink.has_value(); }
     ChangeStore &changes() { return m_changes; }
 
@@ -84,6 +85,14 @@ private:
     struct Memory {
         std::map<QString, std::shared_ptr<Kept>> scopes;
     };
+    // How a staging ended: held back by the check (its messages), handed to the editor, or
+    // proposed (none when the proposal could not be read back).
+    struct Staging {
+        std::optional<QString> blocked;
+        bool handed = false;
+        std::optional<StagedChange> change;
+    };
+
     EngineCaller engine() const;
     // Drops the staged proposal from this view and the engine: nothing staged stays unseen.
     void letGoOfStaged();
@@ -95,12 +104,11 @@ private:
     JSONValue m_context;
     std::optional<ListingDraftSink> m_sink;
     std::shared_ptr<Kept> m_kept;
-    std::optional<QString> m_error;
-    bool m_working = false;
     EngineCaller m_engine;
     ChangeStore m_changes;
     QString m_settledID;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    ActionRunner m_staging{this, m_notifier};
 };
 
 } // namespace Orvane

@@ -1,41 +1,11 @@
 #pragma once
 
-#include "AppWidgets/AppPicker.h"
-#include "AppWidgets/PageTabs.h"
-#include "AppWidgets/SectionPage.h"
 #include "AppWidgets/ViewParts.h"
 #include "Competitors/AppRowsTable.h"
-#include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
-#include "Kit/Exporter.h"
-#include "Kit/FlowLayout.h"
-#include "Kit/HChip.h"
 #include "Kit/HField.h"
-#include "Kit/HSegmented.h"
-#include "Kit/MetricCard.h"
-#include "Kit/Skeleton.h"
-#include "Research/DiscoverStore.h"
-#include "Research/ResearchStores.h"
-#include "State/AppState.h"
-#include "Support/Format.h"
-#include "Support/Storefronts.h"
-
-#include <QDesktopServices>
-#include <QGridLayout>
-#include <QHelpEvent>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
-#include <QShowEvent>
-#include <QToolTip>
-#include <QUrl>
-#include <QWheelEvent>
-
-#include <algorithm>
-#include <cmath>
+#include "Kit/Icons.h"
+#include "Kit/Theme.h"
 
 // What the App Research tabs share.
 namespace Orvane::ResearchParts {

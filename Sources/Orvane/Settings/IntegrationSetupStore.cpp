@@ -1,10 +1,12 @@
 #include "Settings/IntegrationSetupStore.h"
 
 #include "Secrets/IntegrationError.h"
+#include "Secrets/SecretStore.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
 #include "Support/NetworkError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <QUuid>
@@ -31,13 +33,27 @@ QString trimmed(const QString &text)
 
 IntegrationSetupStore::Services IntegrationSetupStore::Services::standard()
 {
-    return {IntegrationCredentialStore::shared(), &liveCheck, &ErrorToastCenter::shared()};
+    // A save returns at once; the secret file's lock may wait on the agent for seconds.
+    return {IntegrationCredentialStore::savingLater(SecretStore()), &liveCheck, &ErrorToastCenter::shared()};
 }
+
+struct IntegrationSetupStore::Listeners {
+    QPointer<IntegrationSetupStore> store;
+    QPointer<AppState> state;
+    QPointer<ErrorToastCenter> toasts;
+    IntegrationCredentialStore credentials;
+    IntegrationProvider provider;
+    std::map<QString, QString> typed;
+};
 
 IntegrationSetupStore::IntegrationSetupStore(AppState &state, IntegrationProvider provider,
                                              Services services, QObject *parent)
     : QObject(parent), m_state(&state), m_provider(provider), m_services(std::move(services)),
-      m_notifier(this, [this] { emit changed(); }), m_seenSelection(state.selectedAppID())
+      m_notifier(this, [this] { emit changed(); }),
+      m_loader(this, m_notifier, [](const std::exception_ptr &) { return IntegrationError::keychain().errorDescription(); }),
+      m_connecting(this, m_notifier, &IntegrationSetupStore::failureText),
+      m_disconnecting(this, m_notifier, &IntegrationSetupStore::failureText),
+      m_seenSelection(state.selectedAppID())
 {
     QObject::connect(&state, &AppState::appsChanged, this, [this] { selectionChanged(); });
 }
@@ -56,22 +72,30 @@ void IntegrationSetupStore::selectionChanged()
 
 void IntegrationSetupStore::appear()
 {
-    std::optional<IntegrationFieldMap> stored;
-    try {
-        stored = m_services.credentials.load(m_provider);
-    } catch (...) {
-        m_services.toasts->show(IntegrationError::keychain().errorDescription());
-        return;
-    }
-    m_connected = stored.has_value();
-    // What is typed already stays; stored secrets are never shown.
-    if (stored && m_provider == IntegrationProvider::superwall) {
-        for (const auto &[key, text] : *stored) {
-            if (key != QLatin1String("api_key") && key != QLatin1String("connection_id"))
-                m_values.try_emplace(key, text);
-        }
-    }
-    notify();
+    load();
+}
+
+void IntegrationSetupStore::load()
+{
+    m_loader.run(
+        Key{m_provider.id()},
+        [credentials = m_services.credentials, provider = m_provider](Key, CancellationToken)
+            -> QCoro::Task<std::optional<IntegrationFieldMap>> { co_return credentials.load(provider); },
+        [this](std::optional<IntegrationFieldMap> stored) {
+            m_connected = stored.has_value();
+            // What is typed already stays; stored secrets are never shown.
+            if (stored && m_provider == IntegrationProvider::superwall) {
+                for (const auto &[key, text] : *stored) {
+                    if (key != QLatin1String("api_key") && key != QLatin1String("connection_id"))
+                        m_values.try_emplace(key, text);
+                }
+            }
+            notify();
+        },
+        [toasts = QPointer(m_services.toasts)](const QString &text) {
+            if (toasts)
+                toasts->show(text);
+        });
 }
 
 QString IntegrationSetupStore::value(const QString &key) const
@@ -83,7 +107,7 @@ QString IntegrationSetupStore::value(const QString &key) const
 void IntegrationSetupStore::setValue(const QString &key, const QString &text)
 {
     m_values[key] = text;
-    m_connectionError.reset();
+    m_connecting.clearError();
     notify();
 }
 
@@ -128,15 +152,9 @@ void IntegrationSetupStore::setMappingConfirmed(bool confirmed)
     notify();
 }
 
-void IntegrationSetupStore::setBusy(bool busy)
-{
-    m_busy = busy;
-    notify();
-}
-
 bool IntegrationSetupStore::canConnect() const
 {
-    if (m_busy)
+    if (busy())
         return false;
     if (m_provider == IntegrationProvider::superwall)
         return m_mappingConfirmed && m_state && m_state->selectedAppID().has_value();
@@ -145,7 +163,7 @@ bool IntegrationSetupStore::canConnect() const
 
 QString IntegrationSetupStore::connectTitle() const
 {
-    if (m_busy)
+    if (busy())
         return QStringLiteral("Checking…");
     return m_connected ? QStringLiteral("Verify and update") : QStringLiteral("Check and connect");
 }
@@ -165,46 +183,28 @@ QString IntegrationSetupStore::failureText(const std::exception_ptr &failure)
     return IntegrationError::keychain().errorDescription();
 }
 
+QString IntegrationSetupStore::lateFailureText(IntegrationProvider provider, bool removal,
+                                               const QString &description)
+{
+    return QStringLiteral("The ") + provider.name() +
+           (removal ? QStringLiteral(" credentials weren't removed. ") : QStringLiteral(" credentials weren't saved. ")) +
+           description;
+}
+
 QCoro::Task<> IntegrationSetupStore::connect()
 {
-    if (m_busy)
+    if (busy())
         co_return;
-    setBusy(true);
-    QCoro::Task<> running = runConnect(QPointer(this));
-    co_await running;
-}
-
-QCoro::Task<> IntegrationSetupStore::disconnect()
-{
-    // Not a connect: the Disconnect button's own running state covers it, and `busy` is left
-    // alone. A connect in progress still holds it off.
-    if (m_busy)
-        co_return;
-    QCoro::Task<> running = runDisconnect(QPointer(this));
-    co_await running;
-}
-
-QCoro::Task<> IntegrationSetupStore::runConnect(QPointer<IntegrationSetupStore> self)
-{
-    self->m_connectionError.reset();
-    self->notify();
-    const IntegrationProvider provider = self->m_provider;
-    const Services services = self->m_services;
-    QPointer<AppState> state = self->m_state;
-    const auto stop = [&self] {
-        if (self)
-            self->setBusy(false);
-    };
-
+    const IntegrationProvider provider = m_provider;
     IntegrationFieldMap map;
     try {
-        map = services.credentials.load(provider).value_or(IntegrationFieldMap());
+        map = m_services.credentials.load(provider).value_or(IntegrationFieldMap());
     } catch (...) {
         // Nothing stored that can be read: what is typed must do.
     }
     // An empty typed field keeps the stored value, so stored credentials are re-checked as
     // they are.
-    for (const auto &[key, text] : self->m_values) {
+    for (const auto &[key, text] : m_values) {
         const QString cleaned = trimmed(text);
         if (!cleaned.isEmpty())
             map.insert_or_assign(key, cleaned);
@@ -217,109 +217,177 @@ QCoro::Task<> IntegrationSetupStore::runConnect(QPointer<IntegrationSetupStore> 
             missing.append(label(key));
     }
     if (!missing.isEmpty()) {
-        self->m_connectionError = QStringLiteral("Enter ") + missing.join(QStringLiteral(", ")) +
-                                  QStringLiteral(", then check the connection again.");
-        stop();
+        // The banner says it; no toast.
+        m_connecting.report(QStringLiteral("Enter ") + missing.join(QStringLiteral(", ")) +
+                            QStringLiteral(", then check the connection again."));
         co_return;
     }
 
     std::optional<qint64> expectedAppID;
-    if (provider == IntegrationProvider::asc && state) {
-        const std::optional<SavedApp> selected = state->selectedApp();
-        if (!(selected && selected->unverified == true) && state->selectedAppID())
-            expectedAppID = *state->selectedAppID();
+    if (provider == IntegrationProvider::asc && m_state) {
+        const std::optional<SavedApp> selected = m_state->selectedApp();
+        if (!(selected && selected->unverified == true) && m_state->selectedAppID())
+            expectedAppID = *m_state->selectedAppID();
     } else if (provider == IntegrationProvider::superwall) {
-        if (!self->m_mappingConfirmed || !state || !state->selectedAppID()) {
-            services.toasts->show(IntegrationError::superwallMapping().errorDescription());
-            stop();
+        if (!m_mappingConfirmed || !m_state || !m_state->selectedAppID()) {
+            m_connecting.clearError();
+            m_services.toasts->show(IntegrationError::superwallMapping().errorDescription());
             co_return;
         }
-        map.insert_or_assign(QStringLiteral("app_id"), QString::number(*state->selectedAppID()));
+        map.insert_or_assign(QStringLiteral("app_id"), QString::number(*m_state->selectedAppID()));
         map.insert_or_assign(QStringLiteral("connection_id"),
                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     }
 
-    std::optional<IntegrationCheckResult> result;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<IntegrationCheckResult> checking = services.validate(map, provider, expectedAppID);
-        result = co_await checking;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    m_saveFailed = false;
+    const Completion<> ended = m_connecting.run(
+        [self = QPointer(this), map = std::move(map), expectedAppID](CancellationToken) {
+            return runConnect(self, map, expectedAppID);
+        },
+        [this] {
+            if (!m_saveFailed)
+                emit connectSucceeded();
+        },
+        [toasts = QPointer(m_services.toasts)](const QString &text) {
+            if (toasts)
+                toasts->show(text);
+        });
+    co_await ended;
+}
+
+// The store is read only through `self`: the check may outlive the form.
+QCoro::Task<> IntegrationSetupStore::runConnect(QPointer<IntegrationSetupStore> self, IntegrationFieldMap map,
+                                                std::optional<qint64> expectedAppID)
+{
+    const IntegrationProvider provider = self->m_provider;
+    const Services services = self->m_services;
+    const QPointer<ErrorToastCenter> toasts(services.toasts);
+    const IntegrationCredentialStore::LateFailure lateFailure = self->lateFailure(false, self->m_values);
+    QPointer<AppState> state = self->m_state;
+
+    QCoro::Task<IntegrationCheckResult> checking = services.validate(map, provider, expectedAppID);
+    const IntegrationCheckResult result = co_await checking;
     if (!self)
         co_return;
-    if (!failure) {
-        for (const auto &[key, text] : result->resolvedValues)
-            map.insert_or_assign(key, text);
-        try {
-            services.credentials.save(map, provider);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        if (!CancellationError::matches(failure)) {
-            const QString text = failureText(failure);
-            self->m_connectionError = text;
-            services.toasts->show(text);
-        }
-        stop();
-        co_return;
-    }
+    for (const auto &[key, text] : result.resolvedValues)
+        map.insert_or_assign(key, text);
+    // Returns once the change is seen by every read here; the file may still refuse it.
+    services.credentials.save(map, provider, lateFailure);
+    self->saved();
 
-    self->m_values.clear();
-    self->m_connected = true;
-    self->notify();
     if (state) {
         std::map<QString, IntegrationCheckStatus> checks = state->connections().integrationChecks();
         checks.insert_or_assign(provider.id(), IntegrationCheckStatus{IntegrationCheckStatus::State::Verified,
-                                                                      result->identity, std::nullopt});
+                                                                      result.identity, std::nullopt});
         state->connections().setIntegrationChecks(std::move(checks));
         if (provider == IntegrationProvider::asc)
             state->connections().setAscConnected(true);
     }
-    services.toasts->show(provider.name() + QStringLiteral(" connected and verified: ") + result->identity,
-                          {}, ToastKind::Success);
+    if (toasts)
+        toasts->show(provider.name() + QStringLiteral(" connected and verified: ") + result.identity, {},
+                     ToastKind::Success);
 
     // Every open app has its own engine, and each reads credentials only when it starts.
-    if (state) {
-        state->restartEngines();
-        QCoro::Task<> reloading = state->loadProviders();
-        co_await reloading;
-    }
+    QCoro::Task<> restarting = restart(state);
+    co_await restarting;
     if (state && provider == IntegrationProvider::asc)
         state->connections().setAscRevision(state->connections().ascRevision() + 1);
-    stop();
-    if (self)
-        emit self->connectSucceeded();
 }
 
-QCoro::Task<> IntegrationSetupStore::runDisconnect(QPointer<IntegrationSetupStore> self)
+void IntegrationSetupStore::saved()
 {
-    const IntegrationProvider provider = self->m_provider;
-    const Services services = self->m_services;
-    QPointer<AppState> state = self->m_state;
+    m_values.clear();
+    m_connected = true;
+    notify();
+}
+
+QCoro::Task<> IntegrationSetupStore::restart(QPointer<AppState> state)
+{
+    if (!state)
+        co_return;
+    state->restartEngines();
+    QCoro::Task<> reloading = state->loadProviders();
+    co_await reloading;
+}
+
+IntegrationCredentialStore::LateFailure IntegrationSetupStore::lateFailure(bool removal,
+                                                                          std::map<QString, QString> typed) const
+{
+    // Made here, on the main thread; the writer only moves it back here.
+    auto listeners = std::make_shared<const Listeners>(
+        Listeners{QPointer(const_cast<IntegrationSetupStore *>(this)), m_state, QPointer(m_services.toasts),
+                  m_services.credentials, m_provider, std::move(typed)});
+    return [listeners, removal](const QString &description) {
+        // A write at the very end of the program may fail after the application has gone.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [listeners, removal, description] { failedLater(*listeners, removal, description); },
+                Qt::QueuedConnection);
+    };
+}
+
+void IntegrationSetupStore::failedLater(const Listeners &listeners, bool removal, const QString &description)
+{
+    const QString text = lateFailureText(listeners.provider, removal, description);
+    // The file as it stayed: the change was forgotten, so reads show it again.
+    std::optional<IntegrationFieldMap> kept;
+    bool readable = true;
     try {
-        services.credentials.disconnect(provider);
+        kept = listeners.credentials.load(listeners.provider);
     } catch (...) {
-        services.toasts->show(IntegrationError::keychain().errorDescription());
+        readable = false;
+    }
+    if (IntegrationSetupStore *store = listeners.store.data()) {
+        store->m_saveFailed = true;
+        store->m_connected = kept.has_value();
+        // Nothing typed is lost: unless the user has typed since, the fields come back.
+        if (store->m_values.empty())
+            store->m_values = listeners.typed;
+        store->m_connecting.report(text);
+    }
+    if (AppState *state = listeners.state.data()) {
+        std::map<QString, IntegrationCheckStatus> checks = state->connections().integrationChecks();
+        // What the file still holds was never checked with this failure in mind: say why.
+        checks.insert_or_assign(listeners.provider.id(),
+                                kept || !readable
+                                    ? IntegrationCheckStatus{IntegrationCheckStatus::State::NeedsAttention,
+                                                             std::nullopt, text}
+                                    : IntegrationCheckStatus{});
+        state->connections().setIntegrationChecks(std::move(checks));
+        if (listeners.provider == IntegrationProvider::asc)
+            state->connections().setAscConnected(kept.has_value());
+    }
+    if (listeners.toasts)
+        listeners.toasts->show(text);
+}
+
+QCoro::Task<> IntegrationSetupStore::disconnect()
+{
+    // Not a connect: the Disconnect button's own running state covers it, and `busy` is left
+    // alone. A connect in progress still holds it off.
+    if (busy() || m_disconnecting.busy())
+        co_return;
+    const IntegrationProvider provider = m_provider;
+    try {
+        m_services.credentials.disconnect(provider, lateFailure(true));
+    } catch (...) {
+        m_services.toasts->show(IntegrationError::keychain().errorDescription());
         co_return;
     }
-    self->m_connected = false;
-    self->m_values.clear();
-    self->notify();
-    services.toasts->show(provider.name() + QStringLiteral(" disconnected."), {}, ToastKind::Success);
-    if (state) {
-        std::map<QString, IntegrationCheckStatus> checks = state->connections().integrationChecks();
+    m_connected = false;
+    m_values.clear();
+    notify();
+    m_services.toasts->show(provider.name() + QStringLiteral(" disconnected."), {}, ToastKind::Success);
+    if (m_state) {
+        std::map<QString, IntegrationCheckStatus> checks = m_state->connections().integrationChecks();
         checks.insert_or_assign(provider.id(), IntegrationCheckStatus{});
-        state->connections().setIntegrationChecks(std::move(checks));
+        m_state->connections().setIntegrationChecks(std::move(checks));
         if (provider == IntegrationProvider::asc)
-            state->connections().setAscConnected(false);
-        state->restartEngines();
-        QCoro::Task<> reloading = state->loadProviders();
-        co_await reloading;
+            m_state->connections().setAscConnected(false);
     }
+    const Completion<> ended =
+        m_disconnecting.run([state = m_state](CancellationToken) { return restart(state); }, [] {});
+    co_await ended;
 }
 
 // MARK: Texts

@@ -4,8 +4,10 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Secrets/IntegrationProvider.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ChangeNotifier.h"
+#include "State/ScreenLoader.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,8 +25,9 @@ class AppState;
 // The credential form of one account integration: what is typed, whether credentials are
 // stored, and the connect and disconnect runs. Connect checks the fields live, stores them and
 // restarts every engine so the new credentials reach them; disconnect removes them the same
-// way. One run at a time: `busy` covers both, so nothing is stored while it is being removed.
-// Main thread only.
+// way. One connect at a time, and no disconnect while it runs. A save returns before the secret
+// file is written; a write that fails after the form said "connected" is the connect's error
+// (a new occurrence), and the form shows what the file still holds. Main thread only.
 class IntegrationSetupStore final : public QObject {
     Q_OBJECT
 
@@ -38,7 +41,7 @@ public:
         Validate validate;
         ErrorToastCenter *toasts;
 
-        // The secret file, the live checks and the shared toasts.
+        // The secret file (saving later), the live checks and the shared toasts.
         static Services standard();
     };
 
@@ -52,6 +55,7 @@ public:
 
     // Reads whether credentials are stored (Superwall's IDs are shown again, never a secret).
     void appear();
+    bool loading() const { return m_loader.loading(); }
 
     const std::map<QString, QString> &values() const { return m_values; }
     QString value(const QString &key) const;
@@ -65,16 +69,18 @@ public:
     // The text of a key file: under the size limit and UTF-8, unchanged; none otherwise.
     static std::optional<QString> readKeyFile(const QString &path);
 
-    bool busy() const { return m_busy; }
+    // A connect runs.
+    bool busy() const { return m_connecting.busy(); }
     bool connected() const { return m_connected; }
     bool mappingConfirmed() const { return m_mappingConfirmed; }
     void setMappingConfirmed(bool confirmed);
-    const std::optional<QString> &connectionError() const { return m_connectionError; }
+    // Why the last connect failed, or a save of it that failed later.
+    const std::optional<ScreenError> &connectionError() const { return m_connecting.error(); }
 
     bool canConnect() const;
     QString connectTitle() const;
 
-    // Never throws; refused while a run goes on.
+    // Never throws; refused while a connect runs (and a disconnect while either does).
     QCoro::Task<> connect();
     QCoro::Task<> disconnect();
 
@@ -90,6 +96,8 @@ public:
     // A failure in the form's words: an integration error or an unreachable service as its own
     // text, anything else as the keys text.
     static QString failureText(const std::exception_ptr &failure);
+    // A save (or removal) that returned but didn't reach the secret file.
+    static QString lateFailureText(IntegrationProvider provider, bool removal, const QString &description);
 
 signals:
     void changed();
@@ -97,21 +105,38 @@ signals:
     void connectSucceeded();
 
 private:
+    struct Key {
+        QString provider;
+        bool operator==(const Key &) const = default;
+    };
+    // Where a late failure goes; shared with the secrets' writer, read on the main thread only.
+    struct Listeners;
+
     void notify() { m_notifier.notify(); }
-    void setBusy(bool busy);
     void selectionChanged();
-    static QCoro::Task<> runConnect(QPointer<IntegrationSetupStore> self);
-    static QCoro::Task<> runDisconnect(QPointer<IntegrationSetupStore> self);
+    void load();
+    // The connect's credentials are stored (as far as this process reads).
+    void saved();
+    // `typed`: what the form held, given back to it if the save fails.
+    IntegrationCredentialStore::LateFailure lateFailure(bool removal, std::map<QString, QString> typed = {}) const;
+    static void failedLater(const Listeners &listeners, bool removal, const QString &description);
+    static QCoro::Task<> runConnect(QPointer<IntegrationSetupStore> self, IntegrationFieldMap map,
+                                    std::optional<qint64> expectedAppID);
+    static QCoro::Task<> restart(QPointer<AppState> state);
 
     QPointer<AppState> m_state;
     IntegrationProvider m_provider;
     Services m_services;
     ChangeNotifier m_notifier;
+    ScreenLoader<Key> m_loader;
+    ActionRunner m_connecting;
+    // The engines' restart after a removal; not `busy`, the Disconnect button shows it.
+    ActionRunner m_disconnecting;
     std::map<QString, QString> m_values;
-    bool m_busy = false;
     bool m_connected = false;
     bool m_mappingConfirmed = false;
-    std::optional<QString> m_connectionError;
+    // A save of the running connect failed already: it doesn't end as connected.
+    bool m_saveFailed = false;
     std::optional<std::int64_t> m_seenSelection;
 };
 

@@ -257,8 +257,8 @@ void IntegrationSetupView::render()
         }
     }
 
-    if (const std::optional<QString> &error = m_store->connectionError())
-        m_banner.post(*error);
+    if (const std::optional<ScreenError> &error = m_store->connectionError())
+        m_banner.post(error->text, error->occurrence);
 
     const bool busy = m_store->busy();
     m_connect->setText(m_store->connectTitle());

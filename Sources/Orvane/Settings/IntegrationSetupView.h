@@ -48,6 +48,8 @@ public:
     HField *field(const QString &key) const;
     AsyncButton *connectButton() const { return m_connect; }
     AsyncButton *disconnectButton() const { return m_disconnect; }
+    // "Credentials saved on this computer", shown while the secret file holds them.
+    QWidget *savedRow() const { return m_saved; }
     HButton *nextButton() const { return m_next; }
     HButton *chooseKeyButton() const { return m_chooseKey; }
     HButton *pasteKeyButton() const { return m_pasteKey; }

@@ -3,26 +3,16 @@
 #include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
+#include "Support/Completion.h"
 
 namespace Orvane {
 
 namespace {
 
-QCoro::Task<> refreshing(QPointer<MCPSettingsStore> self, MCPSetupService service,
-                         std::function<void(std::vector<MCPClientStatus>)> done,
-                         std::function<void(std::exception_ptr)> failed)
+// A store's action as a task its caller may await: it ends once the runner is done with it.
+QCoro::Task<> awaited(Completion<> ended)
 {
-    std::vector<MCPClientStatus> clients;
-    try {
-        QCoro::Task<std::vector<MCPClientStatus>> inspecting = service.inspect();
-        clients = co_await inspecting;
-    } catch (...) {
-        if (self)
-            failed(std::current_exception());
-        co_return;
-    }
-    if (self)
-        done(std::move(clients));
+    co_await ended;
 }
 
 } // namespace
@@ -30,7 +20,7 @@ QCoro::Task<> refreshing(QPointer<MCPSettingsStore> self, MCPSetupService servic
 MCPSettingsStore::MCPSettingsStore(AppState &state, MCPSetupService service, ErrorToastCenter *toasts,
                                    QObject *parent)
     : QObject(parent), m_state(&state), m_service(std::move(service)), m_toasts(toasts),
-      m_notifier(this, [this] { emit changed(); })
+      m_notifier(this, [this] { emit changed(); }), m_running(this, m_notifier)
 {
 }
 
@@ -42,26 +32,10 @@ std::vector<MCPClientStatus> MCPSettingsStore::tourClients()
             {QStringLiteral("cursor"), QStringLiteral("Cursor"), sample, false, false, false, std::nullopt, std::nullopt}};
 }
 
-bool MCPSettingsStore::begin()
+void MCPSettingsStore::toast(const QString &text, ToastKind kind)
 {
-    if (m_busy)
-        return false;
-    m_busy = true;
-    notify();
-    return true;
-}
-
-void MCPSettingsStore::end()
-{
-    m_busy = false;
-    notify();
-}
-
-void MCPSettingsStore::fail(const std::exception_ptr &failure)
-{
-    if (!CancellationError::matches(failure))
-        m_error = ScreenError{UserFacingError::describe(failure), ++m_failures};
-    end();
+    if (m_toasts)
+        m_toasts->show(text, {}, kind);
 }
 
 QCoro::Task<> MCPSettingsStore::refresh()
@@ -69,100 +43,79 @@ QCoro::Task<> MCPSettingsStore::refresh()
     if (m_state && m_state->isDemo()) {
         m_clients = tourClients();
         notify();
-        co_return;
+        Completion<> shown;
+        shown.resolve();
+        return awaited(shown);
     }
-    if (!begin())
-        co_return;
-    QPointer<MCPSettingsStore> self(this);
-    QCoro::Task<> running = refreshing(
-        self, m_service,
-        [self](std::vector<MCPClientStatus> clients) {
-            self->m_clients = std::move(clients);
-            self->m_error.reset();
-            self->end();
+    return awaited(m_running.run(
+        [service = m_service](CancellationToken) -> QCoro::Task<std::vector<MCPClientStatus>> {
+            QCoro::Task<std::vector<MCPClientStatus>> inspecting = service.inspect();
+            co_return co_await inspecting;
         },
-        [self](std::exception_ptr failure) { self->fail(failure); });
-    co_await running;
+        [this](std::vector<MCPClientStatus> clients) {
+            m_clients = std::move(clients);
+            notify();
+        }));
 }
 
 QCoro::Task<> MCPSettingsStore::preview(QString client, QString operation)
 {
-    if (!begin())
-        co_return;
-    m_error.reset();
-    QPointer<MCPSettingsStore> self(this);
-    const MCPSetupService service = m_service;
-    std::optional<MCPSetupPlan> plan;
-    try {
-        QCoro::Task<MCPSetupPlan> planning = service.plan(client, operation);
-        plan = co_await planning;
-    } catch (...) {
-        if (self)
-            self->fail(std::current_exception());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (plan->changed)
-        self->m_pending = std::move(plan);
-    else if (self->m_toasts)
-        self->m_toasts->show(QStringLiteral("Already up to date."), {}, ToastKind::Info);
-    self->end();
+    return awaited(m_running.run(
+        [service = m_service, client, operation](CancellationToken) -> QCoro::Task<MCPSetupPlan> {
+            QCoro::Task<MCPSetupPlan> planning = service.plan(client, operation);
+            co_return co_await planning;
+        },
+        [this](MCPSetupPlan plan) {
+            if (plan.changed) {
+                m_pending = std::move(plan);
+                notify();
+            } else {
+                toast(QStringLiteral("Already up to date."), ToastKind::Info);
+            }
+        }));
 }
 
 QCoro::Task<> MCPSettingsStore::apply(MCPSetupPlan plan)
 {
-    if (!begin())
-        co_return;
-    m_error.reset();
-    QPointer<MCPSettingsStore> self(this);
-    const MCPSetupService service = m_service;
-    try {
-        QCoro::Task<QString> applying = service.apply(plan);
-        const QString message = co_await applying;
-        QCoro::Task<std::vector<MCPClientStatus>> inspecting = service.inspect();
-        std::vector<MCPClientStatus> clients = co_await inspecting;
-        // What is written stays written: the list follows it even if the test fails.
-        if (self) {
-            self->m_clients = std::move(clients);
-            self->notify();
-        }
-        QString toast = message;
-        if (plan.operation == QLatin1String("connect")) {
-            QCoro::Task<QString> testing = service.test(plan.client);
-            const QString result = co_await testing;
-            toast = result + QLatin1Char('\n') + message;
-        }
-        if (self && self->m_toasts)
-            self->m_toasts->show(toast, {}, ToastKind::Success);
-    } catch (...) {
-        if (self)
-            self->fail(std::current_exception());
-        co_return;
-    }
-    if (self)
-        self->end();
+    return awaited(m_running.run(
+        [service = m_service, plan](CancellationToken) -> QCoro::Task<Applied> {
+            Applied applied;
+            QCoro::Task<QString> applying = service.apply(plan);
+            applied.toast = co_await applying;
+            QCoro::Task<std::vector<MCPClientStatus>> inspecting = service.inspect();
+            applied.clients = co_await inspecting;
+            if (plan.operation == QLatin1String("connect")) {
+                try {
+                    QCoro::Task<QString> testing = service.test(plan.client);
+                    const QString result = co_await testing;
+                    applied.toast = result + QLatin1Char('\n') + applied.toast;
+                } catch (const CancellationError &) {
+                    throw;
+                } catch (...) {
+                    applied.testFailure = std::current_exception();
+                }
+            }
+            co_return applied;
+        },
+        [this](Applied applied) {
+            // What is written stays written: the list follows it even if the test failed.
+            m_clients = std::move(applied.clients);
+            notify();
+            if (applied.testFailure)
+                m_running.report(applied.testFailure);
+            else
+                toast(applied.toast, ToastKind::Success);
+        }));
 }
 
 QCoro::Task<> MCPSettingsStore::test(QString client)
 {
-    if (!begin())
-        co_return;
-    m_error.reset();
-    QPointer<MCPSettingsStore> self(this);
-    const MCPSetupService service = m_service;
-    try {
-        QCoro::Task<QString> testing = service.test(client);
-        const QString result = co_await testing;
-        if (self && self->m_toasts)
-            self->m_toasts->show(result, {}, ToastKind::Success);
-    } catch (...) {
-        if (self)
-            self->fail(std::current_exception());
-        co_return;
-    }
-    if (self)
-        self->end();
+    return awaited(m_running.run(
+        [service = m_service, client](CancellationToken) -> QCoro::Task<QString> {
+            QCoro::Task<QString> testing = service.test(client);
+            co_return co_await testing;
+        },
+        [this](QString result) { toast(result, ToastKind::Success); }));
 }
 
 void MCPSettingsStore::cancelPending()

@@ -3,6 +3,7 @@
 #include "ClientSetup/MCPSetupService.h"
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
 
@@ -31,9 +32,9 @@ public:
 
     const std::vector<MCPClientStatus> &clients() const { return m_clients; }
     const std::optional<MCPSetupPlan> &pending() const { return m_pending; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_running.busy(); }
     // The last failure, numbered so the same text failing again is shown again.
-    const std::optional<ScreenError> &error() const { return m_error; }
+    const std::optional<ScreenError> &error() const { return m_running.error(); }
 
     // Each is refused (returns at once) while another action runs.
     QCoro::Task<> refresh();
@@ -52,10 +53,15 @@ signals:
     void changed();
 
 private:
-    bool begin();
-    void end();
-    void fail(const std::exception_ptr &failure);
+    // What an apply leaves: the clients as now written, and how its check went.
+    struct Applied {
+        std::vector<MCPClientStatus> clients;
+        QString toast;
+        std::exception_ptr testFailure;
+    };
+
     void notify() { m_notifier.notify(); }
+    void toast(const QString &text, ToastKind kind);
 
     QPointer<AppState> m_state;
     MCPSetupService m_service;
@@ -63,9 +69,7 @@ private:
     ChangeNotifier m_notifier;
     std::vector<MCPClientStatus> m_clients;
     std::optional<MCPSetupPlan> m_pending;
-    bool m_busy = false;
-    std::optional<ScreenError> m_error;
-    std::uint64_t m_failures = 0;
+    ActionRunner m_running;
 };
 
 } // namespace Orvane

@@ -294,8 +294,10 @@ QCoro::Task<> AppState::openSecretFile(QPointer<AppState> state)
     // The folder as it is now, whatever the environment says when the worker gets to it.
     const QString folder = Paths::dataDirectory();
     opener->start([opened, folder]() mutable {
+        // Through the secrets' writer, as every save of the app; the migration waits for its
+        // own writes before it wipes the legacy file.
         const IntegrationCredentialStore credentials =
-            IntegrationCredentialStore::onSecretStore(SecretStore(folder));
+            IntegrationCredentialStore::savingLater(SecretStore(folder));
         const QString legacy = folder + QStringLiteral("/credentials.json");
         std::optional<QString> warning = credentials.migrate(legacy);
         // Registers the stored secrets for redaction and checks them; the values are not used.

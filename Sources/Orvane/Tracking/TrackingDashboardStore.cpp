@@ -63,12 +63,8 @@ TrackingDashboardStore::TrackingDashboardStore(AppState &state, QString scope,
     connect(&state.sync(), &SyncService::statusChanged, this, &TrackingDashboardStore::reloadIfKeyChanged);
 }
 
-TrackingDashboardStore::~TrackingDashboardStore()
-{
-    // A caller waiting for the figures of a load stops waiting with the tab.
-    if (m_runningDetails)
-        m_runningDetails->resolve();
-}
+// A caller waiting for the figures of a load stops waiting with the tab: the loaders end theirs.
+TrackingDashboardStore::~TrackingDashboardStore() = default;
 
 // MARK: Kept state
 
@@ -410,18 +406,29 @@ void TrackingDashboardStore::reloadIfKeyChanged()
     beginLoad(appID, places, what);
 }
 
-QCoro::Task<> TrackingDashboardStore::load(std::int64_t appID)
-{
-    return loadFully(QPointer(this), beginLoad(appID, currentPlaces(), Reload::Everything));
-}
+namespace {
 
-QCoro::Task<> TrackingDashboardStore::loadFully(QPointer<TrackingDashboardStore> self, Completion<> listed)
+// Resolves `ended` once the list has ended and, if it started them, the figures too.
+QCoro::Task<> follow(Completion<> listed, std::shared_ptr<std::optional<Completion<>>> detailed, Completion<> ended)
 {
     co_await listed;
-    if (!self || !self->m_runningDetails)
-        co_return;
-    const Completion<> detailed = *self->m_runningDetails;
-    co_await detailed;
+    if (*detailed) {
+        const Completion<> details = **detailed;
+        co_await details;
+    }
+    ended.resolve();
+}
+
+} // namespace
+
+QCoro::Task<> TrackingDashboardStore::load(std::int64_t appID)
+{
+    return loadFully(beginLoad(appID, currentPlaces(), Reload::Everything));
+}
+
+QCoro::Task<> TrackingDashboardStore::loadFully(Completion<> loaded)
+{
+    co_await loaded;
 }
 
 Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target, Reload what)
@@ -443,7 +450,8 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
     write(target, &Screen::error, std::optional<QString>());
     setLastChecked(target.screen().items);
     state->moods().setMood(Bot::Tune, BotMood::Working);
-    return m_loader.run(
+    const auto detailed = std::make_shared<std::optional<Completion<>>>();
+    const Completion<> listed = m_loader.run(
         LoadKey{appID, target.storefront},
         [state](LoadKey key, CancellationToken) -> QCoro::Task<QList<TrackedKeyword>> {
             if (!state)
@@ -454,15 +462,17 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
                 keyword = withCachedDifficulty(std::move(keyword));
             co_return loaded;
         },
-        [this, appID, target, what](QList<TrackedKeyword> loaded) {
+        [this, appID, target, what, detailed](QList<TrackedKeyword> loaded) {
             write(target, &Screen::items, loaded);
             setLastChecked(loaded);
             if (m_state)
                 m_state->moods().setMood(Bot::Tune, BotMood::Done);
-            const CancellationToken token = m_details.begin(LoadKey{appID, target.storefront});
-            Completion<> detailed;
-            m_runningDetails = detailed;
-            Async::detach(loadDetails(QPointer(this), appID, target, token, what, detailed));
+            *detailed = m_details.run(
+                LoadKey{appID, target.storefront},
+                [self = QPointer(this), appID, target, what](LoadKey, CancellationToken token) {
+                    return loadDetails(self, appID, target, token, what);
+                },
+                [] {});
         },
         [this, target](const QString &text) {
             write(target, &Screen::error, std::optional<QString>(text));
@@ -470,11 +480,13 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
                 m_state->moods().setMood(Bot::Tune, BotMood::Idle);
             write(target, &Screen::suggestionsLoaded, true);
         });
+    Completion<> ended;
+    Async::detach(follow(listed, detailed, ended));
+    return ended;
 }
 
 QCoro::Task<> TrackingDashboardStore::loadDetails(QPointer<TrackingDashboardStore> self, std::int64_t appID,
-                                                  Places target, CancellationToken token, Reload what,
-                                                  Completion<> detailed)
+                                                  Places target, CancellationToken token, Reload what)
 {
     if (!target.screen().items.isEmpty() && what == Reload::Ranks) {
         QCoro::Task<> difficulty = self->loadDifficultyInto(target, token);
@@ -490,9 +502,6 @@ QCoro::Task<> TrackingDashboardStore::loadDetails(QPointer<TrackingDashboardStor
         QCoro::Task<> suggestions = self->loadSuggestionsInto(app, target);
         co_await suggestions;
     }
-    if (self && self->m_runningDetails == detailed)
-        self->m_runningDetails.reset();
-    detailed.resolve();
 }
 
 QCoro::Task<> TrackingDashboardStore::loadListing(std::int64_t appID)
@@ -630,43 +639,47 @@ TrackedKeyword TrackingDashboardStore::withCachedDifficulty(TrackedKeyword keywo
 
 // MARK: Actions
 
+QSet<QString> TrackingDashboardStore::busyKeywords() const
+{
+    const QString storefront = m_state ? m_state->navigation().storefront() : QString();
+    const auto found = m_saves.find(storefront);
+    return found != m_saves.end() && found->second->runner.busy() ? found->second->keywords : QSet<QString>();
+}
+
 QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std::int64_t appID)
 {
     if (keywords.isEmpty() || !m_state)
         co_return;
     const Places target = currentPlaces();
-    if (!target.screen().busyKeywords.isEmpty())
+    std::unique_ptr<SuggestionSave> &slot = m_saves[target.storefront];
+    if (!slot)
+        slot = std::make_unique<SuggestionSave>(this, m_notifier);
+    if (slot->runner.busy())
         co_return;
-    QPointer<TrackingDashboardStore> self(this);
-    QPointer<AppState> state = m_state;
-    write(target, &Screen::busyKeywords, QSet<QString>(keywords.begin(), keywords.end()));
-
-    std::exception_ptr failure;
-    try {
-        co_await state->requests().track(keywords, appID);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        if (!CancellationError::matches(failure))
-            write(target, &Screen::error, std::optional<QString>(UserFacingError::describe(failure)));
-        write(target, &Screen::busyKeywords, QSet<QString>());
-        co_return;
-    }
-    const QString message =
-        keywords.size() == 1
-            ? QStringLiteral("Tracking \u201C%1\u201D. Its position will appear after the next sync.")
-                  .arg(keywords.front())
-            : QStringLiteral("Tracking %1 keywords. Their positions will appear after the next sync.")
-                  .arg(keywords.size());
-    if (m_toasts)
-        m_toasts->show(message, {}, ToastKind::Success);
-    QCoro::Task<> reloading = loadFully(self, beginLoad(appID, target, Reload::Everything));
-    co_await reloading;
-    if (self)
-        write(target, &Screen::busyKeywords, QSet<QString>());
+    slot->keywords = QSet<QString>(keywords.begin(), keywords.end());
+    const Completion<> ended = slot->runner.run(
+        [self = QPointer(this), state = m_state, keywords, appID, target](CancellationToken) -> QCoro::Task<> {
+            if (!state)
+                throw CancellationError();
+            QCoro::Task<> saving = state->requests().track(keywords, appID);
+            co_await saving;
+            // The rows stay busy until the list that holds them has loaded.
+            if (!self)
+                throw CancellationError();
+            const QString message =
+                keywords.size() == 1
+                    ? QStringLiteral("Tracking \u201C%1\u201D. Its position will appear after the next sync.")
+                          .arg(keywords.front())
+                    : QStringLiteral("Tracking %1 keywords. Their positions will appear after the next sync.")
+                          .arg(keywords.size());
+            if (self->m_toasts)
+                self->m_toasts->show(message, {}, ToastKind::Success);
+            const Completion<> reloaded = self->beginLoad(appID, target, Reload::Everything);
+            co_await reloaded;
+        },
+        [] {},
+        [this, target](const QString &text) { write(target, &Screen::error, std::optional<QString>(text)); });
+    co_await ended;
 }
 
 QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_t appID)

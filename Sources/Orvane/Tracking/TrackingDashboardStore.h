@@ -2,10 +2,10 @@
 
 #include "State/ChangeNotifier.h"
 #include "Kit/ErrorToastCenter.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ScreenLoader.h"
 #include "State/ScreenMemory.h"
-#include "Support/KeyedTask.h"
 #include "RankFigures/ListingText.h"
 #include "Tracking/TrackingCards.h"
 #include "Tracking/TrackingFilter.h"
@@ -82,7 +82,8 @@ public:
     bool difficultyLoaded() const { return screen().difficultyLoaded; }
     QList<TrackingSuggestion> suggestions() const { return screen().suggestions; }
     bool suggestionsLoaded() const { return screen().suggestionsLoaded; }
-    QSet<QString> busyKeywords() const { return screen().busyKeywords; }
+    // The suggestions being tracked in this storefront, until the list holding them has loaded.
+    QSet<QString> busyKeywords() const;
 
     // MARK: The tab's own state
 
@@ -161,7 +162,6 @@ private:
         bool difficultyLoaded = false;
         QList<TrackingSuggestion> suggestions;
         bool suggestionsLoaded = false;
-        QSet<QString> busyKeywords;
     };
     // One instance's values: per storefront, and the table's settings for all storefronts.
     struct Scope {
@@ -192,11 +192,12 @@ private:
         QString storefront;
         bool operator==(const LoadKey &) const = default;
     };
-    // The keyword list first (the loading flag is its own), then the figures that follow it.
+    // The keyword list first (the loading flag is its own), then the figures that follow it;
+    // the completion resolves once both have ended, whichever way.
     Completion<> beginLoad(std::int64_t appID, Places target, Reload what);
-    static QCoro::Task<> loadFully(QPointer<TrackingDashboardStore> self, Completion<> listed);
+    static QCoro::Task<> loadFully(Completion<> loaded);
     static QCoro::Task<> loadDetails(QPointer<TrackingDashboardStore> self, std::int64_t appID, Places target,
-                                     CancellationToken token, Reload what, Completion<> detailed);
+                                     CancellationToken token, Reload what);
     QCoro::Task<> loadListingInto(std::int64_t appID, Places target, CancellationToken token);
     QCoro::Task<> loadDifficultyInto(Places target, CancellationToken token);
     QCoro::Task<> loadSuggestionsInto(std::optional<SavedApp> app, Places target);
@@ -228,9 +229,16 @@ private:
     std::optional<std::optional<TabKey>> m_loadedKey;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     ScreenLoader<LoadKey> m_loader{this, m_notifier};
-    KeyedTask<LoadKey> m_details{this};
-    // The figures of the newest load while they are read.
-    std::optional<Completion<>> m_runningDetails;
+    // The figures that follow the list; they absorb their own failures.
+    ScreenLoader<LoadKey> m_details{this, m_notifier};
+    // Tracking suggestions, one save at a time per storefront. An action of this tab, not kept
+    // with its values: a tab built anew never shows a save that nobody will finish.
+    struct SuggestionSave {
+        SuggestionSave(QObject *owner, ChangeNotifier &notifier) : runner(owner, notifier) {}
+        ActionRunner runner;
+        QSet<QString> keywords;
+    };
+    std::map<QString, std::unique_ptr<SuggestionSave>> m_saves;
 
     // The figures of the held keywords, worked out again only when they change.
     struct Figures {

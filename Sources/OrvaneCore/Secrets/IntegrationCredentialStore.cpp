@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -160,7 +162,20 @@ bool wipe(const QString &path, qint64 size)
 } // namespace
 
 IntegrationCredentialStore::IntegrationCredentialStore(Read read, Write write, Remove remove)
-    : m_read(std::move(read)), m_write(std::move(write)), m_remove(std::move(remove))
+    : IntegrationCredentialStore(
+          std::move(read),
+          [write = std::move(write)](const QByteArray &data, const QString &account, LateFailure) {
+              write(data, account);
+          },
+          [remove = std::move(remove)](const QString &account, LateFailure) { remove(account); },
+          {})
+{
+}
+
+IntegrationCredentialStore::IntegrationCredentialStore(Read read, WriteReporting write,
+                                                       RemoveReporting remove, Flush flush)
+    : m_read(std::move(read)), m_write(std::move(write)), m_remove(std::move(remove)),
+      m_flush(std::move(flush))
 {
 }
 
@@ -172,6 +187,24 @@ IntegrationCredentialStore IntegrationCredentialStore::onSecretStore(const Secre
             store.writeIntegration(data, account);
         },
         [store](const QString &account) { store.deleteIntegration(account); });
+}
+
+IntegrationCredentialStore IntegrationCredentialStore::savingLater(const SecretStore &store)
+{
+    // A failure without a listener of its own would reach SecretSaveFailures, whose words are
+    // for AI keys: every change names one.
+    const auto listener = [](LateFailure lateFailure) {
+        return lateFailure ? lateFailure : LateFailure([](const QString &) {});
+    };
+    return IntegrationCredentialStore(
+        [store](const QString &account) { return store.readWithoutInteraction(account); },
+        [store, listener](const QByteArray &data, const QString &account, LateFailure lateFailure) {
+            store.writeLater(data, account, listener(std::move(lateFailure)));
+        },
+        [store, listener](const QString &account, LateFailure lateFailure) {
+            store.removeLater(account, listener(std::move(lateFailure)));
+        },
+        [store] { store.flush(); });
 }
 
 const IntegrationCredentialStore &IntegrationCredentialStore::shared()
@@ -256,20 +289,33 @@ IntegrationCredentialStore::load(IntegrationProvider provider) const
 }
 
 void IntegrationCredentialStore::save(const IntegrationFieldMap &values,
-                                      IntegrationProvider provider) const
+                                      IntegrationProvider provider, LateFailure lateFailure) const
 {
     check(values, provider);
-    m_write(encodeFields(values), provider.account());
+    m_write(encodeFields(values), provider.account(), std::move(lateFailure));
+    if (m_flush) {
+        // Reads here see the change until the writer is done; a failed write goes to
+        // `lateFailure`, and reading back now would only race it.
+        IntegrationSecrets::registerValues(values);
+        return;
+    }
     const std::optional<IntegrationFieldMap> stored = load(provider);
     if (!stored || *stored != values)
         throw IntegrationError::keychain();
 }
 
-void IntegrationCredentialStore::disconnect(IntegrationProvider provider) const
+void IntegrationCredentialStore::disconnect(IntegrationProvider provider,
+                                            LateFailure lateFailure) const
 {
-    m_remove(provider.account());
-    if (m_read(provider.account()))
+    m_remove(provider.account(), std::move(lateFailure));
+    if (!m_flush && m_read(provider.account()))
         throw IntegrationError::keychain();
+}
+
+void IntegrationCredentialStore::flush() const
+{
+    if (m_flush)
+        m_flush();
 }
 
 IntegrationCredentialStore::Environment
@@ -326,6 +372,17 @@ std::optional<QString> IntegrationCredentialStore::migrate(const QString &file,
 
     qint64 legacySize = 0;
     std::vector<std::pair<IntegrationProvider, IntegrationFieldMap>> migrated;
+    // Why a write didn't reach the file, told from the writer's thread.
+    struct Refusal {
+        std::mutex mutex;
+        std::optional<QString> reason;
+    };
+    const auto refusal = std::make_shared<Refusal>();
+    const LateFailure refused = [refusal](const QString &description) {
+        const std::lock_guard guard(refusal->mutex);
+        if (!refusal->reason)
+            refusal->reason = description;
+    };
     try {
         const QByteArray bytes = readBytes(file);
         legacySize = bytes.size();
@@ -353,13 +410,21 @@ std::optional<QString> IntegrationCredentialStore::migrate(const QString &file,
                 continue;
             }
             check(fields, provider);
-            m_write(encodeFields(fields), provider.account());
-            const std::optional<IntegrationFieldMap> loaded = load(provider);
-            if (!loaded || *loaded != fields)
-                throw MigrationFailure{};
+            m_write(encodeFields(fields), provider.account(), refused);
             migrated.emplace_back(provider, fields);
         }
 
+        // A save that returned before reaching the disk may still fail: the legacy file is the
+        // only copy until the writes are on file. A failed write is forgotten, so the reads
+        // below (the read-back of every write) find what the file holds.
+        flush();
+        {
+            const std::lock_guard guard(refusal->mutex);
+            if (refusal->reason) {
+                sink(QStringLiteral("The secret file wasn't written: ") + *refusal->reason);
+                throw MigrationFailure{};
+            }
+        }
         for (const auto &[provider, fields] : migrated) {
             check(fields, provider);
             const std::optional<IntegrationFieldMap> loaded = load(provider);

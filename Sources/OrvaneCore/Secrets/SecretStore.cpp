@@ -41,6 +41,8 @@ struct Unsaved {
     struct Change {
         std::optional<QByteArray> data; // none: removed
         std::uint64_t number = 0;
+        // Told when the write fails; none: SecretSaveFailures is.
+        SecretStore::Failed failed;
     };
     std::mutex mutex;
     std::map<QString, std::map<QString, Change>> files;
@@ -295,29 +297,29 @@ void SecretStore::deleteIntegration(const QString &account) const
     modify([&](Entries &entries) { entries.erase(key); }, [] {});
 }
 
-void SecretStore::writeLater(const QByteArray &data, const QString &account) const
+void SecretStore::writeLater(const QByteArray &data, const QString &account, Failed failed) const
 {
-    later(account, data);
+    later(account, data, std::move(failed));
 }
 
-void SecretStore::removeLater(const QString &account) const
+void SecretStore::removeLater(const QString &account, Failed failed) const
 {
-    later(account, std::nullopt);
+    later(account, std::nullopt, std::move(failed));
 }
 
-void SecretStore::later(const QString &account, std::optional<QByteArray> data) const
+void SecretStore::later(const QString &account, std::optional<QByteArray> data, Failed failed) const
 {
     const QString path = filePath();
     {
         Unsaved &changes = unsaved();
         const std::lock_guard guard(changes.mutex);
-        changes.files[path].insert_or_assign(canonicalAccount(account),
-                                             Unsaved::Change{std::move(data), ++changes.next});
+        changes.files[path].insert_or_assign(
+            canonicalAccount(account),
+            Unsaved::Change{std::move(data), ++changes.next, std::move(failed)});
     }
     const SecretStore store = *this;
-    secretsWriter().write(
-        path, [store, path] { store.writeUnsaved(path); }, {},
-        [](const QString &description) { SecretSaveFailures::shared().report(description); });
+    // writeUnsaved tells the failure to whoever each change names.
+    secretsWriter().write(path, [store, path] { store.writeUnsaved(path); });
 }
 
 void SecretStore::writeUnsaved(const QString &path) const
@@ -358,9 +360,32 @@ void SecretStore::writeUnsaved(const QString &path) const
             },
             forget);
     } catch (...) {
-        // Reads show the file as it stayed.
-        const std::lock_guard guard(processLock());
-        forget();
+        QString description;
+        try {
+            throw;
+        } catch (const OrvaneError &error) {
+            description = error.description();
+        } catch (const std::exception &error) {
+            description = QString::fromUtf8(error.what());
+        } catch (...) {
+            description = QStringLiteral("Couldn't save the secret file.");
+        }
+        {
+            // Reads show the file as it stayed.
+            const std::lock_guard guard(processLock());
+            forget();
+        }
+        // Each change's own listener, and the shared relay once for those that named none; no
+        // lock is held, so a listener may read the file again.
+        bool unclaimed = false;
+        for (const auto &[account, change] : batch) {
+            if (change.failed)
+                change.failed(description);
+            else
+                unclaimed = true;
+        }
+        if (unclaimed)
+            SecretSaveFailures::shared().report(description);
         throw;
     }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace Orvane {
@@ -54,6 +55,8 @@ private:
 class SecretStore final {
 public:
     static constexpr std::chrono::milliseconds defaultLockTimeout{10000};
+    // Told, on the writer's thread, that a change asked for later wasn't written.
+    using Failed = std::function<void(const QString &description)>;
 
     // The secret file in `directory`; an empty directory means Paths::dataDirectory(), looked
     // up afresh at every call.
@@ -75,10 +78,10 @@ public:
 
     // The forms that return at once: every read of this process sees the change from then on,
     // while the secrets' background writer takes the file's lock and writes it. A failure is
-    // told to SecretSaveFailures and the change is forgotten, so reads show the file again.
-    // The end of the program writes what still waits.
-    void writeLater(const QByteArray &data, const QString &account) const;
-    void removeLater(const QString &account) const;
+    // told to `failed` (SecretSaveFailures when none is given) and the change is forgotten, so
+    // reads show the file again. The end of the program writes what still waits.
+    void writeLater(const QByteArray &data, const QString &account, Failed failed = {}) const;
+    void removeLater(const QString &account, Failed failed = {}) const;
     // Returns once the changes asked for later are written or have failed.
     void flush() const;
 
@@ -91,7 +94,7 @@ private:
     // `written` runs after the new file is in place, while no reader of this process reads.
     template <typename Change, typename Written>
     void modify(Change &&change, Written &&written) const;
-    void later(const QString &account, std::optional<QByteArray> data) const;
+    void later(const QString &account, std::optional<QByteArray> data, Failed failed) const;
     void writeUnsaved(const QString &path) const;
 
     QString m_directory;
