@@ -227,8 +227,12 @@ TEST(TrackingAPIHistories, EachPointKeepsItsOwnTopNamesWhereAnswersRepeatThem)
 
     // Changing one point's names later leaves every other point that named the same apps as it was.
     QList<TrackedKeyword> changed = histories;
-    changed[0].points[1].topNames[0] = "Focus Pro";
-    changed[1].points[1].topNames.removeLast();
+    RankPoint renamed = changed[0].points[1];
+    renamed.topNames[0] = "Focus Pro";
+    changed[0].points.replace(1, renamed);
+    RankPoint shortened = changed[1].points[1];
+    shortened.topNames.removeLast();
+    changed[1].points.replace(1, shortened);
     EXPECT_EQ(changed[0].points[1].topNames, (QStringList{"Focus Pro", "Snap", "Pixel"}));
     EXPECT_EQ(changed[0].points[0].topNames, first);
     EXPECT_EQ(changed[0].points[4].topNames, first);

@@ -180,14 +180,14 @@ std::vector<Candidate> changeCandidates(const std::optional<std::vector<StagedCh
                     std::optional<std::int64_t> before;
                     bool found = false;
                     for (qsizetype i = keyword.points.size(); i-- > 0;) {
-                        if (keyword.points[i].date <= *applied) {
-                            before = keyword.points[i].position;
+                        if (keyword.points.date(i) <= *applied) {
+                            before = keyword.points.position(i);
                             found = true;
                             break;
                         }
                     }
                     const std::optional<std::int64_t> current =
-                        keyword.points.isEmpty() ? std::nullopt : keyword.points.last().position;
+                        keyword.points.latestPosition();
                     move = rank(found ? before : std::nullopt) + QStringLiteral(" \u2192 ") + rank(current);
                     term = candidate;
                     break;
@@ -241,12 +241,12 @@ std::vector<Candidate> keywordCandidates(const QList<TrackedKeyword> &tracked, c
         if (keyword.points.isEmpty())
             continue;
         std::vector<std::int64_t> ranks;
-        for (const RankPoint &point : keyword.points) {
-            if (point.position)
-                ranks.push_back(*point.position);
+        for (qsizetype i = 0; i < keyword.points.size(); ++i) {
+            if (const std::optional<std::int64_t> position = keyword.points.position(i))
+                ranks.push_back(*position);
         }
         const QString &word = keyword.keyword;
-        if (const std::optional<std::int64_t> current = keyword.points.last().position) {
+        if (const std::optional<std::int64_t> current = keyword.points.latestPosition()) {
             if (ranks.size() < 2)
                 continue;
             const std::int64_t first = ranks.front();

@@ -15,9 +15,7 @@ QString number(std::int64_t value) { return QString::number(value); }
 
 std::optional<std::int64_t> latestPosition(const TrackedKeyword &keyword)
 {
-    if (keyword.points.isEmpty())
-        return std::nullopt;
-    return keyword.points.last().position;
+    return keyword.points.latestPosition();
 }
 
 QList<Metric> metrics(const Inputs &inputs)
@@ -81,18 +79,20 @@ QList<VisibilityDay> visibilitySeries(const QList<TrackedKeyword> &keywords, con
 {
     std::set<QDate> days;
     for (const TrackedKeyword &keyword : keywords) {
-        for (const RankPoint &point : keyword.points)
-            days.insert(point.date.toTimeZone(zone).date());
+        for (qsizetype i = 0; i < keyword.points.size(); ++i)
+            days.insert(keyword.points.date(i).toTimeZone(zone).date());
     }
     QList<VisibilityDay> series;
     for (const QDate &day : days) {
-        const QDateTime end = day.addDays(1).startOfDay(zone);
+        const std::int64_t end = day.addDays(1).startOfDay(zone).toMSecsSinceEpoch();
         int count = 0;
         for (const TrackedKeyword &keyword : keywords) {
             // The newest check before the day's end decides.
-            for (auto point = keyword.points.crbegin(); point != keyword.points.crend(); ++point) {
-                if (point->date < end) {
-                    count += point->position && *point->position <= 10;
+            const RankSeries &points = keyword.points;
+            for (qsizetype i = points.size(); i-- > 0;) {
+                if (points.msecs(i) < end) {
+                    const std::optional<std::int64_t> position = points.position(i);
+                    count += position && *position <= 10;
                     break;
                 }
             }
@@ -110,7 +110,7 @@ QList<Step> nextSteps(const Inputs &inputs)
     for (const TrackedKeyword &keyword : keywords) {
         if (const std::optional<std::int64_t> change = keyword.change(); change && *change < 0)
             dropped.append(keyword);
-        if (!keyword.points.isEmpty() && !keyword.points.last().position)
+        if (!keyword.points.isEmpty() && !keyword.points.latestPosition())
             ++unranked;
     }
     std::stable_sort(dropped.begin(), dropped.end(),

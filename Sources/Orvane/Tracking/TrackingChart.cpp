@@ -30,11 +30,11 @@ QList<TrackingChart::Line> TrackingChart::lines(const QList<TrackedKeyword> &ite
         }
     } else {
         for (const TrackedKeyword &keyword : items) {
-            if (!keyword.points.isEmpty() && keyword.points.back().position)
+            if (keyword.points.latestPosition())
                 chosen.append(&keyword);
         }
         std::stable_sort(chosen.begin(), chosen.end(), [](const TrackedKeyword *a, const TrackedKeyword *b) {
-            return *a->points.back().position < *b->points.back().position;
+            return *a->points.latestPosition() < *b->points.latestPosition();
         });
         if (chosen.size() > maxDefaultLines)
             chosen.resize(maxDefaultLines);
@@ -46,19 +46,24 @@ QList<TrackingChart::Line> TrackingChart::lines(const QList<TrackedKeyword> &ite
         Line line{keyword->keyword, color(result.size()), {}};
         // One point per local day, its last check: several checks on one day would draw a
         // spike straight up and down. A day whose last check found no rank has no point.
-        QList<const RankPoint *> inside;
-        for (const RankPoint &point : keyword->points) {
-            if (point.date >= start)
-                inside.append(&point);
+        const RankSeries &points = keyword->points;
+        // No valid start keeps every check, as any date compares after an invalid one.
+        const std::int64_t startMs =
+            start.isValid() ? start.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
+        QList<qsizetype> inside;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            if (points.msecs(i) >= startMs)
+                inside.append(i);
         }
         std::stable_sort(inside.begin(), inside.end(),
-                         [](const RankPoint *a, const RankPoint *b) { return a->date < b->date; });
+                         [&points](qsizetype a, qsizetype b) { return points.msecs(a) < points.msecs(b); });
         for (qsizetype index = 0; index < inside.size(); ++index) {
-            const RankPoint &point = *inside[index];
+            const QDateTime date = points.date(inside[index]);
             const bool lastOfDay = index + 1 == inside.size() ||
-                                   inside[index + 1]->date.toLocalTime().date() != point.date.toLocalTime().date();
-            if (lastOfDay && point.position)
-                line.points.append({QUuid::createUuid(), point.date, *point.position});
+                                   points.date(inside[index + 1]).toLocalTime().date() != date.toLocalTime().date();
+            const std::optional<std::int64_t> position = points.position(inside[index]);
+            if (lastOfDay && position)
+                line.points.append({QUuid::createUuid(), date, *position});
         }
         result.append(std::move(line));
     }

@@ -101,6 +101,9 @@ void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSe
                                    int rangeDays)
 {
     m_range->setSelection(rangeDays);
+    if (m_drawn && m_drawn->same(items, selection, changes, now, rangeDays))
+        return;
+    m_drawn.reset();
     QList<TrackingChart::Line> lines = TrackingChart::lines(items, selection, now, rangeDays);
     const bool enough = TrackingChart::hasEnoughData(lines);
     m_plotRow->setVisible(enough);
@@ -108,8 +111,20 @@ void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSe
     if (!enough)
         return;
     rebuildLegend(lines);
-    if (ensureChart())
+    if (ensureChart()) {
         m_chart->setContent(std::move(lines), TrackingChart::markers(changes, now, rangeDays));
+        m_drawn = Drawn{items, selection, changes, now, rangeDays};
+    }
+}
+
+bool TrackingChartCard::Drawn::same(const QList<TrackedKeyword> &otherItems, const QSet<QString> &otherSelection,
+                                    const QList<ListingChange> &otherChanges, const QDateTime &otherNow,
+                                    int otherRangeDays) const
+{
+    // The same buffer holds the same keywords: a list that changed was detached or made anew.
+    return items.constData() == otherItems.constData() && items.size() == otherItems.size() &&
+           rangeDays == otherRangeDays && now == otherNow && selection == otherSelection &&
+           changes == otherChanges;
 }
 
 bool TrackingChartCard::ensureChart()

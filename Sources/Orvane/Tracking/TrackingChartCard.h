@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QHBoxLayout;
@@ -66,6 +67,19 @@ private:
     std::unique_ptr<RowStack<LegendEntry>> m_legendRows;
     ThemedLabel *m_empty;
     std::function<void(int)> m_onRange;
+
+    // What the card drew last: a dashboard redrawn over the same keyword list (the same shared
+    // buffer, held here so it stays the same) draws the same lines and is not made again.
+    struct Drawn {
+        QList<TrackedKeyword> items;
+        QSet<QString> selection;
+        QList<ListingChange> changes;
+        QDateTime now;
+        int rangeDays = 0;
+        bool same(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
+                  const QList<ListingChange> &changes, const QDateTime &now, int rangeDays) const;
+    };
+    std::optional<Drawn> m_drawn;
 };
 
 } // namespace Orvane

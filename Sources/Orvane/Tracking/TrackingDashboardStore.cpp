@@ -21,8 +21,11 @@ std::optional<QDateTime> latestMeasurement(const QList<TrackedKeyword> &items)
 {
     std::optional<QDateTime> latest;
     for (const TrackedKeyword &keyword : items) {
-        if (!keyword.points.isEmpty() && (!latest || keyword.points.back().date > *latest))
-            latest = keyword.points.back().date;
+        if (keyword.points.isEmpty())
+            continue;
+        const QDateTime date = keyword.points.date(keyword.points.size() - 1);
+        if (!latest || date > *latest)
+            latest = date;
     }
     return latest;
 }
@@ -120,16 +123,23 @@ TrackingDashboardStore::Screen TrackingDashboardStore::screen() const
 
 QDateTime TrackingDashboardStore::now() const
 {
-    return latestMeasurement(screen().items).value_or(QDateTime::currentDateTimeUtc());
+    Figures &cached = figures();
+    if (!cached.latest)
+        cached.latest = latestMeasurement(cached.items);
+    return cached.latest->value_or(QDateTime::currentDateTimeUtc());
 }
 
 QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
 {
-    const QList<TrackedKeyword> items = figures().items;
+    Figures &cached = figures();
+    const QList<TrackedKeyword> items = cached.items;
     const WeekChanges &changes = weekChanges();
     const QString query = trimmedQuery(scope().search);
     const TrackingFilter filter = scope().filter;
     const QList<Sort> order = scope().sortOrder;
+    if (cached.visible && cached.visible->query == query && cached.visible->filter == filter &&
+        cached.visible->order == order)
+        return cached.visible->rows;
 
     // Each row's sort keys are worked out once, not at every comparison.
     struct Row {
@@ -174,6 +184,7 @@ QList<TrackedKeyword> TrackingDashboardStore::visibleRows() const
     visible.reserve(qsizetype(rows.size()));
     for (const Row &row : rows)
         visible.append(*row.keyword);
+    cached.visible = Figures::Visible{query, filter, order, visible};
     return visible;
 }
 
@@ -223,8 +234,21 @@ const WeekChanges &TrackingDashboardStore::weekChanges() const
 TrackingStats TrackingDashboardStore::stats() const
 {
     Figures &cached = figures();
-    if (!cached.stats)
-        cached.stats = TrackingStats(cached.items, now());
+    if (!cached.stats) {
+        // As with the series below: the tab shown again over the same list at the same latest
+        // check finds its figures made.
+        static QList<TrackedKeyword> lastItems;
+        static QDateTime lastNow;
+        static TrackingStats lastStats;
+        const QDateTime at = now();
+        if (cached.items.constData() != lastItems.constData() || cached.items.size() != lastItems.size() ||
+            at != lastNow || at.timeSpec() != lastNow.timeSpec()) {
+            lastStats = TrackingStats(cached.items, at);
+            lastItems = cached.items;
+            lastNow = at;
+        }
+        cached.stats = lastStats;
+    }
     return *cached.stats;
 }
 
@@ -282,10 +306,11 @@ TrackingDashboardStore::Export TrackingDashboardStore::exportCSV() const
         const QString difficulty = optionalNumber(keyword.difficulty);
         const QString label = listingLabel(keyword).value_or(QString());
         const QString top = keyword.topAppName().value_or(QString());
-        for (const RankPoint &point : keyword.points) {
+        const RankSeries &points = keyword.points;
+        for (qsizetype i = 0; i < points.size(); ++i) {
             rows.push_back({keyword.keyword, keyword.country, QString::number(keyword.appID),
-                            point.date.toUTC().toString(Qt::ISODate), optionalNumber(point.position),
-                            optionalNumber(point.resultsChecked), change, score, difficulty, label,
+                            points.date(i).toString(Qt::ISODate), optionalNumber(points.position(i)),
+                            optionalNumber(points.resultsChecked(i)), change, score, difficulty, label,
                             top});
         }
     }

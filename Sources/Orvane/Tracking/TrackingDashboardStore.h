@@ -250,6 +250,17 @@ private:
         std::optional<QList<TrackingInsight>> insights;
         std::optional<WeekChanges> weekChanges;
         std::optional<std::array<qsizetype, 5>> filterCounts;
+        // The latest check of the list (none without any): `now`, asked several times a redraw.
+        std::optional<std::optional<QDateTime>> latest;
+        // The rows shown for a search, filter and order: a redraw with the same ones gets the
+        // same list (and its buffer, so the table sees its rows unchanged at once).
+        struct Visible {
+            QString query;
+            TrackingFilter filter;
+            QList<Sort> order;
+            QList<TrackedKeyword> rows;
+        };
+        std::optional<Visible> visible;
     };
     Figures &figures() const;
     // The held keywords' weekChanges, for the counts, the filter, the sort and the insights.

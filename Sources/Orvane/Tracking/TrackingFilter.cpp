@@ -31,14 +31,15 @@ bool TrackingFilter::keeps(const TrackedKeyword &keyword, std::optional<std::int
     case All:
         return true;
     case Top10:
-        return !keyword.points.isEmpty() && keyword.points.back().position
-               && *keyword.points.back().position <= 10;
+        if (const std::optional<std::int64_t> latest = keyword.points.latestPosition())
+            return *latest <= 10;
+        return false;
     case MovingUp:
         return change && *change > 0;
     case Dropped:
         return change && *change < 0;
     case NotRanking:
-        return keyword.points.isEmpty() || !keyword.points.back().position;
+        return !keyword.points.latestPosition();
     }
     return false;
 }
@@ -55,8 +56,7 @@ std::array<qsizetype, 5> TrackingFilter::counts(const QList<TrackedKeyword> &key
     std::array<qsizetype, 5> counts{};
     for (qsizetype k = 0; k < keywords.size(); ++k) {
         const TrackedKeyword &keyword = keywords[k];
-        const std::optional<std::int64_t> latest =
-            keyword.points.isEmpty() ? std::nullopt : keyword.points.back().position;
+        const std::optional<std::int64_t> latest = keyword.points.latestPosition();
         const std::optional<std::int64_t> change = latest ? changes[std::size_t(k)] : std::nullopt;
         ++counts[All];
         counts[Top10] += latest && *latest <= 10;

@@ -54,21 +54,25 @@ QList<TrackingInsight> insights(const QList<TrackedKeyword> &keywords, const Wee
 
     std::vector<Move> climbs;
     std::vector<Move> drops;
-    QList<TrackingInsight> missing;
-    const std::optional<ListingWords> listingWords =
-        listing ? std::optional<ListingWords>(ListingWords(*listing)) : std::nullopt;
     for (qsizetype k = 0; k < keywords.size(); ++k) {
-        const TrackedKeyword &keyword = keywords[k];
         if (const std::optional<std::int64_t> move = moves[std::size_t(k)]) {
             if (*move >= 3)
-                climbs.push_back({keyword.keyword, *move});
+                climbs.push_back({keywords[k].keyword, *move});
             else if (*move <= -5)
-                drops.push_back({keyword.keyword, -*move});
+                drops.push_back({keywords[k].keyword, -*move});
         }
-        if (listingWords) {
-            const std::optional<ListingCoverage> coverage = listingWords->coverage(keyword.keyword);
+    }
+    // The climbs come first and the list is cut at `limit`: only that many keywords missing from
+    // the listing can show, the first ones in list order, so the search for them (splitting
+    // every keyword into words) stops there.
+    QList<TrackingInsight> missing;
+    const qsizetype missingShown = limit - qsizetype(climbs.size());
+    if (listing && missingShown > 0) {
+        const ListingWords listingWords(*listing);
+        for (qsizetype k = 0; k < keywords.size() && missing.size() < missingShown; ++k) {
+            const std::optional<ListingCoverage> coverage = listingWords.coverage(keywords[k].keyword);
             if (coverage && coverage->kind == ListingCoverage::Kind::NotFound)
-                missing.append(TrackingInsight::missing(keyword.keyword));
+                missing.append(TrackingInsight::missing(keywords[k].keyword));
         }
     }
     sortBySpots(climbs);

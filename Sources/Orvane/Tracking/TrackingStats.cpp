@@ -12,40 +12,32 @@ namespace Orvane {
 
 namespace {
 
-// A keyword's points up to some instant (a prefix of its ascending list) and its volume score:
-// the sparklines evaluate the statistics thirty times without copying any point. `msecs`,
-// when given, holds each point's instant, so the searches compare plain numbers.
+// A keyword's checks up to some instant (a prefix of its ascending series, from `offset` on)
+// and its volume score: the sparklines evaluate the statistics thirty times without copying any
+// check. The searches compare the series' plain instants.
 struct KeywordView {
-    const RankPoint *points = nullptr;
-    const std::int64_t *msecs = nullptr;
+    const RankSeries *points = nullptr;
+    qsizetype offset = 0;
     qsizetype count = 0;
     std::optional<std::int64_t> score;
 
     std::optional<std::int64_t> latestPosition() const
     {
-        return count ? points[count - 1].position : std::nullopt;
+        return count ? points->position(offset + count - 1) : std::nullopt;
     }
 };
-
-std::int64_t msecs(const RankPoint &point)
-{
-    return point.date.toMSecsSinceEpoch();
-}
 
 const std::int64_t weekMs = std::int64_t(TrackingMetrics::week * 1000);
 const std::int64_t toleranceMs = std::int64_t(TrackingMetrics::weekTolerance * 1000);
 
-const RankPoint *nearest(const KeywordView &view, std::int64_t target)
+// The index in the series of the check nearest `target`; -1 when none is near enough.
+qsizetype nearest(const KeywordView &view, std::int64_t target)
 {
-    if (view.msecs) {
-        const std::int64_t *end = view.msecs + view.count;
-        const std::int64_t *found = TrackingMetrics::nearestPoint(
-            view.msecs, end, target, toleranceMs, [](std::int64_t ms) { return ms; });
-        return found == end ? nullptr : view.points + (found - view.msecs);
-    }
-    const RankPoint *end = view.points + view.count;
-    const RankPoint *point = TrackingMetrics::nearestPoint(view.points, end, target, toleranceMs, msecs);
-    return point == end ? nullptr : point;
+    const std::int64_t *first = view.points->instants() + view.offset;
+    const std::int64_t *end = first + view.count;
+    const std::int64_t *found =
+        TrackingMetrics::nearestPoint(first, end, target, toleranceMs, [](std::int64_t ms) { return ms; });
+    return found == end ? -1 : view.offset + (found - first);
 }
 
 bool inTop10(std::optional<std::int64_t> position)
@@ -80,19 +72,20 @@ TrackingStats statistics(const std::vector<KeywordView> &keywords, std::int64_t 
         }
         current.add(latest, keyword.score);
 
-        const RankPoint *old = nearest(keyword, weekAgo);
-        if (!old)
+        const qsizetype old = nearest(keyword, weekAgo);
+        if (old < 0)
             continue;
+        const std::optional<std::int64_t> oldPosition = keyword.points->position(old);
         ++comparable;
         top10Now += inTop10(latest);
-        top10Then += inTop10(old->position);
-        if (latest && old->position) {
+        top10Then += inTop10(oldPosition);
+        if (latest && oldPosition) {
             bothNowSum += *latest;
-            bothThenSum += *old->position;
+            bothThenSum += *oldPosition;
             ++both;
         }
         comparableNow.add(latest, keyword.score);
-        comparableThen.add(old->position, keyword.score);
+        comparableThen.add(oldPosition, keyword.score);
     }
 
     if (ranked)
@@ -121,7 +114,7 @@ TrackingStats::TrackingStats(const QList<TrackedKeyword> &keywords, const QDateT
     std::vector<KeywordView> views;
     views.reserve(std::size_t(keywords.size()));
     for (const TrackedKeyword &keyword : keywords)
-        views.push_back({keyword.points.constData(), nullptr, keyword.points.size(), scoreOf(keyword)});
+        views.push_back({&keyword.points, 0, keyword.points.size(), scoreOf(keyword)});
     *this = statistics(views, now.toMSecsSinceEpoch());
 }
 
@@ -140,8 +133,9 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
     for (const TrackedKeyword &keyword : keywords) {
         if (keyword.points.isEmpty())
             continue;
-        first = std::min(first.value_or(std::numeric_limits<std::int64_t>::max()), msecs(keyword.points.front()));
-        last = std::max(last.value_or(std::numeric_limits<std::int64_t>::min()), msecs(keyword.points.back()));
+        first = std::min(first.value_or(std::numeric_limits<std::int64_t>::max()), keyword.points.msecs(0));
+        last = std::max(last.value_or(std::numeric_limits<std::int64_t>::min()),
+                        keyword.points.msecs(keyword.points.size() - 1));
     }
     if (!first)
         return;
@@ -169,14 +163,12 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
     // Any of the last 30 days with a measurement is among the last 30 measured days of each
     // keyword measured on it, so those are all a keyword's walk has to find.
     constexpr std::size_t dayCount = 30;
-    std::vector<std::vector<std::int64_t>> newestFirst(std::size_t(keywords.size()));
     for (qsizetype k = 0; k < keywords.size(); ++k) {
-        const QList<RankPoint> &points = keywords[k].points;
-        std::vector<std::int64_t> &ms = newestFirst[std::size_t(k)];
+        const RankSeries &points = keywords[k].points;
         std::size_t days = 0;
         LocalDays::Span span{0, 0, 0};
         for (qsizetype i = points.size(); i-- > 0;) {
-            const std::int64_t instant = msecs(points[i]);
+            const std::int64_t instant = points.msecs(i);
             if (!days || instant < span.start || instant >= span.end) {
                 if (days == dayCount)
                     break;
@@ -185,7 +177,6 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
                 note(span.day, instant);
                 ++days;
             }
-            ms.push_back(instant);
         }
     }
 
@@ -203,15 +194,13 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
     // A day's figures read the points up to it and the ones near a week before it; before those,
     // only the last point (a keyword not measured since still counts with it).
     const std::int64_t oldest = days.front() - weekMs - toleranceMs;
-    std::vector<std::vector<std::int64_t>> instants(std::size_t(keywords.size()));
     std::vector<qsizetype> starts(std::size_t(keywords.size()), 0);
     for (qsizetype k = 0; k < keywords.size(); ++k) {
-        const QList<RankPoint> &points = keywords[k].points;
-        std::vector<std::int64_t> &ms = newestFirst[std::size_t(k)];
-        while (ms.size() < std::size_t(points.size()) && (ms.empty() || ms.back() >= oldest))
-            ms.push_back(msecs(points[points.size() - 1 - qsizetype(ms.size())]));
-        starts[std::size_t(k)] = points.size() - qsizetype(ms.size());
-        instants[std::size_t(k)].assign(ms.rbegin(), ms.rend());
+        const RankSeries &points = keywords[k].points;
+        // The newest check before `oldest` and every one after it.
+        const std::int64_t *instants = points.instants();
+        const qsizetype from = std::lower_bound(instants, instants + points.size(), oldest) - instants;
+        starts[std::size_t(k)] = std::max<qsizetype>(0, from - 1);
     }
 
     std::vector<KeywordView> views;
@@ -219,11 +208,12 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
     for (std::int64_t day : days) {
         views.clear();
         for (qsizetype k = 0; k < keywords.size(); ++k) {
-            const std::vector<std::int64_t> &ms = instants[std::size_t(k)];
-            const auto upTo = std::upper_bound(ms.begin(), ms.end(), day);
-            if (upTo != ms.begin())
-                views.push_back({keywords[k].points.constData() + starts[std::size_t(k)], ms.data(),
-                                 qsizetype(upTo - ms.begin()), scoreOf(keywords[k])});
+            const RankSeries &points = keywords[k].points;
+            const qsizetype start = starts[std::size_t(k)];
+            const std::int64_t *instants = points.instants();
+            const qsizetype upTo = std::upper_bound(instants + start, instants + points.size(), day) - instants;
+            if (upTo != start)
+                views.push_back({&points, start, upTo - start, scoreOf(keywords[k])});
         }
         const TrackingStats stats = statistics(views, day);
         trackedSeries.append(double(stats.tracked));

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -39,12 +40,39 @@ const QFont &buttonFont()
     return font(Theme::metrics().font.caption);
 }
 
+struct ElideKey {
+    QString text;
+    QFont font;
+    int width = 0;
+    bool operator==(const ElideKey &) const = default;
+};
+
+size_t qHash(const ElideKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.width);
+}
+
+// A cell's text cut to its width, kept: the table paints the same cells again and again (a
+// scroll, a hover, the window shown), and cutting lays the whole text out each time.
+const QString &elided(const QString &text, const QFont &font, int width)
+{
+    static QHash<ElideKey, QString> made;
+    ElideKey key{text, font, width};
+    auto found = made.constFind(key);
+    if (found == made.constEnd()) {
+        if (made.size() >= 8192)
+            made.clear();
+        found = made.insert(std::move(key), QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    }
+    return *found;
+}
+
 void drawText(QPainter &painter, const QRect &cell, const QString &text, const QFont &font, const QColor &color,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(cell, alignment, QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
+    painter.drawText(cell, alignment, elided(text, font, cell.width()));
 }
 
 } // namespace

@@ -44,18 +44,18 @@ int TrackingTableModel::tableHeight(int rows)
 QString TrackingTableModel::rankPlaceholder(const TrackedKeyword &keyword, std::int64_t pendingRankChecks)
 {
     if (!keyword.points.isEmpty()) {
-        const RankPoint &latest = keyword.points.back();
-        if (!latest.resultsChecked)
+        const std::optional<std::int64_t> resultsChecked = keyword.points.resultsChecked(keyword.points.size() - 1);
+        if (!resultsChecked)
             return QStringLiteral("Not ranking");
-        return QStringLiteral("Not in top ") + QString::number(*latest.resultsChecked);
+        return QStringLiteral("Not in top ") + QString::number(*resultsChecked);
     }
     return pendingRankChecks >= 1 ? QStringLiteral("Checking\u2026") : QStringLiteral("Not checked yet");
 }
 
 TrackingTableModel::Text TrackingTableModel::rankCell(const TrackedKeyword &keyword, const Context &context)
 {
-    if (!keyword.points.isEmpty() && keyword.points.back().position)
-        return {u'#' + QString::number(*keyword.points.back().position), Theme::foreground, 13, true,
+    if (const std::optional<std::int64_t> latest = keyword.points.latestPosition())
+        return {u'#' + QString::number(*latest), Theme::foreground, 13, true,
                 QStringLiteral("Estimated search position. Actual shopper results may vary.")};
     return {rankPlaceholder(keyword, context.pendingRankChecks), Theme::muted, 12, false, {}};
 }
@@ -170,16 +170,19 @@ void TrackingTableModel::setRows(QList<TrackedKeyword> rows, Context context)
     m_rows = std::move(rows);
     m_context = std::move(context);
     m_cells.assign(std::size_t(m_rows.size()), std::nullopt);
-    m_rowOfId.clear();
-    m_rowOfId.reserve(m_rows.size());
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOfId.insert(m_rows[row].id(), row);
+    m_rowOfId.reset();
     endResetModel();
 }
 
 int TrackingTableModel::rowOf(const QString &id) const
 {
-    return m_rowOfId.value(id, -1);
+    if (!m_rowOfId) {
+        m_rowOfId.emplace();
+        m_rowOfId->reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row)
+            m_rowOfId->insert(m_rows[row].id(), row);
+    }
+    return m_rowOfId->value(id, -1);
 }
 
 int TrackingTableModel::rowCount(const QModelIndex &parent) const

@@ -134,7 +134,9 @@ public:
 private:
     QList<TrackedKeyword> m_rows;
     Context m_context;
-    QHash<QString, int> m_rowOfId;
+    // Made on the first look-up after the rows change: a dashboard without a selection never
+    // needs the ids of thousands of rows.
+    mutable std::optional<QHash<QString, int>> m_rowOfId;
     mutable std::vector<std::optional<Cells>> m_cells;
 };
 

@@ -31,10 +31,11 @@ QString TrackedKeyword::id() const
 
 std::optional<std::int64_t> TrackedKeyword::change() const
 {
-    if (points.size() < 2)
+    const qsizetype count = points.size();
+    if (count < 2)
         return std::nullopt;
-    const std::optional<std::int64_t> previous = points[points.size() - 2].position;
-    const std::optional<std::int64_t> latest = points.back().position;
+    const std::optional<std::int64_t> previous = points.position(count - 2);
+    const std::optional<std::int64_t> latest = points.position(count - 1);
     if (!previous || !latest)
         return std::nullopt;
     return *previous - *latest;
@@ -42,9 +43,7 @@ std::optional<std::int64_t> TrackedKeyword::change() const
 
 std::int64_t TrackedKeyword::sortPosition() const
 {
-    if (points.isEmpty())
-        return std::numeric_limits<std::int64_t>::max();
-    return points.back().position.value_or(std::numeric_limits<std::int64_t>::max());
+    return points.latestPosition().value_or(std::numeric_limits<std::int64_t>::max());
 }
 
 std::int64_t TrackedKeyword::sortVolume() const
@@ -54,31 +53,46 @@ std::int64_t TrackedKeyword::sortVolume() const
     return volume->score.value_or(-1);
 }
 
+namespace {
+
+// The index of the check nearest `target` within `toleranceMs`; -1 when none is.
+qsizetype nearestCheck(const RankSeries &points, std::int64_t target, std::int64_t toleranceMs)
+{
+    const std::int64_t *first = points.instants();
+    const std::int64_t *last = first + points.size();
+    const std::int64_t *found =
+        TrackingMetrics::nearestPoint(first, last, target, toleranceMs, [](std::int64_t ms) { return ms; });
+    return found == last ? -1 : found - first;
+}
+
+} // namespace
+
 std::optional<RankPoint> TrackedKeyword::check(const QDateTime &target, double tolerance) const
 {
     const auto toleranceMs = std::int64_t(std::llround(tolerance * 1000));
-    const auto point = TrackingMetrics::nearestPoint(
-        points.begin(), points.end(), target.toMSecsSinceEpoch(), toleranceMs,
-        [](const RankPoint &p) { return p.date.toMSecsSinceEpoch(); });
-    if (point == points.end())
+    const qsizetype index = nearestCheck(points, target.toMSecsSinceEpoch(), toleranceMs);
+    if (index < 0)
         return std::nullopt;
-    return *point;
+    return points.at(index);
 }
 
 std::optional<std::int64_t> TrackedKeyword::change7d() const
 {
-    if (points.isEmpty() || !points.back().position)
+    const std::optional<std::int64_t> latestPosition = points.latestPosition();
+    if (!latestPosition)
         return std::nullopt;
     // Read in place and on whole milliseconds: the tab asks this of every keyword when it
     // counts, sorts and filters.
-    const std::int64_t latest = points.back().date.toMSecsSinceEpoch();
+    const std::int64_t latest = points.msecs(points.size() - 1);
     const auto toleranceMs = std::int64_t(std::llround(TrackingMetrics::weekTolerance * 1000));
-    const auto old = TrackingMetrics::nearestPoint(
-        points.begin(), points.end(), latest - std::int64_t(TrackingMetrics::week * 1000), toleranceMs,
-        [](const RankPoint &p) { return p.date.toMSecsSinceEpoch(); });
-    if (old == points.end() || !old->position)
+    const qsizetype old =
+        nearestCheck(points, latest - std::int64_t(TrackingMetrics::week * 1000), toleranceMs);
+    if (old < 0)
         return std::nullopt;
-    return *old->position - *points.back().position;
+    const std::optional<std::int64_t> oldPosition = points.position(old);
+    if (!oldPosition)
+        return std::nullopt;
+    return *oldPosition - *latestPosition;
 }
 
 WeekChanges weekChanges(const QList<TrackedKeyword> &keywords)
@@ -102,9 +116,12 @@ std::int64_t TrackedKeyword::sortDifficulty() const
 
 std::optional<QString> TrackedKeyword::topAppName() const
 {
-    if (points.isEmpty() || points.back().topNames.isEmpty())
+    if (points.isEmpty())
         return std::nullopt;
-    return points.back().topNames.front();
+    const QStringList names = points.topNames(points.size() - 1);
+    if (names.isEmpty())
+        return std::nullopt;
+    return names.front();
 }
 
 QList<std::int64_t> TrackedKeyword::recentRanks(int days) const
@@ -112,21 +129,26 @@ QList<std::int64_t> TrackedKeyword::recentRanks(int days) const
     QList<std::int64_t> ranks;
     if (points.isEmpty())
         return ranks;
-    const QDateTime cutOff = points.back().date.addMSecs(-std::int64_t(days) * 86400 * 1000);
-    const LocalDays calendar(cutOff, points.back().date);
+    const std::int64_t latest = points.msecs(points.size() - 1);
+    const std::int64_t cutOff = latest - std::int64_t(days) * 86400 * 1000;
+    const LocalDays calendar(QDateTime::fromMSecsSinceEpoch(cutOff, Qt::UTC),
+                             QDateTime::fromMSecsSinceEpoch(latest, Qt::UTC));
     std::optional<std::int64_t> currentDay;
-    QDateTime latestOfDay;
-    for (const RankPoint &point : points) {
-        if (point.date < cutOff || !point.position)
+    std::int64_t latestOfDay = 0;
+    const std::int64_t *instants = points.instants();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const std::int64_t instant = instants[i];
+        const std::optional<std::int64_t> position = points.position(i);
+        if (instant < cutOff || !position)
             continue;
-        const std::int64_t day = calendar.day(point.date);
+        const std::int64_t day = calendar.day(instant);
         if (currentDay != day) {
             currentDay = day;
-            latestOfDay = point.date;
-            ranks.append(*point.position);
-        } else if (point.date > latestOfDay) {
-            latestOfDay = point.date;
-            ranks.back() = *point.position;
+            latestOfDay = instant;
+            ranks.append(*position);
+        } else if (instant > latestOfDay) {
+            latestOfDay = instant;
+            ranks.back() = *position;
         }
     }
     return ranks;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineAPI/RankSeries.h"
 #include "Support/JSONValue.h"
 
 #include <QDateTime>
@@ -29,25 +30,12 @@ struct KeywordVolume {
     static std::optional<KeywordVolume> fromJSON(const std::optional<JSONValue> &json);
 };
 
-// One dated rank check of a tracked keyword; its date is its identity.
-struct RankPoint {
-    QDateTime date;
-    // Absent when the check found no rank.
-    std::optional<std::int64_t> position;
-    std::optional<std::int64_t> resultsChecked;
-    QStringList topNames;
-
-    bool operator==(const RankPoint &) const = default;
-
-    const QDateTime &id() const { return date; }
-};
-
 // A keyword tracked for one app in one storefront, with its rank history (oldest first).
 struct TrackedKeyword {
     QString keyword;
     QString country;
     std::int64_t appID = 0;
-    QList<RankPoint> points;
+    RankSeries points;
     std::optional<KeywordVolume> volume;
     std::optional<std::int64_t> difficulty;
 

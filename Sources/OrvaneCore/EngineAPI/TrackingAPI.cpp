@@ -57,9 +57,9 @@ private:
     QStringList m_last;
 };
 
-QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID, TopNames &topNames)
+RankSeries rankPoints(const JSONValue &answer, std::int64_t appID, TopNames &topNames)
 {
-    QList<RankPoint> points;
+    RankSeries points;
     for (const JSONValue &series : EngineAnswer::objects(answer, QStringLiteral("series"))) {
         if (EngineAnswer::appID(series[EngineKeys::appID]) != appID)
             continue;
@@ -69,19 +69,13 @@ QList<RankPoint> rankPoints(const JSONValue &answer, std::int64_t appID, TopName
             const std::optional<QDateTime> date = Format::date(point[QStringLiteral("ts")].string());
             if (!date)
                 continue;
-            RankPoint rank;
-            // Plain UTC: the tracking figures compare these instants by the million, and a
-            // date carrying a time zone object looks its offset up every time.
-            rank.date = date->toUTC();
-            rank.position = point[QStringLiteral("position")].intValue();
-            rank.resultsChecked = point[QStringLiteral("results_checked")].intValue();
-            rank.topNames = topNames.of(point[QStringLiteral("top3")]);
-            points.append(std::move(rank));
+            points.append({*date, point[QStringLiteral("position")].intValue(),
+                           point[QStringLiteral("results_checked")].intValue(),
+                           topNames.of(point[QStringLiteral("top3")])});
         }
         break;
     }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const RankPoint &a, const RankPoint &b) { return a.date < b.date; });
+    points.sortByDate();
     return points;
 }
 
