@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 using namespace Orvane;
@@ -190,6 +191,26 @@ TEST(ScreenLoader, ARetryFailingWithTheSameTextShowsItsToastAgain)
     render();
     settle();
     EXPECT_FALSE(center.toast().has_value());
+}
+
+// A load may capture what owns its loader (a store's memory shared with the app state): once the
+// load has ended nothing of it stays with the loader, so the owner goes when its last user lets go.
+TEST(ScreenLoader, AnEndedLoadKeepsNothingItCaptured)
+{
+    struct Owner {
+        QObject context;
+        ChangeNotifier notifier{&context, [] {}};
+        ScreenLoader<ProbeKey> loader{&context, notifier};
+    };
+    auto owner = std::make_shared<Owner>();
+    const std::weak_ptr<Owner> watched = owner;
+    Completion<> ended = owner->loader.run(
+        us, [owner](ProbeKey, CancellationToken) -> QCoro::Task<QString> { co_return QStringLiteral("rows"); },
+        [owner](QString) {});
+    waitFor(ended);
+    settle();
+    owner.reset();
+    EXPECT_TRUE(watched.expired()) << "the ended load still holds its owner";
 }
 
 } // namespace

@@ -93,7 +93,10 @@ public:
     {
         if constexpr (std::is_copy_constructible_v<Load> && std::is_copy_constructible_v<Apply> &&
                       std::is_copy_constructible_v<Failed>) {
-            m_again = [this, key, load, apply, failed] { return run(key, load, apply, failed); };
+            if (m_keepsForReload)
+                m_again = [this, key, load, apply, failed] { return run(key, load, apply, failed); };
+            else
+                m_again = nullptr;
         } else {
             m_again = nullptr;
         }
@@ -138,9 +141,14 @@ public:
         return ended;
     }
 
+    // Only a loader that is reloaded (a poller's) keeps its newest load's pieces: they hold
+    // what the load captured, and a load capturing what owns its loader would keep both alive.
+    void keepForReload() { m_keepsForReload = true; }
+
     // Runs the newest load begun again, with its key, its load and its hooks (a poll); the
     // completion resolves once it has ended. Nothing runs before the first run(), nor while a
-    // load is under way (that one is as fresh), nor for a load whose pieces cannot be copied.
+    // load is under way (that one is as fresh), nor for a load whose pieces cannot be copied,
+    // nor unless keepForReload() was asked before the load began.
     Completion<> reload()
     {
         if (m_loading)
@@ -227,6 +235,7 @@ private:
     Completion<> m_ended;
     // The newest run() again, for reload(); set while the run it makes is starting.
     std::function<Completion<>()> m_again;
+    bool m_keepsForReload = false;
     bool m_reloading = false;
 };
 

@@ -41,6 +41,7 @@ public:
         : ScreenPoller([&loader] { return loader.loading(); }, [&loader] { return loader.reload(); }, interval,
                        std::move(timer))
     {
+        loader.keepForReload();
     }
     // For a screen whose reload is more than one load: `loading` tells that one of them runs.
     ScreenPoller(std::function<bool()> loading, Reload reload, std::chrono::milliseconds interval,
