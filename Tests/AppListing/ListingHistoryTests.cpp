@@ -575,6 +575,31 @@ TEST_F(ListingHistoryScreen, TheImpactPanelOverStoredReports)
     EXPECT_EQ(store.impacts().size(), 2) << "closing keeps the results";
 }
 
+// Requests for different keys run side by side; a second one for the same date and language
+// takes over from the first, whose answer is dropped even if it comes last.
+TEST_F(ListingHistoryScreen, ImpactRequestsRunSideBySideAndTheNewestPerKeyCounts)
+{
+    const std::unique_ptr<ListingHistoryHost> screen = host();
+    ListingHistoryStore &store = *screen->store();
+    Async::detach(store.loadImpact(std::nullopt, QString("2026-03-10"), QString("en-US"), "US", 7));
+    Async::detach(store.loadImpact(newerID(store), std::nullopt, std::nullopt, "US", 7));
+    Async::detach(store.loadImpact(std::nullopt, QString("2026-03-10"), QString("en-US"), "US", 28));
+    EXPECT_TRUE(store.impactLoading());
+    ASSERT_TRUE(waitUntil([&] { return !store.impactLoading(); }));
+    ASSERT_EQ(store.impacts().size(), 2) << (store.error() ? store.error()->text.toStdString() : std::string());
+    int dates = 0;
+    for (const Impact &impact : store.impacts()) {
+        if (impact.changeID) {
+            EXPECT_EQ(*impact.changeID, newerID(store));
+            continue;
+        }
+        ++dates;
+        EXPECT_EQ(impact.periodDays, 28) << "the newer request for the date counts";
+    }
+    EXPECT_EQ(dates, 1);
+    EXPECT_FALSE(store.error());
+}
+
 } // namespace
 
 namespace {

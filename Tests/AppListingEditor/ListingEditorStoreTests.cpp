@@ -376,6 +376,46 @@ TEST(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
     EXPECT_FALSE(store.runID());
 }
 
+// One step at a time: a retry, undo, discard or new proposal pressed while a step runs sends
+// nothing, and the step's late progress after its answer changes nothing.
+TEST(ListingEditorStoreSteps, AStepRunsAloneAndItsLateProgressIsDropped)
+{
+    QStringList sent;
+    Completion<JSONValue> answerApply;
+    EngineCall::Progress report;
+    EngineCaller engine = [&sent, &report, answerApply](EngineCall call) -> QCoro::Task<JSONValue> {
+        sent.append(call.tool);
+        if (call.tool == QStringLiteral("apply_change_batch")) {
+            report = call.progress;
+            Completion<JSONValue> held = answerApply;
+            co_return co_await held;
+        }
+        co_return json(call.tool == QStringLiteral("propose_bulk_listing_change") ? pendingBatch : "{}");
+    };
+    ListingEditorStore store;
+    store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
+    store.setEngine(engine);
+    await(store.propose(""));
+    store.setReason("Spring");
+    Async::detach(store.apply());
+    ASSERT_EQ(sent.size(), 2);
+    await(store.retry());
+    await(store.undo());
+    await(store.discard());
+    await(store.propose(""));
+    EXPECT_EQ(sent, (QStringList{"propose_bulk_listing_change", "apply_change_batch"}));
+    EXPECT_EQ(*store.running(), "apply_change_batch");
+
+    answerApply.resolve(json(R"({"batch": {"id": "b1", "status": "applied", "changes": []}})"));
+    ASSERT_TRUE(waitUntil([&] { return store.batch() && store.batch()->status == "applied"; }));
+    ASSERT_TRUE(report);
+    report(1, 2, QStringLiteral("late"));
+    EXPECT_TRUE(waitUntil([&] { return !store.running(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.progress());
+    EXPECT_FALSE(store.error());
+}
+
 } // namespace
 
 namespace {

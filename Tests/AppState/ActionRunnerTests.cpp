@@ -114,6 +114,82 @@ TEST(ActionRunner, AnActionOutlivingItsStoreEndsSilently)
     settle();
 }
 
+// A store whose action reports how far it is, then ends when the test says so.
+class Counter : public QObject {
+public:
+    ChangeNotifier notifier{this, [] {}};
+    ActionRunner counting{this, notifier};
+    QList<int> shown;
+    QStringList done;
+    ActionProgress<int> report;
+    QList<Completion<QString>> answers;
+
+    Completion<> count()
+    {
+        Completion<QString> answer;
+        answers.append(answer);
+        return counting.runWithProgress<int>(
+            [this, answer](CancellationToken, ActionProgress<int> progress) -> QCoro::Task<QString> {
+                // Kept by the test to report at the moment it chooses, as an engine's notices do.
+                report = progress;
+                co_return co_await answer;
+            },
+            [this](int value) { shown.append(value); },
+            [this](QString text) { done.append(text); });
+    }
+};
+
+TEST(ActionRunnerProgress, ReportsLandOnlyWhileTheirActionIsCurrent)
+{
+    Counter counter;
+    Completion<> ended = counter.count();
+    ActionProgress<int> first = counter.report;
+    first(1);
+    first(2);
+    EXPECT_TRUE(counter.shown.isEmpty()) << "applied from the event loop, not inside the caller";
+    settle();
+    EXPECT_EQ(counter.shown, (QList<int>{1, 2}));
+
+    counter.answers[0].resolve(QString("done"));
+    waitFor(ended);
+    first(3);
+    settle();
+    EXPECT_EQ(counter.shown, (QList<int>{1, 2})) << "nothing after the action ended";
+    EXPECT_EQ(counter.done, QStringList{"done"});
+
+    // A report sent before its action was cancelled, and one after; then a new action's.
+    counter.count();
+    ActionProgress<int> second = counter.report;
+    second(10);
+    counter.counting.cancel();
+    second(11);
+    ended = counter.count();
+    ActionProgress<int> third = counter.report;
+    second(12);
+    third(20);
+    settle();
+    EXPECT_EQ(counter.shown, (QList<int>{1, 2, 20})) << "a cancelled action's reports are dropped, even queued ones";
+    counter.answers[1].resolve(QString("late"));
+    counter.answers[2].resolve(QString("kept"));
+    waitFor(ended);
+    EXPECT_EQ(counter.done, (QStringList{"done", "kept"}));
+}
+
+TEST(ActionRunnerProgress, ReportsAfterTheStoreIsGoneAreDropped)
+{
+    auto counter = std::make_unique<Counter>();
+    const Completion<> ended = counter->count();
+    ActionProgress<int> report = counter->report;
+    Completion<QString> answer = counter->answers[0];
+    report(1); // queued while the store lives
+    counter.reset();
+    report(2);
+    settle();
+    answer.resolve(QString("after the store"));
+    waitFor(ended);
+    settle();
+}
+
 // A store stepping a value: each step is a write whose answer the test gives, in any order.
 class Stepper : public QObject {
 public:

@@ -79,6 +79,31 @@ void ListingEditorStore::setBatch(std::optional<BulkEdit::Batch> batch)
 
 // MARK: Batch operations
 
+namespace {
+
+// A step's answer: the batch it left, and what failed on the way (the step, then the read of
+// what it really wrote).
+struct Stepped {
+    std::optional<BulkEdit::Batch> batch;
+    std::exception_ptr failure;
+    bool reread = false;
+    std::exception_ptr readFailure;
+};
+
+QCoro::Task<Stepped> proposed(EngineCaller engine, ChangeBatchAPI::ProposeRequest request)
+{
+    Stepped stepped;
+    try {
+        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(engine, request);
+        stepped.batch = co_await proposing;
+    } catch (...) {
+        stepped.failure = std::current_exception();
+    }
+    co_return stepped;
+}
+
+} // namespace
+
 QCoro::Task<> ListingEditorStore::propose(QString summary)
 {
     if (!m_engine) {
@@ -86,26 +111,26 @@ QCoro::Task<> ListingEditorStore::propose(QString summary)
         notify();
         co_return;
     }
-    QPointer<ListingEditorStore> self(this);
+    if (m_steps.busy())
+        co_return;
     m_running = proposeOperation;
     m_error.reset();
     notify();
     ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
                                            summary.isEmpty() ? std::nullopt : std::optional(summary)};
-    try {
-        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(*m_engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await proposing;
-        if (!self)
-            co_return;
-        m_reviewing = batch.has_value();
-        setBatch(std::move(batch));
-    } catch (...) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-    }
-    m_running.reset();
-    notify();
+    const Completion<> ended = m_steps.run(
+        [engine = *m_engine, request](CancellationToken) { return proposed(engine, request); },
+        [this](Stepped stepped) {
+            if (stepped.failure) {
+                fail(stepped.failure);
+            } else {
+                m_reviewing = stepped.batch.has_value();
+                setBatch(std::move(stepped.batch));
+            }
+            m_running.reset();
+            notify();
+        });
+    co_await ended;
 }
 
 QCoro::Task<> ListingEditorStore::apply()
@@ -127,53 +152,47 @@ QCoro::Task<> ListingEditorStore::apply()
 
 QCoro::Task<bool> ListingEditorStore::replan(QString summary)
 {
-    if (!m_engine || !m_batch)
+    if (!m_engine || !m_batch || m_steps.busy())
         co_return false;
-    QPointer<ListingEditorStore> self(this);
-    const EngineCaller engine = *m_engine;
     m_running = proposeOperation;
     m_error.reset();
     notify();
-    try {
-        ChangeBatchAPI::DiscardRequest discarding{m_batch->id};
-        QCoro::Task<std::optional<BulkEdit::Batch>> dropping = ChangeBatchAPI::discard(engine, discarding);
-        co_await dropping;
-    } catch (...) {
-        if (!self)
-            co_return false;
-        // The review closes; a batch still pending in the engine stays reachable from the
-        // recent changes.
-        fail(std::current_exception());
-        m_reviewing = false;
-        setBatch(std::nullopt);
-        m_running.reset();
-        notify();
-        co_return false;
-    }
-    if (!self)
-        co_return false;
     const QString trimmed = summary.trimmed();
     ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
                                            trimmed.isEmpty() ? std::nullopt : std::optional(trimmed)};
-    bool proposed = false;
-    try {
-        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await proposing;
-        if (!self)
-            co_return false;
-        proposed = batch.has_value();
-        setBatch(std::move(batch));
-    } catch (...) {
-        if (!self)
-            co_return false;
-        // The old batch is discarded already: nothing is left to review.
-        fail(std::current_exception());
-        m_reviewing = false;
-        setBatch(std::nullopt);
-    }
-    m_running.reset();
-    notify();
-    co_return proposed;
+    auto replanned = std::make_shared<bool>(false);
+    const Completion<> ended = m_steps.run(
+        [engine = *m_engine, request, batchID = m_batch->id](CancellationToken) -> QCoro::Task<Stepped> {
+            Stepped stepped;
+            try {
+                ChangeBatchAPI::DiscardRequest discarding{batchID};
+                QCoro::Task<std::optional<BulkEdit::Batch>> dropping = ChangeBatchAPI::discard(engine, discarding);
+                co_await dropping;
+            } catch (...) {
+                // Marked as the discard's failure: nothing was proposed.
+                stepped.readFailure = std::current_exception();
+                co_return stepped;
+            }
+            QCoro::Task<Stepped> proposing = proposed(engine, request);
+            co_return co_await proposing;
+        },
+        [this, replanned](Stepped stepped) {
+            if (const std::exception_ptr failure = stepped.readFailure ? stepped.readFailure : stepped.failure) {
+                // The review closes: a failed discard leaves the batch pending in the engine,
+                // reachable from the recent changes; after a failed proposal the old batch is
+                // discarded already and nothing is left to review.
+                fail(failure);
+                m_reviewing = false;
+                setBatch(std::nullopt);
+            } else {
+                *replanned = stepped.batch.has_value();
+                setBatch(std::move(stepped.batch));
+            }
+            m_running.reset();
+            notify();
+        });
+    co_await ended;
+    co_return *replanned;
 }
 
 QCoro::Task<> ListingEditorStore::retry()
@@ -190,7 +209,7 @@ QCoro::Task<> ListingEditorStore::undo()
 
 QCoro::Task<> ListingEditorStore::run(int stepValue)
 {
-    if (!m_engine || !m_batch)
+    if (!m_engine || !m_batch || m_steps.busy())
         co_return;
     const auto step = ChangeBatchAPI::Step(stepValue);
     QPointer<ListingEditorStore> self(this);
@@ -208,52 +227,51 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
                           verb + QStringLiteral("…")};
     notify();
 
-    // Reports come from the engine client; each is applied from the event loop, and only
-    // while this step is still the one running.
-    EngineCall::Progress onProgress = [self, stepID](qint64 done, qint64 total, const QString &message) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, stepID, done, total, message] {
-                if (!self || self->m_runID != stepID)
-                    return;
-                self->m_progress = Progress{done, total, message};
-                self->notify();
-            },
-            Qt::QueuedConnection);
-    };
     ChangeBatchAPI::StepRequest request{step, batchID, stepID,
                                         ChangeBatchAPI::expectedRevisions(*m_batch)};
-    bool failed = false;
-    try {
-        QCoro::Task<std::optional<BulkEdit::Batch>> stepping =
-            ChangeBatchAPI::runStep(engine, request, onProgress);
-        std::optional<BulkEdit::Batch> batch = co_await stepping;
-        if (!self)
-            co_return;
-        setBatch(std::move(batch));
-    } catch (...) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        failed = true;
-    }
-    if (failed) {
-        // What was really written, whatever the step's own answer said.
-        try {
-            ChangeBatchAPI::GetRequest reading{batchID};
-            QCoro::Task<std::optional<BulkEdit::Batch>> rereading =
-                ChangeBatchAPI::getChangeBatch(engine, reading);
-            std::optional<BulkEdit::Batch> batch = co_await rereading;
-            if (!self)
-                co_return;
-            setBatch(std::move(batch));
-        } catch (...) {
-            if (!self)
-                co_return;
-            fail(std::current_exception());
-        }
-    }
-    reconcileResults();
+    const Completion<> ended = m_steps.runWithProgress<Progress>(
+        [engine, request](CancellationToken, ActionProgress<Progress> progress) -> QCoro::Task<Stepped> {
+            // Reports come from the engine client while the step runs.
+            EngineCall::Progress onProgress = [progress](qint64 done, qint64 total, const QString &message) {
+                progress(Progress{done, total, message});
+            };
+            Stepped stepped;
+            try {
+                QCoro::Task<std::optional<BulkEdit::Batch>> stepping =
+                    ChangeBatchAPI::runStep(engine, request, onProgress);
+                stepped.batch = co_await stepping;
+                co_return stepped;
+            } catch (...) {
+                stepped.failure = std::current_exception();
+            }
+            // What was really written, whatever the step's own answer said.
+            try {
+                ChangeBatchAPI::GetRequest reading{request.changeBatchID};
+                QCoro::Task<std::optional<BulkEdit::Batch>> rereading =
+                    ChangeBatchAPI::getChangeBatch(engine, reading);
+                stepped.batch = co_await rereading;
+                stepped.reread = true;
+            } catch (...) {
+                stepped.readFailure = std::current_exception();
+            }
+            co_return stepped;
+        },
+        [this](Progress progress) {
+            m_progress = std::move(progress);
+            notify();
+        },
+        [this](Stepped stepped) {
+            if (stepped.failure)
+                fail(stepped.failure);
+            if (!stepped.failure || stepped.reread)
+                setBatch(std::move(stepped.batch));
+            if (stepped.readFailure)
+                fail(stepped.readFailure);
+            reconcileResults();
+        });
+    co_await ended;
+    if (!self)
+        co_return;
     QCoro::Task<> listing = loadRecent();
     co_await listing;
     if (!self)
@@ -268,25 +286,31 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
 
 QCoro::Task<> ListingEditorStore::discard()
 {
-    if (!m_engine || !m_batch)
+    if (!m_engine || !m_batch || m_steps.busy())
         co_return;
-    QPointer<ListingEditorStore> self(this);
     ChangeBatchAPI::DiscardRequest request{m_batch->id};
-    try {
-        QCoro::Task<std::optional<BulkEdit::Batch>> discarding = ChangeBatchAPI::discard(*m_engine, request);
-        std::optional<BulkEdit::Batch> batch = co_await discarding;
-        if (!self)
-            co_return;
-        m_reviewing = false;
-        setBatch(std::move(batch));
-    } catch (...) {
-        if (!self)
-            co_return;
-        // The batch stays as it was, still pending in the engine.
-        fail(std::current_exception());
-        m_reviewing = false;
-        notify();
-    }
+    const Completion<> ended = m_steps.run(
+        [engine = *m_engine, request](CancellationToken) -> QCoro::Task<Stepped> {
+            Stepped stepped;
+            try {
+                QCoro::Task<std::optional<BulkEdit::Batch>> discarding = ChangeBatchAPI::discard(engine, request);
+                stepped.batch = co_await discarding;
+            } catch (...) {
+                stepped.failure = std::current_exception();
+            }
+            co_return stepped;
+        },
+        [this](Stepped stepped) {
+            m_reviewing = false;
+            if (stepped.failure) {
+                // The batch stays as it was, still pending in the engine.
+                fail(stepped.failure);
+                notify();
+            } else {
+                setBatch(std::move(stepped.batch));
+            }
+        });
+    co_await ended;
 }
 
 namespace {

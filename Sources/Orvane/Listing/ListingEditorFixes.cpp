@@ -47,117 +47,115 @@ void ListingEditorStore::dropReview()
 void ListingEditorStore::fixWithAI()
 {
     const BulkEdit::Row *shown = row();
-    if (!m_app || !shown || m_generating)
+    if (!m_app || !shown || m_reviews.busy())
         return;
     std::shared_ptr<const ReviewAIProvider> provider = m_providers ? m_providers() : nullptr;
     if (!provider) {
         setError(noConnection);
         return;
     }
-    m_generating = true;
     m_aiReview.reset();
     m_error.reset();
     m_generationNote = QStringLiteral("Gathering your listing and available keyword research…");
     m_generationToken = CancellationToken();
-    notify();
-    Async::detach(review(std::move(provider), *m_app, *shown, currentFields(),
-                         unavailableFields(shown->locale), m_generationToken));
-}
 
-void ListingEditorStore::stopReview()
-{
-    if (m_generating)
-        m_generationToken.cancel();
-}
-
-QCoro::Task<> ListingEditorStore::review(std::shared_ptr<const ReviewAIProvider> provider,
-                                         SavedApp app, BulkEdit::Row row, BulkEdit::Values current,
-                                         std::set<QString> readOnly, CancellationToken token)
-{
-    QPointer<ListingEditorStore> self(this);
-    const auto stopped = [&] {
-        if (!self)
-            return;
-        ErrorToastCenter::shared().show(
-            QStringLiteral("AI review stopped. Your listing and saved drafts are unchanged."), {},
-            ToastKind::Info);
-        m_generating = false;
-        notify();
-    };
-
+    const BulkEdit::Row reviewed = *shown;
+    const BulkEdit::Values current = currentFields();
     JSONValue::Array issues;
     const std::optional<ListingLint> lint = healthFresh() ? m_health : std::nullopt;
     for (const ListingOptimization::Issue &issue : ListingOptimization::issues(current, lint, {}))
         issues.push_back(JSONValue::object({{"field", issue.field}, {"message", issue.message}}));
-    JSONValue::Object evidence{{QStringLiteral("app_name"), JSONValue(app.name)},
-                               {QStringLiteral("language"), JSONValue(row.locale)},
+    JSONValue::Object evidence{{QStringLiteral("app_name"), JSONValue(m_app->name)},
+                               {QStringLiteral("language"), JSONValue(reviewed.locale)},
                                {QStringLiteral("storefront"), JSONValue(m_storefront)},
                                {QStringLiteral("issues"), JSONValue(std::move(issues))}};
+    ReviewInputs inputs{std::move(provider), m_app->id, reviewed.locale, m_storefront, current,
+                        unavailableFields(reviewed.locale), std::move(evidence), m_comparison, m_engine};
+    m_reviews.runWithProgress<QString>(
+        [inputs = std::move(inputs), stop = m_generationToken](CancellationToken token,
+                                                               ActionProgress<QString> note) mutable {
+            return review(std::move(inputs), stop, token, note);
+        },
+        [this](QString note) {
+            m_generationNote = std::move(note);
+            notify();
+        },
+        [this, reviewed](Reviewed result) {
+            if (result.stopped) {
+                ErrorToastCenter::shared().show(
+                    QStringLiteral("AI review stopped. Your listing and saved drafts are unchanged."), {},
+                    ToastKind::Info);
+                notify();
+                return;
+            }
+            const BulkEdit::Row *now = row();
+            if (!result.failure && (!now || *now != reviewed))
+                result.failure = staleDuringReview;
+            if (result.failure) {
+                setError(*result.failure);
+                return;
+            }
+            m_reviewedRow = reviewed;
+            m_acceptedFixes.clear();
+            for (const ListingOptimization::Change &change : result.answer->changes)
+                m_acceptedFixes.insert(change.field);
+            m_aiReview = std::move(result.answer);
+            notify();
+        });
+}
 
+void ListingEditorStore::stopReview()
+{
+    if (m_reviews.busy())
+        m_generationToken.cancel();
+}
+
+QCoro::Task<ListingEditorStore::Reviewed> ListingEditorStore::review(ReviewInputs inputs, CancellationToken stop,
+                                                                     CancellationToken token,
+                                                                     ActionProgress<QString> note)
+{
     // Research is help, not a requirement: any failure but a stop leaves a note instead.
     std::optional<JSONValue> research;
     bool cancelled = false;
     try {
-        if (!m_comparison || !m_engine)
+        if (!inputs.comparison || !inputs.engine)
             throw OrvaneError(QStringLiteral("No research"));
-        QCoro::Task<QStringList> comparing = m_comparison(app.id, int(ListingAPI::maxSuggestCompetitors));
+        QCoro::Task<QStringList> comparing = inputs.comparison(inputs.appID, int(ListingAPI::maxSuggestCompetitors));
         const QStringList competitors = co_await comparing;
-        if (!self)
-            co_return;
         token.throwIfCancelled();
-        ListingAPI::SuggestRequest request{app.id, row.locale, m_storefront, competitors};
-        QCoro::Task<JSONValue> suggesting = ListingAPI::suggestMetadata(*m_engine, request, token);
+        stop.throwIfCancelled();
+        ListingAPI::SuggestRequest request{inputs.appID, inputs.locale, inputs.storefront, competitors};
+        QCoro::Task<JSONValue> suggesting = ListingAPI::suggestMetadata(*inputs.engine, request, stop);
         research = co_await suggesting;
     } catch (...) {
         cancelled = CancellationError::matches(std::current_exception());
     }
-    if (!self)
-        co_return;
-    if (cancelled || token.isCancelled()) {
-        stopped();
-        co_return;
-    }
+    // The store is gone: its runner drops whatever comes back.
+    if (token.isCancelled())
+        co_return Reviewed{};
+    if (cancelled || stop.isCancelled())
+        co_return Reviewed{std::nullopt, std::nullopt, true};
     if (research)
-        evidence.insert_or_assign(QStringLiteral("research"), std::move(*research));
+        inputs.evidence.insert_or_assign(QStringLiteral("research"), std::move(*research));
     else
-        evidence.insert_or_assign(QStringLiteral("research_note"), JSONValue(researchNote));
-    m_generationNote = QStringLiteral("AI is checking what needs to change and preparing fixes…");
-    notify();
+        inputs.evidence.insert_or_assign(QStringLiteral("research_note"), JSONValue(researchNote));
+    note(QStringLiteral("AI is checking what needs to change and preparing fixes…"));
 
-    std::optional<ListingOptimization::Review> answer;
-    std::optional<QString> failure;
+    Reviewed reviewed;
     try {
-        JSONValue context(std::move(evidence));
+        JSONValue context(std::move(inputs.evidence));
         QCoro::Task<ListingOptimization::Review> reviewing =
-            ListingOptimization::review(provider, current, context, readOnly, token);
-        answer = co_await reviewing;
+            ListingOptimization::review(inputs.provider, inputs.current, context, inputs.readOnly, stop);
+        reviewed.answer = co_await reviewing;
     } catch (...) {
         if (CancellationError::matches(std::current_exception()))
             cancelled = true;
         else
-            failure = IntegrationSecrets::redact(UserFacingError::describe(std::current_exception()));
+            reviewed.failure = IntegrationSecrets::redact(UserFacingError::describe(std::current_exception()));
     }
-    if (!self)
-        co_return;
-    if (cancelled || token.isCancelled()) {
-        stopped();
-        co_return;
-    }
-    const BulkEdit::Row *now = this->row();
-    if (!failure && (!now || *now != row))
-        failure = staleDuringReview;
-    if (failure) {
-        m_generating = false;
-        setError(*failure);
-        co_return;
-    }
-    m_reviewedRow = row;
-    m_acceptedFixes.clear();
-    for (const ListingOptimization::Change &change : answer->changes)
-        m_acceptedFixes.insert(change.field);
-    m_aiReview = std::move(answer);
-    m_generating = false;
-    notify();
+    if (cancelled || stop.isCancelled())
+        co_return Reviewed{std::nullopt, std::nullopt, true};
+    co_return reviewed;
 }
 
 void ListingEditorStore::setFixAccepted(const QString &field, bool accepted)

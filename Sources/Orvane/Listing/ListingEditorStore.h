@@ -7,6 +7,7 @@
 #include "Rules/ListingLint.h"
 #include "Rules/ListingOptimization.h"
 #include "Rules/ListingReview.h"
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
 #include "State/Models/SavedApp.h"
 #include "State/ScreenLoader.h"
@@ -212,7 +213,7 @@ public:
     void fixWithAI();
     // "Stop": the review ends before its next step with an information notice.
     void stopReview();
-    bool generating() const { return m_generating; }
+    bool generating() const { return m_reviews.busy(); }
     const QString &generationNote() const { return m_generationNote; }
     const std::optional<ListingOptimization::Review> &aiReview() const { return m_aiReview; }
     const std::optional<BulkEdit::Row> &reviewedRow() const { return m_reviewedRow; }
@@ -257,9 +258,27 @@ private:
         QString failure;
     };
 
-    QCoro::Task<> review(std::shared_ptr<const ReviewAIProvider> provider, SavedApp app,
-                         BulkEdit::Row row, BulkEdit::Values current, std::set<QString> readOnly,
-                         CancellationToken token);
+    // What an AI review works from, taken when it starts.
+    struct ReviewInputs {
+        std::shared_ptr<const ReviewAIProvider> provider;
+        std::int64_t appID = 0;
+        QString locale;
+        QString storefront;
+        BulkEdit::Values current;
+        std::set<QString> readOnly;
+        JSONValue::Object evidence;
+        ComparisonSource comparison;
+        std::optional<EngineCaller> engine;
+    };
+    // How a review ended: its answer, its failure's text, or stopped by the user.
+    struct Reviewed {
+        std::optional<ListingOptimization::Review> answer;
+        std::optional<QString> failure;
+        bool stopped = false;
+    };
+    // The review's steps; `stop` is the user's "Stop", `token` the runner's (the store's end).
+    static QCoro::Task<Reviewed> review(ReviewInputs inputs, CancellationToken stop, CancellationToken token,
+                                        ActionProgress<QString> note);
     void dropReview();
     void persistDraft();
     void ensureRow(const QString &locale);
@@ -316,7 +335,6 @@ private:
 
     ProviderSource m_providers;
     ComparisonSource m_comparison;
-    bool m_generating = false;
     QString m_generationNote;
     CancellationToken m_generationToken;
     std::optional<ListingOptimization::Review> m_aiReview;
@@ -343,6 +361,13 @@ private:
     // The listing's primary language on a first visit, and the app's languages for the picker.
     ScreenLoader<std::int64_t> m_primaryRead{this, m_notifier};
     ScreenLoader<std::int64_t> m_languageReads{this, m_notifier};
+    // The batch's steps (propose, replan, apply, retry, undo, discard), one at a time. Each
+    // step's failure comes back as part of its answer and lands in m_error, so a stop asked
+    // of the engine still shows what the step itself said.
+    ActionRunner m_steps{this, m_notifier};
+    // The AI review: its phase note comes as progress. "Stop" cancels m_generationToken, not
+    // the runner, so the review's own end still lands and tells the user it stopped.
+    ActionRunner m_reviews{this, m_notifier};
 };
 
 } // namespace Orvane

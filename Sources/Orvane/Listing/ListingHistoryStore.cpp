@@ -323,29 +323,42 @@ void ListingHistoryStore::noteStagedStatus(const QString &id, const QString &sta
 QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versionID, std::optional<QString> date,
                                               std::optional<QString> locale, QString storefront, int days)
 {
-    QPointer<ListingHistoryStore> self(this);
+    // A date counts only with its language (the engine measures one language's day).
+    if (!date || !locale) {
+        date.reset();
+        locale.reset();
+    }
+    const ImpactKey key{versionID, date, locale};
     const std::uint64_t order = ++m_impactRequests;
-    ++m_impactRunning;
-    m_notifier.notify();
-    ListingHistoryAPI::ImpactRequest request{m_appID, days, storefront, versionID, std::nullopt, std::nullopt};
-    if (date && locale) {
-        request.date = date;
-        request.locale = locale;
-    }
-    try {
-        QCoro::Task<Impact> measuring = ListingHistoryAPI::listingImpact(engine(), request);
-        Impact impact = co_await std::move(measuring);
-        if (!self)
-            co_return;
-        merge(m_impacts, std::move(impact), order);
-    } catch (...) {
-        if (self)
-            m_loader.report(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    --m_impactRunning;
-    m_notifier.notify();
+    const Completion<> measured = impactLoader(key).run(
+        key,
+        [engine = engine(), appID = m_appID, storefront, days](ImpactKey key, CancellationToken token) -> QCoro::Task<Impact> {
+            const ListingHistoryAPI::ImpactRequest request{appID, days, storefront, key.versionID, key.date,
+                                                           key.locale};
+            QCoro::Task<Impact> measuring = ListingHistoryAPI::listingImpact(engine, request, token);
+            co_return co_await std::move(measuring);
+        },
+        [this, order](Impact impact) {
+            merge(m_impacts, std::move(impact), order);
+            m_notifier.notify();
+        },
+        [this](const QString &text) { m_loader.report(text); });
+    co_await measured;
+}
+
+ScreenLoader<ListingHistoryStore::ImpactKey> &ListingHistoryStore::impactLoader(const ImpactKey &key)
+{
+    for (const std::unique_ptr<ScreenLoader<ImpactKey>> &loader : m_impactLoads)
+        if (loader->key() == key)
+            return *loader;
+    m_impactLoads.push_back(std::make_unique<ScreenLoader<ImpactKey>>(this, m_notifier));
+    return *m_impactLoads.back();
+}
+
+bool ListingHistoryStore::impactLoading() const
+{
+    return std::any_of(m_impactLoads.begin(), m_impactLoads.end(),
+                       [](const std::unique_ptr<ScreenLoader<ImpactKey>> &loader) { return loader->loading(); });
 }
 
 void ListingHistoryStore::merge(QList<ImpactEntry> &entries, Impact impact, std::uint64_t request)

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace Orvane {
 
@@ -74,7 +76,7 @@ public:
     // A version prepared for copying by hand.
     const std::optional<ListingHistoryAPI::ManualRestore> &exported() const { return m_exported; }
     QList<Impact> impacts() const;
-    bool impactLoading() const { return m_impactRunning > 0; }
+    bool impactLoading() const;
     int impactDays() const { return m_impactDays; }
     // The storefront impact requests use: the one chosen, else the preferred one, else the app's.
     QString impactStorefront() const;
@@ -158,7 +160,6 @@ private:
     std::optional<ListingHistoryAPI::ManualRestore> m_exported;
     QList<ImpactEntry> m_impacts;
     std::uint64_t m_impactRequests = 0;
-    int m_impactRunning = 0;
     int m_impactDays = 14;
     QString m_impactStorefront;
     QString m_lastStorefront;
@@ -173,6 +174,17 @@ private:
     };
     // The comparison of the chosen pair: a newer choice drops the answer in flight.
     ScreenLoader<Pair> m_diffs{this, m_notifier};
+    // What an impact request measures: one change, or one date in one language. Requests for
+    // different keys run side by side; a newer one for the same key drops the older.
+    struct ImpactKey {
+        std::optional<std::int64_t> versionID;
+        std::optional<QString> date;
+        std::optional<QString> locale;
+        bool operator==(const ImpactKey &) const = default;
+    };
+    ScreenLoader<ImpactKey> &impactLoader(const ImpactKey &key);
+    // One loader per key asked for, kept for the store's life (a handful at most).
+    std::vector<std::unique_ptr<ScreenLoader<ImpactKey>>> m_impactLoads;
     ActionRunner m_importing{this, m_notifier};
     ActionRunner m_renaming{this, m_notifier};
     ActionRunner m_restoring{this, m_notifier};
