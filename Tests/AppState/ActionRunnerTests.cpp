@@ -175,6 +175,37 @@ TEST(ActionRunnerProgress, ReportsLandOnlyWhileTheirActionIsCurrent)
     EXPECT_EQ(counter.done, (QStringList{"done", "kept"}));
 }
 
+TEST(ActionRunnerProgress, ReportsMadeJustBeforeTheEndLandBeforeTheResult)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the action fails" : "the action succeeds");
+        Counter counter;
+        QStringList seen;
+        const Completion<> ended = counter.counting.runWithProgress<int>(
+            [&counter](CancellationToken, ActionProgress<int> progress) -> QCoro::Task<QString> {
+                counter.report = progress;
+                Completion<QString> answer;
+                counter.answers.append(answer);
+                co_return co_await answer;
+            },
+            [&seen](int value) { seen.append(QString::number(value)); },
+            [&seen](QString text) { seen.append(text); }, [&seen](const QString &failure) { seen.append(failure); });
+        counter.report(1);
+        settle();
+        // The last reports and the end come in the same turn, as an engine's last notice and its answer do.
+        counter.report(2);
+        counter.report(3);
+        if (fails)
+            counter.answers[0].fail(std::make_exception_ptr(std::runtime_error("Disk full.")));
+        else
+            counter.answers[0].resolve(QString("done"));
+        waitFor(ended);
+        counter.report(4);
+        settle();
+        EXPECT_EQ(seen, (QStringList{"1", "2", "3", fails ? "Disk full." : "done"}));
+    }
+}
+
 TEST(ActionRunnerProgress, ReportsAfterTheStoreIsGoneAreDropped)
 {
     auto counter = std::make_unique<Counter>();

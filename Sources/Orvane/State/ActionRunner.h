@@ -7,18 +7,52 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace Orvane {
 
 class ActionRunner;
 
+// What an action has reported and its store has not applied yet, in the order it was reported.
+// Filled from any thread; applied on the store's.
+template <typename Value>
+struct ActionReports final {
+    std::mutex mutex;
+    std::deque<Value> waiting;
+    std::function<void(Value)> apply;
+
+    void add(Value value)
+    {
+        const std::lock_guard lock(mutex);
+        waiting.push_back(std::move(value));
+    }
+
+    void applyWaiting()
+    {
+        for (;;) {
+            std::optional<Value> next;
+            {
+                const std::lock_guard lock(mutex);
+                if (waiting.empty())
+                    return;
+                next.emplace(std::move(waiting.front()));
+                waiting.pop_front();
+            }
+            apply(std::move(*next));
+        }
+    }
+};
+
 // How a running action tells its store how far it is. Copyable and callable from any thread;
 // the store's hook runs from the store's event loop (never inside the caller, which may be the
 // engine client mid-read), and only while the action it was made for is still the runner's
-// current one (not after a cancel, the action's end, or the store's end).
+// current one. A report made before the action ends lands before its result, so the last one
+// is never lost; one made after a cancel, the action's end, or the store's end is dropped.
 template <typename Value>
 class ActionProgress final {
 public:
@@ -26,33 +60,37 @@ public:
 
     void operator()(Value value) const
     {
-        if (!m_owner || m_token.isCancelled())
+        if (!m_owner || m_token.isCancelled() || !m_reports)
             return;
+        if (const std::shared_ptr<std::uint64_t> now = m_current.lock(); !now || *now != m_run)
+            return;
+        m_reports->add(std::move(value));
         QMetaObject::invokeMethod(
             m_owner.data(),
-            [current = m_current, run = m_run, token = m_token, apply = m_apply,
-             value = std::move(value)]() mutable { deliver(current, run, token, apply, std::move(value)); },
+            [current = m_current, run = m_run, token = m_token, reports = m_reports] {
+                applyIfCurrent(current, run, token, *reports);
+            },
             Qt::QueuedConnection);
     }
 
 private:
     friend class ActionRunner;
-    using Apply = std::shared_ptr<std::function<void(Value)>>;
+    using Reports = std::shared_ptr<ActionReports<Value>>;
 
     ActionProgress(QObject *owner, std::weak_ptr<std::uint64_t> current, std::uint64_t run,
-                   CancellationToken token, Apply apply)
+                   CancellationToken token, Reports reports)
         : m_owner(owner), m_current(std::move(current)), m_run(run), m_token(std::move(token)),
-          m_apply(std::move(apply))
+          m_reports(std::move(reports))
     {
     }
 
-    static void deliver(const std::weak_ptr<std::uint64_t> &current, std::uint64_t run,
-                        const CancellationToken &token, const Apply &apply, Value value)
+    static void applyIfCurrent(const std::weak_ptr<std::uint64_t> &current, std::uint64_t run,
+                               const CancellationToken &token, ActionReports<Value> &reports)
     {
         const std::shared_ptr<std::uint64_t> now = current.lock();
-        if (!now || *now != run || token.isCancelled() || !apply)
+        if (!now || *now != run || token.isCancelled())
             return;
-        (*apply)(std::move(value));
+        reports.applyWaiting();
     }
 
     QPointer<QObject> m_owner;
@@ -60,7 +98,7 @@ private:
     std::weak_ptr<std::uint64_t> m_current;
     std::uint64_t m_run = 0;
     CancellationToken m_token;
-    Apply m_apply;
+    Reports m_reports;
 };
 
 // The one way a store runs an action of its screen (connect, save, submit), beside the screen
@@ -118,8 +156,9 @@ public:
 
     // As run(), for an action that reports how far it is: `action(token, progress)` calls
     // `progress(value)` as it goes, and `onProgress(value)` applies it to the store while this
-    // action is the current one. Reports after a cancel, after the action ended (its result
-    // applied or its failure recorded) or after the store is gone are dropped.
+    // action is the current one. Every report made before the action ends is applied, in order,
+    // before its result or failure; reports after a cancel, after the action ended or after the
+    // store is gone are dropped.
     template <typename Value, typename Action, typename OnProgress, typename Apply,
               typename Failed = std::nullptr_t>
     Completion<> runWithProgress(Action action, OnProgress onProgress, Apply apply, Failed failed = nullptr)
@@ -130,17 +169,21 @@ public:
             return refused;
         }
         const std::uint64_t run = ++*m_current;
-        auto hook = std::make_shared<std::function<void(Value)>>(std::move(onProgress));
+        auto reports = std::make_shared<ActionReports<Value>>();
+        reports->apply = std::move(onProgress);
         const std::weak_ptr<std::uint64_t> current = m_current;
-        // Ends this action's reports before its result (or failure) lands.
-        auto ended = [current, run] {
-            if (const std::shared_ptr<std::uint64_t> now = current.lock(); now && *now == run)
+        // Applies what the action reported before it ended, then ends its reports, before its
+        // result (or failure) lands.
+        auto ended = [current, run, reports] {
+            if (const std::shared_ptr<std::uint64_t> now = current.lock(); now && *now == run) {
+                reports->applyWaiting();
                 ++*now;
+            }
         };
         return m_loader.run(
             Run{},
-            [action = std::move(action), owner = m_owner, current, run, hook](Run, CancellationToken token) mutable {
-                return action(token, ActionProgress<Value>(owner, current, run, token, hook));
+            [action = std::move(action), owner = m_owner, current, run, reports](Run, CancellationToken token) mutable {
+                return action(token, ActionProgress<Value>(owner, current, run, token, reports));
             },
             [ended, apply = std::move(apply)](auto &&...result) mutable {
                 ended();
