@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 namespace Orvane {
@@ -99,7 +100,8 @@ public:
 
     const std::optional<QString> &error() const { return m_error; }
     bool errorOpensSettings() const { return m_errorOpensSettings; }
-    bool busy() const { return m_busy; }
+    // While a turn runs, in the app or through a command-line tool.
+    bool busy() const { return m_cliTurn || m_turns.busy(); }
 
     // The providers that have a key, with where it comes from, as of the last refreshKeys().
     const std::map<AIProviderID, AIKeySource> &keySources() const { return m_keySources; }
@@ -197,10 +199,11 @@ public:
     // The Claude Code tool's failure texts as the user reads them.
     static QString friendlyCLIError(const QString &text);
     // One tool call of the model as its result block: refused (an approval tool, input that
-    // did not parse, no engine) or run through `engine`.
-    static QCoro::Task<JSONValue> runTool(QPointer<ChatStore> store, QPointer<EngineClient> engine,
-                                          JSONValue call, std::optional<QString> invalid,
-                                          CancellationToken cancel);
+    // did not parse, no engine) or run through `engine`. `ended(id)`, if set, is told as the
+    // call ends.
+    static QCoro::Task<JSONValue> runTool(std::function<void(const QString &)> ended,
+                                          QPointer<EngineClient> engine, JSONValue call,
+                                          std::optional<QString> invalid, CancellationToken cancel);
 
 signals:
     void changed();
@@ -216,14 +219,45 @@ private:
     static QCoro::Task<> runTest(std::shared_ptr<AIProvider> provider, QString key, AIProviderID id);
     void append(JSONValue message);
     void appendDisconnectedNotice();
-    void endTurn();
     void handle(const AIEvent &event);
-    void closeOpenToolCalls();
-    static QCoro::Task<> runTurn(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
-                                 QPointer<AppState> state, CancellationToken cancel);
-    QCoro::Task<> run(std::shared_ptr<AIProvider> provider, QPointer<AppState> state,
-                      CancellationToken cancel);
-    QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
+
+    // What a running in-app turn tells the store as it goes, applied in the order told: the
+    // streamed answer or a retry, a message for the turn's conversation, calls that started,
+    // a call that ended.
+    struct TurnMessage {
+        JSONValue message;
+    };
+    struct ToolsRunning {
+        std::vector<QString> ids;
+    };
+    struct ToolEnded {
+        QString id;
+    };
+    using TurnReport = std::variant<AIEvent, TurnMessage, ToolsRunning, ToolEnded>;
+    // How a turn ended: the error line it leaves, if any, and the engine's tools as it read them.
+    struct TurnEnd {
+        std::optional<QString> error;
+        bool opensSettings = false;
+        std::optional<std::vector<AITool>> tools;
+    };
+    // What a turn starts from, taken at the send.
+    struct TurnInputs {
+        std::shared_ptr<AIProvider> provider;
+        QPointer<AppState> state;
+        JSONValue::Array messages;
+        std::optional<std::vector<AITool>> tools;
+    };
+    // The loop itself: it touches nothing of the store, and ends soon after `stop` with what
+    // was recorded so far and its open calls closed.
+    static QCoro::Task<TurnEnd> runTurn(TurnInputs inputs, CancellationToken stop,
+                                        ActionProgress<TurnReport> progress);
+    static QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
+    void applyTurn(TurnReport report);
+    void endTurn(TurnEnd end);
+    // The system prompt for a command-line turn, once the background status is read; none when
+    // the turn must not go on (the store went, or it was stopped and is now finished).
+    static QCoro::Task<std::optional<QString>> commandLinePrompt(QPointer<ChatStore> store,
+                                                                 QPointer<AppState> state);
     // Command-line turns: the tool runs the loop, its events are folded in here.
     static QCoro::Task<> runCLI(QPointer<ChatStore> store, QString prompt, QString model,
                                 QPointer<AppState> state);
@@ -248,7 +282,6 @@ private:
     std::optional<PendingContext> m_pendingContext;
     std::optional<QString> m_error;
     bool m_errorOpensSettings = false;
-    bool m_busy = false;
     std::map<AIProviderID, AIKeySource> m_keySources;
     AIChoice m_choice;
     Tools m_tools = Tools::installed();
@@ -268,8 +301,12 @@ private:
     std::set<QString> m_runningTools;
     std::optional<QString> m_status;
     std::optional<std::vector<AITool>> m_toolCache;
-    // The running in-app turn's; cancelled by stop().
-    std::optional<CancellationToken> m_turn;
+    // The in-app turn: one at a time; the user's stop goes through its own token so that the
+    // turn still lands what it recorded and closes its open calls.
+    ActionRunner m_turns{this, [this] { markChanged(); }};
+    std::optional<CancellationToken> m_turnStop;
+    // The conversation the running in-app turn writes to, whichever is selected meanwhile.
+    QUuid m_turnConversation;
     // The command-line turn: at most one runner, numbered so that late events of a stopped,
     // finished or replaced run are told apart.
     bool m_cliTurn = false;

@@ -80,12 +80,25 @@ void ChatStore::finishCLI(std::optional<QString> error)
     m_cli.reset();
     m_codex.reset();
     m_cliTurn = false;
-    m_busy = false;
     m_live.clear();
     m_runningTools.clear();
     m_status.reset();
     markChanged();
     persist();
+}
+
+QCoro::Task<std::optional<QString>> ChatStore::commandLinePrompt(QPointer<ChatStore> store,
+                                                                 QPointer<AppState> state)
+{
+    QCoro::Task<QString> reading = backgroundStatus(state);
+    const QString background = co_await reading;
+    if (!store)
+        co_return std::nullopt;
+    if (store->m_cliCancelled || !state) {
+        store->finishCLI();
+        co_return std::nullopt;
+    }
+    co_return systemPrompt(*state, background, QDate::currentDate()).join(QStringLiteral("\n\n"));
 }
 
 QCoro::Task<> ChatStore::runCLI(QPointer<ChatStore> store, QString prompt, QString model,
@@ -110,14 +123,11 @@ QCoro::Task<> ChatStore::runCLI(QPointer<ChatStore> store, QString prompt, QStri
     } catch (const std::exception &failure) {
         co_return store->finishCLI(errorText(failure));
     }
-    QCoro::Task<QString> reading = backgroundStatus(state);
-    const QString background = co_await reading;
-    if (!store)
+    QCoro::Task<std::optional<QString>> prompting = commandLinePrompt(store, state);
+    const std::optional<QString> prompted = co_await prompting;
+    if (!prompted || !store)
         co_return;
-    if (store->m_cliCancelled || !state)
-        co_return store->finishCLI();
-    const QString system =
-        systemPrompt(*state, background, QDate::currentDate()).join(QStringLiteral("\n\n"));
+    const QString &system = *prompted;
 
     store->m_cli = std::make_unique<ClaudeCLI>();
     store->m_cliAccumulator = ClaudeClient::Accumulator();
@@ -278,14 +288,11 @@ QCoro::Task<> ChatStore::runCodex(QPointer<ChatStore> store, QString prompt, QSt
     const std::optional<QString> helper = store->agentHelper();
     if (!helper)
         co_return store->finishCLI(QStringLiteral("The Orvane agent is not available."));
-    QCoro::Task<QString> reading = backgroundStatus(state);
-    const QString background = co_await reading;
-    if (!store)
+    QCoro::Task<std::optional<QString>> prompting = commandLinePrompt(store, state);
+    const std::optional<QString> prompted = co_await prompting;
+    if (!prompted || !store)
         co_return;
-    if (store->m_cliCancelled || !state)
-        co_return store->finishCLI();
-    const QString system =
-        systemPrompt(*state, background, QDate::currentDate()).join(QStringLiteral("\n\n"));
+    const QString &system = *prompted;
 
     store->m_codex = std::make_unique<CodexCLI>();
     store->m_cliGotResult = false;
