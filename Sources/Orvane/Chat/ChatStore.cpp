@@ -93,6 +93,8 @@ ChatStore::~ChatStore()
     // A turn still running stops asking the model; nothing of it lands any more.
     if (m_turnStop)
         m_turnStop->cancel();
+    if (m_cliStop)
+        m_cliStop->cancel();
     // The app's folder may go once its store has; nothing of it may be written after.
     flush();
 }

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -101,7 +102,7 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     bool errorOpensSettings() const { return m_errorOpensSettings; }
     // While a turn runs, in the app or through a command-line tool.
-    bool busy() const { return m_cliTurn || m_turns.busy(); }
+    bool busy() const { return m_turns.busy() || m_cliTurns.busy(); }
 
     // The providers that have a key, with where it comes from, as of the last refreshKeys().
     const std::map<AIProviderID, AIKeySource> &keySources() const { return m_keySources; }
@@ -254,15 +255,27 @@ private:
     static QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
     void applyTurn(TurnReport report);
     void endTurn(TurnEnd end);
-    // The system prompt for a command-line turn, once the background status is read; none when
-    // the turn must not go on (the store went, or it was stopped and is now finished).
-    static QCoro::Task<std::optional<QString>> commandLinePrompt(QPointer<ChatStore> store,
-                                                                 QPointer<AppState> state);
     // Command-line turns: the tool runs the loop, its events are folded in here.
-    static QCoro::Task<> runCLI(QPointer<ChatStore> store, QString prompt, QString model,
-                                QPointer<AppState> state);
-    static QCoro::Task<> runCodex(QPointer<ChatStore> store, QString prompt, QString model,
-                                  QPointer<AppState> state, bool allowSessionRecovery);
+    void runCLI(QString prompt, QString model, QPointer<AppState> state);
+    void runCodex(QString prompt, QString model, QPointer<AppState> state, bool allowSessionRecovery);
+    // How a command-line turn's tool is started and stopped; the runner lives with the turn.
+    struct CommandLineLaunch {
+        QPointer<AppState> state;
+        std::function<QCoro::Task<>(QString system, ClaudeCLI::LineHandler, ClaudeCLI::ExitHandler)> start;
+        std::function<void()> stop;
+    };
+    // How it ended: stopped (or its state gone) before the tool started, the tool failing to
+    // start, or the tool's exit with its status and error tail.
+    struct CommandLineEnd {
+        std::optional<QString> startFailure;
+        std::optional<std::pair<int, QString>> exit;
+    };
+    // The turn as an action: the background status and system prompt, then the tool, whose
+    // event lines are its reports; it ends with the tool's exit.
+    static QCoro::Task<CommandLineEnd> runCommandLine(CommandLineLaunch launch, CancellationToken stop,
+                                                      ActionProgress<JSONValue> progress);
+    void startCommandLine(CommandLineLaunch launch, std::function<void(const JSONValue &)> onEvent,
+                          std::function<void(CommandLineEnd)> onEnd);
     void handleCLI(const JSONValue &event, const QUuid &conversation);
     void cliExited(int status, const QString &errorText);
     void handleCodex(const JSONValue &event, const QUuid &conversation);
@@ -307,12 +320,11 @@ private:
     std::optional<CancellationToken> m_turnStop;
     // The conversation the running in-app turn writes to, whichever is selected meanwhile.
     QUuid m_turnConversation;
-    // The command-line turn: at most one runner, numbered so that late events of a stopped,
-    // finished or replaced run are told apart.
-    bool m_cliTurn = false;
-    std::uint64_t m_cliRun = 0;
-    std::unique_ptr<ClaudeCLI> m_cli;
-    std::unique_ptr<CodexCLI> m_codex;
+    // The command-line turn: one at a time; a stopped or finished run's late events and exit
+    // land nowhere. Its stop token stops the tool; it is dropped once the turn has finished.
+    ActionRunner m_cliTurns{this, [this] { markChanged(); }};
+    std::optional<CancellationToken> m_cliStop;
+    bool m_codexTurn = false;
     ClaudeClient::Accumulator m_cliAccumulator;
     bool m_cliGotResult = false;
     bool m_cliCancelled = false;

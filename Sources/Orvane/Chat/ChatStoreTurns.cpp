@@ -339,14 +339,11 @@ void ChatStore::send(const QString &typed, AppState &state)
         const QString prompt = context
             ? IntegrationSecrets::redact(context->text) + QStringLiteral("\n\n") + text
             : text;
-        m_cliTurn = true;
         m_cliCancelled = false;
         if (selection.choice.kind() == AIChoice::Kind::Codex)
-            Async::detach(runCodex(QPointer<ChatStore>(this), prompt, selection.model,
-                                   QPointer<AppState>(&state), true));
+            runCodex(prompt, selection.model, QPointer<AppState>(&state), true);
         else
-            Async::detach(runCLI(QPointer<ChatStore>(this), prompt, selection.model,
-                                 QPointer<AppState>(&state)));
+            runCLI(prompt, selection.model, QPointer<AppState>(&state));
         return;
     }
 
@@ -670,22 +667,20 @@ void ChatStore::stop()
         m_turnStop->cancel();
         m_turnStop.reset();
     }
-    if (!m_cliTurn)
+    if (!m_cliStop)
         return;
     m_cliCancelled = true;
-    if (m_codex) {
+    if (m_codexTurn) {
         // The thread the turn resumed stays the conversation's, so the next turn goes on there.
         if (m_currentID) {
             if (Conversation *selected = conversation(*m_currentID))
                 selected->cliSession = m_codexResumeSession;
         }
-        m_codex->stop();
         finishCLI();
-    } else if (m_cli) {
-        // The exit that follows ends the turn.
-        m_cli->stop();
+    } else {
+        // The exit that follows ends the turn (at once if the tool has not started yet).
+        m_cliStop->cancel();
     }
-    // A turn still starting sees the flag once its start awaits return.
 }
 
 } // namespace Orvane
