@@ -3,7 +3,10 @@
 #include "Engine/EngineError.h"
 #include "EngineAPI/ChangesAPI.h"
 #include "Errors/UserFacingError.h"
+#include "Localize/LocalizeFlow.h"
+#include "Localize/LocalizeViewParts.h"
 #include "State/AppState.h"
+#include "Storage/UserDefaults.h"
 
 #include <algorithm>
 
@@ -217,22 +220,82 @@ QCoro::Task<> LocalizationStore::load(std::int64_t appID)
 {
     if (running() || hasUnsavedEdits())
         co_return;
+    const Completion<> loaded = beginLoad(appID, {});
+    co_await loaded;
+}
+
+void LocalizationStore::open(std::int64_t appID)
+{
+    auto ended = [this, appID] {
+        takeShortlist(appID);
+        lookUpCompetitors(appID);
+    };
+    if (running() || hasUnsavedEdits()) {
+        ended();
+        return;
+    }
+    beginLoad(appID, std::move(ended));
+}
+
+Completion<> LocalizationStore::beginLoad(std::int64_t appID, std::function<void()> ended)
+{
     // Older partial reads would land over what this load brings.
     m_drafts.cancel();
     m_stagedReads.cancel();
-    const Completion<> loaded = m_loader.run(
+    return m_loader.run(
         LoadKey{appID, country()},
         [engine = caller()](LoadKey key, CancellationToken token) { return read(engine, std::move(key), token); },
-        [this](Loaded loaded) {
-            m_matrix = std::move(loaded.matrix);
-            takeDrafts(std::move(loaded.drafts));
-            if (m_targets.isEmpty())
-                for (const LocDraftRow &row : m_rows)
-                    m_targets.append(row.locale);
-            m_staged = std::move(loaded.staged);
+        [this, ended](Loaded loaded) {
+            takeLoaded(std::move(loaded));
+            if (ended)
+                ended();
+        },
+        [ended](const QString &) {
+            if (ended)
+                ended();
+        });
+}
+
+void LocalizationStore::takeLoaded(Loaded loaded)
+{
+    m_matrix = std::move(loaded.matrix);
+    takeDrafts(std::move(loaded.drafts));
+    if (m_targets.isEmpty())
+        for (const LocDraftRow &row : m_rows)
+            m_targets.append(row.locale);
+    m_staged = std::move(loaded.staged);
+    m_notifier.notify();
+}
+
+void LocalizationStore::takeShortlist(std::int64_t appID)
+{
+    // Read as the load ends: a pick made while it ran is kept there too.
+    const std::optional<JSONValue> stored =
+        m_state ? m_state->defaults()->value(LocalizeViewParts::shortlistKey(appID)) : std::nullopt;
+    if (!stored || !stored->string())
+        return;
+    QStringList targets;
+    for (const QString &code : stored->string()->split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!code.isEmpty() && !targets.contains(code))
+            targets.append(code);
+    for (const QString &code : m_targets)
+        if (!code.isEmpty() && !targets.contains(code))
+            targets.append(code);
+    setTargets(std::move(targets));
+}
+
+void LocalizationStore::lookUpCompetitors(std::int64_t appID)
+{
+    // A storefront switched meanwhile starts its own lookup, and this one's answer is dropped.
+    m_competitors.run(
+        LoadKey{appID, country()},
+        [state = m_state](LoadKey key, CancellationToken) { return loadCompetitorLanguages(state, key.appID); },
+        [this](std::optional<std::vector<CompetitorLanguage>> found) {
+            if (!found || *found == m_competitorLanguages)
+                return;
+            m_competitorLanguages = std::move(*found);
             m_notifier.notify();
         });
-    co_await loaded;
 }
 
 void LocalizationStore::takeDrafts(Drafts drafts)
@@ -243,7 +306,7 @@ void LocalizationStore::takeDrafts(Drafts drafts)
     m_notifier.notify();
 }
 
-Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID)
+Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID, bool thenStaged)
 {
     return m_drafts.run(
         appID,
@@ -251,8 +314,16 @@ Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID)
             QCoro::Task<Drafts> reading = getDrafts(engine, appID);
             co_return co_await reading;
         },
-        [this](Drafts drafts) { takeDrafts(std::move(drafts)); },
-        [this](const QString &text) { setError(refreshFailed + text); });
+        [this, thenStaged](Drafts drafts) {
+            takeDrafts(std::move(drafts));
+            if (thenStaged)
+                beginLoadStaged();
+        },
+        [this, thenStaged](const QString &text) {
+            setError(refreshFailed + text);
+            if (thenStaged)
+                beginLoadStaged();
+        });
 }
 
 QCoro::Task<> LocalizationStore::reloadDrafts(std::int64_t appID)
@@ -260,6 +331,8 @@ QCoro::Task<> LocalizationStore::reloadDrafts(std::int64_t appID)
     const Completion<> read = beginReloadDrafts(appID);
     co_await read;
 }
+
+void LocalizationStore::refreshAfterDiscard(std::int64_t appID) { beginReloadDrafts(appID, true); }
 
 QStringList LocalizationStore::stagedIDs() const
 {
@@ -270,21 +343,28 @@ QStringList LocalizationStore::stagedIDs() const
     return ids;
 }
 
-QCoro::Task<> LocalizationStore::loadStaged()
+Completion<> LocalizationStore::beginLoadStaged()
 {
     const QStringList ids = stagedIDs();
     if (ids.isEmpty()) {
         m_stagedReads.cancel();
         m_staged.clear();
         m_notifier.notify();
-        co_return;
+        Completion<> none;
+        none.resolve();
+        return none;
     }
-    const Completion<> read = m_stagedReads.run(
+    return m_stagedReads.run(
         ids, [engine = caller()](QStringList ids, CancellationToken) { return readStaged(engine, std::move(ids)); },
         [this](std::vector<StagedChange> changes) {
             m_staged = std::move(changes);
             m_notifier.notify();
         });
+}
+
+QCoro::Task<> LocalizationStore::loadStaged()
+{
+    const Completion<> read = beginLoadStaged();
     co_await read;
 }
 

@@ -3,6 +3,7 @@
 #include "EngineAPI/LocalizationAPI.h"
 #include "Kit/Clock.h"
 #include "Kit/ErrorToastCenter.h"
+#include "Localize/CompetitorLanguage.h"
 #include "StagedChanges/StagedChange.h"
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
@@ -97,8 +98,14 @@ public:
     static QString editKey(const QString &locale, Field field);
 
     QCoro::Task<> load(std::int64_t appID);
+    // The load as the screen opens: once it has ended (whichever way), the languages last picked
+    // for the app go first among the targets, and the watched competitors' languages are looked up.
+    void open(std::int64_t appID);
     QCoro::Task<> reloadDrafts(std::int64_t appID);
     QCoro::Task<> loadStaged();
+    // After a proposal was discarded: the drafts again, then the staged changes they point to.
+    void refreshAfterDiscard(std::int64_t appID);
+    const std::vector<CompetitorLanguage> &competitorLanguages() const { return m_competitorLanguages; }
 
     // Starts a run over `locales` (none: the targets) and returns at once.
     void start(std::int64_t appID, std::optional<QStringList> locales = std::nullopt,
@@ -172,8 +179,14 @@ private:
     void save(std::int64_t appID, const QString &locale, Field field, const QString &value);
     void takeSaved(const QString &key, const QString &locale, Saved saved, bool newest);
     QStringList stagedIDs() const;
+    Completion<> beginLoad(std::int64_t appID, std::function<void()> ended);
+    void takeLoaded(Loaded loaded);
+    void takeShortlist(std::int64_t appID);
+    void lookUpCompetitors(std::int64_t appID);
     void takeDrafts(LocalizationAPI::Drafts drafts);
-    Completion<> beginReloadDrafts(std::int64_t appID);
+    // `thenStaged`: the staged changes are read again once the drafts are.
+    Completion<> beginReloadDrafts(std::int64_t appID, bool thenStaged = false);
+    Completion<> beginLoadStaged();
 
     EngineCaller caller() const;
     QString country() const;
@@ -191,6 +204,7 @@ private:
     QStringList m_targets;
     std::map<QString, LocRunState> m_run;
     std::vector<StagedChange> m_staged;
+    std::vector<CompetitorLanguage> m_competitorLanguages;
     QSet<QString> m_saving;
     QSet<QString> m_failed;
 
@@ -200,6 +214,8 @@ private:
     // The drafts read again after a step, and the staged changes read again for them.
     ScreenLoader<std::int64_t> m_drafts{this, m_notifier};
     ScreenLoader<QStringList> m_stagedReads{this, m_notifier};
+    // Its failures stay quiet: the competitors' languages are a hint, and the list stays as it was.
+    ScreenLoader<LoadKey> m_competitors{this, m_notifier};
     // The drafting run, its Stop and its end.
     ActionRunner m_drafting{this, m_notifier};
     CancellationToken m_stop;
