@@ -316,6 +316,14 @@ TEST_F(LocalizationStoreTest, anOlderSaveAnsweringLateChangesNothing)
     clock->advance(LocalizationStore::saveDelay);
     EXPECT_EQ(engine.answerAll("update_localization_draft", savedNeu), 1);
     EXPECT_FALSE(store.hasUnsavedEdits());
+
+    // A save the engine client ended as cancelled was not saved either: it can be retried,
+    // rather than saving for ever.
+    store.edit(7, "de-DE", Field::Subtitle, "Alt");
+    clock->advance(LocalizationStore::saveDelay);
+    engine.fail(engine.open("update_localization_draft").at(0), std::make_exception_ptr(CancellationError()));
+    EXPECT_FALSE(store.savingEdits().contains("de-DE|subtitle"));
+    EXPECT_TRUE(store.failedEdits().contains("de-DE|subtitle"));
 }
 
 TEST_F(LocalizationStoreTest, editsSaveOnceAfterTypingStops)
