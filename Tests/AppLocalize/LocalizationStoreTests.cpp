@@ -256,6 +256,19 @@ TEST_F(LocalizationStoreTest, stopLetsTheLanguageInFlightShowAndASecondRunSendsN
     EXPECT_EQ(store.run().at("ja-JP").kind, Kind::Working);
 }
 
+// A store that goes mid-run asks the engine to stop the language in flight and reads nothing after it.
+TEST_F(LocalizationStoreTest, aStoreGoneMidRunStopsTheLanguageAndReadsNoMore)
+{
+    auto gone = std::make_unique<LocalizationStore>(engine.caller());
+    gone->start(7, QStringList{"de-DE", "fr-FR"});
+    settle();
+    ASSERT_EQ(engine.open("localize_metadata").size(), 1u);
+    gone.reset();
+    settle();
+    EXPECT_TRUE(engine.open("localize_metadata").empty());
+    EXPECT_TRUE(engine.open("get_localization_drafts").empty());
+}
+
 // A reread that fails shows why and the run goes on to the next language.
 TEST_F(LocalizationStoreTest, aFailedRereadIsShownAndTheRunGoesOn)
 {

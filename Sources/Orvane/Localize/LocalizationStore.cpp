@@ -444,6 +444,9 @@ QCoro::Task<> LocalizationStore::draft(EngineCaller engine, RunPlan plan, Cancel
             else
                 next = LocRunState::failed(UserFacingError::describe(failure));
         }
+        // Gone with the store (which asked the engine to stop): no reread would be shown.
+        if (ended.isCancelled())
+            co_return;
         progress(RunStep{locale, next, {}, {}});
         // The refresh takes no token, so a stopped run still shows what was drafted.
         RunStep refreshed{locale, {}, {}, {}};
