@@ -284,37 +284,48 @@ TEST_F(LocalizationStoreTest, aFailedRereadIsShownAndTheRunGoesOn)
     EXPECT_EQ(engine.open("localize_metadata").size(), 1u);
 }
 
-// Saves of one field go out side by side; only the newest answer tells how the edit ended.
-TEST_F(LocalizationStoreTest, anOlderSaveAnsweringLateChangesNothing)
+// Saves of one field go one at a time: a text edited while a write is on its way waits for it, so
+// an older write held up by a busy database can't land after a newer one. Only the newest waiting
+// text is sent, and its answer tells how the edit ended.
+TEST_F(LocalizationStoreTest, aFieldsSavesGoOneAtATimeAndTheNewestTextIsWrittenLast)
 {
-    const QByteArray savedNeu = "{\"draft\":" + drafts("draft", "Neu").mid(11, drafts("draft", "Neu").indexOf("]") - 11) + "}";
-    const QByteArray savedAlt = "{\"draft\":" + drafts("draft", "Alt").mid(11, drafts("draft", "Alt").indexOf("]") - 11) + "}";
+    const auto saved = [](const char *subtitle) {
+        const QByteArray all = drafts("draft", subtitle);
+        return "{\"draft\":" + all.mid(11, all.indexOf("]") - 11) + "}";
+    };
+    const auto sentText = [this](std::size_t call) {
+        return JSONValue(engine.calls()[call].arguments)["fields"]["subtitle"].stringOr("");
+    };
     loaded();
     store.edit(7, "de-DE", Field::Subtitle, "Alt");
     clock->advance(LocalizationStore::saveDelay);
+    store.edit(7, "de-DE", Field::Subtitle, "Mitte");
+    clock->advance(LocalizationStore::saveDelay);
     store.edit(7, "de-DE", Field::Subtitle, "Neu");
     clock->advance(LocalizationStore::saveDelay);
-    const std::vector<std::size_t> saves = engine.open("update_localization_draft");
-    ASSERT_EQ(saves.size(), 2u) << "the newer save does not wait for the older";
-    EXPECT_EQ(JSONValue(engine.calls()[saves[1]].arguments)["fields"]["subtitle"].stringOr(""), "Neu");
+    std::vector<std::size_t> saves = engine.open("update_localization_draft");
+    ASSERT_EQ(saves.size(), 1u) << "the newer texts wait for the write on its way";
+    EXPECT_EQ(sentText(saves[0]), "Alt");
 
-    // The older answer first: the newer save still runs.
-    engine.answer(saves[0], savedAlt);
-    EXPECT_TRUE(store.savingEdits().contains("de-DE|subtitle"));
+    engine.answer(saves[0], saved("Alt"));
+    EXPECT_TRUE(store.savingEdits().contains("de-DE|subtitle")) << "the older answer doesn't end the edit";
     EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
-    engine.answer(saves[1], savedNeu);
+    saves = engine.open("update_localization_draft");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(sentText(saves[0]), "Neu") << "only the newest waiting text is sent";
+    engine.answer(saves[0], saved("Neu"));
     EXPECT_FALSE(store.hasUnsavedEdits());
 
-    // The newer answer first: the older one failing afterwards changes nothing.
+    // An older write failing while a newer text waits: the newer one is sent, and its answer tells.
     store.edit(7, "de-DE", Field::Subtitle, "Alt");
     clock->advance(LocalizationStore::saveDelay);
     store.edit(7, "de-DE", Field::Subtitle, "Neu");
     clock->advance(LocalizationStore::saveDelay);
-    const std::vector<std::size_t> again = engine.open("update_localization_draft");
-    ASSERT_EQ(again.size(), 2u);
-    engine.answer(again[1], savedNeu);
-    EXPECT_FALSE(store.hasUnsavedEdits());
-    engine.fail(again[0], std::make_exception_ptr(EngineError::processExited("Gone.")));
+    engine.fail(engine.open("update_localization_draft").at(0),
+                std::make_exception_ptr(EngineError::processExited("Gone.")));
+    EXPECT_FALSE(store.error());
+    EXPECT_TRUE(store.savingEdits().contains("de-DE|subtitle"));
+    EXPECT_EQ(engine.answerAll("update_localization_draft", saved("Neu")), 1);
     EXPECT_FALSE(store.hasUnsavedEdits());
     EXPECT_FALSE(store.error());
     EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
@@ -323,11 +334,11 @@ TEST_F(LocalizationStoreTest, anOlderSaveAnsweringLateChangesNothing)
     store.edit(7, "de-DE", Field::Subtitle, "Alt");
     clock->advance(LocalizationStore::saveDelay);
     store.edit(7, "de-DE", Field::Subtitle, "Neu");
-    engine.answerAll("update_localization_draft", savedAlt);
+    engine.answerAll("update_localization_draft", saved("Alt"));
     EXPECT_TRUE(store.savingEdits().contains("de-DE|subtitle"));
     EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
     clock->advance(LocalizationStore::saveDelay);
-    EXPECT_EQ(engine.answerAll("update_localization_draft", savedNeu), 1);
+    EXPECT_EQ(engine.answerAll("update_localization_draft", saved("Neu")), 1);
     EXPECT_FALSE(store.hasUnsavedEdits());
 
     // A save the engine client ended as cancelled was not saved either: it can be retried,
@@ -337,6 +348,31 @@ TEST_F(LocalizationStoreTest, anOlderSaveAnsweringLateChangesNothing)
     engine.fail(engine.open("update_localization_draft").at(0), std::make_exception_ptr(CancellationError()));
     EXPECT_FALSE(store.savingEdits().contains("de-DE|subtitle"));
     EXPECT_TRUE(store.failedEdits().contains("de-DE|subtitle"));
+}
+
+// A text still waiting for its field's earlier write when the screen goes is written all the same.
+TEST_F(LocalizationStoreTest, aWaitingTextIsWrittenWhenTheStoreGoes)
+{
+    auto gone = std::make_unique<LocalizationStore>(engine.caller());
+    gone->setClock(clock);
+    Async::detach(gone->load(7));
+    settle();
+    engine.answerAll("list_localizations", matrix);
+    engine.answerAll("get_localization_drafts", drafts());
+    engine.answerAll("list_changes", "{\"changes\":[]}");
+    ASSERT_EQ(gone->rows().size(), 1u);
+    gone->edit(7, "de-DE", Field::Subtitle, "Alt");
+    clock->advance(LocalizationStore::saveDelay);
+    gone->edit(7, "de-DE", Field::Subtitle, "Neu");
+    clock->advance(LocalizationStore::saveDelay);
+    ASSERT_EQ(engine.open("update_localization_draft").size(), 1u);
+    gone.reset();
+    settle();
+    const std::vector<std::size_t> saves = engine.open("update_localization_draft");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(JSONValue(engine.calls()[saves[1]].arguments)["fields"]["subtitle"].stringOr(""), "Neu");
+    engine.answerAll("update_localization_draft", "{}");
+    settle();
 }
 
 TEST_F(LocalizationStoreTest, editsSaveOnceAfterTypingStops)

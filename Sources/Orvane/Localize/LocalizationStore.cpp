@@ -9,6 +9,7 @@
 #include "Storage/UserDefaults.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Orvane {
 
@@ -50,6 +51,12 @@ LocalizationStore::~LocalizationStore()
 {
     // The language in flight is asked to stop too; the run's answers go with the store.
     m_stop.cancel();
+    // A text still waiting for its field's earlier write is sent now, so the user's last edit
+    // is written even when the screen goes; its answer goes with the store.
+    for (auto &[key, saving] : m_fieldSaves) {
+        if (saving->waiting)
+            send(key, *std::exchange(saving->waiting, std::nullopt));
+    }
 }
 
 LocalizationStore *LocalizationStore::kept(AppState &state)
@@ -509,9 +516,19 @@ LocalizationStore::FieldSave &LocalizationStore::fieldSave(const QString &key)
 void LocalizationStore::save(std::int64_t appID, const QString &locale, Field field, const QString &value)
 {
     const QString key = editKey(locale, field);
-    const UpdateRequest request{appID, locale, std::pair(field, value), std::nullopt};
-    // Written at once, beside any earlier write of the field still on its way; the failure
-    // comes back as data so that it, too, is told whether it is the newest.
+    FieldText text{appID, locale, field, value};
+    FieldSave &saving = fieldSave(key);
+    if (saving.writes.inFlight() > 0) {
+        saving.waiting = std::move(text);
+        return;
+    }
+    send(key, std::move(text));
+}
+
+void LocalizationStore::send(const QString &key, FieldText text)
+{
+    const UpdateRequest request{text.appID, text.locale, std::pair(text.field, text.value), std::nullopt};
+    // The failure comes back as data so that it, too, is told whether it is the newest.
     fieldSave(key).writes.send(
         [engine = caller(), request](CancellationToken) -> QCoro::Task<Saved> {
             Saved saved;
@@ -523,14 +540,20 @@ void LocalizationStore::save(std::int64_t appID, const QString &locale, Field fi
             }
             co_return saved;
         },
-        [this, key, locale](Saved saved, bool newest) { takeSaved(key, locale, std::move(saved), newest); },
+        [this, key, locale = text.locale](Saved saved, bool newest) {
+            takeSaved(key, locale, std::move(saved), newest);
+            FieldSave &saving = fieldSave(key);
+            if (saving.waiting)
+                send(key, *std::exchange(saving.waiting, std::nullopt));
+        },
         [](const std::exception_ptr &) {});
 }
 
 void LocalizationStore::takeSaved(const QString &key, const QString &locale, Saved saved, bool newest)
 {
     // An older write's answer, or one a newer edit is about to replace: the newest one tells.
-    if (!newest || fieldSave(key).pause.loading())
+    const FieldSave &saving = fieldSave(key);
+    if (!newest || saving.pause.loading() || saving.waiting)
         return;
     if (saved.failure) {
         m_failed.insert(key);

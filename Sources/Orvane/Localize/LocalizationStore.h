@@ -162,7 +162,9 @@ private:
     void takeRunStep(RunStep step);
 
     // One edited field's save: the wait for typing to stop (a newer edit starts it again),
-    // then its writes, each answer told whether it is the newest.
+    // then its writes, one at a time: a write held up by a busy database could otherwise land
+    // after a newer one and leave the older text saved. A text edited meanwhile waits for the
+    // write on its way, and only the newest waiting text is sent.
     struct Pause {
         bool operator==(const Pause &) const = default;
     };
@@ -170,13 +172,21 @@ private:
         std::optional<LocalizationAPI::LocDraftRow> row;
         std::exception_ptr failure;
     };
+    struct FieldText {
+        std::int64_t appID = 0;
+        QString locale;
+        Field field;
+        QString value;
+    };
     struct FieldSave {
         FieldSave(QObject *owner, ChangeNotifier &notifier) : pause(owner, notifier), writes(owner, notifier) {}
         ScreenLoader<Pause> pause;
         OrderedWrites writes;
+        std::optional<FieldText> waiting;
     };
     FieldSave &fieldSave(const QString &key);
     void save(std::int64_t appID, const QString &locale, Field field, const QString &value);
+    void send(const QString &key, FieldText text);
     void takeSaved(const QString &key, const QString &locale, Saved saved, bool newest);
     QStringList stagedIDs() const;
     Completion<> beginLoad(std::int64_t appID, std::function<void()> ended);
