@@ -268,6 +268,14 @@ TEST_F(BudgetStoreTest, AnOlderLoadsKeywordFieldLandsNowhere)
     EXPECT_FALSE(m_store->ascKeywords());
     EXPECT_EQ(m_root->connections().ascConnected(), false);
     EXPECT_TRUE(m_store->scanning()) << "the newer load's analysis still runs";
+    // The newer load ends, with what it read.
+    m_engine.last().answer.resolve(json(R"({"title": "Neu"})"));
+    settle();
+    for (int step = 0; step < 3; ++step)
+        m_clock->advance(MetadataBudgetStore::revealStep);
+    settle();
+    EXPECT_FALSE(m_store->scanning());
+    EXPECT_EQ(m_store->keywordField(), "typed,here");
 }
 
 TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersRevertAndKeepAfterACleanUp)
