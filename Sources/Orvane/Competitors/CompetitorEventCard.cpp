@@ -11,14 +11,19 @@
 #include "Rules/CompetitorText.h"
 #include "Rules/TextDiff.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -74,35 +79,52 @@ public:
     // QLabel sets up its own, lays out once per width to the same height.
     int heightForWidth(int width) const override
     {
-        if (width <= 0 || margin() != 0 || indent() > 0 || frameWidth() != 0 || !wordWrap())
+        if (width <= 0 || !measuresOwnDocument())
             return ThemedLabel::heightForWidth(width);
-        const Measured now{text(), font(), alignment(), contentsMargins(), minimumSize()};
-        if (!(now == m_measured)) {
-            m_measured = now;
-            m_heights.clear();
-            m_document.setUndoRedoEnabled(false);
-            m_document.setDefaultFont(now.font);
-            m_document.setHtml(now.text);
-            QTextOption option = m_document.defaultTextOption();
-            option.setAlignment(now.alignment);
-            option.setWrapMode(QTextOption::WordWrap);
-            m_document.setDefaultTextOption(option);
-            QTextFrameFormat frame = m_document.rootFrame()->frameFormat();
-            frame.setMargin(0);
-            m_document.rootFrame()->setFrameFormat(frame);
-        }
+        const Measured &now = measured();
         for (const auto &[at, height] : m_heights) {
             if (at == width)
                 return height;
         }
-        const int wide = std::max(width, now.minimum.width());
-        m_document.setTextWidth(wide - now.contents.left() - now.contents.right());
+        layOutAt(std::max(width, now.minimum.width()) - now.contents.left() - now.contents.right());
         const int height = std::max(int(std::ceil(m_document.size().height())) + now.contents.top() + now.contents.bottom(),
                                     now.minimum.height());
         if (m_heights.size() >= 8)
             m_heights.erase(m_heights.begin());
         m_heights.emplace_back(width, height);
         return height;
+    }
+
+protected:
+    // Drawn from the document the heights came from, already laid out at the width shown, as
+    // QLabel draws its own: QLabel would fill and lay out a second document (shaping the text
+    // once for each of its settings) before its first paint. A selection, which only QLabel's
+    // document holds, and style sheets, which change the palette, are left to QLabel.
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!measuresOwnDocument() || (alignment() & (Qt::AlignVCenter | Qt::AlignBottom)) || hasSelectedText() ||
+            style()->inherits("QStyleSheetStyle")) {
+            ThemedLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRectF area = QRectF(contentsRect()).toAlignedRect();
+        measured();
+        layOutAt(area.width());
+        QStyleOption option;
+        option.initFrom(this);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = option.palette;
+        if (foregroundRole() != QPalette::Text && isEnabled())
+            context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+        painter.save();
+        painter.translate(area.topLeft());
+        painter.setClipRect(area.translated(-area.x(), -area.y()));
+        painter.save();
+        m_document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.restore();
     }
 
 private:
@@ -116,7 +138,50 @@ private:
     };
     mutable Measured m_measured;
     mutable QTextDocument m_document;
+    mutable qreal m_laidOutFor = -1;
     mutable std::vector<std::pair<int, int>> m_heights;
+
+    // Where QLabel would place the text otherwise than in the contents rectangle, it measures
+    // and draws it itself.
+    bool measuresOwnDocument() const { return margin() == 0 && indent() <= 0 && frameWidth() == 0 && wordWrap(); }
+
+    // The document as QLabel sets up its own (the label's font, HTML, alignment, word wrap, no
+    // frame margin), set up again when any of that changed.
+    const Measured &measured() const
+    {
+        Measured now{text(), font(), alignment(), contentsMargins(), minimumSize()};
+        if (now == m_measured)
+            return m_measured;
+        const bool sameDocument = now.text == m_measured.text && now.font == m_measured.font &&
+                                  now.alignment == m_measured.alignment;
+        m_measured = std::move(now);
+        m_heights.clear();
+        if (sameDocument)
+            return m_measured;
+        m_laidOutFor = -1;
+        m_document.setUndoRedoEnabled(false);
+        m_document.setDefaultFont(m_measured.font);
+        m_document.setHtml(m_measured.text);
+        QTextOption option = m_document.defaultTextOption();
+        option.setAlignment(m_measured.alignment);
+        option.setWrapMode(QTextOption::WordWrap);
+        m_document.setDefaultTextOption(option);
+        QTextFrameFormat frame = m_document.rootFrame()->frameFormat();
+        frame.setMargin(0);
+        m_document.rootFrame()->setFrameFormat(frame);
+        // The shaped glyphs stay with each line, so drawing does not shape the text again.
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        return m_measured;
+    }
+
+    void layOutAt(qreal width) const
+    {
+        if (width == m_laidOutFor)
+            return;
+        m_document.setTextWidth(width);
+        m_laidOutFor = width;
+    }
 
     int widestPiece(const QString &plain) const
     {
