@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyle>
@@ -62,12 +63,16 @@ public:
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
-    void setComparison(const QString &html, const std::vector<TextDiff::Run> &runs)
+    // The pieces' widths, shared by the two sides of one comparison: they have most of their
+    // words in common, and each measure shapes its piece.
+    using PieceWidths = QHash<QString, qreal>;
+
+    void setComparison(const QString &html, const std::vector<TextDiff::Run> &runs, PieceWidths &widths)
     {
         QString plain;
         for (const TextDiff::Run &run : runs)
             plain += run.text;
-        m_widest = widestPiece(plain);
+        m_widest = widestPiece(plain, widths);
         setText(html);
     }
 
@@ -183,7 +188,7 @@ private:
         m_laidOutFor = width;
     }
 
-    int widestPiece(const QString &plain) const
+    int widestPiece(const QString &plain, PieceWidths &widths) const
     {
         const QFontMetricsF metrics(font());
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, plain);
@@ -191,7 +196,11 @@ private:
         qsizetype from = 0;
         while (breaks.toNextBoundary() != -1) {
             const qsizetype to = breaks.position();
-            widest = std::max(widest, metrics.horizontalAdvance(plain.mid(from, to - from).trimmed()));
+            const QString piece = plain.mid(from, to - from).trimmed();
+            auto known = widths.constFind(piece);
+            if (known == widths.constEnd())
+                known = widths.insert(piece, metrics.horizontalAdvance(piece));
+            widest = std::max(widest, *known);
             from = to;
         }
         return int(std::ceil(widest));
@@ -427,8 +436,9 @@ void CompetitorEventCard::renderWords()
     const TextDiff::Sides sides = TextDiff::words(beforeValue, afterValue);
     const Theme &theme = Theme::shared();
     const auto rgb = [&](ColorPair pair) { return std::uint32_t(theme.color(pair).rgb() & 0xFFFFFF); };
-    static_cast<ComparisonText *>(m_beforeText)->setComparison(TextDiff::html(sides.before, rgb(Theme::danger)), sides.before);
-    static_cast<ComparisonText *>(m_afterText)->setComparison(TextDiff::html(sides.after, rgb(Theme::success)), sides.after);
+    ComparisonText::PieceWidths widths;
+    static_cast<ComparisonText *>(m_beforeText)->setComparison(TextDiff::html(sides.before, rgb(Theme::danger)), sides.before, widths);
+    static_cast<ComparisonText *>(m_afterText)->setComparison(TextDiff::html(sides.after, rgb(Theme::success)), sides.after, widths);
     const int lineHeight = QFontMetrics(m_beforeText->font()).lineSpacing();
     for (QLabel *text : {m_beforeText, m_afterText}) {
         QPalette palette = text->palette();

@@ -84,6 +84,9 @@ private:
     Estimate m_estimate;
     int m_spacing;
     std::vector<Row> m_rows;
+    // The estimates of the rows not made, summed at one width (-1: none).
+    mutable int m_estimatedTotal = 0;
+    mutable int m_estimatedTotalFor = -1;
     int m_height = 0;
     bool m_filling = false;
     QTimer m_ahead;
