@@ -187,11 +187,16 @@ void CompetitorTimeline::render()
         // Events sharing an identity share one card, as rows of one id do.
         QSet<std::int64_t> seen;
         const QList<CompetitorTimelineStore::Event> &all = store.events();
-        if (store.weekly()) {
-            events = all;
-        } else {
+        if (!store.weekly()) {
             seen.reserve(all.size());
-            events.reserve(all.size());
+            for (const CompetitorTimelineStore::Event &event : all)
+                seen.insert(identityNumber(event));
+        }
+        if (store.weekly() || seen.size() == all.size()) {
+            events = all; // shared: nothing to drop
+        } else {
+            events.reserve(seen.size());
+            seen.clear();
             for (const CompetitorTimelineStore::Event &event : all) {
                 const qsizetype before = seen.size();
                 seen.insert(identityNumber(event));
