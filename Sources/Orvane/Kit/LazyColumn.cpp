@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace Orvane {
 
@@ -233,10 +234,11 @@ void LazyColumn::fill()
         layOutKeeping(anchor);
     }
     m_filling = false;
-    // The rows a screen each way are made one per turn afterwards, so scrolling finds them
-    // ready and no frame waits for more than one.
+    // The rows a screen each way are made one per turn once the view has been painted, so
+    // scrolling finds them ready, no frame waits for more than one, and the frame showing the
+    // rows in view waits for none.
     if (shownArea())
-        m_ahead.start();
+        m_aheadAfterPaint = true;
 }
 
 void LazyColumn::makeAhead()
@@ -306,6 +308,10 @@ bool LazyColumn::event(QEvent *event)
         break;
     case QEvent::Move: // a scroll area moves its content
         fill();
+        break;
+    case QEvent::Paint:
+        if (std::exchange(m_aheadAfterPaint, false))
+            m_ahead.start();
         break;
     default:
         break;
