@@ -219,7 +219,8 @@ TEST_F(Timeline, EventsOfOneIdentityShareOneCard)
             timeline.show();
             ASSERT_TRUE(waitUntil([&] { return !store->loading() && store->body() == Body::Events; }));
             if (weekly) {
-                EXPECT_EQ(timeline.viewButtons().size(), qsizetype(c.events.size()));
+                EXPECT_TRUE(waitUntil([&] { return timeline.viewButtons().size() == qsizetype(c.events.size()); }))
+                    << timeline.viewButtons().size();
                 continue;
             }
             ASSERT_TRUE(waitUntil([&] { return timeline.cards().size() == c.shown.size(); }));
