@@ -14,8 +14,9 @@ namespace Orvane {
 
 // A column of many rows of which only those near the view are made: a row's widget is made when
 // the row comes into what the scrolling viewports around the column show (those a screen away
-// one per event-loop turn once the view has been painted), and then kept (with its focus, selection and expanded parts). Until then the row takes
-// an estimated height, worked out once per width. Outside any scrolling viewport every row is
+// one per event-loop turn once the view has been painted), and then kept (with its focus,
+// selection and expanded parts). Until then the row takes an estimated height, worked out once
+// per width. Outside any scrolling viewport every row is
 // made. When rows above the view are made or change height, the view is scrolled by as much, so
 // what the user looks at stays put.
 class LazyColumn final : public QWidget {
