@@ -143,6 +143,7 @@ private:
     };
     mutable Measured m_measured;
     mutable QTextDocument m_document;
+    mutable bool m_documentSet = false;
     mutable qreal m_laidOutFor = -1;
     mutable std::vector<std::pair<int, int>> m_heights;
 
@@ -155,14 +156,15 @@ private:
     const Measured &measured() const
     {
         Measured now{text(), font(), alignment(), contentsMargins(), minimumSize()};
-        if (now == m_measured)
+        if (m_documentSet && now == m_measured)
             return m_measured;
-        const bool sameDocument = now.text == m_measured.text && now.font == m_measured.font &&
+        const bool sameDocument = m_documentSet && now.text == m_measured.text && now.font == m_measured.font &&
                                   now.alignment == m_measured.alignment;
         m_measured = std::move(now);
         m_heights.clear();
         if (sameDocument)
             return m_measured;
+        m_documentSet = true;
         m_laidOutFor = -1;
         m_document.setUndoRedoEnabled(false);
         m_document.setDefaultFont(m_measured.font);
