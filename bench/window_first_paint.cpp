@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -88,19 +89,25 @@ void BM_TextWindowFirstPaint(benchmark::State &state) { firstPaint(state, "text_
 
 // The three programs started in turns, 30 rounds: on a shared machine the load changes between
 // the separate runs above more than the figures differ, while a round's three starts see about
-// the same machine. Reports the medians and Orvane's ratios to them.
+// the same machine. Reports the medians and Orvane's ratios to them. With
+// ORVANE_FIRST_PAINT_BEFORE naming an older build's orvane_first_paint, that program takes its
+// turn in each round too, so a change is measured against the build before it in one run.
 void BM_InTurns(benchmark::State &state)
 {
     const Home home;
     const QString directory = benchDirectory() + QLatin1Char('/');
-    const char *helpers[] = {"bare_first_paint", "text_first_paint", "orvane_first_paint"};
-    for (const char *helper : helpers)
-        timeToFirstPaint(directory + QLatin1String(helper), home.environment());
-    std::vector<double> times[3];
+    QStringList programs = {directory + QStringLiteral("bare_first_paint"), directory + QStringLiteral("text_first_paint"),
+                            directory + QStringLiteral("orvane_first_paint")};
+    const QString before = qEnvironmentVariable("ORVANE_FIRST_PAINT_BEFORE");
+    if (!before.isEmpty())
+        programs.append(before);
+    for (const QString &program : programs)
+        timeToFirstPaint(program, home.environment());
+    std::vector<std::vector<double>> times(programs.size());
     for (auto _ : state) {
         for (int round = 0; round < 30; ++round)
-            for (int index = 0; index < 3; ++index)
-                times[index].push_back(timeToFirstPaint(directory + QLatin1String(helpers[index]), home.environment()));
+            for (qsizetype index = 0; index < programs.size(); ++index)
+                times[index].push_back(timeToFirstPaint(programs[index], home.environment()));
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -112,6 +119,12 @@ void BM_InTurns(benchmark::State &state)
     state.counters["orvane_ms"] = orvane;
     state.counters["orvane_per_text"] = orvane / text;
     state.counters["orvane_per_bare"] = orvane / bare;
+    if (!before.isEmpty()) {
+        const double earlier = median(times[3]);
+        state.counters["before_ms"] = earlier;
+        state.counters["before_per_text"] = earlier / text;
+        state.counters["orvane_per_before"] = orvane / earlier;
+    }
 }
 
 BENCHMARK(BM_BareMainWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);

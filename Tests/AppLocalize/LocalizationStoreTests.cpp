@@ -203,6 +203,178 @@ TEST_F(LocalizationStoreTest, aFailureNeedingAConnectionFailsTheLocaleAndTheRunG
     EXPECT_FALSE(needsConnection(store.run().at("fr-FR").text));
 }
 
+// Once a run has ended, the drafts read after its last language are the ones shown: whoever
+// waits for the end sees them.
+TEST_F(LocalizationStoreTest, theLastLanguagesRereadLandsBeforeTheRunEnds)
+{
+    loaded();
+    store.start(7, QStringList{"de-DE"});
+    std::optional<QString> seenAtEnd;
+    Async::detach([](LocalizationStore *store, std::optional<QString> *seen) -> QCoro::Task<> {
+        co_await store->runFinished();
+        *seen = store->rows().at(0).value(Field::Subtitle);
+    }(&store, &seenAtEnd));
+    settle();
+    engine.answerAll("localize_metadata", R"({"outcomes":[{"status":"draft"}]})");
+    EXPECT_EQ(store.run().at("de-DE").kind, Kind::Done) << "the state shows before the reread answers";
+    EXPECT_TRUE(store.running());
+    engine.answerAll("get_localization_drafts", drafts("draft", "Neu"));
+    EXPECT_FALSE(store.running());
+    EXPECT_EQ(seenAtEnd, std::optional<QString>("Neu"));
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
+}
+
+// Stop ends the language in flight and starts no other, yet what it drafted still shows; a
+// second press of the run while one runs sends nothing.
+TEST_F(LocalizationStoreTest, stopLetsTheLanguageInFlightShowAndASecondRunSendsNothing)
+{
+    loaded();
+    store.start(7, QStringList{"de-DE", "fr-FR"});
+    settle();
+    store.start(7, QStringList{"ja-JP"});
+    settle();
+    ASSERT_EQ(engine.open("localize_metadata").size(), 1u);
+    EXPECT_EQ(store.run().count("ja-JP"), 0u);
+    ASSERT_EQ(store.run().at("de-DE").kind, Kind::Working);
+
+    store.cancel();
+    EXPECT_EQ(store.run().at("fr-FR").kind, Kind::Cancelled);
+    settle();
+    EXPECT_TRUE(engine.open("localize_metadata").empty()) << "the engine is asked to stop the language in flight";
+    EXPECT_EQ(store.run().at("de-DE").kind, Kind::Cancelled);
+    EXPECT_TRUE(store.running()) << "the run ends with the drafts read after it";
+    EXPECT_EQ(engine.answerAll("get_localization_drafts", drafts("draft", "Halb")), 1);
+    EXPECT_FALSE(store.running());
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Halb");
+    EXPECT_TRUE(engine.open("localize_metadata").empty()) << "no language after the stopped one";
+    EXPECT_FALSE(store.error());
+
+    // The next run goes out again.
+    store.start(7, QStringList{"ja-JP"});
+    settle();
+    EXPECT_EQ(engine.open("localize_metadata").size(), 1u);
+    EXPECT_EQ(store.run().at("ja-JP").kind, Kind::Working);
+}
+
+// A store that goes mid-run asks the engine to stop the language in flight and reads nothing after it.
+TEST_F(LocalizationStoreTest, aStoreGoneMidRunStopsTheLanguageAndReadsNoMore)
+{
+    auto gone = std::make_unique<LocalizationStore>(engine.caller());
+    gone->start(7, QStringList{"de-DE", "fr-FR"});
+    settle();
+    ASSERT_EQ(engine.open("localize_metadata").size(), 1u);
+    gone.reset();
+    settle();
+    EXPECT_TRUE(engine.open("localize_metadata").empty());
+    EXPECT_TRUE(engine.open("get_localization_drafts").empty());
+}
+
+// A reread that fails shows why and the run goes on to the next language.
+TEST_F(LocalizationStoreTest, aFailedRereadIsShownAndTheRunGoesOn)
+{
+    loaded();
+    store.start(7, QStringList{"de-DE", "fr-FR"});
+    settle();
+    engine.answerAll("localize_metadata", R"({"outcomes":[{"status":"draft"}]})");
+    engine.fail(engine.open("get_localization_drafts").at(0),
+                std::make_exception_ptr(EngineError::processExited("Reconnect the engine and try again.")));
+    ASSERT_TRUE(store.error());
+    EXPECT_TRUE(store.error()->startsWith("Couldn't refresh saved translations. ")) << store.error()->toStdString();
+    EXPECT_EQ(store.run().at("fr-FR").kind, Kind::Working);
+    EXPECT_EQ(engine.open("localize_metadata").size(), 1u);
+}
+
+// Saves of one field go one at a time: a text edited while a write is on its way waits for it, so
+// an older write held up by a busy database can't land after a newer one. Only the newest waiting
+// text is sent, and its answer tells how the edit ended.
+TEST_F(LocalizationStoreTest, aFieldsSavesGoOneAtATimeAndTheNewestTextIsWrittenLast)
+{
+    const auto saved = [](const char *subtitle) {
+        const QByteArray all = drafts("draft", subtitle);
+        return "{\"draft\":" + all.mid(11, all.indexOf("]") - 11) + "}";
+    };
+    const auto sentText = [this](std::size_t call) {
+        return JSONValue(engine.calls()[call].arguments)["fields"]["subtitle"].stringOr("");
+    };
+    loaded();
+    store.edit(7, "de-DE", Field::Subtitle, "Alt");
+    clock->advance(LocalizationStore::saveDelay);
+    store.edit(7, "de-DE", Field::Subtitle, "Mitte");
+    clock->advance(LocalizationStore::saveDelay);
+    store.edit(7, "de-DE", Field::Subtitle, "Neu");
+    clock->advance(LocalizationStore::saveDelay);
+    std::vector<std::size_t> saves = engine.open("update_localization_draft");
+    ASSERT_EQ(saves.size(), 1u) << "the newer texts wait for the write on its way";
+    EXPECT_EQ(sentText(saves[0]), "Alt");
+
+    engine.answer(saves[0], saved("Alt"));
+    EXPECT_TRUE(store.savingEdits().contains("de-DE|subtitle")) << "the older answer doesn't end the edit";
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
+    saves = engine.open("update_localization_draft");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(sentText(saves[0]), "Neu") << "only the newest waiting text is sent";
+    engine.answer(saves[0], saved("Neu"));
+    EXPECT_FALSE(store.hasUnsavedEdits());
+
+    // An older write failing while a newer text waits: the newer one is sent, and its answer tells.
+    store.edit(7, "de-DE", Field::Subtitle, "Alt");
+    clock->advance(LocalizationStore::saveDelay);
+    store.edit(7, "de-DE", Field::Subtitle, "Neu");
+    clock->advance(LocalizationStore::saveDelay);
+    engine.fail(engine.open("update_localization_draft").at(0),
+                std::make_exception_ptr(EngineError::processExited("Gone.")));
+    EXPECT_FALSE(store.error());
+    EXPECT_TRUE(store.savingEdits().contains("de-DE|subtitle"));
+    EXPECT_EQ(engine.answerAll("update_localization_draft", saved("Neu")), 1);
+    EXPECT_FALSE(store.hasUnsavedEdits());
+    EXPECT_FALSE(store.error());
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
+
+    // A newer edit still waiting to be written keeps the field saving past the answer before it.
+    store.edit(7, "de-DE", Field::Subtitle, "Alt");
+    clock->advance(LocalizationStore::saveDelay);
+    store.edit(7, "de-DE", Field::Subtitle, "Neu");
+    engine.answerAll("update_localization_draft", saved("Alt"));
+    EXPECT_TRUE(store.savingEdits().contains("de-DE|subtitle"));
+    EXPECT_EQ(store.rows()[0].value(Field::Subtitle), "Neu");
+    clock->advance(LocalizationStore::saveDelay);
+    EXPECT_EQ(engine.answerAll("update_localization_draft", saved("Neu")), 1);
+    EXPECT_FALSE(store.hasUnsavedEdits());
+
+    // A save the engine client ended as cancelled was not saved either: it can be retried,
+    // rather than saving for ever.
+    store.edit(7, "de-DE", Field::Subtitle, "Alt");
+    clock->advance(LocalizationStore::saveDelay);
+    engine.fail(engine.open("update_localization_draft").at(0), std::make_exception_ptr(CancellationError()));
+    EXPECT_FALSE(store.savingEdits().contains("de-DE|subtitle"));
+    EXPECT_TRUE(store.failedEdits().contains("de-DE|subtitle"));
+}
+
+// A text still waiting for its field's earlier write when the screen goes is written all the same.
+TEST_F(LocalizationStoreTest, aWaitingTextIsWrittenWhenTheStoreGoes)
+{
+    auto gone = std::make_unique<LocalizationStore>(engine.caller());
+    gone->setClock(clock);
+    Async::detach(gone->load(7));
+    settle();
+    engine.answerAll("list_localizations", matrix);
+    engine.answerAll("get_localization_drafts", drafts());
+    engine.answerAll("list_changes", "{\"changes\":[]}");
+    ASSERT_EQ(gone->rows().size(), 1u);
+    gone->edit(7, "de-DE", Field::Subtitle, "Alt");
+    clock->advance(LocalizationStore::saveDelay);
+    gone->edit(7, "de-DE", Field::Subtitle, "Neu");
+    clock->advance(LocalizationStore::saveDelay);
+    ASSERT_EQ(engine.open("update_localization_draft").size(), 1u);
+    gone.reset();
+    settle();
+    const std::vector<std::size_t> saves = engine.open("update_localization_draft");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(JSONValue(engine.calls()[saves[1]].arguments)["fields"]["subtitle"].stringOr(""), "Neu");
+    engine.answerAll("update_localization_draft", "{}");
+    settle();
+}
+
 TEST_F(LocalizationStoreTest, editsSaveOnceAfterTypingStops)
 {
     loaded();

@@ -134,6 +134,12 @@ TEST_F(CompetitorLanguages, eachWatchedRivalIsLookedUpOnceAndListedByName)
     EXPECT_EQ((*found)[1].icon, QString("https://is1.example/500000011/100.png"));
     EXPECT_EQ(LocalizeFlowRules::supporters(*found, "pt-BR").size(), 1u);
     EXPECT_EQ(LocalizeFlowRules::supporters(*found, "de-DE")[0].id, 500000011);
+
+    // Opening the screen's store looks them up too, once its load has ended.
+    LocalizationStore store;
+    store.setState(app);
+    store.open(ownApp.id);
+    EXPECT_TRUE(waitUntil([&] { return store.competitorLanguages() == *found; }));
 }
 
 TEST_F(CompetitorLanguages, withoutAnEngineTheListStaysAsItWas)

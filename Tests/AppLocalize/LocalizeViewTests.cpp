@@ -177,6 +177,22 @@ TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
     EXPECT_EQ(view->modal(), nullptr);
 }
 
+// The languages last picked go first among the targets once the screen's load ends, as they
+// stand then: a pick made while it ran counts.
+TEST_F(LocalizeViewTest, openingTheScreenPutsTheLastPicksFirstOnceTheLoadEnds)
+{
+    AppState &state = withApp();
+    state.defaults()->set("localize.shortlist.42", JSONValue(QStringLiteral("ja")));
+    LocalizationStore store(engine.caller());
+    LocalizeView view(state, &store);
+    view.show();
+    settle();
+    state.defaults()->set("localize.shortlist.42", JSONValue(QStringLiteral("ja,ca")));
+    EXPECT_TRUE(store.targets().isEmpty());
+    answerLoad();
+    EXPECT_EQ(store.targets(), QStringList({"ja", "ca", "de-DE", "fr-FR"}));
+}
+
 TEST_F(LocalizeViewTest, aDiscardedChangeReloadsTheDraftsThenTheStagedList)
 {
     AppState &state = withApp();

@@ -3,9 +3,13 @@
 #include "Engine/EngineError.h"
 #include "EngineAPI/ChangesAPI.h"
 #include "Errors/UserFacingError.h"
+#include "Localize/LocalizeFlow.h"
+#include "Localize/LocalizeViewParts.h"
 #include "State/AppState.h"
+#include "Storage/UserDefaults.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Orvane {
 
@@ -45,10 +49,14 @@ LocalizationStore::LocalizationStore(EngineCaller engine, QObject *parent)
 
 LocalizationStore::~LocalizationStore()
 {
-    if (m_runToken)
-        m_runToken->cancel();
-    for (auto &[key, token] : m_editTokens)
-        token.cancel();
+    // The language in flight is asked to stop too; the run's answers go with the store.
+    m_stop.cancel();
+    // A text still waiting for its field's earlier write is sent now, so the user's last edit
+    // is written even when the screen goes; its answer goes with the store.
+    for (auto &[key, saving] : m_fieldSaves) {
+        if (saving->waiting)
+            send(key, *std::exchange(saving->waiting, std::nullopt));
+    }
 }
 
 LocalizationStore *LocalizationStore::kept(AppState &state)
@@ -100,7 +108,21 @@ void LocalizationStore::setError(std::optional<QString> text)
         m_loader.clearError();
 }
 
-void LocalizationStore::clearError() { setError(std::nullopt); }
+std::optional<QString> LocalizationStore::error() const
+{
+    // The run's own failure, or the workspace's: whichever happened last.
+    const std::optional<ScreenError> &run = m_drafting.error();
+    const std::optional<ScreenError> &workspace = m_loader.error();
+    if (run && (!workspace || run->occurrence > workspace->occurrence))
+        return run->text;
+    return errorText(workspace);
+}
+
+void LocalizationStore::clearError()
+{
+    m_drafting.clearError();
+    setError(std::nullopt);
+}
 
 void LocalizationStore::setGlossary(Glossary glossary)
 {
@@ -111,12 +133,6 @@ void LocalizationStore::setGlossary(Glossary glossary)
 void LocalizationStore::setTargets(QStringList targets)
 {
     m_targets = std::move(targets);
-    m_notifier.notify();
-}
-
-void LocalizationStore::setRun(const QString &locale, LocRunState state)
-{
-    m_run[locale] = std::move(state);
     m_notifier.notify();
 }
 
@@ -209,24 +225,84 @@ QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineCalle
 
 QCoro::Task<> LocalizationStore::load(std::int64_t appID)
 {
-    if (m_running || hasUnsavedEdits())
+    if (running() || hasUnsavedEdits())
         co_return;
+    const Completion<> loaded = beginLoad(appID, {});
+    co_await loaded;
+}
+
+void LocalizationStore::open(std::int64_t appID)
+{
+    auto ended = [this, appID] {
+        takeShortlist(appID);
+        lookUpCompetitors(appID);
+    };
+    if (running() || hasUnsavedEdits()) {
+        ended();
+        return;
+    }
+    beginLoad(appID, std::move(ended));
+}
+
+Completion<> LocalizationStore::beginLoad(std::int64_t appID, std::function<void()> ended)
+{
     // Older partial reads would land over what this load brings.
     m_drafts.cancel();
     m_stagedReads.cancel();
-    const Completion<> loaded = m_loader.run(
+    return m_loader.run(
         LoadKey{appID, country()},
         [engine = caller()](LoadKey key, CancellationToken token) { return read(engine, std::move(key), token); },
-        [this](Loaded loaded) {
-            m_matrix = std::move(loaded.matrix);
-            takeDrafts(std::move(loaded.drafts));
-            if (m_targets.isEmpty())
-                for (const LocDraftRow &row : m_rows)
-                    m_targets.append(row.locale);
-            m_staged = std::move(loaded.staged);
+        [this, ended](Loaded loaded) {
+            takeLoaded(std::move(loaded));
+            if (ended)
+                ended();
+        },
+        [ended](const QString &) {
+            if (ended)
+                ended();
+        });
+}
+
+void LocalizationStore::takeLoaded(Loaded loaded)
+{
+    m_matrix = std::move(loaded.matrix);
+    takeDrafts(std::move(loaded.drafts));
+    if (m_targets.isEmpty())
+        for (const LocDraftRow &row : m_rows)
+            m_targets.append(row.locale);
+    m_staged = std::move(loaded.staged);
+    m_notifier.notify();
+}
+
+void LocalizationStore::takeShortlist(std::int64_t appID)
+{
+    // Read as the load ends: a pick made while it ran is kept there too.
+    const std::optional<JSONValue> stored =
+        m_state ? m_state->defaults()->value(LocalizeViewParts::shortlistKey(appID)) : std::nullopt;
+    if (!stored || !stored->string())
+        return;
+    QStringList targets;
+    for (const QString &code : stored->string()->split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!code.isEmpty() && !targets.contains(code))
+            targets.append(code);
+    for (const QString &code : m_targets)
+        if (!code.isEmpty() && !targets.contains(code))
+            targets.append(code);
+    setTargets(std::move(targets));
+}
+
+void LocalizationStore::lookUpCompetitors(std::int64_t appID)
+{
+    // A storefront switched meanwhile starts its own lookup, and this one's answer is dropped.
+    m_competitors.run(
+        LoadKey{appID, country()},
+        [state = m_state](LoadKey key, CancellationToken) { return loadCompetitorLanguages(state, key.appID); },
+        [this](std::optional<std::vector<CompetitorLanguage>> found) {
+            if (!found || *found == m_competitorLanguages)
+                return;
+            m_competitorLanguages = std::move(*found);
             m_notifier.notify();
         });
-    co_await loaded;
 }
 
 void LocalizationStore::takeDrafts(Drafts drafts)
@@ -237,7 +313,7 @@ void LocalizationStore::takeDrafts(Drafts drafts)
     m_notifier.notify();
 }
 
-Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID)
+Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID, bool thenStaged)
 {
     return m_drafts.run(
         appID,
@@ -245,8 +321,16 @@ Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID)
             QCoro::Task<Drafts> reading = getDrafts(engine, appID);
             co_return co_await reading;
         },
-        [this](Drafts drafts) { takeDrafts(std::move(drafts)); },
-        [this](const QString &text) { setError(refreshFailed + text); });
+        [this, thenStaged](Drafts drafts) {
+            takeDrafts(std::move(drafts));
+            if (thenStaged)
+                beginLoadStaged();
+        },
+        [this, thenStaged](const QString &text) {
+            setError(refreshFailed + text);
+            if (thenStaged)
+                beginLoadStaged();
+        });
 }
 
 QCoro::Task<> LocalizationStore::reloadDrafts(std::int64_t appID)
@@ -254,6 +338,8 @@ QCoro::Task<> LocalizationStore::reloadDrafts(std::int64_t appID)
     const Completion<> read = beginReloadDrafts(appID);
     co_await read;
 }
+
+void LocalizationStore::refreshAfterDiscard(std::int64_t appID) { beginReloadDrafts(appID, true); }
 
 QStringList LocalizationStore::stagedIDs() const
 {
@@ -264,21 +350,28 @@ QStringList LocalizationStore::stagedIDs() const
     return ids;
 }
 
-QCoro::Task<> LocalizationStore::loadStaged()
+Completion<> LocalizationStore::beginLoadStaged()
 {
     const QStringList ids = stagedIDs();
     if (ids.isEmpty()) {
         m_stagedReads.cancel();
         m_staged.clear();
         m_notifier.notify();
-        co_return;
+        Completion<> none;
+        none.resolve();
+        return none;
     }
-    const Completion<> read = m_stagedReads.run(
+    return m_stagedReads.run(
         ids, [engine = caller()](QStringList ids, CancellationToken) { return readStaged(engine, std::move(ids)); },
         [this](std::vector<StagedChange> changes) {
             m_staged = std::move(changes);
             m_notifier.notify();
         });
+}
+
+QCoro::Task<> LocalizationStore::loadStaged()
+{
+    const Completion<> read = beginLoadStaged();
     co_await read;
 }
 
@@ -287,7 +380,7 @@ QCoro::Task<> LocalizationStore::loadStaged()
 void LocalizationStore::start(std::int64_t appID, std::optional<QStringList> locales,
                               std::map<QString, QString> storefronts)
 {
-    if (m_running || loading() || hasUnsavedEdits())
+    if (running() || loading() || hasUnsavedEdits())
         return;
     QStringList list;
     for (const QString &code : locales.value_or(m_targets))
@@ -295,21 +388,25 @@ void LocalizationStore::start(std::int64_t appID, std::optional<QStringList> loc
             list.append(code);
     if (list.isEmpty())
         return;
-    m_running = true;
     m_loader.clearError();
     m_run.clear();
     for (const QString &code : list)
         m_run[code] = LocRunState{};
-    CancellationToken token;
-    m_runToken = token;
-    m_notifier.notify();
-    Async::detach(createTranslations(appID, list, std::move(storefronts), token));
+    m_stop = CancellationToken();
+    RunPlan plan{appID, list, country(), std::move(storefronts), m_stop};
+    m_runEnded = m_drafting.runWithProgress<RunStep>(
+        [engine = caller(), plan = std::move(plan)](CancellationToken ended, ActionProgress<RunStep> progress) {
+            return draft(engine, plan, std::move(ended), std::move(progress));
+        },
+        [this](RunStep step) { takeRunStep(std::move(step)); },
+        [this] { m_notifier.notify(); });
 }
 
 void LocalizationStore::cancel()
 {
-    if (m_runToken)
-        m_runToken->cancel();
+    // Not the runner's cancel: the language in flight still ends and shows, and so do the
+    // drafts read after it.
+    m_stop.cancel();
     for (auto &[locale, state] : m_run)
         if (state.kind == LocRunState::Kind::Queued)
             state = LocRunState{LocRunState::Kind::Cancelled, {}};
@@ -318,26 +415,26 @@ void LocalizationStore::cancel()
 
 QCoro::Task<> LocalizationStore::runFinished()
 {
-    if (!m_running)
+    if (!running())
         co_return;
-    Completion<> done;
-    m_runWaiters.push_back(done);
-    co_await done;
+    const Completion<> ended = m_runEnded;
+    co_await ended;
 }
 
-QCoro::Task<> LocalizationStore::createTranslations(std::int64_t appID, QStringList locales,
-                                                    std::map<QString, QString> storefronts, CancellationToken token)
+QCoro::Task<> LocalizationStore::draft(EngineCaller engine, RunPlan plan, CancellationToken ended,
+                                       ActionProgress<RunStep> progress)
 {
-    QPointer<LocalizationStore> self(this);
-    const QString country = this->country();
-    for (const QString &locale : locales) {
-        if (token.isCancelled()) {
-            setRun(locale, {LocRunState::Kind::Cancelled, {}});
+    for (const QString &locale : plan.locales) {
+        // The store is gone: nothing would show what comes next.
+        if (ended.isCancelled())
+            co_return;
+        if (plan.stop.isCancelled()) {
+            progress(RunStep{locale, LocRunState{LocRunState::Kind::Cancelled, {}}, {}, {}});
             continue;
         }
-        setRun(locale, LocRunState::working());
-        LocalizeRequest request{appID, locale, country, storefronts};
-        QCoro::Task<Outcome> drafting = localize(caller(), request, token);
+        progress(RunStep{locale, LocRunState::working(), {}, {}});
+        LocalizeRequest request{plan.appID, locale, plan.country, plan.storefronts};
+        QCoro::Task<Outcome> drafting = localize(engine, request, plan.stop);
         LocRunState next;
         try {
             const Outcome outcome = co_await drafting;
@@ -349,82 +446,128 @@ QCoro::Task<> LocalizationStore::createTranslations(std::int64_t appID, QStringL
                 next = LocRunState::failed(outcome.failure);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
-            if (CancellationError::matches(failure) || token.isCancelled())
+            if (CancellationError::matches(failure) || plan.stop.isCancelled())
                 next = {LocRunState::Kind::Cancelled, {}};
             else
                 next = LocRunState::failed(UserFacingError::describe(failure));
         }
-        if (!self)
+        // Gone with the store (which asked the engine to stop): no reread would be shown.
+        if (ended.isCancelled())
             co_return;
-        setRun(locale, next);
-        // The refresh takes no token, so a cancelled run still shows what was drafted.
-        QCoro::Task<> refreshing = reloadDrafts(appID);
-        co_await refreshing;
-        if (!self)
-            co_return;
+        progress(RunStep{locale, next, {}, {}});
+        // The refresh takes no token, so a stopped run still shows what was drafted.
+        RunStep refreshed{locale, {}, {}, {}};
+        try {
+            QCoro::Task<Drafts> reading = getDrafts(engine, plan.appID);
+            refreshed.drafts = co_await reading;
+        } catch (...) {
+            refreshed.refreshFailure = UserFacingError::describe(std::current_exception());
+        }
+        progress(std::move(refreshed));
     }
-    m_running = false;
-    m_runToken.reset();
+}
+
+void LocalizationStore::takeRunStep(RunStep step)
+{
+    if (step.state)
+        m_run[step.locale] = std::move(*step.state);
+    if (step.drafts) {
+        // This read is newer than any refresh still on its way.
+        m_drafts.cancel();
+        takeDrafts(std::move(*step.drafts));
+    }
+    if (step.refreshFailure)
+        setError(refreshFailed + *step.refreshFailure);
     m_notifier.notify();
-    std::vector<Completion<>> waiters = std::move(m_runWaiters);
-    m_runWaiters.clear();
-    for (Completion<> &waiter : waiters)
-        waiter.resolve();
 }
 
 // MARK: Edits, approval and glossary
 
 void LocalizationStore::edit(std::int64_t appID, const QString &locale, Field field, const QString &value)
 {
-    if (m_running || approving())
+    if (running() || approving())
         return;
     auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const LocDraftRow &row) { return row.locale == locale; });
     if (found == m_rows.end() || found->status != QLatin1String("draft"))
         return;
     found->fields[field] = value;
     const QString key = editKey(locale, field);
-    if (auto pending = m_editTokens.find(key); pending != m_editTokens.end())
-        pending->second.cancel();
     m_saving.insert(key);
     m_failed.remove(key);
-    CancellationToken token;
-    m_editTokens[key] = token;
     m_notifier.notify();
-    Async::detach(save(appID, locale, field, value, token));
+    // A newer edit of the same field starts the wait again; only the last text is written.
+    fieldSave(key).pause.run(
+        Pause{},
+        [clock = m_clock](Pause, CancellationToken token) -> QCoro::Task<> {
+            QCoro::Task<> waiting = clock->sleep(saveDelay, token);
+            co_await waiting;
+        },
+        [this, appID, locale, field, value] { save(appID, locale, field, value); });
 }
 
-QCoro::Task<> LocalizationStore::save(std::int64_t appID, QString locale, Field field, QString value,
-                                      CancellationToken token)
+LocalizationStore::FieldSave &LocalizationStore::fieldSave(const QString &key)
 {
-    QPointer<LocalizationStore> self(this);
-    QCoro::Task<> waiting = m_clock->sleep(saveDelay, token);
-    co_await waiting;
-    // A newer edit of the same field replaced this save, and owns the key's state now.
-    if (!self || token.isCancelled())
-        co_return;
+    std::unique_ptr<FieldSave> &found = m_fieldSaves[key];
+    if (!found)
+        found = std::make_unique<FieldSave>(this, m_notifier);
+    return *found;
+}
+
+void LocalizationStore::save(std::int64_t appID, const QString &locale, Field field, const QString &value)
+{
     const QString key = editKey(locale, field);
-    UpdateRequest request{appID, locale, std::pair(field, value), std::nullopt};
-    QCoro::Task<std::optional<LocDraftRow>> saving = updateDraft(caller(), request, token);
-    try {
-        const std::optional<LocDraftRow> saved = co_await saving;
-        if (!self || token.isCancelled())
-            co_return;
+    FieldText text{appID, locale, field, value};
+    FieldSave &saving = fieldSave(key);
+    if (saving.writes.inFlight() > 0) {
+        saving.waiting = std::move(text);
+        return;
+    }
+    send(key, std::move(text));
+}
+
+void LocalizationStore::send(const QString &key, FieldText text)
+{
+    const UpdateRequest request{text.appID, text.locale, std::pair(text.field, text.value), std::nullopt};
+    // The failure comes back as data so that it, too, is told whether it is the newest.
+    fieldSave(key).writes.send(
+        [engine = caller(), request](CancellationToken) -> QCoro::Task<Saved> {
+            Saved saved;
+            try {
+                QCoro::Task<std::optional<LocDraftRow>> saving = updateDraft(engine, request);
+                saved.row = co_await saving;
+            } catch (...) {
+                saved.failure = std::current_exception();
+            }
+            co_return saved;
+        },
+        [this, key, locale = text.locale](Saved saved, bool newest) {
+            takeSaved(key, locale, std::move(saved), newest);
+            FieldSave &saving = fieldSave(key);
+            if (saving.waiting)
+                send(key, *std::exchange(saving.waiting, std::nullopt));
+        },
+        [](const std::exception_ptr &) {});
+}
+
+void LocalizationStore::takeSaved(const QString &key, const QString &locale, Saved saved, bool newest)
+{
+    // An older write's answer, or one a newer edit is about to replace: the newest one tells.
+    const FieldSave &saving = fieldSave(key);
+    if (!newest || saving.pause.loading() || saving.waiting)
+        return;
+    if (saved.failure) {
+        m_failed.insert(key);
+        m_loader.report(saveFailed + UserFacingError::describe(saved.failure));
+    } else {
         auto found = std::find_if(m_rows.begin(), m_rows.end(),
                                   [&](const LocDraftRow &row) { return row.locale == locale; });
         // The user may have typed on meanwhile; then the local row stays until a later answer matches.
-        if (saved && found != m_rows.end() && found->fields == saved->fields)
-            *found = *saved;
+        if (saved.row && found != m_rows.end() && found->fields == saved.row->fields)
+            *found = *saved.row;
         if (m_failed.isEmpty())
             m_loader.clearError();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self || token.isCancelled() || CancellationError::matches(failure))
-            co_return;
-        m_failed.insert(key);
-        m_loader.report(saveFailed + UserFacingError::describe(failure));
     }
     m_saving.remove(key);
-    m_editTokens.erase(key);
     m_notifier.notify();
 }
 
@@ -447,7 +590,7 @@ void LocalizationStore::retryFailedEdits(std::int64_t appID)
 
 QCoro::Task<> LocalizationStore::setStatus(std::int64_t appID, QString locale, QString status)
 {
-    if (m_running || hasUnsavedEdits())
+    if (running() || hasUnsavedEdits())
         co_return;
     const UpdateRequest request{appID, locale, std::nullopt, status};
     const Completion<> saved = m_statusSaving.run(
@@ -468,7 +611,7 @@ QCoro::Task<> LocalizationStore::setStatus(std::int64_t appID, QString locale, Q
 
 QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales)
 {
-    if (m_running || locales.isEmpty() || hasUnsavedEdits())
+    if (running() || locales.isEmpty() || hasUnsavedEdits())
         co_return;
     // Set once the drafts are staged: their read again.
     const auto reread = std::make_shared<std::optional<Completion<>>>();
@@ -519,7 +662,7 @@ std::optional<QString> LocalizationStore::glossaryRefusal() const
 {
     // A run checks its drafts against the glossary it started with, and a reload after saving
     // would drop edits not yet saved: the glossary waits for both.
-    if (m_running)
+    if (running())
         return QStringLiteral("Translations are being created. Save the glossary once the run ends.");
     if (!m_saving.isEmpty())
         return QStringLiteral("Edits are still saving. Save the glossary in a moment.");

@@ -3,9 +3,11 @@
 #include "EngineAPI/LocalizationAPI.h"
 #include "Kit/Clock.h"
 #include "Kit/ErrorToastCenter.h"
+#include "Localize/CompetitorLanguage.h"
 #include "StagedChanges/StagedChange.h"
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/OrderedWrites.h"
 #include "State/ScreenLoader.h"
 #include "Support/Completion.h"
 
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,9 +75,9 @@ public:
     const QStringList &targets() const { return m_targets; }
     void setTargets(QStringList targets);
     const std::map<QString, LocRunState> &run() const { return m_run; }
-    bool running() const { return m_running; }
+    bool running() const { return m_drafting.busy(); }
     bool loading() const { return m_loader.loading(); }
-    std::optional<QString> error() const { return errorText(m_loader.error()); }
+    std::optional<QString> error() const;
     void clearError();
     // A failure of the workspace's own work (an export), shown as the store's error.
     void showError(const QString &text) { setError(text); }
@@ -95,8 +98,14 @@ public:
     static QString editKey(const QString &locale, Field field);
 
     QCoro::Task<> load(std::int64_t appID);
+    // The load as the screen opens: once it has ended (whichever way), the languages last picked
+    // for the app go first among the targets, and the watched competitors' languages are looked up.
+    void open(std::int64_t appID);
     QCoro::Task<> reloadDrafts(std::int64_t appID);
     QCoro::Task<> loadStaged();
+    // After a proposal was discarded: the drafts again, then the staged changes they point to.
+    void refreshAfterDiscard(std::int64_t appID);
+    const std::vector<CompetitorLanguage> &competitorLanguages() const { return m_competitorLanguages; }
 
     // Starts a run over `locales` (none: the targets) and returns at once.
     void start(std::int64_t appID, std::optional<QStringList> locales = std::nullopt,
@@ -131,17 +140,67 @@ private:
     static QCoro::Task<Loaded> read(EngineCaller engine, LoadKey key, CancellationToken superseded);
     // The staged changes of these ids; none when they cannot be read.
     static QCoro::Task<std::vector<StagedChange>> readStaged(EngineCaller engine, QStringList ids);
+
+    // What a drafting run tells as it goes, one language at a time: its new state, or the
+    // drafts read again after it (or why they could not be).
+    struct RunStep {
+        QString locale;
+        std::optional<LocRunState> state;
+        std::optional<LocalizationAPI::Drafts> drafts;
+        std::optional<QString> refreshFailure;
+    };
+    struct RunPlan {
+        std::int64_t appID = 0;
+        QStringList locales;
+        QString country;
+        std::map<QString, QString> storefronts;
+        // Asked by Stop: the language in flight ends, no further one starts.
+        CancellationToken stop;
+    };
+    static QCoro::Task<> draft(EngineCaller engine, RunPlan plan, CancellationToken ended,
+                               ActionProgress<RunStep> progress);
+    void takeRunStep(RunStep step);
+
+    // One edited field's save: the wait for typing to stop (a newer edit starts it again),
+    // then its writes, one at a time: a write held up by a busy database could otherwise land
+    // after a newer one and leave the older text saved. A text edited meanwhile waits for the
+    // write on its way, and only the newest waiting text is sent.
+    struct Pause {
+        bool operator==(const Pause &) const = default;
+    };
+    struct Saved {
+        std::optional<LocalizationAPI::LocDraftRow> row;
+        std::exception_ptr failure;
+    };
+    struct FieldText {
+        std::int64_t appID = 0;
+        QString locale;
+        Field field;
+        QString value;
+    };
+    struct FieldSave {
+        FieldSave(QObject *owner, ChangeNotifier &notifier) : pause(owner, notifier), writes(owner, notifier) {}
+        ScreenLoader<Pause> pause;
+        OrderedWrites writes;
+        std::optional<FieldText> waiting;
+    };
+    FieldSave &fieldSave(const QString &key);
+    void save(std::int64_t appID, const QString &locale, Field field, const QString &value);
+    void send(const QString &key, FieldText text);
+    void takeSaved(const QString &key, const QString &locale, Saved saved, bool newest);
     QStringList stagedIDs() const;
+    Completion<> beginLoad(std::int64_t appID, std::function<void()> ended);
+    void takeLoaded(Loaded loaded);
+    void takeShortlist(std::int64_t appID);
+    void lookUpCompetitors(std::int64_t appID);
     void takeDrafts(LocalizationAPI::Drafts drafts);
-    Completion<> beginReloadDrafts(std::int64_t appID);
+    // `thenStaged`: the staged changes are read again once the drafts are.
+    Completion<> beginReloadDrafts(std::int64_t appID, bool thenStaged = false);
+    Completion<> beginLoadStaged();
 
     EngineCaller caller() const;
     QString country() const;
     void setError(std::optional<QString> text);
-    void setRun(const QString &locale, LocRunState state);
-    QCoro::Task<> createTranslations(std::int64_t appID, QStringList locales,
-                                     std::map<QString, QString> storefronts, CancellationToken token);
-    QCoro::Task<> save(std::int64_t appID, QString locale, Field field, QString value, CancellationToken token);
 
     EngineCaller m_engine;
     QPointer<AppState> m_state;
@@ -154,20 +213,25 @@ private:
     LocalizationAPI::Glossary m_glossary;
     QStringList m_targets;
     std::map<QString, LocRunState> m_run;
-    bool m_running = false;
     std::vector<StagedChange> m_staged;
+    std::vector<CompetitorLanguage> m_competitorLanguages;
     QSet<QString> m_saving;
     QSet<QString> m_failed;
 
-    std::optional<CancellationToken> m_runToken;
-    std::vector<Completion<>> m_runWaiters;
-    std::map<QString, CancellationToken> m_editTokens;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     // The workspace's load; every other step's failure is shown through it too.
     ScreenLoader<LoadKey> m_loader{this, m_notifier};
     // The drafts read again after a step, and the staged changes read again for them.
     ScreenLoader<std::int64_t> m_drafts{this, m_notifier};
     ScreenLoader<QStringList> m_stagedReads{this, m_notifier};
+    // Its failures stay quiet: the competitors' languages are a hint, and the list stays as it was.
+    ScreenLoader<LoadKey> m_competitors{this, m_notifier};
+    // The drafting run, its Stop and its end.
+    ActionRunner m_drafting{this, m_notifier};
+    CancellationToken m_stop;
+    Completion<> m_runEnded;
+    // Every field edited so far, kept for the store's life.
+    std::map<QString, std::unique_ptr<FieldSave>> m_fieldSaves;
     ActionRunner m_staging{this, m_notifier};
     ActionRunner m_statusSaving{this, m_notifier};
     ActionRunner m_glossarySaving{this, m_notifier};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Localize/CompetitorLanguage.h"
 #include "Localize/LocalizationStore.h"
 
 #include <QCoro/QCoroTask>
@@ -18,15 +19,6 @@ namespace Orvane {
 
 class AppState;
 class ChangeStore;
-
-// A watched competitor with the upper-case language codes its app lists.
-struct CompetitorLanguage {
-    std::int64_t id = 0;
-    QString name;
-    std::optional<QString> icon;
-    QSet<QString> languages;
-    bool operator==(const CompetitorLanguage &) const = default;
-};
 
 // The steps' shared choices; the selected language outlives the flow (kept on the app state).
 struct LocalizeFlow {

@@ -191,22 +191,7 @@ void LocalizeView::loadIfNeeded()
         return;
     m_loadedKey = key;
     m_store->setState(m_state);
-    const std::int64_t appID = app->id;
-    Async::detach([](QPointer<LocalizeView> self, std::int64_t appID, QString key) -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        QCoro::Task<> loading = self->m_store->load(appID);
-        co_await loading;
-        if (!self || self->m_loadedKey != key)
-            co_return;
-        self->restoreShortlist(appID);
-        QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> looking =
-            loadCompetitorLanguages(self->m_state, appID);
-        std::optional<std::vector<CompetitorLanguage>> found = co_await looking;
-        // A storefront switched meanwhile has started its own lookup.
-        if (self && found && self->m_loadedKey == key)
-            self->setCompetitorLanguages(std::move(*found));
-    }(QPointer(this), appID, key));
+    m_store->open(app->id);
 }
 
 void LocalizeView::setCompetitorLanguages(std::vector<CompetitorLanguage> languages)
@@ -240,33 +225,7 @@ void LocalizeView::reloadAfterDiscard()
     if (!discarded)
         return;
     // The store outlives the screen (it is kept on the state), and so does this reload.
-    Async::detach([](QPointer<LocalizationStore> store, std::int64_t appID) -> QCoro::Task<> {
-        if (!store)
-            co_return;
-        QCoro::Task<> drafts = store->reloadDrafts(appID);
-        co_await drafts;
-        if (!store)
-            co_return;
-        QCoro::Task<> staged = store->loadStaged();
-        co_await staged;
-    }(m_store, app->id));
-}
-
-void LocalizeView::restoreShortlist(std::int64_t appID)
-{
-    if (!m_state)
-        return;
-    const std::optional<JSONValue> stored = m_state->defaults()->value(shortlistKey(appID));
-    if (!stored || !stored->string())
-        return;
-    QStringList targets;
-    for (const QString &code : stored->string()->split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (!targets.contains(code))
-            targets.append(code);
-    for (const QString &code : m_store->targets())
-        if (!code.isEmpty() && !targets.contains(code))
-            targets.append(code);
-    m_store->setTargets(targets);
+    m_store->refreshAfterDiscard(app->id);
 }
 
 void LocalizeView::setSection(LocalizeSection section)
@@ -359,6 +318,7 @@ void LocalizeView::refresh()
     if (!app)
         return;
     const LocalizationStore &store = *m_store;
+    setCompetitorLanguages(store.competitorLanguages());
     if (store.error())
         m_banner.post(*store.error(), [this, id = app->id] {
             if (!m_store->failedEdits().isEmpty())

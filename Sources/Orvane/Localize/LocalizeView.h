@@ -69,7 +69,6 @@ protected:
 private:
     void build();
     void loadIfNeeded();
-    void restoreShortlist(std::int64_t appID);
     void openGlossary();
     // A change made from a draft was discarded: the draft is editable again.
     void reloadAfterDiscard();

@@ -13,9 +13,11 @@
 #include "Storage/UserDefaults.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QCoroTask>
 #include <QIcon>
+#include <QImageReader>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +48,18 @@ QCoro::Task<> walkOnboarding(OnboardingWalk::Options options)
     QCoreApplication::exit(0);
 }
 
+// Asks every image-format plugin whether it reads a PNG, as the first image read from a file
+// does (Qt 6.4 asks them all before its own PNG reader), so each plugin and its libraries
+// (libjpeg among them) are loaded here once.
+void loadImageFormatPlugins()
+{
+    static const char png[] = "\x89PNG\r\n\x1a\n";
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(png, sizeof png - 1));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader(&buffer).format();
+}
+
 } // namespace
 
 int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> shown)
@@ -61,6 +75,11 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     // took a few milliseconds on this thread before the first frame; begun on a helper it
     // overlaps the style and font set-up, and the appearance reader below finds it made.
     std::thread busConnecting([] { QDBusConnection::sessionBus(); });
+    // The menu bar's extension icon is the first image read, while the window is made: loading
+    // the image-format plugins for it held the main thread about 2 ms. Loaded on a helper they
+    // are ready by then (Qt hands plugin objects to the main thread); the helper is joined when
+    // the application ends.
+    std::jthread imagePlugins(loadImageFormatPlugins);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
     // The desktop matches the window to its applications-list entry by this name.
