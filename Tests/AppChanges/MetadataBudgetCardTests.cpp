@@ -248,6 +248,36 @@ TEST_F(BudgetStoreTest, ASupersededLoadWritesNothing)
     EXPECT_EQ(m_engine.calls->size(), 3u) << "the old load asked nothing more";
 }
 
+TEST_F(BudgetStoreTest, AnOlderLoadsKeywordFieldLandsNowhere)
+{
+    m_root->defaults()->set("keywordField.123", JSONValue("typed,here"));
+    m_store->refresh();
+    settle();
+    HeldEngine::Call first = m_engine.last();
+    m_root->navigation().setStorefront("DE");
+    settle();
+    ASSERT_EQ(m_engine.calls->size(), 2u);
+    m_engine.last().answer.fail(EngineError::toolFailure("AUTHENTICATION_REQUIRED", "No key.", std::nullopt));
+    settle();
+    // The first load's field answers after the newer load was told it is not connected.
+    first.answer.resolve(
+        json(R"({"locale": "en-US", "versions": [{"version": "2.0", "fields": {"keywords": {"value": "old,field"}}}]})"));
+    settle();
+    EXPECT_TRUE(std::holds_alternative<MetadataBudgetStore::NotConnected>(m_store->source()));
+    EXPECT_EQ(m_store->keywordField(), "typed,here");
+    EXPECT_FALSE(m_store->ascKeywords());
+    EXPECT_EQ(m_root->connections().ascConnected(), false);
+    EXPECT_TRUE(m_store->scanning()) << "the newer load's analysis still runs";
+    // The newer load ends, with what it read.
+    m_engine.last().answer.resolve(json(R"({"title": "Neu"})"));
+    settle();
+    for (int step = 0; step < 3; ++step)
+        m_clock->advance(MetadataBudgetStore::revealStep);
+    settle();
+    EXPECT_FALSE(m_store->scanning());
+    EXPECT_EQ(m_store->keywordField(), "typed,here");
+}
+
 TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersRevertAndKeepAfterACleanUp)
 {
     m_store.reset(); // only the card's own store reads

@@ -60,7 +60,11 @@ MetadataBudgetStore::MetadataBudgetStore(AppState *state, std::int64_t appID,
     connect(&m_changes, &ChangeStore::changed, this, &MetadataBudgetStore::followChange);
 }
 
-MetadataBudgetStore::~MetadataBudgetStore() = default;
+MetadataBudgetStore::~MetadataBudgetStore()
+{
+    // The Refresh button's wait ends with the store.
+    m_loadEnded.resolve();
+}
 
 MetadataBudgetStore::Key MetadataBudgetStore::key() const
 {
@@ -78,11 +82,6 @@ void MetadataBudgetStore::storeSetting(const QString &text)
 {
     if (m_state && m_state->defaults())
         m_state->defaults()->set(settingKey(), JSONValue(text));
-}
-
-void MetadataBudgetStore::setFailure(std::optional<ScreenError> &field, QString text)
-{
-    field = ScreenError{std::move(text), ++m_occurrences};
 }
 
 MetadataBudget MetadataBudgetStore::budget() const
@@ -112,7 +111,7 @@ std::optional<QString> MetadataBudgetStore::saveBlocked() const
 
 bool MetadataBudgetStore::canSave() const
 {
-    return connected() && !m_saving && !saveBlocked();
+    return connected() && !m_saving.busy() && !saveBlocked();
 }
 
 QString MetadataBudgetStore::sourceLine() const
@@ -140,113 +139,140 @@ QString MetadataBudgetStore::usedText() const
 
 void MetadataBudgetStore::refresh()
 {
-    if (!m_state || m_loadedKey == key())
+    if (!m_state || m_reading.key() == key())
         return;
-    Async::detach(load());
+    begin();
 }
 
 QCoro::Task<> MetadataBudgetStore::load()
 {
     if (!m_state)
         co_return;
-    QPointer<MetadataBudgetStore> self = this;
-    const std::uint64_t generation = ++m_generation;
-    const auto current = [&] { return self && generation == m_generation; };
-    m_loadedKey = key();
-    m_error.reset();
+    begin();
+    const Completion<> ended = m_loadEnded;
+    co_await ended;
+}
+
+void MetadataBudgetStore::begin()
+{
+    m_loadEnded.resolve();
+    m_loadEnded = Completion<>();
+    m_analysing.cancel();
+    m_analysing.clearError();
+    m_revealing.cancel();
     m_freed.reset();
-    m_saveError.reset();
+    m_saving.clearError();
     m_held.reset();
     m_keywordField = m_state->defaults()
                          ? m_state->defaults()->value(settingKey()).value_or(JSONValue()).stringOr(QString())
                          : QString();
-    m_scanning = true;
     m_notifier.notify();
-
-    QCoro::Task<> reading = loadFromASC();
-    co_await reading;
-    if (!current() || !m_state)
-        co_return;
-    m_state->moods().setMood(Bot::Tune, BotMood::Working);
-    m_shown = {0, 0, 0, 0};
-    m_notifier.notify();
-
-    const MetadataAPI::AnalysisRequest request{m_appID, m_state->navigation().storefront()};
-    std::optional<MetadataAPI::Analysis> analysis;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<MetadataAPI::Analysis> analysing =
-            MetadataAPI::analyzeMetadata(engine(), request);
-        analysis = co_await analysing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!current() || !m_state)
-        co_return;
-    if (failure) {
-        setFailure(m_error, UserFacingError::describe(failure));
-        m_scanning = false;
-        m_state->moods().setMood(Bot::Tune, BotMood::Idle);
-        m_notifier.notify();
-        co_return;
-    }
-    m_title = analysis->title;
-    m_subtitle = analysis->subtitle;
-
-    // The bar fills in three steps; the waits ignore cancellation so the reveal always ends.
-    const std::array<double, 4> goal = target();
-    for (int step = 0; step < 3; ++step) {
-        if (step < 2) {
-            m_shown[step] = goal[step];
-        } else {
-            m_shown[2] = goal[2];
-            m_shown[3] = goal[3];
-        }
-        m_notifier.notify();
-        QCoro::Task<> waiting = m_clock->sleep(revealStep, CancellationToken());
-        co_await waiting;
-        if (!current())
-            co_return;
-    }
-    m_scanning = false;
-    if (m_state)
-        m_state->moods().setMood(Bot::Tune, m_error ? BotMood::Idle : BotMood::Done);
-    m_notifier.notify();
+    m_reading.run(
+        key(),
+        [engine = engine(), appID = m_appID](Key, CancellationToken token) {
+            return readField(engine, appID, token);
+        },
+        [this](FieldRead read) {
+            applyField(std::move(read));
+            analyse();
+        });
 }
 
-QCoro::Task<> MetadataBudgetStore::loadFromASC()
+QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(EngineCaller engine, std::int64_t appID,
+                                                                           CancellationToken token)
+{
+    FieldRead read;
+    try {
+        QCoro::Task<MetadataAPI::KeywordField> reading = MetadataAPI::readKeywordField(engine, {appID}, token);
+        read.field = co_await reading;
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    co_return read;
+}
+
+void MetadataBudgetStore::applyField(FieldRead read)
 {
     if (!m_state)
-        co_return;
-    QPointer<MetadataBudgetStore> self = this;
-    std::optional<MetadataAPI::KeywordField> field;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<MetadataAPI::KeywordField> reading =
-            MetadataAPI::readKeywordField(engine(), {m_appID});
-        field = co_await reading;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_state)
-        co_return;
-    if (failure) {
-        if (needsConnect(failure)) {
+        return;
+    if (read.failure) {
+        if (needsConnect(read.failure)) {
             m_source = NotConnected{};
             m_state->connections().setAscConnected(false);
         } else {
             // The user's wording of the failure, never the engine's raw JSON.
-            const QString text = UserFacingError::from(failure).message();
+            const QString text = UserFacingError::from(read.failure).message();
             m_source = Failed{text.section(u'\n', 0, 0)};
         }
         m_ascKeywords.reset();
     } else {
-        m_ascKeywords = field->keywords;
-        m_keywordField = field->keywords;
-        m_source = Connected{field->locale, field->version};
+        m_ascKeywords = read.field->keywords;
+        m_keywordField = read.field->keywords;
+        m_source = Connected{read.field->locale, read.field->version};
         m_state->connections().setAscConnected(true);
     }
     m_notifier.notify();
+}
+
+void MetadataBudgetStore::analyse()
+{
+    if (!m_state) {
+        endLoad();
+        return;
+    }
+    m_state->moods().setMood(Bot::Tune, BotMood::Working);
+    m_shown = {0, 0, 0, 0};
+    m_notifier.notify();
+    const MetadataAPI::AnalysisRequest request{m_appID, m_state->navigation().storefront()};
+    m_analysing.run(
+        key(),
+        [engine = engine(), request](Key, CancellationToken token) -> QCoro::Task<MetadataAPI::Analysis> {
+            QCoro::Task<MetadataAPI::Analysis> analysing = MetadataAPI::analyzeMetadata(engine, request, token);
+            co_return co_await analysing;
+        },
+        [this](MetadataAPI::Analysis analysis) {
+            m_title = std::move(analysis.title);
+            m_subtitle = std::move(analysis.subtitle);
+            reveal(0, target());
+        },
+        [this](const QString &) {
+            if (m_state)
+                m_state->moods().setMood(Bot::Tune, BotMood::Idle);
+            endLoad();
+        });
+}
+
+void MetadataBudgetStore::reveal(int step, std::array<double, 4> goal)
+{
+    // The bar fills in three steps; the waits ignore cancellation so the reveal always ends.
+    if (step < 2) {
+        m_shown[step] = goal[step];
+    } else {
+        m_shown[2] = goal[2];
+        m_shown[3] = goal[3];
+    }
+    m_notifier.notify();
+    m_revealing.run(
+        key(),
+        [clock = m_clock](Key, CancellationToken) -> QCoro::Task<> {
+            QCoro::Task<> waiting = clock->sleep(revealStep, CancellationToken());
+            co_await waiting;
+        },
+        [this, step, goal] {
+            if (step < 2) {
+                reveal(step + 1, goal);
+                return;
+            }
+            if (m_state)
+                m_state->moods().setMood(Bot::Tune, error() ? BotMood::Idle : BotMood::Done);
+            m_notifier.notify();
+            endLoad();
+        });
+}
+
+void MetadataBudgetStore::endLoad()
+{
+    m_loadEnded.resolve();
 }
 
 void MetadataBudgetStore::setEditing(bool editing)
@@ -266,7 +292,7 @@ void MetadataBudgetStore::edit(QString text)
     if (!connected())
         storeSetting(m_keywordField);
     m_held.reset();
-    m_saveError.reset();
+    m_saving.clearError();
     m_freed.reset();
     m_shown = target();
     m_notifier.notify();
@@ -276,7 +302,7 @@ void MetadataBudgetStore::revert()
 {
     m_keywordField = m_ascKeywords.value_or(QString());
     m_shown = target();
-    m_saveError.reset();
+    m_saving.clearError();
     m_notifier.notify();
 }
 
@@ -325,45 +351,38 @@ void MetadataBudgetStore::revertCleanup()
     m_notifier.notify();
 }
 
+QString MetadataBudgetStore::describeSaveFailure(const std::exception_ptr &failure)
+{
+    if (missingProposal(failure))
+        return QStringLiteral("Couldn't prepare the change. Try again.");
+    if (needsNewVersion(failure))
+        return QStringLiteral("Keywords change only with a new version. Create one "
+                              "in Release below, then save again.");
+    return UserFacingError::describe(failure);
+}
+
 QCoro::Task<> MetadataBudgetStore::save()
 {
     const auto *source = std::get_if<Connected>(&m_source);
-    if (!source || m_saving || saveBlocked() || !m_state)
+    if (!source || m_saving.busy() || saveBlocked() || !m_state)
         co_return;
-    QPointer<MetadataBudgetStore> self = this;
-    m_saving = true;
-    m_saveError.reset();
-    m_notifier.notify();
     const ChangesAPI::ProposeListingChangeRequest request{
         m_appID,
         {{QStringLiteral("keywords"), m_keywordField}},
         QStringLiteral("Keyword field edited in Optimize."),
         source->locale.isEmpty() ? std::nullopt : std::optional(source->locale)};
-    std::optional<StagedChange> change;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<StagedChange> proposing =
-            ChangesAPI::proposeListingChange(engine(), request);
-        change = co_await proposing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        m_staged = std::move(change);
-        m_followedStatus.clear();
-        m_editing = false;
-    } else if (missingProposal(failure)) {
-        setFailure(m_saveError, QStringLiteral("Couldn't prepare the change. Try again."));
-    } else if (needsNewVersion(failure)) {
-        setFailure(m_saveError, QStringLiteral("Keywords change only with a new version. Create one "
-                                               "in Release below, then save again."));
-    } else {
-        setFailure(m_saveError, UserFacingError::describe(failure));
-    }
-    m_saving = false;
-    m_notifier.notify();
+    const Completion<> saved = m_saving.run(
+        [engine = engine(), request](CancellationToken token) -> QCoro::Task<StagedChange> {
+            QCoro::Task<StagedChange> proposing = ChangesAPI::proposeListingChange(engine, request, token);
+            co_return co_await proposing;
+        },
+        [this](StagedChange change) {
+            m_staged = std::move(change);
+            m_followedStatus.clear();
+            m_editing = false;
+            m_notifier.notify();
+        });
+    co_await saved;
 }
 
 void MetadataBudgetStore::followChange()
@@ -377,17 +396,16 @@ void MetadataBudgetStore::followChange()
     if (held->status != QLatin1String("applied") && held->status != QLatin1String("reverted"))
         return;
     // What is live now: the source line and the field follow it.
-    QPointer<MetadataBudgetStore> self = this;
-    Async::detach([](QPointer<MetadataBudgetStore> store) -> QCoro::Task<> {
-        if (!store)
-            co_return;
-        QCoro::Task<> reading = store->loadFromASC();
-        co_await reading;
-        if (!store)
-            co_return;
-        store->m_shown = store->target();
-        store->m_notifier.notify();
-    }(self));
+    m_following.run(
+        key(),
+        [engine = engine(), appID = m_appID](Key, CancellationToken token) {
+            return readField(engine, appID, token);
+        },
+        [this](FieldRead read) {
+            applyField(std::move(read));
+            m_shown = target();
+            m_notifier.notify();
+        });
 }
 
 void MetadataBudgetStore::copy()

@@ -3,6 +3,8 @@
 #include "Changes/ChangeStore.h"
 #include "Kit/Clock.h"
 #include "Listing/MetadataBudgetChecks.h"
+#include "EngineAPI/MetadataAPI.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
@@ -25,6 +27,7 @@ class AppState;
 // as the user typed it (kept in the app's settings), the bar's animated sizes, the local checks,
 // a clean-up of repeats and spaces, and a save that only proposes a staged change. Loads are
 // keyed by app, storefront and App Store Connect revision; a superseded load writes nothing.
+// A load is three steps, each on its own loader: the keyword field, the analysis, the reveal.
 // Main thread only.
 class MetadataBudgetStore final : public QObject {
     Q_OBJECT
@@ -63,15 +66,16 @@ public:
     const QString &keywordField() const { return m_keywordField; }
     bool editing() const { return m_editing; }
     const std::array<double, 4> &shown() const { return m_shown; }
-    bool scanning() const { return m_scanning; }
+    // From a load's start until its reveal ends or its analysis fails.
+    bool scanning() const { return m_reading.loading() || m_analysing.loading() || m_revealing.loading(); }
     int spill() const { return m_spill; }
     const std::optional<int> &freed() const { return m_freed; }
-    const std::optional<ScreenError> &error() const { return m_error; }
+    const std::optional<ScreenError> &error() const { return m_analysing.error(); }
     const Source &source() const { return m_source; }
     bool connected() const { return std::holds_alternative<Connected>(m_source); }
     const std::optional<QString> &ascKeywords() const { return m_ascKeywords; }
-    bool saving() const { return m_saving; }
-    const std::optional<ScreenError> &saveError() const { return m_saveError; }
+    bool saving() const { return m_saving.busy(); }
+    const std::optional<ScreenError> &saveError() const { return m_saving.error(); }
     const std::optional<StagedChange> &staged() const { return m_staged; }
     ChangeStore &changes() { return m_changes; }
     // A clean-up not yet kept (without App Store Connect): the text it replaced.
@@ -89,9 +93,9 @@ public:
 
     // Loads when the key (app, storefront, revision) differs from the last load begun.
     void refresh();
-    // The full refresh: the keyword field, then the analysis, then the bar's reveal.
+    // The full refresh: the keyword field, then the analysis, then the bar's reveal. The task
+    // ends with the reveal, a failure, or a newer load.
     QCoro::Task<> load();
-    QCoro::Task<> loadFromASC();
     void setEditing(bool editing);
     void edit(QString text);
     void revert();
@@ -114,11 +118,24 @@ private:
         bool operator==(const Key &) const = default;
     };
 
+    // The keyword field as App Store Connect answered, or why it could not.
+    struct FieldRead {
+        std::optional<MetadataAPI::KeywordField> field;
+        std::exception_ptr failure;
+    };
+
     Key key() const;
     QString settingKey() const;
     void storeSetting(const QString &text);
-    void setFailure(std::optional<ScreenError> &field, QString text);
     void followChange();
+    // Starts a load; its steps follow one another through the loaders' answers.
+    void begin();
+    static QCoro::Task<FieldRead> readField(EngineCaller engine, std::int64_t appID, CancellationToken token);
+    void applyField(FieldRead read);
+    void analyse();
+    void reveal(int step, std::array<double, 4> goal);
+    void endLoad();
+    static QString describeSaveFailure(const std::exception_ptr &failure);
 
     QPointer<AppState> m_state;
     EngineCaller m_engine;
@@ -130,23 +147,23 @@ private:
     QString m_keywordField;
     bool m_editing = false;
     std::array<double, 4> m_shown{0, 0, 0, 0};
-    bool m_scanning = false;
     int m_spill = -1;
     std::optional<int> m_freed;
-    std::optional<ScreenError> m_error;
     Source m_source;
     std::optional<QString> m_ascKeywords;
-    bool m_saving = false;
-    std::optional<ScreenError> m_saveError;
     std::optional<StagedChange> m_staged;
     std::optional<QString> m_held;
-    std::uint64_t m_occurrences = 0;
-    std::optional<Key> m_loadedKey;
-    // Each load's number: an older load stops writing once a newer one began.
-    std::uint64_t m_generation = 0;
     QString m_followedStatus;
     ChangeStore m_changes;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
+    ScreenLoader<Key> m_reading{this, m_notifier};
+    ScreenLoader<Key> m_analysing{this, m_notifier};
+    ScreenLoader<Key> m_revealing{this, m_notifier};
+    // What is live after a staged change was applied or reverted.
+    ScreenLoader<Key> m_following{this, m_notifier};
+    ActionRunner m_saving{this, m_notifier, &MetadataBudgetStore::describeSaveFailure};
+    // The newest load's end, for the Refresh button's spinner; resolved early when superseded.
+    Completion<> m_loadEnded;
 };
 
 } // namespace Orvane

@@ -90,6 +90,11 @@ ChatStore::ChatStore(std::optional<AppWorkspace> workspace, AIPreferences prefs,
 
 ChatStore::~ChatStore()
 {
+    // A turn still running stops asking the model; nothing of it lands any more.
+    if (m_turnStop)
+        m_turnStop->cancel();
+    if (m_cliStop)
+        m_cliStop->cancel();
     // The app's folder may go once its store has; nothing of it may be written after.
     flush();
 }

@@ -36,6 +36,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace Orvane {
@@ -99,7 +101,8 @@ public:
 
     const std::optional<QString> &error() const { return m_error; }
     bool errorOpensSettings() const { return m_errorOpensSettings; }
-    bool busy() const { return m_busy; }
+    // While a turn runs, in the app or through a command-line tool.
+    bool busy() const { return m_turns.busy() || m_cliTurns.busy(); }
 
     // The providers that have a key, with where it comes from, as of the last refreshKeys().
     const std::map<AIProviderID, AIKeySource> &keySources() const { return m_keySources; }
@@ -197,10 +200,11 @@ public:
     // The Claude Code tool's failure texts as the user reads them.
     static QString friendlyCLIError(const QString &text);
     // One tool call of the model as its result block: refused (an approval tool, input that
-    // did not parse, no engine) or run through `engine`.
-    static QCoro::Task<JSONValue> runTool(QPointer<ChatStore> store, QPointer<EngineClient> engine,
-                                          JSONValue call, std::optional<QString> invalid,
-                                          CancellationToken cancel);
+    // did not parse, no engine) or run through `engine`. `ended(id)`, if set, is told as the
+    // call ends.
+    static QCoro::Task<JSONValue> runTool(std::function<void(const QString &)> ended,
+                                          QPointer<EngineClient> engine, JSONValue call,
+                                          std::optional<QString> invalid, CancellationToken cancel);
 
 signals:
     void changed();
@@ -216,19 +220,62 @@ private:
     static QCoro::Task<> runTest(std::shared_ptr<AIProvider> provider, QString key, AIProviderID id);
     void append(JSONValue message);
     void appendDisconnectedNotice();
-    void endTurn();
     void handle(const AIEvent &event);
-    void closeOpenToolCalls();
-    static QCoro::Task<> runTurn(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
-                                 QPointer<AppState> state, CancellationToken cancel);
-    QCoro::Task<> run(std::shared_ptr<AIProvider> provider, QPointer<AppState> state,
-                      CancellationToken cancel);
-    QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
+
+    // What a running in-app turn tells the store as it goes, applied in the order told: the
+    // streamed answer or a retry, a message for the turn's conversation, calls that started,
+    // a call that ended.
+    struct TurnMessage {
+        JSONValue message;
+    };
+    struct ToolsRunning {
+        std::vector<QString> ids;
+    };
+    struct ToolEnded {
+        QString id;
+    };
+    using TurnReport = std::variant<AIEvent, TurnMessage, ToolsRunning, ToolEnded>;
+    // How a turn ended: the error line it leaves, if any, and the engine's tools as it read them.
+    struct TurnEnd {
+        std::optional<QString> error;
+        bool opensSettings = false;
+        std::optional<std::vector<AITool>> tools;
+    };
+    // What a turn starts from, taken at the send.
+    struct TurnInputs {
+        std::shared_ptr<AIProvider> provider;
+        QPointer<AppState> state;
+        JSONValue::Array messages;
+        std::optional<std::vector<AITool>> tools;
+    };
+    // The loop itself: it touches nothing of the store, and ends soon after `stop` with what
+    // was recorded so far and its open calls closed.
+    static QCoro::Task<TurnEnd> runTurn(TurnInputs inputs, CancellationToken stop,
+                                        ActionProgress<TurnReport> progress);
+    static QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
+    void applyTurn(TurnReport report);
+    void endTurn(TurnEnd end);
     // Command-line turns: the tool runs the loop, its events are folded in here.
-    static QCoro::Task<> runCLI(QPointer<ChatStore> store, QString prompt, QString model,
-                                QPointer<AppState> state);
-    static QCoro::Task<> runCodex(QPointer<ChatStore> store, QString prompt, QString model,
-                                  QPointer<AppState> state, bool allowSessionRecovery);
+    void runCLI(QString prompt, QString model, QPointer<AppState> state);
+    void runCodex(QString prompt, QString model, QPointer<AppState> state, bool allowSessionRecovery);
+    // How a command-line turn's tool is started and stopped; the runner lives with the turn.
+    struct CommandLineLaunch {
+        QPointer<AppState> state;
+        std::function<QCoro::Task<>(QString system, ClaudeCLI::LineHandler, ClaudeCLI::ExitHandler)> start;
+        std::function<void()> stop;
+    };
+    // How it ended: stopped (or its state gone) before the tool started, the tool failing to
+    // start, or the tool's exit with its status and error tail.
+    struct CommandLineEnd {
+        std::optional<QString> startFailure;
+        std::optional<std::pair<int, QString>> exit;
+    };
+    // The turn as an action: the background status and system prompt, then the tool, whose
+    // event lines are its reports; it ends with the tool's exit.
+    static QCoro::Task<CommandLineEnd> runCommandLine(CommandLineLaunch launch, CancellationToken stop,
+                                                      ActionProgress<JSONValue> progress);
+    void startCommandLine(CommandLineLaunch launch, std::function<void(const JSONValue &)> onEvent,
+                          std::function<void(CommandLineEnd)> onEnd);
     void handleCLI(const JSONValue &event, const QUuid &conversation);
     void cliExited(int status, const QString &errorText);
     void handleCodex(const JSONValue &event, const QUuid &conversation);
@@ -248,7 +295,6 @@ private:
     std::optional<PendingContext> m_pendingContext;
     std::optional<QString> m_error;
     bool m_errorOpensSettings = false;
-    bool m_busy = false;
     std::map<AIProviderID, AIKeySource> m_keySources;
     AIChoice m_choice;
     Tools m_tools = Tools::installed();
@@ -268,14 +314,17 @@ private:
     std::set<QString> m_runningTools;
     std::optional<QString> m_status;
     std::optional<std::vector<AITool>> m_toolCache;
-    // The running in-app turn's; cancelled by stop().
-    std::optional<CancellationToken> m_turn;
-    // The command-line turn: at most one runner, numbered so that late events of a stopped,
-    // finished or replaced run are told apart.
-    bool m_cliTurn = false;
-    std::uint64_t m_cliRun = 0;
-    std::unique_ptr<ClaudeCLI> m_cli;
-    std::unique_ptr<CodexCLI> m_codex;
+    // The in-app turn: one at a time; the user's stop goes through its own token so that the
+    // turn still lands what it recorded and closes its open calls.
+    ActionRunner m_turns{this, [this] { markChanged(); }};
+    std::optional<CancellationToken> m_turnStop;
+    // The conversation the running in-app turn writes to, whichever is selected meanwhile.
+    QUuid m_turnConversation;
+    // The command-line turn: one at a time; a stopped or finished run's late events and exit
+    // land nowhere. Its stop token stops the tool; it is dropped once the turn has finished.
+    ActionRunner m_cliTurns{this, [this] { markChanged(); }};
+    std::optional<CancellationToken> m_cliStop;
+    bool m_codexTurn = false;
     ClaudeClient::Accumulator m_cliAccumulator;
     bool m_cliGotResult = false;
     bool m_cliCancelled = false;

@@ -75,12 +75,12 @@ void ChatStore::finishCLI(std::optional<QString> error)
         m_error = Redactor::redact(*error);
         m_errorOpensSettings = false;
     }
-    // Late events and the exit of this run are ignored from here on.
-    ++m_cliRun;
-    m_cli.reset();
-    m_codex.reset();
-    m_cliTurn = false;
-    m_busy = false;
+    // Late events and the exit of this run are ignored from here on; its tool is stopped.
+    if (m_cliStop) {
+        m_cliStop->cancel();
+        m_cliStop.reset();
+    }
+    m_cliTurns.cancel();
     m_live.clear();
     m_runningTools.clear();
     m_status.reset();
@@ -88,61 +88,99 @@ void ChatStore::finishCLI(std::optional<QString> error)
     persist();
 }
 
-QCoro::Task<> ChatStore::runCLI(QPointer<ChatStore> store, QString prompt, QString model,
-                                QPointer<AppState> state)
+QCoro::Task<ChatStore::CommandLineEnd> ChatStore::runCommandLine(CommandLineLaunch launch, CancellationToken stop,
+                                                                 ActionProgress<JSONValue> progress)
 {
-    if (!store)
-        co_return;
-    const std::optional<QString> binary = store->cliBinary();
-    const std::optional<QUuid> conversationID = store->m_currentID;
-    if (!binary || !conversationID || !store->current())
-        co_return store->finishCLI();
+    CommandLineEnd end;
+    QCoro::Task<QString> reading = backgroundStatus(launch.state);
+    const QString background = co_await reading;
+    if (stop.isCancelled() || !launch.state)
+        co_return end;
+    const QString system =
+        systemPrompt(*launch.state, background, QDate::currentDate()).join(QStringLiteral("\n\n"));
+
+    Completion<std::pair<int, QString>> exited;
+    QObject here;
+    const CancellationToken::Registration stopping = stop.onCancel(&here, launch.stop);
+    try {
+        QCoro::Task<> starting = launch.start(
+            system, [progress](const JSONValue &event) { progress(event); },
+            [exited](int status, const QString &errorTail) mutable {
+                exited.resolve(std::pair<int, QString>(status, errorTail));
+            });
+        co_await starting;
+    } catch (const std::exception &failure) {
+        end.startFailure = errorText(failure);
+        co_return end;
+    }
+    // A stop while the tool was starting reaches it now.
+    if (stop.isCancelled())
+        launch.stop();
+    end.exit = co_await exited;
+    co_return end;
+}
+
+void ChatStore::startCommandLine(CommandLineLaunch launch, std::function<void(const JSONValue &)> onEvent,
+                                 std::function<void(CommandLineEnd)> onEnd)
+{
+    CancellationToken stopping;
+    m_cliStop = stopping;
+    m_cliTurns.runWithProgress<JSONValue>(
+        [launch = std::move(launch), stopping](CancellationToken, ActionProgress<JSONValue> progress) mutable {
+            return runCommandLine(std::move(launch), stopping, std::move(progress));
+        },
+        [this, onEvent = std::move(onEvent)](const JSONValue &event) {
+            // An event that finished the turn leaves the rest of its batch unread.
+            if (m_cliStop)
+                onEvent(event);
+        },
+        [onEnd = std::move(onEnd)](CommandLineEnd end) { onEnd(std::move(end)); });
+}
+
+void ChatStore::runCLI(QString prompt, QString model, QPointer<AppState> state)
+{
+    m_codexTurn = false;
+    const std::optional<QString> binary = cliBinary();
+    const std::optional<QUuid> conversationID = m_currentID;
+    if (!binary || !conversationID || !current())
+        return finishCLI();
     if (!state || !state->requests().hasEngine())
-        co_return store->finishCLI(QStringLiteral("The Orvane engine is not available."));
+        return finishCLI(QStringLiteral("The Orvane engine is not available."));
     const std::optional<std::int64_t> appID =
-        store->m_workspace ? std::optional<std::int64_t>(store->m_workspace->appID()) : std::nullopt;
+        m_workspace ? std::optional<std::int64_t>(m_workspace->appID()) : std::nullopt;
     QString config;
     try {
-        const std::optional<QString> helper = store->agentHelper();
+        const std::optional<QString> helper = agentHelper();
         if (!helper)
             throw EngineLocator::LocateError(QStringLiteral("OrvaneAgent"));
         config = ClaudeCLI::writeMCPConfig(*helper, appID);
     } catch (const std::exception &failure) {
-        co_return store->finishCLI(errorText(failure));
+        return finishCLI(errorText(failure));
     }
-    QCoro::Task<QString> reading = backgroundStatus(state);
-    const QString background = co_await reading;
-    if (!store)
-        co_return;
-    if (store->m_cliCancelled || !state)
-        co_return store->finishCLI();
-    const QString system =
-        systemPrompt(*state, background, QDate::currentDate()).join(QStringLiteral("\n\n"));
-
-    store->m_cli = std::make_unique<ClaudeCLI>();
-    store->m_cliAccumulator = ClaudeClient::Accumulator();
-    store->m_cliGotResult = false;
-    const std::uint64_t run = ++store->m_cliRun;
-    const Conversation *selected = store->conversation(*conversationID);
+    m_cliAccumulator = ClaudeClient::Accumulator();
+    m_cliGotResult = false;
+    const Conversation *selected = conversation(*conversationID);
     const std::optional<QString> resume = selected ? selected->cliSession : std::nullopt;
     const QUuid id = *conversationID;
-    ClaudeCLI::LineHandler onLine = [store, run, id](const JSONValue &event) {
-        if (store && store->m_cliRun == run && store->m_cli)
-            store->handleCLI(event, id);
-    };
-    ClaudeCLI::ExitHandler onExit = [store, run](int status, const QString &errorTail) {
-        if (store && store->m_cliRun == run && store->m_cli)
-            store->cliExited(status, errorTail);
-    };
-    ClaudeCLI *runner = store->m_cli.get();
-    try {
-        QCoro::Task<> starting =
-            runner->run(*binary, prompt, resume, config, system, model, onLine, onExit);
-        co_await starting;
-    } catch (const std::exception &failure) {
-        if (store && store->m_cliRun == run)
-            store->finishCLI(QStringLiteral("Couldn't start Claude Code: ") + errorText(failure));
-    }
+    auto runner = std::make_shared<ClaudeCLI>();
+    CommandLineLaunch launch{
+        state,
+        [runner, binary = *binary, prompt, resume, config, model](QString system, ClaudeCLI::LineHandler onLine,
+                                                                 ClaudeCLI::ExitHandler onExit) -> QCoro::Task<> {
+            QCoro::Task<> starting =
+                runner->run(binary, prompt, resume, config, system, model, std::move(onLine), std::move(onExit));
+            co_await starting;
+        },
+        [runner] { runner->stop(); }};
+    startCommandLine(
+        std::move(launch), [this, id](const JSONValue &event) { handleCLI(event, id); },
+        [this](CommandLineEnd end) {
+            if (end.startFailure)
+                return finishCLI(QStringLiteral("Couldn't start Claude Code: ") + *end.startFailure);
+            if (!end.exit)
+                return finishCLI();
+            cliExited(end.exit->first, end.exit->second);
+        });
 }
 
 void ChatStore::handleCLI(const JSONValue &event, const QUuid &conversationID)
@@ -253,8 +291,6 @@ void ChatStore::handleCLI(const JSONValue &event, const QUuid &conversationID)
 
 void ChatStore::cliExited(int status, const QString &errorTail)
 {
-    if (!m_cli)
-        return;
     if (!m_cliGotResult && !m_cliCancelled && !m_error) {
         if (status != 0)
             m_error = Redactor::redact(friendlyCLIError(
@@ -266,64 +302,52 @@ void ChatStore::cliExited(int status, const QString &errorTail)
     finishCLI();
 }
 
-QCoro::Task<> ChatStore::runCodex(QPointer<ChatStore> store, QString prompt, QString model,
-                                  QPointer<AppState> state, bool allowSessionRecovery)
+void ChatStore::runCodex(QString prompt, QString model, QPointer<AppState> state, bool allowSessionRecovery)
 {
-    if (!store)
-        co_return;
-    const std::optional<QString> binary = store->codexBinary();
-    const std::optional<QUuid> conversationID = store->m_currentID;
-    if (!binary || !conversationID || !store->current())
-        co_return store->finishCLI();
-    const std::optional<QString> helper = store->agentHelper();
+    m_codexTurn = true;
+    const std::optional<QString> binary = codexBinary();
+    const std::optional<QUuid> conversationID = m_currentID;
+    if (!binary || !conversationID || !current())
+        return finishCLI();
+    const std::optional<QString> helper = agentHelper();
     if (!helper)
-        co_return store->finishCLI(QStringLiteral("The Orvane agent is not available."));
-    QCoro::Task<QString> reading = backgroundStatus(state);
-    const QString background = co_await reading;
-    if (!store)
-        co_return;
-    if (store->m_cliCancelled || !state)
-        co_return store->finishCLI();
-    const QString system =
-        systemPrompt(*state, background, QDate::currentDate()).join(QStringLiteral("\n\n"));
-
-    store->m_codex = std::make_unique<CodexCLI>();
-    store->m_cliGotResult = false;
-    const std::uint64_t run = ++store->m_cliRun;
-    const Conversation *selected = store->conversation(*conversationID);
+        return finishCLI(QStringLiteral("The Orvane agent is not available."));
+    m_cliGotResult = false;
+    const Conversation *selected = conversation(*conversationID);
     const std::optional<QString> session = selected ? selected->cliSession : std::nullopt;
     std::optional<QString> passed;
-    if (store->m_codexRejectedModel != model)
+    if (m_codexRejectedModel != model)
         passed = model;
-    store->m_codexResumeSession = session;
-    store->m_codexSessionError.reset();
+    m_codexResumeSession = session;
+    m_codexSessionError.reset();
     const std::optional<std::int64_t> appID =
-        store->m_workspace ? std::optional<std::int64_t>(store->m_workspace->appID()) : std::nullopt;
+        m_workspace ? std::optional<std::int64_t>(m_workspace->appID()) : std::nullopt;
     const QUuid id = *conversationID;
-    ClaudeCLI::LineHandler onLine = [store, run, id](const JSONValue &event) {
-        if (store && store->m_cliRun == run && store->m_codex)
-            store->handleCodex(event, id);
-    };
-    ClaudeCLI::ExitHandler onExit = [store, run, id, allowSessionRecovery, session, prompt, state,
-                                     passed](int status, const QString &errorTail) {
-        if (store && store->m_cliRun == run && store->m_codex)
-            store->codexExited(status, errorTail, id, allowSessionRecovery, session, prompt, state,
-                               passed);
-    };
-    CodexCLI *runner = store->m_codex.get();
-    try {
-        QCoro::Task<> starting =
-            runner->run(*binary, prompt, session, *helper, system, appID, passed, onLine, onExit);
-        co_await starting;
-    } catch (const std::exception &failure) {
-        if (store && store->m_cliRun == run)
-            store->finishCLI(QStringLiteral("Couldn't start Codex: ") + errorText(failure));
-    }
+    auto runner = std::make_shared<CodexCLI>();
+    CommandLineLaunch launch{
+        state,
+        [runner, binary = *binary, prompt, session, helper = *helper, appID,
+         passed](QString system, ClaudeCLI::LineHandler onLine, ClaudeCLI::ExitHandler onExit) -> QCoro::Task<> {
+            QCoro::Task<> starting = runner->run(binary, prompt, session, helper, system, appID, passed,
+                                                 std::move(onLine), std::move(onExit));
+            co_await starting;
+        },
+        [runner] { runner->stop(); }};
+    startCommandLine(
+        std::move(launch), [this, id](const JSONValue &event) { handleCodex(event, id); },
+        [this, id, allowSessionRecovery, session, prompt, state, passed](CommandLineEnd end) {
+            if (end.startFailure)
+                return finishCLI(QStringLiteral("Couldn't start Codex: ") + *end.startFailure);
+            if (!end.exit)
+                return finishCLI();
+            codexExited(end.exit->first, end.exit->second, id, allowSessionRecovery, session, prompt, state,
+                        passed);
+        });
 }
 
 void ChatStore::handleCodex(const JSONValue &event, const QUuid &conversationID)
 {
-    if (m_currentID != conversationID || !m_codex)
+    if (m_currentID != conversationID)
         return;
     Conversation *target = conversation(conversationID);
     if (!target)
@@ -413,8 +437,7 @@ void ChatStore::codexExited(int status, const QString &errorTail, const QUuid &c
             target->cliSession.reset();
         m_error.reset();
         m_errorOpensSettings = false;
-        Async::detach(runCodex(QPointer<ChatStore>(this), prompt,
-                               model.value_or(m_codexRejectedModel.value_or(QString())), state, false));
+        runCodex(prompt, model.value_or(m_codexRejectedModel.value_or(QString())), state, false);
         return;
     }
     if (!m_cliCancelled && model && CodexCLI::isUnsupportedModel(text)) {
@@ -423,7 +446,7 @@ void ChatStore::codexExited(int status, const QString &errorTail, const QUuid &c
             target->cliSession = session;
         m_error.reset();
         m_errorOpensSettings = false;
-        Async::detach(runCodex(QPointer<ChatStore>(this), prompt, *model, state, allowSessionRecovery));
+        runCodex(prompt, *model, state, allowSessionRecovery);
         return;
     }
     if (!m_cliCancelled && !m_error && (!m_cliGotResult || status != 0)) {

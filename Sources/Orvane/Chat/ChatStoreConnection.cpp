@@ -160,7 +160,7 @@ void ChatStore::restoreChoice(bool evenWhileBusy)
             // The tools' lookup has its final answer now: views that show whether Claude Code
             // is installed redraw, whatever the choice.
             markChanged();
-            if (m_busy && !evenWhileBusy)
+            if (busy() && !evenWhileBusy)
                 return;
             showChoice(selection.choice);
         });

@@ -60,6 +60,34 @@ JSONValue userMessage(const QString &text, const std::optional<ChatStore::Pendin
     return JSONValue(JSONValue::Object{{"role", "user"}, {"content", JSONValue(std::move(blocks))}});
 }
 
+JSONValue disconnectedNoticeMessage()
+{
+    return JSONValue(JSONValue::Object{
+        {"role", "assistant"},
+        {"content", JSONValue::array({JSONValue::object(
+                        {{"type", "text"}, {"text", ChatFailure::disconnectedNotice()}})})}});
+}
+
+// After a stop or a failure: the results of the calls the last answer left open, if any.
+std::optional<JSONValue> closingResults(const JSONValue::Array &messages)
+{
+    if (messages.empty())
+        return std::nullopt;
+    const JSONValue &last = messages.back();
+    if (!last.isObject() || last["role"].string() != QLatin1String("assistant"))
+        return std::nullopt;
+    JSONValue::Array cancelled;
+    for (const JSONValue &block : last["content"].arrayValue()) {
+        if (block["type"].string() != QLatin1String("tool_use"))
+            continue;
+        if (const std::optional<QString> id = block["id"].string())
+            cancelled.push_back(ChatStore::makeResult(*id, QStringLiteral("Cancelled by the user."), true));
+    }
+    if (cancelled.empty())
+        return std::nullopt;
+    return JSONValue(JSONValue::Object{{"role", "user"}, {"content", JSONValue(std::move(cancelled))}});
+}
+
 // The answer as recorded: "_invalid_input" taken out of every block, the raw text kept per id.
 JSONValue::Array cleaned(const std::vector<JSONValue> &content, std::map<QString, QString> &invalid)
 {
@@ -236,7 +264,7 @@ std::optional<ChatStore::BlockedRequest> ChatStore::blockedRequest(const JSONVal
 
 void ChatStore::retryBlockedRequest(AppState &state)
 {
-    if (m_busy)
+    if (busy())
         return;
     const std::optional<Conversation> selected = current();
     const std::optional<BlockedRequest> request =
@@ -251,7 +279,7 @@ void ChatStore::send(const QString &typed, AppState &state)
 {
     const QString text = IntegrationSecrets::redact(typed.trimmed());
     if (!m_workspace || !state.workspace() || state.workspace()->appID() != m_workspace->appID()
-        || text.isEmpty() || m_busy)
+        || text.isEmpty() || busy())
         return;
 
     refreshKeys();
@@ -304,7 +332,6 @@ void ChatStore::send(const QString &typed, AppState &state)
     setPendingContext(std::nullopt);
     append(userMessage(text, context));
     setDraft(QString());
-    m_busy = true;
     markChanged();
 
     if (selection.choice.isCommandLine()) {
@@ -312,43 +339,69 @@ void ChatStore::send(const QString &typed, AppState &state)
         const QString prompt = context
             ? IntegrationSecrets::redact(context->text) + QStringLiteral("\n\n") + text
             : text;
-        m_cliTurn = true;
         m_cliCancelled = false;
         if (selection.choice.kind() == AIChoice::Kind::Codex)
-            Async::detach(runCodex(QPointer<ChatStore>(this), prompt, selection.model,
-                                   QPointer<AppState>(&state), true));
+            runCodex(prompt, selection.model, QPointer<AppState>(&state), true);
         else
-            Async::detach(runCLI(QPointer<ChatStore>(this), prompt, selection.model,
-                                 QPointer<AppState>(&state)));
+            runCLI(prompt, selection.model, QPointer<AppState>(&state));
         return;
     }
 
-    CancellationToken cancel;
-    m_turn = cancel;
-    Async::detach(runTurn(QPointer<ChatStore>(this), std::move(provider), QPointer<AppState>(&state),
-                          std::move(cancel)));
+    CancellationToken stopping;
+    m_turnStop = stopping;
+    m_turnConversation = *m_currentID;
+    const std::optional<Conversation> recorded = current();
+    TurnInputs inputs{std::move(provider), QPointer<AppState>(&state),
+                      recorded ? recorded->messages : JSONValue::Array(), m_toolCache};
+    m_turns.runWithProgress<TurnReport>(
+        [inputs = std::move(inputs), stopping](CancellationToken, ActionProgress<TurnReport> progress) mutable {
+            return runTurn(std::move(inputs), stopping, std::move(progress));
+        },
+        [this](TurnReport report) { applyTurn(std::move(report)); },
+        [this](TurnEnd end) { endTurn(std::move(end)); });
 }
 
-QCoro::Task<> ChatStore::runTurn(QPointer<ChatStore> store, std::shared_ptr<AIProvider> provider,
-                                 QPointer<AppState> state, CancellationToken cancel)
+void ChatStore::endTurn(TurnEnd end)
 {
-    if (!store)
-        co_return;
-    QCoro::Task<> running = store->run(provider, state, cancel);
-    co_await running;
-    if (store)
-        store->endTurn();
-}
-
-void ChatStore::endTurn()
-{
-    m_busy = false;
+    if (end.tools)
+        m_toolCache = std::move(end.tools);
+    if (end.error) {
+        m_error = std::move(end.error);
+        m_errorOpensSettings = end.opensSettings;
+    }
     m_live.clear();
     m_status.reset();
     m_runningTools.clear();
-    m_turn.reset();
+    m_turnStop.reset();
     markChanged();
     persist();
+}
+
+void ChatStore::applyTurn(TurnReport report)
+{
+    if (const AIEvent *event = std::get_if<AIEvent>(&report)) {
+        handle(*event);
+    } else if (auto *recorded = std::get_if<TurnMessage>(&report)) {
+        // The answer is recorded whole: what streamed of it goes.
+        const bool answer = recorded->message["role"].string() == QLatin1String("assistant");
+        if (answer) {
+            m_status.reset();
+            m_live.clear();
+            markChanged();
+        }
+        if (Conversation *target = conversation(m_turnConversation)) {
+            target->messages.push_back(IntegrationSecrets::redact(recorded->message));
+            target->updated = QDateTime::currentDateTimeUtc();
+            markChanged();
+            persist();
+        }
+    } else if (const auto *started = std::get_if<ToolsRunning>(&report)) {
+        m_runningTools.insert(started->ids.begin(), started->ids.end());
+        markChanged();
+    } else if (const auto *ended = std::get_if<ToolEnded>(&report)) {
+        if (m_runningTools.erase(ended->id) > 0)
+            markChanged();
+    }
 }
 
 void ChatStore::append(JSONValue message)
@@ -366,10 +419,7 @@ void ChatStore::append(JSONValue message)
 
 void ChatStore::appendDisconnectedNotice()
 {
-    append(JSONValue(JSONValue::Object{
-        {"role", "assistant"},
-        {"content", JSONValue::array({JSONValue::object(
-                        {{"type", "text"}, {"text", ChatFailure::disconnectedNotice()}})})}}));
+    append(disconnectedNoticeMessage());
 }
 
 void ChatStore::handle(const AIEvent &event)
@@ -394,37 +444,10 @@ void ChatStore::handle(const AIEvent &event)
     }
 }
 
-void ChatStore::closeOpenToolCalls()
-{
-    if (!m_live.empty()) {
-        m_live.clear();
-        markChanged();
-    }
-    const std::optional<Conversation> conversation = current();
-    if (!conversation || conversation->messages.empty())
-        return;
-    const JSONValue &last = conversation->messages.back();
-    if (!last.isObject() || last["role"].string() != QLatin1String("assistant"))
-        return;
-    JSONValue::Array cancelled;
-    for (const JSONValue &block : last["content"].arrayValue()) {
-        if (block["type"].string() != QLatin1String("tool_use"))
-            continue;
-        if (const std::optional<QString> id = block["id"].string())
-            cancelled.push_back(makeResult(*id, QStringLiteral("Cancelled by the user."), true));
-    }
-    if (cancelled.empty())
-        return;
-    append(JSONValue(JSONValue::Object{{"role", "user"}, {"content", JSONValue(std::move(cancelled))}}));
-}
-
 QCoro::Task<std::vector<AITool>> ChatStore::toolDefinitions(QPointer<EngineClient> engine)
 {
-    if (m_toolCache)
-        co_return *m_toolCache;
     if (!engine)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    QPointer<ChatStore> self(this);
     QCoro::Task<JSONValue::Array> asking = engine->toolDefinitions();
     JSONValue::Array definitions = co_await asking;
     std::stable_sort(definitions.begin(), definitions.end(), [](const JSONValue &a, const JSONValue &b) {
@@ -447,14 +470,12 @@ QCoro::Task<std::vector<AITool>> ChatStore::toolDefinitions(QPointer<EngineClien
                                       : JSONValue::object({{"type", "object"},
                                                            {"properties", JSONValue::Object{}}})});
     }
-    if (self)
-        self->m_toolCache = tools;
     co_return tools;
 }
 
-QCoro::Task<JSONValue> ChatStore::runTool(QPointer<ChatStore> store, QPointer<EngineClient> engine,
-                                          JSONValue call, std::optional<QString> invalid,
-                                          CancellationToken cancel)
+QCoro::Task<JSONValue> ChatStore::runTool(std::function<void(const QString &)> ended,
+                                          QPointer<EngineClient> engine, JSONValue call,
+                                          std::optional<QString> invalid, CancellationToken cancel)
 {
     const Canonical::Block decoded = Canonical::decode(call);
     const Canonical::ToolUseBlock use = std::get_if<Canonical::ToolUseBlock>(&decoded)
@@ -484,36 +505,39 @@ QCoro::Task<JSONValue> ChatStore::runTool(QPointer<ChatStore> store, QPointer<En
             result = makeResult(use.id, UserFacingError::describe(failure), true);
         }
     }
-    if (store && store->m_runningTools.erase(use.id) > 0)
-        store->markChanged();
+    if (ended)
+        ended(use.id);
     co_return result;
 }
 
-QCoro::Task<> ChatStore::run(std::shared_ptr<AIProvider> provider, QPointer<AppState> state,
-                             CancellationToken cancel)
+QCoro::Task<ChatStore::TurnEnd> ChatStore::runTurn(TurnInputs inputs, CancellationToken stop,
+                                                   ActionProgress<TurnReport> progress)
 {
-    QPointer<ChatStore> self(this);
-    const auto fail = [self](std::exception_ptr failure) {
-        if (!self)
-            return;
-        self->closeOpenToolCalls();
+    TurnEnd end;
+    JSONValue::Array &messages = inputs.messages;
+    const auto record = [&](JSONValue message) {
+        messages.push_back(IntegrationSecrets::redact(message));
+        progress(TurnMessage{std::move(message)});
+    };
+    const auto fail = [&](std::exception_ptr failure) {
+        if (std::optional<JSONValue> closing = closingResults(messages))
+            record(std::move(*closing));
         try {
             std::rethrow_exception(failure);
         } catch (const CancellationError &) {
         } catch (const AIError &error) {
-            self->m_error = error.description();
-            self->m_errorOpensSettings = error.opensSettings();
+            end.error = error.description();
+            end.opensSettings = error.opensSettings();
         } catch (const std::exception &error) {
-            self->m_error = Redactor::redact(UserFacingError::describe(error));
-            self->m_errorOpensSettings = false;
+            end.error = Redactor::redact(UserFacingError::describe(error));
         } catch (...) {
-            self->m_error = Redactor::redact(UserFacingError::describe(std::current_exception()));
-            self->m_errorOpensSettings = false;
+            end.error = Redactor::redact(UserFacingError::describe(std::current_exception()));
         }
-        self->markChanged();
     };
+    const std::shared_ptr<AIProvider> &provider = inputs.provider;
+    const QPointer<AppState> &state = inputs.state;
     if (!state)
-        co_return;
+        co_return end;
     std::unique_ptr<EngineGateway::Use> use;
     QPointer<EngineClient> engine;
     if (state->requests().hasEngine()) {
@@ -525,49 +549,47 @@ QCoro::Task<> ChatStore::run(std::shared_ptr<AIProvider> provider, QPointer<AppS
         QCoro::Task<QString> reading = sync->statusText();
         background = co_await reading;
     }
-    if (!self || !state)
-        co_return;
+    if (!state)
+        co_return end;
     const QStringList system = systemPrompt(*state, background, QDate::currentDate());
 
     std::vector<AITool> tools;
-    try {
-        QCoro::Task<std::vector<AITool>> listing = toolDefinitions(engine);
-        tools = co_await listing;
-    } catch (...) {
-        fail(std::current_exception());
-        co_return;
+    if (inputs.tools) {
+        tools = *inputs.tools;
+    } else {
+        try {
+            QCoro::Task<std::vector<AITool>> listing = toolDefinitions(engine);
+            tools = co_await listing;
+            end.tools = tools;
+        } catch (...) {
+            fail(std::current_exception());
+            co_return end;
+        }
     }
 
-    for (int step = 0; self; ++step) {
-        if (cancel.isCancelled()) {
+    for (int step = 0;; ++step) {
+        if (stop.isCancelled()) {
             fail(std::make_exception_ptr(CancellationError()));
-            co_return;
+            co_return end;
         }
-        const std::optional<Conversation> conversation = self->current();
-        if (!conversation)
-            co_return;
-        AIChatRequest request{system, tools, ChatContext::messages(conversation->messages, 48000)};
-        const AIEventHandler onEvent = [self](AIEvent event) -> QCoro::Task<void> {
-            if (self)
-                self->handle(event);
+        AIChatRequest request{system, tools, ChatContext::messages(messages, 48000)};
+        // A chunk that arrives after the user's stop is not shown.
+        const AIEventHandler onEvent = [progress, stop](AIEvent event) -> QCoro::Task<void> {
+            if (!stop.isCancelled())
+                progress(std::move(event));
             co_return;
         };
         AITurn turn;
         try {
-            QCoro::Task<AITurn> streaming = provider->stream(std::move(request), onEvent, cancel);
+            QCoro::Task<AITurn> streaming = provider->stream(std::move(request), onEvent, stop);
             turn = co_await streaming;
         } catch (...) {
             fail(std::current_exception());
-            co_return;
+            co_return end;
         }
-        if (!self)
-            co_return;
-        self->m_status.reset();
         std::map<QString, QString> invalid;
         JSONValue::Array blocks = cleaned(turn.content, invalid);
-        self->m_live.clear();
-        self->markChanged();
-        self->append(JSONValue(JSONValue::Object{{"role", "assistant"}, {"content", JSONValue(blocks)}}));
+        record(JSONValue(JSONValue::Object{{"role", "assistant"}, {"content", JSONValue(blocks)}}));
 
         JSONValue::Array calls;
         for (const JSONValue &block : blocks) {
@@ -576,33 +598,33 @@ QCoro::Task<> ChatStore::run(std::shared_ptr<AIProvider> provider, QPointer<AppS
         }
         const QString reason = turn.stopReason.value_or(QString());
         if (reason == QLatin1String("refusal")) {
-            self->m_error = provider->providerID().displayName()
+            end.error = provider->providerID().displayName()
                 + QStringLiteral(" declined this request. Try rephrasing it.");
-            self->m_errorOpensSettings = false;
-            co_return;
+            co_return end;
         }
         if (reason == QLatin1String("malformed_tool_call")) {
-            self->m_error = provider->model()
+            end.error = provider->model()
                 + QStringLiteral(" produced a tool call it couldn't complete. Try again, or pick "
                                  "another model in Settings → AI.");
-            self->m_errorOpensSettings = true;
-            co_return;
+            end.opensSettings = true;
+            co_return end;
         }
         if (reason == QLatin1String("max_tokens")) {
-            self->m_error = QStringLiteral("The answer was cut off because it got too long. Ask it to continue.");
-            self->m_errorOpensSettings = false;
-            co_return;
+            end.error = QStringLiteral("The answer was cut off because it got too long. Ask it to continue.");
+            co_return end;
         }
         if (reason != QLatin1String("tool_use") || calls.empty())
-            co_return;
+            co_return end;
 
         // The calls run at once; each leaves the running set as it ends, the results keep
         // the calls' order.
+        ToolsRunning started;
         for (const JSONValue &call : calls) {
             if (const std::optional<QString> id = call["id"].string())
-                self->m_runningTools.insert(*id);
+                started.ids.push_back(*id);
         }
-        self->markChanged();
+        progress(std::move(started));
+        const auto ended = [progress](const QString &id) { progress(ToolEnded{id}); };
         std::vector<QCoro::Task<JSONValue>> running;
         for (const JSONValue &call : calls) {
             const QString id = call["id"].string().value_or(QString());
@@ -610,7 +632,7 @@ QCoro::Task<> ChatStore::run(std::shared_ptr<AIProvider> provider, QPointer<AppS
             std::optional<QString> raw;
             if (found != invalid.end())
                 raw = found->second;
-            running.push_back(runTool(self, engine, call, raw, cancel));
+            running.push_back(runTool(ended, engine, call, raw, stop));
         }
         std::map<QString, JSONValue> byID;
         std::vector<QString> order;
@@ -620,51 +642,45 @@ QCoro::Task<> ChatStore::run(std::shared_ptr<AIProvider> provider, QPointer<AppS
             byID[id] = std::move(result);
             order.push_back(id);
         }
-        if (!self)
-            co_return;
         JSONValue::Array results;
         for (const QString &id : order)
             results.push_back(byID[id]);
-        self->append(JSONValue(JSONValue::Object{{"role", "user"}, {"content", JSONValue(results)}}));
+        record(JSONValue(JSONValue::Object{{"role", "user"}, {"content", JSONValue(results)}}));
         for (const JSONValue &result : results) {
             if (ChatFailure::endsTurn(result)) {
-                self->appendDisconnectedNotice();
-                co_return;
+                record(disconnectedNoticeMessage());
+                co_return end;
             }
         }
         if (step == stepLimit - 1) {
-            self->m_error = QStringLiteral("Stopped after %1 steps. Ask a narrower question or say “continue”.")
-                                .arg(stepLimit);
-            self->m_errorOpensSettings = false;
-            self->markChanged();
-            co_return;
+            end.error = QStringLiteral("Stopped after %1 steps. Ask a narrower question or say “continue”.")
+                            .arg(stepLimit);
+            co_return end;
         }
     }
 }
 
 void ChatStore::stop()
 {
-    // The turn's own task ends it once the loop has closed its open calls.
-    if (m_turn) {
-        m_turn->cancel();
-        m_turn.reset();
+    // The turn ends by itself once it has closed its open calls; what it recorded stays.
+    if (m_turnStop) {
+        m_turnStop->cancel();
+        m_turnStop.reset();
     }
-    if (!m_cliTurn)
+    if (!m_cliStop)
         return;
     m_cliCancelled = true;
-    if (m_codex) {
+    if (m_codexTurn) {
         // The thread the turn resumed stays the conversation's, so the next turn goes on there.
         if (m_currentID) {
             if (Conversation *selected = conversation(*m_currentID))
                 selected->cliSession = m_codexResumeSession;
         }
-        m_codex->stop();
         finishCLI();
-    } else if (m_cli) {
-        // The exit that follows ends the turn.
-        m_cli->stop();
+    } else {
+        // The exit that follows ends the turn (at once if the tool has not started yet).
+        m_cliStop->cancel();
     }
-    // A turn still starting sees the flag once its start awaits return.
 }
 
 } // namespace Orvane

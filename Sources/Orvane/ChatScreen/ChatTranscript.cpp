@@ -239,8 +239,10 @@ TranscriptState TranscriptState::of(const ChatStore &chat)
 
 // MARK: ChatWelcome
 
-ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
+ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)), m_store(m_context.state)
 {
+    connect(&m_store, &ChatStartersStore::changed, this, [this] { setStarters(m_store.starters()); });
     setObjectName(QStringLiteral("welcome"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -275,41 +277,13 @@ ChatWelcome::ChatWelcome(ChatContext context, QWidget *parent) : QWidget(parent)
 
 void ChatWelcome::follow()
 {
-    AppState *state = m_context.state;
-    const std::optional<SavedApp> app = state ? state->selectedApp() : std::nullopt;
-    const std::optional<SyncSummary> &sync = state ? state->sync().lastSync() : std::nullopt;
-    const QString identity = QStringLiteral("%1|%2|%3")
-                                 .arg(app ? app->id : 0)
-                                 .arg(state ? state->navigation().storefront() : QString())
-                                 .arg(sync ? sync->date.toSecsSinceEpoch() : 0);
-    if (m_identity == identity)
-        return;
-    m_identity = identity;
-    const std::uint64_t generation = ++m_generation;
-    // The fixed starters show at once and while the tailored ones are made.
-    setStarters(ChatSuggestions::fallback(app ? app->name : QStringLiteral("my app")));
-    if (app)
-        Async::detach(load(this, state, *app, generation));
-}
-
-QCoro::Task<> ChatWelcome::load(QPointer<ChatWelcome> welcome, QPointer<AppState> state, SavedApp app,
-                                std::uint64_t generation)
-{
-    if (!state)
-        co_return;
-    QCoro::Task<std::vector<ChatSuggestion>> building = ChatSuggestions::build(*state, app, 4);
-    const std::vector<ChatSuggestion> built = co_await building;
-    // A welcome that went away, or whose app, storefront or sync changed meanwhile, drops it.
-    if (!welcome || welcome->m_generation != generation || built.empty())
-        co_return;
-    welcome->setStarters(built);
+    m_store.follow();
 }
 
 void ChatWelcome::hideEvent(QHideEvent *event)
 {
     // Coming back starts over with the fixed starters and a new build.
-    ++m_generation;
-    m_identity.reset();
+    m_store.reset();
     QWidget::hideEvent(event);
 }
 

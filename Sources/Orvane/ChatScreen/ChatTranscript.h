@@ -3,6 +3,7 @@
 #include "Chat/ChatSuggestions.h"
 #include "ChatScreen/ChatCards.h"
 #include "ChatScreen/ChatItem.h"
+#include "ChatScreen/ChatStartersStore.h"
 #include "Mascots/Bot.h"
 
 #include <QAbstractButton>
@@ -60,12 +61,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    static QCoro::Task<> load(QPointer<ChatWelcome> welcome, QPointer<AppState> state, SavedApp app,
-                              std::uint64_t generation);
-
     ChatContext m_context;
-    std::optional<QString> m_identity;
-    std::uint64_t m_generation = 0;
+    ChatStartersStore m_store;
     std::vector<ChatSuggestion> m_starters;
     std::vector<QAbstractButton *> m_cards;
     QGridLayout *m_grid;

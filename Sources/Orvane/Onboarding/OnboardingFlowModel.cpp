@@ -142,49 +142,47 @@ void OnboardingFlowModel::setCompetitorPicked(const QString &id, bool picked)
 
 QCoro::Task<> OnboardingFlowModel::search()
 {
-    QPointer<OnboardingFlowModel> self(this);
     const QString text = m_query.trimmed();
-    const std::uint64_t token = ++m_searchToken;
     if (text.size() < 2 || !m_state) {
+        m_searches.cancel();
         m_results.clear();
-        m_searching = false;
         m_searchProblem.reset();
         notify();
         co_return;
     }
     if (!m_state->requests().hasEngine()) {
+        m_searches.cancel();
         m_searchProblem = QStringLiteral("I can't start my research engine here. The sample app still works.");
         notify();
         co_return;
     }
-    m_searching = true;
     m_searchProblem.reset();
-    notify();
-    const QString storefront = m_state->navigation().storefront();
-    std::exception_ptr failure;
-    QList<AppRow> rows;
-    try {
-        StoreDataAPI::FindAppsRequest request{text, storefront};
-        QCoro::Task<QList<AppRow>> finding =
-            StoreDataAPI::findApps(m_state->requests().engineCaller(), request);
-        rows = co_await finding;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || token != self->m_searchToken)
-        co_return;
-    if (failure) {
-        self->m_results.clear();
-        const QString current =
-            self->m_state ? self->m_state->navigation().storefront() : QStringLiteral("US");
-        self->m_searchProblem = lookupFailure(failure, current);
-    } else {
-        self->m_results = rows;
-        if (rows.isEmpty())
-            self->m_searchProblem = QStringLiteral("Nothing by that name. Try the App Store link instead.");
-    }
-    self->m_searching = false;
-    self->notify();
+    const Completion<> ended = m_searches.run(
+        Search{text, m_state->navigation().storefront()},
+        [engine = m_state->requests().engineCaller()](Search search, CancellationToken token) -> QCoro::Task<Found> {
+            Found found;
+            try {
+                StoreDataAPI::FindAppsRequest request{search.text, search.storefront};
+                QCoro::Task<QList<AppRow>> finding = StoreDataAPI::findApps(engine, request, token);
+                found.rows = co_await finding;
+            } catch (...) {
+                found.failure = std::current_exception();
+            }
+            co_return found;
+        },
+        [this](Found found) {
+            if (found.failure) {
+                m_results.clear();
+                const QString current = m_state ? m_state->navigation().storefront() : QStringLiteral("US");
+                m_searchProblem = lookupFailure(found.failure, current);
+            } else {
+                m_results = found.rows;
+                if (found.rows.isEmpty())
+                    m_searchProblem = QStringLiteral("Nothing by that name. Try the App Store link instead.");
+            }
+            notify();
+        });
+    co_await ended;
 }
 
 QString OnboardingFlowModel::lookupFailure(const std::exception_ptr &failure, const QString &storefront)

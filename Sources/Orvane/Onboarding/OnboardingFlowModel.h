@@ -6,6 +6,7 @@
 #include "EngineOnboarding/OnboardingPlan.h"
 #include "Kit/Clock.h"
 #include "State/AppState.h"
+#include "State/ScreenLoader.h"
 #include "Support/CancellationToken.h"
 
 #include <QCoro/QCoroTask>
@@ -56,7 +57,7 @@ public:
     const QString &query() const { return m_query; }
     void setQuery(QString query);
     const QList<AppRow> &results() const { return m_results; }
-    bool searching() const { return m_searching; }
+    bool searching() const { return m_searches.loading(); }
     const std::optional<QString> &searchProblem() const { return m_searchProblem; }
 
     const std::optional<OnboardingApp> &app() const { return m_app; }
@@ -116,13 +117,22 @@ private:
     std::unique_ptr<OnboardingPrefetch> m_prefetch;
     CancellationToken m_revealCap;
     QMetaObject::Connection m_listener;
-    std::uint64_t m_searchToken = 0;
 
     Stage m_stage = Stage::Pick;
     QString m_query;
     QList<AppRow> m_results;
-    bool m_searching = false;
     std::optional<QString> m_searchProblem;
+    // The app search: a newer search (or one that ends early) drops an older one's answer.
+    struct Search {
+        QString text;
+        QString storefront;
+        bool operator==(const Search &) const = default;
+    };
+    struct Found {
+        QList<AppRow> rows;
+        std::exception_ptr failure;
+    };
+    ScreenLoader<Search> m_searches{this, [this] { notify(); }};
     std::optional<OnboardingApp> m_app;
     OnboardingSnapshot m_snapshot;
     int m_deckIndex = 0;

@@ -702,43 +702,53 @@ Completion<> CountryRankingsStore::load()
 
 Completion<> CountryRankingsStore::loadCompetitors()
 {
-    Completion<> done;
-    Async::detach([](QPointer<AppState> state, std::shared_ptr<Memory> memory, QPointer<CountryRankingsStore> store,
-                     Completion<> done) -> QCoro::Task<> {
+    struct Rivals {
         QList<std::int64_t> ids;
-        try {
-            if (state) {
-                QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();
-                ids = co_await listing;
-            }
-        } catch (...) {
-        }
         std::map<std::int64_t, QString> names;
-        try {
-            if (state) {
-                QCoro::Task<QList<AppRow>> loading = state->requests().appRows(ids);
-                const QList<AppRow> rows = co_await loading;
-                for (const AppRow &row : rows)
-                    names.emplace(row.id, row.name);
-            }
-        } catch (...) {
-        }
-        memory->competitorIDs = ids;
-        memory->competitorNames = std::move(names);
-        QSet<std::int64_t> kept;
-        for (std::int64_t id : memory->selectedCompetitors) {
-            if (ids.contains(id))
-                kept.insert(id);
-        }
-        if (kept.isEmpty()) {
-            for (std::int64_t id : ids.mid(0, 3))
-                kept.insert(id);
-        }
-        memory->selectedCompetitors = kept;
-        emit memory->runs.signal.changed();
-        done.resolve();
-    }(m_state, m_memory, this, done));
-    return done;
+    };
+    // Its own scope: the rivals' lookup shows no loading and no failure (a failed one offers none),
+    // and a newer lookup drops an older one's answer.
+    return m_memory->runs.of(QStringLiteral("competitors"))
+        .run(
+            QString(),
+            [state = m_state](QString, CancellationToken) -> QCoro::Task<Rivals> {
+                Rivals rivals;
+                try {
+                    if (state) {
+                        QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();
+                        rivals.ids = co_await listing;
+                    }
+                } catch (...) {
+                }
+                try {
+                    if (state) {
+                        QCoro::Task<QList<AppRow>> loading = state->requests().appRows(rivals.ids);
+                        const QList<AppRow> rows = co_await loading;
+                        for (const AppRow &row : rows)
+                            rivals.names.emplace(row.id, row.name);
+                    }
+                } catch (...) {
+                }
+                co_return rivals;
+            },
+            [memory = std::weak_ptr<Memory>(m_memory)](Rivals rivals) {
+                const std::shared_ptr<Memory> kept = memory.lock();
+                if (!kept)
+                    return;
+                kept->competitorIDs = rivals.ids;
+                kept->competitorNames = std::move(rivals.names);
+                QSet<std::int64_t> selected;
+                for (std::int64_t id : kept->selectedCompetitors) {
+                    if (rivals.ids.contains(id))
+                        selected.insert(id);
+                }
+                if (selected.isEmpty()) {
+                    for (std::int64_t id : rivals.ids.mid(0, 3))
+                        selected.insert(id);
+                }
+                kept->selectedCompetitors = selected;
+                emit kept->runs.signal.changed();
+            });
 }
 
 } // namespace Orvane

@@ -134,7 +134,7 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     m_cancel->setControlSize(ControlSize::Small);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_state)
-            m_state->requests().cancelBatch(syncKey);
+            m_state->cancelSync();
     });
     auto *cancelRow = new QHBoxLayout;
     cancelRow->setContentsMargins(0, 0, 0, 0);

@@ -202,6 +202,8 @@ public:
     // batch "sync", then its summary, moods and finished-workflow notifications. Never throws:
     // a failure ends as `syncError` and a toast with a retry.
     QCoro::Task<> syncNow();
+    // Asks the engine to stop the running Sync Now batch; its answer tells how it ended.
+    void cancelSync();
 
 
     // The engine's data sources. Never throws: a failure ends as `providersError`, and the

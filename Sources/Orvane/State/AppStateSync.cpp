@@ -59,4 +59,9 @@ QCoro::Task<> AppState::syncNow()
         self->sync().endSync();
 }
 
+void AppState::cancelSync()
+{
+    requests().cancelBatch(QStringLiteral("sync"));
+}
+
 } // namespace Orvane
