@@ -6,7 +6,9 @@
 #include "Kit/HButton.h"
 #include "Kit/Theme.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QTest>
@@ -261,6 +263,73 @@ TEST_F(ChangeCard, WordSidesMeasureAsQLabelDoes)
                 ASSERT_EQ(side->heightForWidth(width), reference.heightForWidth(width)) << "at " << width << (framed ? ", framed" : "");
         }
     }
+}
+
+// A comparison side draws its rich text from its own document: what it paints is what QLabel
+// paints for the same text, at any width, in either appearance, disabled, and with part of the
+// text selected by the mouse.
+TEST_F(ChangeCard, WordSidesDrawAsQLabelDoes)
+{
+    const QString longText = QString("Track every run and ride with live pace and heart rate zones. ").repeated(3);
+    JSONValue::Object change{{"id", JSONValue(std::int64_t(1))}, {"field", "description"},
+                             {"before", longText + "Join challenges."},
+                             {"after", "Plan your week, " + longText + " Now with sleep tracking."}};
+    const auto drag = [](QWidget *label, QPoint from, QPoint to) {
+        const QPointF global = label->mapToGlobal(QPointF(from));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global, Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(label, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), label->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(label, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), label->mapToGlobal(QPointF(to)), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QApplication::sendEvent(label, &release);
+    };
+    for (const bool dark : {false, true}) {
+        Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
+        CompetitorEventCard card(CompetitorsAPI::decodeCompetitorChange(JSONValue(change)));
+        // Each side takes the sizes the test gives it, not its share of the card.
+        for (QLayout *layout : card.findChildren<QLayout *>())
+            layout->setEnabled(false);
+        card.layout()->setEnabled(false);
+        for (QLabel *side : {card.beforeText(), card.afterText()}) {
+            for (const int width : {90, 233, 340, 517}) {
+                for (const bool enabled : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << " at " << width
+                                                    << (enabled ? "" : ", disabled"));
+                    // Inside a widget as the side is, so neither draws a window's background.
+                    QWidget holder;
+                    QLabel reference(&holder);
+                    reference.setFont(side->font());
+                    reference.setTextFormat(Qt::RichText);
+                    reference.setWordWrap(true);
+                    reference.setAlignment(side->alignment());
+                    reference.setTextInteractionFlags(side->textInteractionFlags());
+                    reference.setPalette(side->palette());
+                    reference.setMaximumHeight(side->maximumHeight()); // collapsed: the lines below are cut
+                    reference.setText(side->text());
+                    const QSize size(width, side->heightForWidth(width));
+                    for (QLabel *label : {side, &reference}) {
+                        label->setEnabled(enabled);
+                        label->resize(size);
+                    }
+                    const QImage drawn = side->grab().toImage();
+                    EXPECT_EQ(drawn, reference.grab().toImage());
+                    if (width != 340 || !enabled)
+                        continue;
+                    for (QLabel *label : {side, &reference})
+                        drag(label, {4, 4}, {width / 2, size.height() / 2});
+                    ASSERT_TRUE(side->hasSelectedText());
+                    const QImage selected = side->grab().toImage();
+                    EXPECT_NE(selected, drawn);
+                    EXPECT_EQ(selected, reference.grab().toImage());
+                    for (QLabel *label : {side, &reference})
+                        drag(label, {2, 2}, {2, 2});
+                }
+            }
+            side->setEnabled(true);
+        }
+    }
+    Theme::shared().setPreference(AppearancePreference::Light);
 }
 
 } // namespace

@@ -182,6 +182,56 @@ TEST_F(Timeline, TheLimitNoteShowsAtExactly500)
     }
 }
 
+// Events of one identity (the id, else the app id, else none) share the first one's card; the
+// weekly rows list every event.
+TEST_F(Timeline, EventsOfOneIdentityShareOneCard)
+{
+    const auto event = [](std::optional<std::int64_t> id, std::optional<std::int64_t> app, const char *after) {
+        JSONValue::Object members{{"field", "version"}, {"before", "1.0"}, {"after", after}};
+        if (id)
+            members["id"] = JSONValue(*id);
+        if (app)
+            members["app_id"] = JSONValue(*app);
+        return JSONValue(std::move(members));
+    };
+    const auto root = makeRoot(false);
+    const struct {
+        const char *what;
+        std::vector<JSONValue> events;
+        QStringList shown;
+    } cases[] = {
+        {"distinct ids", {event(1, 9, "a"), event(2, 9, "b"), event(3, 9, "c")}, {"a", "b", "c"}},
+        {"a repeated id", {event(1, 9, "a"), event(2, 9, "b"), event(1, 8, "c")}, {"a", "b"}},
+        {"an app id equal to an id", {event(7, 1, "a"), event(std::nullopt, 7, "b"), event(2, 1, "c")}, {"a", "c"}},
+        {"no id at all, or zero", {event(std::nullopt, std::nullopt, "a"), event(0, 5, "b"), event(4, 5, "c")}, {"a", "c"}},
+    };
+    for (const bool weekly : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (weekly ? ", weekly" : ""));
+            StandInEngine engine;
+            JSONValue::Array events(c.events.begin(), c.events.end());
+            const JSONValue answer = JSONValue::object({{"events", JSONValue(std::move(events))}});
+            engine.answer = [answer](const QString &tool, const JSONValue::Object &) -> std::optional<JSONValue> {
+                return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue::array({})}}) : answer;
+            };
+            auto *store = new CompetitorTimelineStore(*root, rival, weekly, engine.call());
+            CompetitorTimeline timeline(*root, store);
+            timeline.show();
+            ASSERT_TRUE(waitUntil([&] { return !store->loading() && store->body() == Body::Events; }));
+            if (weekly) {
+                EXPECT_TRUE(waitUntil([&] { return timeline.viewButtons().size() == qsizetype(c.events.size()); }))
+                    << timeline.viewButtons().size();
+                continue;
+            }
+            ASSERT_TRUE(waitUntil([&] { return timeline.cards().size() == c.shown.size(); }));
+            QStringList shown;
+            for (const CompetitorEventCard *card : timeline.cards())
+                shown.append(card->event().afterText);
+            EXPECT_EQ(shown, c.shown);
+        }
+    }
+}
+
 TEST_F(Timeline, InAPageOnlyCardsNearTheViewAreMadeAndScrollingMakesAndKeepsThem)
 {
     const auto root = makeRoot(false);

@@ -65,6 +65,88 @@ TEST(TrackingRankChart, TheModuleDrawsWhatTheCardIsGiven)
     EXPECT_TRUE(plot->markers().isEmpty());
 }
 
+// A card that goes leaves its plot to the next card, which must draw exactly what a new plot
+// draws: for other content (rebuilt), for the same content (kept as drawn) and at another size.
+TEST(TrackingRankChart, TheNextCardDrawsWithThePlotOfTheCardBefore)
+{
+    const QList<ListingChange> changes{{daysFrom(-4), {"keywords"}}};
+    // As the event loop leaves it: the charts' own layout requests and deletions delivered.
+    const auto picture = [](TrackingChartCard &card) {
+        card.show();
+        QApplication::processEvents();
+        for (int round = 0; round < 12; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+        return card.grab().toImage();
+    };
+    struct Case {
+        const char *name;
+        QList<TrackedKeyword> before;
+        QList<TrackedKeyword> after;
+        QList<ListingChange> changes;
+        int width;
+    } cases[] = {
+        {"other content", twoKeywords(), twoKeywords().mid(1), changes, 900},
+        {"the same content", twoKeywords(), twoKeywords(), changes, 900},
+        {"another size", twoKeywords(), twoKeywords(), {}, 620},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RankChartModule module(RankChartModule::standardDirectories());
+        TrackingRankPlot *plot = nullptr;
+        {
+            TrackingChartCard card(nullptr, &module);
+            card.resize(900, TrackingChart::cardHeight);
+            card.setContent(c.before, {}, changes, reference(), 30);
+            plot = card.chart();
+            ASSERT_NE(plot, nullptr) << module.failure().toStdString();
+            picture(card);
+        }
+        TrackingChartCard next(nullptr, &module);
+        next.resize(c.width, TrackingChart::cardHeight);
+        next.setContent(c.after, {}, c.changes, reference(), 30);
+        ASSERT_EQ(next.chart(), plot);
+        const QImage reused = picture(next);
+        EXPECT_TRUE(next.isAncestorOf(plot->widget()));
+        EXPECT_TRUE(plot->widget()->isVisible());
+        EXPECT_EQ(plot->lines().size(), c.after.size());
+        EXPECT_EQ(plot->markers().size(), c.changes.size());
+        EXPECT_EQ(plot->rankRange(), TrackingChart::niceExtent(TrackingChart::rankExtent(plot->lines())));
+        if (!plot->markers().isEmpty()) {
+            const qreal x = plot->markerX(plot->markers().front());
+            EXPECT_GT(x, 0);
+            EXPECT_LT(x, plot->widget()->width());
+        }
+
+        RankChartModule other(RankChartModule::standardDirectories());
+        TrackingChartCard fresh(nullptr, &other);
+        fresh.resize(c.width, TrackingChart::cardHeight);
+        fresh.setContent(c.after, {}, c.changes, reference(), 30);
+        ASSERT_NE(fresh.chart(), plot);
+        EXPECT_EQ(picture(fresh), reused);
+    }
+}
+
+// Read before it is drawn, the plot lays itself out at the size it has now.
+TEST(TrackingRankChart, AMarkerIsPlacedForTheSizeOfTheMomentBeforeAnyDrawing)
+{
+    const QList<ListingChange> changes{{daysFrom(-4), {"keywords"}}};
+    TrackingChartCard card;
+    card.resize(900, TrackingChart::cardHeight);
+    card.setContent(twoKeywords(), {}, changes, reference(), 30);
+    card.show();
+    TrackingRankPlot *plot = card.chart();
+    ASSERT_NE(plot, nullptr);
+    const qreal wide = plot->markerX(plot->markers().front());
+    card.resize(500, TrackingChart::cardHeight);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const qreal narrow = plot->markerX(plot->markers().front());
+    EXPECT_LT(narrow, wide);
+    EXPECT_LT(narrow, plot->widget()->width());
+}
+
 TEST(TrackingRankChart, AModuleThatCantBeLoadedLeavesAMessageInItsPlace)
 {
     struct Case {

@@ -11,14 +11,20 @@
 #include "Rules/CompetitorText.h"
 #include "Rules/TextDiff.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -57,12 +63,16 @@ public:
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
-    void setComparison(const QString &html, const std::vector<TextDiff::Run> &runs)
+    // The pieces' widths, shared by the two sides of one comparison: they have most of their
+    // words in common, and each measure shapes its piece.
+    using PieceWidths = QHash<QString, qreal>;
+
+    void setComparison(const QString &html, const std::vector<TextDiff::Run> &runs, PieceWidths &widths)
     {
         QString plain;
         for (const TextDiff::Run &run : runs)
             plain += run.text;
-        m_widest = widestPiece(plain);
+        m_widest = widestPiece(plain, widths);
         setText(html);
     }
 
@@ -74,35 +84,52 @@ public:
     // QLabel sets up its own, lays out once per width to the same height.
     int heightForWidth(int width) const override
     {
-        if (width <= 0 || margin() != 0 || indent() > 0 || frameWidth() != 0 || !wordWrap())
+        if (width <= 0 || !measuresOwnDocument())
             return ThemedLabel::heightForWidth(width);
-        const Measured now{text(), font(), alignment(), contentsMargins(), minimumSize()};
-        if (!(now == m_measured)) {
-            m_measured = now;
-            m_heights.clear();
-            m_document.setUndoRedoEnabled(false);
-            m_document.setDefaultFont(now.font);
-            m_document.setHtml(now.text);
-            QTextOption option = m_document.defaultTextOption();
-            option.setAlignment(now.alignment);
-            option.setWrapMode(QTextOption::WordWrap);
-            m_document.setDefaultTextOption(option);
-            QTextFrameFormat frame = m_document.rootFrame()->frameFormat();
-            frame.setMargin(0);
-            m_document.rootFrame()->setFrameFormat(frame);
-        }
+        const Measured &now = measured();
         for (const auto &[at, height] : m_heights) {
             if (at == width)
                 return height;
         }
-        const int wide = std::max(width, now.minimum.width());
-        m_document.setTextWidth(wide - now.contents.left() - now.contents.right());
+        layOutAt(std::max(width, now.minimum.width()) - now.contents.left() - now.contents.right());
         const int height = std::max(int(std::ceil(m_document.size().height())) + now.contents.top() + now.contents.bottom(),
                                     now.minimum.height());
         if (m_heights.size() >= 8)
             m_heights.erase(m_heights.begin());
         m_heights.emplace_back(width, height);
         return height;
+    }
+
+protected:
+    // Drawn from the document the heights came from, already laid out at the width shown, as
+    // QLabel draws its own: QLabel would fill and lay out a second document (shaping the text
+    // once for each of its settings) before its first paint. A selection, which only QLabel's
+    // document holds, and style sheets, which change the palette, are left to QLabel.
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!measuresOwnDocument() || (alignment() & (Qt::AlignVCenter | Qt::AlignBottom)) || hasSelectedText() ||
+            style()->inherits("QStyleSheetStyle")) {
+            ThemedLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRectF area = QRectF(contentsRect()).toAlignedRect();
+        measured();
+        layOutAt(area.width());
+        QStyleOption option;
+        option.initFrom(this);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = option.palette;
+        if (foregroundRole() != QPalette::Text && isEnabled())
+            context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+        painter.save();
+        painter.translate(area.topLeft());
+        painter.setClipRect(area.translated(-area.x(), -area.y()));
+        painter.save();
+        m_document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.restore();
     }
 
 private:
@@ -116,9 +143,54 @@ private:
     };
     mutable Measured m_measured;
     mutable QTextDocument m_document;
+    mutable bool m_documentSet = false;
+    mutable qreal m_laidOutFor = -1;
     mutable std::vector<std::pair<int, int>> m_heights;
 
-    int widestPiece(const QString &plain) const
+    // Where QLabel would place the text otherwise than in the contents rectangle, it measures
+    // and draws it itself.
+    bool measuresOwnDocument() const { return margin() == 0 && indent() <= 0 && frameWidth() == 0 && wordWrap(); }
+
+    // The document as QLabel sets up its own (the label's font, HTML, alignment, word wrap, no
+    // frame margin), set up again when any of that changed.
+    const Measured &measured() const
+    {
+        Measured now{text(), font(), alignment(), contentsMargins(), minimumSize()};
+        if (m_documentSet && now == m_measured)
+            return m_measured;
+        const bool sameDocument = m_documentSet && now.text == m_measured.text && now.font == m_measured.font &&
+                                  now.alignment == m_measured.alignment;
+        m_measured = std::move(now);
+        m_heights.clear();
+        if (sameDocument)
+            return m_measured;
+        m_documentSet = true;
+        m_laidOutFor = -1;
+        m_document.setUndoRedoEnabled(false);
+        m_document.setDefaultFont(m_measured.font);
+        m_document.setHtml(m_measured.text);
+        QTextOption option = m_document.defaultTextOption();
+        option.setAlignment(m_measured.alignment);
+        option.setWrapMode(QTextOption::WordWrap);
+        m_document.setDefaultTextOption(option);
+        QTextFrameFormat frame = m_document.rootFrame()->frameFormat();
+        frame.setMargin(0);
+        m_document.rootFrame()->setFrameFormat(frame);
+        // The shaped glyphs stay with each line, so drawing does not shape the text again.
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        return m_measured;
+    }
+
+    void layOutAt(qreal width) const
+    {
+        if (width == m_laidOutFor)
+            return;
+        m_document.setTextWidth(width);
+        m_laidOutFor = width;
+    }
+
+    int widestPiece(const QString &plain, PieceWidths &widths) const
     {
         const QFontMetricsF metrics(font());
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, plain);
@@ -126,7 +198,11 @@ private:
         qsizetype from = 0;
         while (breaks.toNextBoundary() != -1) {
             const qsizetype to = breaks.position();
-            widest = std::max(widest, metrics.horizontalAdvance(plain.mid(from, to - from).trimmed()));
+            const QString piece = plain.mid(from, to - from).trimmed();
+            auto known = widths.constFind(piece);
+            if (known == widths.constEnd())
+                known = widths.insert(piece, metrics.horizontalAdvance(piece));
+            widest = std::max(widest, *known);
             from = to;
         }
         return int(std::ceil(widest));
@@ -362,8 +438,9 @@ void CompetitorEventCard::renderWords()
     const TextDiff::Sides sides = TextDiff::words(beforeValue, afterValue);
     const Theme &theme = Theme::shared();
     const auto rgb = [&](ColorPair pair) { return std::uint32_t(theme.color(pair).rgb() & 0xFFFFFF); };
-    static_cast<ComparisonText *>(m_beforeText)->setComparison(TextDiff::html(sides.before, rgb(Theme::danger)), sides.before);
-    static_cast<ComparisonText *>(m_afterText)->setComparison(TextDiff::html(sides.after, rgb(Theme::success)), sides.after);
+    ComparisonText::PieceWidths widths;
+    static_cast<ComparisonText *>(m_beforeText)->setComparison(TextDiff::html(sides.before, rgb(Theme::danger)), sides.before, widths);
+    static_cast<ComparisonText *>(m_afterText)->setComparison(TextDiff::html(sides.after, rgb(Theme::success)), sides.after, widths);
     const int lineHeight = QFontMetrics(m_beforeText->font()).lineSpacing();
     for (QLabel *text : {m_beforeText, m_afterText}) {
         QPalette palette = text->palette();

@@ -32,6 +32,13 @@ QCoro::Task<> syncThrough(QPointer<AppState> state)
         co_await state->syncNow();
 }
 
+// The event's identity as the number it is written from (the id, else the app id, else 0): the
+// same events match as by their identity's text, without making a text for each of thousands.
+std::int64_t identityNumber(const CompetitorsAPI::CompetitorChange &event)
+{
+    return event.id.value_or(event.appID.value_or(0));
+}
+
 std::function<void()> reloadOf(CompetitorTimelineStore *store)
 {
     return [store = QPointer<CompetitorTimelineStore>(store)] {
@@ -178,19 +185,24 @@ void CompetitorTimeline::render()
     QList<CompetitorTimelineStore::Event> events;
     if (body == CompetitorTimelineStore::Body::Events) {
         // Events sharing an identity share one card, as rows of one id do.
-        QSet<QString> seen;
+        QSet<std::int64_t> seen;
         const QList<CompetitorTimelineStore::Event> &all = store.events();
-        seen.reserve(all.size());
-        events.reserve(all.size());
-        for (const CompetitorTimelineStore::Event &event : all) {
-            if (store.weekly()) {
-                events.append(event);
-                continue;
+        if (!store.weekly()) {
+            seen.reserve(all.size());
+            for (const CompetitorTimelineStore::Event &event : all)
+                seen.insert(identityNumber(event));
+        }
+        if (store.weekly() || seen.size() == all.size()) {
+            events = all; // shared: nothing to drop
+        } else {
+            events.reserve(seen.size());
+            seen.clear();
+            for (const CompetitorTimelineStore::Event &event : all) {
+                const qsizetype before = seen.size();
+                seen.insert(identityNumber(event));
+                if (seen.size() != before)
+                    events.append(event);
             }
-            const qsizetype before = seen.size();
-            seen.insert(event.identity());
-            if (seen.size() != before)
-                events.append(event);
         }
     }
     // Not disabled meanwhile: a disabled layout would keep the items of the widgets the
@@ -202,15 +214,20 @@ void CompetitorTimeline::render()
         m_events->set(events);
     } else {
         // A card stays with an event still shown unchanged, wherever it moved.
-        QHash<QString, int> before;
+        QHash<std::int64_t, int> before;
+        before.reserve(m_shown.size());
         for (int i = 0; i < m_shown.size(); ++i)
-            before.insert(m_shown[i].identity(), i);
+            before.insert(identityNumber(m_shown[i]), i);
         const QList<CompetitorTimelineStore::Event> previous = std::exchange(m_shown, events);
         m_column->setVisible(!events.isEmpty());
-        m_column->setRows(int(events.size()), [&](int row) {
-            const int at = before.value(events[row].identity(), -1);
-            return at >= 0 && previous[at] == events[row] ? at : -1;
-        });
+        LazyColumn::Previous kept;
+        if (!before.isEmpty()) {
+            kept = [&](int row) {
+                const int at = before.value(identityNumber(events[row]), -1);
+                return at >= 0 && previous[at] == events[row] ? at : -1;
+            };
+        }
+        m_column->setRows(int(events.size()), kept);
     }
     m_limitNote->setVisible(body == CompetitorTimelineStore::Body::Events && store.showsLimitNote());
     m_bodyLayout->activate();

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace Orvane {
 
@@ -45,6 +46,7 @@ void LazyColumn::setRows(int count, const Previous &previous)
     for (Row &row : m_rows)
         delete row.widget.data();
     m_rows = std::move(rows);
+    m_estimatedTotalFor = -1;
     layOut();
     fill();
 }
@@ -83,22 +85,32 @@ int LazyColumn::rowHeight(Row &row, int index, int width)
 
 int LazyColumn::totalHeight(int width) const
 {
+    // The rows not made add up to the same sum at a width until a row is made or the rows
+    // change; layouts ask at their hint widths many times in one pass.
+    const bool summed = m_estimatedTotalFor == width;
+    int estimated = 0;
     int total = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows[i];
         if (row.widget)
             total += heightOf(row.widget, width);
+        else if (summed)
+            continue;
         else if (row.estimatedFor == width)
-            total += row.estimate;
+            estimated += row.estimate;
         else {
             if (row.otherFor != width) {
                 row.otherEstimate = m_estimate(int(i), width);
                 row.otherFor = width;
             }
-            total += row.otherEstimate;
+            estimated += row.otherEstimate;
         }
     }
-    return total + m_spacing * std::max(0, count() - 1);
+    if (!summed) {
+        m_estimatedTotal = estimated;
+        m_estimatedTotalFor = width;
+    }
+    return total + m_estimatedTotal + m_spacing * std::max(0, count() - 1);
 }
 
 int LazyColumn::heightForWidth(int width) const
@@ -158,6 +170,7 @@ std::optional<QRect> LazyColumn::shownArea() const
 
 void LazyColumn::make(Row &row, int index)
 {
+    m_estimatedTotalFor = -1;
     row.widget = m_make(index, this);
     row.widget->setParent(this);
     // At the column's width before it is shown: a widget shown unsized first sizes itself to
@@ -221,10 +234,11 @@ void LazyColumn::fill()
         layOutKeeping(anchor);
     }
     m_filling = false;
-    // The rows a screen each way are made one per turn afterwards, so scrolling finds them
-    // ready and no frame waits for more than one.
+    // The rows a screen each way are made one per turn once the view has been painted, so
+    // scrolling finds them ready, no frame waits for more than one, and the frame showing the
+    // rows in view waits for none.
     if (shownArea())
-        m_ahead.start();
+        m_aheadAfterPaint = true;
 }
 
 void LazyColumn::makeAhead()
@@ -289,8 +303,15 @@ bool LazyColumn::event(QEvent *event)
     case QEvent::ParentChange:
         watchScrollAreas();
         break;
+    case QEvent::ChildRemoved: // a row's widget went elsewhere and its row is estimated again
+        m_estimatedTotalFor = -1;
+        break;
     case QEvent::Move: // a scroll area moves its content
         fill();
+        break;
+    case QEvent::Paint:
+        if (std::exchange(m_aheadAfterPaint, false))
+            m_ahead.start();
         break;
     default:
         break;

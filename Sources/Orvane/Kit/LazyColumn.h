@@ -14,8 +14,9 @@ namespace Orvane {
 
 // A column of many rows of which only those near the view are made: a row's widget is made when
 // the row comes into what the scrolling viewports around the column show (those a screen away
-// one per event-loop turn after), and then kept (with its focus, selection and expanded parts). Until then the row takes
-// an estimated height, worked out once per width. Outside any scrolling viewport every row is
+// one per event-loop turn once the view has been painted), and then kept (with its focus,
+// selection and expanded parts). Until then the row takes an estimated height, worked out once
+// per width. Outside any scrolling viewport every row is
 // made. When rows above the view are made or change height, the view is scrolled by as much, so
 // what the user looks at stays put.
 class LazyColumn final : public QWidget {
@@ -84,8 +85,13 @@ private:
     Estimate m_estimate;
     int m_spacing;
     std::vector<Row> m_rows;
+    // The estimates of the rows not made, summed at one width (-1: none).
+    mutable int m_estimatedTotal = 0;
+    mutable int m_estimatedTotalFor = -1;
     int m_height = 0;
     bool m_filling = false;
+    // Rows near the view are to be made after the next paint.
+    bool m_aheadAfterPaint = false;
     QTimer m_ahead;
     QList<QPointer<QAbstractScrollArea>> m_watched;
 };

@@ -8,6 +8,8 @@
 #include <QChart>
 #include <QFontMetrics>
 #include <QLineSeries>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QScatterSeries>
 
 #include <algorithm>
@@ -21,6 +23,24 @@ constexpr int labelPaddingX = 6;
 constexpr int labelPaddingY = 2;
 
 QFont markerFont() { return Fonts::system(TrackingRankChart::markerFontSize); }
+
+// The same lines and markers as drawn: the points' and markers' ids aside.
+bool sameDrawing(const QList<TrackingChart::Line> &lines, const QList<TrackingChart::Line> &others,
+                 const QList<TrackingChart::Marker> &markers, const QList<TrackingChart::Marker> &otherMarkers)
+{
+    const auto sameLine = [](const TrackingChart::Line &a, const TrackingChart::Line &b) {
+        return a.keyword == b.keyword && a.color.light == b.color.light && a.color.dark == b.color.dark &&
+               std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                          [](const TrackingChart::Point &p, const TrackingChart::Point &q) {
+                              return p.rank == q.rank && p.date == q.date && p.date.timeSpec() == q.date.timeSpec();
+                          });
+    };
+    const auto sameMarker = [](const TrackingChart::Marker &a, const TrackingChart::Marker &b) {
+        return a.label == b.label && a.date == b.date && a.date.timeSpec() == b.date.timeSpec();
+    };
+    return std::equal(lines.begin(), lines.end(), others.begin(), others.end(), sameLine) &&
+           std::equal(markers.begin(), markers.end(), otherMarkers.begin(), otherMarkers.end(), sameMarker);
+}
 
 } // namespace
 
@@ -36,18 +56,62 @@ TrackingRankChart::TrackingRankChart(QWidget *parent) : QChartView(new QChart, p
     chart()->setBackgroundVisible(false);
     chart()->setAnimationOptions(QChart::NoAnimation);
     connect(&Theme::shared(), &Theme::changed, this, &TrackingRankChart::rebuild);
-    rebuild();
+    chart()->installEventFilter(this);
+    // Built when given its content, or else before it is first drawn.
 }
 
 void TrackingRankChart::setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers)
 {
+    // A plot handed to another card (the tab built again) is often given what it drew.
+    const bool same = m_built && sameDrawing(lines, m_lines, markers, m_markers);
     m_lines = std::move(lines);
     m_markers = std::move(markers);
-    rebuild();
+    if (!same)
+        rebuild();
+}
+
+void TrackingRankChart::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    m_layoutPending = true;
+}
+
+bool TrackingRankChart::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        settle();
+    return QChartView::viewportEvent(event);
+}
+
+bool TrackingRankChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == chart() && event->type() == QEvent::LayoutRequest && m_layoutPending) {
+        m_requestHeld = true;
+        return true;
+    }
+    return QChartView::eventFilter(watched, event);
+}
+
+void TrackingRankChart::settle() const
+{
+    auto *self = const_cast<TrackingRankChart *>(this);
+    if (!m_built)
+        self->rebuild();
+    if (!m_layoutPending)
+        return;
+    m_layoutPending = false;
+    QResizeEvent resized(size(), size());
+    self->QChartView::resizeEvent(&resized);
+    if (m_requestHeld) {
+        m_requestHeld = false;
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(chart(), &request);
+    }
 }
 
 void TrackingRankChart::rebuild()
 {
+    m_built = true;
     const Theme &theme = Theme::shared();
     QChart *plot = chart();
     plot->removeAllSeries();
@@ -148,6 +212,7 @@ void TrackingRankChart::rebuild()
 
 qreal TrackingRankChart::markerX(const TrackingChart::Marker &marker) const
 {
+    settle();
     const QList<QAbstractSeries *> series = chart()->series();
     if (series.isEmpty())
         return 0;

@@ -29,9 +29,23 @@ public:
 
 protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
+    // Builds the plot if nothing did yet and lays it out at the current size if a resize came
+    // since: before it is drawn or measured.
+    void settle() const;
+
+    // Laying the chart out measures and places every axis label, series and mark: it waits for
+    // the size the window settles at instead of following each size a first layout passes
+    // through. The chart's own layout requests wait with it (they would lay it out at the size
+    // it had before).
+    mutable bool m_layoutPending = true;
+    mutable bool m_requestHeld = false;
+    mutable bool m_built = false;
 
     QList<TrackingChart::Line> m_lines;
     QList<TrackingChart::Marker> m_markers;

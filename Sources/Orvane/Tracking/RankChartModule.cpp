@@ -6,20 +6,54 @@
 #include "Support/OrvaneError.h"
 #include "Support/SystemLibrary.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
+
+#include <utility>
 
 namespace Orvane {
 
 RankChartModule::RankChartModule(QStringList directories) : m_directories(std::move(directories)) {}
 
-RankChartModule::~RankChartModule() = default;
+RankChartModule::~RankChartModule()
+{
+    // The shared module's plot goes with the application (below): by the time statics are
+    // destroyed, widgets can no longer be taken apart.
+    if (!m_shared && QCoreApplication::instance())
+        delete m_kept;
+}
 
 RankChartModule &RankChartModule::shared()
 {
     static RankChartModule module(standardDirectories());
+    static const bool marked = module.m_shared = true;
+    Q_UNUSED(marked);
     return module;
+}
+
+// Runs as the application ends, while widgets can still be taken apart.
+void RankChartModule::dropSharedKept()
+{
+    delete std::exchange(shared().m_kept, nullptr);
+}
+
+bool RankChartModule::keep(TrackingRankPlot *plot)
+{
+    if (!plot || m_kept || !QCoreApplication::instance())
+        return false;
+    if (m_shared) {
+        static const bool registered = [] {
+            qAddPostRoutine(&RankChartModule::dropSharedKept);
+            return true;
+        }();
+        Q_UNUSED(registered);
+    }
+    plot->widget()->setParent(nullptr);
+    m_kept = plot;
+    return true;
 }
 
 QStringList RankChartModule::standardDirectories()
@@ -60,6 +94,11 @@ bool RankChartModule::load()
 
 TrackingRankPlot *RankChartModule::make(QWidget *parent)
 {
+    if (TrackingRankPlot *kept = std::exchange(m_kept, nullptr)) {
+        kept->widget()->setParent(parent);
+        kept->widget()->setVisible(true);
+        return kept;
+    }
     return load() ? m_entry(parent) : nullptr;
 }
 

@@ -28,20 +28,27 @@ public:
     static RankChartModule &shared();
     static QStringList standardDirectories();
 
-    // A new plot under `parent`, or nullptr when the module can't be loaded (then `failure()`
-    // says why).
+    // A plot under `parent` (the one kept, else a new one), or nullptr when the module can't be
+    // loaded (then `failure()` says why).
     TrackingRankPlot *make(QWidget *parent);
+    // Takes the plot of a card that goes, for the next card to show: the tab is built again on
+    // every visit, and a plot takes a while to make, lay out and take apart. One is kept, until
+    // the application ends; false when one is kept already (the plot stays with its card).
+    bool keep(TrackingRankPlot *plot);
     QString failure() const { return m_failure; }
 
 private:
     using Entry = TrackingRankPlot *(*)(QWidget *);
     bool load();
+    static void dropSharedKept();
 
     QStringList m_directories;
     std::unique_ptr<SystemLibrary> m_library;
     Entry m_entry = nullptr;
     bool m_tried = false;
     QString m_failure;
+    TrackingRankPlot *m_kept = nullptr;
+    bool m_shared = false;
 };
 
 } // namespace Orvane

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace Orvane {
 
 namespace {
@@ -38,6 +40,26 @@ protected:
 private:
     ColorPair m_color;
 };
+
+// The lines of the last list drawn, kept: a card made again over the same list (the tab shown
+// again) finds them worked out. The list is held, so its buffer can't be reused by another.
+QList<TrackingChart::Line> linesFor(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
+                                    const QDateTime &now, int rangeDays)
+{
+    struct Kept {
+        QList<TrackedKeyword> items;
+        QSet<QString> selection;
+        QDateTime now;
+        int rangeDays = 0;
+        QList<TrackingChart::Line> lines;
+    };
+    static std::optional<Kept> kept;
+    if (!kept || kept->items.constData() != items.constData() || kept->items.size() != items.size() ||
+        kept->rangeDays != rangeDays || kept->now != now || kept->now.timeSpec() != now.timeSpec() ||
+        kept->selection != selection)
+        kept = Kept{items, selection, now, rangeDays, TrackingChart::lines(items, selection, now, rangeDays)};
+    return kept->lines;
+}
 
 } // namespace
 
@@ -96,6 +118,12 @@ TrackingChartCard::TrackingChartCard(QWidget *parent, RankChartModule *module)
     setFixedHeight(TrackingChart::cardHeight);
 }
 
+TrackingChartCard::~TrackingChartCard()
+{
+    if (m_chart && m_module->keep(m_chart))
+        m_chart = nullptr;
+}
+
 void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
                                    const QList<ListingChange> &changes, const QDateTime &now,
                                    int rangeDays)
@@ -104,7 +132,7 @@ void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSe
     if (m_drawn && m_drawn->same(items, selection, changes, now, rangeDays))
         return;
     m_drawn.reset();
-    QList<TrackingChart::Line> lines = TrackingChart::lines(items, selection, now, rangeDays);
+    QList<TrackingChart::Line> lines = linesFor(items, selection, now, rangeDays);
     const bool enough = TrackingChart::hasEnoughData(lines);
     m_plotRow->setVisible(enough);
     m_empty->setVisible(!enough);

@@ -30,6 +30,8 @@ public:
     // The plot comes from `module` (the shared one when null), made the first time there is
     // something to draw.
     explicit TrackingChartCard(QWidget *parent = nullptr, RankChartModule *module = nullptr);
+    // Leaves its plot to the module for the next card.
+    ~TrackingChartCard() override;
 
     // Redraws for the dashboard's state.
     void setContent(const QList<TrackedKeyword> &items, const QSet<QString> &selection,

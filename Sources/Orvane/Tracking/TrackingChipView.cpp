@@ -45,6 +45,7 @@ TrackingChipView::TrackingChipView(TrackingChip chip, QWidget *parent) : QAbstra
 void TrackingChipView::setChip(TrackingChip chip)
 {
     m_chip = std::move(chip);
+    m_hint.reset();
     setText(m_chip.title);
     setAccessibleName(m_chip.accessibilityLabel());
     setChecked(m_chip.selected);
@@ -54,11 +55,15 @@ void TrackingChipView::setChip(TrackingChip chip)
 
 QSize TrackingChipView::sizeHint() const
 {
+    std::pair<QFont, QFont> fonts{titleFont(), countFont()};
+    if (m_hint && m_hint->first == fonts)
+        return m_hint->second;
     int width = 2 * horizontalPadding + QFontMetrics(titleFont()).horizontalAdvance(m_chip.title) + spacing +
                 QFontMetrics(countFont()).horizontalAdvance(m_chip.countText()) + 2 * countPaddingX;
     if (m_chip.icon)
         width += symbolExtent + spacing;
-    return {width, chipHeight};
+    m_hint.emplace(std::move(fonts), QSize(width, chipHeight));
+    return m_hint->second;
 }
 
 void TrackingChipView::paintEvent(QPaintEvent *)

@@ -3,6 +3,10 @@
 #include "Tracking/TrackingCards.h"
 
 #include <QAbstractButton>
+#include <QFont>
+
+#include <optional>
+#include <utility>
 
 namespace Orvane {
 
@@ -29,6 +33,8 @@ protected:
 
 private:
     TrackingChip m_chip;
+    // Kept for the chip and the fonts it was measured with: layouts ask again and again.
+    mutable std::optional<std::pair<std::pair<QFont, QFont>, QSize>> m_hint;
 };
 
 } // namespace Orvane

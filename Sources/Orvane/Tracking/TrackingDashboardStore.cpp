@@ -19,15 +19,21 @@ namespace {
 
 std::optional<QDateTime> latestMeasurement(const QList<TrackedKeyword> &items)
 {
-    std::optional<QDateTime> latest;
-    for (const TrackedKeyword &keyword : items) {
-        if (keyword.points.isEmpty())
+    // Compared as instants; only the latest one is made a date.
+    std::optional<qsizetype> latest;
+    std::int64_t latestMs = 0;
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        const RankSeries &points = items[k].points;
+        if (points.isEmpty())
             continue;
-        const QDateTime date = keyword.points.date(keyword.points.size() - 1);
-        if (!latest || date > *latest)
-            latest = date;
+        const std::int64_t msecs = points.msecs(points.size() - 1);
+        if (!latest || msecs > latestMs)
+            latest = k, latestMs = msecs;
     }
-    return latest;
+    if (!latest)
+        return std::nullopt;
+    const RankSeries &points = items[*latest].points;
+    return points.date(points.size() - 1);
 }
 
 QString optionalNumber(const std::optional<std::int64_t> &number)
@@ -207,20 +213,21 @@ std::optional<QString> TrackingDashboardStore::listingLabel(const TrackedKeyword
 
 TrackingDashboardStore::Figures &TrackingDashboardStore::figures() const
 {
+    Figures &kept = scope().figures;
     const QList<TrackedKeyword> items = screen().items;
     // The cache holds its own copy of the list, so an unchanged buffer means unchanged rows.
-    if (items.constData() != m_figures.items.constData() || items.size() != m_figures.items.size())
-        m_figures = Figures{items, {}, {}, {}, {}, {}, {}, {}};
+    if (items.constData() != kept.items.constData() || items.size() != kept.items.size())
+        kept = Figures{items, {}, {}, {}, {}, {}, {}, {}};
     // A listing whose changes are still being read is not the loaded one yet: the insights
     // would speak of a listing they then take back.
     const std::optional<ListingText> listing = screen().listingLoaded ? screen().listing : std::nullopt;
     const QList<ListingChange> changes = screen().changes;
-    if (listing != m_figures.listing || changes != m_figures.changes) {
-        m_figures.listing = listing;
-        m_figures.changes = changes;
-        m_figures.insights.reset();
+    if (listing != kept.listing || changes != kept.changes) {
+        kept.listing = listing;
+        kept.changes = changes;
+        kept.insights.reset();
     }
-    return m_figures;
+    return kept;
 }
 
 const WeekChanges &TrackingDashboardStore::weekChanges() const
@@ -373,7 +380,7 @@ void TrackingDashboardStore::storefrontChanged()
 {
     // The per-storefront values are another storefront's now.
     markChanged();
-    m_figures = {};
+    scope().figures = {};
     reloadIfKeyChanged();
 }
 

@@ -163,6 +163,29 @@ private:
         QList<TrackingSuggestion> suggestions;
         bool suggestionsLoaded = false;
     };
+    // The figures of the held keywords, worked out again only when they change. Kept with the
+    // scope's values, so a tab built again over the same list finds them made.
+    struct Figures {
+        QList<TrackedKeyword> items;
+        std::optional<ListingText> listing;
+        QList<ListingChange> changes;
+        std::optional<TrackingStats> stats;
+        std::optional<TrackingSparklines> sparklines;
+        std::optional<QList<TrackingInsight>> insights;
+        std::optional<WeekChanges> weekChanges;
+        std::optional<std::array<qsizetype, 5>> filterCounts;
+        // The latest check of the list (none without any): `now`, asked several times a redraw.
+        std::optional<std::optional<QDateTime>> latest;
+        // The rows shown for a search, filter and order: a redraw with the same ones gets the
+        // same list (and its buffer, so the table sees its rows unchanged at once).
+        struct Visible {
+            QString query;
+            TrackingFilter filter;
+            QList<Sort> order;
+            QList<TrackedKeyword> rows;
+        };
+        std::optional<Visible> visible;
+    };
     // One instance's values: per storefront, and the table's settings for all storefronts.
     struct Scope {
         MemoryByKey<QString, Screen> storefronts;
@@ -170,6 +193,8 @@ private:
         QList<Sort> sortOrder{Sort{SortKey::Position, true}};
         TrackingFilter filter = TrackingFilter::All;
         QString search;
+        // Of the current storefront's list.
+        Figures figures;
     };
     // Kept by the state while the tab is away, per scope.
     struct Memory {
@@ -240,32 +265,9 @@ private:
     };
     std::map<QString, std::unique_ptr<SuggestionSave>> m_saves;
 
-    // The figures of the held keywords, worked out again only when they change.
-    struct Figures {
-        QList<TrackedKeyword> items;
-        std::optional<ListingText> listing;
-        QList<ListingChange> changes;
-        std::optional<TrackingStats> stats;
-        std::optional<TrackingSparklines> sparklines;
-        std::optional<QList<TrackingInsight>> insights;
-        std::optional<WeekChanges> weekChanges;
-        std::optional<std::array<qsizetype, 5>> filterCounts;
-        // The latest check of the list (none without any): `now`, asked several times a redraw.
-        std::optional<std::optional<QDateTime>> latest;
-        // The rows shown for a search, filter and order: a redraw with the same ones gets the
-        // same list (and its buffer, so the table sees its rows unchanged at once).
-        struct Visible {
-            QString query;
-            TrackingFilter filter;
-            QList<Sort> order;
-            QList<TrackedKeyword> rows;
-        };
-        std::optional<Visible> visible;
-    };
     Figures &figures() const;
     // The held keywords' weekChanges, for the counts, the filter, the sort and the insights.
     const WeekChanges &weekChanges() const;
-    mutable Figures m_figures;
 };
 
 } // namespace Orvane

@@ -61,6 +61,7 @@ void TrackingStatCardView::setCard(TrackingStatCard card)
     if (card == m_card && !accessibleName().isEmpty())
         return;
     m_card = std::move(card);
+    m_hint.reset();
     setAccessibleName(m_card.accessibilityLabel());
     setToolTip(m_card.tooltip.value_or(QString()));
     updateGeometry();
@@ -69,6 +70,9 @@ void TrackingStatCardView::setCard(TrackingStatCard card)
 
 QSize TrackingStatCardView::sizeHint() const
 {
+    const QList<QFont> fonts{titleFont(), valueFont(), tagFont(), badgeFont()};
+    if (m_hint && m_hint->fonts == fonts)
+        return m_hint->size;
     const QFontMetrics title(titleFont());
     const QFontMetrics value(valueFont());
     int tagWidth = 0;
@@ -84,7 +88,8 @@ QSize TrackingStatCardView::sizeHint() const
     const int rowTwo = std::max(valueHeight, sparkSize.height());
     const int width = std::max(title.horizontalAdvance(m_card.title) + tagWidth,
                                valueWidth + 8 + sparkSize.width());
-    return {width + 2 * padding, 2 * padding + title.height() + rowSpacing + rowTwo};
+    m_hint = Hint{fonts, QSize(width + 2 * padding, 2 * padding + title.height() + rowSpacing + rowTwo)};
+    return m_hint->size;
 }
 
 void TrackingStatCardView::paintEvent(QPaintEvent *)

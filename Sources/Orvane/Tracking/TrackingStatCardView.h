@@ -2,7 +2,11 @@
 
 #include "Tracking/TrackingCards.h"
 
+#include <QFont>
+#include <QList>
 #include <QWidget>
+
+#include <optional>
 
 namespace Orvane {
 
@@ -30,6 +34,13 @@ protected:
 
 private:
     TrackingStatCard m_card;
+    // The hint measures several texts; layouts ask for it again and again. Kept for the card
+    // and the fonts it was measured with.
+    struct Hint {
+        QList<QFont> fonts;
+        QSize size;
+    };
+    mutable std::optional<Hint> m_hint;
 };
 
 } // namespace Orvane

@@ -2,6 +2,8 @@
 
 #include "Support/Format.h"
 
+#include <QStringBuilder>
+
 namespace Orvane::CompetitorText {
 
 namespace {
@@ -21,9 +23,9 @@ QString countMeasure(const JSONValue &value)
     return measure(value);
 }
 
-QString position(const JSONValue &entry, const char *side)
+QString position(const JSONValue &entry, const QString &side)
 {
-    return measure(entry[side]["position"]);
+    return measure(entry[side][QStringLiteral("position")]);
 }
 
 QString capitalisedWords(QString text)
@@ -60,34 +62,38 @@ QString displayValue(const std::optional<JSONValue> &value)
     return parts.join(QStringLiteral(", "));
 }
 
+// Built in one piece: a timeline decodes these for every event it lists, and each QString::arg
+// pass and a member name made from a C string costs its own allocation.
 QString screenshotSummary(const JSONValue &diff)
 {
-    QString line = QStringLiteral("%1 added · %2 removed · %3 replaced")
-                       .arg(diff["added"].count())
-                       .arg(diff["removed"].count())
-                       .arg(diff["replaced"].intOr(0));
-    if (diff["reordered"].boolValue() == true)
+    QString line = QString::number(diff[QStringLiteral("added")].count()) % QStringLiteral(" added · ")
+                   % QString::number(diff[QStringLiteral("removed")].count()) % QStringLiteral(" removed · ")
+                   % QString::number(diff[QStringLiteral("replaced")].intOr(0)) % QStringLiteral(" replaced");
+    if (diff[QStringLiteral("reordered")].boolValue() == true)
         line += QStringLiteral(" · reordered");
     return line;
 }
 
 QStringList contextLines(const JSONValue &context)
 {
-    const JSONValue before = context["before"];
-    const JSONValue after = context["after"];
-    QStringList lines{QStringLiteral("Rating ") + measure(before["rating"]) + arrow
-                      + measure(after["rating"]) + QStringLiteral(" · Ratings ")
-                      + countMeasure(before["rating_count"]) + arrow + countMeasure(after["rating_count"])};
-    for (const JSONValue &chart : context["charts"].arrayValue()) {
-        const QString name = chart["chart"].stringOr(QStringLiteral("Chart"));
-        const QString genre = chart["genre"].stringOr({});
-        lines.append(name + QStringLiteral(" / ") + genre + QStringLiteral(": ")
-                     + position(chart, "before") + arrow + position(chart, "after"));
+    const QString beforeKey = QStringLiteral("before");
+    const QString afterKey = QStringLiteral("after");
+    const QString ratingKey = QStringLiteral("rating");
+    const QString countKey = QStringLiteral("rating_count");
+    const JSONValue before = context[beforeKey];
+    const JSONValue after = context[afterKey];
+    QStringList lines{QStringLiteral("Rating ") % measure(before[ratingKey]) % arrow % measure(after[ratingKey])
+                      % QStringLiteral(" · Ratings ") % countMeasure(before[countKey]) % arrow
+                      % countMeasure(after[countKey])};
+    for (const JSONValue &chart : context[QStringLiteral("charts")].arrayValue()) {
+        const QString name = chart[QStringLiteral("chart")].stringOr(QStringLiteral("Chart"));
+        const QString genre = chart[QStringLiteral("genre")].stringOr({});
+        lines.append(name % QStringLiteral(" / ") % genre % QStringLiteral(": ") % position(chart, beforeKey) % arrow
+                     % position(chart, afterKey));
     }
-    for (const JSONValue &keyword : context["keywords"].arrayValue()) {
-        const QString name = keyword["keyword"].stringOr(QStringLiteral("Keyword"));
-        lines.append(name + QStringLiteral(": ") + position(keyword, "before") + arrow
-                     + position(keyword, "after"));
+    for (const JSONValue &keyword : context[QStringLiteral("keywords")].arrayValue()) {
+        const QString name = keyword[QStringLiteral("keyword")].stringOr(QStringLiteral("Keyword"));
+        lines.append(name % QStringLiteral(": ") % position(keyword, beforeKey) % arrow % position(keyword, afterKey));
     }
     return lines;
 }

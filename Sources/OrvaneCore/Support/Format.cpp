@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <unicode/currunit.h>
 #include <unicode/datefmt.h>
 #include <unicode/timezone.h>
@@ -234,10 +235,18 @@ QString Format::abbreviatedDate(const QDateTime &date)
     // The local day is taken here, where the rest of the formatting finds its time zone, and
     // handed to ICU as noon of that day in UTC, so ICU's own idea of the zone plays no part.
     const QDate day = date.toLocalTime().date();
-    const std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, currentLocale()));
+    // Made once per locale and thread: making one loads the locale's patterns, which costs
+    // more than formatting a screenful of dates with it.
+    const icu::Locale locale = currentLocale();
+    thread_local std::unique_ptr<icu::DateFormat> formatter;
+    thread_local std::string formatterLocale;
+    if (!formatter || formatterLocale != locale.getName()) {
+        formatter.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
+        if (formatter)
+            formatter->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        formatterLocale = locale.getName();
+    }
     if (formatter && day.isValid()) {
-        formatter->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
         const QDateTime noon(day, QTime(12, 0), QTimeZone::utc());
         icu::UnicodeString text;
         formatter->format(UDate(noon.toMSecsSinceEpoch()), text);
