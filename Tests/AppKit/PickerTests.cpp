@@ -96,12 +96,12 @@ AppRow row(std::int64_t id, const QString &name)
 TEST_F(PickerTest, CandidatesAreMineThenTheOtherCompetitors)
 {
     const QList<SavedApp> mine{app(1, "One"), app(2, "Two")};
-    const QList<SavedApp> merged = AppPicker::candidates(mine, {row(9, "Nine"), row(2, "Two as a competitor"), row(7, "Seven")});
+    const QList<SavedApp> merged = AppPickerStore::candidates(mine, {row(9, "Nine"), row(2, "Two as a competitor"), row(7, "Seven")});
     ASSERT_EQ(merged.size(), 4);
     EXPECT_EQ(merged[1], mine[1]) << "an own app offered once, as the user's";
     EXPECT_EQ(merged[2], (SavedApp{9, "Nine", "Them", QStringLiteral("https://is1-ssl.mzstatic.com/9.png"), std::nullopt}));
     EXPECT_EQ(merged[3].id, 7);
-    EXPECT_EQ(AppPicker::candidates({}, {}), QList<SavedApp>());
+    EXPECT_EQ(AppPickerStore::candidates({}, {}), QList<SavedApp>());
 }
 
 TEST_F(PickerTest, TheChosenIdIsKeptOrReplaced)
@@ -220,7 +220,7 @@ TEST_F(PickerTest, OnlyTheStorefrontOrTheNumberOfAppsLoadsAgain)
     AppPicker picker(*state, 1, true);
     picker.show();
     ASSERT_TRUE(waitUntil([&] { return picker.loads() == 1; }));
-    EXPECT_EQ(AppPicker::loadKey(*state), (AppPicker::LoadKey{QStringLiteral("US"), 1}));
+    EXPECT_EQ(AppPickerStore::loadKey(*state), (AppPickerStore::LoadKey{QStringLiteral("US"), 1}));
 
     // Field by field: a renamed app or another selection keeps the key.
     state->setMyApps({app(1, "One renamed")});
@@ -236,7 +236,7 @@ TEST_F(PickerTest, OnlyTheStorefrontOrTheNumberOfAppsLoadsAgain)
     EXPECT_EQ(picker.loads(), 1);
     picker.show();
     ASSERT_TRUE(waitUntil([&] { return picker.loads() == 2; }));
-    EXPECT_EQ(AppPicker::loadKey(*state), (AppPicker::LoadKey{QStringLiteral("GB"), 1}));
+    EXPECT_EQ(AppPickerStore::loadKey(*state), (AppPickerStore::LoadKey{QStringLiteral("GB"), 1}));
 }
 
 TEST_F(PickerTest, WithoutAppsOrCompetitorsTheIdIsTheSelectedAppOrNone)

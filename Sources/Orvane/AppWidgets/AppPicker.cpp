@@ -4,23 +4,8 @@
 #include "State/AppState.h"
 
 #include <QBoxLayout>
-#include <QSet>
 
 namespace Orvane {
-
-QList<SavedApp> AppPicker::candidates(const QList<SavedApp> &mine, const QList<AppRow> &competitors)
-{
-    QList<SavedApp> all = mine;
-    QSet<std::int64_t> own;
-    for (const SavedApp &app : mine)
-        own.insert(app.id);
-    for (const AppRow &row : competitors) {
-        if (own.contains(row.id))
-            continue;
-        all.append(SavedApp{row.id, row.name, row.developer, row.icon, std::nullopt});
-    }
-    return all;
-}
 
 std::optional<std::int64_t> AppPicker::reconciled(std::optional<std::int64_t> appID, const QList<SavedApp> &candidates,
                                                   std::optional<std::int64_t> selectedAppID)
@@ -38,13 +23,8 @@ std::optional<std::int64_t> AppPicker::reconciled(std::optional<std::int64_t> ap
     return std::nullopt;
 }
 
-AppPicker::LoadKey AppPicker::loadKey(const AppState &state)
-{
-    return {state.navigation().storefront(), state.myApps().size()};
-}
-
 AppPicker::AppPicker(AppState &state, std::optional<std::int64_t> appID, bool includeCompetitors, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_appID(appID), m_includeCompetitors(includeCompetitors)
+    : QWidget(parent), m_state(&state), m_store(new AppPickerStore(state, includeCompetitors, this)), m_appID(appID)
 {
     m_dropdown = new HDropdown(QString(), {}, QStringLiteral("Choose an app"), width, std::nullopt, false);
     if (appID)
@@ -62,11 +42,12 @@ AppPicker::AppPicker(AppState &state, std::optional<std::int64_t> appID, bool in
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     const auto reread = [this] {
-        if (m_state && isVisible() && m_loader.key() != loadKey(*m_state))
-            reload();
+        if (isVisible())
+            m_store->follow();
     };
     connect(&state.navigation(), &AppNavigation::storefrontChanged, this, reread);
     connect(&state, &AppState::appsChanged, this, reread);
+    connect(m_store, &AppPickerStore::changed, this, &AppPicker::render);
 }
 
 void AppPicker::setAppID(std::optional<std::int64_t> id)
@@ -78,53 +59,24 @@ void AppPicker::setAppID(std::optional<std::int64_t> id)
 void AppPicker::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_state)
-        reload();
+    m_store->load();
 }
 
 void AppPicker::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_loader.cancel();
+    m_store->cancel();
 }
 
-void AppPicker::reload()
+void AppPicker::render()
 {
-    QPointer<AppState> state = m_state;
-    const QList<SavedApp> mine = state->myApps();
-    const bool includeCompetitors = m_includeCompetitors;
-    m_loader.run(
-        loadKey(*state),
-        [state, mine, includeCompetitors](LoadKey, CancellationToken) { return load(state, mine, includeCompetitors); },
-        [this](QList<SavedApp> candidates) { apply(std::move(candidates)); });
-}
-
-QCoro::Task<QList<SavedApp>> AppPicker::load(QPointer<AppState> state, QList<SavedApp> mine, bool includeCompetitors)
-{
-    if (!includeCompetitors || !state)
-        co_return mine;
-    // A failed lookup still offers the user's own apps, without a word about it.
-    try {
-        const QList<std::int64_t> ids = co_await state->requests().competitorIDs();
-        if (!state)
-            co_return mine;
-        const QList<AppRow> rows = co_await state->requests().appRows(ids);
-        co_return candidates(mine, rows);
-    } catch (const std::exception &) {
-        co_return mine;
-    }
-}
-
-void AppPicker::apply(QList<SavedApp> candidates)
-{
-    ++m_loads;
-    m_candidates = std::move(candidates);
+    const QList<SavedApp> &candidates = m_store->candidateApps();
     QList<HOption> options;
-    for (const SavedApp &app : std::as_const(m_candidates))
+    for (const SavedApp &app : candidates)
         options.append({QVariant::fromValue(qint64(app.id)), app.name, HOption::Icon::fromApp(app.icon)});
     m_dropdown->setOptions(options);
     const std::optional<std::int64_t> id =
-        reconciled(m_appID, m_candidates, m_state ? m_state->selectedAppID() : std::nullopt);
+        reconciled(m_appID, candidates, m_state ? m_state->selectedAppID() : std::nullopt);
     const bool changed = id != m_appID;
     setAppID(id);
     if (changed)

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "EngineAPI/AppRow.h"
+#include "AppWidgets/AppPickerStore.h"
 #include "State/Models/SavedApp.h"
-#include "State/ChangeNotifier.h"
-#include "State/ScreenLoader.h"
 
 #include <QList>
 #include <QPointer>
-#include <QString>
 #include <QWidget>
-
-#include <QCoro/QCoroTask>
 
 #include <cstdint>
 #include <optional>
@@ -24,34 +19,26 @@ class HDropdown;
 // app. The candidates load each time the picker is shown and again whenever the storefront or
 // the number of saved apps changes while it is; until the first load there are none. The screen owns the
 // chosen id: `appIDChanged` reports a pick and the picker's own correction of an id that is no
-// longer offered; setAppID() shows one.
+// longer offered; setAppID() shows one. What it offers comes from its store.
 class AppPicker final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int width = 280;
 
-    // The user's apps, then the tracked rows that are not among them, in row order.
-    static QList<SavedApp> candidates(const QList<SavedApp> &mine, const QList<AppRow> &competitors);
     // The id kept when it is offered, else the selected app's (offered or not), else the first
     // candidate's, else none.
     static std::optional<std::int64_t> reconciled(std::optional<std::int64_t> appID, const QList<SavedApp> &candidates,
                                                   std::optional<std::int64_t> selectedAppID);
-    // What the candidates depend on: a change of either loads them again.
-    struct LoadKey {
-        QString storefront;
-        qsizetype savedApps = 0;
-        bool operator==(const LoadKey &) const = default;
-    };
-    static LoadKey loadKey(const AppState &state);
 
     AppPicker(AppState &state, std::optional<std::int64_t> appID, bool includeCompetitors, QWidget *parent = nullptr);
 
     std::optional<std::int64_t> appID() const { return m_appID; }
     void setAppID(std::optional<std::int64_t> id);
-    const QList<SavedApp> &candidateApps() const { return m_candidates; }
+    const QList<SavedApp> &candidateApps() const { return m_store->candidateApps(); }
     // Loads done since creation.
-    int loads() const { return m_loads; }
+    int loads() const { return m_store->loads(); }
+    AppPickerStore *store() const { return m_store; }
     HDropdown *dropdown() const { return m_dropdown; }
 
 signals:
@@ -62,19 +49,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void reload();
-    void apply(QList<SavedApp> candidates);
-    static QCoro::Task<QList<SavedApp>> load(QPointer<AppState> state, QList<SavedApp> mine, bool includeCompetitors);
+    void render();
 
     QPointer<AppState> m_state;
+    AppPickerStore *m_store;
     std::optional<std::int64_t> m_appID;
-    bool m_includeCompetitors;
-    QList<SavedApp> m_candidates;
     HDropdown *m_dropdown;
-    // The picker shows no busy state or error: a failed lookup offers the user's own apps.
-    ChangeNotifier m_notifier{this, [] {}};
-    ScreenLoader<LoadKey> m_loader{this, m_notifier};
-    int m_loads = 0;
 };
 
 } // namespace Orvane

@@ -222,7 +222,7 @@ void OnboardingFlowModel::begin(OnboardingApp app)
     m_snapshot = OnboardingSnapshot();
     m_deckIndex = 0;
     m_seenCards.clear();
-    m_saveProblem.reset();
+    m_saves.clearError();
     m_stage = Stage::Reveal;
     stopTasks();
     notify();
@@ -342,7 +342,7 @@ AppState *OnboardingFlowModel::prepareTracking()
 
 QCoro::Task<bool> OnboardingFlowModel::startTracking()
 {
-    if (!m_app)
+    if (!m_app || saving())
         co_return false;
     if (m_app->isSample) {
         setStage(Stage::Setup);
@@ -351,9 +351,6 @@ QCoro::Task<bool> OnboardingFlowModel::startTracking()
     AppState *context = prepareTracking();
     if (!context)
         co_return false;
-    m_saving = true;
-    m_saveProblem.reset();
-    notify();
     QStringList keywords;
     for (const OnboardingPlan::Item &item : m_plan.keywords) {
         if (m_pickedKeywords.contains(item.id))
@@ -366,38 +363,30 @@ QCoro::Task<bool> OnboardingFlowModel::startTracking()
         if (const std::optional<std::int64_t> id = decimalID(item.id))
             competitors.append(*id);
     }
-    QCoro::Task<bool> saving = save(this, context, keywords, competitors, m_app->id);
-    const bool saved = co_await saving;
-    co_return saved;
+    // Set by the save's success alone: the completion also resolves for a failure, or for a
+    // save that ended with the model.
+    const auto saved = std::make_shared<bool>(false);
+    const Completion<> ended = m_saves.run(
+        [context = QPointer<AppState>(context), keywords, competitors, appID = m_app->id](CancellationToken)
+            -> QCoro::Task<> {
+            if (!context)
+                throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+            QCoro::Task<> tracking = context->requests().startTracking(keywords, competitors, appID);
+            co_await tracking;
+        },
+        [this, saved] {
+            *saved = true;
+            m_stage = Stage::Setup;
+            notify();
+        });
+    co_await ended;
+    co_return *saved;
 }
 
-QCoro::Task<bool> OnboardingFlowModel::save(QPointer<OnboardingFlowModel> model,
-                                            QPointer<AppState> context, QStringList keywords,
-                                            QList<std::int64_t> competitors, std::int64_t appID)
+QString OnboardingFlowModel::describeSaveFailure(const std::exception_ptr &failure)
 {
-    std::exception_ptr failure;
-    try {
-        if (!context)
-            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-        QCoro::Task<> tracking = context->requests().startTracking(keywords, competitors, appID);
-        co_await tracking;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!model)
-        co_return false;
-    if (failure) {
-        model->m_saveProblem = QStringLiteral("I couldn't save everything: ") + UserFacingError::ownWords(failure)
-                               + QStringLiteral(" Try again, or skip for now.");
-        ++model->m_saveOccurrence;
-        model->m_saving = false;
-        model->notify();
-        co_return false;
-    }
-    model->m_stage = Stage::Setup;
-    model->m_saving = false;
-    model->notify();
-    co_return true;
+    return QStringLiteral("I couldn't save everything: ") + UserFacingError::ownWords(failure)
+           + QStringLiteral(" Try again, or skip for now.");
 }
 
 } // namespace Orvane

@@ -5,6 +5,7 @@
 #include "EngineOnboarding/OnboardingModels.h"
 #include "EngineOnboarding/OnboardingPlan.h"
 #include "Kit/Clock.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ScreenLoader.h"
 #include "Support/CancellationToken.h"
@@ -75,10 +76,10 @@ public:
     const QSet<QString> &pickedCompetitors() const { return m_pickedCompetitors; }
     void setKeywordPicked(const QString &id, bool picked);
     void setCompetitorPicked(const QString &id, bool picked);
-    bool saving() const { return m_saving; }
-    const std::optional<QString> &saveProblem() const { return m_saveProblem; }
-    // Counts failed saves, so the same text shows again as a new toast.
-    std::uint64_t saveProblemOccurrence() const { return m_saveOccurrence; }
+    bool saving() const { return m_saves.busy(); }
+    std::optional<QString> saveProblem() const { return errorText(m_saves.error()); }
+    // Tells failed saves apart, so the same text shows again as a new toast.
+    std::uint64_t saveProblemOccurrence() const { return m_saves.error() ? m_saves.error()->occurrence : 0; }
 
     // Looks the current query up; a newer search makes this one's answer count for nothing.
     QCoro::Task<> search();
@@ -88,7 +89,8 @@ public:
     void changeApp();
     void next();
     void enterFinale();
-    // Saves the choice and starts tracking; true when the flow may move on.
+    // Saves the choice and starts tracking; true when the flow may move on. A press while a
+    // save runs does nothing and answers false.
     QCoro::Task<bool> startTracking();
 
     // The user's text for a failed lookup in a storefront.
@@ -108,9 +110,7 @@ private:
     void stopTasks();
     static QCoro::Task<> capReveal(QPointer<OnboardingFlowModel> model, std::shared_ptr<Clock> clock,
                                    CancellationToken token);
-    static QCoro::Task<bool> save(QPointer<OnboardingFlowModel> model, QPointer<AppState> context,
-                                  QStringList keywords, QList<std::int64_t> competitors,
-                                  std::int64_t appID);
+    static QString describeSaveFailure(const std::exception_ptr &failure);
 
     std::shared_ptr<Clock> m_clock;
     QPointer<AppState> m_state;
@@ -140,9 +140,7 @@ private:
     QSet<QString> m_pickedKeywords;
     QSet<QString> m_pickedCompetitors;
     OnboardingPlan m_plan;
-    bool m_saving = false;
-    std::optional<QString> m_saveProblem;
-    std::uint64_t m_saveOccurrence = 0;
+    ActionRunner m_saves{this, [this] { notify(); }, &OnboardingFlowModel::describeSaveFailure};
 };
 
 } // namespace Orvane

@@ -1,6 +1,5 @@
 #include "Tracking/TrackKeywordsSheet.h"
 
-#include "Errors/UserFacingError.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
@@ -8,7 +7,7 @@
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
-#include "State/AppState.h"
+#include "Tracking/TrackKeywordsStore.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,7 +27,8 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
 
 TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QString appName,
                                        std::function<void()> onAdded, ErrorToastCenter &toasts, QWidget *parent)
-    : QDialog(parent), m_state(state), m_toasts(toasts), m_appID(appID), m_onAdded(std::move(onAdded))
+    : QDialog(parent), m_toasts(toasts), m_onAdded(std::move(onAdded)),
+      m_store(new TrackKeywordsStore(state, appID, this))
 {
     setWindowTitle(QStringLiteral("Track keywords"));
     setWindowModality(Qt::WindowModal);
@@ -53,7 +53,7 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     m_field->setFixedWidth(width - 2 * padding);
     connect(m_field, &HField::textChanged, this, &TrackKeywordsSheet::refresh);
     connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!parsed().isEmpty() && !m_busy)
+        if (!parsed().isEmpty() && !busy())
             m_track->start();
     });
     column->addWidget(m_field);
@@ -95,6 +95,12 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     column->addLayout(buttons);
 
     toastHost(this, m_toasts);
+    connect(m_store, &TrackKeywordsStore::changed, this, &TrackKeywordsSheet::refresh);
+    connect(m_store, &TrackKeywordsStore::tracked, this, &TrackKeywordsSheet::tracked);
+    connect(m_store, &TrackKeywordsStore::failed, this, [this](const QString &text) {
+        refresh();
+        m_toasts.show(text);
+    });
     refresh();
     m_field->lineEdit()->setFocus();
 }
@@ -126,53 +132,53 @@ void TrackKeywordsSheet::setText(const QString &text)
     refresh();
 }
 
+bool TrackKeywordsSheet::busy() const
+{
+    return m_store->busy();
+}
+
+std::optional<QString> TrackKeywordsSheet::error() const
+{
+    return m_store->error();
+}
+
 void TrackKeywordsSheet::refresh()
 {
-    m_saving->setVisible(m_busy);
-    m_field->setEnabled(!m_busy);
-    m_cancel->setEnabled(!m_busy);
-    m_track->setEnabled(!m_busy && !parsed().isEmpty());
-    m_track->setLoading(m_busy);
+    const bool saving = busy();
+    m_saving->setVisible(saving);
+    m_field->setEnabled(!saving);
+    m_cancel->setEnabled(!saving);
+    m_track->setEnabled(!saving && !parsed().isEmpty());
+    m_track->setLoading(saving);
 }
 
 QCoro::Task<> TrackKeywordsSheet::add()
 {
     const QStringList keywords = parsed();
-    if (keywords.isEmpty() || m_busy)
+    if (keywords.isEmpty() || busy())
         co_return;
     QPointer<TrackKeywordsSheet> self(this);
-    QPointer<AppState> state(&m_state);
-    const std::int64_t appID = m_appID;
-    m_busy = true;
-    m_error.reset();
+    const Completion<> ended = m_store->track(keywords);
     refresh();
-    std::exception_ptr failure;
-    try {
-        co_await state->requests().track(keywords, appID);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        if (m_onAdded)
-            m_onAdded();
-        if (!self)
-            co_return;
-        accept();
-        m_busy = false;
+    co_await ended;
+    if (self)
         refresh();
-        co_return;
-    }
-    m_error = UserFacingError::describe(failure);
-    m_busy = false;
+}
+
+void TrackKeywordsSheet::tracked()
+{
+    QPointer<TrackKeywordsSheet> self(this);
+    if (m_onAdded)
+        m_onAdded();
+    if (!self)
+        return;
+    accept();
     refresh();
-    m_toasts.show(*m_error);
 }
 
 void TrackKeywordsSheet::reject()
 {
-    if (m_busy)
+    if (busy())
         return;
     QDialog::reject();
 }

@@ -19,6 +19,7 @@ class AsyncButton;
 class ErrorToastCenter;
 class HButton;
 class HField;
+class TrackKeywordsStore;
 
 // The add-keywords sheet: comma-separated keywords for one app, saved with their current
 // search position. A success runs `onAdded` and closes; a failure keeps the text and shows the
@@ -42,8 +43,9 @@ public:
 
     QString text() const;
     void setText(const QString &text);
-    bool busy() const { return m_busy; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool busy() const;
+    std::optional<QString> error() const;
+    TrackKeywordsStore *store() const { return m_store; }
 
     // Saves the parsed keywords; does nothing with none or while a save runs. Never throws.
     QCoro::Task<> add();
@@ -62,13 +64,11 @@ protected:
 
 private:
     void refresh();
+    void tracked();
 
-    AppState &m_state;
     ErrorToastCenter &m_toasts;
-    std::int64_t m_appID;
     std::function<void()> m_onAdded;
-    bool m_busy = false;
-    std::optional<QString> m_error;
+    TrackKeywordsStore *m_store;
     HField *m_field;
     QWidget *m_saving;
     QProgressBar *m_progress;
