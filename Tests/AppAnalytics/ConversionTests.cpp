@@ -261,6 +261,32 @@ TEST_F(Conversion, AFailedSyncOrEnablingShowsItsErrorAndReloadsNothing)
     ASSERT_TRUE(waitUntil([&] { return again.isDone(); }));
 }
 
+// The button is off while a sync runs, but Enter or a second window could still ask again:
+// the second ask sends nothing and ends at once.
+TEST_F(Conversion, ASecondSyncWhileOneRunsSendsNothing)
+{
+    AppState &app = state(true, ascConnected());
+    HeldEngine engine;
+    ConversionStore store(app, engine.caller(), at(march15()));
+    store.start();
+    engine.answer(0, JSONValue(Answers::conversion()));
+    ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 2; }));
+    engine.answer(1, JSONValue(Answers::conversion()));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+
+    const Completion<> first = store.sync();
+    for (const Completion<> &again : {store.sync(), store.enable()}) {
+        EXPECT_TRUE(again.isDone());
+        EXPECT_EQ(engine.calls().size(), 3u);
+    }
+    EXPECT_TRUE(store.syncing());
+    engine.fail(2, EngineError::tool("Apple is unavailable.", QString()));
+    ASSERT_TRUE(waitUntil([&] { return first.isDone(); }));
+    EXPECT_FALSE(store.syncing());
+    ASSERT_TRUE(store.error());
+    EXPECT_TRUE(store.error()->text.contains("Apple is unavailable.")) << store.error()->text.toStdString();
+}
+
 TEST_F(Conversion, ShiftMovesOnlyDates)
 {
     struct Case {

@@ -93,6 +93,29 @@ TEST_F(Stores, AnAnswerOvertakenInItsStorefrontIsDropped)
     EXPECT_EQ(idsOf(search.rows()), QList<std::int64_t>{2}) << "search and charts keep apart";
 }
 
+// "Add as My App" fails where the storefront's searches fail, and a new try shows the
+// failure again even with the same text.
+TEST_F(Stores, AddingAnAppNotOwnedShowsWhyInItsStorefront)
+{
+    AppState &state = standIn([](const QString &tool, const JSONValue::Object &) {
+        return tool == "verify_app_ownership" ? json(R"({"owned": false, "message": "App 9 is someone else's."})")
+                                              : JSONValue(JSONValue::Object{});
+    });
+    DiscoverStore search(state, DiscoverStore::Mode::Search);
+    std::optional<std::uint64_t> first;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Completion<> added = search.addMyApp(9);
+        ASSERT_TRUE(waitUntil([&] { return added.isDone(); }));
+        ASSERT_TRUE(search.error());
+        EXPECT_TRUE(search.error()->text.contains("App 9 is someone else's.")) << search.error()->text.toStdString();
+        EXPECT_NE(search.error()->occurrence, first);
+        first = search.error()->occurrence;
+    }
+    EXPECT_TRUE(state.myApps().isEmpty());
+    state.navigation().setStorefront("GB");
+    EXPECT_FALSE(search.error()) << "another storefront has its own failures";
+}
+
 TEST_F(Stores, ScreensOpenTheDetailSheetByItsID)
 {
     AppState &state = standIn({});

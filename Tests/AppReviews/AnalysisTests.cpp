@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace Orvane::Testing {
@@ -128,7 +130,8 @@ TEST_F(Analysis, RunShowsProgressSavesItsResultAndCancelLeavesNoTrace)
     EXPECT_TRUE(model.running());
     EXPECT_FALSE(model.error());
     ASSERT_TRUE(waitUntil([&] { return setup.provider->pending->size() == 1; }));
-    EXPECT_DOUBLE_EQ(model.progress(), 0.05) << "the analyzer's first report";
+    // The analyzer's reports are drawn from the model's own turn, not inside the analyzer.
+    ASSERT_TRUE(waitUntil([&] { return std::abs(model.progress() - 0.05) < 1e-9; })) << "the analyzer's first report";
     EXPECT_EQ(model.message(), "Analysing 2 reviews\u2026");
     model.run(42, "US", QString("FitTrack Pro"), inputs);
     drain();

@@ -103,7 +103,7 @@ void ConversionStore::stateChanged()
 std::optional<ScreenError> ConversionStore::error() const
 {
     std::optional<ScreenError> newest;
-    for (const std::optional<ScreenError> *one : {&m_loader.error(), &m_previousLoader.error(), &m_actionError}) {
+    for (const std::optional<ScreenError> *one : {&m_loader.error(), &m_previousLoader.error(), &m_sync.error()}) {
         if (*one && (!newest || (*one)->occurrence > newest->occurrence))
             newest = **one;
     }
@@ -206,7 +206,7 @@ Completion<> ConversionStore::load()
     m_data.reset();
     m_previousData.reset();
     m_previousBounds.reset();
-    m_actionError.reset();
+    m_sync.clearError();
     m_previousLoader.cancel();
     m_previousLoader.clearError();
     Completion<> done;
@@ -269,81 +269,55 @@ QCoro::Task<> ConversionStore::bothEnded(Completion<> first, std::shared_ptr<std
 
 Completion<> ConversionStore::sync()
 {
-    Completion<> done;
-    Async::detach(runSync(QPointer(this), false, requestKey(), done));
-    return done;
+    return runSync(false);
 }
 
 Completion<> ConversionStore::enable()
 {
-    Completion<> done;
-    Async::detach(runSync(QPointer(this), true, requestKey(), done));
-    return done;
+    return runSync(true);
 }
 
-QCoro::Task<> ConversionStore::runSync(QPointer<ConversionStore> self, bool enabling, QString key,
-                                       Completion<> done)
+Completion<> ConversionStore::runSync(bool enabling)
 {
-    if (!self || !self->m_state || !self->appID() || self->m_sample) {
-        done.resolve();
-        co_return;
+    if (!m_state || !appID() || m_sample) {
+        Completion<> none;
+        none.resolve();
+        return none;
     }
-    self->m_syncing = true;
-    self->m_actionError.reset();
-    self->notify();
-    const std::int64_t app = *self->appID();
-    EngineCaller engine = self->m_engine ? self->m_engine : self->m_state->requests().engineCaller();
-    QString toast = enabledText;
-    try {
-        if (enabling) {
-            const AnalyticsAPI::EnableReportsRequest request{app};
-            QCoro::Task<> asking = AnalyticsAPI::enableConversionReports(engine, request);
-            co_await asking;
-        } else {
-            const Period current = self->period();
-            const AnalyticsAPI::SyncRequest request{app, current.start, current.end};
-            QCoro::Task<AnalyticsAPI::SyncResult> syncing = AnalyticsAPI::syncConversionAnalytics(engine, request);
-            const AnalyticsAPI::SyncResult result = co_await syncing;
-            toast = result.remainingInstances.value_or(0) > 0 ? moreInstancesText : checkedText;
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) {
-            if (self->requestKey() == key) {
-                bool cancelled = false;
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const CancellationError &) {
-                    cancelled = true;
-                } catch (...) {
+    const std::int64_t app = *appID();
+    const Period current = period();
+    EngineCaller engine = m_engine ? m_engine : m_state->requests().engineCaller();
+    return m_sync.run(
+        [engine, enabling, app, current, self = QPointer(this), key = requestKey()](CancellationToken) -> QCoro::Task<> {
+            QString toast = enabledText;
+            std::exception_ptr failure;
+            try {
+                if (enabling) {
+                    const AnalyticsAPI::EnableReportsRequest request{app};
+                    QCoro::Task<> asking = AnalyticsAPI::enableConversionReports(engine, request);
+                    co_await asking;
+                } else {
+                    const AnalyticsAPI::SyncRequest request{app, current.start, current.end};
+                    QCoro::Task<AnalyticsAPI::SyncResult> syncing =
+                        AnalyticsAPI::syncConversionAnalytics(engine, request);
+                    const AnalyticsAPI::SyncResult result = co_await syncing;
+                    toast = result.remainingInstances.value_or(0) > 0 ? moreInstancesText : checkedText;
                 }
-                if (!cancelled)
-                    self->m_actionError = ScreenError{UserFacingError::describe(failure), nextScreenErrorOccurrence()};
+            } catch (...) {
+                failure = std::current_exception();
             }
-            self->m_syncing = false;
-            self->notify();
-        }
-        done.resolve();
-        co_return;
-    }
-    if (!self) {
-        done.resolve();
-        co_return;
-    }
-    if (self->requestKey() != key) {
-        self->m_syncing = false;
-        self->notify();
-        done.resolve();
-        co_return;
-    }
-    emit self->notice(toast);
-    const Completion<> loaded = self->load();
-    co_await loaded;
-    if (self) {
-        self->m_syncing = false;
-        self->notify();
-    }
-    done.resolve();
+            // The outcome belongs to the inputs it was asked for: once they changed, it ends
+            // quietly, with neither a toast nor an error.
+            if (!self || self->requestKey() != key)
+                throw CancellationError();
+            if (failure)
+                std::rethrow_exception(failure);
+            emit self->notice(toast);
+            // Busy lasts until the reload has shown what the sync brought.
+            const Completion<> loaded = self->load();
+            co_await loaded;
+        },
+        [] {});
 }
 
 // MARK: Actions

@@ -3,6 +3,7 @@
 #include "EngineAPI/AnalyticsAPI.h"
 #include "Kit/DateRange.h"
 #include "Rules/ConversionAnalytics.h"
+#include "State/ActionRunner.h"
 #include "State/AppState.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenLoader.h"
@@ -61,7 +62,7 @@ public:
     const std::optional<ConversionAnalytics> &previousData() const { return m_previousData; }
     const std::optional<Period> &previousBounds() const { return m_previousBounds; }
     bool loading() const { return m_loader.loading() || m_previousLoader.loading(); }
-    bool syncing() const { return m_syncing; }
+    bool syncing() const { return m_sync.busy(); }
     // The newest failure of a load, sync or enabling.
     std::optional<ScreenError> error() const;
 
@@ -104,8 +105,7 @@ private:
     void notify() { m_notifier.notify(); }
     static QCoro::Task<> bothEnded(Completion<> first, std::shared_ptr<std::optional<Completion<>>> second,
                                    Completion<> done);
-    static QCoro::Task<> runSync(QPointer<ConversionStore> self, bool enabling, QString key,
-                                 Completion<> done);
+    Completion<> runSync(bool enabling);
 
     QPointer<AppState> m_state;
     EngineCaller m_engine;
@@ -119,13 +119,12 @@ private:
     std::optional<ConversionAnalytics> m_data;
     std::optional<ConversionAnalytics> m_previousData;
     std::optional<Period> m_previousBounds;
-    bool m_syncing = false;
     std::optional<std::int64_t> m_lastAppID;
     bool m_started = false;
     ScreenLoader<QString> m_loader{this, m_notifier};
     ScreenLoader<QString> m_previousLoader{this, m_notifier};
-    // A sync's or enabling's failure; the newest of it and the loads' is shown.
-    std::optional<ScreenError> m_actionError;
+    // A sync or an enabling, with the reload after it; its failure and the loads' show newest first.
+    ActionRunner m_sync{this, m_notifier};
 };
 
 } // namespace Orvane

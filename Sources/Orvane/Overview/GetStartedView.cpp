@@ -94,8 +94,10 @@ private:
 
 } // namespace
 
-AddAppPanel::AddAppPanel(AppState &state, QWidget *parent) : QWidget(parent), m_state(&state)
+AddAppPanel::AddAppPanel(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(&state), m_store(new AddAppStore(state, this))
 {
+    connect(m_store, &AddAppStore::changed, this, [this] { render(); });
     const auto &spacing = Theme::metrics().spacing;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -169,32 +171,23 @@ QCoro::Task<> AddAppPanel::add() { return runAdd(QPointer(this)); }
 
 QCoro::Task<> AddAppPanel::runAdd(QPointer<AddAppPanel> self)
 {
-    if (!self || !self->m_state)
+    if (!self || !self->m_state || self->m_store->busy())
         co_return;
-    self->m_error.reset();
     const std::optional<std::int64_t> id = AppRef::parseID(self->m_field->text());
     if (!id) {
+        self->m_store->clearError();
         self->render();
         ErrorToastCenter::shared().show(notALinkMessage());
         co_return;
     }
-    self->m_busy = true;
-    self->render();
-    QPointer<AppState> state = self->m_state;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> adding = state->addMyApp(*id);
-        co_await adding;
-    } catch (...) {
-        failure = UserFacingError::describe(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    self->m_busy = false;
-    self->m_error = failure;
-    if (failure)
-        self->m_banner.post(*failure);
-    self->render();
+    const Completion<> added = self->m_store->add(*id);
+    co_await added;
+}
+
+std::optional<QString> AddAppPanel::error() const
+{
+    const std::optional<ScreenError> &error = m_store->error();
+    return error ? std::optional(error->text) : std::nullopt;
 }
 
 void AddAppPanel::searchByName()
@@ -208,10 +201,15 @@ void AddAppPanel::searchByName()
 
 void AddAppPanel::render()
 {
-    m_add->setEnabled(!m_busy && !m_field->text().isEmpty());
-    m_looking->setVisible(m_busy);
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    const std::optional<ScreenError> &error = m_store->error();
+    if (error && error->occurrence != m_postedOccurrence) {
+        m_postedOccurrence = error->occurrence;
+        m_banner.post(error->text);
+    }
+    m_add->setEnabled(!m_store->busy() && !m_field->text().isEmpty());
+    m_looking->setVisible(m_store->busy());
+    m_errorLabel->setVisible(error.has_value());
+    m_errorLabel->setText(error ? error->text : QString());
 }
 
 GetStartedView::GetStartedView(AppState &state, QWidget *parent) : QWidget(parent), m_state(&state)

@@ -2,6 +2,7 @@
 
 #include "State/AppState.h"
 #include "Kit/ErrorToastCenter.h"
+#include "Overview/AddAppStore.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -35,8 +36,8 @@ public:
         return QStringLiteral("That doesn't look like an App Store link or app ID. Use “Search by name” to find it.");
     }
 
-    bool busy() const { return m_busy; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool busy() const { return m_store->busy(); }
+    std::optional<QString> error() const;
     HField *field() const { return m_field; }
     AsyncButton *addButton() const { return m_add; }
     HButton *searchButton() const { return m_search; }
@@ -51,8 +52,9 @@ private:
     static QCoro::Task<> runAdd(QPointer<AddAppPanel> self);
 
     QPointer<AppState> m_state;
-    bool m_busy = false;
-    std::optional<QString> m_error;
+    AddAppStore *m_store;
+    // The failure last posted as a toast, so a redraw does not post it again.
+    std::optional<std::uint64_t> m_postedOccurrence;
     ErrorBanner m_banner{ErrorWording::Reading};
     HField *m_field;
     AsyncButton *m_add;

@@ -247,25 +247,18 @@ void DiscoverStore::trackCompetitor(std::int64_t id)
 
 Completion<> DiscoverStore::addMyApp(std::int64_t id)
 {
-    Completion<> done;
-    if (!m_state) {
-        done.resolve();
-        return done;
-    }
+    if (!m_state)
+        return finished();
+    // A failure shows where the storefront's own failures do.
     ScreenLoader<QString> *loader = &part().runs.of(storefront());
-    Async::detach([](QPointer<AppState> state, std::int64_t id, ScreenLoader<QString> *loader,
-                     std::shared_ptr<Memory> keep, Completion<> done) -> QCoro::Task<> {
-        try {
+    return part().adding.run(
+        [state = m_state, id](CancellationToken) -> QCoro::Task<> {
             if (state) {
                 QCoro::Task<> adding = state->addMyApp(id);
                 co_await adding;
             }
-        } catch (...) {
-            loader->report(std::current_exception());
-        }
-        done.resolve();
-    }(m_state, id, loader, m_memory, done));
-    return done;
+        },
+        [] {}, [loader](const QString &text) { loader->report(text); });
 }
 
 void DiscoverStore::seeDeveloperApps(std::int64_t id)

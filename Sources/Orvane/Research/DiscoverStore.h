@@ -4,6 +4,7 @@
 #include "Competitors/CompetitorSort.h"
 #include "EngineAPI/AppRow.h"
 #include "EngineAPI/EngineCall.h"
+#include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
@@ -45,6 +46,9 @@ public:
         KeptRuns<QString> runs;
         CompetitorSort sortOrder{CompetitorSort::Column::Position, true};
         QString chart = QStringLiteral("top_free");
+        // Adding an app as the user's own: one at a time, kept like the runs so it ends
+        // (and reports a failure) even after the screen that began it is gone.
+        ActionRunner adding{&runs.signal, [this] { emit runs.signal.changed(); }};
     };
     struct Memory {
         Part search;

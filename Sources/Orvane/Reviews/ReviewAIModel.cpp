@@ -52,7 +52,7 @@ void ReviewAIModel::load(std::int64_t appID, const QString &country, const std::
     if (key != m_key) {
         cancel();
         m_key = key;
-        m_error.reset();
+        m_runner.clearError();
     }
     refreshProvider();
     if (std::optional<ReviewAnalysis> fresh = ReviewAnalysisCache::fresh(appID, country, reviews, m_dataDirectory)) {
@@ -68,97 +68,83 @@ void ReviewAIModel::load(std::int64_t appID, const QString &country, const std::
     emit changed();
 }
 
+std::optional<QString> ReviewAIModel::error() const
+{
+    const std::optional<ScreenError> &error = m_runner.error();
+    return error ? std::optional(error->text) : std::nullopt;
+}
+
 void ReviewAIModel::run(std::int64_t appID, const QString &country, const std::optional<QString> &appName,
                         const std::vector<ReviewInput> &reviews)
 {
-    if (m_running)
+    if (m_runner.busy())
         return;
     std::shared_ptr<const ReviewAIProvider> provider = m_resolve();
     if (!provider) {
         refreshProvider();
-        m_error = unavailableText;
-        emit changed();
+        m_runner.report(unavailableText);
         return;
     }
-    m_error.reset();
-    m_running = true;
     m_progress = 0.02;
     m_message = QStringLiteral("Preparing %1 reviews\u2026").arg(reviews.size());
-    m_runID = QUuid::createUuid();
-    Run run{m_key, m_runID, CancellationToken(), m_dataDirectory};
-    m_task = run.cancel;
-    emit changed();
-    Async::detach(perform(QPointer(this), m_factory(std::move(provider)), std::move(run), reviews, appID, country,
-                          appName));
+    const CancellationToken stop;
+    m_stop = stop;
+    m_runner.runWithProgress<ReviewAnalysisProgress>(
+        [analyzer = m_factory(std::move(provider)), reviews, appID, country, appName, directory = m_dataDirectory,
+         stop](CancellationToken, ActionProgress<ReviewAnalysisProgress> progress) mutable {
+            return perform(std::move(analyzer), std::move(reviews), appID, std::move(country), std::move(appName),
+                           std::move(directory), stop, std::move(progress));
+        },
+        [this](ReviewAnalysisProgress progress) { setProgress(progress); },
+        [this](ReviewAnalysis analysis) {
+            m_stop.reset();
+            m_analysis = std::move(analysis);
+            m_stale = false;
+            emit changed();
+        },
+        [this](const QString &) { m_stop.reset(); });
 }
 
 void ReviewAIModel::cancel()
 {
-    m_runID = QUuid::createUuid();
-    if (m_task)
-        m_task->cancel();
-    m_task.reset();
-    const bool changedAnything = m_running || m_progress != 0;
-    m_running = false;
+    if (m_stop)
+        m_stop->cancel();
+    m_stop.reset();
+    const bool wasRunning = m_runner.busy();
+    const bool hadProgress = m_progress != 0;
     m_progress = 0;
-    if (changedAnything)
+    m_runner.cancel();
+    if (hadProgress && !wasRunning)
         emit changed();
 }
 
-void ReviewAIModel::setProgress(const ReviewAnalysisProgress &progress, const QString &key, const QUuid &token)
+void ReviewAIModel::setProgress(const ReviewAnalysisProgress &progress)
 {
-    if (key != m_key || token != m_runID)
-        return;
     m_progress = progress.fraction;
     m_message = progress.message;
     emit changed();
 }
 
-QCoro::Task<> ReviewAIModel::reported(QPointer<ReviewAIModel> self, ReviewAnalysisProgress progress, QString key,
-                                      QUuid token)
+QCoro::Task<ReviewAnalysis> ReviewAIModel::perform(ReviewAnalyzer analyzer, std::vector<ReviewInput> reviews,
+                                                   std::int64_t appID, QString country,
+                                                   std::optional<QString> appName, QString dataDirectory,
+                                                   CancellationToken stop,
+                                                   ActionProgress<ReviewAnalysisProgress> progress)
 {
-    if (self)
-        self->setProgress(progress, key, token);
-    co_return;
-}
-
-QCoro::Task<> ReviewAIModel::perform(QPointer<ReviewAIModel> self, ReviewAnalyzer analyzer, Run run,
-                                     std::vector<ReviewInput> reviews, std::int64_t appID, QString country,
-                                     std::optional<QString> appName)
-{
-    const ReviewAnalysisProgressHandler progress = [self, key = run.key, token = run.token](ReviewAnalysisProgress p) {
-        return reported(self, std::move(p), key, token);
+    const ReviewAnalysisProgressHandler report = [progress](ReviewAnalysisProgress step) -> QCoro::Task<> {
+        progress(std::move(step));
+        co_return;
     };
-    std::optional<ReviewAnalysis> result;
-    std::exception_ptr failure;
+    QCoro::Task<ReviewAnalysis> analysing =
+        analyzer.analyze(std::move(reviews), appID, std::move(country), std::move(appName), report, stop);
+    ReviewAnalysis analysed = co_await analysing;
+    stop.throwIfCancelled();
     try {
-        QCoro::Task<ReviewAnalysis> analysing =
-            analyzer.analyze(std::move(reviews), appID, std::move(country), std::move(appName), progress, run.cancel);
-        ReviewAnalysis analysed = co_await analysing;
-        run.cancel.throwIfCancelled();
-        result = std::move(analysed);
-    } catch (...) {
-        failure = std::current_exception();
+        ReviewAnalysisCache::save(analysed, dataDirectory);
+    } catch (const std::exception &) {
+        // The result is shown all the same; the next run saves again.
     }
-    if (result) {
-        try {
-            ReviewAnalysisCache::save(*result, run.dataDirectory);
-        } catch (const std::exception &) {
-            // The result is shown all the same; the next run saves again.
-        }
-        if (self && self->current(run)) {
-            self->m_analysis = std::move(result);
-            self->m_stale = false;
-        }
-    } else if (failure && !CancellationError::matches(failure) && self && self->current(run)
-               && !run.cancel.isCancelled()) {
-        self->m_error = UserFacingError::describe(failure);
-    }
-    if (self && self->current(run)) {
-        self->m_running = false;
-        self->m_task.reset();
-        emit self->changed();
-    }
+    co_return analysed;
 }
 
 } // namespace Orvane

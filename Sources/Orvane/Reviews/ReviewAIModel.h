@@ -3,12 +3,12 @@
 #include "AI/ReviewAIProvider.h"
 #include "ReviewAnalysis/ReviewAnalysis.h"
 #include "ReviewAnalysis/ReviewAnalyzer.h"
+#include "State/ActionRunner.h"
 #include "Support/CancellationToken.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUuid>
 
 #include <QCoro/QCoroTask>
 
@@ -24,8 +24,8 @@ namespace Orvane {
 // reviews (stale when made from other reviews or an older prompt), and at most one run at a
 // time with its progress, cancel and error. Every finished run is saved in the analysis cache.
 // One per app state, kept while the state lives, so a run outlives the screen. A run changes
-// what is shown only while its review set (the key) and its run token are still the current
-// ones. Main thread only.
+// what is shown only while it is still the current one: a new review set or Stop ends it.
+// Main thread only.
 class ReviewAIModel final : public QObject {
     Q_OBJECT
 
@@ -46,10 +46,10 @@ public:
 
     const std::optional<ReviewAnalysis> &analysis() const { return m_analysis; }
     bool stale() const { return m_stale; }
-    bool running() const { return m_running; }
+    bool running() const { return m_runner.busy(); }
     double progress() const { return m_progress; }
     const QString &message() const { return m_message; }
-    const std::optional<QString> &error() const { return m_error; }
+    std::optional<QString> error() const;
     const std::optional<QString> &providerLabel() const { return m_providerLabel; }
     // "<app>|<country>|<fingerprint>" of the last load.
     const QString &key() const { return m_key; }
@@ -66,33 +66,26 @@ signals:
     void changed();
 
 private:
-    struct Run {
-        QString key;
-        QUuid token;
-        CancellationToken cancel;
-        QString dataDirectory;
-    };
-    bool current(const Run &run) const { return run.key == m_key && run.token == m_runID; }
-    void setProgress(const ReviewAnalysisProgress &progress, const QString &key, const QUuid &token);
-    static QCoro::Task<> perform(QPointer<ReviewAIModel> self, ReviewAnalyzer analyzer, Run run,
-                                 std::vector<ReviewInput> reviews, std::int64_t appID, QString country,
-                                 std::optional<QString> appName);
-    static QCoro::Task<> reported(QPointer<ReviewAIModel> self, ReviewAnalysisProgress progress, QString key,
-                                  QUuid token);
+    void setProgress(const ReviewAnalysisProgress &progress);
+    static QCoro::Task<ReviewAnalysis> perform(ReviewAnalyzer analyzer, std::vector<ReviewInput> reviews,
+                                               std::int64_t appID, QString country,
+                                               std::optional<QString> appName, QString dataDirectory,
+                                               CancellationToken stop,
+                                               ActionProgress<ReviewAnalysisProgress> progress);
 
     QString m_dataDirectory;
     Resolver m_resolve;
     AnalyzerFactory m_factory;
     std::optional<ReviewAnalysis> m_analysis;
     bool m_stale = false;
-    bool m_running = false;
     double m_progress = 0;
     QString m_message;
-    std::optional<QString> m_error;
     std::optional<QString> m_providerLabel;
     QString m_key;
-    QUuid m_runID = QUuid::createUuid();
-    std::optional<CancellationToken> m_task;
+    // Stop's token for the analyzer. The runner's own token also ends with the model, and a run
+    // outliving its model goes on to save its result, so only Stop or a new review set ends it.
+    std::optional<CancellationToken> m_stop;
+    ActionRunner m_runner{this, [this] { emit changed(); }};
 };
 
 } // namespace Orvane

@@ -353,9 +353,11 @@ void IntegrationAccountCard::render()
 IntegrationsView::IntegrationsView(AppState &state, QWidget *parent) : IntegrationsView(state, Options(), parent) {}
 
 IntegrationsView::IntegrationsView(AppState &state, Options options, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_options(std::move(options)), m_selection(state.selectedAppID())
+    : QWidget(parent), m_state(&state), m_options(std::move(options)), m_store(new IntegrationsStore(state, this)),
+      m_selection(state.selectedAppID())
 {
     setObjectName(QStringLiteral("integrations"));
+    connect(m_store, &IntegrationsStore::changed, this, &IntegrationsView::render);
     if (m_options.findAgent && !m_options.agent)
         m_options.agent = MCPSettingsView::installedAgent();
     build();
@@ -475,39 +477,12 @@ void IntegrationsView::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     handleRequest();
-    QPointer<AppState> state = m_state;
-    Async::detach(loadAndVerify(state));
-}
-
-QCoro::Task<> IntegrationsView::loadAndVerify(QPointer<AppState> state)
-{
-    if (!state)
-        co_return;
-    QCoro::Task<> loading = state->loadProviders();
-    co_await loading;
-    if (!state)
-        co_return;
-    QCoro::Task<> verifying = state->verifyIntegrationAccounts();
-    co_await verifying;
-}
-
-QCoro::Task<> IntegrationsView::refreshing(QPointer<IntegrationsView> self, QPointer<AppState> state)
-{
-    QCoro::Task<> running = loadAndVerify(state);
-    co_await running;
-    if (self) {
-        self->m_refreshing = false;
-        self->render();
-    }
+    m_store->appear();
 }
 
 void IntegrationsView::refresh()
 {
-    if (m_refreshing || !m_state)
-        return;
-    m_refreshing = true;
-    render();
-    Async::detach(refreshing(QPointer(this), m_state));
+    m_store->refresh();
 }
 
 void IntegrationsView::selectionMaybeChanged()
@@ -517,7 +492,7 @@ void IntegrationsView::selectionMaybeChanged()
     m_selection = m_state->selectedAppID();
     // The App Store Connect check depends on the selected app.
     if (m_appeared && isVisible())
-        Async::detach(m_state->verifyIntegrationAccounts());
+        m_store->verifyAgain();
 }
 
 void IntegrationsView::handleRequest()
@@ -580,8 +555,8 @@ void IntegrationsView::render()
     static_cast<Capsules *>(m_capsules)->setColors(colors);
     m_summary->setText(summary(connections.providers(), connections.providersLoading(),
                                connections.integrationChecks(), connections.integrationChecksLoading()));
-    m_verify->setText(m_refreshing ? QStringLiteral("Verifying…") : QStringLiteral("Verify accounts"));
-    m_verify->setEnabled(!m_refreshing);
+    m_verify->setText(m_store->refreshing() ? QStringLiteral("Verifying…") : QStringLiteral("Verify accounts"));
+    m_verify->setEnabled(!m_store->refreshing());
 
     QStringList ids;
     for (const ProviderStatus &status : connections.providers())

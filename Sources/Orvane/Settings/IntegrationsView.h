@@ -6,6 +6,7 @@
 #include "Kit/HButton.h"
 #include "Secrets/IntegrationProvider.h"
 #include "Settings/IntegrationSetupStore.h"
+#include "Settings/IntegrationsStore.h"
 #include "State/Models/IntegrationCheckStatus.h"
 
 #include <QCoroTask>
@@ -93,7 +94,7 @@ public:
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
-    bool refreshing() const { return m_refreshing; }
+    bool refreshing() const { return m_store->refreshing(); }
 
     SectionPage *page() const { return m_page; }
     QLabel *summaryLabel() const { return m_summary; }
@@ -117,13 +118,11 @@ private:
     void handleRequest();
     void scrollToRequest();
     void selectionMaybeChanged();
-    static QCoro::Task<> loadAndVerify(QPointer<AppState> state);
-    static QCoro::Task<> refreshing(QPointer<IntegrationsView> self, QPointer<AppState> state);
 
     QPointer<AppState> m_state;
     Options m_options;
     Tab m_tab = Tab::Sources;
-    bool m_refreshing = false;
+    IntegrationsStore *m_store;
     bool m_appeared = false;
     SectionPage *m_page = nullptr;
     QStackedWidget *m_stack = nullptr;

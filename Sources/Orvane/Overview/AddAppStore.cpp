@@ -1,0 +1,26 @@
+#include "Overview/AddAppStore.h"
+
+#include "State/AppState.h"
+
+namespace Orvane {
+
+AddAppStore::AddAppStore(AppState &state, QObject *parent) : QObject(parent), m_state(&state) {}
+
+Completion<> AddAppStore::add(std::int64_t id)
+{
+    if (!m_state) {
+        Completion<> none;
+        none.resolve();
+        return none;
+    }
+    return m_adding.run(
+        [state = m_state, id](CancellationToken) -> QCoro::Task<> {
+            if (state) {
+                QCoro::Task<> adding = state->addMyApp(id);
+                co_await adding;
+            }
+        },
+        [] {});
+}
+
+} // namespace Orvane

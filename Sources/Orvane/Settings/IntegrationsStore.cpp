@@ -1,0 +1,42 @@
+#include "Settings/IntegrationsStore.h"
+
+#include "State/AppState.h"
+
+namespace Orvane {
+
+IntegrationsStore::IntegrationsStore(AppState &state, QObject *parent) : QObject(parent), m_state(&state) {}
+
+QCoro::Task<> IntegrationsStore::loadAndVerify(QPointer<AppState> state)
+{
+    if (!state)
+        co_return;
+    QCoro::Task<> loading = state->loadProviders();
+    co_await loading;
+    if (!state)
+        co_return;
+    QCoro::Task<> verifying = state->verifyIntegrationAccounts();
+    co_await verifying;
+}
+
+void IntegrationsStore::appear()
+{
+    Async::detach(loadAndVerify(m_state));
+}
+
+Completion<> IntegrationsStore::refresh()
+{
+    if (!m_state) {
+        Completion<> none;
+        none.resolve();
+        return none;
+    }
+    return m_refresh.run([state = m_state](CancellationToken) { return loadAndVerify(state); }, [] {});
+}
+
+void IntegrationsStore::verifyAgain()
+{
+    if (m_state)
+        Async::detach(m_state->verifyIntegrationAccounts());
+}
+
+} // namespace Orvane
