@@ -339,9 +339,10 @@ TEST_F(WindowWithApp, SyncingShowsProgressAndCancels)
     // A second Sync Now during the sync does nothing; Cancel ends it with what it checked.
     window->commands()->syncNow()->trigger();
     footer->cancelButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !app->sync().syncing(); }, 60000));
+    // Rank checks the sync queued before the cancel may still be finishing ("Checking ranks…").
+    ASSERT_TRUE(waitUntil([&] { return !app->sync().syncing() && app->sync().pendingRankChecks() == 0; }, 60000));
     settle();
-    EXPECT_EQ(footer->status().kind, SyncFooterStatus::Kind::Synced);
+    EXPECT_EQ(footer->status().kind, SyncFooterStatus::Kind::Synced) << footer->status().text.toStdString();
     EXPECT_TRUE(footer->syncButton()->isVisible());
     EXPECT_TRUE(view->syncButton()->isEnabled());
 }
