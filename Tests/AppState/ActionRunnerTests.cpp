@@ -206,6 +206,41 @@ TEST(ActionRunnerProgress, ReportsMadeJustBeforeTheEndLandBeforeTheResult)
     }
 }
 
+// A report whose hook ends the action (a line that finishes a turn) leaves the reports after it,
+// and the action's result, unapplied: they belong to an action the store has ended.
+TEST(ActionRunnerProgress, AReportThatCancelsItsActionLeavesTheRestUnapplied)
+{
+    for (const bool withTheEnd : {false, true}) {
+        SCOPED_TRACE(withTheEnd ? "the end comes in the same turn" : "the action runs on");
+        Counter counter;
+        QStringList seen;
+        Completion<QString> answer;
+        const Completion<> ended = counter.counting.runWithProgress<int>(
+            [&counter, answer](CancellationToken, ActionProgress<int> progress) -> QCoro::Task<QString> {
+                counter.report = progress;
+                co_return co_await answer;
+            },
+            [&](int value) {
+                seen.append(QString::number(value));
+                if (value == 2)
+                    counter.counting.cancel();
+            },
+            [&seen](QString text) { seen.append(text); });
+        counter.report(1);
+        counter.report(2);
+        counter.report(3);
+        if (withTheEnd)
+            answer.resolve(QString("done"));
+        settle();
+        if (!withTheEnd)
+            answer.resolve(QString("late"));
+        waitFor(ended);
+        settle();
+        EXPECT_EQ(seen, (QStringList{"1", "2"}));
+        EXPECT_FALSE(counter.counting.busy());
+    }
+}
+
 TEST(ActionRunnerProgress, ReportsAfterTheStoreIsGoneAreDropped)
 {
     auto counter = std::make_unique<Counter>();

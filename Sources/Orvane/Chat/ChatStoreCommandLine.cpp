@@ -129,11 +129,8 @@ void ChatStore::startCommandLine(CommandLineLaunch launch, std::function<void(co
         [launch = std::move(launch), stopping](CancellationToken, ActionProgress<JSONValue> progress) mutable {
             return runCommandLine(std::move(launch), stopping, std::move(progress));
         },
-        [this, onEvent = std::move(onEvent)](const JSONValue &event) {
-            // An event that finished the turn leaves the rest of its batch unread.
-            if (m_cliStop)
-                onEvent(event);
-        },
+        // An event that finished the turn (which cancels the runner) leaves the rest unread.
+        [onEvent = std::move(onEvent)](const JSONValue &event) { onEvent(event); },
         [onEnd = std::move(onEnd)](CommandLineEnd end) { onEnd(std::move(end)); });
 }
 

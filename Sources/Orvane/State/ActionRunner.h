@@ -19,12 +19,29 @@ namespace Orvane {
 class ActionRunner;
 
 // What an action has reported and its store has not applied yet, in the order it was reported.
-// Filled from any thread; applied on the store's.
+// Filled from any thread; applied on the store's, and only while the action is the runner's
+// current one: a report that ends or cancels it leaves the rest unapplied.
 template <typename Value>
 struct ActionReports final {
+    ActionReports(std::weak_ptr<std::uint64_t> current, std::uint64_t run, std::function<void(Value)> apply)
+        : current(std::move(current)), run(run), apply(std::move(apply))
+    {
+    }
+
+    // The runner's current action; gone with the runner.
+    const std::weak_ptr<std::uint64_t> current;
+    const std::uint64_t run;
+    const std::function<void(Value)> apply;
+    // The action's token, set as it starts (before it can report).
+    CancellationToken token;
     std::mutex mutex;
     std::deque<Value> waiting;
-    std::function<void(Value)> apply;
+
+    bool isCurrent() const
+    {
+        const std::shared_ptr<std::uint64_t> now = current.lock();
+        return now && *now == run && !token.isCancelled();
+    }
 
     void add(Value value)
     {
@@ -34,7 +51,7 @@ struct ActionReports final {
 
     void applyWaiting()
     {
-        for (;;) {
+        while (isCurrent()) {
             std::optional<Value> next;
             {
                 const std::lock_guard lock(mutex);
@@ -45,6 +62,17 @@ struct ActionReports final {
             }
             apply(std::move(*next));
         }
+    }
+
+    // Applies what is waiting, then ends the action's reports. False when a report ended or
+    // cancelled the action meanwhile: then its result is no longer the store's either.
+    bool end()
+    {
+        applyWaiting();
+        if (!isCurrent())
+            return false;
+        ++*current.lock();
+        return true;
     }
 };
 
@@ -60,44 +88,20 @@ public:
 
     void operator()(Value value) const
     {
-        if (!m_owner || m_token.isCancelled() || !m_reports)
-            return;
-        if (const std::shared_ptr<std::uint64_t> now = m_current.lock(); !now || *now != m_run)
+        if (!m_owner || !m_reports || !m_reports->isCurrent())
             return;
         m_reports->add(std::move(value));
         QMetaObject::invokeMethod(
-            m_owner.data(),
-            [current = m_current, run = m_run, token = m_token, reports = m_reports] {
-                applyIfCurrent(current, run, token, *reports);
-            },
-            Qt::QueuedConnection);
+            m_owner.data(), [reports = m_reports] { reports->applyWaiting(); }, Qt::QueuedConnection);
     }
 
 private:
     friend class ActionRunner;
     using Reports = std::shared_ptr<ActionReports<Value>>;
 
-    ActionProgress(QObject *owner, std::weak_ptr<std::uint64_t> current, std::uint64_t run,
-                   CancellationToken token, Reports reports)
-        : m_owner(owner), m_current(std::move(current)), m_run(run), m_token(std::move(token)),
-          m_reports(std::move(reports))
-    {
-    }
-
-    static void applyIfCurrent(const std::weak_ptr<std::uint64_t> &current, std::uint64_t run,
-                               const CancellationToken &token, ActionReports<Value> &reports)
-    {
-        const std::shared_ptr<std::uint64_t> now = current.lock();
-        if (!now || *now != run || token.isCancelled())
-            return;
-        reports.applyWaiting();
-    }
+    ActionProgress(QObject *owner, Reports reports) : m_owner(owner), m_reports(std::move(reports)) {}
 
     QPointer<QObject> m_owner;
-    // The runner's current action; gone with the runner.
-    std::weak_ptr<std::uint64_t> m_current;
-    std::uint64_t m_run = 0;
-    CancellationToken m_token;
     Reports m_reports;
 };
 
@@ -158,7 +162,8 @@ public:
     // `progress(value)` as it goes, and `onProgress(value)` applies it to the store while this
     // action is the current one. Every report made before the action ends is applied, in order,
     // before its result or failure; reports after a cancel, after the action ended or after the
-    // store is gone are dropped.
+    // store is gone are dropped. A report whose hook cancels the action (or ends it otherwise)
+    // leaves the later reports and the result unapplied.
     template <typename Value, typename Action, typename OnProgress, typename Apply,
               typename Failed = std::nullptr_t>
     Completion<> runWithProgress(Action action, OnProgress onProgress, Apply apply, Failed failed = nullptr)
@@ -169,30 +174,24 @@ public:
             return refused;
         }
         const std::uint64_t run = ++*m_current;
-        auto reports = std::make_shared<ActionReports<Value>>();
-        reports->apply = std::move(onProgress);
-        const std::weak_ptr<std::uint64_t> current = m_current;
-        // Applies what the action reported before it ended, then ends its reports, before its
-        // result (or failure) lands.
-        auto ended = [current, run, reports] {
-            if (const std::shared_ptr<std::uint64_t> now = current.lock(); now && *now == run) {
-                reports->applyWaiting();
-                ++*now;
-            }
-        };
+        auto reports = std::make_shared<ActionReports<Value>>(m_current, run, std::move(onProgress));
         return m_loader.run(
             Run{},
-            [action = std::move(action), owner = m_owner, current, run, reports](Run, CancellationToken token) mutable {
-                return action(token, ActionProgress<Value>(owner, current, run, token, reports));
+            [action = std::move(action), owner = m_owner, reports](Run, CancellationToken token) mutable {
+                reports->token = token;
+                return action(token, ActionProgress<Value>(owner, reports));
             },
-            [ended, apply = std::move(apply)](auto &&...result) mutable {
-                ended();
-                apply(std::forward<decltype(result)>(result)...);
+            [reports, apply = std::move(apply)](auto &&...result) mutable {
+                if (reports->end())
+                    apply(std::forward<decltype(result)>(result)...);
             },
-            [ended, failed = std::move(failed)](const QString &text) mutable {
-                ended();
-                if constexpr (!std::is_null_pointer_v<Failed>)
-                    failed(text);
+            [reports, failed = std::move(failed)](const QString &text) mutable {
+                if constexpr (!std::is_null_pointer_v<Failed>) {
+                    if (reports->end())
+                        failed(text);
+                } else {
+                    reports->end();
+                }
             });
     }
 
