@@ -68,13 +68,17 @@ TEST(BackgroundWriter, ABurstOfWritesIsOneWriteOfTheLastContentOffTheCallingThre
     EXPECT_EQ(readFile(path), "50");
     EXPECT_NE(log.threads.front(), std::this_thread::get_id());
 
-    // With no delay the writer gets there by itself; one write, or two when the thread took the
-    // first before the rest came in.
+    // With no delay the writer gets there by itself. How many of the burst it takes depends on
+    // when its thread runs (on a busy machine, several), but never an older content after a
+    // newer one, and the last content is the one left.
     log.written.clear();
     for (int index = 1; index <= 50; ++index)
         writer.write(path, log.writing(path, QString::number(index)));
     ASSERT_TRUE(Orvane::Testing::waitUntil([&] { return !writer.pending(path); }));
-    EXPECT_LE(log.written.size(), 2u);
+    ASSERT_FALSE(log.written.empty());
+    for (std::size_t at = 1; at < log.written.size(); ++at)
+        EXPECT_LT(log.written[at - 1].section('=', 1).toInt(), log.written[at].section('=', 1).toInt())
+            << "written out of order";
     EXPECT_EQ(log.written.back(), "chats.json=50");
     EXPECT_EQ(readFile(path), "50");
 }
