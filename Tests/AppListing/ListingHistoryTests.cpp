@@ -432,8 +432,9 @@ TEST_F(ListingHistoryActions, AFailedImportShowsAgainForARetry)
     EXPECT_NE(store.error()->occurrence, failed.occurrence);
 }
 
-// An import runs once at a time and lasts until the list read after it has ended.
-TEST_F(ListingHistoryScreen, AnImportRunsOnceAtATimeUntilTheListIsReadAgain)
+// Imports and renames are not serialised: a second one while the first runs is sent, and each
+// lasts until the list read after it has ended.
+TEST_F(ListingHistoryScreen, ASecondImportOrRenameWhileOneRunsIsSent)
 {
     ListingHistoryStore store(m_root.get(), pulseID);
     await(store.load());
@@ -449,9 +450,19 @@ TEST_F(ListingHistoryScreen, AnImportRunsOnceAtATimeUntilTheListIsReadAgain)
     await(std::move(second));
     await(std::move(first));
     EXPECT_FALSE(store.error()) << store.error()->text.toStdString();
-    EXPECT_EQ(m_root->gateway().engineCalls() - before, 2) << "one import, then one read of the list";
+    EXPECT_EQ(m_root->gateway().engineCalls() - before, 4) << "two imports, each read the list again";
     EXPECT_TRUE(importingWhileReading) << "still importing while the list is read again";
     EXPECT_FALSE(store.importing());
+
+    // The second name typed while the first is being written is the one kept.
+    const std::int64_t older = store.versions().last().id;
+    auto naming = store.rename(older, "Spring");
+    auto renaming = store.rename(older, "Spring sale");
+    await(std::move(naming));
+    await(std::move(renaming));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    EXPECT_FALSE(store.error());
+    EXPECT_EQ(store.versions().last().name, QString("Spring sale"));
 }
 
 TEST_F(ListingHistoryScreen, ACopyByHandWhenNoVersionCanTakeTheTexts)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Orvane;
 using namespace Orvane::Testing;
 using Field = LocalizationRules::Field;
@@ -111,19 +113,62 @@ TEST_F(LocalizationStoreTest, anOlderLoadAnsweringLastChangesNothing)
     EXPECT_FALSE(store.error());
 }
 
-// Staging runs once at a time: a second approve while the first stages sends nothing.
-TEST_F(LocalizationStoreTest, aSecondApproveWhileStagingSendsNothing)
+// Approvals, status changes and glossary saves are not serialised by the store: a second press
+// while the first is on its way is sent too, and each ends on its own.
+TEST_F(LocalizationStoreTest, aSecondApprovalStatusChangeOrGlossarySaveWhileOneRunsIsSent)
+{
+    const struct {
+        const char *tool;
+        std::function<void(LocalizationStore &, int)> press;
+        QByteArray answer;
+    } cases[] = {
+        {"stage_localizations",
+         [](LocalizationStore &store, int press) { Async::detach(store.approve(7, {press ? "fr-FR" : "de-DE"})); },
+         "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}"},
+        {"update_localization_draft",
+         [](LocalizationStore &store, int) { Async::detach(store.setStatus(7, "de-DE", "rejected")); },
+         R"({"draft":{"locale":"de-DE","status":"rejected","fields":{}}})"},
+        {"set_localization_glossary", [](LocalizationStore &store, int) { Async::detach(store.saveGlossary(7)); }, "{}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        LocalizationStore fresh{engine.caller()};
+        fresh.setToast([this](const QString &text, ToastKind kind) { toasts.push_back({text, kind}); });
+        Async::detach(fresh.load(7));
+        settle();
+        engine.answerAll("list_localizations", matrix);
+        engine.answerAll("get_localization_drafts", drafts());
+        engine.answerAll("list_changes", QByteArray("{\"changes\":[") + change + "]}");
+        ASSERT_EQ(fresh.rows().size(), 1u);
+        c.press(fresh, 0);
+        c.press(fresh, 1);
+        settle();
+        EXPECT_EQ(engine.open(c.tool).size(), 2u) << "the second press is sent";
+        EXPECT_EQ(engine.answerAll(c.tool, c.answer), 2);
+        engine.answerAll("get_localization_drafts", drafts());
+        settle();
+        EXPECT_FALSE(fresh.approving());
+        EXPECT_FALSE(fresh.error());
+    }
+}
+
+// A language already on its way to approval is not proposed twice: the press says so.
+TEST_F(LocalizationStoreTest, approvingALanguageAlreadyBeingStagedSaysSo)
 {
     loaded();
     Async::detach(store.approve(7, {"de-DE"}));
     Async::detach(store.approve(7, {"de-DE"}));
     settle();
-    EXPECT_TRUE(store.approving());
     EXPECT_EQ(engine.open("stage_localizations").size(), 1u);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].first, "That language is already being prepared for approval.");
     engine.answerAll("stage_localizations", "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}");
+    engine.answerAll("get_localization_drafts", drafts("staged"));
     EXPECT_FALSE(store.approving());
-    EXPECT_EQ(engine.answerAll("get_localization_drafts", drafts("staged")), 1);
-    EXPECT_EQ(toasts.size(), 1u);
+    // Once it has ended, the language may be sent again.
+    Async::detach(store.approve(7, {"de-DE"}));
+    settle();
+    EXPECT_EQ(engine.open("stage_localizations").size(), 1u);
 }
 
 TEST_F(LocalizationStoreTest, withoutAStateEveryCallTellsToReconnect)

@@ -5,12 +5,15 @@
 
 #include "Competitors/AppRowsTable.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/AsyncButton.h"
+#include "Kit/HField.h"
 #include "Opportunities/AppDetailSheet.h"
 #include "Opportunities/NicheExplorerView.h"
 #include "Opportunities/OpportunitiesPage.h"
 #include "Opportunities/OpportunityStores.h"
 #include "Opportunities/SavedIdeasView.h"
 #include "Opportunities/ValidateIdeaView.h"
+#include "Overview/GetStartedView.h"
 #include "Research/CountriesView.h"
 #include "Research/DeveloperView.h"
 #include "Research/DiscoverStore.h"
@@ -21,6 +24,7 @@
 #include "Research/WorldMap.h"
 #include "State/AppState.h"
 
+#include <QLineEdit>
 #include <QUrl>
 
 #include <cmath>
@@ -114,6 +118,65 @@ TEST_F(Stores, AddingAnAppNotOwnedShowsWhyInItsStorefront)
     EXPECT_TRUE(state.myApps().isEmpty());
     state.navigation().setStorefront("GB");
     EXPECT_FALSE(search.error()) << "another storefront has its own failures";
+}
+
+// An engine stand-in for adding apps: 7 is the user's, 9 is not. `duringFirst` runs while the
+// first add waits for its ownership check, as a second press would.
+std::function<JSONValue(const QString &, const JSONValue::Object &)> owningSeven(std::function<void()> &duringFirst)
+{
+    return [&duringFirst](const QString &tool, const JSONValue::Object &arguments) {
+        const auto id = arguments.find("app_id");
+        const bool seven = id != arguments.end() && id->second.string() == QString("7");
+        if (tool == "verify_app_ownership") {
+            if (duringFirst)
+                std::exchange(duringFirst, nullptr)();
+            return seven ? json(R"({"owned": true})") : json(R"({"owned": false, "message": "App 9 is someone else's."})");
+        }
+        if (tool == "get_app_details")
+            return json(R"({"app": {"name": "Seven", "developer": "Dev"}})");
+        return JSONValue(JSONValue::Object{});
+    };
+}
+
+// Two adds in quick succession each run to their end: the one the user owns is added, the other's
+// failure shows.
+TEST_F(Stores, AddAsMyAppTwiceInQuickSuccessionRunsBoth)
+{
+    std::function<void()> duringFirst;
+    AppState &state = standIn(owningSeven(duringFirst));
+    DiscoverStore search(state, DiscoverStore::Mode::Search);
+    std::optional<Completion<>> second;
+    duringFirst = [&] { second = search.addMyApp(9); };
+    const Completion<> first = search.addMyApp(7);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return first.isDone() && second->isDone(); }));
+    EXPECT_EQ(m_tools.count("verify_app_ownership"), 2) << "the second press is not refused";
+    ASSERT_EQ(state.myApps().size(), 1);
+    EXPECT_EQ(state.myApps().first().id, 7);
+    ASSERT_TRUE(search.error());
+    EXPECT_TRUE(search.error()->text.contains("App 9 is someone else's.")) << search.error()->text.toStdString();
+}
+
+// On the get-started page the "Add" button waits while an add runs, but submitting the field
+// starts another; each runs to its end.
+TEST_F(Stores, SubmittingTheAddFieldWhileAnAddRunsStartsAnother)
+{
+    std::function<void()> duringFirst;
+    AppState &state = standIn(owningSeven(duringFirst));
+    AddAppPanel panel(state);
+    bool buttonWaited = false;
+    duringFirst = [&] {
+        buttonWaited = panel.busy() && !panel.addButton()->isEnabled();
+        panel.field()->setText("9");
+        emit panel.field()->lineEdit()->returnPressed();
+    };
+    panel.field()->setText("7");
+    emit panel.field()->lineEdit()->returnPressed();
+    ASSERT_TRUE(waitUntil([&] { return state.myApps().size() == 1 && panel.error() && !panel.busy(); }));
+    EXPECT_TRUE(buttonWaited) << "the button waits while an add runs";
+    EXPECT_EQ(m_tools.count("verify_app_ownership"), 2) << "the field's second submit is not refused";
+    EXPECT_EQ(state.myApps().first().id, 7);
+    EXPECT_TRUE(panel.error()->contains("App 9 is someone else's.")) << panel.error()->toStdString();
 }
 
 TEST_F(Stores, ScreensOpenTheDetailSheetByItsID)

@@ -1,12 +1,14 @@
-// A screen's actions: one at a time, busy while it runs, every failure a new one, a cancelled
-// or orphaned action writing nothing; and quick writes side by side, where only the newest
-// answer counts.
+// A screen's actions: one at a time, side by side or in turn, busy while any runs, every failure
+// a new one, a cancelled or orphaned action writing nothing; and quick writes side by side, where
+// only the newest answer counts.
 #include "State/ActionRunner.h"
 #include "State/OrderedWrites.h"
 #include "Support/Completion.h"
 #include "Support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QMap>
 
 #include <memory>
 #include <stdexcept>
@@ -112,6 +114,121 @@ TEST(ActionRunner, AnActionOutlivingItsStoreEndsSilently)
     answer.resolve(QString("after the store"));
     waitFor(ended);
     settle();
+}
+
+// A store whose presses run as its runner says; each action starts when the runner lets it.
+class Presser : public QObject {
+public:
+    explicit Presser(ActionRunner::SecondPress presses) : saving(this, presses, notifier) {}
+
+    ChangeNotifier notifier{this, [] {}};
+    ActionRunner saving;
+    QStringList started;
+    QStringList saved;
+    QStringList failedTexts;
+    QMap<QString, Completion<QString>> answers;
+
+    Completion<> save(const QString &name)
+    {
+        Completion<QString> answer;
+        answers.insert(name, answer);
+        return saving.run(
+            [this, name, answer](CancellationToken) -> QCoro::Task<QString> {
+                started.append(name);
+                co_return co_await answer;
+            },
+            [this](QString text) { saved.append(text); }, [this](const QString &text) { failedTexts.append(text); });
+    }
+};
+
+TEST(ActionRunner, PressesAlongsideEachRunAndEachFailureShows)
+{
+    Presser presser(ActionRunner::SecondPress::Alongside);
+    const Completion<> first = presser.save("first");
+    const Completion<> second = presser.save("second");
+    EXPECT_EQ(presser.started, (QStringList{"first", "second"})) << "the second press runs at once";
+    EXPECT_EQ(presser.saving.count(), 2);
+
+    presser.answers["second"].fail(std::make_exception_ptr(std::runtime_error("That app is already yours.")));
+    waitFor(second);
+    ASSERT_TRUE(presser.saving.error());
+    EXPECT_EQ(presser.saving.error()->text, "That app is already yours.");
+    EXPECT_TRUE(presser.saving.busy()) << "busy while the first still runs";
+
+    presser.answers["first"].resolve(QString("first"));
+    waitFor(first);
+    EXPECT_FALSE(presser.saving.busy());
+    EXPECT_EQ(presser.saved, QStringList{"first"});
+    EXPECT_EQ(presser.failedTexts, QStringList{"That app is already yours."});
+    EXPECT_TRUE(presser.saving.error()) << "the first's success leaves the second's failure up";
+
+    // A cancel ends every running action; none of them writes.
+    const Completion<> third = presser.save("third");
+    const Completion<> fourth = presser.save("fourth");
+    EXPECT_FALSE(presser.saving.error()) << "a new press clears the failure shown";
+    presser.saving.cancel();
+    EXPECT_FALSE(presser.saving.busy());
+    presser.answers["third"].resolve(QString("third"));
+    presser.answers["fourth"].fail(std::make_exception_ptr(std::runtime_error("late")));
+    waitFor(third);
+    waitFor(fourth);
+    settle();
+    EXPECT_EQ(presser.saved, QStringList{"first"});
+    EXPECT_FALSE(presser.saving.error());
+}
+
+TEST(ActionRunner, PressesInTurnWaitForTheOnesBefore)
+{
+    Presser presser(ActionRunner::SecondPress::InTurn);
+    const Completion<> first = presser.save("first");
+    const Completion<> second = presser.save("second");
+    const Completion<> third = presser.save("third");
+    EXPECT_EQ(presser.started, QStringList{"first"});
+    EXPECT_EQ(presser.saving.count(), 3);
+    EXPECT_FALSE(second.isDone()) << "a waiting press is not refused";
+
+    presser.answers["first"].fail(std::make_exception_ptr(std::runtime_error("The disk is full.")));
+    waitFor(first);
+    ASSERT_TRUE(waitUntil([&] { return presser.started.size() == 2; }));
+    EXPECT_EQ(presser.started.last(), "second");
+    ASSERT_TRUE(presser.saving.error()) << "the next one's start leaves the failure shown";
+    EXPECT_EQ(presser.saving.error()->text, "The disk is full.");
+
+    presser.answers["second"].resolve(QString("second"));
+    waitFor(second);
+    ASSERT_TRUE(waitUntil([&] { return presser.started.size() == 3; }));
+    EXPECT_TRUE(presser.saving.busy());
+    presser.answers["third"].resolve(QString("third"));
+    waitFor(third);
+    EXPECT_FALSE(presser.saving.busy());
+    EXPECT_EQ(presser.saved, (QStringList{"second", "third"}));
+
+    // A cancel ends the running action and the waiting ones, which never start.
+    presser.save("fourth");
+    const Completion<> fifth = presser.save("fifth");
+    presser.saving.cancel();
+    waitFor(fifth);
+    presser.answers["fourth"].resolve(QString("fourth"));
+    settle();
+    settle();
+    EXPECT_EQ(presser.started.size(), 4);
+    EXPECT_EQ(presser.saved, (QStringList{"second", "third"}));
+    EXPECT_FALSE(presser.saving.busy());
+}
+
+TEST(ActionRunner, WaitingPressesEndWithTheirStore)
+{
+    auto presser = std::make_unique<Presser>(ActionRunner::SecondPress::InTurn);
+    const Completion<> first = presser->save("first");
+    const Completion<> second = presser->save("second");
+    Completion<QString> answer = presser->answers["first"];
+    presser.reset();
+    answer.resolve(QString("after the store"));
+    waitFor(first);
+    settle();
+    settle();
+    EXPECT_TRUE(second.isDone()) << "a press that never ran has still ended";
+    EXPECT_TRUE(first.isDone());
 }
 
 // A store whose action reports how far it is, then ends when the test says so.

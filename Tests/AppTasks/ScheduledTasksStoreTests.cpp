@@ -703,7 +703,10 @@ TEST_F(ScheduledTasksBackground, TheSwitchRegistersTheAgent)
     await(store->refresh());
     EXPECT_FALSE(store->backgroundOn());
 
-    await(store->toggleBackground());
+    QCoro::Task<> switching = store->toggleBackground();
+    EXPECT_TRUE(store->switchingBackground()) << "its buttons wait while the agent is registered";
+    await(std::move(switching));
+    EXPECT_FALSE(store->switchingBackground());
     EXPECT_TRUE(store->backgroundOn());
     EXPECT_TRUE(m_fakeSystemctl.enabled);
     EXPECT_FALSE(store->error());

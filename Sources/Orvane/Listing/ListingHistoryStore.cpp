@@ -213,9 +213,9 @@ QCoro::Task<> ListingHistoryStore::rename(std::int64_t id, QString name)
 QCoro::Task<> ListingHistoryStore::changeThenReload(ActionRunner &runner, std::function<QCoro::Task<>()> step,
                                                      bool importing)
 {
-    if (runner.busy())
-        co_return;
-    m_loader.clearError();
+    // A rename leaves a failure shown by another action in place; an import starts afresh.
+    if (importing)
+        m_loader.clearError();
     // Set once the step is done: the list read after it.
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> changed = runner.run(
@@ -234,8 +234,6 @@ QCoro::Task<> ListingHistoryStore::changeThenReload(ActionRunner &runner, std::f
 
 QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
 {
-    if (m_restoring.busy())
-        co_return;
     m_restoringID = id;
     m_exported.reset();
     m_loader.clearError();

@@ -185,9 +185,10 @@ private:
     ScreenLoader<ImpactKey> &impactLoader(const ImpactKey &key);
     // One loader per key asked for, kept for the store's life (a handful at most).
     std::vector<std::unique_ptr<ScreenLoader<ImpactKey>>> m_impactLoads;
-    ActionRunner m_importing{this, m_notifier};
-    ActionRunner m_renaming{this, m_notifier};
-    ActionRunner m_restoring{this, m_notifier};
+    // Not serialised: a second import, rename or restore runs beside the first.
+    ActionRunner m_importing{this, ActionRunner::SecondPress::Alongside, m_notifier};
+    ActionRunner m_renaming{this, ActionRunner::SecondPress::Alongside, m_notifier};
+    ActionRunner m_restoring{this, ActionRunner::SecondPress::Alongside, m_notifier};
 };
 
 } // namespace Orvane

@@ -613,6 +613,18 @@ QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales
 {
     if (running() || locales.isEmpty() || hasUnsavedEdits())
         co_return;
+    // Approvals run side by side, but a language already on its way would be proposed twice.
+    const qsizetype asked = locales.size();
+    locales.removeIf([this](const QString &locale) { return m_stagingLocales.contains(locale); });
+    if (locales.size() < asked)
+        m_toast(asked == 1 ? QStringLiteral("That language is already being prepared for approval.")
+                           : QStringLiteral("Some of these languages are already being prepared for approval. "
+                                            "The others are being prepared now."),
+                ToastKind::Warning);
+    if (locales.isEmpty())
+        co_return;
+    for (const QString &locale : locales)
+        m_stagingLocales.insert(locale);
     // Set once the drafts are staged: their read again.
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> approved = m_staging.run(
@@ -651,7 +663,13 @@ QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales
             *reread = beginReloadDrafts(appID);
         },
         [this](const QString &text) { setError(text); });
+    // Whichever way it ended (the store going ends it too), these languages may be sent again.
+    QPointer<LocalizationStore> self(this);
     co_await approved;
+    if (!self)
+        co_return;
+    for (const QString &locale : locales)
+        m_stagingLocales.remove(locale);
     if (*reread) {
         const Completion<> read = **reread;
         co_await read;
@@ -673,7 +691,7 @@ std::optional<QString> LocalizationStore::glossaryRefusal() const
 
 QCoro::Task<bool> LocalizationStore::saveGlossary(std::int64_t appID)
 {
-    if (glossaryRefusal() || m_glossarySaving.busy())
+    if (glossaryRefusal())
         co_return false;
     // Set once the engine stored it: the drafts read again.
     const auto reread = std::make_shared<std::optional<Completion<>>>();

@@ -232,9 +232,12 @@ private:
     Completion<> m_runEnded;
     // Every field edited so far, kept for the store's life.
     std::map<QString, std::unique_ptr<FieldSave>> m_fieldSaves;
-    ActionRunner m_staging{this, m_notifier};
-    ActionRunner m_statusSaving{this, m_notifier};
-    ActionRunner m_glossarySaving{this, m_notifier};
+    // Approvals, status changes and glossary saves are not serialised: each press is sent.
+    ActionRunner m_staging{this, ActionRunner::SecondPress::Alongside, m_notifier};
+    // The languages of the approvals under way.
+    QSet<QString> m_stagingLocales;
+    ActionRunner m_statusSaving{this, ActionRunner::SecondPress::Alongside, m_notifier};
+    ActionRunner m_glossarySaving{this, ActionRunner::SecondPress::Alongside, m_notifier};
 };
 
 } // namespace Orvane

@@ -359,8 +359,8 @@ void TranslationEditor::refresh()
     m_next->setVisible(m_modal.languageCodes().size() >= 2);
     m_goToSend->setVisible(staged);
     m_markReady->setVisible(!staged && store.ascConnected());
-    m_markReady->setEnabled(problems.empty() && row.status == QLatin1String("draft") && !unsaved && !store.running() &&
-                            !store.approving());
+    // Not held back by another language's approval: that one runs on beside it.
+    m_markReady->setEnabled(problems.empty() && row.status == QLatin1String("draft") && !unsaved && !store.running());
 }
 
 } // namespace Orvane

@@ -13,14 +13,22 @@ Completion<> AddAppStore::add(std::int64_t id)
         none.resolve();
         return none;
     }
-    return m_adding.run(
+    m_busy = true;
+    const Completion<> ended = m_adding.run(
         [state = m_state, id](CancellationToken) -> QCoro::Task<> {
             if (state) {
                 QCoro::Task<> adding = state->addMyApp(id);
                 co_await adding;
             }
         },
-        [] {});
+        [this] { oneEnded(); }, [this](const QString &) { oneEnded(); });
+    return ended;
+}
+
+void AddAppStore::oneEnded()
+{
+    m_busy = false;
+    emit changed();
 }
 
 } // namespace Orvane

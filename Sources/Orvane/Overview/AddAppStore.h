@@ -13,18 +13,19 @@ namespace Orvane {
 
 class AppState;
 
-// Adding one of the user's own apps by its id: one add at a time; its failure stays shown
-// until the next try.
+// Adding one of the user's own apps by its id. The "Add" button waits while an add runs, but
+// submitting the field starts another: each runs to its end, and the first to end clears `busy`.
+// A failure stays shown until the next add starts.
 class AddAppStore final : public QObject {
     Q_OBJECT
 
 public:
     explicit AddAppStore(AppState &state, QObject *parent = nullptr);
 
-    bool busy() const { return m_adding.busy(); }
+    bool busy() const { return m_busy; }
     const std::optional<ScreenError> &error() const { return m_adding.error(); }
 
-    // Ends when the add has ended; a press while one runs sends nothing.
+    // Ends when this add has ended.
     Completion<> add(std::int64_t id);
     void clearError() { m_adding.clearError(); }
 
@@ -32,8 +33,11 @@ signals:
     void changed();
 
 private:
+    void oneEnded();
+
     QPointer<AppState> m_state;
-    ActionRunner m_adding{this, [this] { emit changed(); }};
+    ActionRunner m_adding{this, ActionRunner::SecondPress::Alongside, [this] { emit changed(); }};
+    bool m_busy = false;
 };
 
 } // namespace Orvane

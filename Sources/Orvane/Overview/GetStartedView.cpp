@@ -171,7 +171,8 @@ QCoro::Task<> AddAppPanel::add() { return runAdd(QPointer(this)); }
 
 QCoro::Task<> AddAppPanel::runAdd(QPointer<AddAppPanel> self)
 {
-    if (!self || !self->m_state || self->m_store->busy())
+    // Not refused while an add runs: submitting the field starts another (the button waits).
+    if (!self || !self->m_state)
         co_return;
     const std::optional<std::int64_t> id = AppRef::parseID(self->m_field->text());
     if (!id) {

@@ -46,9 +46,9 @@ public:
         KeptRuns<QString> runs;
         CompetitorSort sortOrder{CompetitorSort::Column::Position, true};
         QString chart = QStringLiteral("top_free");
-        // Adding an app as the user's own: one at a time, kept like the runs so it ends
+        // Adding an app as the user's own: each press runs, kept like the runs so it ends
         // (and reports a failure) even after the screen that began it is gone.
-        ActionRunner adding{&runs.signal, [this] { emit runs.signal.changed(); }};
+        ActionRunner adding{&runs.signal, ActionRunner::SecondPress::Alongside, [this] { emit runs.signal.changed(); }};
     };
     struct Memory {
         Part search;

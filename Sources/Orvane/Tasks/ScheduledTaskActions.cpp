@@ -306,7 +306,7 @@ QCoro::Task<> ScheduledTasksStore::toggleBackground()
         report(backgroundOnlyInstalled);
         co_return;
     }
-    // One switch at a time: a second click while the agent is being registered does nothing.
+    // One switch at a time: its buttons are disabled while the agent is being registered.
     const Completion<> ended = m_switching.run(
         [self = QPointer(this), wanted = !m_backgroundOn](CancellationToken) -> QCoro::Task<> {
             if (!self)

@@ -95,6 +95,9 @@ public:
     bool busy() const { return m_actions.busy(); }
     bool notificationsEnabled() const { return m_notificationsEnabled; }
     bool backgroundOn() const { return m_backgroundOn; }
+    // While the background agent is being switched, its buttons wait: a second click would send
+    // the same switch again.
+    bool switchingBackground() const { return m_switching.busy(); }
     ChangeStore &changes() { return m_changes; }
     // The caller the page reads through (the run history sheet reads runs with it too).
     const EngineCaller &engine() const { return m_engine; }

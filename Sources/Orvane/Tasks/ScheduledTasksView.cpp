@@ -276,6 +276,7 @@ void ScheduledTasksView::renderHeader()
                              : (available ? QStringLiteral("Background tasks off") : QStringLiteral("Background tasks unavailable"));
     static_cast<TaskDot *>(m_backgroundDot)->setColor(on ? Theme::success : Theme::muted, on ? 1.0 : 0.7);
     m_backgroundButton->setText(state);
+    m_backgroundButton->setEnabled(!store.switchingBackground());
     m_backgroundButton->setToolTip(available ? (on ? QStringLiteral("Turn off background tasks.")
                                                    : QStringLiteral("Turn on background tasks so schedules can run while the app is closed."))
                                              : QStringLiteral("Background tasks run from the installed app. Open Settings → Sync for details."));
@@ -304,6 +305,7 @@ void ScheduledTasksView::renderHeader()
     m_bannerText->setText(available ? QStringLiteral("Background tasks are off. Scheduled runs only happen while Orvane is open.")
                                     : QStringLiteral("Background tasks run from the installed app. This build can't register the background agent."));
     m_bannerButton->setText(available ? QStringLiteral("Turn on") : QStringLiteral("Settings"));
+    m_bannerButton->setEnabled(!store.switchingBackground());
 
     if (const auto &error = store.error())
         m_banner.post(error->text, error->occurrence);
