@@ -13,6 +13,7 @@
 #include "Storage/Paths.h"
 #include "Storage/UserDefaults.h"
 #include "Support/BuildInfo.h"
+#include "Support/QuitSignals.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -116,11 +117,16 @@ int main(int argc, char **argv)
     if (word == QStringLiteral("ai-selection") || word == QStringLiteral("ai-complete")
         || word == QStringLiteral("workflow-ai") || word == QStringLiteral("analyze-reviews")) {
         QTimer::singleShot(0, &app, [word] { aiCommand(word); });
-        return app.exec();
+        QuitSignals::install();
+        // Only a quit signal ends the loop: the command's own end exits from inside it.
+        finish({}, app.exec());
     }
 
     // No argument, "workflows" or any other word.
     const bool workflowsOnly = word == QStringLiteral("workflows");
     QTimer::singleShot(0, &app, [workflowsOnly] { scheduledRun(workflowsOnly); });
-    return app.exec();
+    // Stopped from outside (a log-out, the service manager), the run ends as a quit: the
+    // settings it changed are saved and the engine it started is stopped.
+    QuitSignals::install();
+    finish({}, app.exec());
 }

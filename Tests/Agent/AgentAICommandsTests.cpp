@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace Orvane;
 using namespace Orvane::Testing;
 using Response = LocalHttpServer::Response;
@@ -496,3 +498,29 @@ TEST(AgentAnalyzeReviews, ReportsEachFailureWithItsCodeAndWritesNothing)
 }
 
 } // namespace
+
+// Stopped from outside while its answer is awaited (the engine giving up, a log-out), the
+// command ends as a quit: status 0, no answer, nothing killed halfway.
+TEST(AgentAIComplete, EndsAsAQuitOnEachStopSignal)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        CompatibleLayout c;
+        Response never = Response::sse({});
+        never.stall = true;
+        c.server.enqueue("/v1/chat/completions", never);
+        QProcess agent;
+        agent.setProcessEnvironment(c.layout.environment());
+        agent.setWorkingDirectory(c.layout.root());
+        agent.start(c.layout.agent(), {"ai-complete"});
+        ASSERT_TRUE(agent.waitForStarted(10000));
+        agent.write(completionRequest(c.selection));
+        agent.closeWriteChannel();
+        ASSERT_TRUE(waitUntil([&] { return c.asked().size() == 1; }, 60000));
+        ::kill(pid_t(agent.processId()), signal);
+        ASSERT_TRUE(waitUntil([&] { return agent.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(agent.exitCode(), 0);
+        EXPECT_EQ(agent.readAllStandardOutput(), QByteArray());
+    }
+}

@@ -1,6 +1,8 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIError.h"
 #include "AI/NetworkTransport.h"
+#include "AI/OpenAIClient.h"
+#include "AI/OpenRouterClient.h"
 #include "Support/FakeTools.h"
 #include "AI/CommandLineReviewProviders.h"
 #include "AI/ReviewAnalysisError.h"
@@ -93,6 +95,51 @@ TEST(ChatModelReviewProvider, AsksWithTheSchemaAndJoinsTheTextBlocks)
     const ChatModelReviewProvider cut(
         std::make_shared<ScriptedChatProvider>(AITurn{{}, QString("max_tokens")}));
     EXPECT_EQ(failure(cut), ReviewAnalysisError::truncated().description());
+}
+
+// Recorded streams through the real clients: a stream that stops before its end event says the
+// answer was cut off, whether text had come or not. A chat-completions stream has no such
+// event to miss (its end marker is optional), so what came is its answer.
+TEST(ChatModelReviewProvider, AStreamCutBeforeItsEndIsACutOffAnswer)
+{
+    Testing::LocalHttpServer server;
+    const QByteArray added =
+        R"(data: {"type":"response.output_item.added","output_index":0,"item":{"type":"message","content":[]}})";
+    const QByteArray delta = R"(data: {"type":"response.output_text.delta","output_index":0,"delta":"{\"a\":"})";
+    const QByteArray rest = R"(data: {"type":"response.output_text.delta","output_index":0,"delta":"\"b\"}"})";
+    const QByteArray completed = R"(data: {"type":"response.completed","response":{}})";
+    const QString cutOff = ReviewAnalysisError::truncated().description();
+    struct Case {
+        const char *name;
+        std::vector<QByteArray> lines;
+        QString outcome; // the answer, or the failure's description
+    };
+    const Case cases[] = {
+        {"whole", {added, delta, rest, completed}, R"({"a":"b"})"},
+        {"cut mid-answer", {added, delta, ""}, cutOff},
+        {"cut before any text", {added, ""}, cutOff},
+        {"no event at all", {}, cutOff},
+    };
+    const ChatModelReviewProvider openAI(std::make_shared<OpenAIClient>(
+        "sk-proj-openai-test-key", "gpt-6.2-astra", std::make_shared<NetworkTransport>(),
+        server.url("/v1")));
+    for (const Case &row : cases) {
+        server.enqueue("/v1/responses", Response::sse(row.lines));
+        QString outcome;
+        try {
+            outcome = complete(openAI).json;
+        } catch (const ReviewAnalysisError &error) {
+            outcome = error.description();
+        }
+        EXPECT_EQ(outcome, row.outcome) << row.name;
+    }
+
+    const ChatModelReviewProvider compatible(std::make_shared<OpenRouterClient>(
+        "compatible-key", "house-model", std::make_shared<NetworkTransport>(), server.url("/v1"),
+        AIProviderID::Compatible));
+    server.enqueue("/v1/chat/completions",
+                   Response::sse({R"(data: {"choices":[{"delta":{"content":"{\"a\":"}}]})", ""}));
+    EXPECT_EQ(complete(compatible).json, R"({"a":)");
 }
 
 TEST(AnthropicReviewProvider, StructuredOutputRequestAndAnswers)

@@ -11,6 +11,7 @@
 #include "Shell/ScreenCaptures.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
+#include "Support/QuitSignals.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -114,6 +115,9 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
         break;
     }
 
+    // A log-out quits as the menu's Quit does, so what waits to be saved is saved. Caught from
+    // here on: one that comes while the window is made is acted on once the event loop runs.
+    QuitSignals::install();
     AppState::Host host = AppState::Host::running();
     host.updater = &AppUpdater::shared();
     const std::unique_ptr<AppState> root = AppState::makeRoot(std::move(host));

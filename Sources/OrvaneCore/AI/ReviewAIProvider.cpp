@@ -80,7 +80,9 @@ ChatModelReviewProvider::completeJSON(QString system, QString user, JSONValue sc
                                   QStringLiteral(")."));
     if (turn.stopReason == QStringLiteral("refusal"))
         throw ReviewAnalysisError::refused();
-    if (turn.stopReason == QStringLiteral("max_tokens"))
+    // A stream that ends before the model says why it stopped (it never sent its end event) was
+    // cut off on the way: what came of it, a part or nothing, is neither the answer nor an empty one.
+    if (turn.stopReason == QStringLiteral("max_tokens") || !turn.stopReason)
         throw ReviewAnalysisError::truncated();
     co_return ReviewAICompletion{textOf(turn.content), base->model()};
 }

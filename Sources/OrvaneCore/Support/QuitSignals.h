@@ -1,0 +1,22 @@
+#pragma once
+
+namespace Orvane {
+
+// SIGTERM, SIGINT and SIGHUP (a log-out, a service stop, Ctrl-C, a closed terminal) end the
+// program as a quit from inside does: the event loop returns, so what runs after it (the
+// background writers' last writes and joins) still runs. The handler only writes a byte to a
+// pipe; a notifier on the application's thread reads it and calls QCoreApplication::quit().
+//
+// Each signal is caught once: the same signal again takes its default action, so a quit that
+// hangs still ends on a second Ctrl-C or SIGTERM. A child between fork and exec that gets one of
+// them takes the default action too instead of asking this process to quit. Nothing is blocked,
+// so children and an exec inherit no mask; exec resets the handlers and the pipe does not
+// survive it.
+class QuitSignals final {
+public:
+    // Once the application object exists, on its thread, before its event loop runs; again is
+    // harmless. False (with a warning) when the pipe or a handler could not be set up.
+    static bool install();
+};
+
+} // namespace Orvane
