@@ -15,7 +15,10 @@
 #include "Support/NetworkError.h"
 #include "Support/ToolCalls.h"
 
+#include <QFile>
 #include <QLineEdit>
+
+#include <unistd.h>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -231,69 +234,43 @@ TEST_F(SetupForm, SuperwallNeedsTheMappingConfirmedForTheSelectedAppAndNeverShow
     EXPECT_EQ(validator.calls->at(0).expectedAppID, std::nullopt);
 }
 
-// A save returns before the secret file is written. When the write then fails (here the agent
-// holds the file's lock past the time-out), the form says so as a new failure and shows what the
-// file still holds, whether it held older credentials or none.
-TEST_F(SetupForm, ASaveThatFailsAfterTheFormSaidConnectedIsShownAndNothingUnsavedShowsAsSaved)
+// The write runs on the secrets' writer while the form waits: it says "connected" only once the
+// file holds the credentials, and the Connect button stays off until then.
+TEST_F(SetupForm, ASetUpSaysConnectedOnlyOnceTheCredentialsAreOnFile)
 {
-    storeApps({ownApp});
-    const QString failure = "The App Store Connect credentials weren't saved. The secret file is busy in another "
-                            "Orvane program. Try again.";
-    for (const bool storedBefore : {true, false}) {
-        SCOPED_TRACE(storedBefore ? "older credentials stored" : "none stored");
-        const auto root = makeRoot();
-        if (storedBefore)
-            IntegrationCredentialStore::shared().save(storedASC, IntegrationProvider::asc);
-        else
-            IntegrationCredentialStore::shared().disconnect(IntegrationProvider::asc);
-        const SecretStore secrets({}, std::chrono::milliseconds(150));
-        IntegrationSetupStore::Services later = services();
-        later.credentials = IntegrationCredentialStore::savingLater(secrets);
-        IntegrationSetupView view(*root, IntegrationProvider::asc, {}, later);
-        view.show();
-        IntegrationSetupStore *store = view.store();
-        ASSERT_EQ(store->connected(), storedBefore);
+    const auto root = makeRoot();
+    const SecretStore secrets({}, std::chrono::minutes(1));
+    IntegrationSetupStore::Services later = services();
+    later.credentials = IntegrationCredentialStore::savingLater(secrets);
+    IntegrationSetupView view(*root, IntegrationProvider::revenuecat, {}, later);
+    view.show();
+    IntegrationSetupStore *store = view.store();
+    store->setValue("secret_key", "sk_live_9Qb3xY7LmN2pR5tV");
+    const auto onFile = [&] {
+        QFile file(secrets.filePath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("integration.revenuecat");
+    };
 
-        store->setValue("issuer_id", "69a6de70-0000-47e3-e053-5b8c7c11a4d1");
-        store->setValue("key_id", "NEWKEY1234");
-        store->putValue("private_key_pem", storedASC.at("private_key_pem"));
-        log.shown.clear();
-        toasts.dismiss();
-        {
-            LockHolder agent(secrets.lockFilePath());
-            await(store->connect());
-            // The sheet has said so already; the file hasn't changed.
-            EXPECT_EQ(log.texts(ToastKind::Success).size(), 1);
-            later.credentials.flush();
-        }
-        // The form draws once its turn ends.
-        ASSERT_TRUE(waitUntil(
-            [&] { return store->connectionError().has_value() && view.field("key_id")->text() == "NEWKEY1234"; }));
-        EXPECT_EQ(store->connectionError(), failure);
-        EXPECT_NE(store->connectionError()->occurrence, 0u);
-        EXPECT_EQ(log.texts(ToastKind::Error), QStringList{failure});
-        EXPECT_FALSE(store->busy());
+    std::optional<LockHolder> agent(std::in_place, secrets.lockFilePath());
+    QCoro::Task<> connecting = store->connect();
+    // Once the writer holds the lock file open, the check is done and the write waits.
+    ASSERT_TRUE(waitUntil([&] { return holdsOpen(::getpid(), secrets.lockFilePath()); }));
+    EXPECT_TRUE(store->busy());
+    // The form draws once its turn comes.
+    EXPECT_TRUE(waitUntil([&] { return !view.connectButton()->isEnabled(); })) << "a second press waits for the button";
+    EXPECT_FALSE(store->connected());
+    EXPECT_EQ(store->value("secret_key"), "sk_live_9Qb3xY7LmN2pR5tV");
+    EXPECT_TRUE(log.shown.empty());
+    EXPECT_TRUE(root->connections().integrationChecks().empty());
+    EXPECT_FALSE(onFile());
 
-        EXPECT_EQ(stored(IntegrationProvider::asc), storedBefore ? std::optional(storedASC) : std::nullopt);
-        EXPECT_EQ(store->connected(), storedBefore);
-        EXPECT_EQ(view.savedRow()->isVisibleTo(&view), storedBefore)
-            << "\"Credentials saved\" only for what the file holds";
-        const IntegrationCheckStatus needsAttention{IntegrationCheckStatus::State::NeedsAttention, std::nullopt,
-                                                    failure};
-        EXPECT_EQ(root->connections().integrationChecks().at("asc"),
-                  storedBefore ? needsAttention : IntegrationCheckStatus());
-        EXPECT_EQ(root->connections().ascConnected(), storedBefore);
-        EXPECT_EQ(store->value("key_id"), "NEWKEY1234") << "what was typed comes back for another try";
-        EXPECT_EQ(view.field("key_id")->text(), "NEWKEY1234");
-        if (storedBefore)
-            renderToPNG(view, "integrations-asc-form-save-failed", QSize(560, view.sizeHint().height()));
-
-        // Another try that reaches the file clears it.
-        await(store->connect());
-        later.credentials.flush();
-        EXPECT_EQ(store->connectionError(), std::nullopt);
-        EXPECT_EQ(IntegrationCredentialStore::shared().load(IntegrationProvider::asc)->at("key_id"), "NEWKEY1234");
-    }
+    agent.reset();
+    await(std::move(connecting));
+    EXPECT_TRUE(onFile());
+    EXPECT_TRUE(store->connected());
+    EXPECT_TRUE(store->values().empty());
+    EXPECT_TRUE(waitUntil([&] { return view.connectButton()->isEnabled(); }));
+    EXPECT_EQ(log.texts(ToastKind::Success), QStringList{"RevenueCat connected and verified: Test account"});
 }
 
 // One connect at a time: a second one while the live check runs does nothing.
@@ -405,6 +382,102 @@ TEST_F(SetupFormEngines, ConnectAndDisconnectRestartEveryEngine)
     after = engines();
     for (std::size_t i = 0; i < states.size(); ++i)
         EXPECT_NE(after[i], before[i]) << "state " << i;
+}
+
+// A write that can't be made (here the agent keeps the file's lock past the time-out, which no
+// user, root included, gets round) is the connect's save failure: the fields stay, nothing says
+// "connected", and no engine starts again. The log keeps why.
+TEST_F(SetupFormEngines, ASetUpWhoseWriteFailsKeepsTheFieldsAndSaysNothingOfAConnection)
+{
+    storeApps({ownApp});
+    const QString keys = IntegrationError::keychain().errorDescription();
+    for (const bool storedBefore : {true, false}) {
+        SCOPED_TRACE(storedBefore ? "older credentials stored" : "none stored");
+        const auto root = makeRoot(true, fakeEngineHost());
+        if (storedBefore)
+            IntegrationCredentialStore::shared().save(storedASC, IntegrationProvider::asc);
+        else
+            IntegrationCredentialStore::shared().disconnect(IntegrationProvider::asc);
+        QFile::remove(m_data.file("logs/credentials.log"));
+        const SecretStore secrets({}, std::chrono::milliseconds(150));
+        IntegrationSetupStore::Services later = services();
+        later.credentials = IntegrationCredentialStore::savingLater(secrets);
+        IntegrationSetupView view(*root, IntegrationProvider::asc, {}, later);
+        view.show();
+        IntegrationSetupStore *store = view.store();
+        ASSERT_EQ(store->connected(), storedBefore);
+        bool succeeded = false;
+        QObject::connect(store, &IntegrationSetupStore::connectSucceeded, [&] { succeeded = true; });
+        const qint64 engine = runningEngine(root.get());
+        const auto checks = root->connections().integrationChecks();
+        const auto ascConnected = root->connections().ascConnected();
+
+        store->setValue("issuer_id", "69a6de70-0000-47e3-e053-5b8c7c11a4d1");
+        store->setValue("key_id", "NEWKEY1234");
+        store->putValue("private_key_pem", storedASC.at("private_key_pem"));
+        log.shown.clear();
+        toasts.dismiss();
+        {
+            LockHolder agent(secrets.lockFilePath());
+            await(store->connect());
+        }
+        EXPECT_EQ(store->connectionError(), keys);
+        EXPECT_EQ(log.texts(ToastKind::Error), QStringList{keys});
+        EXPECT_EQ(log.texts(ToastKind::Success), QStringList());
+        EXPECT_FALSE(succeeded);
+        EXPECT_FALSE(store->busy());
+        EXPECT_EQ(store->value("key_id"), "NEWKEY1234");
+        ASSERT_TRUE(waitUntil([&] { return view.field("key_id")->text() == "NEWKEY1234"; }));
+        EXPECT_EQ(store->connected(), storedBefore);
+        EXPECT_EQ(view.savedRow()->isVisibleTo(&view), storedBefore);
+        EXPECT_EQ(stored(IntegrationProvider::asc), storedBefore ? std::optional(storedASC) : std::nullopt);
+        EXPECT_EQ(root->connections().integrationChecks(), checks) << "the status line stays as it was";
+        EXPECT_EQ(root->connections().ascConnected(), ascConnected);
+        EXPECT_EQ(root->connections().ascRevision(), 0);
+        ASSERT_NE(root->gateway().existingEngine(), nullptr) << "the engine was stopped";
+        EXPECT_EQ(root->gateway().existingEngine()->processID(), engine);
+        EXPECT_EQ(m_data.read("logs/credentials.log"),
+                  QByteArray("The App Store Connect credentials weren't saved. The secret file is busy in another "
+                             "Orvane program. Try again.\n"));
+        if (storedBefore)
+            renderToPNG(view, "integrations-asc-form-save-failed", QSize(560, view.sizeHint().height()));
+
+        // Another try that reaches the file connects.
+        await(store->connect());
+        EXPECT_EQ(store->connectionError(), std::nullopt);
+        EXPECT_TRUE(succeeded);
+        EXPECT_EQ(stored(IntegrationProvider::asc)->at("key_id"), "NEWKEY1234");
+        EXPECT_NE(runningEngine(root.get()), engine);
+    }
+}
+
+// Disconnect says so once the file no longer holds the credentials; a removal that can't be
+// made changes nothing but a toast of the keys text.
+TEST_F(SetupForm, ADisconnectWhoseRemovalFailsChangesNothing)
+{
+    const auto root = makeRoot();
+    IntegrationCredentialStore::shared().save(storedASC, IntegrationProvider::asc);
+    const SecretStore secrets({}, std::chrono::milliseconds(150));
+    IntegrationSetupStore::Services later = services();
+    later.credentials = IntegrationCredentialStore::savingLater(secrets);
+    IntegrationSetupView view(*root, IntegrationProvider::asc, {}, later);
+    view.show();
+    IntegrationSetupStore *store = view.store();
+    ASSERT_TRUE(store->connected());
+    {
+        LockHolder agent(secrets.lockFilePath());
+        await(store->disconnect());
+    }
+    EXPECT_EQ(log.texts(ToastKind::Error), QStringList{IntegrationError::keychain().errorDescription()});
+    EXPECT_EQ(log.texts(ToastKind::Success), QStringList());
+    EXPECT_TRUE(store->connected());
+    EXPECT_EQ(stored(IntegrationProvider::asc), storedASC);
+    EXPECT_TRUE(root->connections().integrationChecks().empty());
+
+    await(store->disconnect());
+    EXPECT_FALSE(store->connected());
+    EXPECT_EQ(stored(IntegrationProvider::asc), std::nullopt);
+    EXPECT_EQ(log.texts(ToastKind::Success), QStringList{"App Store Connect disconnected."});
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "Support/LockHolder.h"
 #include "Support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -250,15 +252,16 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
-// What the late-failure listeners of a store saving later were told, from the writer's thread.
+// The failures the listeners of a store saving later were told, from the writer's thread.
 struct LateFailures {
     std::mutex mutex;
     QStringList texts;
-    IntegrationCredentialStore::LateFailure listener()
+    IntegrationCredentialStore::Ended listener()
     {
-        return [this](const QString &description) {
+        return [this](const std::exception_ptr &failure) {
             const std::lock_guard guard(mutex);
-            texts << description;
+            if (failure)
+                texts << SecretStore::describe(failure);
         };
     }
     QStringList seen()
@@ -306,6 +309,8 @@ TEST(IntegrationCredentialsLater, ASaveReturnsBeforeTheFileIsWrittenAndIsOnFileA
 TEST(IntegrationCredentialsLater, AFailedWriteIsToldToItsListenerAloneAndReadsShowTheFileAgain)
 {
     const TempDir temp;
+    // The failure is logged too, in the folder's own log.
+    const Orvane::Testing::ScopedEnv data("ORVANE_DATA_DIR", QFile::encodeName(temp.path()));
     const SecretStore secrets(temp.path());
     const auto store = IntegrationCredentialStore::savingLater(secrets);
     const IntegrationFieldMap before{{"secret_key", "sk_before_2"}};
@@ -329,6 +334,48 @@ TEST(IntegrationCredentialsLater, AFailedWriteIsToldToItsListenerAloneAndReadsSh
     EXPECT_EQ(relayed, QStringList()) << "the AI keys' words are not for this";
     EXPECT_EQ(store.load(IntegrationProvider::revenuecat), before);
     EXPECT_EQ(temp.read("secrets.json"), file);
+}
+
+// A program that ends while its save still waits for the file's lock: the end of main writes
+// it, and when that write fails no event loop is left to show it, so the log says it.
+TEST(IntegrationCredentialsLaterEnd, ASaveStillWaitingAtTheEndIsWrittenOrItsFailureLogged)
+{
+    const IntegrationFieldMap values{{"secret_key", "sk_at_quit_3"}};
+    const QByteArray folder = qgetenv("ORVANE_CREDENTIALS_END_FOLDER");
+    if (!folder.isEmpty()) {
+        const SecretStore secrets(QString::fromUtf8(folder), 150ms);
+        IntegrationCredentialStore::savingLater(secrets).save(values, IntegrationProvider::revenuecat);
+        return;
+    }
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "the agent holds the lock" : "the file is free");
+        const TempDir temp;
+        std::optional<LockHolder> agent;
+        if (locked)
+            agent.emplace(temp.file("secrets.json.lock"));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVANE_CREDENTIALS_END_FOLDER", temp.path());
+        environment.insert("ORVANE_DATA_DIR", temp.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=IntegrationCredentialsLaterEnd.ASaveStillWaitingAtTheEndIsWrittenOrItsFailureLogged"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0);
+        agent.reset();
+
+        const auto onFile = IntegrationCredentialStore::onSecretStore(SecretStore(temp.path()));
+        if (locked) {
+            EXPECT_EQ(onFile.load(IntegrationProvider::revenuecat), std::nullopt);
+            EXPECT_EQ(temp.read("logs/credentials.log"),
+                      QByteArray("The RevenueCat credentials weren't saved. The secret file is busy in another "
+                                 "Orvane program. Try again.\n"));
+        } else {
+            EXPECT_EQ(onFile.load(IntegrationProvider::revenuecat), values);
+            EXPECT_FALSE(QFileInfo::exists(temp.file("logs/credentials.log")));
+        }
+    }
 }
 
 TEST(IntegrationCredentialStore, LogAppendsPrivateLinesToTheCredentialsLog)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,68 @@ TEST(SecretStoreLater, ASaveReturnsAtOnceWhileTheLockWaitsAndEveryReadSeesIt)
     EXPECT_EQ(store.readWithoutInteraction("key"), QByteArray("second"));
     EXPECT_EQ(store.readWithoutInteraction("other"), QByteArray("direct"));
     EXPECT_TRUE(strayFiles(temp.path()).isEmpty());
+}
+
+// Nothing is cached: while a change of this process still waits for the lock, the agent puts a
+// file of its own in place, and every read goes to it, but for the account this process changed
+// last, whose newest change wins when it lands.
+TEST(SecretStoreLater, AReadSeesWhatAnotherProgramWroteAndThisProcessesNewestChange)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path(), 60s);
+    store.writeIntegration("old", "mine");
+    std::optional<LockHolder> agent(std::in_place, store.lockFilePath());
+    store.writeLater("newest", "mine");
+
+    const auto base64 = [](const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); };
+    const QString theirs = QString(R"({"mine":"%1","theirs":"%2"})").arg(base64("agent's"), base64("agent"));
+    ASSERT_EQ(QProcess::execute("sh", {"-c", R"(printf '%s' "$1" > "$2.new" && mv "$2.new" "$2")", "sh", theirs,
+                                       store.filePath()}),
+              0);
+    EXPECT_EQ(store.get("theirs"), QByteArray("agent"));
+    EXPECT_EQ(store.get("mine"), QByteArray("newest"));
+
+    agent.reset();
+    store.flush();
+    EXPECT_EQ(Orvane::JSONValue::parse(temp.read("secrets.json")),
+              Orvane::JSONValue::object({{"mine", base64("newest")}, {"theirs", base64("agent")}}));
+}
+
+// A write's listeners hear once how it ended, those of a change it replaced among them.
+TEST(SecretStoreLater, EveryChangeHearsHowTheWriteThatCarriesItEnded)
+{
+    const TempDir temp;
+    const SecretStore store(temp.path(), 150ms);
+    std::mutex mutex;
+    QStringList heard;
+    const auto listener = [&](const QString &name) -> SecretStore::Ended {
+        return [&, name](const std::exception_ptr &failure) {
+            const std::lock_guard guard(mutex);
+            heard << name + (failure ? ": " + SecretStore::describe(failure) : QString(": on file"));
+        };
+    };
+    const auto seen = [&] {
+        const std::lock_guard guard(mutex);
+        QStringList sorted = heard;
+        sorted.sort();
+        heard.clear();
+        return sorted;
+    };
+    {
+        LockHolder agent(store.lockFilePath());
+        store.writeLater("first", "key", listener("first"));
+        store.writeLater("second", "key", listener("second"));
+        store.removeLater("other", listener("other"));
+        store.flush();
+    }
+    const QString busy = ": The secret file is busy in another Orvane program. Try again.";
+    EXPECT_EQ(seen(), (QStringList{"first" + busy, "other" + busy, "second" + busy}));
+    EXPECT_EQ(store.get("key"), std::nullopt);
+
+    store.writeLater("third", "key", listener("third"));
+    store.flush();
+    EXPECT_EQ(seen(), QStringList{"third: on file"}) << "each is told once";
+    EXPECT_EQ(store.get("key"), QByteArray("third"));
 }
 
 TEST(SecretStoreLater, AFailedSaveReachesTheUserAndReadsShowTheFileAgain)

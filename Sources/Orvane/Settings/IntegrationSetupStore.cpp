@@ -6,7 +6,6 @@
 #include "Support/CancellationToken.h"
 #include "Support/NetworkError.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <QUuid>
@@ -33,18 +32,10 @@ QString trimmed(const QString &text)
 
 IntegrationSetupStore::Services IntegrationSetupStore::Services::standard()
 {
-    // A save returns at once; the secret file's lock may wait on the agent for seconds.
+    // The secret file's lock may wait on the agent for seconds: the writes run on the secrets'
+    // writer, and the form awaits them.
     return {IntegrationCredentialStore::savingLater(SecretStore()), &liveCheck, &ErrorToastCenter::shared()};
 }
-
-struct IntegrationSetupStore::Listeners {
-    QPointer<IntegrationSetupStore> store;
-    QPointer<AppState> state;
-    QPointer<ErrorToastCenter> toasts;
-    IntegrationCredentialStore credentials;
-    IntegrationProvider provider;
-    std::map<QString, QString> typed;
-};
 
 IntegrationSetupStore::IntegrationSetupStore(AppState &state, IntegrationProvider provider,
                                              Services services, QObject *parent)
@@ -183,14 +174,6 @@ QString IntegrationSetupStore::failureText(const std::exception_ptr &failure)
     return IntegrationError::keychain().errorDescription();
 }
 
-QString IntegrationSetupStore::lateFailureText(IntegrationProvider provider, bool removal,
-                                               const QString &description)
-{
-    return QStringLiteral("The ") + provider.name() +
-           (removal ? QStringLiteral(" credentials weren't removed. ") : QStringLiteral(" credentials weren't saved. ")) +
-           description;
-}
-
 QCoro::Task<> IntegrationSetupStore::connect()
 {
     if (busy())
@@ -239,15 +222,11 @@ QCoro::Task<> IntegrationSetupStore::connect()
                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     }
 
-    m_saveFailed = false;
     const Completion<> ended = m_connecting.run(
         [self = QPointer(this), map = std::move(map), expectedAppID](CancellationToken) {
             return runConnect(self, map, expectedAppID);
         },
-        [this] {
-            if (!m_saveFailed)
-                emit connectSucceeded();
-        },
+        [this] { emit connectSucceeded(); },
         [toasts = QPointer(m_services.toasts)](const QString &text) {
             if (toasts)
                 toasts->show(text);
@@ -255,14 +234,13 @@ QCoro::Task<> IntegrationSetupStore::connect()
     co_await ended;
 }
 
-// The store is read only through `self`: the check may outlive the form.
+// The store is read only through `self`: the check and the save may outlive the form.
 QCoro::Task<> IntegrationSetupStore::runConnect(QPointer<IntegrationSetupStore> self, IntegrationFieldMap map,
                                                 std::optional<qint64> expectedAppID)
 {
     const IntegrationProvider provider = self->m_provider;
     const Services services = self->m_services;
     const QPointer<ErrorToastCenter> toasts(services.toasts);
-    const IntegrationCredentialStore::LateFailure lateFailure = self->lateFailure(false, self->m_values);
     QPointer<AppState> state = self->m_state;
 
     QCoro::Task<IntegrationCheckResult> checking = services.validate(map, provider, expectedAppID);
@@ -271,9 +249,12 @@ QCoro::Task<> IntegrationSetupStore::runConnect(QPointer<IntegrationSetupStore> 
         co_return;
     for (const auto &[key, text] : result.resolvedValues)
         map.insert_or_assign(key, text);
-    // Returns once the change is seen by every read here; the file may still refuse it.
-    services.credentials.save(map, provider, lateFailure);
-    self->saved();
+    // Nothing says "connected" before the file holds the map: a write that fails is this
+    // connect's failure, and what was typed stays.
+    QCoro::Task<> saving = services.credentials.saving(map, provider);
+    co_await saving;
+    if (self)
+        self->saved();
 
     if (state) {
         std::map<QString, IntegrationCheckStatus> checks = state->connections().integrationChecks();
@@ -310,84 +291,48 @@ QCoro::Task<> IntegrationSetupStore::restart(QPointer<AppState> state)
     co_await reloading;
 }
 
-IntegrationCredentialStore::LateFailure IntegrationSetupStore::lateFailure(bool removal,
-                                                                          std::map<QString, QString> typed) const
-{
-    // Made here, on the main thread; the writer only moves it back here.
-    auto listeners = std::make_shared<const Listeners>(
-        Listeners{QPointer(const_cast<IntegrationSetupStore *>(this)), m_state, QPointer(m_services.toasts),
-                  m_services.credentials, m_provider, std::move(typed)});
-    return [listeners, removal](const QString &description) {
-        // A write at the very end of the program may fail after the application has gone.
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                application, [listeners, removal, description] { failedLater(*listeners, removal, description); },
-                Qt::QueuedConnection);
-    };
-}
-
-void IntegrationSetupStore::failedLater(const Listeners &listeners, bool removal, const QString &description)
-{
-    const QString text = lateFailureText(listeners.provider, removal, description);
-    // The file as it stayed: the change was forgotten, so reads show it again.
-    std::optional<IntegrationFieldMap> kept;
-    bool readable = true;
-    try {
-        kept = listeners.credentials.load(listeners.provider);
-    } catch (...) {
-        readable = false;
-    }
-    if (IntegrationSetupStore *store = listeners.store.data()) {
-        store->m_saveFailed = true;
-        store->m_connected = kept.has_value();
-        // Nothing typed is lost: unless the user has typed since, the fields come back.
-        if (store->m_values.empty())
-            store->m_values = listeners.typed;
-        store->m_connecting.report(text);
-    }
-    if (AppState *state = listeners.state.data()) {
-        std::map<QString, IntegrationCheckStatus> checks = state->connections().integrationChecks();
-        // What the file still holds was never checked with this failure in mind: say why.
-        checks.insert_or_assign(listeners.provider.id(),
-                                kept || !readable
-                                    ? IntegrationCheckStatus{IntegrationCheckStatus::State::NeedsAttention,
-                                                             std::nullopt, text}
-                                    : IntegrationCheckStatus{});
-        state->connections().setIntegrationChecks(std::move(checks));
-        if (listeners.provider == IntegrationProvider::asc)
-            state->connections().setAscConnected(kept.has_value());
-    }
-    if (listeners.toasts)
-        listeners.toasts->show(text);
-}
-
 QCoro::Task<> IntegrationSetupStore::disconnect()
 {
     // Not a connect: the Disconnect button's own running state covers it, and `busy` is left
     // alone. A connect in progress still holds it off.
     if (busy() || m_disconnecting.busy())
         co_return;
-    const IntegrationProvider provider = m_provider;
-    try {
-        m_services.credentials.disconnect(provider, lateFailure(true));
-    } catch (...) {
-        m_services.toasts->show(IntegrationError::keychain().errorDescription());
-        co_return;
-    }
-    m_connected = false;
-    m_values.clear();
-    notify();
-    m_services.toasts->show(provider.name() + QStringLiteral(" disconnected."), {}, ToastKind::Success);
-    if (m_state) {
-        std::map<QString, IntegrationCheckStatus> checks = m_state->connections().integrationChecks();
-        checks.insert_or_assign(provider.id(), IntegrationCheckStatus{});
-        m_state->connections().setIntegrationChecks(std::move(checks));
-        if (provider == IntegrationProvider::asc)
-            m_state->connections().setAscConnected(false);
-    }
-    const Completion<> ended =
-        m_disconnecting.run([state = m_state](CancellationToken) { return restart(state); }, [] {});
+    const Completion<> ended = m_disconnecting.run(
+        [self = QPointer(this)](CancellationToken) { return runDisconnect(self); }, [] {},
+        // Whatever kept the credentials in the file, the keys text says it.
+        [toasts = QPointer(m_services.toasts)](const QString &) {
+            if (toasts)
+                toasts->show(IntegrationError::keychain().errorDescription());
+        });
     co_await ended;
+}
+
+QCoro::Task<> IntegrationSetupStore::runDisconnect(QPointer<IntegrationSetupStore> self)
+{
+    const IntegrationProvider provider = self->m_provider;
+    const Services services = self->m_services;
+    const QPointer<ErrorToastCenter> toasts(services.toasts);
+    QPointer<AppState> state = self->m_state;
+
+    // The form changes only once the file no longer holds them.
+    QCoro::Task<> removing = services.credentials.disconnecting(provider);
+    co_await removing;
+    if (self) {
+        self->m_connected = false;
+        self->m_values.clear();
+        self->notify();
+    }
+    if (toasts)
+        toasts->show(provider.name() + QStringLiteral(" disconnected."), {}, ToastKind::Success);
+    if (state) {
+        std::map<QString, IntegrationCheckStatus> checks = state->connections().integrationChecks();
+        checks.insert_or_assign(provider.id(), IntegrationCheckStatus{});
+        state->connections().setIntegrationChecks(std::move(checks));
+        if (provider == IntegrationProvider::asc)
+            state->connections().setAscConnected(false);
+    }
+    QCoro::Task<> restarting = restart(state);
+    co_await restarting;
 }
 
 // MARK: Texts

@@ -25,9 +25,9 @@ class AppState;
 // The credential form of one account integration: what is typed, whether credentials are
 // stored, and the connect and disconnect runs. Connect checks the fields live, stores them and
 // restarts every engine so the new credentials reach them; disconnect removes them the same
-// way. One connect at a time, and no disconnect while it runs. A save returns before the secret
-// file is written; a write that fails after the form said "connected" is the connect's error
-// (a new occurrence), and the form shows what the file still holds. Main thread only.
+// way. One connect at a time, and no disconnect while it runs. The secret file is written on the
+// secrets' writer while the form awaits it: it says "connected" (or "disconnected") only once the
+// file holds the change, and a write that fails is the connect's failure. Main thread only.
 class IntegrationSetupStore final : public QObject {
     Q_OBJECT
 
@@ -74,7 +74,7 @@ public:
     bool connected() const { return m_connected; }
     bool mappingConfirmed() const { return m_mappingConfirmed; }
     void setMappingConfirmed(bool confirmed);
-    // Why the last connect failed, or a save of it that failed later.
+    // Why the last connect failed.
     const std::optional<ScreenError> &connectionError() const { return m_connecting.error(); }
 
     bool canConnect() const;
@@ -94,10 +94,8 @@ public:
     static QString documentationURL(IntegrationProvider provider);
 
     // A failure in the form's words: an integration error or an unreachable service as its own
-    // text, anything else as the keys text.
+    // text, anything else (a secret file that couldn't be written among them) as the keys text.
     static QString failureText(const std::exception_ptr &failure);
-    // A save (or removal) that returned but didn't reach the secret file.
-    static QString lateFailureText(IntegrationProvider provider, bool removal, const QString &description);
 
 signals:
     void changed();
@@ -109,19 +107,14 @@ private:
         QString provider;
         bool operator==(const Key &) const = default;
     };
-    // Where a late failure goes; shared with the secrets' writer, read on the main thread only.
-    struct Listeners;
-
     void notify() { m_notifier.notify(); }
     void selectionChanged();
     void load();
-    // The connect's credentials are stored (as far as this process reads).
+    // The connect's credentials are on file.
     void saved();
-    // `typed`: what the form held, given back to it if the save fails.
-    IntegrationCredentialStore::LateFailure lateFailure(bool removal, std::map<QString, QString> typed = {}) const;
-    static void failedLater(const Listeners &listeners, bool removal, const QString &description);
     static QCoro::Task<> runConnect(QPointer<IntegrationSetupStore> self, IntegrationFieldMap map,
                                     std::optional<qint64> expectedAppID);
+    static QCoro::Task<> runDisconnect(QPointer<IntegrationSetupStore> self);
     static QCoro::Task<> restart(QPointer<AppState> state);
 
     QPointer<AppState> m_state;
@@ -130,13 +123,11 @@ private:
     ChangeNotifier m_notifier;
     ScreenLoader<Key> m_loader;
     ActionRunner m_connecting;
-    // The engines' restart after a removal; not `busy`, the Disconnect button shows it.
+    // A removal and the engines' restart after it; not `busy`, the Disconnect button shows it.
     ActionRunner m_disconnecting;
     std::map<QString, QString> m_values;
     bool m_connected = false;
     bool m_mappingConfirmed = false;
-    // A save of the running connect failed already: it doesn't end as connected.
-    bool m_saveFailed = false;
     std::optional<std::int64_t> m_seenSelection;
 };
 

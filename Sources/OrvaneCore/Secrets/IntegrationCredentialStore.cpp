@@ -2,9 +2,12 @@
 
 #include "Secrets/IntegrationError.h"
 #include "Secrets/SecretStore.h"
+#include "Storage/BackgroundWriter.h"
 #include "Storage/Paths.h"
+#include "Support/Completion.h"
 #include "Support/JSONValue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,10 +167,10 @@ bool wipe(const QString &path, qint64 size)
 IntegrationCredentialStore::IntegrationCredentialStore(Read read, Write write, Remove remove)
     : IntegrationCredentialStore(
           std::move(read),
-          [write = std::move(write)](const QByteArray &data, const QString &account, LateFailure) {
+          [write = std::move(write)](const QByteArray &data, const QString &account, Ended) {
               write(data, account);
           },
-          [remove = std::move(remove)](const QString &account, LateFailure) { remove(account); },
+          [remove = std::move(remove)](const QString &account, Ended) { remove(account); },
           {})
 {
 }
@@ -193,16 +196,14 @@ IntegrationCredentialStore IntegrationCredentialStore::savingLater(const SecretS
 {
     // A failure without a listener of its own would reach SecretSaveFailures, whose words are
     // for AI keys: every change names one.
-    const auto listener = [](LateFailure lateFailure) {
-        return lateFailure ? lateFailure : LateFailure([](const QString &) {});
-    };
+    const auto listener = [](Ended ended) { return ended ? ended : Ended([](const std::exception_ptr &) {}); };
     return IntegrationCredentialStore(
         [store](const QString &account) { return store.readWithoutInteraction(account); },
-        [store, listener](const QByteArray &data, const QString &account, LateFailure lateFailure) {
-            store.writeLater(data, account, listener(std::move(lateFailure)));
+        [store, listener](const QByteArray &data, const QString &account, Ended ended) {
+            store.writeLater(data, account, listener(std::move(ended)));
         },
-        [store, listener](const QString &account, LateFailure lateFailure) {
-            store.removeLater(account, listener(std::move(lateFailure)));
+        [store, listener](const QString &account, Ended ended) {
+            store.removeLater(account, listener(std::move(ended)));
         },
         [store] { store.flush(); });
 }
@@ -289,13 +290,13 @@ IntegrationCredentialStore::load(IntegrationProvider provider) const
 }
 
 void IntegrationCredentialStore::save(const IntegrationFieldMap &values,
-                                      IntegrationProvider provider, LateFailure lateFailure) const
+                                      IntegrationProvider provider, Ended ended) const
 {
     check(values, provider);
-    m_write(encodeFields(values), provider.account(), std::move(lateFailure));
+    m_write(encodeFields(values), provider.account(), loggingFailure(provider, false, std::move(ended)));
     if (m_flush) {
-        // Reads here see the change until the writer is done; a failed write goes to
-        // `lateFailure`, and reading back now would only race it.
+        // Reads here see the change until the writer is done; reading back now would only race
+        // the write.
         IntegrationSecrets::registerValues(values);
         return;
     }
@@ -304,12 +305,77 @@ void IntegrationCredentialStore::save(const IntegrationFieldMap &values,
         throw IntegrationError::keychain();
 }
 
-void IntegrationCredentialStore::disconnect(IntegrationProvider provider,
-                                            LateFailure lateFailure) const
+void IntegrationCredentialStore::disconnect(IntegrationProvider provider, Ended ended) const
 {
-    m_remove(provider.account(), std::move(lateFailure));
+    m_remove(provider.account(), loggingFailure(provider, true, std::move(ended)));
     if (!m_flush && m_read(provider.account()))
         throw IntegrationError::keychain();
+}
+
+IntegrationCredentialStore::Ended IntegrationCredentialStore::loggingFailure(IntegrationProvider provider,
+                                                                             bool removal, Ended ended)
+{
+    return [provider, removal, ended = std::move(ended)](const std::exception_ptr &failure) {
+        if (failure) {
+            log(QStringLiteral("The ") + provider.name() +
+                (removal ? QStringLiteral(" credentials weren't removed. ")
+                         : QStringLiteral(" credentials weren't saved. ")) +
+                SecretStore::describe(failure));
+        }
+        if (ended)
+            ended(failure);
+    };
+}
+
+QCoro::Task<> IntegrationCredentialStore::saving(IntegrationFieldMap values, IntegrationProvider provider) const
+{
+    // The frame's own copy: the caller's may be gone when the write ends.
+    const IntegrationCredentialStore store = *this;
+    if (!store.m_flush) {
+        store.save(values, provider);
+        co_return;
+    }
+    Completion<> written;
+    store.save(values, provider, onMainThread(written));
+    co_await written;
+    // The read-back of save(): a change of the same account made meanwhile is no success.
+    const std::optional<IntegrationFieldMap> stored = store.load(provider);
+    if (!stored || *stored != values)
+        throw IntegrationError::keychain();
+}
+
+QCoro::Task<> IntegrationCredentialStore::disconnecting(IntegrationProvider provider) const
+{
+    const IntegrationCredentialStore store = *this;
+    if (!store.m_flush) {
+        store.disconnect(provider);
+        co_return;
+    }
+    Completion<> removed;
+    store.disconnect(provider, onMainThread(removed));
+    co_await removed;
+    if (store.m_read(provider.account()))
+        throw IntegrationError::keychain();
+}
+
+IntegrationCredentialStore::Ended IntegrationCredentialStore::onMainThread(Completion<> completion)
+{
+    return [completion](const std::exception_ptr &failure) {
+        // Once the program has left its event loop for good no one waits any more; the failure
+        // is in the log.
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application || BackgroundWriter::programEnding())
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [completion, failure]() mutable {
+                if (failure)
+                    completion.fail(failure);
+                else
+                    completion.resolve();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void IntegrationCredentialStore::flush() const
@@ -378,10 +444,10 @@ std::optional<QString> IntegrationCredentialStore::migrate(const QString &file,
         std::optional<QString> reason;
     };
     const auto refusal = std::make_shared<Refusal>();
-    const LateFailure refused = [refusal](const QString &description) {
+    const Ended refused = [refusal](const std::exception_ptr &failure) {
         const std::lock_guard guard(refusal->mutex);
-        if (!refusal->reason)
-            refusal->reason = description;
+        if (failure && !refusal->reason)
+            refusal->reason = SecretStore::describe(failure);
     };
     try {
         const QByteArray bytes = readBytes(file);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Orvane {
 
@@ -41,8 +42,11 @@ struct Unsaved {
     struct Change {
         std::optional<QByteArray> data; // none: removed
         std::uint64_t number = 0;
-        // Told when the write fails; none: SecretSaveFailures is.
-        SecretStore::Failed failed;
+        // Told how the write that carries the change ends, with those of the changes it
+        // replaced; a write takes them when it takes the change.
+        std::vector<SecretStore::Ended> listeners;
+        // One of them named no listener: a failure goes to SecretSaveFailures.
+        bool relay = false;
     };
     std::mutex mutex;
     std::map<QString, std::map<QString, Change>> files;
@@ -297,28 +301,39 @@ void SecretStore::deleteIntegration(const QString &account) const
     modify([&](Entries &entries) { entries.erase(key); }, [] {});
 }
 
-void SecretStore::writeLater(const QByteArray &data, const QString &account, Failed failed) const
+void SecretStore::writeLater(const QByteArray &data, const QString &account, Ended ended) const
 {
-    later(account, data, std::move(failed));
+    later(account, data, std::move(ended));
 }
 
-void SecretStore::removeLater(const QString &account, Failed failed) const
+void SecretStore::removeLater(const QString &account, Ended ended) const
 {
-    later(account, std::nullopt, std::move(failed));
+    later(account, std::nullopt, std::move(ended));
 }
 
-void SecretStore::later(const QString &account, std::optional<QByteArray> data, Failed failed) const
+void SecretStore::later(const QString &account, std::optional<QByteArray> data, Ended ended) const
 {
     const QString path = filePath();
     {
         Unsaved &changes = unsaved();
         const std::lock_guard guard(changes.mutex);
-        changes.files[path].insert_or_assign(
-            canonicalAccount(account),
-            Unsaved::Change{std::move(data), ++changes.next, std::move(failed)});
+        std::map<QString, Unsaved::Change> &file = changes.files[path];
+        const QString key = canonicalAccount(account);
+        Unsaved::Change change{std::move(data), ++changes.next, {}, false};
+        if (const auto replaced = file.find(key); replaced != file.end()) {
+            // The change it replaces is never written on its own: its listeners hear how this
+            // one ends.
+            change.listeners = std::move(replaced->second.listeners);
+            change.relay = replaced->second.relay;
+        }
+        if (ended)
+            change.listeners.push_back(std::move(ended));
+        else
+            change.relay = true;
+        file.insert_or_assign(key, std::move(change));
     }
     const SecretStore store = *this;
-    // writeUnsaved tells the failure to whoever each change names.
+    // writeUnsaved tells each change's listeners how it ended.
     secretsWriter().write(path, [store, path] { store.writeUnsaved(path); });
 }
 
@@ -328,8 +343,15 @@ void SecretStore::writeUnsaved(const QString &path) const
     {
         Unsaved &changes = unsaved();
         const std::lock_guard guard(changes.mutex);
-        if (const auto file = changes.files.find(path); file != changes.files.end())
-            batch = file->second;
+        if (const auto file = changes.files.find(path); file != changes.files.end()) {
+            for (auto &[account, change] : file->second) {
+                // The listeners go with this write; a change made again meanwhile gets new ones.
+                batch.emplace(account, Unsaved::Change{change.data, change.number,
+                                                       std::move(change.listeners), change.relay});
+                change.listeners.clear();
+                change.relay = false;
+            }
+        }
     }
     if (batch.empty())
         return;
@@ -348,6 +370,18 @@ void SecretStore::writeUnsaved(const QString &path) const
         if (file->second.empty())
             changes.files.erase(file);
     };
+    // Each change's own listeners, and the shared relay once for those that named none; no lock
+    // is held, so a listener may read the file again.
+    const auto tell = [&](const std::exception_ptr &failure) {
+        bool relay = false;
+        for (const auto &[account, change] : batch) {
+            for (const Ended &listener : change.listeners)
+                listener(failure);
+            relay = relay || change.relay;
+        }
+        if (failure && relay)
+            SecretSaveFailures::shared().report(describe(failure));
+    };
     try {
         modify(
             [&](Entries &entries) {
@@ -360,34 +394,29 @@ void SecretStore::writeUnsaved(const QString &path) const
             },
             forget);
     } catch (...) {
-        QString description;
-        try {
-            throw;
-        } catch (const OrvaneError &error) {
-            description = error.description();
-        } catch (const std::exception &error) {
-            description = QString::fromUtf8(error.what());
-        } catch (...) {
-            description = QStringLiteral("Couldn't save the secret file.");
-        }
+        const std::exception_ptr failure = std::current_exception();
         {
             // Reads show the file as it stayed.
             const std::lock_guard guard(processLock());
             forget();
         }
-        // Each change's own listener, and the shared relay once for those that named none; no
-        // lock is held, so a listener may read the file again.
-        bool unclaimed = false;
-        for (const auto &[account, change] : batch) {
-            if (change.failed)
-                change.failed(description);
-            else
-                unclaimed = true;
-        }
-        if (unclaimed)
-            SecretSaveFailures::shared().report(description);
+        tell(failure);
         throw;
     }
+    tell(nullptr);
+}
+
+QString SecretStore::describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrvaneError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Couldn't save the secret file.");
 }
 
 void SecretStore::flush() const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -55,8 +56,9 @@ private:
 class SecretStore final {
 public:
     static constexpr std::chrono::milliseconds defaultLockTimeout{10000};
-    // Told, on the writer's thread, that a change asked for later wasn't written.
-    using Failed = std::function<void(const QString &description)>;
+    // Told, on the writer's thread, how the write of a change asked for later ended: no failure
+    // once the change is on file.
+    using Ended = std::function<void(const std::exception_ptr &failure)>;
 
     // The secret file in `directory`; an empty directory means Paths::dataDirectory(), looked
     // up afresh at every call.
@@ -77,13 +79,18 @@ public:
     void deleteIntegration(const QString &account) const;
 
     // The forms that return at once: every read of this process sees the change from then on,
-    // while the secrets' background writer takes the file's lock and writes it. A failure is
-    // told to `failed` (SecretSaveFailures when none is given) and the change is forgotten, so
-    // reads show the file again. The end of the program writes what still waits.
-    void writeLater(const QByteArray &data, const QString &account, Failed failed = {}) const;
-    void removeLater(const QString &account, Failed failed = {}) const;
+    // while the secrets' background writer takes the file's lock and writes it. `ended` hears
+    // how that write ended; a change asked for again before it was written ends with the write
+    // of the newer one. A failure goes to SecretSaveFailures when no `ended` is given, and the
+    // change is forgotten, so reads show the file again. The end of the program writes what
+    // still waits.
+    void writeLater(const QByteArray &data, const QString &account, Ended ended = {}) const;
+    void removeLater(const QString &account, Ended ended = {}) const;
     // Returns once the changes asked for later are written or have failed.
     void flush() const;
+
+    // A failure of this file in words for a log or a message (never a stored value).
+    static QString describe(const std::exception_ptr &failure);
 
     // Non-throwing forms: any failure gives none, false, or is ignored.
     std::optional<QByteArray> get(const QString &account) const noexcept;
@@ -94,7 +101,7 @@ private:
     // `written` runs after the new file is in place, while no reader of this process reads.
     template <typename Change, typename Written>
     void modify(Change &&change, Written &&written) const;
-    void later(const QString &account, std::optional<QByteArray> data, Failed failed) const;
+    void later(const QString &account, std::optional<QByteArray> data, Ended ended) const;
     void writeUnsaved(const QString &path) const;
 
     QString m_directory;
