@@ -149,7 +149,7 @@ TEST_F(Timeline, ArgumentsFollowTheModeTheAppAndTheField)
     EXPECT_EQ(arguments("US", 0, "", true, now),
               (Args{{"country", "US"}, {"limit", 5}, {"since", "2025-06-03T09:30:00Z"}}));
     EXPECT_EQ(arguments("GB", 123, "ipad_screenshots", false, now),
-              (Args{{"country", "GB"}, {"limit", 500}, {"app", "123"}, {"fields", JSONValue::array({"ipad_screenshots"})}}));
+              (Args{{"country", "GB"}, {"limit", 500}, {"app", 123}, {"fields", JSONValue::array({"ipad_screenshots"})}}));
     EXPECT_EQ(arguments("US", 0, "", false, now), (Args{{"country", "US"}, {"limit", 500}}));
 
     const TrackingAPI::WatchList watched = TrackingAPI::decodeWatchList(JSONValue::parse(QByteArray(R"({"apps": [

@@ -144,7 +144,7 @@ TEST_F(NewCompetitors, ShowsFiveAndADismissBringsTheSixthAtOnce)
     NewCompetitorsCard::button(first, "Dismiss")->click();
     ASSERT_TRUE(waitUntil([&] { return engine.callsOf("new_competitor_action").size() == 1; }));
     EXPECT_EQ(engine.calls.back()->arguments,
-              (JSONValue::Object{{"app_id", "1"}, {"country", "US"}, {"action", "dismiss"}}));
+              (JSONValue::Object{{"app_id", 1}, {"country", "US"}, {"action", "dismiss"}}));
     ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
     ASSERT_TRUE(waitUntil([&] { return card.rows().size() == 5 && texts(card.rows()[4]).value(0) == "Rival 6"; }));
     EXPECT_EQ(engine.callsOf("list_new_competitors").size(), 1u) << "no new request";

@@ -735,8 +735,8 @@ TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
         }
         ASSERT_EQ(asked.size(), 1u);
         const JSONValue sent(asked[0].arguments);
-        EXPECT_EQ(sent["app_id"], JSONValue("100000001"));
-        EXPECT_EQ(sent["competitor_ids"], JSONValue::array({"200000002"}));
+        EXPECT_EQ(sent["app_id"], JSONValue(100000001));
+        EXPECT_EQ(sent["competitor_ids"], JSONValue::array({200000002}));
         EXPECT_EQ(sent["country"].string(), QString("US"));
         EXPECT_EQ(sent["limit"].intValue(), 25);
     }
@@ -749,7 +749,7 @@ TEST_F(Research, DiscoverySendsTheFirstTwentyCompetitorsTheEngineTakes)
     for (int i = 0; i < 25; ++i) {
         watched.push_back(JSONValue::object({{"app_id", 200000000 + i}, {"country", "US"}}));
         if (i < 20)
-            expected.push_back(JSONValue(QString::number(200000000 + i)));
+            expected.push_back(JSONValue(200000000 + i));
     }
     makeStandInApp([&watched](const QString &tool, const JSONValue::Object &) {
         return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue(watched)}})
@@ -837,8 +837,8 @@ TEST_F(Research, AddingIdeasCountsWhatTheEngineWatchesAndStopsAtTheFirstRefusal)
         const std::vector<Call> sent = callsOf("watch_add");
         ASSERT_EQ(qsizetype(sent.size()), testCase.sent);
         EXPECT_EQ(JSONValue(sent[0].arguments),
-                  JSONValue::object({{"kind", "keyword"}, {"keyword", testCase.keywords[0]}, {"app_id", "100000001"}, {"country", "US"}}))
-            << "the watch list's one encoding of an app id";
+                  JSONValue::object({{"kind", "keyword"}, {"keyword", testCase.keywords[0]}, {"app_id", 100000001}, {"country", "US"}}))
+            << "the discovered keywords' app id goes as an integer";
         EXPECT_TRUE(callsOf("track_keyword").empty());
         EXPECT_EQ(toastKind(), testCase.kind);
         EXPECT_EQ(toastSource(), testCase.toast);

@@ -103,6 +103,10 @@ protected:
             }
             if (tool == "watch_add")
                 watched.append(arguments.at("keyword").stringOr(""));
+            // Keywords tracked with their rank checked now are added by the check.
+            if (tool == "track_keyword" && arguments.count("watch"))
+                for (const JSONValue &keyword : arguments.at("keywords").arrayValue())
+                    watched.append(keyword.stringOr(""));
             if (tool == "watch_remove")
                 watched.removeAll(arguments.at("keyword").stringOr(""));
             if (tool == "analyze_keywords_bulk") {

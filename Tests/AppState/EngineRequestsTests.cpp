@@ -1,6 +1,7 @@
 // The owner of a state's engine requests, on a real app state with the project's engine and
 // the recorded store answers: calls made of many, reads shared in a turn, requests cancelled by
-// key, and app ids in their one wire encoding.
+// key, and app ids in the form each request writes them.
+#include "EngineAPI/CompetitorsAPI.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/KeywordsAPI.h"
 #include "EngineAPI/ListingAPI.h"
@@ -9,6 +10,8 @@
 #include "EngineAPI/TrackingAPI.h"
 #include "Engine/EngineError.h"
 #include "StateTestSupport.h"
+
+#include <tuple>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -57,19 +60,79 @@ TEST_F(EngineRequestsTest, TrackingManyKeywordsThenSyncingTakesTheSameCallsForAn
     const std::int64_t hundred = trackThenSync(100);
     EXPECT_EQ(ten, one);
     EXPECT_EQ(hundred, one);
-    // watch_add, track_keyword and watch_sync (no notification centre here, so no delivery).
-    EXPECT_EQ(one, 3);
+    // track_keyword adding as it checks, and watch_sync (no notification centre here, so no
+    // delivery).
+    EXPECT_EQ(one, 2);
 }
 
-// The keywords of one request go in one write: a blank one fails them all, and the same
-// keyword twice is tracked once.
-TEST_F(EngineRequestsTest, OneRequestsKeywordsAreAddedTogether)
+// However many keywords go in one call, each is added as its own call would add it: the first
+// one refused ends the request with its own error, the ones before it stay tracked (and
+// checked, when checked now), the ones after it are not added. The same keyword twice is
+// tracked once.
+TEST_F(EngineRequestsTest, ARefusedKeywordEndsTheRequestWithItsOwnError)
 {
     const auto root = makeApp();
-    EXPECT_THROW(await(m_app->requests().track({"fine", " "}, ownApp)), EngineError);
-    EXPECT_TRUE(await(m_app->requests().trackedKeywordNames(ownApp)).isEmpty());
+    const QString tooLong(101, u'k');
+    const auto errorOf = [&](auto task) -> std::optional<EngineError> {
+        try {
+            await(std::move(task));
+        } catch (const EngineError &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    const std::optional<EngineError> alone =
+        errorOf(m_app->requests().track({tooLong}, ownApp, EngineRequests::RankCheck::AtNextSync));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->code(), "VALIDATION_FAILED");
+    ASSERT_TRUE(await(m_app->requests().trackedKeywordNames(ownApp)).isEmpty());
+
+    using Check = EngineRequests::RankCheck;
+    struct Case {
+        const char *name;
+        Check check;
+        QStringList keywords;
+        std::optional<QString> message; // none: the one refused alone
+        QSet<QString> tracked;
+    };
+    const std::vector<Case> cases{
+        {"checked now, too long", Check::Now, {"first", tooLong, "after long"}, std::nullopt, {"first"}},
+        {"at the next sync, too long", Check::AtNextSync, {"second", tooLong, "after long 2"}, std::nullopt, {"first", "second"}},
+        {"checked now, blank", Check::Now, {"third", " ", "after blank"}, "The keyword is empty. Type a keyword to track.",
+         {"first", "second", "third"}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<EngineError> refused = errorOf(m_app->requests().track(c.keywords, ownApp, c.check));
+        ASSERT_TRUE(refused) << c.name;
+        if (c.message) {
+            EXPECT_EQ(refused->message(), *c.message) << c.name;
+        } else {
+            EXPECT_EQ(std::tuple(refused->code(), refused->message(), refused->hint()),
+                      std::tuple(alone->code(), alone->message(), alone->hint()))
+                << c.name << ": the error of that keyword's own call";
+        }
+        EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)), c.tracked) << c.name;
+    }
+    QHash<QString, qsizetype> points;
+    for (const TrackedKeyword &keyword : await(m_app->requests().trackedKeywords(ownApp)))
+        points.insert(keyword.keyword, keyword.points.size());
+    EXPECT_EQ(points, (QHash<QString, qsizetype>{{"first", 1}, {"second", 0}, {"third", 1}}));
+
     await(m_app->requests().track({"Fitness Tracker", "fitness tracker"}, ownApp));
-    EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)), QSet<QString>{"fitness tracker"});
+    EXPECT_TRUE(await(m_app->requests().trackedKeywordNames(ownApp)).contains("fitness tracker"));
+    EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)).size(), 4);
+}
+
+// Checked now, the first keyword whose check fails ends the request: it stays tracked without
+// a rank, and the keywords after it are not added.
+TEST_F(EngineRequestsTest, TheFirstFailedCheckEndsTracking)
+{
+    const auto root = makeApp();
+    EXPECT_THROW(await(m_app->requests().track({"fitness tracker", "broken feed", "pulse"}, ownApp)), EngineError);
+    QHash<QString, qsizetype> points;
+    for (const TrackedKeyword &keyword : await(m_app->requests().trackedKeywords(ownApp)))
+        points.insert(keyword.keyword, keyword.points.size());
+    EXPECT_EQ(points, (QHash<QString, qsizetype>{{"fitness tracker", 1}, {"broken feed", 0}}));
 }
 
 // Two stores that read the watch list in one turn get one answer from one call; a change made
@@ -121,36 +184,67 @@ TEST_F(EngineRequestsTest, CancellingByKeyDropsTheAnswer)
         << "a key is usable again after it was cancelled";
 }
 
-// Every typed request sends an app id as decimal text, and what the engine keeps and answers
-// (a number) reads back as the same id.
-TEST_F(EngineRequestsTest, AnAppIDHasOneEncodingAndRoundTripsThroughTheEngine)
+// Each request writes its app ids in the form its screen sends: decimal text (which survives
+// past a double's exact integers) or an integer. The keyword discovery sheet adds keywords with
+// the id as an integer where the tracking sheet writes text; both mean the same app.
+TEST_F(EngineRequestsTest, EachRequestWritesItsAppIDsInItsOwnForm)
 {
-    const std::int64_t id = 9007199254740993; // past a double's exact integers
-    const QList<std::int64_t> ids{competitor, 300000003};
-    const std::vector<std::pair<const char *, JSONValue::Object>> sent{
-        {"watch_add", TrackingAPI::arguments(TrackingAPI::KeywordsToWatch{{"a"}, id, "US"})},
-        {"track_keyword", TrackingAPI::arguments(TrackingAPI::KeywordsToCheck{{"a"}, id, "US"})},
-        {"watch_sync", TrackingAPI::arguments(TrackingAPI::SyncRequest{ids, "US"})},
-        {"discover_competitor_keywords", KeywordsAPI::arguments(KeywordsAPI::CompetitorKeywordsRequest{id, ids, "US", 5})},
-        {"lint_listing", ListingAPI::arguments(ListingAPI::LintListingRequest{id, "en-US"})},
-        {"get_app_details", StoreDataAPI::arguments(StoreDataAPI::AppDetailsRequest{id, "US", false})},
+    using Form = EngineKeys::IDForm;
+    const std::int64_t big = 9007199254740993; // past a double's exact integers
+    const std::int64_t id = 4000000001;        // past 32 bits
+    struct Row {
+        const char *tool;
+        JSONValue::Object arguments;
+        Form form;
     };
-    for (const auto &[tool, arguments] : sent) {
-        for (const auto &[key, value] : arguments) {
+    const std::vector<Row> rows{
+        {"watch_add", TrackingAPI::arguments(TrackingAPI::KeywordsToWatch{{"a"}, big, "US"}), Form::Text},
+        {"watch_add", TrackingAPI::arguments(TrackingAPI::WatchTarget::keywordOf("a", big, "US")), Form::Text},
+        {"watch_add", TrackingAPI::arguments(TrackingAPI::WatchTarget::app(big, "US")), Form::Text},
+        {"watch_add", TrackingAPI::arguments(TrackingAPI::KeywordsToWatch{{"a"}, id, "US", Form::Integer}), Form::Integer},
+        {"watch_add", TrackingAPI::arguments(TrackingAPI::WatchTarget::keywordOf("a", id, "US", Form::Integer)), Form::Integer},
+        {"track_keyword", TrackingAPI::arguments(TrackingAPI::KeywordsToCheck{{"a"}, big, "US"}), Form::Text},
+        {"watch_sync", TrackingAPI::arguments(TrackingAPI::SyncRequest{{big + 2, big + 2}, "US"}), Form::Text},
+        {"lint_listing", ListingAPI::arguments(ListingAPI::LintListingRequest{big, "en-US"}), Form::Text},
+        {"get_app_details", StoreDataAPI::arguments(StoreDataAPI::AppDetailsRequest{big, "US", false}), Form::Text},
+        {"discover_competitor_keywords", KeywordsAPI::arguments(KeywordsAPI::CompetitorKeywordsRequest{id, {id + 1}, "US", 5}), Form::Integer},
+        {"list_competitor_changes", CompetitorsAPI::arguments(CompetitorsAPI::CompetitorChangesRequest{"US", 5, id, "", std::nullopt}), Form::Integer},
+        {"new_competitor_action", CompetitorsAPI::arguments(CompetitorsAPI::NewCompetitorActionRequest{id, "US", CompetitorsAPI::NewCompetitorAction::Watch}), Form::Integer},
+        {"get_product_profile", CompetitorsAPI::arguments(CompetitorsAPI::ProductProfileRequest{id, "US", false}), Form::Integer},
+        {"update_product_profile", CompetitorsAPI::arguments(CompetitorsAPI::UpdateProductProfileRequest{id, "US", {}}), Form::Integer},
+        {"get_country_chart_map", ResearchAPI::arguments(ResearchAPI::CountryChartMapRequest{id, {id + 1}, "top_free", "overall"}), Form::Integer},
+    };
+    for (const Row &row : rows) {
+        const std::int64_t expected = row.form == Form::Text ? big : id;
+        const JSONValue one = row.form == Form::Text ? JSONValue(QString::number(big)) : JSONValue(id);
+        int seen = 0;
+        for (const auto &[key, value] : row.arguments) {
             if (key == "app" || key.endsWith("app_id")) {
-                EXPECT_EQ(value, JSONValue(QString::number(id))) << tool;
+                EXPECT_EQ(value, one) << row.tool;
+                EXPECT_EQ(EngineAnswer::appID(value), expected) << row.tool;
+                ++seen;
             } else if (key.endsWith("app_ids") || key == "competitor_ids") {
-                EXPECT_EQ(value, EngineAnswer::idTexts(ids)) << tool;
+                // Lists name other apps than the one asked about.
+                ASSERT_FALSE(value.arrayValue().empty()) << row.tool;
+                for (const JSONValue &each : value.arrayValue()) {
+                    EXPECT_EQ(each.isString(), row.form == Form::Text) << row.tool;
+                    EXPECT_TRUE(EngineAnswer::appID(each)) << row.tool;
+                }
+                ++seen;
             }
         }
+        EXPECT_GE(seen, 1) << row.tool << ": no app id sent";
     }
 
     const auto root = makeApp();
-    const std::int64_t large = 4000000001; // past 32 bits
-    await(m_app->requests().track({"fitness tracker"}, large, EngineRequests::RankCheck::AtNextSync));
+    const std::int64_t large = 4000000001;
+    await(m_app->requests().track({"fitness tracker"}, large, EngineRequests::RankCheck::AtNextSync,
+                                  std::nullopt, Form::Integer));
+    await(m_app->requests().track({"Fitness Tracker", "pulse"}, large, EngineRequests::RankCheck::AtNextSync));
     const TrackingAPI::WatchList list = await(m_app->requests().watchList());
-    ASSERT_EQ(list.keywords.size(), 1);
+    ASSERT_EQ(list.keywords.size(), 2) << "the integer and the text are one app";
     EXPECT_EQ(list.keywords[0], (TrackingAPI::WatchedKeyword{"fitness tracker", large, "US"}));
+    EXPECT_EQ(list.keywords[1], (TrackingAPI::WatchedKeyword{"pulse", large, "US"}));
 }
 
 } // namespace

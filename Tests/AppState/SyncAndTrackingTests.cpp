@@ -103,6 +103,38 @@ TEST_F(SyncAndTracking, StartingTrackingChecksRanksInTheBackground)
     EXPECT_EQ(m_app->sync().pendingRankChecks(), 0);
 }
 
+// The background checks count down one keyword at a time, and a check that fails (the store's
+// answer for "broken feed" is unreadable) neither stops the ones after it nor leaves the count
+// above where it started.
+TEST_F(SyncAndTracking, BackgroundChecksCountDownPerKeywordAndGoOnPastAFailure)
+{
+    std::vector<std::int64_t> counts; // outlives the state, whose hook writes to it
+    const auto root = makeApp(host());
+    // Every value the count takes, as it is set (the state's own notice comes once a turn).
+    m_app->sync().setChanged([&](SyncService::Part) {
+        const std::int64_t now = m_app->sync().pendingRankChecks();
+        if (counts.empty() || counts.back() != now)
+            counts.push_back(now);
+    });
+    await(m_app->requests().startTracking({"fitness tracker", "broken feed", "pulse", "step counter"}, {}, ownApp));
+    ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
+    EXPECT_EQ(counts, (std::vector<std::int64_t>{4, 3, 2, 1, 0}));
+    QHash<QString, qsizetype> points;
+    for (const TrackedKeyword &keyword : await(m_app->requests().trackedKeywords(ownApp)))
+        points.insert(keyword.keyword, keyword.points.size());
+    EXPECT_EQ(points, (QHash<QString, qsizetype>{{"fitness tracker", 1}, {"broken feed", 0}, {"pulse", 1}, {"step counter", 1}}));
+
+    // A refused keyword ends the start with its own error: the ones before it stay added, none
+    // is checked and nothing is counted.
+    counts.clear();
+    EXPECT_THROW(await(m_app->requests().startTracking({"running", " ", "walking"}, {}, ownApp)), EngineError);
+    EXPECT_TRUE(counts.empty());
+    EXPECT_EQ(m_app->sync().pendingRankChecks(), 0);
+    const QSet<QString> names = await(m_app->requests().trackedKeywordNames(ownApp));
+    EXPECT_TRUE(names.contains("running"));
+    EXPECT_FALSE(names.contains("walking"));
+}
+
 // One action, one storefront: a switch while the competitors are being added must not send
 // the keywords to the storefront switched to.
 TEST_F(SyncAndTracking, StartingTrackingKeepsTheStorefrontItStartedIn)

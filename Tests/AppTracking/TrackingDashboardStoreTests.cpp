@@ -424,12 +424,13 @@ TEST_F(TrackingDashboardFailures, AFailedKeywordListKeepsWhatWasHeld)
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Done));
 
     // Removing and tracking fail as errors and change nothing else.
-    m_failing = {"watch_remove", "watch_add"};
+    // Tracked keywords are added as they are checked, in one call.
+    m_failing = {"watch_remove", "track_keyword"};
     await(store.remove(store.items()[0], ownApp));
     EXPECT_EQ(store.error(), failure("watch_remove"));
     EXPECT_EQ(store.items().size(), 1);
     await(store.trackSuggestions({"deep work"}, ownApp));
-    EXPECT_EQ(store.error(), failure("watch_add"));
+    EXPECT_EQ(store.error(), failure("track_keyword"));
     EXPECT_TRUE(store.busyKeywords().isEmpty());
     EXPECT_FALSE(m_toasts.toast()) << "no success notice";
 }

@@ -178,7 +178,8 @@ TEST_F(TrackingScreens, AFailedSaveKeepsTheSheetOpenWithOneToast)
     // No app in the engine's workspace answers: tracking fails.
     storeApps({ownApp});
     AppState::Demo demo = [](const QString &tool, const JSONValue::Object &) -> JSONValue {
-        if (tool == "watch_add")
+        // The sheet's keywords are added as they are checked, in one call.
+        if (tool == "track_keyword")
             throw EngineError::processExited("Engine unavailable");
         return JSONValue::object({});
     };

@@ -50,27 +50,27 @@ TEST(CompetitorsAPI, RequestsGoOnTheWireInTheirOneEncoding)
              return drop(listCompetitorChanges(e, {"US", 500, 0, "", std::nullopt}));
          },
          "list_competitor_changes", R"({"country": "US", "limit": 500})"},
-        {"changes: one app as text, one field, since",
+        {"changes: one app as an integer, one field, since",
          [now](EngineCaller e) {
              return drop(listCompetitorChanges(e, {"GB", 5, 123, "icon", now.addDays(-7)}));
          },
          "list_competitor_changes",
-         R"({"country": "GB", "limit": 5, "app": "123", "fields": ["icon"], "since": "2026-03-03T12:00:00Z"})"},
+         R"({"country": "GB", "limit": 5, "app": 123, "fields": ["icon"], "since": "2026-03-03T12:00:00Z"})"},
         {"new competitors",
          [](EngineCaller e) {
              return drop(listNewCompetitors(e, {"US", 5}));
          },
          "list_new_competitors", R"({"country": "US", "limit": 5})"},
-        {"action: the id as text",
+        {"action: the id as an integer",
          [](EngineCaller e) {
              return drop(newCompetitorAction(e, {7, "DE", NewCompetitorAction::Watch}));
          },
-         "new_competitor_action", R"({"app_id": "7", "country": "DE", "action": "watch"})"},
+         "new_competitor_action", R"({"app_id": 7, "country": "DE", "action": "watch"})"},
         {"action: dismiss",
          [](EngineCaller e) {
              return drop(newCompetitorAction(e, {7, "US", NewCompetitorAction::Dismiss}));
          },
-         "new_competitor_action", R"({"app_id": "7", "country": "US", "action": "dismiss"})"},
+         "new_competitor_action", R"({"app_id": 7, "country": "US", "action": "dismiss"})"},
         {"settings: a read sends nothing",
          [](EngineCaller e) { return drop(newCompetitorSettings(e, {})); },
          "new_competitor_settings", "{}"},
@@ -91,11 +91,11 @@ TEST(CompetitorsAPI, RequestsGoOnTheWireInTheirOneEncoding)
              return drop(compareKeywordOverlap(e, {{5, 6}, "US", std::nullopt}));
          },
          "compare_keyword_overlap", R"({"app_ids": ["5","6"], "country": "US"})"},
-        {"profile: the id as text",
+        {"profile: the id as an integer",
          [](EngineCaller e) {
              return drop(getProductProfile(e, {7, "GB", true}));
          },
-         "get_product_profile", R"({"app_id": "7", "country": "GB", "refresh": true})"},
+         "get_product_profile", R"({"app_id": 7, "country": "GB", "refresh": true})"},
         {"profile update: within the limits",
          [](EngineCaller e) {
              ProductProfile profile{QString(700, u's'),
@@ -126,7 +126,7 @@ TEST(CompetitorsAPI, RequestsGoOnTheWireInTheirOneEncoding)
         profile.notCompetitors.append(QString::number(i));
     await(updateProductProfile(engine.caller(), {7, "GB", profile}));
     const JSONValue sent = engine.sent()[0].arguments;
-    EXPECT_EQ(sent["app_id"], JSONValue("7"));
+    EXPECT_EQ(sent["app_id"], JSONValue(7));
     EXPECT_EQ(sent["summary"].string()->size(), 600);
     EXPECT_EQ(sent["core_mechanic"], JSONValue("m"));
     EXPECT_EQ(sent["search_terms"], json(QByteArray(R"(["a",")") + QByteArray(60, 'x') + "\"]"));

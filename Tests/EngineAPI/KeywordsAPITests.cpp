@@ -55,9 +55,9 @@ TEST(KeywordsAPI, EachRequestGoesOutInItsOneEncoding)
         {"a batch", [batch](EngineCaller e) { return drop(KeywordsAPI::analyzeKeywordsBulk(e, batch)); },
          "analyze_keywords_bulk", R"({"keywords": ["a"], "country": "GB", "top_n": 10})",
          QString("tracking-difficulty")},
-        {"discovery: ids as text, the app itself and repeats left out",
+        {"discovery: ids as integers, the app itself and repeats left out",
          [](EngineCaller e) { return drop(KeywordsAPI::discoverCompetitorKeywords(e, {9, {9, 3, 4, 3}, "US", 25})); },
-         "discover_competitor_keywords", R"({"app_id": "9", "competitor_ids": ["3", "4"], "country": "US", "limit": 25})",
+         "discover_competitor_keywords", R"({"app_id": 9, "competitor_ids": [3, 4], "country": "US", "limit": 25})",
          std::nullopt},
     };
     for (const Case &c : cases) {

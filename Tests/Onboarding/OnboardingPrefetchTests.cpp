@@ -132,7 +132,8 @@ TEST(OnboardingPrefetch, AWholeStoryCallByCall)
         {"compare_keyword_overlap", JSONValue::object({{"app_ids", ids},
                                                        {"country", "GB"}, {"target_app_id", "100"}})},
         {"discover_competitor_keywords",
-         JSONValue::object({{"app_id", "100"}, {"competitor_ids", ids}, {"country", "GB"}, {"limit", 12},
+         JSONValue::object({{"app_id", 100}, {"competitor_ids", JSONValue::array({1, 2, 3, 4, 5})},
+                            {"country", "GB"}, {"limit", 12},
                             {"confirmed_only", true}, {"include_results", true}})},
         {"suggest_metadata", JSONValue::object({{"app_id", "100"}, {"competitor_ids", ids}, {"country", "GB"}})},
     };
@@ -214,7 +215,8 @@ TEST(OnboardingPrefetch, AnAbandonedStorysLateAnswersChangeNothing)
     const OnboardingApp second(2, "Second", "", std::nullopt, "US", false);
     auto engine = std::make_shared<ScriptedEngine>([](const QString &, const JSONValue &args) {
         // The first app's calls hang on past their withdrawal; the second's fail at once.
-        const bool ofFirst = args["app"] == JSONValue("1") || args["app_id"] == JSONValue("1");
+        const bool ofFirst = args["app"] == JSONValue("1") || args["app_id"] == JSONValue("1")
+                             || args["app_id"] == JSONValue(1);
         return ofFirst ? Reply::hold() : Reply::fail();
     });
     engine->ignoresCancellation = true;

@@ -283,11 +283,60 @@ test('watch_add and track_keyword take a list of keywords in one call, answered 
   for (const [tool, args, message] of [
     ['watch_add', { kind: 'keyword', keyword: 'a', keywords: ['b'], app_id: OWN }, /not both/],
     ['watch_add', { kind: 'app', keywords: ['b'], app_id: OWN }, /goes with kind/],
-    ['track_keyword', { keywords: ['ok', '  '], app_id: OWN }, /empty/],
     ['track_keyword', { app_id: OWN }, /missing/],
   ]) {
     const refused = await engine.call(tool, args);
     assert.equal(refused.isError, true, `${tool} ${JSON.stringify(args)}`);
     assert.match(refused.text, message);
   }
+});
+
+// A list is answered as one call per keyword would be: what the single form refuses is that
+// keyword's own error, in the single form's words.
+test('a keyword refused in a list refuses only itself, in the words of its own call', async (t) => {
+  const { engine } = await startEngine(t);
+  const long = 'k'.repeat(101);
+  const single = {};
+  for (const [name, keyword] of [['blank', '  '], ['long', long]]) {
+    single[name] = JSON.parse((await engine.call('watch_add', { kind: 'keyword', keyword, app_id: OWN, country: 'US' })).text).error;
+  }
+  for (const [name, refused] of [['blank', '  '], ['long', long]]) {
+    const added = await engine.call('watch_add', { kind: 'keyword', keywords: [`before ${name}`, refused, `after ${name}`], app_id: OWN, country: 'US' });
+    assert.equal(added.isError, false, added.text);
+    assert.deepEqual(added.value.keywords, [
+      { keyword: `before ${name}`, added: true },
+      { keyword: refused, added: false, error: single[name] },
+    ], name);
+  }
+  const list = (await engine.call('watch_list')).value;
+  assert.deepEqual(list.keywords.map((k) => k.keyword), ['before blank', 'before long']);
+
+  // Plain checks go on past a keyword that fails; each one is reported as it ends.
+  const m = meta();
+  const checked = await engine.call('track_keyword', { keywords: ['step counter', 'broken feed', ' ', 'pulse'], app_id: OWN, country: 'US' }, m);
+  assert.equal(checked.isError, false, checked.text);
+  assert.deepEqual(checked.value.checks.map((c) => [c.keyword, c.error?.code ?? null, typeof c.ts]), [
+    ['step counter', null, 'string'],
+    ['broken feed', 'SERVICE_UNAVAILABLE', 'undefined'],
+    [' ', 'VALIDATION_FAILED', 'undefined'],
+    ['pulse', null, 'string'],
+  ]);
+  assert.match(checked.value.checks[2].error.message, /Type a keyword to check/);
+  const reports = engine.notifications.filter((n) => n.method === 'notifications/progress' && n.params.progressToken === m.progressToken);
+  assert.deepEqual(reports.map((n) => [n.params.progress, n.params.total]), [[1, 4], [2, 4], [3, 4], [4, 4]]);
+
+  // Watching while checking stops at the first keyword that can't be added or checked; a
+  // failed check leaves its keyword watched, the ones after it untouched.
+  const stopped = await engine.call('track_keyword', { keywords: ['fitness tracker', 'broken again', 'pulse'], watch: true, app_id: OWN, country: 'US' });
+  assert.equal(stopped.isError, false, stopped.text);
+  assert.deepEqual(stopped.value.checks.map((c) => [c.keyword, c.added, c.error?.code ?? null]), [
+    ['fitness tracker', true, null],
+    ['broken again', true, 'SERVICE_UNAVAILABLE'],
+  ]);
+  const refusedAdd = await engine.call('track_keyword', { keywords: ['running', long, 'walking'], watch: true, app_id: OWN, country: 'US' });
+  assert.deepEqual(refusedAdd.value.checks.map((c) => [c.keyword, c.error?.message ?? null]), [['running', null], [long, single.long.message]]);
+  const after = (await engine.call('watch_list')).value;
+  assert.deepEqual(after.keywords.map((k) => k.keyword), ['before blank', 'before long', 'fitness tracker', 'broken again', 'running']);
+  const history = (await engine.call('get_keyword_history', { keyword: 'running', app_id: OWN, country: 'US' })).value;
+  assert.equal(history.series[0].points.length, 1);
 });

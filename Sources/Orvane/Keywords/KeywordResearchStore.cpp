@@ -657,7 +657,8 @@ QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords
             // The one way a keyword becomes tracked; its rank comes with the next sync, as the
             // toast says.
             QCoro::Task<> adding = state->requests().track(QStringList{keyword}, *appID,
-                                                EngineRequests::RankCheck::AtNextSync, storefront);
+                                                EngineRequests::RankCheck::AtNextSync, storefront,
+                                                EngineKeys::IDForm::Integer);
             co_await adding;
         } catch (...) {
             failure = std::current_exception();

@@ -5,6 +5,11 @@
 #include "State/EngineGateway.h"
 #include "State/SyncService.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
 namespace Orvane {
 
 EngineRequests::EngineRequests(EngineGateway &gateway, AppNavigation &navigation,
@@ -128,7 +133,7 @@ QCoro::Task<QSet<QString>> EngineRequests::trackedKeywordNames(std::int64_t appI
 }
 
 QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, RankCheck check,
-                                    std::optional<QString> storefront)
+                                    std::optional<QString> storefront, EngineKeys::IDForm idForm)
 {
     if (keywords.isEmpty())
         co_return;
@@ -137,51 +142,103 @@ QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, Ra
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
     const QString country = storefront.value_or(m_navigation.storefront());
     watchListChanged();
+    std::exception_ptr failure;
+    if (check == RankCheck::Now) {
+        // Each keyword is added and checked before the next, all in one call: the first that
+        // can't be added or checked ends the request with its own error, and the keywords
+        // after it are not added.
+        QCoro::Task<QList<TrackingAPI::KeywordChecked>> tracking =
+            TrackingAPI::trackKeywords(engine, {keywords, appID, country, true});
+        try {
+            const QList<TrackingAPI::KeywordChecked> checked = co_await tracking;
+            for (const TrackingAPI::KeywordChecked &ended : checked) {
+                if (ended.error)
+                    throw *ended.error;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            self->watchListChanged();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+
+    // The first keyword refused ends the request with its own error; those before it stay
+    // added, and no rank is checked.
     QCoro::Task<QList<TrackingAPI::WatchAdded>> adding =
-        TrackingAPI::watchAddKeywords(engine, {keywords, appID, country});
-    const QList<TrackingAPI::WatchAdded> answers = co_await adding;
+        TrackingAPI::watchAddKeywords(engine, {keywords, appID, country, idForm});
+    QList<TrackingAPI::WatchAdded> answers;
+    try {
+        answers = co_await adding;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (self)
         self->watchListChanged();
-
-    // The keywords before the first refusal are checked, as each would have been had it been
-    // added on its own; the refusal then ends the request.
-    TrackingAPI::KeywordsToCheck checks{{}, appID, country};
-    std::optional<QString> refusal;
-    for (qsizetype i = 0; i < keywords.size() && !refusal; ++i) {
-        const TrackingAPI::WatchAdded answer = i < answers.size() ? answers[i] : TrackingAPI::WatchAdded{false, {}};
-        if (answer.watched)
-            checks.keywords.append(keywords[i]);
-        else
-            refusal = answer.reason.value_or(QStringLiteral("Couldn\u2019t add \u2018") + keywords[i]
-                                             + QStringLiteral("\u2019 to tracking."));
+    if (failure)
+        std::rethrow_exception(failure);
+    for (qsizetype i = 0; i < answers.size() && i < keywords.size(); ++i) {
+        if (!answers[i].watched)
+            throw KeywordRefused(answers[i].reason.value_or(QStringLiteral("Couldn\u2019t add \u2018")
+                                                            + keywords[i]
+                                                            + QStringLiteral("\u2019 to tracking.")));
     }
-    if (check == RankCheck::Now && !checks.keywords.isEmpty()) {
-        QCoro::Task<> checking = TrackingAPI::trackKeywords(engine, checks);
-        co_await checking;
-    }
-    if (refusal)
-        throw KeywordRefused(*refusal);
-    if (check != RankCheck::InBackground || checks.keywords.isEmpty() || !self || !self->m_sync)
+    if (check != RankCheck::InBackground || !self || !self->m_sync)
         co_return;
-    self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + checks.keywords.size());
-    Async::detach(checkRanks(self, checks));
+    self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + keywords.size());
+    Async::detach(checkRanks(self, {keywords, appID, country}));
 }
 
 QCoro::Task<> EngineRequests::checkRanks(QPointer<EngineRequests> self,
                                          TrackingAPI::KeywordsToCheck checks)
 {
+    // The count falls by one as each keyword's check ends, failed or not; what the engine did
+    // not report by the end (a call that failed as a whole) falls at the end.
+    struct Counted {
+        qint64 counted = 0;
+        bool ended = false;
+    };
+    const auto counted = std::make_shared<Counted>();
+    const auto fall = [counted](EngineRequests *requests, qint64 to) {
+        if (counted->ended || to <= counted->counted)
+            return;
+        const qint64 by = to - counted->counted;
+        counted->counted += by;
+        if (requests && requests->m_sync)
+            requests->m_sync->setPendingRankChecks(requests->m_sync->pendingRankChecks() - by);
+    };
     if (!self)
         co_return;
+    const qint64 total = checks.keywords.size();
+    EngineCall::Progress progress = [self, fall, total](qint64 done, qint64, const QString &) {
+        if (!self)
+            return;
+        // Each report as it comes, so that the count is right before the answer resumes us.
+        if (QThread::currentThread() == self->thread()) {
+            fall(self.data(), std::min(done, total));
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, fall, done, total] {
+                if (self)
+                    fall(self.data(), std::min(done, total));
+            },
+            Qt::QueuedConnection);
+    };
     try {
-        QCoro::Task<> checking = TrackingAPI::trackKeywords(self->engineCaller(), checks);
+        QCoro::Task<QList<TrackingAPI::KeywordChecked>> checking =
+            TrackingAPI::trackKeywords(self->engineCaller(), checks, {}, std::move(progress));
         co_await checking;
     } catch (...) {
         // A background check fails quietly: the keywords stay tracked, and the next sync
         // checks them again.
     }
-    if (self && self->m_sync)
-        self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks()
-                                           - checks.keywords.size());
+    if (self)
+        fall(self.data(), total);
+    counted->ended = true;
 }
 
 QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int64_t> competitors,

@@ -71,12 +71,15 @@ public:
     public:
         using OrvaneError::OrvaneError;
     };
-    // The one way keywords become tracked: all of them added in one call (one already tracked
-    // counts as added), then their ranks checked in one more, in the storefront given or else
-    // the state's. A refusal (KeywordRefused, for the first keyword refused) or failure ends it
-    // before any rank is checked.
+    // The one way keywords become tracked, in one call for any number, in the storefront given
+    // or else the state's: in order, as if each keyword were sent on its own (one already
+    // tracked counts as added). The first refusal or failure ends it with its own error; the
+    // keywords before it stay tracked, those after it are not added. Checked now, a keyword
+    // whose check failed stays tracked without a fresh rank.
+    // `idForm` is how the added keywords' app id is written (checked now, it goes as text).
     QCoro::Task<> track(QStringList keywords, std::int64_t appID, RankCheck check = RankCheck::Now,
-                        std::optional<QString> storefront = std::nullopt);
+                        std::optional<QString> storefront = std::nullopt,
+                        EngineKeys::IDForm idForm = EngineKeys::IDForm::Text);
     // Adds the competitors, then tracks the keywords with their ranks checked in the
     // background.
     QCoro::Task<> startTracking(QStringList keywords, QList<std::int64_t> competitors,

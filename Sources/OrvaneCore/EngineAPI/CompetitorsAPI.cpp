@@ -145,7 +145,7 @@ JSONValue::Object arguments(const CompetitorChangesRequest &request)
     JSONValue::Object arguments{{countryKey, JSONValue(request.country)},
                                 {QStringLiteral("limit"), JSONValue(request.limit)}};
     if (request.app != 0)
-        arguments.insert_or_assign(QStringLiteral("app"), EngineAnswer::idText(request.app));
+        arguments.insert_or_assign(EngineKeys::app, EngineAnswer::idInteger(request.app));
     if (!request.field.isEmpty())
         arguments.insert_or_assign(QStringLiteral("fields"),
                                    JSONValue::array({JSONValue(request.field)}));
@@ -249,7 +249,7 @@ QCoro::Task<> newCompetitorAction(EngineCaller engine, NewCompetitorActionReques
 
 JSONValue::Object arguments(const NewCompetitorActionRequest &request)
 {
-    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idInteger(request.appID)},
             {countryKey, JSONValue(request.country)},
             {QStringLiteral("action"),
              JSONValue(request.action == NewCompetitorAction::Watch ? QStringLiteral("watch")
@@ -331,7 +331,7 @@ QCoro::Task<ProductProfileAnswer> getProductProfile(EngineCaller engine,
 
 JSONValue::Object arguments(const ProductProfileRequest &request)
 {
-    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+    return {{EngineKeys::appID, EngineAnswer::idInteger(request.appID)},
             {countryKey, JSONValue(request.country)},
             {QStringLiteral("refresh"), JSONValue(request.refresh)}};
 }
@@ -365,7 +365,7 @@ JSONValue::Object arguments(const UpdateProductProfileRequest &request)
     };
     const ProductProfile &profile = request.profile;
     return {
-        {EngineKeys::appID, EngineAnswer::idText(request.appID)},
+        {EngineKeys::appID, EngineAnswer::idInteger(request.appID)},
         {countryKey, JSONValue(request.country)},
         {QStringLiteral("summary"), JSONValue(TextLimit::cut(profile.summary, most("summary")))},
         {QStringLiteral("core_mechanic"),

@@ -118,4 +118,23 @@ JSONValue idTexts(const QList<std::int64_t> &ids)
     return JSONValue(std::move(out));
 }
 
+JSONValue idInteger(std::int64_t id)
+{
+    return JSONValue(id);
+}
+
+JSONValue idIntegers(const QList<std::int64_t> &ids)
+{
+    JSONValue::Array out;
+    out.reserve(std::size_t(ids.size()));
+    for (std::int64_t id : ids)
+        out.push_back(idInteger(id));
+    return JSONValue(std::move(out));
+}
+
+JSONValue id(std::int64_t id, EngineKeys::IDForm form)
+{
+    return form == EngineKeys::IDForm::Integer ? idInteger(id) : idText(id);
+}
+
 } // namespace Orvane::EngineAnswer

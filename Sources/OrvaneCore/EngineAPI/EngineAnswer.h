@@ -2,6 +2,7 @@
 
 #include "Engine/EngineClient.h"
 #include "EngineAPI/EngineCall.h"
+#include "EngineAPI/EngineKeys.h"
 #include "Support/JSONValue.h"
 
 #include <QCoro/QCoroTask>
@@ -50,11 +51,16 @@ std::optional<QString> text(const JSONValue &value, const QString &key);
 
 // Arguments: a list of texts as a JSON array.
 JSONValue array(const QStringList &texts);
-// Arguments: an app id in its one wire encoding, decimal text (every tool takes it; the engine
-// answers with numbers, which appID reads back).
+// Arguments: an app id as decimal text (the engine answers with numbers, which appID reads back).
 JSONValue idText(std::int64_t id);
 // Arguments: a list of app ids, each as idText.
 JSONValue idTexts(const QList<std::int64_t> &ids);
+// Arguments: an app id as a JSON integer.
+JSONValue idInteger(std::int64_t id);
+// Arguments: a list of app ids, each as idInteger.
+JSONValue idIntegers(const QList<std::int64_t> &ids);
+// Arguments: an app id in the form given.
+JSONValue id(std::int64_t id, EngineKeys::IDForm form);
 
 } // namespace EngineAnswer
 

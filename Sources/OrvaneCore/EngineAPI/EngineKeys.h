@@ -18,4 +18,8 @@ inline const QString batchID = QStringLiteral("batch_id");
 inline const QString competitorIDs = QStringLiteral("competitor_ids");
 inline const QString targetAppID = QStringLiteral("target_app_id");
 
+// How a request writes the app ids under these keys: every tool takes both, and each request
+// sends the one its screen was built to send (decimal text unless it says otherwise).
+enum class IDForm { Text, Integer };
+
 } // namespace Orvane::EngineKeys

@@ -234,8 +234,8 @@ QList<std::int64_t> sentCompetitors(const CompetitorKeywordsRequest &request)
 
 JSONValue::Object arguments(const CompetitorKeywordsRequest &request)
 {
-    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(request.appID)},
-                          {EngineKeys::competitorIDs, EngineAnswer::idTexts(sentCompetitors(request))},
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idInteger(request.appID)},
+                          {EngineKeys::competitorIDs, EngineAnswer::idIntegers(sentCompetitors(request))},
                           {countryKey, JSONValue(request.country)},
                           {QStringLiteral("limit"), JSONValue(request.limit)}};
     if (request.confirmedOnly)

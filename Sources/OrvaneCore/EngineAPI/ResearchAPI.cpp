@@ -153,8 +153,8 @@ JSONValue::Object arguments(const CountryChartMapRequest &request)
 {
     QList<std::int64_t> ids = request.competitorIDs;
     std::sort(ids.begin(), ids.end());
-    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
-            {EngineKeys::competitorIDs, EngineAnswer::idTexts(ids)},
+    return {{EngineKeys::appID, EngineAnswer::idInteger(request.appID)},
+            {EngineKeys::competitorIDs, EngineAnswer::idIntegers(ids)},
             {QStringLiteral("chart"), JSONValue(request.chart)},
             {QStringLiteral("genre"), JSONValue(request.genre)}};
 }

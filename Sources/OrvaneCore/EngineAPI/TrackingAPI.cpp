@@ -115,7 +115,7 @@ QList<std::int64_t> WatchList::appsIn(const QString &country) const
 
 JSONValue::Object arguments(const WatchTarget &target)
 {
-    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::idText(target.appID)},
+    JSONValue::Object out{{EngineKeys::appID, EngineAnswer::id(target.appID, target.idForm)},
                           {countryKey, JSONValue(target.country)}};
     if (target.kind == WatchTarget::Kind::Keyword) {
         out.insert_or_assign(QStringLiteral("kind"), JSONValue(QStringLiteral("keyword")));
@@ -159,15 +159,18 @@ JSONValue::Object arguments(const KeywordsToWatch &request)
 {
     return {{QStringLiteral("kind"), JSONValue(QStringLiteral("keyword"))},
             {keywordsKey, EngineAnswer::array(request.keywords)},
-            {EngineKeys::appID, EngineAnswer::idText(request.appID)},
+            {EngineKeys::appID, EngineAnswer::id(request.appID, request.idForm)},
             {countryKey, JSONValue(request.country)}};
 }
 
 JSONValue::Object arguments(const KeywordsToCheck &request)
 {
-    return {{keywordsKey, EngineAnswer::array(request.keywords)},
-            {EngineKeys::appID, EngineAnswer::idText(request.appID)},
-            {countryKey, JSONValue(request.country)}};
+    JSONValue::Object out{{keywordsKey, EngineAnswer::array(request.keywords)},
+                          {EngineKeys::appID, EngineAnswer::idText(request.appID)},
+                          {countryKey, JSONValue(request.country)}};
+    if (request.watch)
+        out.insert_or_assign(QStringLiteral("watch"), JSONValue(true));
+    return out;
 }
 
 // MARK: Answers
@@ -197,6 +200,49 @@ WatchAdded decodeWatchAdded(const JSONValue &answer)
     return {watched, watched ? std::nullopt : reason};
 }
 
+namespace {
+
+// The error of one keyword of a list, as the engine client raises a tool's error.
+std::optional<EngineError> itemError(const JSONValue &entry)
+{
+    const JSONValue error = entry[QStringLiteral("error")];
+    if (!error.isObject())
+        return std::nullopt;
+    const QString message = error[QStringLiteral("message")].string().value_or(QString());
+    const std::optional<QString> hint = error[QStringLiteral("hint")].string();
+    if (const std::optional<QString> code = error[QStringLiteral("code")].string())
+        return EngineError::toolFailure(*code, message, hint);
+    return EngineError::tool(message, hint);
+}
+
+// The entry of the i-th keyword asked: by position first (the engine answers in the order
+// asked), by text otherwise.
+const JSONValue *entryOf(const std::vector<JSONValue> &entries, qsizetype i, const QString &keyword)
+{
+    const auto matches = [&](const JSONValue &entry) {
+        return sameKeyword(EngineAnswer::text(entry, keywordKey).value_or(QString()), keyword);
+    };
+    if (std::size_t(i) < entries.size() && matches(entries[std::size_t(i)]))
+        return &entries[std::size_t(i)];
+    const auto found = std::find_if(entries.begin(), entries.end(), matches);
+    return found != entries.end() ? &*found : nullptr;
+}
+
+} // namespace
+
+QList<KeywordChecked> decodeChecks(const JSONValue &answer, const KeywordsToCheck &request)
+{
+    const std::vector<JSONValue> entries = EngineAnswer::objects(answer, QStringLiteral("checks"));
+    QList<KeywordChecked> out;
+    for (qsizetype i = 0; i < request.keywords.size(); ++i) {
+        const JSONValue *entry = entryOf(entries, i, request.keywords[i]);
+        out.append({request.keywords[i], entry ? itemError(*entry) : std::nullopt});
+        if (request.watch && out.back().error)
+            break;
+    }
+    return out;
+}
+
 QList<WatchAdded> decodeWatchAddedKeywords(const JSONValue &answer, const KeywordsToWatch &request)
 {
     const std::vector<JSONValue> entries = EngineAnswer::objects(answer, keywordsKey);
@@ -213,6 +259,11 @@ QList<WatchAdded> decodeWatchAddedKeywords(const JSONValue &answer, const Keywor
         else if (const auto found = std::find_if(entries.begin(), entries.end(), matches);
                  found != entries.end())
             entry = &*found;
+        if (std::optional<EngineError> error = entry ? itemError(*entry) : std::nullopt) {
+            // The keywords after a refused one were not added.
+            out.append(WatchAdded{false, std::nullopt, std::move(error)});
+            break;
+        }
         out.append(entry ? decodeWatchAdded(*entry) : WatchAdded{});
     }
     return out;
@@ -365,7 +416,7 @@ QCoro::Task<QList<WatchAdded>> watchAddKeywords(EngineCaller engine, KeywordsToW
         part.keywords = run;
         // One keyword goes in the tool's plain form, as any other caller would send it.
         const JSONValue::Object sent =
-            run.size() == 1 ? arguments(WatchTarget::keywordOf(run.front(), request.appID, request.country))
+            run.size() == 1 ? arguments(WatchTarget::keywordOf(run.front(), request.appID, request.country, request.idForm))
                             : arguments(part);
         QCoro::Task<JSONValue> sending = EngineAnswer::ask(engine, KeywordsToWatch::tool, sent, cancellation);
         const JSONValue answer = co_await sending;
@@ -373,23 +424,42 @@ QCoro::Task<QList<WatchAdded>> watchAddKeywords(EngineCaller engine, KeywordsToW
             out.append(decodeWatchAdded(answer));
         else
             out.append(decodeWatchAddedKeywords(answer, part));
+        // A refused keyword ends the request with its own error, as its own call would have.
+        if (!out.isEmpty() && out.back().error)
+            throw *out.back().error;
     }
     co_return out;
 }
 
-QCoro::Task<> trackKeywords(EngineCaller engine, KeywordsToCheck request,
-                            CancellationToken cancellation)
+QCoro::Task<QList<KeywordChecked>> trackKeywords(EngineCaller engine, KeywordsToCheck request,
+                                                 CancellationToken cancellation,
+                                                 EngineCall::Progress checked)
 {
+    QList<KeywordChecked> out;
     const int most = ToolLimits::required(KeywordsToCheck::tool, keywordsKey);
+    qint64 before = 0;
     for (const QStringList &run : ToolLimits::chunks(request.keywords, most)) {
         KeywordsToCheck part = request;
         part.keywords = run;
-        const JSONValue::Object sent =
-            run.size() == 1 ? arguments(KeywordCheck{run.front(), request.appID, request.country})
-                            : arguments(part);
-        QCoro::Task<JSONValue> sending = EngineAnswer::ask(engine, KeywordsToCheck::tool, sent, cancellation);
-        co_await sending;
+        // Always the list form: its answer says how each keyword's check ended, and only it
+        // adds while checking.
+        EngineCall call{KeywordsToCheck::tool, arguments(part), cancellation};
+        if (checked) {
+            const qint64 total = request.keywords.size();
+            call.progress = [checked, before, total](qint64 done, qint64, const QString &message) {
+                checked(before + done, total, message);
+            };
+        }
+        QCoro::Task<JSONValue> sending = engine(std::move(call));
+        const JSONValue answer = co_await sending;
+        const QList<KeywordChecked> ended =
+            decodeChecks(EngineAnswer::object(answer, KeywordsToCheck::tool), part);
+        out.append(ended);
+        before += run.size();
+        if (request.watch && !ended.isEmpty() && ended.back().error)
+            break;
     }
+    co_return out;
 }
 
 QCoro::Task<> trackKeyword(EngineCaller engine, KeywordCheck check, CancellationToken cancellation)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Engine/EngineError.h"
+
 #include "EngineAPI/EngineCall.h"
+#include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/SyncSummary.h"
 #include "EngineAPI/TrackedKeyword.h"
 
@@ -25,11 +28,13 @@ struct WatchTarget {
     // The user's app for a keyword, the competitor for an app.
     std::int64_t appID = 0;
     QString country;
+    EngineKeys::IDForm idForm = EngineKeys::IDForm::Text;
     bool operator==(const WatchTarget &) const = default;
 
-    static WatchTarget keywordOf(QString keyword, std::int64_t appID, QString country)
+    static WatchTarget keywordOf(QString keyword, std::int64_t appID, QString country,
+                                 EngineKeys::IDForm idForm = EngineKeys::IDForm::Text)
     {
-        return {Kind::Keyword, std::move(keyword), appID, std::move(country)};
+        return {Kind::Keyword, std::move(keyword), appID, std::move(country), idForm};
     }
     static WatchTarget app(std::int64_t appID, QString country)
     {
@@ -105,16 +110,27 @@ struct KeywordsToWatch {
     QStringList keywords;
     std::int64_t appID = 0;
     QString country;
+    EngineKeys::IDForm idForm = EngineKeys::IDForm::Text;
     bool operator==(const KeywordsToWatch &) const = default;
 };
 
 // Many keywords' ranks checked in one call, one after the other, each recorded in its history.
+// With `watch`, each keyword is added to the watch list just before its check, and the first
+// keyword that can't be added or checked ends the call, as separate calls would end.
 struct KeywordsToCheck {
     static inline const QString tool = QStringLiteral("track_keyword");
     QStringList keywords;
     std::int64_t appID = 0;
     QString country;
+    bool watch = false;
     bool operator==(const KeywordsToCheck &) const = default;
+};
+
+// How the check of one keyword of a list ended: its own error when it failed.
+struct KeywordChecked {
+    QString keyword;
+    std::optional<EngineError> error;
+    bool operator==(const KeywordChecked &) const = default;
 };
 
 // "watch_list".
@@ -124,6 +140,8 @@ struct WatchAdded {
     bool watched = true;
     // The engine's reason when it would not add the entry.
     std::optional<QString> reason;
+    // A keyword of a list that the engine refused, with the error its own call would have had.
+    std::optional<EngineError> error = std::nullopt;
     bool operator==(const WatchAdded &) const = default;
 };
 
@@ -132,14 +150,17 @@ QCoro::Task<WatchAdded> watchAdd(EngineCaller engine, WatchTarget target, Cancel
 // "watch_remove".
 QCoro::Task<> watchRemove(EngineCaller engine, WatchTarget target,
                           CancellationToken cancellation = {});
-// "watch_add" for many keywords: what it said of each, in the order asked. One call for up to
-// the engine's list limit; a single keyword goes in the tool's plain form.
+// "watch_add" for many keywords: what it said of each, in the order asked. The first keyword
+// refused throws its own error; those before it stay added, those after it are not added. One
+// call for up to the engine's list limit; a single keyword goes in the tool's plain form.
 QCoro::Task<QList<WatchAdded>> watchAddKeywords(EngineCaller engine, KeywordsToWatch request,
                                                 CancellationToken cancellation = {});
-// "track_keyword" for many keywords, one call for up to the engine's list limit (a single
-// keyword in the plain form).
-QCoro::Task<> trackKeywords(EngineCaller engine, KeywordsToCheck request,
-                            CancellationToken cancellation = {});
+// "track_keyword" for many keywords, one call for up to the engine's list limit: how each
+// check ended, in the order asked (with `watch`, up to and with the first one that failed).
+// `checked` hears of each keyword as its check ends (on the engine client's thread).
+QCoro::Task<QList<KeywordChecked>> trackKeywords(EngineCaller engine, KeywordsToCheck request,
+                                                 CancellationToken cancellation = {},
+                                                 EngineCall::Progress checked = {});
 // "track_keyword": checks the rank now and records it in the history.
 QCoro::Task<> trackKeyword(EngineCaller engine, KeywordCheck check,
                            CancellationToken cancellation = {});
@@ -168,9 +189,13 @@ JSONValue::Object arguments(const KeywordsToCheck &request);
 WatchList decodeWatchList(const JSONValue &answer);
 // Watched unless "added" is false for another reason than "already watched".
 WatchAdded decodeWatchAdded(const JSONValue &answer);
-// A many-keyword "watch_add" answer: one record per keyword asked, in that order; a keyword the
-// answer leaves out reads as watched, as an answer without "added" does.
+// A many-keyword "watch_add" answer: one record per keyword asked, in that order, up to and with
+// the first one refused (its record carries that keyword's error); a keyword the answer leaves
+// out reads as watched, as an answer without "added" does.
 QList<WatchAdded> decodeWatchAddedKeywords(const JSONValue &answer, const KeywordsToWatch &request);
+// A many-keyword "track_keyword" answer, in the order asked: a keyword the answer leaves out
+// counts as checked, unless an earlier keyword's failure ended a watching call.
+QList<KeywordChecked> decodeChecks(const JSONValue &answer, const KeywordsToCheck &request);
 // The history of one keyword out of a single-keyword answer or one entry of "histories": the
 // first series of the app, its points oldest first, the storefront's volume.
 TrackedKeyword decodeHistory(const JSONValue &answer, const QString &keyword, std::int64_t appID,

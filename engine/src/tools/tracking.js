@@ -1,16 +1,21 @@
 // Tracking tools: the watch list, rank checks and history, and the watch sync.
 import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, MAX_LIST_ITEMS, READS_RECORDS } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
-import { ToolError } from '../errors.js';
+import { ToolError, isAbort, toToolError } from '../errors.js';
+import { compileArguments } from '../protocol/schema.js';
 import { normalizeKeyword } from '../db/watchlist.js';
 import { checkKeyword } from '../tracking/check.js';
 import { runSync } from '../tracking/sync.js';
+
+// A keyword of a list is checked on its own, so that one bad keyword refuses only itself and
+// not the keywords before it; the schema only bounds what a call may carry.
+const listedKeywordSchema = { type: 'string', maxLength: 10 * keywordSchema.maxLength, description: keywordSchema.description };
 
 const watchSchema = {
   properties: {
     kind: { type: 'string', enum: ['keyword', 'app'], description: '"keyword" (app_id is your app) or "app" (app_id is a competitor).' },
     keyword: keywordSchema,
-    keywords: { type: 'array', items: keywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords of one app and storefront at once (kind "keyword"); the answer has one entry per keyword in "keywords", in this order.' },
+    keywords: { type: 'array', items: listedKeywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords of one app and storefront at once (kind "keyword"), added in this order as one call each would add them: the first keyword refused (empty, or over 100 characters) is answered with its "error" and ends the list, so the keywords after it are neither added nor answered.' },
     app_id: appIdSchema,
     country: countrySchema,
   },
@@ -19,12 +24,29 @@ const watchSchema = {
 
 // The keywords of a call that gives "keywords" in place of "keyword", trimmed; none when it
 // gives one keyword.
-function keywordList(args, emptyMessage) {
+function keywordList(args) {
   if (args.keywords === undefined) return null;
   if (args.keyword !== undefined) throw ToolError.validation('Give "keyword" or "keywords", not both.');
-  const keywords = args.keywords.map((k) => k.trim());
-  if (keywords.some((k) => k === '')) throw ToolError.validation(emptyMessage);
-  return keywords;
+  return args.keywords.map((k) => k.trim());
+}
+
+// Why a keyword of a list is refused, in the words the single form's checks use; null when it
+// is fine. `raw` is the keyword as given, before trimming.
+const checkOneKeyword = compileArguments({ type: 'object', properties: { keyword: keywordSchema } });
+
+function keywordFault(raw, trimmed, emptyMessage) {
+  const { fault } = checkOneKeyword({ keyword: raw });
+  if (fault) return fault;
+  if (trimmed === '') return emptyMessage;
+  return null;
+}
+
+// A failure of one keyword of a list, as the single form's call would have answered it.
+function itemError(err) {
+  const failure = toToolError(err);
+  const error = { code: failure.code, message: failure.message, hint: failure.hint ?? '' };
+  if (failure.detail !== undefined) error.detail = failure.detail;
+  return error;
 }
 
 const TRACKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to track.' };
@@ -35,8 +57,8 @@ function watchTarget(args) {
   if (kind === 'app' && args.keywords !== undefined) throw ToolError.validation('"keywords" goes with kind "keyword".');
   const target = { kind, app_id: parseAppId(args.app_id), country: parseCountry(args.country) };
   if (kind === 'keyword') {
-    const many = keywordList(args, TRACKED_KEYWORD.keyword);
-    if (many) return { ...target, keywords: many };
+    const many = keywordList(args);
+    if (many) return { ...target, keywords: many, given: args.keywords };
     if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
     target.keyword = args.keyword.trim();
   }
@@ -67,15 +89,19 @@ export function register(registry) {
       return ctx.write(({ watch }) => {
         if (target.keywords) {
           // Every keyword in one write: tracking a sheet of keywords is one round trip.
-          const { keywords, ...where } = target;
-          return {
-            ...where,
-            keywords: keywords.map((keyword) => {
-              const added = watch.addKeyword(target.app_id, target.country, keyword, now);
-              const stored = watch.storedKeyword(target.app_id, target.country, keyword);
-              return added ? { keyword: stored, added: true } : { keyword: stored, added: false, reason: 'already watched' };
-            }),
-          };
+          const { keywords, given, ...where } = target;
+          const entries = [];
+          for (const [i, keyword] of keywords.entries()) {
+            const fault = keywordFault(given[i], keyword, TRACKED_KEYWORD.keyword);
+            if (fault) {
+              entries.push({ keyword: given[i], added: false, error: itemError(ToolError.validation(fault)) });
+              break;
+            }
+            const added = watch.addKeyword(target.app_id, target.country, keyword, now);
+            const stored = watch.storedKeyword(target.app_id, target.country, keyword);
+            entries.push(added ? { keyword: stored, added: true } : { keyword: stored, added: false, reason: 'already watched' });
+          }
+          return { ...where, keywords: entries };
         }
         if (target.kind === 'keyword') {
           const added = watch.addKeyword(target.app_id, target.country, target.keyword, now);
@@ -125,19 +151,20 @@ export function register(registry) {
   registry.define({
     name: 'track_keyword',
     title: "Check a keyword's rank",
-    description: "Check your app's search rank for a keyword now and record it in the keyword's history. Give \"keywords\" instead of \"keyword\" to check many in one call.",
+    description: "Check your app's search rank for a keyword now and record it in the keyword's history. Give \"keywords\" instead of \"keyword\" to check many in one call, with progress.",
     annotations: { readOnlyHint: false, destructiveHint: false, idempotentHint: false, openWorldHint: true },
     inputSchema: {
       properties: {
         keyword: keywordSchema,
-        keywords: { type: 'array', items: keywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords at once, checked in this order; the answer has one entry per keyword in "checks".' },
+        keywords: { type: 'array', items: listedKeywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords at once, checked in this order as one call each would check them; the answer has one entry per keyword in "checks", and a keyword whose check failed has its "error" there while the others go on.' },
+        watch: { type: 'boolean', description: 'With "keywords": add each keyword to the watch list just before its check, as watch_add would, and stop at the first keyword that can\'t be added or checked: the keywords after it are neither added nor checked nor answered.' },
         app_id: appIdSchema,
         country: countrySchema,
       },
       required: ['app_id'],
     },
     nonBlank: CHECKED_KEYWORD,
-    async handler(args, { ctx, signal }) {
+    async handler(args, { ctx, signal, progress }) {
       const appId = parseAppId(args.app_id);
       const country = parseCountry(args.country);
       const checked = async (keyword) => {
@@ -147,11 +174,29 @@ export function register(registry) {
         if (check.previous !== undefined && check.previous !== null) result.previous_position = check.previous;
         return result;
       };
-      const many = keywordList(args, CHECKED_KEYWORD.keyword);
+      const many = keywordList(args);
       if (many) {
+        const watching = args.watch === true;
         // One after the other, as separate calls would: the store source is asked at its own pace.
         const checks = [];
-        for (const keyword of many) checks.push(await checked(keyword));
+        for (const [i, keyword] of many.entries()) {
+          const entry = { keyword: args.keywords[i] };
+          try {
+            const fault = keywordFault(args.keywords[i], keyword, watching ? TRACKED_KEYWORD.keyword : CHECKED_KEYWORD.keyword);
+            if (fault) throw ToolError.validation(fault);
+            if (watching) {
+              const now = ctx.now().toISOString();
+              entry.keyword = keyword;
+              entry.added = await ctx.write(({ watch }) => watch.addKeyword(appId, country, keyword, now), { signal });
+            }
+            checks.push({ ...entry, ...(await checked(keyword)) });
+          } catch (err) {
+            if (signal?.aborted || isAbort(err)) throw err;
+            checks.push({ ...entry, error: itemError(err) });
+          }
+          progress(i + 1, many.length, keyword);
+          if (watching && checks[checks.length - 1].error) break;
+        }
         return { app_id: appId, country, checks };
       }
       if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
