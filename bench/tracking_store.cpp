@@ -136,7 +136,7 @@ void BM_Sparklines(benchmark::State &state)
 {
     const QList<TrackedKeyword> items = loaded().store->items();
     for (auto _ : state)
-        benchmark::DoNotOptimize(TrackingSparklines(items));
+        benchmark::DoNotOptimize(TrackingSparklines(items, QTimeZone::systemTimeZone()));
 }
 BENCHMARK(BM_Sparklines)->Unit(benchmark::kMillisecond);
 
@@ -180,7 +180,7 @@ void BM_Recompute(benchmark::State &state)
         copy.detach();
         state.ResumeTiming();
         const TrackingStats stats(copy, store.now());
-        const TrackingSparklines series(copy);
+        const TrackingSparklines series(copy, QTimeZone::systemTimeZone());
         benchmark::DoNotOptimize(TrackingStatCard::cards(stats, series));
         benchmark::DoNotOptimize(TrackingFilter::counts(copy));
         benchmark::DoNotOptimize(TrackingMetrics::insights(copy, std::nullopt, {}, store.now(), 3));

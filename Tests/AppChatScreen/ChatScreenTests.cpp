@@ -14,7 +14,9 @@
 #include "Support/Gui/GuiTestSupport.h"
 #include "Kit/HButton.h"
 #include "State/Connections.h"
+#include "Storage/BackgroundWriter.h"
 #include "Support/FakeAIKeys.h"
+#include "Support/FakeTools.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTest>
+#include <QScopeGuard>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -668,4 +671,110 @@ TEST_F(ChatScreen, TypingAnAtOpensTheMentionMenuDrivenByTheKeyboard)
     EXPECT_EQ(field->toPlainText(), "compare with @Competitors ");
     EXPECT_TRUE(menu->isHidden());
     EXPECT_EQ(chat->current()->messages.size(), 1u);
+}
+
+// A send the store refuses leaves the typed text in the composer and in the saved draft, so it
+// can be sent again once the connection is fixed; nothing runs and nothing is recorded.
+TEST_F(ChatScreen, ARefusedSendKeepsTheTypedTextShownAndSaved)
+{
+    FakeTools tools;
+    // The fakes bring a data folder of their own; the state's stays in use.
+    ScopedEnv sameData{"ORVANE_DATA_DIR", m_data.path().toUtf8()};
+    const QString claude = tools.claude();
+    const QString codex = tools.codex();
+    const auto found = [](const QString &path) { return [path] { return std::optional<QString>(path); }; };
+    const auto missing = [] { return std::optional<QString>(); };
+    const AISelection compatible = prefs.resolveSelection(keys.store(), std::nullopt, std::nullopt);
+    const QString chatsFile = app->workspace()->directory() + "/chats.json";
+    // The draft is written when typing pauses, here only when flushed.
+    const auto pause = ChatStore::draftPause();
+    const auto restore = qScopeGuard([pause] { ChatStore::setDraftPause(pause); });
+    ChatStore::setDraftPause(std::chrono::hours(1));
+
+    struct Case {
+        const char *name;
+        AIChoice choice;
+        ChatStore::Tools tools;
+        std::optional<QString> endpoint;
+        // The selected conversation was made with the local web API.
+        bool olderConversation;
+        QString error;
+        bool opensSettings;
+    };
+    const std::vector<Case> cases{
+        {"another selection", AIChoice::claudeCode(), {found(claude), found(codex)}, std::nullopt, true,
+         "This conversation uses a different or legacy AI selection. Its history is preserved. Start a new "
+         "chat to use the global connection and model.",
+         false},
+        {"no Claude Code", AIChoice::claudeCode(), {missing, found(codex)}, std::nullopt, false,
+         "Claude Code isn't installed on this computer anymore. Fix the selected connection in Settings → AI.",
+         true},
+        {"no Codex", AIChoice::codex(), {found(claude), missing}, std::nullopt, false,
+         "Codex isn't installed on this computer. Install and sign in to Codex, then reopen Orvane or choose "
+         "another connection in Settings → AI.",
+         true},
+        {"no provider", AIChoice::api(AIProviderID::Compatible), {found(claude), found(codex)},
+         QString("http://example.com/v1"), false,
+         "Set a valid HTTPS compatible API base URL in Settings → AI (HTTP is allowed for localhost).", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        chat.reset();
+        QFile::remove(chatsFile);
+        prefs.setCompatibleEndpoint(c.endpoint.value_or("http://127.0.0.1:9/v1"));
+        prefs.setDefaultChoice(c.choice);
+        chat = std::make_unique<ChatStore>(app->workspace(), prefs, keys.store());
+        chat->setTools(c.tools);
+        if (c.olderConversation) {
+            converse({userMessage("Earlier"), assistantText("Earlier answer")});
+            QList<Conversation> all = chat->conversations();
+            all[0].aiSelection = compatible;
+            chat->setConversations(all);
+        }
+        chat->setPendingContext(ChatStore::PendingContext{"Finding: title too long", "Listing finding"});
+        auto screen = view();
+        screen->show();
+        ComposerField *field = screen->composer()->field();
+        QTest::keyClicks(field, "Find keywords");
+        QTest::keyClick(field, Qt::Key_Return);
+
+        EXPECT_EQ(chat->error(), c.error);
+        EXPECT_EQ(chat->errorOpensSettings(), c.opensSettings);
+        EXPECT_FALSE(chat->busy());
+        EXPECT_EQ(chat->draft(), "Find keywords");
+        EXPECT_EQ(field->toPlainText(), "Find keywords");
+        EXPECT_TRUE(screen->composer()->button()->isEnabled()) << "it can be sent again";
+        EXPECT_EQ(chat->pendingContext()->label, "Listing finding");
+        EXPECT_EQ(chat->current() ? chat->current()->messages.size() : 0u, c.olderConversation ? 2u : 0u);
+        chat->flush();
+        QFile saved(chatsFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(JSONValue::parse(saved.readAll())["draft"].string(), "Find keywords");
+        EXPECT_TRUE(tools.starts().empty()) << "no tool ran";
+    }
+
+    // The connection fixed, the app opened again: the saved text comes back and goes, and the
+    // saved draft is empty again.
+    chat.reset();
+    prefs.setCompatibleEndpoint("http://127.0.0.1:9/v1");
+    chat = std::make_unique<ChatStore>(app->workspace(), prefs, keys.store());
+    chat->setTools({missing, missing});
+    auto screen = view();
+    screen->show();
+    EXPECT_EQ(screen->composer()->field()->toPlainText(), "Find keywords");
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+    ASSERT_TRUE(chat->current());
+    EXPECT_EQ(chat->draft(), "");
+    ASSERT_TRUE(waitUntil([&] {
+        QFile saved(chatsFile);
+        if (BackgroundWriter::shared().pending(chatsFile) || !saved.open(QIODevice::ReadOnly))
+            return false;
+        const JSONValue document = JSONValue::parse(saved.readAll());
+        // The kept context goes ahead of the text.
+        const JSONValue content = document["conversations"][0]["messages"][0]["content"];
+        return document["draft"].string() == QString() && content[0]["_context_label"].string() == QString("Listing finding")
+               && content[1]["text"].string() == QString("Find keywords");
+    }));
+    chat->stop();
+    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
 }

@@ -100,7 +100,7 @@ QStringList readings(const QList<TrackedKeyword> &items)
                        .arg(point.date.toUTC().toString(Qt::ISODateWithMs), number(point.position),
                             number(point.resultsChecked), point.topNames.join(u'/'));
         QStringList ranks;
-        for (std::int64_t rank : keyword.recentRanks(30))
+        for (std::int64_t rank : keyword.recentRanks(30, QTimeZone::utc()))
             ranks << QString::number(rank);
         const std::optional<RankPoint> weekAgo = keyword.check(utc(2024, 2, 29, 12, 0), 3 * 86400);
         out << QStringLiteral("  change %1 7d %2 sort %3/%4 top %5 recent %6 check %7")
@@ -112,13 +112,13 @@ QStringList readings(const QList<TrackedKeyword> &items)
         out << QStringLiteral("  latest %1 cells %2 | %3 | %4")
                    .arg(number(OverviewFigures::latestPosition(keyword)),
                         TrackingTableModel::rankCell(keyword, {}).text, TrackingTableModel::changeCell(keyword).text,
-                        numbers(TrackingTableModel::trendCell(keyword).line.values));
+                        numbers(TrackingTableModel::trendCell(keyword, QTimeZone::utc()).line.values));
     }
     for (const std::optional<std::int64_t> &change : weekChanges(items))
         out << QStringLiteral("week change %1").arg(number(change));
     for (const QDateTime &now : {utc(2024, 3, 7, 9, 0), utc(2024, 3, 1, 12, 0), utc(2024, 1, 1, 0, 15)})
         out << QStringLiteral("stats %1: %2").arg(now.toString(Qt::ISODate), stats(TrackingStats(items, now)));
-    const TrackingSparklines lines(items);
+    const TrackingSparklines lines(items, QTimeZone::utc());
     out << QStringLiteral("sparklines %1 | %2 | %3 | %4")
                .arg(numbers(lines.trackedSeries), numbers(lines.inTop10Series), numbers(lines.averageRankSeries),
                     numbers(lines.visibilitySeries));
@@ -127,7 +127,7 @@ QStringList readings(const QList<TrackedKeyword> &items)
         counts << QString::number(count);
     out << QStringLiteral("filters %1").arg(counts.join(u','));
     for (int range : {7, 30, 365}) {
-        for (const TrackingChart::Line &line : TrackingChart::lines(items, {}, utc(2024, 3, 7, 9, 0), range)) {
+        for (const TrackingChart::Line &line : TrackingChart::lines(items, {}, utc(2024, 3, 7, 9, 0), range, QTimeZone::utc())) {
             QStringList points;
             for (const TrackingChart::Point &point : line.points)
                 points << point.date.toUTC().toString(Qt::ISODate) + u'#' + QString::number(point.rank);

@@ -102,9 +102,9 @@ TEST(TrackedKeywordRules, RecentRanksOnePerDay)
                 at(-20, 25), at(-19.9, 22), // the day's later check wins
                 at(-10, std::nullopt), // a day without a position
                 at(-1, 12), at(0, 8)};
-    EXPECT_EQ(k.recentRanks(30), (QList<std::int64_t>{30, 22, 12, 8}));
-    EXPECT_EQ(k.recentRanks(0), (QList<std::int64_t>{8}));
-    EXPECT_TRUE(keyword("none", {}).recentRanks(30).isEmpty());
+    EXPECT_EQ(k.recentRanks(30, here()), (QList<std::int64_t>{30, 22, 12, 8}));
+    EXPECT_EQ(k.recentRanks(0, here()), (QList<std::int64_t>{8}));
+    EXPECT_TRUE(keyword("none", {}).recentRanks(30, here()).isEmpty());
 }
 
 } // namespace

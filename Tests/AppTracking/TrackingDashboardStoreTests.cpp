@@ -609,6 +609,30 @@ TEST_F(TrackingTable, TheWeekFiguresFollowAHistoryLoadedAgain)
     EXPECT_EQ(store.filterCounts(), (std::array<qsizetype, 5>{1, 0, 0, 1, 0}));
 }
 
+// The stat cards' series count the days of the zone at the time they are asked for: a zone
+// changed since they were made makes them anew over the same list.
+TEST_F(TrackingTable, TheSeriesFollowTheTimeZone)
+{
+    const auto root = makeHolding({aroundMidnight(QDateTime(QDate(2026, 6, 4), QTime(22, 30), Qt::UTC),
+                                                  QDateTime(QDate(2026, 6, 5), QTime(1, 30), Qt::UTC))});
+    QTimeZone zone = QTimeZone::utc();
+    TrackingDashboardStore store(app(), {}, m_toasts);
+    store.setZone([&zone] { return zone; });
+    await(store.load(ownApp));
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.sparklines().averageRankSeries, (QList<double>{-5, -9}));
+
+    zone = QTimeZone("Europe/Berlin");
+    EXPECT_EQ(store.zone(), zone);
+    EXPECT_EQ(store.sparklines().averageRankSeries, QList<double>{-9});
+    EXPECT_EQ(store.statCards(), TrackingStatCard::cards(store.stats(), TrackingSparklines(store.items(), zone)));
+    // The tab built again over the list it kept, back in the first zone.
+    TrackingDashboardStore again(app(), {}, m_toasts);
+    again.setZone([] { return QTimeZone::utc(); });
+    ASSERT_EQ(again.items().constData(), store.items().constData()) << "the kept list";
+    EXPECT_EQ(again.sparklines().averageRankSeries, (QList<double>{-5, -9}));
+}
+
 TEST_F(TrackingTable, ListingLabels)
 {
     const auto root = makeHolding({keyword("photo editor", {{0, 3}})});

@@ -3,6 +3,7 @@
 #include "EngineAPI/TrackedKeyword.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <initializer_list>
 #include <optional>
@@ -13,6 +14,20 @@ namespace Orvane::Testing {
 inline QDateTime reference()
 {
     return QDateTime(QDate(2026, 6, 5), QTime(12, 0), Qt::UTC);
+}
+
+// The zone of the checks a test writes in local time.
+inline QTimeZone here()
+{
+    return QTimeZone::systemTimeZone();
+}
+
+// Two checks near midnight, UTC instants, that fall on one calendar day in some zones and on
+// two in others; the later one ranks 9, the earlier 5.
+inline TrackedKeyword aroundMidnight(const QDateTime &first, const QDateTime &second)
+{
+    return TrackedKeyword{"night", "US", 1, {{first, 5, std::nullopt, {}}, {second, 9, std::nullopt, {}}},
+                          std::nullopt, std::nullopt};
 }
 
 inline QDateTime daysFrom(double days, const QDateTime &from = reference())

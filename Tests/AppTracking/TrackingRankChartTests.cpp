@@ -27,12 +27,12 @@ TEST(TrackingRankChart, TheModuleDrawsWhatTheCardIsGiven)
     TrackingChartCard card;
     card.resize(900, TrackingChart::cardHeight);
     // Nothing to draw yet: the module isn't asked for a plot.
-    card.setContent({}, {}, {}, reference(), 30);
+    card.setContent({}, {}, {}, reference(), 30, here());
     EXPECT_EQ(card.chart(), nullptr);
     EXPECT_FALSE(card.emptyLabel()->isHidden());
 
     const QList<ListingChange> changes{{daysFrom(-4), {"keywords"}}};
-    card.setContent(twoKeywords(), {}, changes, reference(), 30);
+    card.setContent(twoKeywords(), {}, changes, reference(), 30, here());
     TrackingRankPlot *plot = card.chart();
     ASSERT_NE(plot, nullptr) << RankChartModule::shared().failure().toStdString();
     EXPECT_EQ(card.unavailableLabel(), nullptr);
@@ -59,10 +59,51 @@ TEST(TrackingRankChart, TheModuleDrawsWhatTheCardIsGiven)
     renderToPNG(card, "tracking-rank-chart-module", QSize(900, TrackingChart::cardHeight));
 
     // New content reuses the plot.
-    card.setContent(twoKeywords().mid(0, 1), {}, {}, reference(), 7);
+    card.setContent(twoKeywords().mid(0, 1), {}, {}, reference(), 7, here());
     EXPECT_EQ(card.chart(), plot);
     EXPECT_EQ(plot->lines().size(), 1);
     EXPECT_TRUE(plot->markers().isEmpty());
+}
+
+// The lines drawn for one time zone are not the ones of another: the user who travels, or
+// changes the zone while the app runs, sees the checks of their days now.
+TEST(TrackingRankChart, ALineOfAnotherZoneIsNotReused)
+{
+    TrackedKeyword night = aroundMidnight(QDateTime(QDate(2026, 6, 4), QTime(22, 30), Qt::UTC),
+                                          QDateTime(QDate(2026, 6, 5), QTime(1, 30), Qt::UTC));
+    // A check days before, so that the chart is drawn in both zones.
+    night.points = {RankPoint{QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC), 20, std::nullopt, {}},
+                    night.points[0], night.points[1]};
+    const QList<TrackedKeyword> items{night};
+    const QDateTime now = night.points.date(night.points.size() - 1);
+    const auto ranks = [](TrackingRankPlot *plot) {
+        QList<std::int64_t> drawn;
+        for (const TrackingChart::Point &point : plot->lines().value(0).points)
+            drawn.append(point.rank);
+        return drawn;
+    };
+    const QTimeZone utc = QTimeZone::utc();
+    const QTimeZone berlin("Europe/Berlin");
+
+    TrackingChartCard card;
+    card.resize(900, TrackingChart::cardHeight);
+    card.setContent(items, {}, {}, now, 30, utc);
+    ASSERT_NE(card.chart(), nullptr) << RankChartModule::shared().failure().toStdString();
+    EXPECT_EQ(ranks(card.chart()), (QList<std::int64_t>{20, 5, 9}));
+    // The same list at the same check: one day in Berlin holds both night checks.
+    card.setContent(items, {}, {}, now, 30, berlin);
+    EXPECT_EQ(ranks(card.chart()), (QList<std::int64_t>{20, 9}));
+    EXPECT_EQ(card.chart()->dayTicks().back().at, QDateTime(QDate(2026, 6, 5), QTime(0, 0), berlin));
+    card.setContent(items, {}, {}, now, 30, utc);
+    EXPECT_EQ(ranks(card.chart()), (QList<std::int64_t>{20, 5, 9}));
+    EXPECT_EQ(card.chart()->dayTicks().back().at, QDateTime(QDate(2026, 6, 5), QTime(0, 0), utc));
+
+    // A card made anew over the same list in the other zone.
+    TrackingChartCard next;
+    next.resize(900, TrackingChart::cardHeight);
+    next.setContent(items, {}, {}, now, 30, berlin);
+    ASSERT_NE(next.chart(), nullptr);
+    EXPECT_EQ(ranks(next.chart()), (QList<std::int64_t>{20, 9}));
 }
 
 // A card that goes leaves its plot to the next card, which must draw exactly what a new plot
@@ -99,14 +140,14 @@ TEST(TrackingRankChart, TheNextCardDrawsWithThePlotOfTheCardBefore)
         {
             TrackingChartCard card(nullptr, &module);
             card.resize(900, TrackingChart::cardHeight);
-            card.setContent(c.before, {}, changes, reference(), 30);
+            card.setContent(c.before, {}, changes, reference(), 30, here());
             plot = card.chart();
             ASSERT_NE(plot, nullptr) << module.failure().toStdString();
             picture(card);
         }
         TrackingChartCard next(nullptr, &module);
         next.resize(c.width, TrackingChart::cardHeight);
-        next.setContent(c.after, {}, c.changes, reference(), 30);
+        next.setContent(c.after, {}, c.changes, reference(), 30, here());
         ASSERT_EQ(next.chart(), plot);
         const QImage reused = picture(next);
         EXPECT_TRUE(next.isAncestorOf(plot->widget()));
@@ -123,7 +164,7 @@ TEST(TrackingRankChart, TheNextCardDrawsWithThePlotOfTheCardBefore)
         RankChartModule other(RankChartModule::standardDirectories());
         TrackingChartCard fresh(nullptr, &other);
         fresh.resize(c.width, TrackingChart::cardHeight);
-        fresh.setContent(c.after, {}, c.changes, reference(), 30);
+        fresh.setContent(c.after, {}, c.changes, reference(), 30, here());
         ASSERT_NE(fresh.chart(), plot);
         EXPECT_EQ(picture(fresh), reused);
     }
@@ -135,7 +176,7 @@ TEST(TrackingRankChart, AMarkerIsPlacedForTheSizeOfTheMomentBeforeAnyDrawing)
     const QList<ListingChange> changes{{daysFrom(-4), {"keywords"}}};
     TrackingChartCard card;
     card.resize(900, TrackingChart::cardHeight);
-    card.setContent(twoKeywords(), {}, changes, reference(), 30);
+    card.setContent(twoKeywords(), {}, changes, reference(), 30, here());
     card.show();
     TrackingRankPlot *plot = card.chart();
     ASSERT_NE(plot, nullptr);
@@ -168,7 +209,7 @@ TEST(TrackingRankChart, AModuleThatCantBeLoadedLeavesAMessageInItsPlace)
         RankChartModule module({folder.path()});
         TrackingChartCard card(nullptr, &module);
         card.resize(900, TrackingChart::cardHeight);
-        card.setContent(twoKeywords(), {}, {}, reference(), 30);
+        card.setContent(twoKeywords(), {}, {}, reference(), 30, here());
         card.show();
         EXPECT_EQ(card.chart(), nullptr);
         ASSERT_NE(card.unavailableLabel(), nullptr);
@@ -178,7 +219,7 @@ TEST(TrackingRankChart, AModuleThatCantBeLoadedLeavesAMessageInItsPlace)
         // The legend still names the keywords.
         EXPECT_TRUE(card.legend()->isVisible());
         // Asked again, the card keeps its message and doesn't try the module again.
-        card.setContent(twoKeywords(), {}, {}, reference(), 7);
+        card.setContent(twoKeywords(), {}, {}, reference(), 7, here());
         EXPECT_EQ(card.chart(), nullptr);
     }
 }

@@ -26,7 +26,7 @@ TEST(TrackingStats, NoKeywords)
 {
     const TrackingStats stats({}, reference());
     EXPECT_EQ(stats, TrackingStats());
-    EXPECT_EQ(TrackingSparklines(QList<TrackedKeyword>()), TrackingSparklines());
+    EXPECT_EQ(TrackingSparklines(QList<TrackedKeyword>(), here()), TrackingSparklines());
 }
 
 TEST(TrackingStats, Figures)
@@ -109,7 +109,7 @@ TEST(TrackingSparklines, OneValuePerMeasuredDay)
     TrackedKeyword recent{"new", "US", 1, {{noon.addDays(-1), 7, std::nullopt, {}}}, std::nullopt, std::nullopt};
     const TrackedKeyword never{"never", "US", 1, {}, std::nullopt, std::nullopt};
 
-    const TrackingSparklines series({daily, lastDay, recent, never});
+    const TrackingSparklines series({daily, lastDay, recent, never}, here());
     ASSERT_EQ(series.trackedSeries.size(), 30);
     EXPECT_EQ(series.trackedSeries.front(), 1);
     EXPECT_EQ(series.trackedSeries[28], 2) << "the new keyword from yesterday on";
@@ -124,7 +124,7 @@ TEST(TrackingSparklines, OneValuePerMeasuredDay)
     EXPECT_DOUBLE_EQ(series.visibilitySeries.back(), 5.0 / 49);
 
     // Days without an average leave no value.
-    const TrackingSparklines unranked({TrackedKeyword{"u", "US", 1, {{noon, std::nullopt, 10, {}}}, std::nullopt, std::nullopt}});
+    const TrackingSparklines unranked({TrackedKeyword{"u", "US", 1, {{noon, std::nullopt, 10, {}}}, std::nullopt, std::nullopt}}, here());
     EXPECT_EQ(unranked.trackedSeries, (QList<double>{1}));
     EXPECT_TRUE(unranked.averageRankSeries.isEmpty());
     EXPECT_TRUE(unranked.visibilitySeries.isEmpty());
@@ -187,7 +187,7 @@ TEST(TrackingSparklines, EqualTheStatisticsOfEachDayFromWholeHistories)
         if (stats.currentVisibility)
             expected.visibilitySeries.append(*stats.currentVisibility);
     }
-    const TrackingSparklines series(keywords);
+    const TrackingSparklines series(keywords, here());
     EXPECT_EQ(series.trackedSeries, expected.trackedSeries);
     EXPECT_EQ(series.inTop10Series, expected.inTop10Series);
     EXPECT_EQ(series.averageRankSeries, expected.averageRankSeries);

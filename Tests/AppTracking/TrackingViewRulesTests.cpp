@@ -7,6 +7,7 @@
 #include "Tracking/TrackingChart.h"
 #include "Tracking/TrackingHeaderActions.h"
 #include "Tracking/TrackingInsightsPanel.h"
+#include "Tracking/TrackingStats.h"
 #include "Tracking/TrackingTableModel.h"
 #include "Tracking/TrackingTableSection.h"
 
@@ -41,9 +42,9 @@ TEST(TrackingChartRules, SelectedKeywordsAreDrawnInListOrderAtMostFive)
     }
     // Six selected, including the last one; the first five in list order are drawn.
     selection.remove(items[2].id());
-    EXPECT_EQ(lineNames(TrackingChart::lines(items, selection, reference(), 30)),
+    EXPECT_EQ(lineNames(TrackingChart::lines(items, selection, reference(), 30, here())),
               (QStringList{"k0", "k1", "k3", "k4", "k5"}));
-    EXPECT_TRUE(TrackingChart::lines(items, {"gone|US|1"}, reference(), 30).isEmpty())
+    EXPECT_TRUE(TrackingChart::lines(items, {"gone|US|1"}, reference(), 30, here()).isEmpty())
         << "a selection matching nothing draws nothing, not the default lines";
 }
 
@@ -53,7 +54,7 @@ TEST(TrackingChartRules, DefaultLinesAreTheBestRankedLastChecks)
         keyword("a", {{0, 12}}), keyword("b", {{0, 3}}),           keyword("c", {{0, 40}}),
         keyword("d", {{0, 3}}),  keyword("e", {{0, 7}}),           keyword("fell out", {{-2, 1}, {0, std::nullopt, 100}}),
         keyword("never checked", {})};
-    const QList<TrackingChart::Line> lines = TrackingChart::lines(items, {}, reference(), 30);
+    const QList<TrackingChart::Line> lines = TrackingChart::lines(items, {}, reference(), 30, here());
     EXPECT_EQ(lineNames(lines), (QStringList{"b", "d", "e", "a"}));
     for (int index = 0; index < lines.size(); ++index)
         EXPECT_EQ(lines[index].color, TrackingChart::color(index));
@@ -63,18 +64,18 @@ TEST(TrackingChartRules, DefaultLinesAreTheBestRankedLastChecks)
 TEST(TrackingChartRules, PointsInsideTheWindowWithAPosition)
 {
     const TrackedKeyword tracked = keyword("a", {{-40, 9}, {-14.5, 8}, {-3, std::nullopt, 100}, {-1.5, 6}, {0, 5}});
-    const QList<TrackingChart::Line> month = TrackingChart::lines({tracked}, {}, reference(), 30);
+    const QList<TrackingChart::Line> month = TrackingChart::lines({tracked}, {}, reference(), 30, here());
     ASSERT_EQ(month.size(), 1);
     QList<std::int64_t> ranks;
     for (const TrackingChart::Point &point : month[0].points)
         ranks.append(point.rank);
     EXPECT_EQ(ranks, (QList<std::int64_t>{8, 6, 5})) << "old and unranked checks are dropped";
     // A stored range the control does not offer is used as it is.
-    EXPECT_EQ(TrackingChart::lines({tracked}, {}, reference(), 14)[0].points.size(), 2);
+    EXPECT_EQ(TrackingChart::lines({tracked}, {}, reference(), 14, here())[0].points.size(), 2);
     EXPECT_EQ(TrackingChart::windowStart(reference(), 14), reference().addSecs(-14 * 86400));
     // A keyword whose points are all older keeps a line without points.
     const TrackedKeyword old = keyword("old", {{-60, 4}});
-    EXPECT_TRUE(TrackingChart::lines({old}, {old.id()}, reference(), 30)[0].points.isEmpty());
+    EXPECT_TRUE(TrackingChart::lines({old}, {old.id()}, reference(), 30, here())[0].points.isEmpty());
 }
 
 TEST(TrackingChartRules, OnePointPerLocalDayTheDaysLastCheck)
@@ -97,7 +98,7 @@ TEST(TrackingChartRules, OnePointPerLocalDayTheDaysLastCheck)
     for (const Case &c : cases) {
         TrackedKeyword tracked = keyword("a", {});
         tracked.points = c.checks;
-        const QList<TrackingChart::Line> lines = TrackingChart::lines({tracked}, {tracked.id()}, at(5, 12), 30);
+        const QList<TrackingChart::Line> lines = TrackingChart::lines({tracked}, {tracked.id()}, at(5, 12), 30, here());
         ASSERT_EQ(lines.size(), 1);
         QList<std::int64_t> ranks;
         for (const TrackingChart::Point &point : lines[0].points)
@@ -119,7 +120,7 @@ TEST(TrackingChartRules, EnoughDataNeedsOneLineOnTwoDays)
         {"one line on two days", {keyword("a", {{0, 3}}), keyword("b", {{-2, 5}, {0, 4}})}, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TrackingChart::hasEnoughData(TrackingChart::lines(c.items, {}, reference(), 30)), c.enough)
+        EXPECT_EQ(TrackingChart::hasEnoughData(TrackingChart::lines(c.items, {}, reference(), 30, here()), here()), c.enough)
             << c.name;
 }
 
@@ -187,7 +188,7 @@ TEST(TrackingChartRules, TheDateAxisNamesEachDayOnce)
         {local(11, 28, 12), local(12, 28, 12), {local(11, 29, 0), local(12, 5, 0), local(12, 11, 0), local(12, 17, 0), local(12, 23, 0)}},
     };
     for (const Case &c : cases) {
-        const QList<TrackingChart::DayTick> ticks = TrackingChart::dayTicks(c.first, c.last);
+        const QList<TrackingChart::DayTick> ticks = TrackingChart::dayTicks(c.first, c.last, here());
         QList<QDateTime> at;
         QSet<QString> labels;
         for (const TrackingChart::DayTick &tick : ticks) {
@@ -198,7 +199,60 @@ TEST(TrackingChartRules, TheDateAxisNamesEachDayOnce)
         EXPECT_EQ(at, c.at) << c.first.toString().toStdString() << " to " << c.last.toString().toStdString();
         EXPECT_EQ(labels.size(), ticks.size()) << "a day named twice";
     }
-    EXPECT_TRUE(TrackingChart::dayTicks(local(12, 28, 9), local(12, 27, 9)).isEmpty());
+    EXPECT_TRUE(TrackingChart::dayTicks(local(12, 28, 9), local(12, 27, 9), here()).isEmpty());
+}
+
+// Every figure counted by calendar day takes the days of the zone it is given: the same two
+// checks are one day's in one zone and two days' in another.
+TEST(TrackingChartRules, DaysAreTheGivenZonesDays)
+{
+    const auto utc = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 6, day), QTime(hour, minute), Qt::UTC);
+    };
+    struct Case {
+        QDateTime first;
+        QDateTime second;
+        const char *zone;
+        bool oneDay;
+    } cases[] = {
+        // 22:30 and 01:30 UTC: 00:30 and 03:30 of one day in Berlin (summer time).
+        {utc(4, 22, 30), utc(5, 1, 30), "UTC", false},
+        {utc(4, 22, 30), utc(5, 1, 30), "Europe/Berlin", true},
+        // 20:00 and 02:00 UTC: 16:00 and 22:00 of one evening in New York.
+        {utc(4, 20, 0), utc(5, 2, 0), "UTC", false},
+        {utc(4, 20, 0), utc(5, 2, 0), "America/New_York", true},
+        // One UTC afternoon: 23:30 and 00:30 across Tokyo's midnight.
+        {utc(5, 14, 30), utc(5, 15, 30), "UTC", true},
+        {utc(5, 14, 30), utc(5, 15, 30), "Asia/Tokyo", false},
+        // Half an hour either side of midnight in Kolkata, which is 5:30 ahead.
+        {utc(4, 18, 15), utc(4, 18, 45), "UTC", true},
+        {utc(4, 18, 15), utc(4, 18, 45), "Asia/Kolkata", false},
+    };
+    for (const Case &c : cases) {
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid()) << c.zone;
+        const std::string name = c.first.toString(Qt::ISODate).toStdString() + " in " + c.zone;
+        const TrackedKeyword night = aroundMidnight(c.first, c.second);
+        const QList<std::int64_t> ranks = c.oneDay ? QList<std::int64_t>{9} : QList<std::int64_t>{5, 9};
+
+        EXPECT_EQ(night.recentRanks(30, zone), ranks) << name;
+        // One day's rank draws the trend column's flat line.
+        EXPECT_EQ(TrackingTableModel::trendCell(night, zone).line.values,
+                  c.oneDay ? (QList<double>{0, 0}) : (QList<double>{-5, -9}))
+            << name;
+        const QList<TrackingChart::Line> lines = TrackingChart::lines({night}, {}, c.second.addSecs(3600), 30, zone);
+        ASSERT_EQ(lines.size(), 1);
+        QList<std::int64_t> drawn;
+        for (const TrackingChart::Point &point : lines[0].points)
+            drawn.append(point.rank);
+        EXPECT_EQ(drawn, ranks) << name;
+        EXPECT_EQ(TrackingChart::hasEnoughData(lines, zone), !c.oneDay) << name;
+        EXPECT_EQ(TrackingSparklines({night}, zone).trackedSeries.size(), c.oneDay ? 1 : 2) << name;
+        // The date axis names the later check's day as the zone has it.
+        const QList<TrackingChart::DayTick> ticks = TrackingChart::dayTicks(c.first, c.second, zone);
+        ASSERT_FALSE(ticks.isEmpty()) << name;
+        EXPECT_EQ(ticks.back().label, QLocale().toString(c.second.toTimeZone(zone).date(), "MMM d")) << name;
+    }
 }
 
 TEST(TrackingTableRules, ColumnsInOrderWithTheirSortKeys)
@@ -257,11 +311,11 @@ TEST(TrackingTableRules, RankAndChangeCells)
 
 TEST(TrackingTableRules, TrendAndDifficultyCells)
 {
-    const TrackingTableModel::TrendLook title = TrackingTableModel::trendCell(keyword("photo editor: collage maker", {{0, 3}}));
+    const TrackingTableModel::TrendLook title = TrackingTableModel::trendCell(keyword("photo editor: collage maker", {{0, 3}}), here());
     EXPECT_EQ(title.note, QString(TrackingTableModel::appTitleNote));
-    const TrackingTableModel::TrendLook single = TrackingTableModel::trendCell(keyword("photo", {{0, 3}}));
+    const TrackingTableModel::TrendLook single = TrackingTableModel::trendCell(keyword("photo", {{0, 3}}), here());
     EXPECT_EQ(single.line, (TrackingSparkline{{0, 0}, Theme::muted}));
-    const TrackingTableModel::TrendLook rising = TrackingTableModel::trendCell(keyword("photo", {{-2, 9}, {-1, 5}, {0, 3}}));
+    const TrackingTableModel::TrendLook rising = TrackingTableModel::trendCell(keyword("photo", {{-2, 9}, {-1, 5}, {0, 3}}), here());
     EXPECT_EQ(rising.line, (TrackingSparkline{{-9, -5, -3}, Theme::success}));
 
     struct Case {

@@ -135,18 +135,26 @@ TEST(TrackingMetrics, Visibility)
 
 TEST(TrackingMetrics, LocalDaysAgreeWithTheTimeZone)
 {
-    const QDateTime first = QDateTime(QDate(2026, 3, 1), QTime(0, 30), Qt::LocalTime);
-    const QDateTime last = first.addDays(400);
-    const LocalDays days(first, last);
-    for (QDateTime instant = first.addDays(-3); instant < last.addDays(3); instant = instant.addSecs(7 * 3600 + 13)) {
-        ASSERT_EQ(days.day(instant), instant.toLocalTime().date().toJulianDay()) << instant.toString(Qt::ISODate).toStdString();
-        const LocalDays::Span span = days.span(instant.toMSecsSinceEpoch());
-        ASSERT_LE(span.start, instant.toMSecsSinceEpoch());
-        ASSERT_GT(span.end, instant.toMSecsSinceEpoch());
+    // With daylight saving time both ways, half an hour off, and none.
+    for (const QByteArray &id : {QByteArray("Europe/Berlin"), QByteArray("Australia/Sydney"),
+                                 QByteArray("Asia/Kolkata"), QByteArray("UTC")}) {
+        const QTimeZone zone(id);
+        ASSERT_TRUE(zone.isValid()) << id.toStdString();
+        const QDateTime first = QDateTime(QDate(2026, 3, 1), QTime(0, 30), zone);
+        const QDateTime last = first.addDays(400);
+        const LocalDays days(first, last, zone);
+        for (QDateTime instant = first.addDays(-3); instant < last.addDays(3); instant = instant.addSecs(7 * 3600 + 13)) {
+            const QDate date = instant.toTimeZone(zone).date();
+            ASSERT_EQ(days.day(instant), date.toJulianDay()) << id.toStdString() << " " << instant.toString(Qt::ISODate).toStdString();
+            const LocalDays::Span span = days.span(instant.toMSecsSinceEpoch());
+            ASSERT_EQ(span.start, date.startOfDay(zone).toMSecsSinceEpoch());
+            ASSERT_EQ(span.end, date.addDays(1).startOfDay(zone).toMSecsSinceEpoch());
+        }
+        // A span too long to list still answers.
+        const LocalDays wide(QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC),
+                             QDateTime(QDate(2200, 1, 1), QTime(12, 0), Qt::UTC), zone);
+        EXPECT_EQ(wide.day(first), first.toTimeZone(zone).date().toJulianDay());
     }
-    // A span too long to list still answers.
-    const LocalDays wide(QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC), QDateTime(QDate(2200, 1, 1), QTime(12, 0), Qt::UTC));
-    EXPECT_EQ(wide.day(first), first.toLocalTime().date().toJulianDay());
 }
 
 TEST(TrackingRecords, FieldsAndInsightIdentities)

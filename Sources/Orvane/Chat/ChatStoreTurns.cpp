@@ -331,7 +331,9 @@ void ChatStore::send(const QString &typed, AppState &state)
     const std::optional<PendingContext> context = m_pendingContext;
     setPendingContext(std::nullopt);
     append(userMessage(text, context));
+    // The message and the emptied draft are saved together at once, not after the draft's pause.
     setDraft(QString());
+    persist();
     markChanged();
 
     if (selection.choice.isCommandLine()) {

@@ -258,8 +258,12 @@ void ChatComposer::send()
     if (!chat || chat->busy() || !m_context.state)
         return;
     const QString text = chat->draft();
-    chat->setDraft(QString());
-    chat->send(text, *m_context.state);
+    // A blank draft is cleared; any other text stays until the store takes it, so a send the
+    // store refuses (another connection, a missing tool, no key) leaves it to be sent again.
+    if (text.trimmed().isEmpty())
+        chat->setDraft(QString());
+    else
+        chat->send(text, *m_context.state);
     refresh();
 }
 

@@ -60,12 +60,14 @@ TrackingRankChart::TrackingRankChart(QWidget *parent) : QChartView(new QChart, p
     // Built when given its content, or else before it is first drawn.
 }
 
-void TrackingRankChart::setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers)
+void TrackingRankChart::setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers,
+                                   QTimeZone zone)
 {
     // A plot handed to another card (the tab built again) is often given what it drew.
-    const bool same = m_built && sameDrawing(lines, m_lines, markers, m_markers);
+    const bool same = m_built && zone == m_zone && sameDrawing(lines, m_lines, markers, m_markers);
     m_lines = std::move(lines);
     m_markers = std::move(markers);
+    m_zone = std::move(zone);
     if (!same)
         rebuild();
 }
@@ -177,7 +179,8 @@ void TrackingRankChart::rebuild()
     }
     dates->setRange(double(first), double(last));
     dates->setStartValue(double(first));
-    m_dayTicks = TrackingChart::dayTicks(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+    m_dayTicks = TrackingChart::dayTicks(QDateTime::fromMSecsSinceEpoch(first, Qt::UTC),
+                                         QDateTime::fromMSecsSinceEpoch(last, Qt::UTC), m_zone);
     for (const TrackingChart::DayTick &tick : m_dayTicks)
         dates->append(tick.label, double(tick.at.toMSecsSinceEpoch()));
 

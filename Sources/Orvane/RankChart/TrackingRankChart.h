@@ -19,7 +19,8 @@ public:
     explicit TrackingRankChart(QWidget *parent = nullptr);
 
     QWidget *widget() override { return this; }
-    void setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers) override;
+    void setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers,
+                    QTimeZone zone) override;
     const QList<TrackingChart::Line> &lines() const override { return m_lines; }
     const QList<TrackingChart::Marker> &markers() const override { return m_markers; }
     std::pair<double, double> rankRange() const override { return m_extent; }
@@ -49,6 +50,7 @@ private:
 
     QList<TrackingChart::Line> m_lines;
     QList<TrackingChart::Marker> m_markers;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
     std::pair<double, double> m_extent{0, 10};
     QList<int> m_ticks;
     QList<TrackingChart::DayTick> m_dayTicks;

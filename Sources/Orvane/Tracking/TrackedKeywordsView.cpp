@@ -376,7 +376,7 @@ void TrackedKeywordsView::render()
         static_cast<TwoWay *>(m_cardsRow)->rearrange();
 
     const QDateTime now = store.now();
-    m_chart->setContent(items, store.selection(), store.changes(), now, rangeDays());
+    m_chart->setContent(items, store.selection(), store.changes(), now, rangeDays(), store.zone());
     const QList<TrackingInsight> insights = store.insights();
     m_insights->setInsights(insights);
     if (m_insights->isHidden() != insights.isEmpty()) {
@@ -397,7 +397,7 @@ void TrackedKeywordsView::render()
 
     TrackingTableModel::Context context{
         store.listingLoaded(), store.listingLoaded() ? store.listing() : std::nullopt,
-        store.difficultyLoaded(), m_state.sync().pendingRankChecks()};
+        store.difficultyLoaded(), m_state.sync().pendingRankChecks(), store.zone()};
     m_table->setContent(store.visibleRows(), items, std::move(context), store.selection(), store.sortOrder());
 }
 

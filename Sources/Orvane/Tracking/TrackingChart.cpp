@@ -18,7 +18,8 @@ QDateTime TrackingChart::windowStart(const QDateTime &now, int rangeDays)
 
 QList<TrackingChart::Line> TrackingChart::lines(const QList<TrackedKeyword> &items,
                                                 const QSet<QString> &selection,
-                                                const QDateTime &now, int rangeDays)
+                                                const QDateTime &now, int rangeDays,
+                                                const QTimeZone &zone)
 {
     QList<const TrackedKeyword *> chosen;
     if (!selection.isEmpty()) {
@@ -60,7 +61,7 @@ QList<TrackingChart::Line> TrackingChart::lines(const QList<TrackedKeyword> &ite
         for (qsizetype index = 0; index < inside.size(); ++index) {
             const QDateTime date = points.date(inside[index]);
             const bool lastOfDay = index + 1 == inside.size() ||
-                                   points.date(inside[index + 1]).toLocalTime().date() != date.toLocalTime().date();
+                                   points.date(inside[index + 1]).toTimeZone(zone).date() != date.toTimeZone(zone).date();
             const std::optional<std::int64_t> position = points.position(inside[index]);
             if (lastOfDay && position)
                 line.points.append({QUuid::createUuid(), date, *position});
@@ -93,14 +94,14 @@ QString TrackingChart::markerLabel(const ListingChange &change)
     return QStringLiteral("Listing changed");
 }
 
-bool TrackingChart::hasEnoughData(const QList<Line> &lines)
+bool TrackingChart::hasEnoughData(const QList<Line> &lines, const QTimeZone &zone)
 {
     for (const Line &line : lines) {
         if (line.points.isEmpty())
             continue;
-        const QDate first = line.points.front().date.toLocalTime().date();
+        const QDate first = line.points.front().date.toTimeZone(zone).date();
         for (const Point &point : line.points) {
-            if (point.date.toLocalTime().date() != first)
+            if (point.date.toTimeZone(zone).date() != first)
                 return true;
         }
     }
@@ -141,7 +142,8 @@ QList<int> TrackingChart::rankTicks(std::pair<double, double> extent)
     return ticks;
 }
 
-QList<TrackingChart::DayTick> TrackingChart::dayTicks(const QDateTime &first, const QDateTime &last, int wanted)
+QList<TrackingChart::DayTick> TrackingChart::dayTicks(const QDateTime &first, const QDateTime &last,
+                                                      const QTimeZone &zone, int wanted)
 {
     QList<DayTick> ticks;
     if (!first.isValid() || !last.isValid() || last < first)
@@ -149,15 +151,15 @@ QList<TrackingChart::DayTick> TrackingChart::dayTicks(const QDateTime &first, co
     const QLocale locale;
     const auto label = [&locale](QDate day) { return locale.toString(day, QStringLiteral("MMM d")); };
     QList<QDateTime> midnights;
-    const QDate lastDay = last.toLocalTime().date();
-    for (QDate day = first.toLocalTime().date(); day <= lastDay; day = day.addDays(1)) {
-        const QDateTime start = day.startOfDay();
+    const QDate lastDay = last.toTimeZone(zone).date();
+    for (QDate day = first.toTimeZone(zone).date(); day <= lastDay; day = day.addDays(1)) {
+        const QDateTime start = day.startOfDay(zone);
         if (start >= first && start <= last)
             midnights.append(start);
     }
     if (midnights.isEmpty()) {
         const QDateTime middle = first.addMSecs(first.msecsTo(last) / 2);
-        ticks.append({label(middle.toLocalTime().date()), middle});
+        ticks.append({label(middle.toTimeZone(zone).date()), middle});
         return ticks;
     }
     const qsizetype step = std::max<qsizetype>(1, (midnights.size() + std::max(1, wanted) - 1) / std::max(1, wanted));

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace Orvane {
 
 // What the rank-over-time card draws, worked out from the dashboard's state on every redraw:
 // the window ending at the latest check, the keywords drawn, their points, the listing-change
-// markers and the rank axis.
+// markers and the rank axis. Days are those of the given zone, the user's current one.
 struct TrackingChart {
     struct Point {
         QUuid id;
@@ -56,13 +57,13 @@ struct TrackingChart {
     // position (at most four); each with a point per local day inside the window, that day's
     // last check, when it found a rank; oldest first.
     static QList<Line> lines(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
-                             const QDateTime &now, int rangeDays);
+                             const QDateTime &now, int rangeDays, const QTimeZone &zone);
     // One marker per change inside the window, both ends included, in `changes` order.
     static QList<Marker> markers(const QList<ListingChange> &changes, const QDateTime &now, int rangeDays);
     // "Keyword field changed" from the first field's wording; "Listing changed" otherwise.
     static QString markerLabel(const ListingChange &change);
-    // Some line has points on two different local calendar days.
-    static bool hasEnoughData(const QList<Line> &lines);
+    // Some line has points on two different calendar days.
+    static bool hasEnoughData(const QList<Line> &lines, const QTimeZone &zone);
     // The palette of the lines, by index.
     static ColorPair color(qsizetype index);
 
@@ -73,7 +74,8 @@ struct TrackingChart {
     // The date axis between `first` and `last`: about `wanted` labels, each a different local
     // day at its midnight, evenly spaced in whole days; a range inside one day gets that day's
     // label at its middle.
-    static QList<DayTick> dayTicks(const QDateTime &first, const QDateTime &last, int wanted = 5);
+    static QList<DayTick> dayTicks(const QDateTime &first, const QDateTime &last, const QTimeZone &zone,
+                                   int wanted = 5);
     // The axis range as drawn: the plotted ranks rounded out to a step, from 0 at the top at most.
     static std::pair<double, double> niceExtent(std::pair<double, double> extent);
 };

@@ -43,21 +43,24 @@ private:
 
 // The lines of the last list drawn, kept: a card made again over the same list (the tab shown
 // again) finds them worked out. The list is held, so its buffer can't be reused by another.
+// Lines of another time zone (the user travelled) group their checks into other days.
 QList<TrackingChart::Line> linesFor(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
-                                    const QDateTime &now, int rangeDays)
+                                    const QDateTime &now, int rangeDays, const QTimeZone &zone)
 {
     struct Kept {
         QList<TrackedKeyword> items;
         QSet<QString> selection;
         QDateTime now;
         int rangeDays = 0;
+        QByteArray zone;
         QList<TrackingChart::Line> lines;
     };
     static std::optional<Kept> kept;
     if (!kept || kept->items.constData() != items.constData() || kept->items.size() != items.size() ||
         kept->rangeDays != rangeDays || kept->now != now || kept->now.timeSpec() != now.timeSpec() ||
-        kept->selection != selection)
-        kept = Kept{items, selection, now, rangeDays, TrackingChart::lines(items, selection, now, rangeDays)};
+        kept->selection != selection || kept->zone != zone.id())
+        kept = Kept{items, selection, now, rangeDays, zone.id(),
+                    TrackingChart::lines(items, selection, now, rangeDays, zone)};
     return kept->lines;
 }
 
@@ -126,22 +129,22 @@ TrackingChartCard::~TrackingChartCard()
 
 void TrackingChartCard::setContent(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
                                    const QList<ListingChange> &changes, const QDateTime &now,
-                                   int rangeDays)
+                                   int rangeDays, const QTimeZone &zone)
 {
     m_range->setSelection(rangeDays);
-    if (m_drawn && m_drawn->same(items, selection, changes, now, rangeDays))
+    if (m_drawn && m_drawn->same(items, selection, changes, now, rangeDays) && m_drawn->zone == zone.id())
         return;
     m_drawn.reset();
-    QList<TrackingChart::Line> lines = linesFor(items, selection, now, rangeDays);
-    const bool enough = TrackingChart::hasEnoughData(lines);
+    QList<TrackingChart::Line> lines = linesFor(items, selection, now, rangeDays, zone);
+    const bool enough = TrackingChart::hasEnoughData(lines, zone);
     m_plotRow->setVisible(enough);
     m_empty->setVisible(!enough);
     if (!enough)
         return;
     rebuildLegend(lines);
     if (ensureChart()) {
-        m_chart->setContent(std::move(lines), TrackingChart::markers(changes, now, rangeDays));
-        m_drawn = Drawn{items, selection, changes, now, rangeDays};
+        m_chart->setContent(std::move(lines), TrackingChart::markers(changes, now, rangeDays), zone);
+        m_drawn = Drawn{items, selection, changes, now, rangeDays, zone.id()};
     }
 }
 

@@ -33,9 +33,10 @@ public:
     // Leaves its plot to the module for the next card.
     ~TrackingChartCard() override;
 
-    // Redraws for the dashboard's state.
+    // Redraws for the dashboard's state, with the days of `zone`.
     void setContent(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
-                    const QList<ListingChange> &changes, const QDateTime &now, int rangeDays);
+                    const QList<ListingChange> &changes, const QDateTime &now, int rangeDays,
+                    const QTimeZone &zone);
     // Runs with the day count the user picked.
     void setOnRangeChosen(std::function<void(int)> action) { m_onRange = std::move(action); }
 
@@ -78,6 +79,7 @@ private:
         QList<ListingChange> changes;
         QDateTime now;
         int rangeDays = 0;
+        QByteArray zone;
         bool same(const QList<TrackedKeyword> &items, const QSet<QString> &selection,
                   const QList<ListingChange> &changes, const QDateTime &now, int rangeDays) const;
     };

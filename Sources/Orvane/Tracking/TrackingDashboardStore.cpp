@@ -262,17 +262,22 @@ TrackingStats TrackingDashboardStore::stats() const
 TrackingSparklines TrackingDashboardStore::sparklines() const
 {
     Figures &cached = figures();
-    if (!cached.sparklines) {
-        // The series change only with the histories: the tab shown again over the same list
-        // (its buffer is shared until a row changes) finds them made. The last list is held so
-        // its buffer cannot be reused by another.
+    const QTimeZone zone = this->zone();
+    if (!cached.sparklines || cached.sparklinesZone != zone.id()) {
+        // The series change only with the histories and the zone their days are counted in:
+        // the tab shown again over the same list (its buffer is shared until a row changes)
+        // finds them made. The last list is held so its buffer cannot be reused by another.
         static QList<TrackedKeyword> lastItems;
+        static QByteArray lastZone;
         static TrackingSparklines lastSeries;
-        if (cached.items.constData() != lastItems.constData() || cached.items.size() != lastItems.size()) {
-            lastSeries = TrackingSparklines(cached.items);
+        if (cached.items.constData() != lastItems.constData() || cached.items.size() != lastItems.size() ||
+            zone.id() != lastZone) {
+            lastSeries = TrackingSparklines(cached.items, zone);
             lastItems = cached.items;
+            lastZone = zone.id();
         }
         cached.sparklines = lastSeries;
+        cached.sparklinesZone = zone.id();
     }
     return *cached.sparklines;
 }

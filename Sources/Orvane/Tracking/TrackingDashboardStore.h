@@ -20,9 +20,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -100,6 +102,11 @@ public:
     // The latest measurement of the held keywords, else the current time: every current and
     // week-ago figure of the tab is anchored to it.
     QDateTime now() const;
+    // The user's current time zone, whose calendar days the series and the chart count in;
+    // read at each redraw, so a zone changed while the app runs is followed.
+    QTimeZone zone() const { return m_zone(); }
+    // Tests give a zone of their own.
+    void setZone(std::function<QTimeZone()> zone) { m_zone = std::move(zone); }
     // The held keywords that pass the filter and contain the trimmed, lower-cased search
     // text, stably sorted by the sort order.
     QList<TrackedKeyword> visibleRows() const;
@@ -171,6 +178,8 @@ private:
         QList<ListingChange> changes;
         std::optional<TrackingStats> stats;
         std::optional<TrackingSparklines> sparklines;
+        // The zone the sparklines counted days in.
+        QByteArray sparklinesZone;
         std::optional<QList<TrackingInsight>> insights;
         std::optional<WeekChanges> weekChanges;
         std::optional<std::array<qsizetype, 5>> filterCounts;
@@ -248,6 +257,7 @@ private:
     std::shared_ptr<Memory> m_memory;
 
     std::optional<QDateTime> m_lastChecked;
+    std::function<QTimeZone()> m_zone = [] { return QTimeZone::systemTimeZone(); };
     int m_reloadToken = 0;
     bool m_started = false;
     // The key of the load tied to the tab; none before the first and after stop().

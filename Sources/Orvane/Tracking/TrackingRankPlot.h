@@ -19,7 +19,9 @@ public:
 
     // The plot's widget, owned by the parent it was made with.
     virtual QWidget *widget() = 0;
-    virtual void setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers) = 0;
+    // The date axis names the days of `zone`.
+    virtual void setContent(QList<TrackingChart::Line> lines, QList<TrackingChart::Marker> markers,
+                            QTimeZone zone) = 0;
     virtual const QList<TrackingChart::Line> &lines() const = 0;
     virtual const QList<TrackingChart::Marker> &markers() const = 0;
     // The rank axis as drawn: its range and the tick values shown.

@@ -124,7 +124,7 @@ std::optional<double> TrackingStats::visibility(
     return TrackingMetrics::visibility(entries);
 }
 
-TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
+TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords, const QTimeZone &zone)
 {
     // The series need only each keyword's latest month or so of points; a year of history is
     // not read. The first and last points bound every instant (the points are ascending).
@@ -140,9 +140,9 @@ TrackingSparklines::TrackingSparklines(const QList<TrackedKeyword> &keywords)
     if (!first)
         return;
 
-    // The latest instant of each local day with a measurement, by day.
+    // The latest instant of each day of the zone with a measurement, by day.
     const LocalDays calendar(QDateTime::fromMSecsSinceEpoch(*first, Qt::UTC),
-                             QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC));
+                             QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC), zone);
     // By day offset in a plain table while the span is a sane number of days (a stray date far
     // off falls back to a map).
     const std::int64_t firstDay = calendar.day(*first);

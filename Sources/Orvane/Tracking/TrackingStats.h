@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,8 @@ struct TrackingStats {
 };
 
 // The stat cards' daily series, oldest first: the figures as of each of the last 30 days with
-// a measurement (that day's latest instant). A day without a figure adds no value.
+// a measurement (that day's latest instant), days of `zone` (the user's). A day without a figure
+// adds no value.
 struct TrackingSparklines {
     QList<double> trackedSeries;
     QList<double> inTop10Series;
@@ -51,7 +53,7 @@ struct TrackingSparklines {
     bool operator==(const TrackingSparklines &) const = default;
 
     TrackingSparklines() = default;
-    explicit TrackingSparklines(const QList<TrackedKeyword> &keywords);
+    TrackingSparklines(const QList<TrackedKeyword> &keywords, const QTimeZone &zone);
 };
 
 } // namespace Orvane

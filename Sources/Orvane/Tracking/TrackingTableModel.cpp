@@ -72,11 +72,11 @@ TrackingTableModel::ChangeLook TrackingTableModel::changeCell(const TrackedKeywo
     return {Icon::ArrowDown, QString::number(-*change), Theme::danger, QStringLiteral("down ") + QString::number(-*change)};
 }
 
-TrackingTableModel::TrendLook TrackingTableModel::trendCell(const TrackedKeyword &keyword)
+TrackingTableModel::TrendLook TrackingTableModel::trendCell(const TrackedKeyword &keyword, const QTimeZone &zone)
 {
     if (TrackingMetrics::looksLikeAppTitle(keyword.keyword))
         return {QString::fromUtf8(appTitleNote), {}};
-    const QList<std::int64_t> ranks = keyword.recentRanks(30);
+    const QList<std::int64_t> ranks = keyword.recentRanks(30, zone);
     QList<double> values;
     if (ranks.size() < 2) {
         values = {0, 0};
@@ -147,7 +147,7 @@ const TrackingTableModel::Cells &TrackingTableModel::cells(int row) const
     std::optional<Cells> &slot = m_cells[std::size_t(row)];
     if (!slot) {
         const TrackedKeyword &keyword = m_rows[row];
-        slot = Cells{rankCell(keyword, m_context), changeCell(keyword), trendCell(keyword),
+        slot = Cells{rankCell(keyword, m_context), changeCell(keyword), trendCell(keyword, m_context.zone),
                      difficultyCell(keyword, m_context.difficultyLoaded), listingCell(keyword, m_context),
                      keyword.topAppName()};
     }

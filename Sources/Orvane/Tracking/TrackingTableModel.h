@@ -48,6 +48,8 @@ public:
         std::optional<ListingText> listing;
         bool difficultyLoaded = false;
         std::int64_t pendingRankChecks = 0;
+        // The days of the trend column's ranks.
+        QTimeZone zone = QTimeZone::systemTimeZone();
         bool operator==(const Context &) const = default;
     };
 
@@ -79,7 +81,7 @@ public:
         TrackingSparkline line;
         bool operator==(const TrendLook &) const = default;
     };
-    static TrendLook trendCell(const TrackedKeyword &keyword);
+    static TrendLook trendCell(const TrackedKeyword &keyword, const QTimeZone &zone);
     static constexpr const char *appTitleNote = "Looks like an app title. People rarely search this.";
 
     struct DifficultyLook {

@@ -124,7 +124,7 @@ std::optional<QString> TrackedKeyword::topAppName() const
     return names.front();
 }
 
-QList<std::int64_t> TrackedKeyword::recentRanks(int days) const
+QList<std::int64_t> TrackedKeyword::recentRanks(int days, const QTimeZone &zone) const
 {
     QList<std::int64_t> ranks;
     if (points.isEmpty())
@@ -132,7 +132,7 @@ QList<std::int64_t> TrackedKeyword::recentRanks(int days) const
     const std::int64_t latest = points.msecs(points.size() - 1);
     const std::int64_t cutOff = latest - std::int64_t(days) * 86400 * 1000;
     const LocalDays calendar(QDateTime::fromMSecsSinceEpoch(cutOff, Qt::UTC),
-                             QDateTime::fromMSecsSinceEpoch(latest, Qt::UTC));
+                             QDateTime::fromMSecsSinceEpoch(latest, Qt::UTC), zone);
     std::optional<std::int64_t> currentDay;
     std::int64_t latestOfDay = 0;
     const std::int64_t *instants = points.instants();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <optional>
@@ -64,9 +65,9 @@ struct TrackedKeyword {
     std::int64_t sortDifficulty() const;
     // The first of the latest point's top app names.
     std::optional<QString> topAppName() const;
-    // The position of each local calendar day's latest ranked point over the last `days` days
-    // before the latest check, oldest first; days without one are left out.
-    QList<std::int64_t> recentRanks(int days) const;
+    // The position of each calendar day's latest ranked point (days of `zone`, the user's) over
+    // the last `days` days before the latest check, oldest first; days without one are left out.
+    QList<std::int64_t> recentRanks(int days, const QTimeZone &zone) const;
 };
 
 // Each keyword's change7d, in the order of its list: worked out once for a list that is

@@ -1,21 +1,22 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <vector>
 
 namespace Orvane {
 
-// The calendar days of the user's time zone over a span of instants. Grouping a year of daily
+// The calendar days of a time zone (the user's current one, as a rule) over a span of instants. Grouping a year of daily
 // checks of thousands of keywords by day would convert every instant to local time; this works
 // out the span's day boundaries once and finds an instant's day by binary search.
 class LocalDays final {
 public:
-    // The days from `first`'s to `last`'s, both included.
-    LocalDays(const QDateTime &first, const QDateTime &last);
+    // The days of `zone` from `first`'s to `last`'s, both included.
+    LocalDays(const QDateTime &first, const QDateTime &last, const QTimeZone &zone);
 
-    // The Julian day number of the local calendar day holding the instant.
+    // The Julian day number of the zone's calendar day holding the instant.
     std::int64_t day(const QDateTime &instant) const { return day(instant.toMSecsSinceEpoch()); }
     std::int64_t day(std::int64_t msecsSinceEpoch) const;
 
@@ -28,6 +29,9 @@ public:
     Span span(std::int64_t msecsSinceEpoch) const;
 
 private:
+    Span convert(std::int64_t msecsSinceEpoch) const;
+
+    QTimeZone m_zone;
     std::int64_t m_firstDay = 0;
     // Start of each day of the span, then the end of the last one; empty when the span is too
     // long to list, and every instant is converted instead.
