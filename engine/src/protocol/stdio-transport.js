@@ -4,7 +4,7 @@
 // Every line that is not a message gets a JSON-RPC error; batches are taken in
 // the protocol revisions that have them.
 import { JSONRPCMessageSchema } from '@modelcontextprotocol/sdk/types.js';
-import { LineReader, DEFAULT_MAX_LINE_BYTES, sniffRequestId } from './line-reader.js';
+import { LineReader, DEFAULT_MAX_LINE_BYTES } from './line-reader.js';
 import { classify, errorReply, idKey, isRequestId, INVALID_REQUEST, PARSE_ERROR, SERVED_METHODS } from './jsonrpc.js';
 
 // JSON-RPC "Invalid Request": the message never reached a handler.
@@ -36,7 +36,7 @@ export class LineTransport {
     this.reader = new LineReader({
       maxLineBytes,
       onLine: (bytes) => this.#onLine(bytes),
-      onOversized: (head, size) => this.#onOversized(head, size),
+      onOversized: (head, size, scan) => this.#onOversized(size, scan),
     });
     // The protocol revision the initialize answer agreed on.
     this.protocolVersion = null;
@@ -245,17 +245,20 @@ export class LineTransport {
     batch.replies = [];
   }
 
-  #onOversized(head, size) {
-    const id = sniffRequestId(head.toString('utf8'));
-    this.log(`dropped an input message of ${size} bytes: over the limit of ${this.reader.maxLineBytes} bytes${id === undefined ? '' : ` (request id ${JSON.stringify(id)})`}`);
-    if (id === undefined) return;
-    this.#write({
-      jsonrpc: '2.0',
-      id,
-      error: {
-        code: REQUEST_TOO_LARGE_RPC_CODE,
-        message: `Request too large: the message of ${size} bytes is over the engine's limit of ${this.reader.maxLineBytes} bytes. Send less data in one call.`,
-      },
-    });
+  // The line is answered as it would be if it were short, from a scan of its
+  // bytes: a request by its id, a notification or a response not at all, and
+  // anything else with id null.
+  #onOversized(size, scan) {
+    const limit = this.reader.maxLineBytes;
+    const silent = scan.top === 'object' && !scan.hasId && scan.names.has('method');
+    const response = scan.top === 'object' && !scan.names.has('method') && (scan.names.has('result') || scan.names.has('error'));
+    const what = !scan.json ? 'not JSON' : silent ? 'a notification' : response ? 'a response' : scan.id === null ? 'no request id' : `request id ${JSON.stringify(scan.id)}`;
+    this.log(`dropped an input message of ${size} bytes: over the limit of ${limit} bytes (${what})`);
+    if (silent || response) return;
+    if (!scan.json) {
+      this.#write(errorReply(null, PARSE_ERROR, `Parse error: the line of ${size} bytes is not valid JSON, and is over the engine's limit of ${limit} bytes.`));
+      return;
+    }
+    this.#write(errorReply(scan.id, REQUEST_TOO_LARGE_RPC_CODE, `Request too large: the message of ${size} bytes is over the engine's limit of ${limit} bytes. Send less data in one call.`));
   }
 }
