@@ -58,3 +58,36 @@ test('500 calls at once while the reader is slow: all answered, no listener warn
   assert.equal(results.filter((r) => r.isError).length, 0);
   assert.doesNotMatch(engine.stderr, /MaxListenersExceededWarning/);
 });
+
+// Each tools/list answer is about 77 KB: a thousand of them, unread, would be 77 MB.
+// The client closes its side at once, as a session's end: the lines the engine
+// had not taken yet are still answered before it exits.
+test('a client that reads no answers stops the input, and gets every answer once it reads', async (t) => {
+  const { engine, home } = await startEngine(t);
+  const out = engine.child.stdout;
+  out.pause();
+  const pairs = 1000;
+  const replies = [];
+  for (let i = 0; i < pairs; i += 1) {
+    replies.push(engine.requestRaw('tools/list', {}));
+    replies.push(engine.call('get_app_details', { app: '100000001', country: 'US' }));
+  }
+  engine.child.stdin.end();
+  await waitFor(() => /input paused while \d+ bytes of answers wait to be read/.test(engine.stderr), 'the engine to stop reading');
+  // What the engine has not read waits on our side of the pipe.
+  assert.ok(engine.child.stdin.writableLength > 0, 'every request was read although no answer was');
+  const lookups = () => {
+    try {
+      return JSON.parse(fs.readFileSync(path.join(home, 'fixture-checks.json'), 'utf8'))['lookup/100000001'] ?? 0;
+    } catch {
+      return 0;
+    }
+  };
+  assert.ok(lookups() < pairs / 2, `${lookups()} of ${pairs} lookups were made while nothing was read`);
+  out.resume();
+  const answers = await Promise.all(replies);
+  assert.equal(answers.filter((a, i) => (i % 2 === 0 ? a.result?.tools?.length > 0 : a.isError === false)).length, 2 * pairs);
+  assert.equal(lookups(), pairs);
+  assert.equal((engine.stderr.match(/input paused/g) ?? []).length, 1);
+  assert.deepEqual(await engine.exited, { code: 0, signal: null });
+});
