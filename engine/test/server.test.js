@@ -74,9 +74,10 @@ test('every tool shows the AI client a title, its hints and what each argument i
   }
   assert.deepEqual(faults, []);
 
-  // Saving what App Store Connect holds into the local database is a write.
+  // Saving what App Store Connect holds into the local database is a write, and so
+  // are a listing reading kept as a version and a profile the AI writes anew.
   const byName = new Map(listed.tools.map((tool) => [tool.name, tool]));
-  for (const name of ['import_listing_versions', 'sync_conversion_analytics']) {
+  for (const name of ['import_listing_versions', 'sync_conversion_analytics', 'get_my_listing', 'get_product_profile']) {
     assert.equal(byName.get(name).annotations.readOnlyHint, false, name);
   }
   // An either-or of arguments is in the schema, where a client reads it.
