@@ -150,9 +150,11 @@ export class LineTransport {
       if (!this.#inputPaused) {
         this.#inputPaused = true;
         this.input.pause();
-        // A slow reader may stop and start the input often: told once a session.
-        if (!this.#pausedBefore) this.log(`input paused while ${this.unwrittenBytes} bytes of answers wait to be read (told once)`);
+      }
+      // A slow reader may stop and start the input often: told once a session.
+      if (this.#overBound() && !this.#pausedBefore) {
         this.#pausedBefore = true;
+        this.log(`input paused while ${this.unwrittenBytes} bytes of answers wait to be read (told once)`);
       }
       // Quick answers come before the next turn; a drain takes up the rest.
       if (left && !this.#overBound() && !this.#takeScheduled) {
