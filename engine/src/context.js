@@ -22,7 +22,7 @@ import { trackedCountry } from './workflows/schedule.js';
 import { createSource, Store } from './store/source.js';
 import { BatchRegistry } from './protocol/batches.js';
 import { TtlCache } from './store/limiter.js';
-import { ToolError } from './errors.js';
+import { ToolError, setDataFolder } from './errors.js';
 
 // `onResumed` hears of a run that can go on because its change was applied or undone.
 function tableStores(db, onResumed) {
@@ -144,6 +144,7 @@ function databaseHandle(file, onResumed = () => {}, onOpened = null) {
 
 export function createContext(config, { source } = {}) {
   let store = null;
+  setDataFolder(path.dirname(config.databasePath));
   // The server's runner, when there is one, takes up runs that can go on.
   // An app's built-in tasks exist from the moment its database opens, for every
   // tool that names one, not only once the tasks were listed.

@@ -52,10 +52,38 @@ const SQLITE_CODES = [
   [/^SQLITE_CORRUPT|^SQLITE_NOTADB/, 'DATA_DAMAGED', "Orvane's database is damaged (database disk image is malformed or file is not a database)."],
 ];
 
+const [, , DISK_FULL_TEXT] = SQLITE_CODES.find(([, toolCode]) => toolCode === 'DISK_FULL');
+
+// The folder of this process's databases, whose disk an I/O error is checked against.
+let dataFolder = null;
+
+export function setDataFolder(folder) {
+  dataFolder = folder;
+}
+
+// Less than this left counts as full: SQLite needs 32 KiB for a new -shm file and
+// grows its files by pages, so an I/O error this close to the end is the space.
+const FULL_BELOW_BYTES = 1024 * 1024;
+
+function diskIsFull(folder) {
+  if (!folder) return false;
+  try {
+    const disk = fs.statfsSync(folder);
+    return disk.bavail * disk.bsize < FULL_BELOW_BYTES || (disk.files > 0 && disk.ffree === 0);
+  } catch {
+    return false;
+  }
+}
+
 // Turns anything thrown by a handler into a ToolError without leaking a stack.
 export function toToolError(err) {
   if (err instanceof ToolError) return err;
   const code = typeof err?.code === 'string' ? err.code : '';
+  // SQLite's I/O errors (creating the -shm file of a WAL database, say) don't say
+  // why they failed; a full disk is told by looking at the disk.
+  if (/^SQLITE_IOERR/.test(code) && diskIsFull(dataFolder)) {
+    return new ToolError('DISK_FULL', DISK_FULL_TEXT, { detail: String(err.message ?? err) });
+  }
   for (const [pattern, toolCode, message] of SQLITE_CODES) {
     if (pattern.test(code)) return new ToolError(toolCode, message, { detail: String(err.message ?? err) });
   }

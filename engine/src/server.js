@@ -97,10 +97,10 @@ export async function runServer() {
   const transport = new LineTransport({ log: (message) => ctx.log(message) });
   // The app ends a session by closing our input: every request read by then is
   // answered, and the answers are out, before the process exits.
-  process.stdin.on('end', () => whenIdle(() => {
+  transport.oninputend = () => whenIdle(() => {
     if (transport.queuedLines > 0) ctx.log(`input closed: waiting for ${transport.queuedLines} answers to be read`);
     transport.flushed().then(() => stop(0));
-  }));
+  });
   process.stdout.on('error', () => stop(0));
   await server.connect(transport);
 }

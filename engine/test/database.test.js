@@ -1,8 +1,9 @@
 // Schema versions and several engine processes on one database file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import Database from 'better-sqlite3';
 import { ENGINE_ROOT, NODE, engineEnv, runCli, startEngine, tempHome, waitFor } from './helpers/engine.js';
@@ -134,4 +135,65 @@ test('database files are 0600 and their folders 0700 under umask 022', async (t)
   fs.writeFileSync(path.join(older, 'aso.db'), '', { mode: 0o644 });
   assert.equal(runCli(['migrate'], engineEnv(older)).status, 0);
   assert.equal(mode(path.join(older, 'aso.db')).toString(8), '600', 'left readable by an older run');
+});
+
+// A small disk of the test's own: a tmpfs, which only root may mount. It is let go
+// lazily, so engines that still hold files on it when the test ends don't keep it.
+function smallDisk(t, size = '4m') {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-disk-'));
+  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0700`, 'tmpfs', dir], { encoding: 'utf8' });
+  if (mounted.status !== 0) {
+    fs.rmSync(dir, { recursive: true, force: true });
+    return { dir: null, why: `could not mount a ${size} tmpfs (${(mounted.stderr || mounted.error?.message || '').trim() || `exit ${mounted.status}`}); that needs root` };
+  }
+  t.after(() => {
+    spawnSync('umount', ['-l', dir]);
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  return { dir };
+}
+
+function fillDisk(file) {
+  const fd = fs.openSync(file, 'w');
+  try {
+    for (const size of [1024 * 1024, 4096, 1]) {
+      const block = Buffer.alloc(size);
+      try {
+        for (;;) fs.writeSync(fd, block);
+      } catch (err) {
+        if (err.code !== 'ENOSPC') throw err;
+      }
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
+// After a clean stop the -shm file is gone, and opening the database must make it
+// again: SQLite reports that as a plain I/O error.
+test('an engine started on a full disk says the disk is full, and works again once there is room', async (t) => {
+  const { dir, why } = smallDisk(t);
+  if (!dir) {
+    t.skip(`a full disk is not tested here: ${why}`);
+    return;
+  }
+  const home = path.join(dir, 'home');
+  const first = await startEngine(t, { home });
+  assert.equal((await first.engine.call('watch_add', { kind: 'keyword', keyword: 'sleep', app_id: '5' })).isError, false);
+  await first.engine.stop();
+  assert.equal(fs.existsSync(path.join(home, 'aso.db-shm')), false, 'a clean stop leaves no -shm file');
+  const filler = path.join(dir, 'filler');
+  fillDisk(filler);
+
+  const { engine } = await startEngine(t, { home });
+  for (const [name, args] of [['watch_list', {}], ['watch_add', { kind: 'keyword', keyword: 'rest', app_id: '5' }]]) {
+    const { isError, value } = await engine.call(name, args);
+    assert.equal(isError, true, name);
+    assert.equal(value.error.code, 'DISK_FULL', name);
+    assert.equal(value.error.message, 'The disk is full, so Orvane could not save its data. Free some space and try again.', name);
+  }
+  fs.rmSync(filler);
+  const { value } = await engine.call('watch_list');
+  assert.deepEqual(value.keywords.map((k) => k.keyword), ['sleep']);
+  await engine.stop();
 });

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { ListToolsResultSchema } from '@modelcontextprotocol/sdk/types.js';
-import { EngineProcess, ENGINE_ROOT, NODE, engineEnv, startEngine, tempHome } from './helpers/engine.js';
+import { EngineProcess, ENGINE_ROOT, NODE, decodeResult, engineEnv, startEngine, tempHome } from './helpers/engine.js';
 import { APPROVAL_TOOLS } from '../src/protocol/gate.js';
 
 const TOOLS = [
@@ -74,9 +74,10 @@ test('every tool shows the AI client a title, its hints and what each argument i
   }
   assert.deepEqual(faults, []);
 
-  // Saving what App Store Connect holds into the local database is a write.
+  // Saving what App Store Connect holds into the local database is a write, and so
+  // are a listing reading kept as a version and a profile the AI writes anew.
   const byName = new Map(listed.tools.map((tool) => [tool.name, tool]));
-  for (const name of ['import_listing_versions', 'sync_conversion_analytics']) {
+  for (const name of ['import_listing_versions', 'sync_conversion_analytics', 'get_my_listing', 'get_product_profile']) {
     assert.equal(byName.get(name).annotations.readOnlyHint, false, name);
   }
   // An either-or of arguments is in the schema, where a client reads it.
@@ -117,6 +118,33 @@ test('bad input gets a tool error with a plain sentence and an operation id', as
   // Nothing was written by the refused watch_add calls.
   const { value } = await engine.call('watch_list');
   assert.deepEqual(value, { keywords: [], apps: [] });
+});
+
+// Built as text: the arguments are deeper than JSON.stringify itself can go.
+test('arguments nested thousands of levels deep are refused by name', async (t) => {
+  const { engine } = await startEngine(t);
+  const nested = (levels, open = '{"a":', inner = '{}', close = '}') => `${open.repeat(levels)}${inner}${close.repeat(levels)}`;
+  const callRaw = async (name, argsText) => {
+    const id = engine.nextId();
+    engine.child.stdin.write(`{"jsonrpc":"2.0","id":${id},"method":"tools/call","params":{"name":"${name}","arguments":${argsText}}}\n`);
+    return decodeResult((await engine.waitForNotification((m) => m.id === id)).result);
+  };
+  const cases = [
+    ['lint_draft', `{"locale":"en-US","fields":${nested(10_000)}}`, 'fields'],
+    ['set_localization_glossary', `{"app_id":"5","glossary":${nested(10_000)}}`, 'glossary'],
+    ['watch_list', `{"extra":${nested(10_000, '[', '"\\ud800"', ']')}}`, 'extra'],
+    ['watch_list', `{"extra":${nested(63)}}`, 'extra'],
+  ];
+  for (const [name, argsText, argument] of cases) {
+    const { isError, value } = await callRaw(name, argsText);
+    assert.equal(isError, true, name);
+    assert.equal(value.error.code, 'VALIDATION_FAILED', name);
+    assert.equal(value.error.message, `The argument "${argument}" is nested more than 64 levels deep. Send it with fewer levels.`);
+  }
+  const shallowEnough = await callRaw('watch_list', `{"extra":${nested(62)}}`);
+  assert.deepEqual(shallowEnough.value, { keywords: [], apps: [] });
+  const broken = await callRaw('watch_list', `{"extra":${nested(20, '{"a":[1,', '"\\udc00"', ']}')}}`);
+  assert.match(broken.value.error.message, /^The argument "extra(\.a\[1\]){20}" holds a broken character/);
 });
 
 test('oversized texts and lists are refused before they reach the database', async (t) => {

@@ -1,6 +1,8 @@
 // Splits a byte stream into lines ended by "\n", dropping one trailing "\r".
-// A line longer than the limit is skipped to its end with only its head kept,
-// so one huge line costs at most `headBytes` of memory, never its whole size.
+// A line longer than the limit is skipped to its end with only its head kept
+// and its bytes scanned as they pass, so one huge line costs at most `headBytes`
+// of memory, never its whole size.
+import { MessageScan } from './message-scan.js';
 
 export const DEFAULT_MAX_LINE_BYTES = 8 * 1024 * 1024;
 export const DEFAULT_HEAD_BYTES = 4096;
@@ -14,9 +16,11 @@ export class LineReader {
   #skipping = false;
   #skipped = 0;
   #head = null;
+  #scan = null;
 
-  // onLine(bytes) gets every line, empty ones too; onOversized(head, size) gets
-  // the first bytes and the full length (without "\n") of each line over the limit.
+  // onLine(bytes) gets every line, empty ones too; onOversized(head, size, scan) gets
+  // the first bytes, the full length (without "\n") and the scan (message-scan.js)
+  // of each line over the limit.
   constructor({ maxLineBytes = DEFAULT_MAX_LINE_BYTES, headBytes = DEFAULT_HEAD_BYTES, onLine, onOversized = () => {} }) {
     this.maxLineBytes = maxLineBytes;
     this.headBytes = headBytes;
@@ -52,6 +56,7 @@ export class LineReader {
         this.#head = Buffer.concat([this.#head, slice.subarray(0, this.headBytes - this.#head.length)]);
       }
       this.#skipped += slice.length;
+      this.#scan.push(slice);
       return;
     }
     if (this.#size + slice.length <= this.maxLineBytes) {
@@ -67,6 +72,9 @@ export class LineReader {
       wanted -= head[head.length - 1].length;
     }
     this.#head = Buffer.concat(head); // a copy: the chunks it came from can go
+    this.#scan = new MessageScan();
+    for (const part of this.#parts) this.#scan.push(part);
+    this.#scan.push(slice);
     this.#skipped = this.#size + slice.length;
     this.#skipping = true;
     this.#parts = [];
@@ -77,8 +85,9 @@ export class LineReader {
     if (this.#skipping) {
       const head = this.#head;
       const size = this.#skipped;
+      const scan = this.#scan.result();
       this.#reset();
-      this.onOversized(head, size);
+      this.onOversized(head, size, scan);
       return;
     }
     let line = this.#parts.length === 1 ? this.#parts[0] : Buffer.concat(this.#parts, this.#size);
@@ -93,59 +102,6 @@ export class LineReader {
     this.#skipping = false;
     this.#skipped = 0;
     this.#head = null;
+    this.#scan = null;
   }
-}
-
-function skipSpace(text, i) {
-  while (i < text.length && /\s/.test(text[i])) i += 1;
-  return i;
-}
-
-// Index just past the closing quote of the string that opens at `start`, or -1.
-function stringEnd(text, start) {
-  for (let i = start + 1; i < text.length; i += 1) {
-    if (text[i] === '\\') i += 1;
-    else if (text[i] === '"') return i + 1;
-  }
-  return -1;
-}
-
-// The "id" member of a top-level JSON object, read from the start of its text
-// only. Members of nested objects (a tool's own "id" argument) never count.
-export function sniffRequestId(text) {
-  let i = skipSpace(text, 0);
-  if (text[i] !== '{') return undefined;
-  let depth = 0;
-  while (i < text.length) {
-    const c = text[i];
-    if (c === '"') {
-      const end = stringEnd(text, i);
-      if (end === -1) return undefined;
-      if (depth === 1 && text.slice(i, end) === '"id"') {
-        let j = skipSpace(text, end);
-        if (text[j] === ':') {
-          j = skipSpace(text, j + 1);
-          if (text[j] === '"') {
-            const close = stringEnd(text, j);
-            if (close === -1) return undefined;
-            try {
-              return JSON.parse(text.slice(j, close));
-            } catch {
-              return undefined;
-            }
-          }
-          const number = /^-?\d+(?=[\s,}])/.exec(text.slice(j, j + 24));
-          if (!number) return undefined;
-          const id = Number(number[0]);
-          return Number.isSafeInteger(id) ? id : undefined;
-        }
-      }
-      i = end;
-      continue;
-    }
-    if (c === '{' || c === '[') depth += 1;
-    else if (c === '}' || c === ']') depth -= 1;
-    i += 1;
-  }
-  return undefined;
 }

@@ -84,24 +84,45 @@ function eitherSentence(either, errors) {
   return `${where ? `The argument "${where}" needs` : 'Give'} ${missing.slice(0, -1).join(', ')} or ${missing.at(-1)}.`;
 }
 
+// Arguments nested deeper than this are refused: no tool takes such data, and
+// code that walks a value (here, the handlers, the database's JSON) could run
+// out of stack on it.
+export const MAX_ARGUMENT_DEPTH = 64;
+
+// Where a value of the walk below sits, built only for the sentence of a fault.
+function pathOf(entry) {
+  const parts = [];
+  for (let at = entry; at.parent; at = at.parent) parts.push(at.key);
+  let name = '';
+  for (const part of parts.reverse()) name += typeof part === 'number' ? `[${part}]` : name ? `.${part}` : part;
+  return name;
+}
+
 // A text with half of a UTF-16 surrogate pair has no UTF-8 form: it could be neither
 // stored, sent on nor escaped for a web address, so it is refused by its name here.
-function brokenTextFault(value, where = '') {
+// The walk keeps its own stack, so no depth of nesting can exhaust the engine's.
+function argumentsFault(args) {
   const broken = (text) => typeof text === 'string' && !text.isWellFormed();
-  const fault = (at) => `${describe(at)} holds a broken character (half of a UTF-16 surrogate pair). Send it as valid Unicode text.`;
-  if (broken(value)) return fault(where);
-  if (Array.isArray(value)) {
-    for (let i = 0; i < value.length; i += 1) {
-      const found = brokenTextFault(value[i], `${where}[${i}]`);
-      if (found) return found;
+  const fault = (entry) => `${describe(pathOf(entry))} holds a broken character (half of a UTF-16 surrogate pair). Send it as valid Unicode text.`;
+  const stack = [{ value: args, parent: null, key: null, depth: 0 }];
+  while (stack.length > 0) {
+    const entry = stack.pop();
+    const { value, depth } = entry;
+    if (broken(entry.key) || broken(value)) return fault(entry);
+    if (value === null || typeof value !== 'object') continue;
+    if (depth >= MAX_ARGUMENT_DEPTH) {
+      let top = entry;
+      while (top.parent?.parent) top = top.parent;
+      return `${describe(pathOf(top))} is nested more than ${MAX_ARGUMENT_DEPTH} levels deep. Send it with fewer levels.`;
     }
-  } else if (value !== null && typeof value === 'object') {
-    for (const [name, member] of Object.entries(value)) {
-      const at = where ? `${where}.${name}` : name;
-      if (broken(name)) return fault(at);
-      const found = brokenTextFault(member, at);
-      if (found) return found;
+    // Pushed last to first, so the first fault in the arguments' own order is the one told.
+    const children = [];
+    if (Array.isArray(value)) {
+      for (let i = 0; i < value.length; i += 1) children.push({ value: value[i], parent: entry, key: i, depth: depth + 1 });
+    } else {
+      for (const [name, member] of Object.entries(value)) children.push({ value: member, parent: entry, key: name, depth: depth + 1 });
     }
+    for (let i = children.length - 1; i >= 0; i -= 1) stack.push(children[i]);
   }
   return null;
 }
@@ -128,7 +149,7 @@ export function compileArguments(schema) {
   const validate = ajv.compile(schema);
   return (raw) => {
     const value = withoutNulls(schema, raw);
-    if (validate(value)) return { value, fault: brokenTextFault(value) };
+    if (validate(value)) return { value, fault: argumentsFault(value) };
     // An either-or of members ("app" or "developer_id") names them all, not just the first.
     const either = validate.errors.find((error) => error.keyword === 'anyOf');
     return { value, fault: either ? eitherSentence(either, validate.errors) : sentence(validate.errors[0]) };

@@ -1,10 +1,13 @@
 // The MCP transport over our own input and output: one JSON message per line.
 // Input lines are bounded, so one oversized message is refused on its own
 // instead of closing the session; output waits for one "drain" at a time.
+// Memory stays bounded for a client that doesn't read its answers: while the
+// unwritten output is over a bound, no more input is read or taken, until the
+// output drains; nothing is dropped.
 // Every line that is not a message gets a JSON-RPC error; batches are taken in
 // the protocol revisions that have them.
 import { JSONRPCMessageSchema } from '@modelcontextprotocol/sdk/types.js';
-import { LineReader, DEFAULT_MAX_LINE_BYTES, sniffRequestId } from './line-reader.js';
+import { LineReader, DEFAULT_MAX_LINE_BYTES } from './line-reader.js';
 import { classify, errorReply, idKey, isRequestId, INVALID_REQUEST, PARSE_ERROR, SERVED_METHODS } from './jsonrpc.js';
 
 // JSON-RPC "Invalid Request": the message never reached a handler.
@@ -13,13 +16,27 @@ export const REQUEST_TOO_LARGE_RPC_CODE = INVALID_REQUEST;
 // 2025-03-26 added JSON-RPC batches and 2025-06-18 took them out again.
 export const BATCH_VERSIONS = new Set(['2025-03-26']);
 
+// Unwritten output over this stops the input until the output drains.
+export const DEFAULT_MAX_UNWRITTEN_BYTES = 4 * 1024 * 1024;
+// Lines taken in one turn of the event loop: the answers of quick requests are
+// written before the next turn, so the bound is checked between turns.
+const LINES_PER_TURN = 64;
+
 const ALREADY_WAITING = 'Invalid request: this id is already waiting for its answer.';
 
 const isResponse = (message) => message.id !== undefined && message.method === undefined && (message.result !== undefined || message.error !== undefined);
 
 export class LineTransport {
   #queue = [];
+  #queuedChars = 0;
   #waitingForDrain = false;
+  // Input lines read and not yet taken, each a function that takes it, from #heldAt on.
+  #held = [];
+  #heldAt = 0;
+  #takeScheduled = false;
+  #inputPaused = false;
+  #inputEnded = false;
+  #pausedBefore = false;
   #started = false;
   #initializeKey = null;
   // Request id key -> the batch whose reply waits for its answer.
@@ -29,22 +46,32 @@ export class LineTransport {
   #pending = new Set();
   #flushWaiters = [];
 
-  constructor({ input = process.stdin, output = process.stdout, maxLineBytes = DEFAULT_MAX_LINE_BYTES, log = () => {} } = {}) {
+  constructor({ input = process.stdin, output = process.stdout, maxLineBytes = DEFAULT_MAX_LINE_BYTES, maxUnwrittenBytes = DEFAULT_MAX_UNWRITTEN_BYTES, log = () => {} } = {}) {
     this.input = input;
     this.output = output;
     this.log = log;
+    this.maxUnwrittenBytes = maxUnwrittenBytes;
     this.reader = new LineReader({
       maxLineBytes,
-      onLine: (bytes) => this.#onLine(bytes),
-      onOversized: (head, size) => this.#onOversized(head, size),
+      onLine: (bytes) => this.#held.push(() => this.#onLine(bytes)),
+      onOversized: (head, size, scan) => this.#held.push(() => this.#onOversized(size, scan)),
     });
     // The protocol revision the initialize answer agreed on.
     this.protocolVersion = null;
     this.onmessage = undefined;
     this.onclose = undefined;
     this.onerror = undefined;
-    this.onData = (chunk) => this.reader.push(typeof chunk === 'string' ? Buffer.from(chunk, 'utf8') : chunk);
-    this.onEnd = () => this.reader.end();
+    // Called once the input has ended and every line of it was taken.
+    this.oninputend = undefined;
+    this.onData = (chunk) => {
+      this.reader.push(typeof chunk === 'string' ? Buffer.from(chunk, 'utf8') : chunk);
+      this.#takeHeld();
+    };
+    this.onEnd = () => {
+      this.reader.end();
+      this.#inputEnded = true;
+      this.#takeHeld();
+    };
     this.onInputError = (err) => this.onerror?.(err);
   }
 
@@ -80,9 +107,70 @@ export class LineTransport {
 
   #write(message) {
     return new Promise((resolve) => {
-      this.#queue.push({ line: `${JSON.stringify(message)}\n`, resolve });
+      const line = `${JSON.stringify(message)}\n`;
+      this.#queue.push({ line, resolve });
+      this.#queuedChars += line.length;
       this.#flush();
     });
+  }
+
+  // Output handed to send() that the other side has not read yet: what waits
+  // here and what the output stream holds.
+  get unwrittenBytes() {
+    return this.#queuedChars + (this.output.writableLength ?? 0);
+  }
+
+  // Whether input is being read; false while the output waits to be read.
+  get reading() {
+    return !this.#inputPaused;
+  }
+
+  #overBound() {
+    return this.unwrittenBytes > this.maxUnwrittenBytes;
+  }
+
+  // Takes the lines read so far, a few each turn, while the output is under its
+  // bound; input is read again only once every line read is taken.
+  #takeHeld() {
+    this.#takeScheduled = false;
+    let taken = 0;
+    while (this.#heldAt < this.#held.length && taken < LINES_PER_TURN && !this.#overBound()) {
+      const take = this.#held[this.#heldAt];
+      this.#held[this.#heldAt] = undefined;
+      this.#heldAt += 1;
+      taken += 1;
+      take();
+    }
+    const left = this.#heldAt < this.#held.length;
+    if (!left) {
+      this.#held = [];
+      this.#heldAt = 0;
+    }
+    if (left || this.#overBound()) {
+      if (!this.#inputPaused) {
+        this.#inputPaused = true;
+        this.input.pause();
+      }
+      // A slow reader may stop and start the input often: told once a session.
+      if (this.#overBound() && !this.#pausedBefore) {
+        this.#pausedBefore = true;
+        this.log(`input paused while ${this.unwrittenBytes} bytes of answers wait to be read (told once)`);
+      }
+      // Quick answers come before the next turn; a drain takes up the rest.
+      if (left && !this.#overBound() && !this.#takeScheduled) {
+        this.#takeScheduled = true;
+        setImmediate(() => this.#takeHeld());
+      }
+      return;
+    }
+    if (this.#inputPaused) {
+      this.#inputPaused = false;
+      this.input.resume();
+    }
+    if (this.#inputEnded) {
+      this.#inputEnded = false;
+      setImmediate(() => this.oninputend?.());
+    }
   }
 
   // Lines handed to send() that the output has not taken yet.
@@ -104,6 +192,8 @@ export class LineTransport {
     this.input.off('end', this.onEnd);
     this.input.off('error', this.onInputError);
     this.reader.end();
+    this.#held = [];
+    this.#heldAt = 0;
     this.#batchOf.clear();
     this.#pending.clear();
     this.onclose?.();
@@ -112,6 +202,7 @@ export class LineTransport {
   #flush() {
     while (!this.#waitingForDrain && this.#queue.length > 0) {
       const { line, resolve } = this.#queue.shift();
+      this.#queuedChars -= line.length;
       if (this.output.write(line)) {
         resolve();
         continue;
@@ -121,6 +212,7 @@ export class LineTransport {
         this.#waitingForDrain = false;
         resolve();
         this.#flush();
+        if (this.#inputPaused && !this.#takeScheduled) this.#takeHeld();
       });
     }
     if (!this.#waitingForDrain && this.#queue.length === 0) {
@@ -245,17 +337,20 @@ export class LineTransport {
     batch.replies = [];
   }
 
-  #onOversized(head, size) {
-    const id = sniffRequestId(head.toString('utf8'));
-    this.log(`dropped an input message of ${size} bytes: over the limit of ${this.reader.maxLineBytes} bytes${id === undefined ? '' : ` (request id ${JSON.stringify(id)})`}`);
-    if (id === undefined) return;
-    this.#write({
-      jsonrpc: '2.0',
-      id,
-      error: {
-        code: REQUEST_TOO_LARGE_RPC_CODE,
-        message: `Request too large: the message of ${size} bytes is over the engine's limit of ${this.reader.maxLineBytes} bytes. Send less data in one call.`,
-      },
-    });
+  // The line is answered as it would be if it were short, from a scan of its
+  // bytes: a request by its id, a notification or a response not at all, and
+  // anything else with id null.
+  #onOversized(size, scan) {
+    const limit = this.reader.maxLineBytes;
+    const silent = scan.top === 'object' && !scan.hasId && scan.names.has('method');
+    const response = scan.top === 'object' && !scan.names.has('method') && (scan.names.has('result') || scan.names.has('error'));
+    const what = !scan.json ? 'not JSON' : silent ? 'a notification' : response ? 'a response' : scan.id === null ? 'no request id' : `request id ${JSON.stringify(scan.id)}`;
+    this.log(`dropped an input message of ${size} bytes: over the limit of ${limit} bytes (${what})`);
+    if (silent || response) return;
+    if (!scan.json) {
+      this.#write(errorReply(null, PARSE_ERROR, `Parse error: the line of ${size} bytes is not valid JSON, and is over the engine's limit of ${limit} bytes.`));
+      return;
+    }
+    this.#write(errorReply(scan.id, REQUEST_TOO_LARGE_RPC_CODE, `Request too large: the message of ${size} bytes is over the engine's limit of ${limit} bytes. Send less data in one call.`));
   }
 }

@@ -1,7 +1,7 @@
 // Finding competitors: store search by name or link, the store page's similar
 // apps with inferred rivals, the words apps share in their titles, and the
 // product profile that steers the suggestions.
-import { appIdSchema, countrySchema, READS_RECORDS, READS_STORE } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { appIdFromText } from '../store/page.js';
@@ -285,7 +285,8 @@ export function register(registry) {
     name: 'get_product_profile',
     title: 'Product profile',
     description: 'What your app does, in your words: summary, core mechanic, search terms and apps that are not competitors. Suggestions use it.',
-    annotations: READS_RECORDS,
+    // With "refresh" the user's AI writes the profile anew over the stored one.
+    annotations: { readOnlyHint: false, destructiveHint: true, idempotentHint: false, openWorldHint: true },
     inputSchema: {
       properties: { app_id: appIdSchema, country: countrySchema, refresh: { type: 'boolean', description: "Read the listing again and have the user's AI write the profile from it (replacing the summary, mechanic and search terms)." } },
       required: ['app_id'],

@@ -1,5 +1,5 @@
 // The user's own listing from App Store Connect, and the changes the engine saw in it.
-import { appIdSchema, countrySchema, READS_STORE } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, IMPORTS_TO_RECORDS, READS_STORE } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError } from '../errors.js';
 import { knownSubtitles, titleWords } from './competitors.js';
@@ -18,7 +18,8 @@ export function register(registry) {
     name: 'get_my_listing',
     title: 'My listing',
     description: "Your app's listing texts as App Store Connect holds them: app infos and recent versions, in one locale (the primary one unless asked). Each reading that finds the live texts changed is kept for list_listing_versions.",
-    annotations: READS_STORE,
+    // Keeping a reading that changed is a listing version written, as an import is.
+    annotations: IMPORTS_TO_RECORDS,
     inputSchema: { properties: { app_id: appIdSchema, locale: localeSchema }, required: ['app_id'] },
     async handler(args, { ctx, signal }) {
       const appId = parseAppId(args.app_id);

@@ -4,6 +4,10 @@
 // [iterations] [seed]`; it exits non-zero on the first mismatch.
 import { pathToFileURL } from 'node:url';
 import { LineReader } from '../../src/protocol/line-reader.js';
+import { scanMessage } from '../../src/protocol/message-scan.js';
+
+// An oversized line's scan, read in chunks, must match the scan of the whole line.
+const scanText = (scan) => JSON.stringify({ ...scan, names: [...scan.names] });
 
 function mulberry32(seed) {
   let a = seed >>> 0;
@@ -18,6 +22,9 @@ function mulberry32(seed) {
 
 const FRAGMENTS = [
   Buffer.from('{"jsonrpc":"2.0","id":1,"method":"tools/list"}'),
+  Buffer.from('{"params":{"id":2,"t":"a\\"}"},"id":"x"'),
+  Buffer.from('"}'),
+  Buffer.from(' , "id" : 12'),
   Buffer.from('\r'),
   Buffer.from('\r\n'),
   Buffer.from('\n'),
@@ -68,7 +75,7 @@ export function referenceSplit(stream, maxLineBytes, headBytes) {
   for (let nl = stream.indexOf(0x0a); nl !== -1; nl = stream.indexOf(0x0a, start)) {
     const line = stream.subarray(start, nl);
     if (line.length > maxLineBytes) {
-      events.push(['oversized', Buffer.from(line.subarray(0, headBytes)).toString('hex'), line.length]);
+      events.push(['oversized', Buffer.from(line.subarray(0, headBytes)).toString('hex'), line.length, scanText(scanMessage(line))]);
     } else {
       const cut = line.length > 0 && line[line.length - 1] === 0x0d ? line.subarray(0, -1) : line;
       events.push(['line', Buffer.from(cut).toString('hex')]);
@@ -85,7 +92,7 @@ export function readInChunks(chunks, maxLineBytes, headBytes) {
     maxLineBytes,
     headBytes,
     onLine: (bytes) => events.push(['line', bytes.toString('hex')]),
-    onOversized: (head, size) => events.push(['oversized', head.toString('hex'), size]),
+    onOversized: (head, size, scan) => events.push(['oversized', head.toString('hex'), size, scanText(scan)]),
   });
   for (const chunk of chunks) {
     reader.push(chunk);
