@@ -24,15 +24,13 @@ struct Probe {
 
     void start(bool stuckWrite = false)
     {
-        QProcessEnvironment environment;
-        environment.insert("PATH", "/usr/bin:/bin");
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.file("config"));
-        environment.insert("XDG_DATA_HOME", home.file("data"));
-        environment.insert("XDG_CACHE_HOME", home.file("cache"));
-        environment.insert("XDG_RUNTIME_DIR", home.path());
+        QProcessEnvironment environment = homeEnvironment(home);
         environment.insert("ORVANE_DATA_DIR", home.file("orvane-data"));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Stopped at a moment of the test's choosing, the child leaves work suspended in its event
+        // loop (a search's pause, say) that no turn resumes once the loop has ended; its exit and
+        // its writes are what is checked here, not what it still held.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
         environment.insert("ORVANE_QUIT_FILE", written());
         if (stuckWrite)
             environment.insert("ORVANE_QUIT_STUCK_WRITE", "1");

@@ -276,8 +276,7 @@ QString sourceRoot() { return QStringLiteral(ORVANE_SOURCE_ROOT); }
 
 QString stageDir() { return QStringLiteral(ORVANE_STAGE_DIR); }
 
-AppRun runStagedApp(const TempDir &home, const QStringList &arguments,
-                    const std::vector<std::pair<QString, QString>> &extra, int timeoutMs)
+QProcessEnvironment homeEnvironment(const TempDir &home)
 {
     QProcessEnvironment environment;
     environment.insert("PATH", "/usr/bin:/bin");
@@ -286,6 +285,13 @@ AppRun runStagedApp(const TempDir &home, const QStringList &arguments,
     environment.insert("XDG_DATA_HOME", home.file("data"));
     environment.insert("XDG_CACHE_HOME", home.file("cache"));
     environment.insert("XDG_RUNTIME_DIR", home.path());
+    return environment;
+}
+
+AppRun runStagedApp(const TempDir &home, const QStringList &arguments,
+                    const std::vector<std::pair<QString, QString>> &extra, int timeoutMs)
+{
+    QProcessEnvironment environment = homeEnvironment(home);
     for (const auto &[name, value] : extra)
         environment.insert(name, value);
     QProcess process;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QCoro/QCoroTask>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -204,6 +205,9 @@ struct AppRun {
     QString output;
     QString error;
 };
+// A child program's environment with its home and XDG folders in `home`, and nothing else.
+QProcessEnvironment homeEnvironment(const TempDir &home);
+
 AppRun runStagedApp(const TempDir &home, const QStringList &arguments,
                     const std::vector<std::pair<QString, QString>> &extra, int timeoutMs);
 

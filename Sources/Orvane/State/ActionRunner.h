@@ -237,19 +237,9 @@ public:
     }
 
     // A failure found before or around an action (a field left empty), shown like its own.
-    void report(QString text)
-    {
-        m_error = ScreenError{std::move(text), nextScreenErrorOccurrence()};
-        m_notify();
-    }
+    void report(QString text) { reportScreenError(m_error, std::move(text), m_notify); }
     void report(const std::exception_ptr &failure) { report(m_describe(failure)); }
-    void clearError()
-    {
-        if (!m_error)
-            return;
-        m_error.reset();
-        m_notify();
-    }
+    void clearError() { clearScreenError(m_error, m_notify); }
 
 private:
     // A press waiting its turn; what it starts may hold values that cannot be copied.

@@ -40,6 +40,22 @@ inline std::optional<QString> errorText(const std::optional<ScreenError> &error)
     return error ? std::optional(error->text) : std::nullopt;
 }
 
+// The failure a loader or runner shows: every report is a new one; clearing tells only when
+// something was shown.
+inline void reportScreenError(std::optional<ScreenError> &error, QString text, const std::function<void()> &notify)
+{
+    error = ScreenError{std::move(text), nextScreenErrorOccurrence()};
+    notify();
+}
+
+inline void clearScreenError(std::optional<ScreenError> &error, const std::function<void()> &notify)
+{
+    if (!error)
+        return;
+    error.reset();
+    notify();
+}
+
 // The one way a store loads its screen: one load at a time for a typed key (a struct with
 // operator==, such as {appID, storefront}), bound to the store. It owns the store's `loading`
 // and `error` fields:
@@ -176,20 +192,9 @@ public:
     }
 
     // A failure of another step of the screen (an add, a removal), shown like a load's.
-    void report(QString text)
-    {
-        m_error = ScreenError{std::move(text), nextScreenErrorOccurrence()};
-        m_notify();
-    }
+    void report(QString text) { reportScreenError(m_error, std::move(text), m_notify); }
     void report(const std::exception_ptr &failure) { report(m_describe(failure)); }
-
-    void clearError()
-    {
-        if (!m_error)
-            return;
-        m_error.reset();
-        m_notify();
-    }
+    void clearError() { clearScreenError(m_error, m_notify); }
 
 private:
     static QString describeFailure(const std::exception_ptr &failure) { return UserFacingError::describe(failure); }
