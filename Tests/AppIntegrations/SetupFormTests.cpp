@@ -36,6 +36,13 @@ protected:
     {
         return {IntegrationCredentialStore::shared(), validator.validate(), &toasts};
     }
+    // The same, with the credentials written on the secrets' writer while the form waits.
+    IntegrationSetupStore::Services writingLater(const SecretStore &secrets) const
+    {
+        IntegrationSetupStore::Services later = services();
+        later.credentials = IntegrationCredentialStore::savingLater(secrets);
+        return later;
+    }
     std::unique_ptr<IntegrationSetupStore> form(AppState &state, IntegrationProvider provider)
     {
         auto made = std::make_unique<IntegrationSetupStore>(state, provider, services());
@@ -240,9 +247,7 @@ TEST_F(SetupForm, ASetUpSaysConnectedOnlyOnceTheCredentialsAreOnFile)
 {
     const auto root = makeRoot();
     const SecretStore secrets({}, std::chrono::minutes(1));
-    IntegrationSetupStore::Services later = services();
-    later.credentials = IntegrationCredentialStore::savingLater(secrets);
-    IntegrationSetupView view(*root, IntegrationProvider::revenuecat, {}, later);
+    IntegrationSetupView view(*root, IntegrationProvider::revenuecat, {}, writingLater(secrets));
     view.show();
     IntegrationSetupStore *store = view.store();
     store->setValue("secret_key", "sk_live_9Qb3xY7LmN2pR5tV");
@@ -400,9 +405,7 @@ TEST_F(SetupFormEngines, ASetUpWhoseWriteFailsKeepsTheFieldsAndSaysNothingOfACon
             IntegrationCredentialStore::shared().disconnect(IntegrationProvider::asc);
         QFile::remove(m_data.file("logs/credentials.log"));
         const SecretStore secrets({}, std::chrono::milliseconds(150));
-        IntegrationSetupStore::Services later = services();
-        later.credentials = IntegrationCredentialStore::savingLater(secrets);
-        IntegrationSetupView view(*root, IntegrationProvider::asc, {}, later);
+        IntegrationSetupView view(*root, IntegrationProvider::asc, {}, writingLater(secrets));
         view.show();
         IntegrationSetupStore *store = view.store();
         ASSERT_EQ(store->connected(), storedBefore);
@@ -458,9 +461,7 @@ TEST_F(SetupForm, ADisconnectWhoseRemovalFailsChangesNothing)
     const auto root = makeRoot();
     IntegrationCredentialStore::shared().save(storedASC, IntegrationProvider::asc);
     const SecretStore secrets({}, std::chrono::milliseconds(150));
-    IntegrationSetupStore::Services later = services();
-    later.credentials = IntegrationCredentialStore::savingLater(secrets);
-    IntegrationSetupView view(*root, IntegrationProvider::asc, {}, later);
+    IntegrationSetupView view(*root, IntegrationProvider::asc, {}, writingLater(secrets));
     view.show();
     IntegrationSetupStore *store = view.store();
     ASSERT_TRUE(store->connected());

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -23,14 +22,15 @@ namespace Orvane {
 
 class ActionRunner;
 
-// What an action has reported and its store has not applied yet, in the order it was reported.
-// Filled from any thread; applied on the store's, and only while the action is the runner's
-// current one: a report that ends or cancels it leaves the rest unapplied.
 // What a runner shares with its running actions and their reports: which actions are still
-// its own. Gone with the runner.
+// its own, each with its token and its completion. Gone with the runner.
 struct ActionFlights final {
+    struct Flight {
+        CancellationToken token;
+        Completion<> ended;
+    };
     std::uint64_t last = 0;
-    std::set<std::uint64_t> running;
+    std::map<std::uint64_t, Flight> running;
 
     bool isRunning(std::uint64_t run) const { return running.count(run) != 0; }
 };
@@ -164,7 +164,7 @@ public:
     ActionRunner &operator=(const ActionRunner &) = delete;
     ~ActionRunner()
     {
-        for (auto &[run, flight] : m_running) {
+        for (auto &[run, flight] : m_flights->running) {
             flight.token.cancel();
             flight.ended.resolve();
         }
@@ -188,7 +188,7 @@ public:
         return enter([this, action = std::move(action), apply = std::move(apply),
                       failed = std::move(failed)](Completion<> ended) mutable {
             const std::uint64_t run = begin(ended);
-            Async::detach(perform(m_flights, run, m_running.at(run).token, ended, m_describe, std::move(action),
+            Async::detach(perform(m_flights, run, m_flights->running.at(run).token, ended, m_describe, std::move(action),
                                   Hooks<Apply, Failed>{this, std::move(apply), std::move(failed), nullptr}));
         });
     }
@@ -208,7 +208,7 @@ public:
             const std::uint64_t run = begin(ended);
             auto reports = std::make_shared<ActionReports<Value>>(m_flights, run, std::move(onProgress));
             Async::detach(perform(
-                m_flights, run, m_running.at(run).token, ended, m_describe,
+                m_flights, run, m_flights->running.at(run).token, ended, m_describe,
                 [action = std::move(action), owner = m_owner, reports](CancellationToken token) mutable {
                     return action(token, ActionProgress<Value>(owner, reports));
                 },
@@ -222,8 +222,7 @@ public:
         const bool was = busy();
         auto waiting = std::move(m_waiting);
         m_waiting.clear();
-        auto running = std::move(m_running);
-        m_running.clear();
+        auto running = std::move(m_flights->running);
         m_flights->running.clear();
         // Each cancelled action's completion resolves now, whenever its work notices.
         for (auto &[run, flight] : running) {
@@ -291,8 +290,7 @@ private:
     std::uint64_t begin(Completion<> ended)
     {
         const std::uint64_t run = ++m_flights->last;
-        m_flights->running.insert(run);
-        m_running.emplace(run, Flight{CancellationToken(), std::move(ended)});
+        m_flights->running.emplace(run, ActionFlights::Flight{CancellationToken(), std::move(ended)});
         m_notify();
         return run;
     }
@@ -301,7 +299,6 @@ private:
     void leave(std::uint64_t run)
     {
         m_flights->running.erase(run);
-        m_running.erase(run);
         m_notify();
     }
 
@@ -382,11 +379,6 @@ private:
     Describe m_describe;
     std::optional<ScreenError> m_error;
     std::shared_ptr<ActionFlights> m_flights = std::make_shared<ActionFlights>();
-    struct Flight {
-        CancellationToken token;
-        Completion<> ended;
-    };
-    std::map<std::uint64_t, Flight> m_running;
     std::deque<Waiting> m_waiting;
 };
 

@@ -132,6 +132,23 @@ QCoro::Task<QSet<QString>> EngineRequests::trackedKeywordNames(std::int64_t appI
     co_return names;
 }
 
+template <typename T>
+QCoro::Task<T> EngineRequests::changingWatchList(QPointer<EngineRequests> self, QCoro::Task<T> change)
+{
+    std::optional<T> answer;
+    std::exception_ptr failure;
+    try {
+        answer.emplace(co_await change);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->watchListChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*answer);
+}
+
 QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, RankCheck check,
                                     std::optional<QString> storefront, EngineKeys::IDForm idForm)
 {
@@ -142,43 +159,25 @@ QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, Ra
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
     const QString country = storefront.value_or(m_navigation.storefront());
     watchListChanged();
-    std::exception_ptr failure;
     if (check == RankCheck::Now) {
         // Each keyword is added and checked before the next, all in one call: the first that
         // can't be added or checked ends the request with its own error, and the keywords
         // after it are not added.
         QCoro::Task<QList<TrackingAPI::KeywordChecked>> tracking =
-            TrackingAPI::trackKeywords(engine, {keywords, appID, country, true});
-        try {
-            const QList<TrackingAPI::KeywordChecked> checked = co_await tracking;
-            for (const TrackingAPI::KeywordChecked &ended : checked) {
-                if (ended.error)
-                    throw *ended.error;
-            }
-        } catch (...) {
-            failure = std::current_exception();
+            changingWatchList(self, TrackingAPI::trackKeywords(engine, {keywords, appID, country, true}));
+        const QList<TrackingAPI::KeywordChecked> checked = co_await tracking;
+        for (const TrackingAPI::KeywordChecked &ended : checked) {
+            if (ended.error)
+                throw *ended.error;
         }
-        if (self)
-            self->watchListChanged();
-        if (failure)
-            std::rethrow_exception(failure);
         co_return;
     }
 
     // The first keyword refused ends the request with its own error; those before it stay
     // added, and no rank is checked.
     QCoro::Task<QList<TrackingAPI::WatchAdded>> adding =
-        TrackingAPI::watchAddKeywords(engine, {keywords, appID, country, idForm});
-    QList<TrackingAPI::WatchAdded> answers;
-    try {
-        answers = co_await adding;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        self->watchListChanged();
-    if (failure)
-        std::rethrow_exception(failure);
+        changingWatchList(self, TrackingAPI::watchAddKeywords(engine, {keywords, appID, country, idForm}));
+    const QList<TrackingAPI::WatchAdded> answers = co_await adding;
     for (qsizetype i = 0; i < answers.size() && i < keywords.size(); ++i) {
         if (!answers[i].watched)
             throw KeywordRefused(answers[i].reason.value_or(QStringLiteral("Couldn\u2019t add \u2018")

@@ -101,6 +101,9 @@ private:
     static QCoro::Task<> checkRanks(QPointer<EngineRequests> self, TrackingAPI::KeywordsToCheck checks);
     // The watch list changed (or is about to): the next read asks the engine again.
     void watchListChanged();
+    // Awaits a change of the watch list, after which it is read again whichever way it ended.
+    template <typename T>
+    static QCoro::Task<T> changingWatchList(QPointer<EngineRequests> self, QCoro::Task<T> change);
 
     QPointer<EngineGateway> m_gateway;
     AppNavigation &m_navigation;
