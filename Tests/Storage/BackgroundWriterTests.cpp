@@ -108,6 +108,14 @@ TEST(BackgroundWriter, WritesRunInTheOrderTheyFallDueAndAKeyNeverGoesBack)
     EXPECT_TRUE(writer.pending(b));
     writer.flush();
     EXPECT_EQ(log.written, (std::vector<QString>{"a=4", "b=3"}));
+
+    // A write that waits for no pause, taking the place of one that waits for typing to pause
+    // (a sent message after a draft), runs when it asks.
+    log.written.clear();
+    writer.write(a, log.writing(a, "5"), {1h, true});
+    writer.write(a, log.writing(a, "6"), {0ms});
+    ASSERT_TRUE(Orvane::Testing::waitUntil([&] { return !writer.pending(a); }));
+    EXPECT_EQ(log.written, (std::vector<QString>{"a=6"}));
 }
 
 TEST(BackgroundWriter, AFailureReachesItsHandlerAndTheNextWriteStillRuns)

@@ -82,14 +82,19 @@ void BackgroundWriter::write(const QString &key, Work work, When when, Failed fa
     }
     const Clock::time_point now = Clock::now();
     if (auto found = m_waiting.find(key); found != m_waiting.end()) {
-        // It keeps its place; only a write after a pause waits again.
+        // It keeps its place; only a write after a pause waits again. A write of its own delay
+        // taking the place of one that waits for a pause (a sent message after typing) is due
+        // when it asks, not when the typing would have paused.
         found->second.work = std::move(work);
         found->second.failed = std::move(failed);
         if (when.afterPause)
             found->second.due = std::min(now + when.delay, found->second.latest);
+        else if (found->second.afterPause)
+            found->second.due = std::min(found->second.due, now + when.delay);
+        found->second.afterPause = when.afterPause;
     } else {
         m_waiting.emplace(key, Job{std::move(work), std::move(failed), m_nextOrder++,
-                                   now + when.delay, now + when.delay * pauseLimit});
+                                   now + when.delay, now + when.delay * pauseLimit, when.afterPause});
     }
     if (!m_finishing && !m_thread.joinable()) {
         static std::once_flag atExit;

@@ -24,7 +24,8 @@ struct WriteTiming {
 // Writes that may land a little later, done on a thread of the writer's own so that the thread
 // asking (the GUI thread) never waits on a disk or a file lock. Each write has a key, the file it
 // writes: a write asked for while one of the same key still waits takes its place, so a burst of
-// changes is one write, of the last content. A key's writes run one at a time in the order they
+// changes is one write, of the last content; a write that waits for no pause, taking the place of
+// one that does, is not held back by that pause. A key's writes run one at a time in the order they
 // were asked for; writes of different keys run in the order they fall due. A write reports a
 // failure by throwing; its `failed` handler gets the description on the writer's thread.
 //
@@ -74,6 +75,8 @@ private:
         std::uint64_t order = 0;
         Clock::time_point due;
         Clock::time_point latest;
+        // Waiting for a pause (typing), not for a delay of its own.
+        bool afterPause = false;
     };
 
     void loop();
