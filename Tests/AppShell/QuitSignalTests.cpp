@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 using namespace Orvane::Testing;
 
@@ -35,7 +36,7 @@ struct Probe {
         if (stuckWrite)
             environment.insert("ORVANE_QUIT_STUCK_WRITE", "1");
         process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(ORVANE_TEST_BINARY_DIR) + "/OrvaneQuitSignalApp");
     }
 
@@ -68,9 +69,10 @@ struct Probe {
     }
 };
 
-TEST(QuitSignal, EachEndsTheAppAsAQuitWithItsWaitingWritesDone)
+TEST(QuitSignal, EachEndsTheAppAsAQuitWithItsWaitingWritesDoneAndSaysWhichItWas)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::pair<int, QByteArray> cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto &[signal, name] : cases) {
         SCOPED_TRACE(signal);
         Probe probe;
         probe.start();
@@ -81,6 +83,9 @@ TEST(QuitSignal, EachEndsTheAppAsAQuitWithItsWaitingWritesDone)
         EXPECT_EQ(probe.process.exitCode(), 0);
         EXPECT_EQ(probe.home.read("draft.json"), "draft kept");
         EXPECT_TRUE(probe.settings().contains("quitSignalProbe")) << probe.settings().constData();
+        const QByteArray errors = probe.process.readAllStandardError();
+        EXPECT_TRUE(errors.contains("Orvane: quitting: " + name + " came from outside the program"))
+            << errors.constData();
     }
 }
 

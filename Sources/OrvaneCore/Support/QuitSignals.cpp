@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +37,26 @@ extern "C" void askToQuit(int signal)
     errno = savedErrno;
 }
 
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
+
+const char *signalReason(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "a log-out, a service stop or a kill";
+    case SIGINT: return "Ctrl-C in the terminal that started it";
+    case SIGHUP: return "the terminal or session that started it ended";
+    default: return "asked to quit";
+    }
+}
+
 } // namespace
 
 bool QuitSignals::install()
@@ -59,7 +80,19 @@ bool QuitSignals::install()
     auto *notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, application);
     QObject::connect(notifier, &QSocketNotifier::activated, application, [readEnd] {
         char bytes[16];
-        while (::read(readEnd, bytes, sizeof bytes) > 0) {
+        ssize_t count = 0;
+        int first = 0;
+        while ((count = ::read(readEnd, bytes, sizeof bytes)) > 0) {
+            if (first == 0)
+                first = bytes[0];
+        }
+        // Said once, so an end that nobody asked for in the window can be told from a crash.
+        static bool said = false;
+        if (first != 0 && !said) {
+            said = true;
+            std::fprintf(stderr, "Orvane: quitting: %s came from outside the program (%s)\n",
+                         signalName(first), signalReason(first));
+            std::fflush(stderr);
         }
         QCoreApplication::quit();
     });

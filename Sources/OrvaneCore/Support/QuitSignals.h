@@ -5,7 +5,8 @@ namespace Orvane {
 // SIGTERM, SIGINT and SIGHUP (a log-out, a service stop, Ctrl-C, a closed terminal) end the
 // program as a quit from inside does: the event loop returns, so what runs after it (the
 // background writers' last writes and joins) still runs. The handler only writes a byte to a
-// pipe; a notifier on the application's thread reads it and calls QCoreApplication::quit().
+// pipe; a notifier on the application's thread reads it, says on standard error which signal
+// ended the program, and calls QCoreApplication::quit().
 //
 // Each signal is caught once: the same signal again takes its default action, so a quit that
 // hangs still ends on a second Ctrl-C or SIGTERM. A child between fork and exec that gets one of
