@@ -178,6 +178,26 @@ TEST_F(CommandLineTurn, AStreamingClaudeCodeAnswerShowsLiveAndStopEndsItWithoutA
     EXPECT_EQ(messages().size(), 2u);
 }
 
+// Without an engine the turn never starts the tool and says why the engine is missing, in the
+// state's own words, rather than only that it is.
+TEST_F(CommandLineTurn, AClaudeCodeTurnWithoutAnEngineGivesTheStatesReason)
+{
+    m_root = makeRoot(false);
+    app = m_root->appContext();
+    ASSERT_NE(app, nullptr);
+    ASSERT_FALSE(app->requests().hasEngine());
+    const std::optional<QString> problem = app->engineProblem();
+    ASSERT_TRUE(problem && !problem->isEmpty());
+    ASSERT_NE(*problem, "The Orvane engine is not available.");
+    choose(AIChoice::claudeCode());
+    chat->send("Look up app 1", *app);
+    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+    EXPECT_EQ(chat->error(), problem);
+    EXPECT_TRUE(tools.starts().empty()) << "the tool is not started";
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().front()["role"].string(), "user") << "the message stays in the conversation";
+}
+
 TEST_F(CommandLineTurn, AMissingAppStoreConnectConnectionEndsTheTurnWithTheNotice)
 {
     choose(AIChoice::claudeCode());

@@ -22,12 +22,14 @@
 #include "Kit/HField.h"
 #include "Kit/HDropdown.h"
 #include "Kit/LoadFailed.h"
+#include "Kit/MenuEntries.h"
 #include "AppWidgets/SectionPage.h"
 #include "Kit/UnderlineTabs.h"
 #include "Shell/AppFeatureContent.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -122,6 +124,37 @@ TEST_F(Screens, WatchListInItsStates)
     ASSERT_TRUE(waitUntil([] { return ErrorToastCenter::shared().toast().has_value(); }));
     EXPECT_TRUE(bool(ErrorToastCenter::shared().toast()->retry));
     EXPECT_EQ(view->profileCard(), nullptr) << "no card in the tour's stand-in";
+}
+
+// A row's menu: "Stop Tracking" is marked destructive, like the keyword table's, and the others
+// are not; choosing it stops tracking that app.
+TEST_F(Screens, TheRowMenusStopTrackingIsDestructive)
+{
+    std::unique_ptr<CompetitorsView> view;
+    AppState *two = withRivals(2);
+    watchList(*two, "competitors-watch-two", view);
+    ASSERT_NE(view->table(), nullptr);
+    const std::int64_t id = view->table()->idAt(0).value();
+    emit view->table()->menuRequested(id, view->mapToGlobal(QPoint(40, 40)));
+    QMenu *menu = view->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    QAction *stop = nullptr;
+    for (QAction *action : menu->actions()) {
+        titles << action->text();
+        if (action->text() == "Stop Tracking")
+            stop = action;
+        else
+            EXPECT_FALSE(isDestructive(*action)) << action->text().toStdString();
+    }
+    EXPECT_EQ(titles, (QStringList{"Open Details", "View History", "Read Reviews", "", "Stop Tracking"}));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(isDestructive(*stop));
+    EXPECT_FALSE(stop->icon().isNull()) << "drawn with the destructive symbol";
+    stop->trigger();
+    ASSERT_TRUE(waitUntil([&] { return view->store()->rows().size() == 1; }));
+    EXPECT_NE(view->store()->rows().front().id, id);
+    menu->close();
 }
 
 // Offline, the related apps' failure stays where they would be once its toast has gone, in

@@ -7,6 +7,7 @@
 #include "Kit/AppearancePreference.h"
 #include "Kit/EmptyState.h"
 #include "Kit/HButton.h"
+#include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
 #include "Localize/LocalizationExport.h"
 #include "Localize/LocalizeTiles.h"
@@ -14,8 +15,10 @@
 #include "Localize/MarketsStep.h"
 #include "Localize/SendStep.h"
 #include "Localize/TranslateStep.h"
+#include "Support/Completion.h"
 #include "Support/Gui/GuiTestSupport.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
@@ -175,6 +178,95 @@ TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
     settle();
     EXPECT_EQ(view->section(), LocalizeSection::Home);
     EXPECT_EQ(view->modal(), nullptr);
+}
+
+// A pill is read as its step's number and title, whatever mark it draws (a number, or a tick
+// once done), and the open step's pill is the selected one.
+TEST_F(LocalizeViewTest, theStepPillsAreReadAsStepNumberAndTitleAndTheOpenOneIsSelected)
+{
+    AppState &state = withApp();
+    LocalizationStore store(engine.caller());
+    QWidget window;
+    window.resize(1100, 760);
+    auto *view = new LocalizeView(state, &store, &window);
+    view->resize(window.size());
+    window.show();
+    answerLoad();
+    view->setSection(LocalizeSection::Translate);
+    settle();
+    LocalizeStepModal *modal = view->modal();
+    ASSERT_NE(modal, nullptr);
+    ASSERT_TRUE(modal->pill(1)->text().startsWith(QStringLiteral("✓"))) << "the markets step is done";
+
+    const auto read = [](QWidget *widget, QAccessible::Text text) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(text) : QStringLiteral("no interface");
+    };
+    const QStringList names{"Step 1: Markets", "Step 2: Translate", "Step 3: Send"};
+    const std::vector<std::pair<LocalizeSection, int>> opens{
+        {LocalizeSection::Translate, 2}, {LocalizeSection::Markets, 1}, {LocalizeSection::Send, 3}};
+    for (const auto &[section, current] : opens) {
+        if (section != modal->section()) {
+            modal->pill(current)->click();
+            settle();
+        }
+        ASSERT_EQ(modal->section(), section);
+        for (int step = 1; step <= 3; ++step) {
+            EXPECT_EQ(read(modal->pill(step), QAccessible::Name), names[step - 1]) << current;
+            EXPECT_EQ(read(modal->pill(step), QAccessible::Description),
+                      step == current ? QStringLiteral("Selected") : QString())
+                << "pill " << step << " with step " << current << " open";
+        }
+    }
+    renderToPNG(*modal, "localize-modal-send-light", QSize(920, 660));
+}
+
+// While the first load runs (no languages and no drafts yet) the home shows three placeholders
+// in the tiles' places, read as one "Loading languages" element, and none of the tiles' texts.
+TEST_F(LocalizeViewTest, theHomeShowsLoadingPlaceholdersUntilTheFirstLanguagesArrive)
+{
+    AppState &state = withApp();
+    LocalizationStore store(engine.caller());
+    LocalizeView view(state, &store);
+    view.resize(1100, 760);
+    view.show();
+    settle();
+    ASSERT_TRUE(store.loading());
+    QWidget *loading = view.loadingTiles();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisibleTo(&view));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(loading)->text(QAccessible::Name), "Loading languages");
+    const QList<SkeletonBlock *> blocks = loading->findChildren<SkeletonBlock *>();
+    ASSERT_EQ(blocks.size(), 3);
+    for (SkeletonBlock *block : blocks) {
+        EXPECT_EQ(block->heightForWidth(300), 300);
+        EXPECT_EQ(block->layoutFor(300).shapes.front().radius, 16);
+        EXPECT_EQ(block->accessibleName(), "Loading languages") << "no second element of its own";
+    }
+    EXPECT_FALSE(view.tile(1)->isVisibleTo(&view)) << "no \"Not started\" before anything is known";
+    EXPECT_FALSE(view.glossaryTile()->isVisibleTo(&view));
+    EXPECT_FALSE(view.findChild<LocalizationStoryView *>()->isVisibleTo(&view));
+    for (bool dark : {false, true}) {
+        Theme::shared().setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
+        const QImage picture =
+            renderToPNG(view, QString("localize-home-loading-") + (dark ? "dark" : "light"), QSize(1100, 760));
+        expectPicture(picture, view, dark, {blocks[0], blocks[1], blocks[2]});
+    }
+    Theme::shared().setPreference(AppearancePreference::Light);
+
+    answerLoad();
+    ASSERT_FALSE(store.loading());
+    EXPECT_FALSE(loading->isVisibleTo(&view));
+    EXPECT_TRUE(view.tile(1)->isVisibleTo(&view));
+    EXPECT_TRUE(view.exportTile()->isVisibleTo(&view));
+
+    // A reload of languages already shown keeps the tiles.
+    Async::detach(store.load(42));
+    settle();
+    ASSERT_TRUE(store.loading());
+    EXPECT_FALSE(loading->isVisibleTo(&view));
+    EXPECT_TRUE(view.tile(1)->isVisibleTo(&view));
+    answerLoad();
 }
 
 // The languages last picked go first among the targets once the screen's load ends, as they

@@ -1,6 +1,8 @@
 #include "OnboardingFixture.h"
 
 #include "EngineOnboarding/OnboardingSample.h"
+#include "Kit/AppIcon.h"
+#include "Kit/AppNameCell.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
 #include "Kit/Skeleton.h"
@@ -206,6 +208,49 @@ TEST_F(ScreensTest, FinaleOffersThePlanTicked)
     EXPECT_TRUE(note->isVisibleTo(&finale));
     EXPECT_EQ(note->text(),
               "Tracking saves these on this computer. It doesn't change anything in your App Store listing.");
+}
+
+// A competitor with an icon is drawn as its icon and name beside the tick box; they are the
+// box's label, so a click on either ticks or unticks it, as a click on a keyword's text does.
+TEST_F(ScreensTest, AFinaleCompetitorsIconAndNameTickItsBox)
+{
+    OnboardingFlowModel &flow = model();
+    flow.begin(OnboardingSample::app());
+    settle();
+    OnboardingSnapshot withIcons = flow.snapshot();
+    withIcons.competitors = CardState<CompetitorStory>::ready(
+        CompetitorStory{{{1, "Sprout Pal", "https://example.com/sprout.png", 4, std::nullopt, std::nullopt},
+                         {2, "Greenly", "https://example.com/greenly.png", 3, std::nullopt, std::nullopt}}});
+    flow.apply(withIcons);
+    flow.enterFinale();
+    FinaleView finale(flow, [] {});
+    finale.resize(1100, 900);
+    finale.show();
+    settle();
+    ASSERT_EQ(flow.plan().competitors.size(), 2u);
+    QCheckBox *box = finale.competitorBox("1");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_EQ(box->accessibleName(), "Sprout Pal");
+    AppNameCell *cell = nullptr;
+    for (AppNameCell *candidate : finale.competitorList()->findChildren<AppNameCell *>())
+        if (candidate->nameLabel()->text() == "Sprout Pal")
+            cell = candidate;
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->icon()->width(), 22);
+
+    QTest::mouseClick(cell->nameLabel(), Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(flow.pickedCompetitors().contains("1"));
+    EXPECT_TRUE(flow.pickedCompetitors().contains("2")) << "only its own box";
+    QTest::mouseClick(cell->icon(), Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(flow.pickedCompetitors().contains("1"));
+    // A press that leaves the label before it is let go ticks nothing.
+    QTest::mousePress(cell->nameLabel(), Qt::LeftButton);
+    QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(-6, cell->height() / 2));
+    EXPECT_TRUE(box->isChecked());
+    shootBoth(finale, "firstrun-finale-competitor-icons", finale.size());
 }
 
 TEST_F(ScreensTest, SetupOpensTheFormInlineOrLeavesForTheRightScreen)

@@ -1,4 +1,5 @@
 #include "StoryArtSupport.h"
+#include "Support/Gui/GuiTestSupport.h"
 
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Kit/HButton.h"
@@ -7,6 +8,7 @@
 #include "Onboarding/StoryCardFrame.h"
 #include "StoryArt/ArtPaint.h"
 #include "StoryArt/CompetitorsArt.h"
+#include "StoryArt/GapKeywordRow.h"
 #include "StoryArt/GapsStage.h"
 #include "StoryArt/ListingArt.h"
 #include "StoryArt/MarketsArt.h"
@@ -17,9 +19,11 @@
 #include "StoryArt/StoryArts.h"
 #include "StoryArt/WatchingArt.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
@@ -143,6 +147,74 @@ TEST(StoryArtScreens, TheGapsCardLaysItselfOutBesideThePhone)
         next->click();
         EXPECT_EQ(nexts, 1);
     }
+}
+
+// The keyword rows are buttons: each takes the keyboard focus, is read as its text and as
+// selected while its search shows, and a click, Space or Return picks it (which stops the walk).
+TEST(StoryArtScreens, TheGapsKeywordRowsAreButtonsForTheKeyboard)
+{
+    auto surface = std::make_unique<OnboardingCardSurface>();
+    auto *inside = new QVBoxLayout(surface.get());
+    OnboardingCardView::Options options;
+    options.gated = false;
+    auto *card = new OnboardingCardView(OnboardingCard::Gaps, OnboardingSample::snapshot(), sampleApp(),
+                                        std::move(options));
+    inside->addWidget(card);
+    GapsStage *stage = card->gapsStage();
+    ASSERT_NE(stage, nullptr);
+    surface->resize(1100, 680);
+    surface->show();
+    surface->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(surface.get()));
+    stage->phone()->setTime(0);
+    const std::vector<GapKeywordRow *> &rows = stage->keywords()->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const auto read = [](QWidget *widget, QAccessible::Text text) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(text) : QStringLiteral("no interface");
+    };
+    const QStringList names{"plant care reminder, 4 rivals", "plant identifier, 3 rivals", "garden planner, 3 rivals"};
+    const auto expectSelected = [&](int selected) {
+        EXPECT_EQ(stage->phone()->selected(), selected);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(read(rows[std::size_t(i)], QAccessible::Name), names[i]);
+            EXPECT_EQ(read(rows[std::size_t(i)], QAccessible::Description),
+                      i == selected ? QStringLiteral("Selected") : QString())
+                << "row " << i << " with " << selected << " selected";
+        }
+    };
+    expectSelected(0);
+    for (GapKeywordRow *row : rows) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::Button);
+        EXPECT_NE(row->focusPolicy() & Qt::TabFocus, 0);
+    }
+
+    // The walk moves the selection, and what the rows read follows it.
+    stage->phone()->setTime(GapsPhone::walkSeconds + 0.1);
+    expectSelected(1);
+
+    // Tab reaches each row in turn; Space picks the focused one, Return another.
+    rows[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(rows[0]->hasFocus());
+    QTest::keyClick(rows[0], Qt::Key_Tab);
+    ASSERT_TRUE(rows[1]->hasFocus());
+    QTest::keyClick(rows[1], Qt::Key_Tab);
+    ASSERT_TRUE(rows[2]->hasFocus());
+    QTest::keyClick(rows[2], Qt::Key_Space);
+    EXPECT_TRUE(stage->phone()->touched());
+    expectSelected(2);
+    ASSERT_TRUE(rows[2]->hasFocus());
+    renderToPNG(*surface, "story-art-gaps-card-keyword-focused", QSize(1100, 680));
+    rows[0]->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClick(rows[0], Qt::Key_Return);
+    expectSelected(0);
+    stage->phone()->setTime(100);
+    expectSelected(0);
+
+    // A click on a row picks it.
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    expectSelected(1);
+    EXPECT_TRUE(stage->phone()->summary().startsWith("App Store search for plant identifier."));
 }
 
 TEST(StoryArtFrame, FitsDownNeverUpAndTheClockRunsOnlyWhenMotionIsAllowed)

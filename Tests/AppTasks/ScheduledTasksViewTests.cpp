@@ -9,6 +9,7 @@
 #include "Kit/ThemedLabel.h"
 #include "Tasks/ScheduledTasksRunViews.h"
 #include "Tasks/ScheduledTasksView.h"
+#include "Tasks/TaskRow.h"
 #include "Tasks/WorkflowEditor.h"
 #include "TaskEngine.h"
 
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -231,6 +233,57 @@ TEST_F(TasksScreen, AFailedPauseIsThePagesErrorAndTheSwitchShowsTheStoredPositio
         << view->store().error()->text.toStdString();
     EXPECT_FALSE(view->store().busy());
     ASSERT_TRUE(waitUntil([&] { return pauseSwitch() && pauseSwitch()->isChecked(); })) << "still on, as stored";
+}
+
+// A row's switch takes the keyboard focus after its row: Space pauses the task from the list,
+// the focus is back on the switch once the change is through, and the arrows move through the
+// list from the switch as from the row.
+TEST_F(TasksScreen, ATaskIsPausedFromTheListWithTheKeyboard)
+{
+    auto view = makeView(1100);
+    loadAndSelect(*view, "weekly_report");
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QApplication::processEvents();
+    const auto rowOf = [&](const QString &id) -> TaskRow * {
+        for (TaskRow *row : view->findChildren<TaskRow *>())
+            if (row->id() == id && row->isVisibleTo(view.get()))
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(rowOf("weekly_report") && rowOf("weekly_report")->toggle());
+    rowOf("weekly_report")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QAbstractButton *toggle = rowOf("weekly_report")->toggle();
+    ASSERT_EQ(QApplication::focusWidget(), toggle) << "Tab from the row reaches its switch";
+    EXPECT_EQ(toggle->accessibleName(), "Pause Weekly ASO report");
+    EXPECT_EQ(view->store().selected(), QString("weekly_report"));
+    EXPECT_EQ(view->store().focusedTask(), QString("weekly_report"));
+
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !m_engine.sentOf("schedule_workflow").empty(); }));
+    const auto sent = m_engine.sentOf("schedule_workflow");
+    EXPECT_EQ(sent.front().arguments["workflow_id"].stringOr(""), "weekly_report");
+    EXPECT_EQ(sent.front().arguments["enabled"], JSONValue(false));
+    ASSERT_TRUE(waitUntil([&] {
+        TaskRow *row = rowOf("weekly_report");
+        return !view->store().busy() && row && QApplication::focusWidget() == row->toggle();
+    })) << "the focus stays on the switch through the list's rebuilds";
+
+    // The arrows move from the switch as from the row: up to the task that needs review, whose
+    // row takes the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(view->store().selected(), QString("listing_improvement"));
+    EXPECT_EQ(view->store().focusedTask(), QString("listing_improvement"));
+    ASSERT_TRUE(waitUntil([&] {
+        TaskRow *row = rowOf("listing_improvement");
+        return row && row->hasFocus();
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rowOf("listing_improvement")->toggle());
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Resume Listing improvement");
+    renderToPNG(*view, "tasks-switch-focused", QSize(1100, 800));
 }
 
 TEST_F(TasksScreen, DiscardAsksFirstAndCancelSendsNothing)

@@ -141,8 +141,11 @@ void ChatStore::runCLI(QString prompt, QString model, QPointer<AppState> state)
     const std::optional<QUuid> conversationID = m_currentID;
     if (!binary || !conversationID || !current())
         return finishCLI();
+    // Without an engine the state knows why (not found, an upgrade that failed); that reason
+    // says more than the general text.
     if (!state || !state->requests().hasEngine())
-        return finishCLI(QStringLiteral("The Orvane engine is not available."));
+        return finishCLI(state && state->engineProblem() ? *state->engineProblem()
+                                                         : QStringLiteral("The Orvane engine is not available."));
     const std::optional<std::int64_t> appID =
         m_workspace ? std::optional<std::int64_t>(m_workspace->appID()) : std::nullopt;
     QString config;

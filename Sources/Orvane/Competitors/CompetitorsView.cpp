@@ -11,6 +11,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HField.h"
 #include "Kit/LoadFailed.h"
+#include "Kit/MenuEntries.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
 #include "Kit/SymbolButton.h"
@@ -407,7 +408,8 @@ void CompetitorsView::showMenu(std::int64_t id, const QPoint &position)
     menu->addAction(QStringLiteral("View History"), this, [this, id] { m_store->openDetails(id); });
     menu->addAction(QStringLiteral("Read Reviews"), this, [this, id] { m_store->readReviews(id); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Stop Tracking"), this, [this, id] { Async::detach(m_store->remove(id)); });
+    connect(addDestructiveAction(*menu, QStringLiteral("Stop Tracking")), &QAction::triggered, this,
+            [this, id] { Async::detach(m_store->remove(id)); });
     menu->popup(position);
 }
 

@@ -118,6 +118,8 @@ LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, 
         const LocalizeSection target = sections[std::size_t(step - 1)];
         auto *pill = new HButton(QStringLiteral("%1  %2").arg(step).arg(QString::fromUtf8(stepText(target).pill)),
                                  HButton::Kind::Ghost, header);
+        // Read by its number and title, not by the mark drawn in front of the title.
+        pill->setAccessibleName(QStringLiteral("Step %1: %2").arg(step).arg(QString::fromUtf8(stepText(target).pill)));
         connect(pill, &QAbstractButton::clicked, this, [this, target] { setSection(target); });
         m_pills.push_back(pill);
         pills->addWidget(pill);
@@ -264,6 +266,7 @@ void LocalizeStepModal::refresh()
         const QString mark = done[i] && !current ? QStringLiteral("✓") : QString::number(i + 1);
         pill->setText(mark + QStringLiteral("  ") + QString::fromUtf8(stepText(sections[i]).pill));
         pill->setKind(current ? HButton::Kind::Primary : HButton::Kind::Ghost);
+        pill->setAccessibleDescription(current ? QStringLiteral("Selected") : QString());
         pill->setEnabled(current || enabled[i]);
     }
     const StepText text = stepText(m_section);

@@ -8,6 +8,7 @@
 #include "Kit/HButton.h"
 #include "Kit/PageScroll.h"
 #include "Kit/SettingDivider.h"
+#include "Kit/Skeleton.h"
 #include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
@@ -119,7 +120,21 @@ void LocalizeView::build()
         Fonts::system(metrics.font.body), Theme::secondary, content));
     layout->addLayout(heading);
 
+    // Until the first languages arrive the home holds three placeholders in the tiles' places,
+    // read out as one element.
+    auto *loading = new TileGrid(content);
+    m_loadingTiles = loading;
+    loading->setAccessibleName(QStringLiteral("Loading languages"));
+    for (int block = 0; block < 3; ++block) {
+        auto *placeholder = new SkeletonBlock(std::nullopt, 300, SkeletonStyle::cardRadius, loading);
+        placeholder->setAccessibleName(loading->accessibleName());
+        loading->addTile(placeholder);
+    }
+    m_loadingTiles->hide();
+    layout->addWidget(m_loadingTiles);
+
     auto *steps = new TileGrid(content);
+    m_stepTiles = steps;
     const std::array<LocalizeSection, 3> opens{LocalizeSection::Markets, LocalizeSection::Translate, LocalizeSection::Send};
     for (int step = 1; step <= 3; ++step) {
         auto *tile = new BentoTile(
@@ -140,6 +155,7 @@ void LocalizeView::build()
     layout->addWidget(steps);
 
     auto *tools = new TileGrid(content);
+    m_toolTiles = tools;
     m_glossary = new SmallTile(Icon::DocText, QStringLiteral("Glossary"),
                                QStringLiteral("Words to keep the same in every language, like your app name."),
                                [this] { openGlossary(); }, tools);
@@ -165,7 +181,8 @@ void LocalizeView::build()
     tools->addTile(history);
     tools->addTile(m_export);
     layout->addWidget(tools);
-    layout->addWidget(new LocalizationStoryView(Clock::system(), content));
+    m_story = new LocalizationStoryView(Clock::system(), content);
+    layout->addWidget(m_story);
     layout->addStretch(1);
     scroll->setWidget(content);
     m_stack->addWidget(m_home);
@@ -326,6 +343,10 @@ void LocalizeView::refresh()
             else
                 Async::detach(m_store->load(id));
         });
+    const bool waiting = store.loading() && store.locales().empty() && store.rows().empty();
+    m_loadingTiles->setVisible(waiting);
+    for (QWidget *part : {m_stepTiles, m_toolTiles, m_story})
+        part->setVisible(!waiting);
     const LocalizeSummary s = LocalizeSummary::of(store, m_changes);
     const bool picked = !store.targets().isEmpty();
     m_tiles[0]->setContent({1, QStringLiteral("localization-markets"), QStringLiteral("Find markets"),

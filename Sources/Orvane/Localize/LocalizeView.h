@@ -51,6 +51,8 @@ public:
     BentoTile *tile(int step) const { return m_tiles.at(std::size_t(step - 1)); }
     SmallTile *exportTile() const { return m_export; }
     SmallTile *glossaryTile() const { return m_glossary; }
+    // The placeholders standing in for the tiles while the first load runs.
+    QWidget *loadingTiles() const { return m_loadingTiles; }
     // Replaces the export's file dialogs (tests).
     void setExportPanels(Exporter::Panels panels) { m_panels = std::move(panels); }
     void exportDrafts(bool csv);
@@ -86,6 +88,10 @@ private:
     QStackedLayout *m_stack = nullptr;
     EmptyState *m_empty = nullptr;
     QWidget *m_home = nullptr;
+    QWidget *m_loadingTiles = nullptr;
+    QWidget *m_stepTiles = nullptr;
+    QWidget *m_toolTiles = nullptr;
+    QWidget *m_story = nullptr;
     std::vector<BentoTile *> m_tiles;
     SmallTile *m_glossary = nullptr;
     SmallTile *m_export = nullptr;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -47,6 +48,38 @@ protected:
 
 private:
     int m_number;
+};
+
+// A box's label drawn beside it (a competitor's icon and name): a click on it ticks or unticks
+// the box, as a click on a box's own text does.
+class TicksBox final : public QObject {
+public:
+    TicksBox(QCheckBox *box, QWidget *label) : QObject(label), m_box(box)
+    {
+        for (QWidget *part : label->findChildren<QWidget *>())
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
+            && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !m_box || !m_box->isEnabled())
+            return false;
+        // The press is taken so that the release comes back here; the release inside ticks.
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint()))
+            m_box->click();
+        return true;
+    }
+
+private:
+    QPointer<QCheckBox> m_box;
 };
 
 // Lays the kept rows out in `order` after the first `skip` items of `layout`, when they are not so already.
@@ -252,8 +285,11 @@ void FinaleView::showItems(QVBoxLayout *items, std::map<QString, ItemRow> &rows,
             box->setFont(Fonts::system(metrics.font.body));
             box->setAccessibleName(item.title);
             line->addWidget(box);
-            if (item.icon)
-                line->addWidget(new AppNameCell(item.title, std::nullopt, item.icon, 22, row));
+            if (item.icon) {
+                auto *cell = new AppNameCell(item.title, std::nullopt, item.icon, 22, row);
+                new TicksBox(box, cell);
+                line->addWidget(cell);
+            }
             line->addStretch(1);
             const QString id = item.id;
             connect(box, &QCheckBox::toggled, this, [this, id, competitor](bool on) {

@@ -1,11 +1,11 @@
 #include "StoryArt/GapsStage.h"
 
 #include "Kit/Painting.h"
+#include "StoryArt/GapKeywordRow.h"
 #include "StoryArt/ArtPaint.h"
 #include "StoryArt/StoreListing.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -199,8 +199,12 @@ void GapsPhone::paintArt(QPainter &painter)
 
 GapKeywordList::GapKeywordList(GapsPhone *phone, QWidget *parent) : QWidget(parent), m_phone(phone)
 {
-    setCursor(Qt::PointingHandCursor);
-    connect(phone, &GapsPhone::selectionChanged, this, qOverload<>(&QWidget::update));
+    for (int i = 0; i < int(phone->gaps().size()); ++i)
+        m_rows.push_back(new GapKeywordRow(phone, i, this));
+    connect(phone, &GapsPhone::selectionChanged, this, [this] {
+        for (GapKeywordRow *row : m_rows)
+            row->refresh();
+    });
     Theme::repaintOnChange(this);
 }
 
@@ -219,39 +223,18 @@ std::optional<int> GapKeywordList::rowAt(QPointF point) const
     return std::nullopt;
 }
 
-void GapKeywordList::mousePressEvent(QMouseEvent *event)
+void GapKeywordList::resizeEvent(QResizeEvent *event)
 {
-    if (const std::optional<int> row = rowAt(event->position()))
-        m_phone->pick(*row);
-    QWidget::mousePressEvent(event);
+    QWidget::resizeEvent(event);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setGeometry(0, int(i * (rowHeight + 2)), width(), int(rowHeight));
 }
 
 void GapKeywordList::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int selected = m_phone->selected();
-    const auto &gaps = m_phone->gaps();
-    for (int i = 0; i < int(gaps.size()); ++i) {
-        const bool on = i == selected;
-        const QRectF row(0, i * (rowHeight + 2), width(), rowHeight);
-        if (on) {
-            QColor fill = m_phone->color(Theme::accent);
-            fill.setAlphaF(0.14f);
-            painter.fillPath(Painting::continuousRect(row, 10), fill);
-        }
-        const QColor ink = m_phone->color(on ? Theme::foreground : Theme::secondary);
-        ArtPaint::magnifier(painter, QRectF(row.left() + 12, row.center().y() - 6, 12, 12), ink);
-        const QFont countFont = ArtPaint::font(11);
-        const QString count = GapsStage::rivals(gaps[std::size_t(i)].competitorsRanking);
-        const qreal cw = ArtPaint::textWidth(countFont, count);
-        ArtPaint::line(painter, QRectF(row.right() - 12 - cw, row.top(), cw + 1, row.height()), count, countFont,
-                       m_phone->color(Theme::muted));
-        const qreal kx = row.left() + 12 + 12 + 10;
-        ArtPaint::line(painter, QRectF(kx, row.top(), row.right() - 12 - cw - 8 - kx, row.height()),
-                       gaps[std::size_t(i)].keyword, ArtPaint::font(15, on ? QFont::DemiBold : QFont::Normal), ink);
-    }
-    const qreal y = gaps.size() * (rowHeight + 2) - 2 + 18;
+    const qreal y = m_phone->gaps().size() * (rowHeight + 2) - 2 + 18;
     ArtPaint::line(painter, QRectF(0, y, width(), ArtPaint::lineHeight(ArtPaint::font(11))), note,
                    ArtPaint::font(11), m_phone->color(Theme::muted));
 }
@@ -309,6 +292,8 @@ void GapsStage::setAppearance(std::optional<Appearance> appearance)
 {
     m_phone->setAppearance(appearance);
     m_keywords->update();
+    for (GapKeywordRow *row : m_keywords->rows())
+        row->update();
 }
 
 void GapsStage::setReduceMotion(bool reduce) { m_phone->setReduceMotion(reduce); }

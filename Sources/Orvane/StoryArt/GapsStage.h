@@ -8,6 +8,7 @@ class QVBoxLayout;
 namespace Orvane {
 
 class GapKeywordList;
+class GapKeywordRow;
 
 // The phone of the gaps card: an App Store search for the selected keyword with the first
 // result, a dashed "You're not here yet" row for the user's app, then the other results. It
@@ -80,7 +81,7 @@ private:
     GapsPhone *m_phone;
 };
 
-// The keyword rows of the gaps card and the note under them, drawn from the phone's selection.
+// The keyword rows of the gaps card (one button each) and the note under them.
 class GapKeywordList final : public QWidget {
     Q_OBJECT
 
@@ -90,16 +91,18 @@ public:
     explicit GapKeywordList(GapsPhone *phone, QWidget *parent = nullptr);
     // The row under a point, if any.
     std::optional<int> rowAt(QPointF point) const;
+    const std::vector<GapKeywordRow *> &rows() const { return m_rows; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     GapsPhone *m_phone;
+    std::vector<GapKeywordRow *> m_rows;
 };
 
 } // namespace Orvane

@@ -147,6 +147,8 @@ void StoryArt::setTime(double seconds)
     m_frames.stop();
     m_time = std::max(0.0, seconds);
     update();
+    // What follows the clock follows a moment set from outside as well.
+    emit ticked();
 }
 
 void StoryArt::setReduceMotion(bool reduce)

@@ -694,6 +694,7 @@ void ScheduledTasksStore::select(const QString &id, bool showDetail)
 
 void ScheduledTasksStore::focusTask(const QString &id)
 {
+    m_focusedTask = id;
     if (m_selected == id)
         return;
     m_selected = id;

@@ -352,15 +352,31 @@ void ScheduledTasksView::renderContent()
     const QByteArray listKey = keyOf({JSONValue(std::move(rows)), JSONValue(store.selected().value_or(QString())),
                                       JSONValue(store.busy()), JSONValue(compact)});
     if (listKey != m_listKey) {
-        const bool hadFocus = m_listScroll->widget() && m_listScroll->widget()->isAncestorOf(QApplication::focusWidget());
+        QWidget *focus = QApplication::focusWidget();
+        const bool hadFocus = m_listScroll->widget() && m_listScroll->widget()->isAncestorOf(focus);
+        // A switch keeps the focus it had through the rebuilds its change makes; while it is
+        // disabled (the change runs) the focus waits on its row.
+        if (hadFocus) {
+            auto *row = qobject_cast<TaskRow *>(focus);
+            auto *holder = focus ? qobject_cast<TaskRow *>(focus->parentWidget()) : nullptr;
+            m_switchFocused = (row && row == m_switchParkedOn) || (holder && holder->toggle() == focus);
+        }
+        m_switchParkedOn = nullptr;
         m_listKey = listKey;
         m_listScroll->setWidget(taskList(ordered));
         // The scroll area fills what it holds; the page's background shows through instead.
         m_listScroll->widget()->setAutoFillBackground(false);
         if (hadFocus && store.focusedTask()) {
             for (TaskRow *row : m_listScroll->widget()->findChildren<TaskRow *>()) {
-                if (row->id() == *store.focusedTask())
+                if (row->id() != *store.focusedTask())
+                    continue;
+                if (m_switchFocused && row->toggle() && row->toggle()->isEnabled()) {
+                    row->toggle()->setFocus(Qt::TabFocusReason);
+                } else {
                     row->setFocus();
+                    if (m_switchFocused)
+                        m_switchParkedOn = row;
+                }
             }
         }
     }
@@ -454,7 +470,7 @@ QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
     toggle->setEnabled(!m_store->busy());
     toggle->setToolTip(on ? QStringLiteral("Pause this task") : QStringLiteral("Resume this task"));
     toggle->setAccessibleName((on ? QStringLiteral("Pause ") : QStringLiteral("Resume ")) + name);
-    toggle->setFocusPolicy(Qt::NoFocus);
+    row->setSwitch(toggle);
     connect(toggle, &QAbstractButton::toggled, row, [this, id, task](bool wanted) {
         // The record as the page now holds it: the row outlives polls that changed nothing it shows.
         JSONValue latest = task;

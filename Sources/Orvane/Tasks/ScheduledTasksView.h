@@ -21,6 +21,7 @@ namespace Orvane {
 class AppState;
 class EmptyState;
 class HButton;
+class TaskRow;
 class ThemedLabel;
 
 // The Scheduled Tasks page: its header and status row, the task list beside (or, on a narrow
@@ -92,6 +93,10 @@ private:
     QScrollArea *m_detailScroll = nullptr;
 
     QByteArray m_listKey;
+    // The keyboard focus was on a row's switch, and the row holding it while the switch is off
+    // limits.
+    bool m_switchFocused = false;
+    QPointer<TaskRow> m_switchParkedOn;
     QByteArray m_detailKey;
     // The detail header's schedule line, written in place when it is all that changed (a poll
     // that moved the task's next run).
