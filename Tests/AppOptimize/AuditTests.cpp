@@ -221,7 +221,7 @@ TEST_F(Audit, TwoAcceptedSuggestionsForTheAppNameAreNotStaged)
     EXPECT_TRUE(store.kept().stageError->contains("Accept only one of them")) << store.kept().stageError->toStdString();
 }
 
-TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
+TEST_F(Audit, DecisionsSurviveARelaunchAndTheKeptListIsStoredAgainAfterItsApply)
 {
     auto clock = std::make_shared<ManualClock>();
     HeldEngine engine;
@@ -268,8 +268,10 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         engine.answer(check + 2, changeAnswer("chg_7", "applied"));
         spinEventLoop(50);
         EXPECT_EQ(root->connections().ascRevision(), revision + 1) << "once per proposal";
+        EXPECT_FALSE(root->defaults()->value(key)) << "the applied proposal removes the saved draft";
+        EXPECT_EQ(store.kept().suggestions.size(), 3) << "the kept list stays on screen";
 
-        // The panel comes on screen again with the kept list: what went live is not a draft.
+        // The panel comes on screen again with the kept list: the whole list is stored again.
         store.appear();
         const std::optional<JSONValue> saved = root->defaults()->value(key);
         ASSERT_TRUE(saved);
@@ -278,7 +280,8 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         QStringList fields;
         for (const AuditSuggestion &left : draft->suggestions)
             fields.append(left.field);
-        EXPECT_EQ(fields, (QStringList{"keywords", "title"}));
+        EXPECT_EQ(fields, (QStringList{"subtitle", "keywords", "title"}));
+        EXPECT_EQ(draft->suggestions[0].decision, Decision::Accepted);
     }
 }
 

@@ -57,9 +57,8 @@ public:
         bool ran = false;
         std::optional<QString> stageError;
         std::optional<StagedChange> staged;
-        // The suggestions of `staged` as they were sent, and those App Store Connect took.
+        // The suggestions of `staged` as they were sent, until App Store Connect took them.
         QList<AuditSuggestion> stagedSuggestions;
-        QList<AuditSuggestion> applied;
         // Audits begun, so each run's cards are built anew.
         std::uint64_t runs = 0;
     };
