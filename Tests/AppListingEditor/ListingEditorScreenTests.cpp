@@ -981,10 +981,14 @@ TEST_F(ListingEditorScreen, TheGridsTicksAreTheSelectionTheBulkBarWritesTo)
     const std::set<QString> both{"42|en-US", "42|de-DE"};
 
     EXPECT_FALSE(model->allTicked());
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->tickRect().center());
+    ASSERT_TRUE(header->tick()->isVisible());
+    EXPECT_LT(header->tick()->geometry().right(), header->sectionSize(ListingGridModel::tickColumn))
+        << "the tick sits over the ticks' column";
+    QTest::mouseClick(header->tick(), Qt::LeftButton);
     settle();
     EXPECT_EQ(store().selection(), both);
     EXPECT_TRUE(model->allTicked());
+    EXPECT_TRUE(header->tick()->isChecked());
     EXPECT_EQ(sheet->applyButton()->text(), "Apply to 2 Selected");
 
     const QModelIndex englishTick = model->index(0, ListingGridModel::tickColumn);
@@ -993,6 +997,7 @@ TEST_F(ListingEditorScreen, TheGridsTicksAreTheSelectionTheBulkBarWritesTo)
     settle();
     EXPECT_EQ(store().selection(), (std::set<QString>{"42|de-DE"}));
     EXPECT_FALSE(model->allTicked()) << "one row left out";
+    EXPECT_FALSE(header->tick()->isChecked());
     EXPECT_EQ(model->data(englishTick, Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_TRUE(model->data(model->index(1, ListingGridModel::nameColumn), ListingGridModel::TickedRole).toBool());
     EXPECT_EQ(sheet->applyButton()->text(), "Apply to 1 Selected");

@@ -375,33 +375,42 @@ void BulkGridView::selectRowIDs(const std::set<QString> &ids)
 // MARK: Grid header
 
 ListingGridHeader::ListingGridHeader(ListingGridModel *model, QWidget *parent)
-    : QHeaderView(Qt::Horizontal, parent), m_model(model)
+    : QHeaderView(Qt::Horizontal, parent), m_model(model), m_tick(new QCheckBox(viewport()))
 {
     setSectionsClickable(true);
     setHighlightSections(false);
-    connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section == ListingGridModel::tickColumn)
-            m_model->setAllTicked(!m_model->allTicked());
+    m_tick->setObjectName(QStringLiteral("tickAll"));
+    connect(m_tick, &QCheckBox::clicked, this, [this](bool on) {
+        m_model->setAllTicked(on);
+        sync();
     });
+    connect(this, &QHeaderView::sectionResized, this, &ListingGridHeader::placeTick);
+    connect(this, &QHeaderView::geometriesChanged, this, &ListingGridHeader::placeTick);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ListingGridHeader::sync);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ListingGridHeader::sync);
+    sync();
 }
 
-QRect ListingGridHeader::tickRect() const
+void ListingGridHeader::sync()
 {
-    const int size = 14;
+    const QSignalBlocker blocker(m_tick);
+    m_tick->setChecked(m_model->allTicked());
+    placeTick();
+}
+
+void ListingGridHeader::placeTick()
+{
+    const QSize size = m_tick->sizeHint();
     const int left = sectionViewportPosition(ListingGridModel::tickColumn);
-    return QRect(left + (sectionSize(ListingGridModel::tickColumn) - size) / 2, (height() - size) / 2, size, size);
+    const int width = sectionSize(ListingGridModel::tickColumn);
+    m_tick->setGeometry(left + (width - size.width()) / 2, (viewport()->height() - size.height()) / 2, size.width(),
+                        size.height());
 }
 
-void ListingGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+void ListingGridHeader::resizeEvent(QResizeEvent *event)
 {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (logicalIndex != ListingGridModel::tickColumn)
-        return;
-    QStyleOptionButton box;
-    box.initFrom(this);
-    box.rect = QRect(rect.left() + (rect.width() - 14) / 2, rect.top() + (rect.height() - 14) / 2, 14, 14);
-    box.state = QStyle::State_Enabled | (m_model->allTicked() ? QStyle::State_On : QStyle::State_Off);
-    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+    QHeaderView::resizeEvent(event);
+    placeTick();
 }
 
 int BulkGridView::fullHeight() const
@@ -643,7 +652,6 @@ void ListingGridSheet::render()
     }
     m_apply->setEnabled(m_store.grid().columns.contains(m_bulkField->selection().toString()));
     m_model->reload();
-    m_table->horizontalHeader()->viewport()->update();
     m_apply->setText(applyTitle(selectedRowIDs().size()));
     renderLanguages();
 }

@@ -111,14 +111,17 @@ class ListingGridHeader final : public QHeaderView {
 
 public:
     ListingGridHeader(ListingGridModel *model, QWidget *parent = nullptr);
-    // Where the tick is drawn, in the header's own coordinates.
-    QRect tickRect() const;
+    QCheckBox *tick() const { return m_tick; }
 
 protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void sync();
+    void placeTick();
+
     ListingGridModel *m_model;
+    QCheckBox *m_tick;
 };
 
 // The store's grid drawn as a table, read-only, with a tick per row bound to the store's
