@@ -861,6 +861,7 @@ TEST_F(ListingEditorScreen, EveryLanguageChangeChecksTheLanguageShown)
     EXPECT_EQ(store().row()->edits.at("subtitle"), "Schritte und Schlaf") << "the check ran on the drafted text";
     settle();
     EXPECT_TRUE(m_view->statusSymbol()->isVisible()) << "the card shows the new verdict";
+    shootBoth(*m_view, "listing-editor-draft-handed-over", QSize(1000, 900));
 
     m_view->gridButton()->click();
     settle();
