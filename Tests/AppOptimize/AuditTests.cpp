@@ -221,7 +221,7 @@ TEST_F(Audit, TwoAcceptedSuggestionsForTheAppNameAreNotStaged)
     EXPECT_TRUE(store.kept().stageError->contains("Accept only one of them")) << store.kept().stageError->toStdString();
 }
 
-TEST_F(Audit, DecisionsSurviveARelaunchAndTheKeptListIsStoredAgainAfterItsApply)
+TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
 {
     auto clock = std::make_shared<ManualClock>();
     HeldEngine engine;
@@ -268,10 +268,8 @@ TEST_F(Audit, DecisionsSurviveARelaunchAndTheKeptListIsStoredAgainAfterItsApply)
         engine.answer(check + 2, changeAnswer("chg_7", "applied"));
         spinEventLoop(50);
         EXPECT_EQ(root->connections().ascRevision(), revision + 1) << "once per proposal";
-        EXPECT_FALSE(root->defaults()->value(key)) << "the applied proposal removes the saved draft";
-        EXPECT_EQ(store.kept().suggestions.size(), 3) << "the kept list stays on screen";
 
-        // The panel comes on screen again with the kept list: the whole list is stored again.
+        // The panel comes on screen again with the kept list: what went live is not a draft.
         store.appear();
         const std::optional<JSONValue> saved = root->defaults()->value(key);
         ASSERT_TRUE(saved);
@@ -280,8 +278,28 @@ TEST_F(Audit, DecisionsSurviveARelaunchAndTheKeptListIsStoredAgainAfterItsApply)
         QStringList fields;
         for (const AuditSuggestion &left : draft->suggestions)
             fields.append(left.field);
-        EXPECT_EQ(fields, (QStringList{"subtitle", "keywords", "title"}));
-        EXPECT_EQ(draft->suggestions[0].decision, Decision::Accepted);
+        EXPECT_EQ(fields, (QStringList{"keywords", "title"}));
+    }
+    {
+        // Relaunched: the next staging carries only what is not live yet.
+        auto root = quietRoot();
+        PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
+        store.setEngine(engine.caller());
+        store.appear();
+        EXPECT_EQ(store.kept().suggestions.size(), 2) << "the applied subtitle is not restored";
+        store.setDecision("keywords", Decision::Accepted);
+        const std::size_t check = engine.calls().size();
+        clock->advance(PortfolioAuditStore::debounce);
+        ASSERT_TRUE(callsReach(engine, check + 1));
+        engine.answer(check, R"({"score": 100, "findings": []})");
+        ASSERT_TRUE(waitUntil([&] { return store.canStage(); }));
+        Async::detach(store.stageAccepted());
+        ASSERT_TRUE(callsReach(engine, check + 2));
+        ASSERT_EQ(engine.calls()[check + 1].tool, "propose_listing_change");
+        EXPECT_EQ(engine.arguments(check + 1)["fields"], json(R"({"keywords": "fitness,calories"})"))
+            << "the applied subtitle is not staged a second time";
+        engine.answer(check + 1, changeAnswer("chg_8"));
+        ASSERT_TRUE(waitUntil([&] { return store.kept().staged.has_value(); }));
     }
 }
 

@@ -138,7 +138,16 @@ void PortfolioAuditStore::persist(const Key &key)
         return;
     const QString storageKey =
         AuditModel::draftKey(key.appID, key.storefront, ListingLint::localeForStorefront(key.storefront));
-    const SavedAuditDraft draft{k.source, k.notes, k.suggestions};
+    // What App Store Connect already took is not a draft any more.
+    SavedAuditDraft draft{k.source, k.notes, {}};
+    for (const AuditSuggestion &suggestion : k.suggestions) {
+        if (!k.applied.contains(suggestion))
+            draft.suggestions.append(suggestion);
+    }
+    if (draft.suggestions.isEmpty() && !k.applied.isEmpty()) {
+        m_state->defaults()->remove(storageKey);
+        return;
+    }
     m_state->defaults()->set(storageKey, draft.encode());
 }
 
@@ -385,8 +394,8 @@ void PortfolioAuditStore::watchStaged()
         const std::optional<StagedChange> held = m_changes.change(k.staged->id);
         if (!held || held->status != QLatin1String("applied") || k.stagedSuggestions.isEmpty())
             continue;
-        // Once per proposal: what it carried is live now, and the saved draft goes. The kept
-        // list stays on screen; its next save stores it again.
+        // Once per proposal: what it carried is live now.
+        k.applied.append(k.stagedSuggestions);
         k.stagedSuggestions.clear();
         if (m_state) {
             m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);

@@ -57,8 +57,9 @@ public:
         bool ran = false;
         std::optional<QString> stageError;
         std::optional<StagedChange> staged;
-        // The suggestions of `staged` as they were sent, until App Store Connect took them.
+        // The suggestions of `staged` as they were sent, and those App Store Connect took.
         QList<AuditSuggestion> stagedSuggestions;
+        QList<AuditSuggestion> applied;
         // Audits begun, so each run's cards are built anew.
         std::uint64_t runs = 0;
     };
