@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
