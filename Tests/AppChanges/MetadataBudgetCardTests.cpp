@@ -1,5 +1,5 @@
 // The search-metadata card: its checks, its keyword field with and without App Store Connect,
-// the clean-up that can be taken back, and a save that stages a change.
+// the clean-up, and a save that stages a change.
 #include "ChangesTestSupport.h"
 
 #include "Changes/ChangeCard.h"
@@ -168,7 +168,7 @@ protected:
     std::unique_ptr<MetadataBudgetStore> m_store;
 };
 
-TEST_F(BudgetStoreTest, WithoutAppStoreConnectTheCleanUpCanBeTakenBack)
+TEST_F(BudgetStoreTest, WithoutAppStoreConnectTheCleanUpIsKeptAtOnce)
 {
     m_root->defaults()->set("keywordField.123", JSONValue("photo photo,,filter,cam"));
     loadWith(EngineError::toolFailure("AUTHENTICATION_REQUIRED", "No key.", std::nullopt));
@@ -186,16 +186,7 @@ TEST_F(BudgetStoreTest, WithoutAppStoreConnectTheCleanUpCanBeTakenBack)
     EXPECT_EQ(m_store->spill(), -1);
     EXPECT_EQ(m_store->keywordField(), "photo,filter,cam");
     EXPECT_EQ(m_store->freed(), 7);
-    EXPECT_EQ(setting(), "photo photo,,filter,cam") << "nothing stored until the user keeps it";
-    m_store->revertCleanup();
-    EXPECT_EQ(m_store->keywordField(), "photo photo,,filter,cam");
-    EXPECT_FALSE(m_store->freed());
-
-    Async::detach(m_store->clearWaste());
-    m_clock->advance(MetadataBudgetStore::spillTime);
-    settle();
-    m_store->keepCleanup();
-    EXPECT_EQ(setting(), "photo,filter,cam");
+    EXPECT_EQ(setting(), "photo,filter,cam") << "stored as it ends, with nothing more to press";
 
     // Typing is kept at once, and the next load shows it again.
     m_store->edit("run,walk");
@@ -278,7 +269,7 @@ TEST_F(BudgetStoreTest, AnOlderLoadsKeywordFieldLandsNowhere)
     EXPECT_EQ(m_store->keywordField(), "typed,here");
 }
 
-TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersRevertAndKeepAfterACleanUp)
+TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersOnlyCopyAfterACleanUp)
 {
     m_store.reset(); // only the card's own store reads
     m_root->defaults()->set("keywordField.123", JSONValue("photo photo,,filter,cam"));
@@ -314,8 +305,14 @@ TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersRevertAndKeepAfterACl
     card.cleanupButton()->click();
     m_clock->advance(MetadataBudgetStore::spillTime);
     settle();
-    EXPECT_TRUE(card.keepButton()->isVisibleTo(&card));
-    EXPECT_TRUE(card.revertCleanupButton()->isVisibleTo(&card));
+    EXPECT_EQ(setting(), "photo,filter,cam") << "kept as the clean-up ends";
+    EXPECT_TRUE(card.copyButton()->isVisibleTo(&card));
+    QStringList shownButtons;
+    for (HButton *button : card.findChildren<HButton *>())
+        if (button->isVisibleTo(&card))
+            shownButtons.append(button->text());
+    EXPECT_FALSE(shownButtons.contains("Keep")) << shownButtons.join("|").toStdString();
+    EXPECT_FALSE(shownButtons.contains("Revert")) << shownButtons.join("|").toStdString();
     inBothLooks([&](const QString &suffix) {
         for (int frame = 0; frame < 600 && card.bar()->isRunning(); ++frame) {
             now += 1.0 / 60.0;
@@ -323,10 +320,6 @@ TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersRevertAndKeepAfterACl
         }
         renderToPNG(card, "metadata-budget-card-cleaned" + suffix, QSize(620, 700));
     });
-    card.keepButton()->click();
-    settle();
-    EXPECT_EQ(setting(), "photo,filter,cam");
-    EXPECT_FALSE(card.keepButton()->isVisibleTo(&card));
 }
 
 // Over the engine and the stand-in: the editable version's keyword field, edited and saved.

@@ -18,6 +18,7 @@
 #include "Listing/ListingEditorView.h"
 #include "AI/ReviewAIProvider.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QScrollBar>
@@ -229,6 +230,7 @@ TEST(ListingEditorGrid, SelectsRowsByIDAndShowsEveryRow)
     EXPECT_EQ(grid.selectedRowIDs(), (std::set<QString>{"42|de-DE", "43|en-US"}));
     grid.selectRowIDs({"42|en-US"});
     EXPECT_EQ(grid.selectedRowIDs(), (std::set<QString>{"42|en-US"})) << "a new choice replaces the old";
+    EXPECT_EQ(store.selection(), (std::set<QString>{"42|en-US"})) << "the ticks are the store's selection";
     EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
     grid.setFixedHeight(grid.fullHeight());
     grid.resize(700, grid.fullHeight());
@@ -440,24 +442,29 @@ TEST_F(ListingEditorScreen, TheGridHistoryAndRecentChangesOpenFromTheEditor)
     ListingGridSheet *sheet = m_view->gridSheet();
     ASSERT_TRUE(sheet);
     ListingGridModel *model = sheet->model();
+    const int first = ListingGridModel::firstField;
     ASSERT_EQ(model->rowCount(), int(store().grid().rows.size()));
-    ASSERT_EQ(model->fieldAt(1), store().columns().first());
-    const QString key = model->fieldAt(1);
-    ASSERT_TRUE(model->setData(model->index(0, 1), QStringLiteral("Typed in the grid")));
+    ASSERT_EQ(model->fieldAt(first), store().columns().first());
+    const QString key = model->fieldAt(first);
+    ASSERT_TRUE(model->setData(model->index(0, first), QStringLiteral("Typed in the grid")));
     EXPECT_EQ(store().grid().rows[0].edits.at(key), "Typed in the grid");
-    EXPECT_TRUE(model->data(model->index(0, 1), ListingGridModel::ChangedRole).toBool());
+    EXPECT_TRUE(model->data(model->index(0, first), ListingGridModel::ChangedRole).toBool());
     shootBoth(*sheet, "listing-editor-grid", QSize(1000, 520));
 
     // The cell menu: Revert only for a changed cell; the bulk bar names the selection.
-    EXPECT_EQ(sheet->cellActions(model->index(0, 1)),
+    EXPECT_EQ(sheet->cellActions(model->index(0, first)),
               (QStringList{"Fill Down", "Apply to All Selected Rows", "Revert to Current"}));
-    EXPECT_TRUE(sheet->cellActions(model->index(0, 0)).isEmpty()) << "the app and language column has no menu";
-    sheet->runCellAction(model->index(0, 1), "Revert to Current");
+    EXPECT_TRUE(sheet->cellActions(model->index(0, ListingGridModel::nameColumn)).isEmpty())
+        << "the app and language column has no menu";
+    EXPECT_TRUE(sheet->cellActions(model->index(0, ListingGridModel::tickColumn)).isEmpty());
+    sheet->runCellAction(model->index(0, first), "Revert to Current");
     EXPECT_FALSE(store().grid().rows[0].edits.contains(key));
-    EXPECT_EQ(sheet->cellActions(model->index(0, 1)), (QStringList{"Fill Down", "Apply to All Selected Rows"}));
+    EXPECT_EQ(sheet->cellActions(model->index(0, first)), (QStringList{"Fill Down", "Apply to All Selected Rows"}));
     EXPECT_EQ(ListingGridSheet::applyTitle(0), "Apply to all languages");
-    sheet->table()->selectRow(0);
+    ASSERT_TRUE(model->setData(model->index(0, ListingGridModel::tickColumn), Qt::Checked, Qt::CheckStateRole));
+    settle();
     EXPECT_EQ(sheet->applyButton()->text(), "Apply to 1 Selected");
+    store().setSelection({});
     EXPECT_EQ(sheet->languageButtons()->findChildren<AsyncButton *>().size(), store().languageCodes().size());
 
     // A file that is not UTF-8 is refused with the reason; the grid stays.
@@ -744,13 +751,14 @@ TEST_F(ListingEditorScreen, TheGridKeepsItsBulkBarAndShowsSizes)
     EXPECT_EQ(m_root->defaults()->value(ListingGridSheet::bulkValueKey)->string(), QString("sleep"));
 
     ListingGridModel *model = sheet->model();
-    for (int column = 1; column < model->columnCount(); ++column) {
+    for (int column = ListingGridModel::firstField; column < model->columnCount(); ++column) {
         const QString header = model->headerData(column, Qt::Horizontal).toString();
         EXPECT_EQ(header.contains("live now"), model->fieldAt(column) == "promotional_text") << header.toStdString();
     }
     store().setColumns({"subtitle", "keywords"});
     settle();
-    EXPECT_EQ(model->data(model->index(0, 2), ListingGridModel::LimitRole).toString(), "13/100  13 B");
+    EXPECT_EQ(model->data(model->index(0, ListingGridModel::firstField + 1), ListingGridModel::LimitRole).toString(),
+              "13/100  13 B");
     sheet->close();
     settle();
 
@@ -815,6 +823,217 @@ TEST_F(ListingEditorEngine, ADraftSurvivesARelaunchAndIsSent)
     EXPECT_EQ(store.batch()->status, "applied") << (store.error() ? store.error()->text.toStdString() : "");
     EXPECT_EQ(m_asc->editable("subtitle"), "Steps, runs and sleep");
     EXPECT_EQ(store.changedCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The locales the listing checks were asked about, in order.
+QStringList checkedLocales(const RecordingEngine &engine)
+{
+    QStringList out;
+    for (const RecordingEngine::Sent &sent : engine.sent()) {
+        if (sent.tool == "lint_draft")
+            out.append(sent.arguments["locale"].stringOr(QString()));
+    }
+    return out;
+}
+
+// Every way another language comes on screen drops the old verdict and checks the new one:
+// a listing version handed over from the history sheet, and a language button of the grid.
+TEST_F(ListingEditorScreen, EveryLanguageChangeChecksTheLanguageShown)
+{
+    startPage();
+    ASSERT_TRUE(store().healthChecked());
+    const auto checkedNow = [&](const char *code) {
+        return waitUntil([&] {
+            return store().locale() == code && store().healthChecked() && store().healthFresh() &&
+                   !store().checkingHealth();
+        });
+    };
+
+    m_engine.clear();
+    await(store().draftSink().receive("de-DE", {{"subtitle", "Schritte und Schlaf"}}));
+    EXPECT_EQ(store().locale(), "de-DE");
+    ASSERT_TRUE(checkedNow("de-DE")) << "the English verdict is not left over the German text";
+    EXPECT_EQ(checkedLocales(m_engine), (QStringList{"de-DE"}));
+    EXPECT_EQ(store().row()->edits.at("subtitle"), "Schritte und Schlaf") << "the check ran on the drafted text";
+    settle();
+    EXPECT_TRUE(m_view->statusSymbol()->isVisible()) << "the card shows the new verdict";
+    shootBoth(*m_view, "listing-editor-draft-handed-over", QSize(1000, 900));
+
+    m_view->gridButton()->click();
+    settle();
+    ListingGridSheet *sheet = m_view->gridSheet();
+    ASSERT_TRUE(sheet);
+    AsyncButton *english = nullptr;
+    for (AsyncButton *button : sheet->languageButtons()->findChildren<AsyncButton *>()) {
+        if (button->text() == "English (US)")
+            english = button;
+    }
+    ASSERT_TRUE(english);
+    m_engine.clear();
+    english->click();
+    ASSERT_TRUE(checkedNow("en-US"));
+    EXPECT_EQ(checkedLocales(m_engine), (QStringList{"en-US"}));
+    sheet->close();
+}
+
+// A connection that holds one tool's answers until the test lets them through.
+QCoro::Task<JSONValue> heldCall(Completion<> gate, QString tool, EngineCaller plain, EngineCall call)
+{
+    if (call.tool == tool) {
+        Completion<> held = gate;
+        co_await held;
+    }
+    QCoro::Task<JSONValue> answering = plain(std::move(call));
+    co_return co_await answering;
+}
+
+// The load sequence shows the skeleton until it ends, also between the loads and the check,
+// and an AI review keeps the steps at "Check" even with edits.
+TEST_F(ListingEditorScreen, TheSkeletonAndStepsFollowTheLoadSequenceAndTheAIReview)
+{
+    Completion<> discovery;
+    store().setEngine([discovery, plain = m_engine.caller()](EngineCall call) {
+        return heldCall(discovery, QStringLiteral("list_localizations"), plain, std::move(call));
+    });
+    QWidget *skeleton = m_view->findChild<QWidget *>("checksSkeleton");
+    ASSERT_TRUE(skeleton);
+    m_view->show();
+    ASSERT_TRUE(waitUntil([&] { return store().loaded().contains("en-US") && !store().loading(); }));
+    settle();
+    EXPECT_TRUE(store().loadingListing()) << "discovery is still out";
+    EXPECT_FALSE(store().checkingHealth());
+    EXPECT_TRUE(m_view->isLoading());
+    EXPECT_TRUE(skeleton->isVisible());
+    EXPECT_EQ(m_view->currentStep(), 1);
+    discovery.resolve();
+    ASSERT_TRUE(waitUntil([&] { return !store().loadingListing(); }));
+    settle();
+    EXPECT_FALSE(skeleton->isVisible());
+    EXPECT_TRUE(store().healthChecked()) << "the sequence ended with the check";
+
+    card("subtitle").editor()->setPlainText("Steps, runs and sleep");
+    settle();
+    EXPECT_EQ(m_view->currentStep(), 2);
+    HeldProvider provider;
+    store().setProviderSource([&provider]() -> std::shared_ptr<const ReviewAIProvider> {
+        return std::shared_ptr<const ReviewAIProvider>(std::shared_ptr<void>(), &provider);
+    });
+    store().setComparisonSource([](std::int64_t, int) -> QCoro::Task<QStringList> { co_return QStringList{}; });
+    store().fixWithAI();
+    settle();
+    ASSERT_TRUE(store().generating());
+    EXPECT_EQ(m_view->currentStep(), 1) << "Improve with AI is part of checking";
+    shootBoth(*m_view, "listing-editor-improving", QSize(1000, 900));
+    provider.answer.resolve(ReviewAICompletion{R"({"needs_changes": false, "summary": "Fine as it is.",
+        "changes": [], "unresolved": []})", std::nullopt});
+    EXPECT_TRUE(waitUntil([&] { return !store().generating(); }));
+    EXPECT_EQ(m_view->currentStep(), 2);
+}
+
+TEST_F(ListingEditorScreen, NoSelectedAppShowsNoSkeletonAndEndsTheWait)
+{
+    auto root = makeRoot(false);
+    ListingEditorStore::of(*root); // made and kept, with no app
+    ListingEditorView page(*root);
+    EXPECT_TRUE(ListingEditorStore::of(*root).loadingListing());
+    EXPECT_FALSE(page.isLoading()) << "without an app the sequence's wait is not shown";
+    page.show();
+    await(page.start());
+    EXPECT_FALSE(ListingEditorStore::of(*root).loadingListing());
+}
+
+// A screen reader names each field's input by the field, and the preview's button by what it
+// opens.
+TEST_F(ListingEditorScreen, EachFieldsInputAndShowButtonAreNamedForTheField)
+{
+    startPage();
+    for (FieldCard *each : m_view->cards()) {
+        const QString label = each->field().label;
+        QAccessibleInterface *input = QAccessible::queryAccessibleInterface(each->editor());
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->text(QAccessible::Name), label);
+        QAccessibleInterface *show = QAccessible::queryAccessibleInterface(each->showButton());
+        ASSERT_TRUE(show);
+        EXPECT_EQ(show->text(QAccessible::Name), "Show " + label);
+    }
+}
+
+// The grid's ticks are the store's selection: the header's tick takes every row or none, a
+// row's tick only that row, and the bulk bar writes only to the ticked rows. Return is "Done"
+// unless it ends a cell's edit.
+TEST_F(ListingEditorScreen, TheGridsTicksAreTheSelectionTheBulkBarWritesTo)
+{
+    startPage();
+    await(loading(store().selectLocale("de-DE")));
+    ASSERT_EQ(store().grid().rows.size(), 2u);
+    m_view->gridButton()->click();
+    settle();
+    QPointer<ListingGridSheet> sheet = m_view->gridSheet();
+    ASSERT_TRUE(sheet);
+    sheet->resize(1000, 640);
+    settle();
+    ListingGridModel *model = sheet->model();
+    BulkGridView *table = sheet->table();
+    auto *header = static_cast<ListingGridHeader *>(table->horizontalHeader());
+    const std::set<QString> both{"42|en-US", "42|de-DE"};
+
+    EXPECT_FALSE(model->allTicked());
+    ASSERT_TRUE(header->tick()->isVisible());
+    EXPECT_LT(header->tick()->geometry().right(), header->sectionSize(ListingGridModel::tickColumn))
+        << "the tick sits over the ticks' column";
+    QTest::mouseClick(header->tick(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(store().selection(), both);
+    EXPECT_TRUE(model->allTicked());
+    EXPECT_TRUE(header->tick()->isChecked());
+    EXPECT_EQ(sheet->applyButton()->text(), "Apply to 2 Selected");
+
+    const QModelIndex englishTick = model->index(0, ListingGridModel::tickColumn);
+    ASSERT_EQ(model->rowIDAt(0), "42|en-US");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(englishTick).center());
+    settle();
+    EXPECT_EQ(store().selection(), (std::set<QString>{"42|de-DE"}));
+    EXPECT_FALSE(model->allTicked()) << "one row left out";
+    EXPECT_FALSE(header->tick()->isChecked());
+    EXPECT_EQ(model->data(englishTick, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(model->data(model->index(1, ListingGridModel::nameColumn), ListingGridModel::TickedRole).toBool());
+    EXPECT_EQ(sheet->applyButton()->text(), "Apply to 1 Selected");
+    shootBoth(*sheet, "listing-editor-grid-ticks", QSize(1000, 640));
+
+    auto *value = sheet->findChild<QLineEdit *>("bulkValue");
+    ASSERT_TRUE(value);
+    value->setText("https://example.com/hilfe");
+    ASSERT_EQ(sheet->bulkField(), "support_url");
+    sheet->applyButton()->click();
+    settle();
+    EXPECT_EQ(store().grid().rows[1].edits.at("support_url"), "https://example.com/hilfe");
+    EXPECT_FALSE(store().grid().rows[0].edits.contains("support_url")) << "the unticked row is left alone";
+
+    // Return inside a cell ends its edit and keeps the sheet; Return elsewhere is "Done".
+    const QModelIndex cell = model->index(0, ListingGridModel::firstField);
+    table->setFocus();
+    table->setCurrentIndex(cell);
+    table->edit(cell);
+    settle();
+    auto *editor = table->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Schritte");
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible()) << "Return ended the cell's edit only";
+    EXPECT_EQ(store().grid().rows[0].edits.at(model->fieldAt(ListingGridModel::firstField)), "Schritte");
+    EXPECT_FALSE(table->editing());
+    QSignalSpy accepted(sheet.data(), &QDialog::accepted);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(accepted.count(), 1);
+    settle();
+    EXPECT_EQ(store().selection(), (std::set<QString>{"42|de-DE"})) << "closing keeps the selection";
 }
 
 } // namespace

@@ -280,6 +280,27 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
             fields.append(left.field);
         EXPECT_EQ(fields, (QStringList{"keywords", "title"}));
     }
+    {
+        // Relaunched: the next staging carries only what is not live yet.
+        auto root = quietRoot();
+        PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
+        store.setEngine(engine.caller());
+        store.appear();
+        EXPECT_EQ(store.kept().suggestions.size(), 2) << "the applied subtitle is not restored";
+        store.setDecision("keywords", Decision::Accepted);
+        const std::size_t check = engine.calls().size();
+        clock->advance(PortfolioAuditStore::debounce);
+        ASSERT_TRUE(callsReach(engine, check + 1));
+        engine.answer(check, R"({"score": 100, "findings": []})");
+        ASSERT_TRUE(waitUntil([&] { return store.canStage(); }));
+        Async::detach(store.stageAccepted());
+        ASSERT_TRUE(callsReach(engine, check + 2));
+        ASSERT_EQ(engine.calls()[check + 1].tool, "propose_listing_change");
+        EXPECT_EQ(engine.arguments(check + 1)["fields"], json(R"({"keywords": "fitness,calories"})"))
+            << "the applied subtitle is not staged a second time";
+        engine.answer(check + 1, changeAnswer("chg_8"));
+        ASSERT_TRUE(waitUntil([&] { return store.kept().staged.has_value(); }));
+    }
 }
 
 TEST_F(Audit, AFailedResearchAfterACheckKeepsTheHealthAndSaysWhy)

@@ -362,15 +362,6 @@ void MetadataBudgetCard::build()
     m_freed = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::foreground, m_freedRow);
     m_freed->setWordWrap(true);
     freed->addWidget(m_freed, 1);
-    m_revertCleanup = new HButton(QStringLiteral("Revert"), HButton::Kind::Ghost, m_freedRow);
-    m_revertCleanup->setControlSize(ControlSize::Small);
-    connect(m_revertCleanup, &HButton::clicked, this, [this] { m_store->revertCleanup(); });
-    freed->addWidget(m_revertCleanup);
-    m_keep = new HButton(QStringLiteral("Keep"), HButton::Kind::Secondary, m_freedRow);
-    m_keep->setControlSize(ControlSize::Small);
-    m_keep->setToolTip(QStringLiteral("Keep the cleaned keyword field here"));
-    connect(m_keep, &HButton::clicked, this, [this] { m_store->keepCleanup(); });
-    freed->addWidget(m_keep);
     m_copy = new HButton(QStringLiteral("Copy"), HButton::Kind::Secondary, m_freedRow);
     m_copy->setControlSize(ControlSize::Small);
     connect(m_copy, &HButton::clicked, this, [this] { m_store->copy(); });
@@ -539,9 +530,6 @@ void MetadataBudgetCard::render()
                          (connected ? QStringLiteral(" characters. Save to apply it.")
                                     : QStringLiteral(" characters. Copy it into App Store Connect.")));
     m_copy->setVisible(!connected);
-    const bool held = store.heldKeywordField().has_value();
-    m_keep->setVisible(held);
-    m_revertCleanup->setVisible(held);
 }
 
 QStringList MetadataBudgetCard::checkTexts() const

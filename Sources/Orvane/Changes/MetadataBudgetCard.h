@@ -43,8 +43,7 @@ public:
     DotMatrixBar *bar() const { return m_bar; }
     AsyncButton *saveButton() const { return m_save; }
     AsyncButton *cleanupButton() const { return m_cleanup; }
-    HButton *keepButton() const { return m_keep; }
-    HButton *revertCleanupButton() const { return m_revertCleanup; }
+    HButton *copyButton() const { return m_copy; }
     HField *editor() const { return m_editor; }
     ChangeCard *changeCard() const { return m_card; }
     // The check texts shown, in order.
@@ -100,8 +99,6 @@ private:
     QWidget *m_freedRow = nullptr;
     ThemedLabel *m_freed = nullptr;
     HButton *m_copy = nullptr;
-    HButton *m_keep = nullptr;
-    HButton *m_revertCleanup = nullptr;
     ErrorBanner m_banner;
     ErrorBanner m_saveBanner;
 };

@@ -162,7 +162,6 @@ void MetadataBudgetStore::begin()
     m_revealing.cancel();
     m_freed.reset();
     m_saving.clearError();
-    m_held.reset();
     m_keywordField = m_state->defaults()
                          ? m_state->defaults()->value(settingKey()).value_or(JSONValue()).stringOr(QString())
                          : QString();
@@ -288,10 +287,9 @@ void MetadataBudgetStore::edit(QString text)
     if (text == m_keywordField)
         return;
     m_keywordField = std::move(text);
-    // Without App Store Connect what is typed is kept; typing also keeps a clean-up.
+    // Without App Store Connect what is typed is kept.
     if (!connected())
         storeSetting(m_keywordField);
-    m_held.reset();
     m_saving.clearError();
     m_freed.reset();
     m_shown = target();
@@ -322,32 +320,12 @@ QCoro::Task<> MetadataBudgetStore::clearWaste()
     if (!self)
         co_return;
     m_spill = -1;
-    // Without App Store Connect the setting changes only once the user keeps the result.
-    if (!connected())
-        m_held = m_keywordField;
     m_keywordField = cleaned;
+    // Without App Store Connect the cleaned field is what the user keeps, as typing is.
+    if (!connected())
+        storeSetting(m_keywordField);
     m_shown = target();
     m_freed = before - characters(cleaned);
-    m_notifier.notify();
-}
-
-void MetadataBudgetStore::keepCleanup()
-{
-    if (!m_held)
-        return;
-    storeSetting(m_keywordField);
-    m_held.reset();
-    m_notifier.notify();
-}
-
-void MetadataBudgetStore::revertCleanup()
-{
-    if (!m_held)
-        return;
-    m_keywordField = *m_held;
-    m_held.reset();
-    m_freed.reset();
-    m_shown = target();
     m_notifier.notify();
 }
 

@@ -78,8 +78,6 @@ public:
     const std::optional<ScreenError> &saveError() const { return m_saving.error(); }
     const std::optional<StagedChange> &staged() const { return m_staged; }
     ChangeStore &changes() { return m_changes; }
-    // A clean-up not yet kept (without App Store Connect): the text it replaced.
-    const std::optional<QString> &heldKeywordField() const { return m_held; }
 
     MetadataBudget budget() const;
     std::array<double, 4> target() const;
@@ -100,9 +98,6 @@ public:
     void edit(QString text);
     void revert();
     QCoro::Task<> clearWaste();
-    // Without App Store Connect: stores the cleaned field, or puts the replaced text back.
-    void keepCleanup();
-    void revertCleanup();
     QCoro::Task<> save();
     void copy();
     void connectAccount();
@@ -152,7 +147,6 @@ private:
     Source m_source;
     std::optional<QString> m_ascKeywords;
     std::optional<StagedChange> m_staged;
-    std::optional<QString> m_held;
     QString m_followedStatus;
     ChangeStore m_changes;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};

@@ -94,6 +94,7 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     previewRow->addWidget(m_previewText, 1);
     m_show = new HButton(QStringLiteral("Show"), HButton::Kind::Ghost, m_preview);
     m_show->setControlSize(ControlSize::Small);
+    m_show->setAccessibleName(QStringLiteral("Show ") + m_field.label);
     connect(m_show, &HButton::clicked, this, [this] { m_store.expand(m_field.key); });
     previewRow->addWidget(m_show);
     side->addWidget(m_preview);
@@ -104,6 +105,7 @@ FieldCard::FieldCard(ListingEditorStore &store, BulkEdit::Field field, QWidget *
     side->addWidget(m_full);
     m_editor = new QPlainTextEdit(m_full);
     m_editor->setObjectName(QStringLiteral("fieldEditor"));
+    m_editor->setAccessibleName(m_field.label);
     m_editor->setFixedHeight(editorHeight(m_field));
     m_editor->setFont(Fonts::system(metrics().font.body));
     m_editor->setPlaceholderText(m_field.key == QStringLiteral("promotional_text")

@@ -270,11 +270,9 @@ QCoro::Task<> ListingEditorStore::receiveDraft(QString locale, std::map<QString,
     for (const auto &[key, text] : fields)
         grid.set(rowID, key == QLatin1String("title") ? QStringLiteral("name") : key, text);
     setGrid(std::move(grid));
-    if (m_locale != locale) {
-        m_locale = locale;
-        dropReview();
-    }
-    notify();
+    // The language change as the picker makes it: the review and check go, and the drafted
+    // language is checked.
+    selectLocale(locale);
     ErrorToastCenter::shared().show(
         QStringLiteral("Added to your listing draft. Use Review & send to Apple to continue."), {},
         ToastKind::Success);

@@ -209,6 +209,14 @@ void ListingEditorStore::setGrid(BulkEdit::Grid grid)
     notify();
 }
 
+void ListingEditorStore::setSelection(std::set<QString> ids)
+{
+    if (ids == m_selection)
+        return;
+    m_selection = std::move(ids);
+    notify();
+}
+
 void ListingEditorStore::edit(const QString &locale, const QString &field, const QString &value)
 {
     if (!m_app || !m_loaded.contains(locale))
@@ -346,15 +354,37 @@ QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
 
 Completion<> ListingEditorStore::selectLocale(const QString &locale)
 {
-    if (m_locale != locale) {
-        // Another language: the AI review and the check were of the one before.
-        m_locale = locale;
-        dropReview();
-        m_health.reset();
-        m_healthChecked = false;
-        notify();
-    }
-    return loadLocale(locale);
+    if (m_locale == locale)
+        return loadLocale(locale);
+    // Another language: the AI review and the check were of the one before. The new one is
+    // checked once loaded, however it came on screen (picker, grid, a draft handed over).
+    m_locale = locale;
+    dropReview();
+    m_health.reset();
+    m_healthChecked = false;
+    notify();
+    Completion<> loaded = loadLocale(locale);
+    Async::detach(checkWhenLoaded(locale, loaded));
+    return loaded;
+}
+
+QCoro::Task<> ListingEditorStore::checkWhenLoaded(QString locale, Completion<> loaded)
+{
+    QPointer<ListingEditorStore> self(this);
+    co_await loaded;
+    // A language picked meanwhile has its own check.
+    if (!self || m_locale != locale)
+        co_return;
+    QCoro::Task<> checking = checkHealth();
+    co_await checking;
+}
+
+void ListingEditorStore::setLoadingListing(bool loading)
+{
+    if (m_loadingListing == loading)
+        return;
+    m_loadingListing = loading;
+    notify();
 }
 
 bool ListingEditorStore::loading() const

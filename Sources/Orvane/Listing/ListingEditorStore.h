@@ -127,7 +127,9 @@ public:
     // A first visit with nothing drafted: the listing's primary language becomes the one to
     // edit. A failure leaves the languages as they are.
     QCoro::Task<> adoptPrimaryLocale();
-    // Shows another language and loads it unless it is loaded already.
+    // Shows a language and loads it unless it is loaded already. Another language than the
+    // one on screen drops the AI review and the check, and is checked once it has loaded; the
+    // completion ends with the load.
     Completion<> selectLocale(const QString &locale);
     // Loads the language's current values, from the account or else from the public page.
     Completion<> loadLocale(const QString &locale, bool force = false);
@@ -140,6 +142,10 @@ public:
     QCoro::Task<bool> discoverLanguages();
     // The page's start: after a change of the account's listing every language is fetched again.
     void invalidateLoads();
+    // The page's load sequence has not ended for the language on screen; true until the first
+    // one ends.
+    bool loadingListing() const { return m_loadingListing; }
+    void setLoadingListing(bool loading);
 
     // MARK: Listing checks
 
@@ -236,6 +242,11 @@ public:
     // Every column of the grid whatever the chosen columns.
     QString exportCSV() const { return m_grid.csv(); }
 
+    // The ids of the rows ticked in the grid; the bulk bar and the cells' "Apply to All
+    // Selected Rows" write to these. Kept for the run only.
+    const std::set<QString> &selection() const { return m_selection; }
+    void setSelection(std::set<QString> ids);
+
     // The grid's changed cells in every language.
     int changedCount() const { return m_grid.changedCount(); }
     int errorCount() const { return m_grid.errorCount(); }
@@ -280,6 +291,8 @@ private:
     static QCoro::Task<Reviewed> review(ReviewInputs inputs, CancellationToken stop, CancellationToken token,
                                         ActionProgress<QString> note);
     void dropReview();
+    // The language change's check, once the language shown has loaded.
+    QCoro::Task<> checkWhenLoaded(QString locale, Completion<> loaded);
     void persistDraft();
     void ensureRow(const QString &locale);
     ScreenLoader<std::int64_t> &localeLoader(const QString &locale);
@@ -306,6 +319,7 @@ private:
     QStringList m_columns{QStringLiteral("subtitle"), QStringLiteral("keywords"),
                           QStringLiteral("promotional_text")};
     BulkEdit::Grid m_grid;
+    std::set<QString> m_selection;
 
     QString m_locale = QStringLiteral("en-US");
     QStringList m_languages;
@@ -319,6 +333,7 @@ private:
     std::map<QString, Completion<>> m_loadEnds;
     std::optional<ScreenError> m_loadError;
     std::set<QString> m_expanded;
+    bool m_loadingListing = true;
 
     std::optional<ListingLint> m_health;
     BulkEdit::Values m_healthFields;

@@ -1,6 +1,7 @@
 #include "Listing/ListingEditorView.h"
 
 #include "Listing/ListingEditorStore.h"
+#include "State/AppState.h"
 
 #include <QRegularExpression>
 
@@ -68,11 +69,18 @@ QString ListingEditorView::fieldNotice() const
     return {};
 }
 
+bool ListingEditorView::isLoading() const
+{
+    // Without an app the page has nothing to wait for but a check or a load.
+    const bool selected = m_store.app().has_value() || (m_state && m_state->selectedApp());
+    return m_store.checkingHealth() || m_store.loading() || (m_store.loadingListing() && selected);
+}
+
 int ListingEditorView::currentStep() const
 {
     if (m_store.reviewing() || m_store.running() || m_store.progress())
         return 3;
-    if (m_store.checkingHealth() || m_store.loading())
+    if (m_store.checkingHealth() || m_store.loadingListing() || m_store.generating())
         return 1;
     return m_store.changedCount() <= 0 ? 1 : 2;
 }

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -195,12 +197,27 @@ int ListingGridModel::rowCount(const QModelIndex &parent) const { return parent.
 
 int ListingGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size()) + 1;
+    return parent.isValid() ? 0 : int(m_columns.size()) + firstField;
 }
 
 QString ListingGridModel::fieldAt(int column) const
 {
-    return column >= 1 && column <= m_columns.size() ? m_columns[column - 1] : QString();
+    return column >= firstField && column < m_columns.size() + firstField ? m_columns[column - firstField] : QString();
+}
+
+bool ListingGridModel::allTicked() const
+{
+    return m_rows > 0 && m_store.selection().size() == std::size_t(m_rows);
+}
+
+void ListingGridModel::setAllTicked(bool on)
+{
+    std::set<QString> ids;
+    if (on) {
+        for (const BulkEdit::Row &row : m_store.grid().rows)
+            ids.insert(row.id());
+    }
+    m_store.setSelection(std::move(ids));
 }
 
 QString ListingGridModel::rowIDAt(int row) const
@@ -215,7 +232,16 @@ QVariant ListingGridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= int(rows.size()))
         return {};
     const BulkEdit::Row &row = rows[std::size_t(index.row())];
-    if (index.column() == 0) {
+    if (role == TickedRole)
+        return m_store.selection().contains(row.id());
+    if (index.column() == tickColumn) {
+        if (role == Qt::CheckStateRole)
+            return m_store.selection().contains(row.id()) ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::AccessibleTextRole)
+            return row.appName + QStringLiteral(" \u00B7 ") + row.locale;
+        return {};
+    }
+    if (index.column() == nameColumn) {
         if (role == Qt::DisplayRole)
             return row.appName + QStringLiteral(" \u00B7 ") + row.locale;
         return {};
@@ -254,10 +280,19 @@ QVariant ListingGridModel::data(const QModelIndex &index, int role) const
 
 bool ListingGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || index.column() == 0)
-        return false;
     const QString rowID = rowIDAt(index.row());
     if (rowID.isEmpty())
+        return false;
+    if (index.column() == tickColumn && role == Qt::CheckStateRole) {
+        std::set<QString> ids = m_store.selection();
+        if (Qt::CheckState(value.toInt()) == Qt::Checked)
+            ids.insert(rowID);
+        else
+            ids.erase(rowID);
+        m_store.setSelection(std::move(ids));
+        return true;
+    }
+    if (role != Qt::EditRole || index.column() < firstField)
         return false;
     BulkEdit::Grid grid = m_store.grid();
     grid.set(rowID, fieldAt(index.column()), value.toString());
@@ -269,14 +304,18 @@ bool ListingGridModel::setData(const QModelIndex &index, const QVariant &value, 
 Qt::ItemFlags ListingGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags base = QAbstractTableModel::flags(index);
-    return index.column() == 0 ? base : base | Qt::ItemIsEditable;
+    if (index.column() == tickColumn)
+        return base | Qt::ItemIsUserCheckable;
+    return index.column() == nameColumn ? base : base | Qt::ItemIsEditable;
 }
 
 QVariant ListingGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (section == 0)
+    if (section == tickColumn)
+        return QString();
+    if (section == nameColumn)
         return QStringLiteral("App \u00B7 Language");
     const QString key = fieldAt(section);
     const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
@@ -287,40 +326,90 @@ QVariant ListingGridModel::headerData(int section, Qt::Orientation orientation, 
 // MARK: Grid view
 
 BulkGridView::BulkGridView(ListingEditorStore &store, QWidget *parent)
-    : QTableView(parent), m_model(new ListingGridModel(store, this))
+    : QTableView(parent), m_store(store), m_model(new ListingGridModel(store, this))
 {
     setObjectName(QStringLiteral("listingGrid"));
     setModel(m_model);
     setItemDelegate(new ListingGridDelegate(this));
+    setHorizontalHeader(new ListingGridHeader(m_model, this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(52);
     horizontalHeader()->setDefaultSectionSize(230);
+    horizontalHeader()->setMinimumSectionSize(28);
     setShowGrid(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The ticks are the selection, held by the store; the table keeps only its current cell.
+    setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    sizeColumns();
+    connect(m_model, &QAbstractItemModel::modelReset, this, &BulkGridView::sizeColumns);
+}
+
+void BulkGridView::sizeColumns()
+{
+    horizontalHeader()->resizeSection(ListingGridModel::tickColumn, 28);
+    horizontalHeader()->resizeSection(ListingGridModel::nameColumn, 170);
+    for (int column = ListingGridModel::firstField; column < m_model->columnCount(); ++column) {
+        const std::optional<BulkEdit::Field> field = BulkEdit::field(m_model->fieldAt(column));
+        horizontalHeader()->resizeSection(column, field && field->max > 200 ? 300 : 230);
+    }
 }
 
 std::set<QString> BulkGridView::selectedRowIDs() const
 {
-    std::set<QString> ids;
-    if (!selectionModel())
-        return ids;
-    for (const QModelIndex &index : selectionModel()->selectedRows())
-        ids.insert(m_model->rowIDAt(index.row()));
-    return ids;
+    return m_store.selection();
 }
 
 void BulkGridView::selectRowIDs(const std::set<QString> &ids)
 {
-    QItemSelection chosen;
+    std::set<QString> chosen;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (ids.contains(m_model->rowIDAt(row)))
-            chosen.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+            chosen.insert(m_model->rowIDAt(row));
     }
-    selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_store.setSelection(std::move(chosen));
+}
+
+// MARK: Grid header
+
+ListingGridHeader::ListingGridHeader(ListingGridModel *model, QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent), m_model(model), m_tick(new QCheckBox(viewport()))
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    m_tick->setObjectName(QStringLiteral("tickAll"));
+    connect(m_tick, &QCheckBox::clicked, this, [this](bool on) {
+        m_model->setAllTicked(on);
+        sync();
+    });
+    connect(this, &QHeaderView::sectionResized, this, &ListingGridHeader::placeTick);
+    connect(this, &QHeaderView::geometriesChanged, this, &ListingGridHeader::placeTick);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ListingGridHeader::sync);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ListingGridHeader::sync);
+    sync();
+}
+
+void ListingGridHeader::sync()
+{
+    const QSignalBlocker blocker(m_tick);
+    m_tick->setChecked(m_model->allTicked());
+    placeTick();
+}
+
+void ListingGridHeader::placeTick()
+{
+    const QSize size = m_tick->sizeHint();
+    const int left = sectionViewportPosition(ListingGridModel::tickColumn);
+    const int width = sectionSize(ListingGridModel::tickColumn);
+    m_tick->setGeometry(left + (width - size.width()) / 2, (viewport()->height() - size.height()) / 2, size.width(),
+                        size.height());
+}
+
+void ListingGridHeader::resizeEvent(QResizeEvent *event)
+{
+    QHeaderView::resizeEvent(event);
+    placeTick();
 }
 
 int BulkGridView::fullHeight() const
@@ -338,9 +427,24 @@ void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool changed = index.data(ListingGridModel::ChangedRole).toBool();
     const bool error = index.data(ListingGridModel::ErrorRole).toBool();
     painter->save();
+    if (index.data(ListingGridModel::TickedRole).toBool()) {
+        QColor ticked = theme.color(Theme::accentSubtle);
+        ticked.setAlphaF(ticked.alphaF() * 0.5);
+        painter->fillRect(option.rect, ticked);
+    }
+    if (index.column() == ListingGridModel::tickColumn) {
+        QStyleOptionButton box;
+        box.rect = tickRect(option.rect);
+        box.state = QStyle::State_Enabled |
+                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
+        painter->restore();
+        return;
+    }
     const QRect box = option.rect.adjusted(3, 3, -3, -3);
     painter->setRenderHint(QPainter::Antialiasing);
-    if (index.column() > 0) {
+    if (index.column() >= ListingGridModel::firstField) {
         painter->setBrush(theme.color(changed ? Theme::accentSubtle : Theme::surface));
         painter->setPen(QPen(theme.color(error ? Theme::danger : changed ? Theme::accent : Theme::border), 1));
         painter->drawRoundedRect(box, Theme::metrics().radius.control, Theme::metrics().radius.control);
@@ -352,7 +456,7 @@ void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect top(text.left(), text.top(), text.width(), text.height() * 3 / 5);
     painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
                       option.fontMetrics.elidedText(value.simplified(), Qt::ElideRight, top.width()));
-    if (index.column() > 0) {
+    if (index.column() >= ListingGridModel::firstField) {
         const QRect bottom(text.left(), top.bottom(), text.width(), text.bottom() - top.bottom());
         QFont small = Fonts::system(metrics().font.caption);
         small.setStyleHint(QFont::Monospace);
@@ -366,9 +470,47 @@ void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->restore();
 }
 
+QRect ListingGridDelegate::tickRect(const QRect &cell)
+{
+    // Centred across the column, 6 points below the row's top, level with the app's name.
+    const int size = 14;
+    return QRect(cell.left() + (cell.width() - size) / 2, cell.top() + 6 + 2, size, size);
+}
+
+bool ListingGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    if (index.column() != ListingGridModel::tickColumn)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    // A click anywhere in the tick's cell, or Space on it, switches the tick.
+    bool toggle = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+        break;
+    }
+    case QEvent::KeyPress:
+        toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        break;
+    default:
+        break;
+    }
+    if (!toggle)
+        return false;
+    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
 QSize ListingGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return QSize(index.column() == 0 ? 170 : 230, 52);
+    const int width = index.column() == ListingGridModel::tickColumn   ? 28
+                      : index.column() == ListingGridModel::nameColumn ? 170
+                                                                       : 230;
+    return QSize(width, 52);
 }
 
 // MARK: Grid sheet
@@ -391,7 +533,8 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, std::shared_ptr<Us
                                 this, QFont::DemiBold, TextFlow::Wrap));
     header->addStretch(1);
     auto *done = new HButton(QStringLiteral("Done"), HButton::Kind::Primary, this);
-    // Return ends a cell's edit here, so it does not close the sheet.
+    done->setObjectName(QStringLiteral("gridDone"));
+    // The default action: Return closes the sheet unless it ends a cell's edit (keyPressEvent).
     connect(done, &HButton::clicked, this, &QDialog::accept);
     header->addWidget(done);
     column->addLayout(header);
@@ -454,8 +597,6 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, std::shared_ptr<Us
     m_model = m_table->gridModel();
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_apply->setText(applyTitle(selectedRowIDs().size())); });
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_table->indexAt(at);
@@ -564,7 +705,18 @@ void ListingGridSheet::renderLanguages()
     }
 }
 
-std::set<QString> ListingGridSheet::selectedRowIDs() const { return m_table->selectedRowIDs(); }
+std::set<QString> ListingGridSheet::selectedRowIDs() const { return m_store.selection(); }
+
+void ListingGridSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Return inside a cell ends that cell's edit; anywhere else it is "Done".
+        if (!m_table->editing())
+            accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 QStringList ListingGridSheet::cellActions(const QModelIndex &index) const
 {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
@@ -58,7 +59,11 @@ class ListingGridModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Role { ChangedRole = Qt::UserRole + 1, ErrorRole, LimitRole };
+    enum Role { ChangedRole = Qt::UserRole + 1, ErrorRole, LimitRole, TickedRole };
+    // The tick of the row's selection, "App · Language", then one column per chosen field.
+    static constexpr int tickColumn = 0;
+    static constexpr int nameColumn = 1;
+    static constexpr int firstField = 2;
 
     explicit ListingGridModel(ListingEditorStore &store, QObject *parent = nullptr);
     // Takes the store's rows and columns again; a shape change resets the model.
@@ -73,6 +78,10 @@ public:
 
     QString fieldAt(int column) const;
     QString rowIDAt(int row) const;
+    // The header's tick: on while the grid has rows and every one is ticked; switching it
+    // ticks every row or none.
+    bool allTicked() const;
+    void setAllTicked(bool on);
 
 private:
     ListingEditorStore &m_store;
@@ -88,25 +97,55 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Where a row's tick is drawn in its cell.
+    static QRect tickRect(const QRect &cell);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
 };
 
-// The store's grid drawn as a table, rows selected whole, read-only; the sheet adds editing and
-// the cell menu and reloads the model when the store changes. On its own it shows a grid as
-// it stands, for a page that only displays it.
+// The grid's column headers, with the tick that selects every row or none above the ticks.
+class ListingGridHeader final : public QHeaderView {
+    Q_OBJECT
+
+public:
+    ListingGridHeader(ListingGridModel *model, QWidget *parent = nullptr);
+    QCheckBox *tick() const { return m_tick; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void sync();
+    void placeTick();
+
+    ListingGridModel *m_model;
+    QCheckBox *m_tick;
+};
+
+// The store's grid drawn as a table, read-only, with a tick per row bound to the store's
+// selection; the sheet adds editing and the cell menu and reloads the model when the store
+// changes. On its own it shows a grid as it stands, for a page that only displays it.
 class BulkGridView final : public QTableView {
     Q_OBJECT
 
 public:
     explicit BulkGridView(ListingEditorStore &store, QWidget *parent = nullptr);
     ListingGridModel *gridModel() const { return m_model; }
-    // The ids of the selected rows, in grid order.
+    // The ids of the ticked rows: the store's selection.
     std::set<QString> selectedRowIDs() const;
-    // Selects exactly the rows with these ids; ids the grid lacks are ignored.
+    // Ticks exactly the rows with these ids; ids the grid lacks are ignored.
     void selectRowIDs(const std::set<QString> &ids);
     // The height that shows the header and every row without scrolling.
     int fullHeight() const;
+    // A cell's editor is open.
+    bool editing() const { return state() == EditingState; }
 
 private:
+    void sizeColumns();
+
+    ListingEditorStore &m_store;
     ListingGridModel *m_model;
 };
 
@@ -137,13 +176,16 @@ public:
     void exportFile();
     // "Apply to 2 Selected", or "Apply to all languages" with nothing selected.
     static QString applyTitle(std::size_t selected);
-    // The ids of the rows selected in the table, in grid order.
+    // The ids of the ticked rows (the store's selection).
     std::set<QString> selectedRowIDs() const;
     // The cell menu's actions: "Fill Down", "Apply to All Selected Rows" and, for a changed
     // cell, "Revert to Current".
     QStringList cellActions(const QModelIndex &index) const;
     void runCellAction(const QModelIndex &index, const QString &action);
     QWidget *languageButtons() const { return m_languages; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void renderLanguages();

@@ -162,6 +162,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
 
     // While loading: the shape of the card and of four field cards.
     m_skeleton = new QWidget(body);
+    m_skeleton->setObjectName(QStringLiteral("checksSkeleton"));
     m_skeleton->setAccessibleName(QStringLiteral("Loading listing checks"));
     auto *skeleton = new QVBoxLayout(m_skeleton);
     skeleton->setContentsMargins(0, 0, 0, 0);
@@ -377,6 +378,13 @@ QCoro::Task<> ListingEditorView::start()
     if (key != m_loadedRevision || written)
         m_store.invalidateLoads();
     m_loadedRevision = key;
+    m_store.setLoadingListing(!m_store.loaded().contains(m_store.locale()));
+    // The sequence always ends the wait it set, also when the page goes first.
+    QPointer<ListingEditorStore> store(&m_store);
+    const auto done = [store] {
+        if (store)
+            store->setLoadingListing(false);
+    };
     m_store.configure(state.workspace());
     if (!m_store.hasEngine())
         m_store.setEngine(state.requests().engineCaller(), state.requests().hasEngine());
@@ -392,51 +400,55 @@ QCoro::Task<> ListingEditorView::start()
         grid.columns = all;
         m_store.setGrid(std::move(grid));
     }
-    if (!m_store.app())
+    if (!m_store.app()) {
+        done();
         co_return;
+    }
     QCoro::Task<> primary = m_store.adoptPrimaryLocale();
     co_await primary;
-    if (!self)
+    if (!self) {
+        done();
         co_return;
+    }
     // A restored draft may hold other languages than the one shown: show one of them, and load
     // every one, so each can be edited and sent.
     if (!m_store.locales().contains(m_store.locale()))
         showLocale(m_store.locales().isEmpty() ? QStringLiteral("en-US") : m_store.locales().first());
     Completion<> loaded = m_store.loadDraftLocales();
     co_await loaded;
-    if (!self)
+    if (!self) {
+        done();
         co_return;
+    }
     QCoro::Task<bool> discovering = m_store.discoverLanguages();
     const bool discovered = co_await discovering;
-    if (!self)
+    if (!self) {
+        done();
         co_return;
+    }
     if (!discovered)
         ErrorToastCenter::shared().show(QStringLiteral("Language discovery unavailable. You can still edit loaded "
                                                        "languages or refresh to retry."),
                                         {}, ToastKind::Warning);
     QCoro::Task<> recent = m_store.loadRecent();
     co_await recent;
-    if (!self)
+    if (!self) {
+        done();
         co_return;
+    }
     // Loaded languages are checked when they load; a check of exactly these values stands.
-    if (m_store.healthChecked() && m_store.healthFresh())
-        co_return;
-    QCoro::Task<> checking = m_store.checkHealth();
-    co_await checking;
+    if (!(m_store.healthChecked() && m_store.healthFresh())) {
+        QCoro::Task<> checking = m_store.checkHealth();
+        co_await checking;
+    }
+    done();
 }
 
 void ListingEditorView::showLocale(const QString &code)
 {
-    // The language change: the review and the check go, the language loads and is checked.
-    // Not bound to the page: its outcome is in the store when the page shows again.
-    Completion<> loaded = m_store.selectLocale(code);
-    Async::detach([](QPointer<ListingEditorStore> store, QString code, Completion<> loaded) -> QCoro::Task<> {
-        co_await loaded;
-        if (!store || store->locale() != code)
-            co_return;
-        QCoro::Task<> step = store->checkHealth();
-        co_await step;
-    }(QPointer<ListingEditorStore>(&m_store), code, loaded));
+    // The store runs the language change: the review and the check go, the language loads and
+    // is checked. Its outcome is in the store when the page shows again.
+    m_store.selectLocale(code);
     // The cards stay: each shows the new language's field when drawn.
     render();
 }
@@ -553,7 +565,7 @@ void ListingEditorView::render()
                                   error->text.contains(QStringLiteral("release"), Qt::CaseInsensitive));
     }
 
-    const bool loading = m_store.checkingHealth() || m_store.loading();
+    const bool loading = isLoading();
     m_skeleton->setVisible(loading);
     m_summary->setVisible(!loading);
     m_fields->setVisible(!loading && m_store.row());

@@ -42,6 +42,9 @@ public:
     void render();
     // 1 Check, 2 Edit, 3 Send to Apple.
     int currentStep() const;
+    // The skeleton in place of the checks and the fields: a check, a language's load, or the
+    // load sequence while an app is selected.
+    bool isLoading() const;
     // "1 unsaved change · Subtitle (English)".
     QString footerLine() const;
     QString footerHint() const;
