@@ -40,6 +40,7 @@ public:
     int winCount() const;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
