@@ -237,9 +237,12 @@ TEST_F(FlowModelTest, StartTrackingAddsTheAppPendingAndRetriesAfterAFailure)
     m_calls.clear();
     EXPECT_FALSE(await(model.startTracking()));
     ASSERT_TRUE(model.saveProblem().has_value());
-    EXPECT_EQ(*model.saveProblem(),
-              "I couldn't save everything: Apple's servers didn't answer. Wait a minute. Try again, or skip for now.")
-        << "the failure's own words, not its error JSON";
+    EXPECT_EQ(*model.saveProblem(), "I couldn't save everything: " + model.plan().competitors.front().title
+                                        + " wasn't saved. Apple's servers didn't answer. Wait a minute."
+                                          " Try again, or skip for now.")
+        << "the app by name, and the failure's own words, not its error JSON";
+    EXPECT_EQ(tools("watch_add").size(), qsizetype(model.plan().competitors.size() + 1))
+        << "the other competitors and the keywords were still sent";
     EXPECT_FALSE(model.saving());
     EXPECT_EQ(model.stage(), Stage::Finale);
 
@@ -280,6 +283,77 @@ TEST_F(FlowModelTest, StartTrackingAddsTheAppPendingAndRetriesAfterAFailure)
             expected.append("keyword:" + item.id);
     }
     EXPECT_EQ(order, expected);
+}
+
+// On the project's engine with the recorded store answers, which know the rivals 200000002 and
+// 200000003 but not 999000111: the one it can't find is named, and neither the rival after it
+// nor the keywords are held back by it.
+TEST_F(FlowModelTest, ARivalTheStoreCannotFindIsNamedAndEverythingElseIsSaved)
+{
+    m_root = makeRoot(true);
+    m_model = std::make_unique<OnboardingFlowModel>(m_clock);
+    OnboardingFlowModel &model = *m_model;
+    model.attach(*m_root, m_story);
+    model.begin(OnboardingApp(100000001, "Pulse", "Pulse Labs", std::nullopt, "US", false));
+    settle();
+    OnboardingSnapshot story = OnboardingSample::snapshot();
+    CompetitorStory rivals;
+    rivals.competitors = {{200000002, "Stride"}, {999000111, "Gone Away"}, {200000003, "Tempo"}};
+    story.competitors = CardState<CompetitorStory>::ready(rivals);
+    model.apply(story);
+    model.enterFinale();
+    ASSERT_EQ(model.plan().competitors.size(), 3u);
+    ASSERT_GE(model.plan().keywords.size(), 2u);
+    QSet<QString> keywords;
+    for (const OnboardingPlan::Item &item : model.plan().keywords)
+        keywords.insert(item.id.toLower());
+
+    QCoro::Task<bool> saving = model.startTracking();
+    EXPECT_TRUE(model.saving()) << "busy from the press until the engine has answered";
+    EXPECT_FALSE(await(std::move(saving)));
+    EXPECT_FALSE(model.saving());
+    EXPECT_EQ(model.saveProblem(),
+              std::optional<QString>("I couldn't save everything: Gone Away wasn't saved. App 999000111 was not found "
+                                     "in the US storefront: Apple has no app with this ID in this country's App Store. "
+                                     "Check the app ID and the storefront. Try again, or skip for now."));
+    EXPECT_EQ(model.stage(), Stage::Finale);
+    AppState *app = m_root->appContext();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(await(app->requests().competitorIDs()), (QList<std::int64_t>{200000002, 200000003}));
+    EXPECT_EQ(await(app->requests().trackedKeywordNames(100000001)), keywords);
+
+    // Without its tick the next press goes through; what was saved is not added twice.
+    model.setCompetitorPicked("999000111", false);
+    EXPECT_TRUE(await(model.startTracking()));
+    EXPECT_EQ(model.stage(), Stage::Setup);
+    EXPECT_EQ(model.saveProblem(), std::nullopt);
+    EXPECT_EQ(await(app->requests().competitorIDs()), (QList<std::int64_t>{200000002, 200000003}));
+    EXPECT_EQ(await(app->requests().trackedKeywordNames(100000001)), keywords);
+    ASSERT_TRUE(waitUntil([&] { return app->sync().pendingRankChecks() == 0; }, 60000));
+}
+
+// How what failed is named: an app by its title (by its id without one), a keyword in quotes,
+// the items that failed alike together.
+TEST(UnsavedWords, NamesEachFailedItemWithItsReason)
+{
+    const auto failure = [](EngineError error) { return std::make_exception_ptr(error); };
+    const std::exception_ptr missing =
+        failure(EngineError::toolFailure("APP_NOT_FOUND", "App 5 was not found in the US storefront.", "Check the app ID."));
+    const std::exception_ptr stopped = failure(EngineError::processExited("Engine unavailable"));
+    const QHash<std::int64_t, QString> names{{5, "Gone Away"}, {6, "Also Gone"}, {8, " "}};
+    const struct {
+        EngineRequests::Unsaved unsaved;
+        const char *words;
+    } cases[] = {
+        {{{{5, missing}}, {}}, "Gone Away wasn't saved. App 5 was not found in the US storefront. Check the app ID."},
+        {{{{7, missing}, {8, missing}}, {}},
+         "App 7 and App 8 weren't saved. App 5 was not found in the US storefront. Check the app ID."},
+        {{{{5, missing}, {6, stopped}}, {{"pulse", stopped}, {"step counter", stopped}}},
+         "Gone Away wasn't saved. App 5 was not found in the US storefront. Check the app ID. Also Gone, \u201cpulse\u201d "
+         "and \u201cstep counter\u201d weren't saved. The engine stopped unexpectedly. Engine unavailable."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OnboardingFlowModel::unsavedWords(c.unsaved, names), QString::fromUtf8(c.words));
 }
 
 TEST_F(FlowModelTest, InTheFinaleANewerStoryTicksNewItemsAndKeepsUnticks)

@@ -5,6 +5,7 @@
 #include "Kit/AppNameCell.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
+#include "Kit/ToastHost.h"
 #include "Kit/Skeleton.h"
 #include "Kit/ThemedLabel.h"
 #include "Onboarding/FinaleView.h"
@@ -18,11 +19,15 @@
 #include "Onboarding/StoryCardFrame.h"
 #include "Onboarding/StoryDeck.h"
 #include "Settings/IntegrationSetupView.h"
+#include "Shell/AppWindowContent.h"
+#include "Shell/MainWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace Orvane::Testing {
 namespace {
@@ -44,6 +49,13 @@ protected:
 
     std::unique_ptr<OnboardingFlowModel> m_model;
 };
+
+// Return as a person presses it: to whatever has the keyboard focus, else to the window.
+void pressKey(QWidget &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &window, key, modifiers);
+}
 
 TEST_F(ScreensTest, PickerShowsMatchesOrTheProblemAndDebouncesTyping)
 {
@@ -253,6 +265,54 @@ TEST_F(ScreensTest, AFinaleCompetitorsIconAndNameTickItsBox)
     shootBoth(finale, "firstrun-finale-competitor-icons", finale.size());
 }
 
+// On the project's engine with the recorded store answers, which do not know rival 999000111:
+// the button is busy for as long as the save runs, and the toast is the finale's own sentence,
+// naming the app that could not be saved.
+TEST_F(ScreensTest, StartShowsItsBusyStateWhileSavingAndTheToastNamesTheAppNotSaved)
+{
+    m_root = makeRoot(true);
+    m_model = std::make_unique<OnboardingFlowModel>(m_clock);
+    OnboardingFlowModel &flow = *m_model;
+    flow.attach(*m_root, m_story);
+    flow.begin(OnboardingApp(100000001, "Pulse", "Pulse Labs", std::nullopt, "US", false));
+    settle();
+    OnboardingSnapshot story = OnboardingSample::snapshot();
+    CompetitorStory rivals;
+    rivals.competitors = {{200000002, "Stride"}, {999000111, "Gone Away"}, {200000003, "Tempo"}};
+    story.competitors = CardState<CompetitorStory>::ready(rivals);
+    flow.apply(story);
+    flow.enterFinale();
+    QWidget window;
+    ToastHost *toasts = toastHost(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *finale = new FinaleView(flow, [] {});
+    layout->addWidget(finale);
+    window.resize(1100, 900);
+    window.show();
+    settle();
+    ErrorToastCenter::shared().dismiss();
+
+    finale->startButton()->click();
+    EXPECT_TRUE(flow.saving());
+    EXPECT_TRUE(finale->startButton()->showsLoading());
+    EXPECT_FALSE(finale->startButton()->isEnabled());
+    window.grab().save(shotsFolder() + "/firstrun-finale-saving.png");
+    ASSERT_TRUE(waitUntil([&] { return !flow.saving(); }, 60000));
+    EXPECT_FALSE(finale->startButton()->showsLoading());
+    EXPECT_TRUE(finale->startButton()->isEnabled()) << "pressed again, it tries again";
+    ASSERT_TRUE(waitUntil([&] { return ErrorToastCenter::shared().toast().has_value(); }));
+    const ErrorToast toast = *ErrorToastCenter::shared().toast();
+    ASSERT_TRUE(flow.saveProblem().has_value());
+    EXPECT_TRUE(flow.saveProblem()->startsWith("I couldn't save everything: Gone Away wasn't saved."));
+    EXPECT_EQ(toast.message, *flow.saveProblem()) << "shown as the finale wrote it";
+    EXPECT_EQ(toast.title, std::optional<QString>("Couldn't complete this action"));
+    ASSERT_TRUE(waitUntil([&] { return toasts->card() && !toasts->isAnimating(); }));
+    EXPECT_EQ(toasts->card()->message(), *flow.saveProblem());
+    shootBoth(window, "firstrun-finale-save-problem", window.size());
+    ErrorToastCenter::shared().dismiss();
+}
+
 TEST_F(ScreensTest, SetupOpensTheFormInlineOrLeavesForTheRightScreen)
 {
     AppState &state = standIn();
@@ -279,6 +339,70 @@ TEST_F(ScreensTest, SetupOpensTheFormInlineOrLeavesForTheRightScreen)
     EXPECT_EQ(state.navigation().route(), std::optional<Route>(Route::Integrations));
     setup.doneButton()->click();
     EXPECT_EQ(finished, 3);
+}
+
+// The deck had the keys; once it is gone, the finale and then the set-up take them, so Return
+// presses their main buttons with no click or Tab first.
+TEST_F(ScreensTest, ReturnPressesTheMainButtonOfTheFinaleAndTheSetupWithoutATab)
+{
+    AppState &state = standIn();
+    int finished = 0;
+    OnboardingFlow flow(state, [&] { ++finished; }, m_clock);
+    flow.resize(1100, 760);
+    flow.show();
+    flow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&flow));
+    flow.model().begin(OnboardingSample::app());
+    settle();
+    ASSERT_NE(qobject_cast<StoryDeck *>(flow.screen()), nullptr);
+    pressKey(flow, Qt::Key_Escape);
+    settle();
+    ASSERT_NE(qobject_cast<FinaleView *>(flow.screen()), nullptr);
+    pressKey(flow, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(flow.model().stage(), Stage::Setup) << "\"Continue\"";
+    ASSERT_NE(qobject_cast<OptionalSetupView *>(flow.screen()), nullptr);
+    pressKey(flow, Qt::Key_Return);
+    EXPECT_EQ(finished, 1) << "\"Done\"";
+
+    // Back in the finale with a tick box focused, Return still starts.
+    flow.model().enterFinale();
+    settle();
+    auto *finale = qobject_cast<FinaleView *>(flow.screen());
+    ASSERT_NE(finale, nullptr);
+    finale->keywordBox(flow.model().plan().keywords.front().id)->setFocus(Qt::TabFocusReason);
+    pressKey(flow, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(flow.model().stage(), Stage::Setup);
+}
+
+// "Done" leaves the first run with the keys in the main window: its shortcuts work at once.
+TEST_F(ScreensTest, AfterTheFirstRunTheMainWindowHasTheKeys)
+{
+    standard()->remove(AppWindowContent::tourCompleteKey);
+    AppState &state = standIn();
+    MainWindow window(state, standard(), QProcessEnvironment());
+    window.resize(MainWindow::defaultSize);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *flow = qobject_cast<OnboardingFlow *>(window.content()->currentWidget());
+    ASSERT_NE(flow, nullptr);
+    flow->model().begin(OnboardingSample::app());
+    settle();
+    flow->model().enterFinale();
+    settle();
+    pressKey(window, Qt::Key_Return);
+    settle();
+    ASSERT_NE(qobject_cast<OptionalSetupView *>(flow->screen()), nullptr);
+    qobject_cast<OptionalSetupView *>(flow->screen())->doneButton()->click();
+    settle();
+    ASSERT_EQ(window.content()->current(), WindowScreen::Main);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(window.isAncestorOf(focused));
+    pressKey(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible()) << "Ctrl+Q quits";
 }
 
 TEST_F(ScreensTest, TheFlowBindsOnceAndSkippingTheFirstScreenSavesNothing)

@@ -135,6 +135,28 @@ TEST_F(SyncAndTracking, BackgroundChecksCountDownPerKeywordAndGoOnPastAFailure)
     EXPECT_FALSE(names.contains("walking"));
 }
 
+// Item by item, a failure stops nothing: an app the store can't find and a keyword the engine
+// refuses each stay out alone, and the keywords that went in are checked in the background.
+TEST_F(SyncAndTracking, StartingTrackingEachItemGoesOnPastTheItemsThatFail)
+{
+    const auto root = makeApp(host());
+    const EngineRequests::Unsaved unsaved = await(
+        m_app->requests().startTrackingEach({"pulse", " ", "step counter"}, {999000111, competitor}, ownApp));
+    ASSERT_EQ(unsaved.competitors.size(), 1);
+    EXPECT_EQ(unsaved.competitors[0].first, 999000111);
+    ASSERT_EQ(unsaved.keywords.size(), 1);
+    EXPECT_EQ(unsaved.keywords[0].first, " ");
+    EXPECT_EQ(m_app->sync().pendingRankChecks(), 2);
+    EXPECT_EQ(await(m_app->requests().competitorIDs()), (QList<std::int64_t>{competitor}));
+    EXPECT_EQ(await(m_app->requests().trackedKeywordNames(ownApp)), (QSet<QString>{"pulse", "step counter"}));
+    ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
+    for (const TrackedKeyword &keyword : await(m_app->requests().trackedKeywords(ownApp)))
+        EXPECT_EQ(keyword.points.size(), 1) << keyword.keyword;
+
+    // Nothing left out: nothing to say.
+    EXPECT_TRUE(await(m_app->requests().startTrackingEach({"pulse"}, {competitor}, ownApp)).isEmpty());
+}
+
 // One action, one storefront: a switch while the competitors are being added must not send
 // the keywords to the storefront switched to.
 TEST_F(SyncAndTracking, StartingTrackingKeepsTheStorefrontItStartedIn)

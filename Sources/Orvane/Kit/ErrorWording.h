@@ -7,11 +7,14 @@
 namespace Orvane {
 
 // How a screen words its failures: `Reading` for screens that only read, which leave out the
-// advice about a change that may already have been submitted.
-enum class ErrorWording { Any, Reading };
+// advice about a change that may already have been submitted; `AsWritten` for a text the screen
+// has written for the user itself, shown as it stands (whatever error words it quotes).
+enum class ErrorWording { Any, Reading, AsWritten };
 
 inline UserFacingError worded(const QString &raw, ErrorWording wording)
 {
+    if (wording == ErrorWording::AsWritten)
+        return UserFacingError{QStringLiteral("Couldn't complete this action"), raw.trimmed(), QString(), std::nullopt};
     const UserFacingError words = UserFacingError::fromRaw(raw);
     return wording == ErrorWording::Reading ? words.forReading() : words;
 }

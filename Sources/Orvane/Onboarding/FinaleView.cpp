@@ -190,8 +190,17 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CenteredScroll(content, 760, this));
 
+    // Return presses the main button from the moment the screen shows (see showEvent); a
+    // click anywhere on it gives it back the keys.
+    setFocusPolicy(Qt::ClickFocus);
     connect(&model, &OnboardingFlowModel::changed, this, &FinaleView::refresh);
     refresh();
+}
+
+void FinaleView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    takeScreenFocus(this);
 }
 
 QCheckBox *FinaleView::keywordBox(const QString &id) const

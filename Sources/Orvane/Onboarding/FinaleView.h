@@ -40,6 +40,7 @@ public:
     int winCount() const;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -71,7 +72,8 @@ private:
     std::map<QString, QWidget *> m_winRows;
     std::map<QString, ItemRow> m_keywordRows;
     std::map<QString, ItemRow> m_competitorRows;
-    ErrorBanner m_banner;
+    // The save problem is the screen's own sentence: shown as it stands.
+    ErrorBanner m_banner{ErrorWording::AsWritten};
 };
 
 } // namespace Orvane

@@ -7,7 +7,9 @@
 #include "Errors/UserFacingError.h"
 #include "State/AppState.h"
 #include "Support/Completion.h"
+#include "Support/OrvaneError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -357,22 +359,30 @@ QCoro::Task<bool> OnboardingFlowModel::startTracking()
             keywords.append(item.id);
     }
     QList<std::int64_t> competitors;
+    QHash<std::int64_t, QString> names;
     for (const OnboardingPlan::Item &item : m_plan.competitors) {
         if (!m_pickedCompetitors.contains(item.id))
             continue;
-        if (const std::optional<std::int64_t> id = decimalID(item.id))
+        if (const std::optional<std::int64_t> id = decimalID(item.id)) {
             competitors.append(*id);
+            names.insert(*id, item.title);
+        }
     }
     // Set by the save's success alone: the completion also resolves for a failure, or for a
     // save that ended with the model.
     const auto saved = std::make_shared<bool>(false);
     const Completion<> ended = m_saves.run(
-        [context = QPointer<AppState>(context), keywords, competitors, appID = m_app->id](CancellationToken)
+        [context = QPointer<AppState>(context), keywords, competitors, names, appID = m_app->id](CancellationToken)
             -> QCoro::Task<> {
             if (!context)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-            QCoro::Task<> tracking = context->requests().startTracking(keywords, competitors, appID);
-            co_await tracking;
+            // Each item is saved whatever happened to the ones before it; what failed is
+            // told by name, so the user knows which tick to take off.
+            QCoro::Task<EngineRequests::Unsaved> tracking =
+                context->requests().startTrackingEach(keywords, competitors, appID);
+            const EngineRequests::Unsaved unsaved = co_await tracking;
+            if (!unsaved.isEmpty())
+                throw OrvaneError(unsavedWords(unsaved, names));
         },
         [this, saved] {
             *saved = true;
@@ -381,6 +391,40 @@ QCoro::Task<bool> OnboardingFlowModel::startTracking()
         });
     co_await ended;
     co_return *saved;
+}
+
+QString OnboardingFlowModel::unsavedWords(const EngineRequests::Unsaved &unsaved,
+                                          const QHash<std::int64_t, QString> &names)
+{
+    // The items that failed for the same reason are named together, in the order saved.
+    QList<std::pair<QString, QStringList>> reasons;
+    const auto add = [&](const QString &name, const std::exception_ptr &failure) {
+        // On one line: a tool's hint comes on a line of its own.
+        const QString words = UserFacingError::ownWords(failure).simplified();
+        const auto same = std::find_if(reasons.begin(), reasons.end(),
+                                       [&](const auto &reason) { return reason.first == words; });
+        if (same != reasons.end())
+            same->second.append(name);
+        else
+            reasons.append({words, QStringList{name}});
+    };
+    for (const auto &[id, failure] : unsaved.competitors) {
+        const QString name = names.value(id).trimmed();
+        add(name.isEmpty() ? QStringLiteral("App ") + QString::number(id) : name, failure);
+    }
+    for (const auto &[keyword, failure] : unsaved.keywords)
+        add(QStringLiteral("\u201c") + keyword + QStringLiteral("\u201d"), failure);
+    QStringList parts;
+    for (const auto &[words, items] : reasons) {
+        QString named = items.back();
+        if (items.size() > 1)
+            named = QStringList(items.begin(), items.end() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+                    + named;
+        parts.append(named + (items.size() > 1 ? QStringLiteral(" weren't saved.") : QStringLiteral(" wasn't saved.")));
+        if (!words.isEmpty())
+            parts.append(words.endsWith(u'.') || words.endsWith(u'!') || words.endsWith(u'?') ? words : words + u'.');
+    }
+    return parts.join(u' ');
 }
 
 QString OnboardingFlowModel::describeSaveFailure(const std::exception_ptr &failure)

@@ -7,10 +7,12 @@
 #include "Kit/Clock.h"
 #include "State/ActionRunner.h"
 #include "State/AppState.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 #include "Support/CancellationToken.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -95,6 +97,8 @@ public:
 
     // The user's text for a failed lookup in a storefront.
     static QString lookupFailure(const std::exception_ptr &failure, const QString &storefront);
+    // What a save could not add, by name (an app's title, else its id), each with its reason.
+    static QString unsavedWords(const EngineRequests::Unsaved &unsaved, const QHash<std::int64_t, QString> &names);
 
     // Takes a snapshot as the prefetch hands it over: the plan follows it in the finale, and
     // the reveal ends once the profile and the listing have settled.

@@ -9,6 +9,14 @@
 
 namespace Orvane {
 
+void takeScreenFocus(QWidget *screen)
+{
+    const QWidget *focused = screen->window()->focusWidget();
+    if (focused && (focused == screen || screen->isAncestorOf(focused)))
+        return;
+    screen->setFocus(Qt::OtherFocusReason);
+}
+
 CenteredScroll::CenteredScroll(QWidget *content, std::optional<int> maximumWidth, QWidget *parent)
     : QScrollArea(parent), m_content(content)
 {

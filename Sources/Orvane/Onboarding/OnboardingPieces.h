@@ -25,6 +25,10 @@ inline constexpr int cardRadius = 22;
 inline constexpr int screenMargin = 32;
 } // namespace OnboardingLook
 
+// A screen whose Return must reach it without a click or a Tab first takes the keyboard focus
+// as it is shown, unless a control inside it has the focus already. Call from its showEvent.
+void takeScreenFocus(QWidget *screen);
+
 // Short content sits in the middle of the window; taller content scrolls.
 class CenteredScroll final : public QScrollArea {
     Q_OBJECT

@@ -96,6 +96,14 @@ OptionalSetupView::OptionalSetupView(AppState &state, std::function<void()> onFi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CenteredScroll(content, 680, this));
+    // Return presses "Done" from the moment the screen shows (see showEvent).
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void OptionalSetupView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    takeScreenFocus(this);
 }
 
 QWidget *OptionalSetupView::row(Icon icon, const QString &title, const QString &detail,

@@ -31,6 +31,7 @@ public:
     HButton *doneButton() const { return m_done; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -62,7 +62,9 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     });
     app->addSeparator();
     m_quit = app->addAction(QStringLiteral("Quit Orvane"));
-    m_quit->setShortcut(QKeySequence::Quit);
+    // The platform's keys for quitting; Ctrl+Q where it names none.
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    m_quit->setShortcuts(quitKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quitKeys);
     m_quit->setMenuRole(QAction::NoRole);
     connect(m_quit, &QAction::triggered, &window, &QMainWindow::close);
 

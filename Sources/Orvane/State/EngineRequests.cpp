@@ -1,5 +1,6 @@
 #include "State/EngineRequests.h"
 
+#include "Engine/EngineError.h"
 #include "EngineAPI/StoreDataAPI.h"
 #include "State/AppNavigation.h"
 #include "State/EngineGateway.h"
@@ -259,6 +260,100 @@ QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int
     self->watchListChanged();
     QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::InBackground, country);
     co_await tracking;
+}
+
+namespace {
+
+// Whether a failed list of keywords was refused for one of them (the rest may still go in),
+// rather than failed as a whole.
+bool refusedOne(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineRequests::KeywordRefused &) {
+        return true;
+    } catch (const EngineError &error) {
+        return error.kind() == EngineError::Kind::Tool || error.kind() == EngineError::Kind::ToolFailure;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<EngineRequests::Unsaved> EngineRequests::startTrackingEach(QStringList keywords,
+                                                                       QList<std::int64_t> competitors,
+                                                                       std::int64_t appID)
+{
+    QPointer<EngineRequests> self(this);
+    const EngineCaller engine = engineCaller();
+    const QString country = m_navigation.storefront();
+    Unsaved unsaved;
+    watchListChanged();
+    for (std::int64_t competitor : competitors) {
+        if (!self)
+            throw CancellationError();
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<TrackingAPI::WatchAdded> adding =
+                TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(competitor, country));
+            co_await adding;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && CancellationError::matches(failure))
+            std::rethrow_exception(failure);
+        if (failure)
+            unsaved.competitors.append({competitor, failure});
+    }
+    if (!self)
+        throw CancellationError();
+    self->watchListChanged();
+    if (keywords.isEmpty())
+        co_return unsaved;
+
+    // All in one call; when one keyword is refused, which one is not said: each is then sent on
+    // its own, one added before answering as already watched.
+    QStringList added;
+    std::exception_ptr whole;
+    try {
+        QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::AtNextSync, country);
+        co_await tracking;
+        added = keywords;
+    } catch (...) {
+        whole = std::current_exception();
+    }
+    if (whole && CancellationError::matches(whole))
+        std::rethrow_exception(whole);
+    if (whole && !refusedOne(whole)) {
+        for (const QString &keyword : keywords)
+            unsaved.keywords.append({keyword, whole});
+    } else if (whole) {
+        for (const QString &keyword : keywords) {
+            if (!self)
+                throw CancellationError();
+            std::exception_ptr failure;
+            try {
+                QCoro::Task<> tracking = self->track({keyword}, appID, RankCheck::AtNextSync, country);
+                co_await tracking;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure && CancellationError::matches(failure))
+                std::rethrow_exception(failure);
+            if (failure)
+                unsaved.keywords.append({keyword, failure});
+            else
+                added.append(keyword);
+        }
+    }
+    if (!self)
+        throw CancellationError();
+    if (!added.isEmpty() && self->m_sync) {
+        self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + added.size());
+        Async::detach(checkRanks(self, {added, appID, country}));
+    }
+    co_return unsaved;
 }
 
 QCoro::Task<> EngineRequests::untrack(QString keyword, std::int64_t appID)

@@ -18,7 +18,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <utility>
 
 namespace Orvane {
 
@@ -84,6 +86,18 @@ public:
     // background.
     QCoro::Task<> startTracking(QStringList keywords, QList<std::int64_t> competitors,
                                 std::int64_t appID);
+    // What a start that goes on past failures could not add, each item with its own error.
+    struct Unsaved {
+        QList<std::pair<std::int64_t, std::exception_ptr>> competitors;
+        QList<std::pair<QString, std::exception_ptr>> keywords;
+        bool isEmpty() const { return competitors.isEmpty() && keywords.isEmpty(); }
+    };
+    // The same, except that an item that fails does not stop the others: every competitor is
+    // tried, then the keywords (one refused is tried apart from the rest), and the ranks of
+    // the keywords added are checked in the background. Answers what failed; a cancellation
+    // still ends it.
+    QCoro::Task<Unsaved> startTrackingEach(QStringList keywords, QList<std::int64_t> competitors,
+                                           std::int64_t appID);
     QCoro::Task<> untrack(QString keyword, std::int64_t appID);
 
     // Competitors: the watch list's apps of the state's storefront. An id the store does not
