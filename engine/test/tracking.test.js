@@ -292,17 +292,18 @@ test('watch_add and track_keyword take a list of keywords in one call, answered 
 });
 
 // A list is answered as one call per keyword would be: what the single form refuses is that
-// keyword's own error, in the single form's words; a keyword over the limit says the limit, as
+// keyword's own error, in the single form's words. A keyword over the limit says the limit, as
 // the task editor does, however long it is.
 test('a keyword refused in a list refuses only itself, in the words of its own call', async (t) => {
   const { engine } = await startEngine(t);
+  const refusals = [['blank', '  '], ['long', 'k'.repeat(101)], ['very long', 'k'.repeat(10_000)]];
+  const single = {};
+  for (const [name, keyword] of refusals) {
+    single[name] = JSON.parse((await engine.call('watch_add', { kind: 'keyword', keyword, app_id: OWN, country: 'US' })).text).error;
+  }
   const tooLong = { code: 'VALIDATION_FAILED', message: 'A keyword can be at most 100 characters.', hint: '' };
-  const single = {
-    blank: JSON.parse((await engine.call('watch_add', { kind: 'keyword', keyword: '  ', app_id: OWN, country: 'US' })).text).error,
-    long: tooLong,
-    'very long': tooLong,
-  };
-  for (const [name, refused] of [['blank', '  '], ['long', 'k'.repeat(101)], ['very long', 'k'.repeat(10_000)]]) {
+  assert.deepEqual([single.long, single['very long']], [tooLong, tooLong]);
+  for (const [name, refused] of refusals) {
     const added = await engine.call('watch_add', { kind: 'keyword', keywords: [`before ${name}`, refused, `after ${name}`], app_id: OWN, country: 'US' });
     assert.equal(added.isError, false, added.text);
     assert.deepEqual(added.value.keywords, [

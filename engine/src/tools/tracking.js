@@ -8,10 +8,9 @@ import { checkKeyword } from '../tracking/check.js';
 import { runSync } from '../tracking/sync.js';
 
 // A keyword of a list is checked on its own, so that one bad keyword refuses only itself and
-// not the keywords before it, in the words the task editor uses. The schema only bounds what a
-// call may carry, far above anything typed into a field by hand.
+// not the keywords before it, in the words of its own call. The schema only bounds what a call
+// may carry, far above anything typed into a field by hand.
 const listedKeywordSchema = { type: 'string', maxLength: 1000 * keywordSchema.maxLength, description: keywordSchema.description };
-const KEYWORD_TOO_LONG = `A keyword can be at most ${keywordSchema.maxLength} characters.`;
 
 const watchSchema = {
   properties: {
@@ -37,7 +36,6 @@ function keywordList(args) {
 const checkOneKeyword = compileArguments({ type: 'object', properties: { keyword: keywordSchema } });
 
 function keywordFault(raw, trimmed, emptyMessage) {
-  if ([...raw].length > keywordSchema.maxLength) return KEYWORD_TOO_LONG;
   const { fault } = checkOneKeyword({ keyword: raw });
   if (fault) return fault;
   if (trimmed === '') return emptyMessage;
