@@ -677,3 +677,37 @@ TEST(ListingHistoryGiven, ShowsTheGivenComparisonAndAsksNothing)
     content.canImport = false;
     EXPECT_FALSE(ListingHistoryStore(content).canImport());
 }
+
+namespace {
+
+// With no version yet, the note says how the first one comes: a sync or an import when App Store
+// Connect is connected; without it neither adds one, so it says to connect it first.
+TEST(ListingHistoryEmpty, TheNoteSaysHowTheFirstVersionComes)
+{
+    const struct {
+        bool connected;
+        const char *note;
+        const char *picture;
+    } cases[] = {
+        {true, "Sync or import your listing to save the first version.", "listing-history-empty"},
+        {false,
+         "Versions come from App Store Connect. Connect it in Integrations, then sync or import your listing to "
+         "save the first version.",
+         "listing-history-empty-without-asc"},
+    };
+    for (const auto &c : cases) {
+        ListingHistoryStore::Content content;
+        content.canImport = c.connected;
+        ListingHistoryStore store(content);
+        ListingHistoryView view(&store);
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            texts.append(label->text());
+        EXPECT_TRUE(texts.contains("No versions yet")) << c.note;
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.note))) << texts.join(" | ").toStdString();
+        renderToPNG(view, c.picture, QSize(900, 420));
+    }
+}
+
+} // namespace

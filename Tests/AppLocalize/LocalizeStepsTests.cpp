@@ -374,6 +374,36 @@ TEST_F(LocalizeStepsTest, theTranslateStepOffersOnlyTheMissingLanguages)
 
 // The step keeps its chips and panels: a new selection only moves the mark, news of the same
 // state makes and drops nothing, and a chip is made again only when what it shows changed.
+// A language not translated yet points to what creates it: the create button above, or, with no
+// AI connected and so no such button, the AI set-up.
+TEST_F(LocalizeStepsTest, anUntranslatedLanguagePointsToWhatCreatesIt)
+{
+    const struct {
+        bool ready;
+        const char *note;
+        const char *picture;
+    } cases[] = {
+        {true, "Not translated yet. Use Create translation above. Nothing changes on the App Store.",
+         "localize-untranslated"},
+        {false,
+         "Not translated yet. Connect AI in Settings → AI to create this translation. Nothing changes on the App "
+         "Store.",
+         "localize-untranslated-without-ai"},
+    };
+    load(drafts({draft("de-DE", "draft")}));
+    store.setTargets({"de-DE", "ja"});
+    for (const auto &c : cases) {
+        aiReady = c.ready;
+        open(LocalizeSection::Translate);
+        modal->setSelectedLocale("ja");
+        modal->refresh();
+        settle();
+        EXPECT_EQ(step<TranslateStep>().panelTexts(), QStringList({"Japanese", QString::fromUtf8(c.note)}));
+        EXPECT_EQ(step<TranslateStep>().createButton() != nullptr, c.ready) << c.picture;
+        shots(QString::fromUtf8(c.picture));
+    }
+}
+
 TEST_F(LocalizeStepsTest, theTranslateStepKeepsItsWidgetsAcrossUpdates)
 {
     load(drafts({draft("de-DE", "draft")}));

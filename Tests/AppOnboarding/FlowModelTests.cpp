@@ -3,6 +3,8 @@
 #include "OnboardingStory/OnboardingPrefetch.h"
 #include "EngineOnboarding/OnboardingSample.h"
 #include "Onboarding/OnboardingFlowModel.h"
+#include "Listing/ListingLintLoader.h"
+#include "Rules/ListingLint.h"
 
 namespace Orvane::Testing {
 namespace {
@@ -36,6 +38,33 @@ protected:
     // Declared after the engine, so it goes first.
     std::unique_ptr<OnboardingFlowModel> m_model;
 };
+
+// The deck's listing card and the overview's health card show one check: the engine's, of the
+// same app in the storefront's listing language. Over the same store answers they agree, before
+// a sync and after one.
+TEST_F(FlowModelTest, TheDeckAndTheOverviewScoreTheListingAlike)
+{
+    const std::int64_t own = 100000001;
+    storeApps({own});
+    m_root = makeRoot(true, host());
+    AppState *app = m_root->appContext();
+    ASSERT_TRUE(app);
+    for (const char *moment : {"before a sync", "after a sync"}) {
+        OnboardingFlowModel model(m_clock);
+        model.attach(*m_root);
+        AppRow row;
+        row.id = own;
+        row.name = "Pulse";
+        model.choose(row);
+        ASSERT_TRUE(waitUntil([&] { return model.snapshot().listing.isSettled(); }, 60000)) << moment;
+        ASSERT_TRUE(model.snapshot().listing.isReady()) << moment;
+        const ListingStory &deck = *model.snapshot().listing.value();
+        const ListingLint card = await(ListingLintLoader::load(app, own));
+        EXPECT_EQ(deck.score, card.score) << moment;
+        EXPECT_EQ(deck.errors + deck.warnings + deck.tips, std::int64_t(card.findings.size())) << moment;
+        await(app->syncNow());
+    }
+}
 
 TEST_F(FlowModelTest, SearchesByNameOrByIdAndKeepsTheEnginesOrder)
 {

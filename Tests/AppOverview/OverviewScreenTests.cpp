@@ -4,10 +4,12 @@
 #include "AppCompetitors/CompetitorsFixture.h"
 #include "AppTracking/TrackingEngineFixture.h"
 #include "Kit/AsyncButton.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Kit/HField.h"
 #include "Kit/MetricCard.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/ToastHost.h"
 #include "Overview/GetStartedView.h"
 #include "Overview/OverviewStore.h"
 #include "Overview/OverviewView.h"
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -225,6 +228,38 @@ TEST_F(NewUserOverview, AddsAnAppByIDFromGetStartedAndSeesItsOverview)
     EXPECT_TRUE(waitUntil([&] { return overview.starter() != nullptr; }));
     EXPECT_EQ(overview.metricCards()[0]->content().value, "0");
     renderToPNG(overview, "overview-new-user-added", QSize(1280, 1100));
+}
+
+// Without App Store Connect, adding an app says where to connect it: Integrations, which holds
+// the form, in the panel and in its toast alike.
+TEST_F(NewUserOverview, WithoutAppStoreConnectAddingAnAppPointsToIntegrations)
+{
+    standard()->remove("myApps");
+    AppState *root = makeApp();
+    ErrorToastCenter::shared().dismiss();
+    QWidget window;
+    ToastHost *host = toastHost(&window);
+    auto *layout = new QVBoxLayout(&window);
+    auto *start = new OverviewView(*root);
+    layout->addWidget(start);
+    start->getStarted()->choose("app");
+    AddAppPanel *panel = start->getStarted()->addPanel();
+    ASSERT_TRUE(panel);
+    window.resize(1100, 700);
+    window.show();
+    panel->field()->setText(QString::number(ownApp));
+    panel->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return panel->error() && !panel->busy(); }, 60000));
+    EXPECT_EQ(*panel->error(), QString("App Store Connect isn't connected, so Orvane can't confirm that app %1 is "
+                                       "yours. Connect App Store Connect in Integrations.")
+                                   .arg(ownApp));
+    ASSERT_TRUE(waitUntil([&] { return host->card() && !host->isAnimating(); }));
+    const ErrorToast toast = ErrorToastCenter::shared().toast().value_or(ErrorToast{});
+    EXPECT_TRUE(toast.message.contains("Integrations")) << toast.message.toStdString();
+    EXPECT_FALSE(toast.message.contains("Settings")) << toast.message.toStdString();
+    EXPECT_TRUE(root->myApps().isEmpty());
+    renderToPNG(window, "overview-add-app-without-asc", QSize(1100, 700));
+    ErrorToastCenter::shared().dismiss();
 }
 
 } // namespace

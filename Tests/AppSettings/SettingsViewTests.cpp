@@ -216,6 +216,17 @@ TEST_F(AutoSync, AFailedRegistrationShowsWhyAndTheRealState)
     EXPECT_FALSE(standard()->contains(BackgroundSync::wishKey()));
     ASSERT_FALSE(toasts.all.empty());
     EXPECT_EQ(toasts.all.back().kind, ToastKind::Error);
+
+    // Without a user manager the toast says what that means, then systemctl's words.
+    systemctl.failures.clear();
+    systemctl.failures["daemon-reload"] = "Failed to connect to bus: No medium found";
+    await(section->flip(true));
+    EXPECT_FALSE(section->autoSyncSwitch()->isChecked());
+    const std::optional<ErrorToast> &toast = ErrorToastCenter::shared().toast();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message, "Background tasks need the per-user service manager (systemd --user), which isn't "
+                              "running in this session. systemctl --user daemon-reload said: Failed to connect to "
+                              "bus: No medium found");
 }
 
 TEST_F(SettingsPage, TheSettingsRouteShowsThePage)

@@ -92,24 +92,61 @@ TEST_F(BackgroundAgent, UnregisteringRemovesTheUnitsAndTheFingerprint)
     EXPECT_TRUE(stored(BackgroundSync::fingerprintKey()));
 }
 
-TEST_F(BackgroundAgent, AFailedCommandThrowsAndStoresNothing)
+// A failed registration says what went wrong, in plain words when there is no user manager to
+// register with, and leaves no unit file and no folder of its own behind.
+TEST_F(BackgroundAgent, AFailedRegistrationSaysWhyAndLeavesNothingOfItsOwn)
 {
-    auto agent = make();
-    m_systemctl.failures["enable"] = "Failed to connect to bus: No medium found";
-    try {
-        await(agent->setEnabled(true));
-        ADD_FAILURE() << "registered";
-    } catch (const BackgroundSyncError &error) {
-        EXPECT_EQ(error.description(), "systemctl --user enable --now " + timer
-                                           + " failed: Failed to connect to bus: No medium found");
+    const QString meaning = "Background tasks need the per-user service manager (systemd --user), which "
+                            "isn't running in this session. ";
+    const struct {
+        const char *name;
+        const char *failing;
+        const char *output;
+        bool folderExisted;
+        QString description;
+        bool noManager;
+        int reloads;
+    } cases[] = {
+        {"no session bus", "daemon-reload", "Failed to connect to bus: No medium found", false,
+         meaning + "systemctl --user daemon-reload said: Failed to connect to bus: No medium found", true, 1},
+        {"no user scope bus, in a unit folder that was there", "enable",
+         "Failed to connect to user scope bus via local transport: $DBUS_SESSION_BUS_ADDRESS and "
+         "$XDG_RUNTIME_DIR not defined",
+         true,
+         meaning + "systemctl --user enable --now " + timer
+             + " said: Failed to connect to user scope bus via local transport: $DBUS_SESSION_BUS_ADDRESS "
+               "and $XDG_RUNTIME_DIR not defined",
+         true, 2},
+        {"a masked timer", "enable", "Failed to enable unit: Unit file is masked.", false,
+         "systemctl --user enable --now " + timer + " failed: Failed to enable unit: Unit file is masked.", false, 2},
+    };
+    for (const auto &c : cases) {
+        TempDir home;
+        const QString units = home.file("config/systemd/user");
+        if (c.folderExisted)
+            home.write("config/systemd/user/other.service", "[Unit]\n");
+        FakeSystemctl systemctl;
+        systemctl.failures[c.failing] = c.output;
+        BackgroundSync agent(layoutOf(makeLayout(m_dir, 0)), units, m_defaults, systemctl.runner());
+        try {
+            await(agent.setEnabled(true));
+            ADD_FAILURE() << c.name << ": registered";
+        } catch (const BackgroundSyncError &error) {
+            EXPECT_EQ(error.description(), c.description) << c.name;
+            EXPECT_EQ(dynamic_cast<const UserManagerUnavailableError *>(&error) != nullptr, c.noManager) << c.name;
+        }
+        EXPECT_FALSE(stored(BackgroundSync::fingerprintKey())) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(agent.serviceFile())) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(agent.timerFile())) << c.name;
+        // A folder the registration made goes with it; one that was there stays, with what it held.
+        EXPECT_EQ(QFileInfo::exists(units), c.folderExisted) << c.name;
+        EXPECT_EQ(QFileInfo::exists(home.file("config")), c.folderExisted) << c.name;
+        if (c.folderExisted)
+            EXPECT_EQ(home.read("config/systemd/user/other.service"), "[Unit]\n") << c.name;
+        // systemd reads the folder again without the units once it had read them.
+        EXPECT_EQ(systemctl.commands.count("daemon-reload"), c.reloads) << c.name;
+        EXPECT_EQ(await(agent.status()), BackgroundSync::Status::NotRegistered) << c.name;
     }
-    EXPECT_FALSE(stored(BackgroundSync::fingerprintKey()));
-    // The unit files belong to the registration: none is left behind, and systemd reads the
-    // folder again without them.
-    EXPECT_FALSE(QFileInfo::exists(agent->serviceFile()));
-    EXPECT_FALSE(QFileInfo::exists(agent->timerFile()));
-    EXPECT_EQ(m_systemctl.commands.count("daemon-reload"), 2);
-    EXPECT_EQ(await(agent->status()), BackgroundSync::Status::NotRegistered);
 }
 
 TEST_F(BackgroundAgent, AFailedRegistrationPutsBackTheUnitsThatWereThere)

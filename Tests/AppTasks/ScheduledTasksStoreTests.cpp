@@ -724,12 +724,27 @@ TEST_F(ScheduledTasksBackground, TheSwitchRegistersTheAgent)
     await(store->save(m_engine.workflows[1], json("{}"), true));
     EXPECT_FALSE(m_fakeSystemctl.commands.contains("daemon-reload")) << "already on: no registration";
 
-    // A failing systemctl tells its reason.
+    // A failing systemctl tells its reason; without a user manager, what that means first, from
+    // the switch and from a task switched on alike.
     await(store->toggleBackground());
-    m_fakeSystemctl.failures["enable"] = "Failed to connect to bus";
+    m_fakeSystemctl.failures["enable"] = "Failed to enable unit: Unit file is masked.";
     await(store->toggleBackground());
     EXPECT_FALSE(store->backgroundOn());
-    EXPECT_TRUE(store->error().value_or(ScreenError{}).text.contains("Failed to connect to bus"));
+    EXPECT_EQ(store->error().value_or(ScreenError{}).text,
+              "systemctl --user enable --now app.orvane.Orvane.agent.timer failed: Failed to enable unit: Unit "
+              "file is masked.");
+    m_fakeSystemctl.failures.clear();
+    m_fakeSystemctl.failures["daemon-reload"] = "Failed to connect to bus: No medium found";
+    const QString noManager = "Background tasks need the per-user service manager (systemd --user), which isn't "
+                              "running in this session. systemctl --user daemon-reload said: Failed to connect to "
+                              "bus: No medium found";
+    store->clearError();
+    await(store->toggleBackground());
+    EXPECT_EQ(store->error().value_or(ScreenError{}).text, noManager);
+    store->clearError();
+    await(store->save(m_engine.workflows[1], json("{}"), true));
+    EXPECT_EQ(store->error().value_or(ScreenError{}).text, noManager) << "switching a task on";
+    EXPECT_FALSE(store->backgroundOn());
 }
 
 // The page reads the agent as it is made: a listing that fails says nothing about it.

@@ -4,7 +4,9 @@
 #include "AppState/StateTestSupport.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Kit/AppearancePreference.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Kit/HButton.h"
+#include "Kit/ToastHost.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Tasks/ScheduledTasksRunViews.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -284,6 +287,44 @@ TEST_F(TasksScreen, ATaskIsPausedFromTheListWithTheKeyboard)
     ASSERT_EQ(QApplication::focusWidget(), rowOf("listing_improvement")->toggle());
     EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Resume Listing improvement");
     renderToPNG(*view, "tasks-switch-focused", QSize(1100, 800));
+}
+
+// Without a user manager the page says what background tasks need, then systemctl's words.
+TEST_F(TasksScreen, BackgroundTasksWithoutAUserManagerSayWhatTheyNeed)
+{
+    TempDir layoutDir;
+    FakeSystemctl systemctl;
+    systemctl.failures["daemon-reload"] = "Failed to connect to bus: No medium found";
+    BackgroundSync agent(layoutOf(makeLayout(layoutDir, 0)), layoutDir.file("config/systemd/user"),
+                         UserDefaults::atPath(layoutDir.file("bg.json")), systemctl.runner());
+    ScheduledTasksStore::Platform platform;
+    platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
+    platform.now = [] { return QDateTime(QDate(2026, 12, 19), QTime(8, 0)); };
+    platform.background = &agent;
+    auto *store = new ScheduledTasksStore(*m_root, platform);
+    store->setEngine(m_engine.caller());
+    ErrorToastCenter::shared().dismiss();
+    QWidget window;
+    ToastHost *host = toastHost(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new ScheduledTasksView(*m_root, store);
+    layout->addWidget(page);
+    ScheduledTasksView &view = *page;
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return view.store().loaded(); }));
+    named<QAbstractButton>(view, "backgroundToggle")->click();
+    ASSERT_TRUE(waitUntil([&] { return view.store().error().has_value(); }));
+    const QString text = "Background tasks need the per-user service manager (systemd --user), which isn't running "
+                         "in this session. systemctl --user daemon-reload said: Failed to connect to bus: No medium "
+                         "found";
+    EXPECT_EQ(view.store().error()->text, text);
+    ASSERT_TRUE(waitUntil([&] { return host->card() && !host->isAnimating(); }));
+    EXPECT_EQ(ErrorToastCenter::shared().toast().value_or(ErrorToast{}).message, text);
+    EXPECT_FALSE(QFileInfo::exists(layoutDir.file("config"))) << "the folders it made are gone again";
+    renderToPNG(window, "tasks-background-no-user-manager", QSize(1200, 800));
+    ErrorToastCenter::shared().dismiss();
 }
 
 TEST_F(TasksScreen, DiscardAsksFirstAndCancelSendsNothing)

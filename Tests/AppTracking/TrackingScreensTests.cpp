@@ -173,29 +173,59 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
     EXPECT_FALSE(m_toasts.toast());
 }
 
-TEST_F(TrackingScreens, AFailedSaveKeepsTheSheetOpenWithOneToast)
+// A failed save keeps the sheet open with what was typed and says why under the field, clear of
+// the buttons: the engine's refusal of a keyword in its own words (the limit), any other failure
+// as the app words it. No toast covers the sheet.
+TEST_F(TrackingScreens, AFailedSaveSaysWhyUnderTheField)
 {
-    // No app in the engine's workspace answers: tracking fails.
-    storeApps({ownApp});
-    AppState::Demo demo = [](const QString &tool, const JSONValue::Object &) -> JSONValue {
-        // The sheet's keywords are added as they are checked, in one call.
-        if (tool == "track_keyword")
-            throw EngineError::processExited("Engine unavailable");
-        return JSONValue::object({});
+    const QString huge(10000, u'k');
+    const struct {
+        const char *name;
+        bool realEngine;
+        QString text;
+        std::optional<QString> shown; // none: worded by the app
+    } cases[] = {
+        {"the engine stopped", false, "focus timer", std::nullopt},
+        {"a keyword of 10,000 characters", true, "focus timer, " + huge,
+         QString("A keyword can be at most 100 characters.")},
     };
-    m_root = makeRoot(false, std::nullopt, demo);
-    m_app = m_root->appContext();
-    TrackKeywordsSheet sheet(app(), ownApp, "Pulse", [] { ADD_FAILURE() << "nothing was added"; }, m_toasts);
-    sheet.show();
-    sheet.setText("focus timer");
-    await(sheet.add());
-    EXPECT_TRUE(sheet.isVisible());
-    EXPECT_FALSE(sheet.busy());
-    EXPECT_EQ(sheet.text(), "focus timer");
-    ASSERT_TRUE(sheet.error());
-    ASSERT_TRUE(m_toasts.toast());
-    EXPECT_EQ(m_toasts.toast()->kind, ToastKind::Error);
-    renderToPNG(sheet, "tracking-add-keywords-failed", QSize(460, 330));
+    for (const auto &c : cases) {
+        storeApps({ownApp});
+        AppState::Demo demo = [](const QString &tool, const JSONValue::Object &) -> JSONValue {
+            // The sheet's keywords are added as they are checked, in one call.
+            if (tool == "track_keyword")
+                throw EngineError::processExited("Engine unavailable");
+            return JSONValue::object({});
+        };
+        if (c.realEngine) {
+            makeApp();
+        } else {
+            m_root = makeRoot(false, std::nullopt, demo);
+            m_app = m_root->appContext();
+        }
+        m_toasts.dismiss();
+        TrackKeywordsSheet sheet(app(), ownApp, "Pulse", [] { ADD_FAILURE() << "nothing was added"; }, m_toasts);
+        sheet.show();
+        sheet.setText(c.text);
+        await(sheet.add());
+        flush();
+        EXPECT_TRUE(sheet.isVisible()) << c.name;
+        EXPECT_FALSE(sheet.busy()) << c.name;
+        EXPECT_EQ(sheet.text(), c.text) << c.name;
+        ASSERT_TRUE(sheet.error()) << c.name;
+        if (c.shown)
+            EXPECT_EQ(*sheet.error(), *c.shown) << c.name;
+        EXPECT_TRUE(sheet.errorLabel()->isVisible()) << c.name;
+        EXPECT_EQ(sheet.errorLabel()->text(), *sheet.error()) << c.name;
+        EXPECT_FALSE(m_toasts.toast()) << c.name << ": nothing covers the sheet";
+        // The message sits above the buttons, not over them.
+        const QRect message = sheet.errorLabel()->geometry();
+        EXPECT_LE(message.bottom(), sheet.trackButton()->mapTo(&sheet, QPoint(0, 0)).y()) << c.name;
+        if (c.realEngine)
+            renderToPNG(sheet, "tracking-add-keywords-too-long", sheet.sizeHint());
+        else
+            renderToPNG(sheet, "tracking-add-keywords-failed", sheet.sizeHint());
+    }
 }
 
 TEST_F(TrackingScreens, LoadingPlaceholderThenEmptyStateWithSuggestions)

@@ -155,10 +155,10 @@ test('oversized texts and lists are refused before they reach the database', asy
   const mb = 'k'.repeat(1024 * 1024);
   const app = '100000001';
   const cases = [
-    ['watch_add', { kind: 'keyword', keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
-    ['watch_remove', { kind: 'keyword', keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
-    ['track_keyword', { keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
-    ['get_keyword_history', { keyword: mb, app_id: app }, /"keyword" must be at most 100 characters long/],
+    ['watch_add', { kind: 'keyword', keyword: mb, app_id: app }, /^A keyword can be at most 100 characters\.$/],
+    ['watch_remove', { kind: 'keyword', keyword: mb, app_id: app }, /^A keyword can be at most 100 characters\.$/],
+    ['track_keyword', { keyword: mb, app_id: app }, /^A keyword can be at most 100 characters\.$/],
+    ['get_keyword_history', { keyword: mb, app_id: app }, /^A keyword can be at most 100 characters\.$/],
     ['watch_add', { kind: 'app', app_id: `1${'0'.repeat(1024 * 1024)}` }, /"app_id" must be an App Store app id/],
     ['watch_add', { kind: 'app', app_id: app, country: mb }, /"country" must be a two-letter storefront code/],
     ['watch_sync', { own_app_ids: [], batch_id: mb }, /"batch_id" must be at most 200 characters long/],

@@ -119,10 +119,12 @@ test('verify_app_ownership asks App Store Connect with a signed token', async (t
   });
   const refused = await wrongKey.call('verify_app_ownership', { app_id: '100000001' });
   assert.equal(refused.value.error.code, 'AUTHENTICATION_REQUIRED');
+  assert.match(refused.value.error.message, /Check the key in Integrations\.$/);
 
   const { engine: badKey } = await startEngine(t, { env: { ASO_ASC_ISSUER_ID: 'i', ASO_ASC_KEY_ID: 'K', ASO_ASC_PRIVATE_KEY: 'not a key' } });
   const unreadable = await badKey.call('verify_app_ownership', { app_id: '100000001' });
   assert.equal(unreadable.value.error.code, 'AUTHENTICATION_REQUIRED');
+  assert.match(unreadable.value.error.message, /Check the key in Integrations\.$/);
   assert.doesNotMatch(unreadable.text, /not a key/, 'the key itself never appears in an answer');
 });
 
@@ -131,7 +133,8 @@ test('verify_app_ownership without App Store Connect says it is not connected', 
   const { isError, value } = await engine.call('verify_app_ownership', { app_id: '100000001' });
   assert.equal(isError, false);
   assert.equal(value.owned, false);
-  assert.match(value.message, /App Store Connect isn't connected/);
+  // Integrations holds the form that connects it.
+  assert.equal(value.message, "App Store Connect isn't connected, so Orvane can't confirm that app 100000001 is yours. Connect App Store Connect in Integrations.");
 });
 
 test('a temporary counter file left by a killed engine is cleared by the next writer', async (t) => {

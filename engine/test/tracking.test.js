@@ -292,15 +292,18 @@ test('watch_add and track_keyword take a list of keywords in one call, answered 
 });
 
 // A list is answered as one call per keyword would be: what the single form refuses is that
-// keyword's own error, in the single form's words.
+// keyword's own error, in the single form's words. A keyword over the limit says the limit, as
+// the task editor does, however long it is.
 test('a keyword refused in a list refuses only itself, in the words of its own call', async (t) => {
   const { engine } = await startEngine(t);
-  const long = 'k'.repeat(101);
+  const refusals = [['blank', '  '], ['long', 'k'.repeat(101)], ['very long', 'k'.repeat(10_000)]];
   const single = {};
-  for (const [name, keyword] of [['blank', '  '], ['long', long]]) {
+  for (const [name, keyword] of refusals) {
     single[name] = JSON.parse((await engine.call('watch_add', { kind: 'keyword', keyword, app_id: OWN, country: 'US' })).text).error;
   }
-  for (const [name, refused] of [['blank', '  '], ['long', long]]) {
+  const tooLong = { code: 'VALIDATION_FAILED', message: 'A keyword can be at most 100 characters.', hint: '' };
+  assert.deepEqual([single.long, single['very long']], [tooLong, tooLong]);
+  for (const [name, refused] of refusals) {
     const added = await engine.call('watch_add', { kind: 'keyword', keywords: [`before ${name}`, refused, `after ${name}`], app_id: OWN, country: 'US' });
     assert.equal(added.isError, false, added.text);
     assert.deepEqual(added.value.keywords, [
@@ -309,7 +312,7 @@ test('a keyword refused in a list refuses only itself, in the words of its own c
     ], name);
   }
   const list = (await engine.call('watch_list')).value;
-  assert.deepEqual(list.keywords.map((k) => k.keyword), ['before blank', 'before long']);
+  assert.deepEqual(list.keywords.map((k) => k.keyword), ['before blank', 'before long', 'before very long']);
 
   // Plain checks go on past a keyword that fails; each one is reported as it ends.
   const m = meta();
@@ -333,10 +336,12 @@ test('a keyword refused in a list refuses only itself, in the words of its own c
     ['fitness tracker', true, null],
     ['broken again', true, 'SERVICE_UNAVAILABLE'],
   ]);
-  const refusedAdd = await engine.call('track_keyword', { keywords: ['running', long, 'walking'], watch: true, app_id: OWN, country: 'US' });
-  assert.deepEqual(refusedAdd.value.checks.map((c) => [c.keyword, c.error?.message ?? null]), [['running', null], [long, single.long.message]]);
+  // What the Track keywords sheet sends.
+  const huge = 'k'.repeat(10_000);
+  const refusedAdd = await engine.call('track_keyword', { keywords: ['running', huge, 'walking'], watch: true, app_id: OWN, country: 'US' });
+  assert.deepEqual(refusedAdd.value.checks.map((c) => [c.keyword, c.error?.message ?? null]), [['running', null], [huge, tooLong.message]]);
   const after = (await engine.call('watch_list')).value;
-  assert.deepEqual(after.keywords.map((k) => k.keyword), ['before blank', 'before long', 'fitness tracker', 'broken again', 'running']);
+  assert.deepEqual(after.keywords.map((k) => k.keyword), ['before blank', 'before long', 'before very long', 'fitness tracker', 'broken again', 'running']);
   const history = (await engine.call('get_keyword_history', { keyword: 'running', app_id: OWN, country: 'US' })).value;
   assert.equal(history.series[0].points.length, 1);
 });

@@ -24,9 +24,12 @@ test('a definition is refused with a sentence the editor can show, and tidied wh
     ['an event the engine does not observe', (d) => { d.trigger = { kind: 'event', event: 'new_review' }; }, /"new_review" is not an event/],
     ['a storefront of three letters', (d) => { d.inputs.country = 'USA'; }, /two-letter country code/],
     ['an empty storefront', (d) => { d.inputs.country = '  '; }, /two-letter country code/],
+    ['a storefront the App Store does not have', (d) => { d.inputs.country = 'zz'; }, /^"ZZ" isn't an App Store storefront\. Use a two-letter country code such as US, GB or DE\.$/],
     ['an app id with letters', (d) => { d.inputs.app_id = '12ab'; }, /digits only/],
     ['a competitor id with letters', (d) => { d.inputs.competitor_ids = ['99', 'x1']; }, /Competitor ids must be digits/],
     ['an empty locale', (d) => { d.inputs.locale = ''; }, /listing language/],
+    ['a language name in place of a locale', (d) => { d.inputs.locale = 'עברית'; }, /^"עברית" isn't a listing language the App Store offers\. Use a locale code such as en-US, de-DE or ja\.$/],
+    ['a locale the App Store does not offer', (d) => { d.inputs.locale = 'en-ZZ'; }, /^"en-ZZ" isn't a listing language/],
     ['an unknown step type', (d) => { d.steps[0].type = 'shell'; }, /engine, ai, approval or notify/],
     ['two steps with one id', (d) => { d.steps[1].id = 'research'; }, /Two steps are named "research"/],
     ['a step waiting for a later one', (d) => { d.steps[0].depends_on = ['notify']; }, /only wait for steps listed before/],
@@ -40,10 +43,10 @@ test('a definition is refused with a sentence the editor can show, and tidied wh
   }
 
   const definition = template();
-  Object.assign(definition.inputs, { country: ' gb', app_id: '', competitor_ids: [' 42 ', ''], keywords: ['  habit tracker '] });
+  Object.assign(definition.inputs, { country: ' gb', locale: ' EN-gb ', app_id: '', competitor_ids: [' 42 ', ''], keywords: ['  habit tracker '] });
   definition.extra = 'dropped';
   const checked = checkDefinition(definition);
-  assert.deepEqual(checked.inputs, { country: 'GB', locale: 'en-US', include_superwall: false, competitor_ids: ['42'], keywords: ['habit tracker'], app_id: '' });
+  assert.deepEqual(checked.inputs, { country: 'GB', locale: 'en-GB', include_superwall: false, competitor_ids: ['42'], keywords: ['habit tracker'], app_id: '' });
   assert.equal(checked.extra, undefined);
 
   // Proposing a listing change needs an app: its own, or the workspace's.
@@ -102,6 +105,11 @@ test('the built-in tasks are seeded paused, listed first and cannot be deleted',
   assert.equal(error.code, 'VALIDATION_FAILED');
   assert.equal(error.message, 'Repeat every must be at least 1 minute.');
   assert.equal((await h.value('list_workflows', {})).workflows.some((w) => w.id === 'task_zero'), false);
+  // So is a storefront the App Store doesn't have, which would otherwise run on nothing.
+  const nowhere = template();
+  nowhere.inputs.country = 'ZZ';
+  const unknown = await h.failure('schedule_workflow', { workflow_id: 'task_zz', name: 'Nowhere', definition: nowhere, enabled: true });
+  assert.deepEqual([unknown.code, unknown.message], ['VALIDATION_FAILED', '"ZZ" isn\'t an App Store storefront. Use a two-letter country code such as US, GB or DE.']);
   // Unknown ids: no run member, no runs.
   assert.deepEqual(await h.value('get_workflow_run', { run_id: 'run_nope' }), {});
   assert.deepEqual(await h.value('get_workflow_run', { workflow_id: '' }), { runs: [] });

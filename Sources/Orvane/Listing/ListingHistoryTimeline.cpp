@@ -112,7 +112,7 @@ void ListingHistoryView::renderHistory()
     const QStringList all = locales();
     const QStringList topKey{look, all.join(u','), activeLocale(), QString::number(m_store->versions().isEmpty()),
                              QString::number(m_store->loading()), QString::number(inCompareMode()),
-                             QString::number(m_store->selected().size())};
+                             QString::number(m_store->selected().size()), QString::number(m_store->canImport())};
     if (topKey != m_historyTopKey) {
         m_historyTopKey = topKey;
         ViewParts::clearLater(m_historyTop->layout());
@@ -135,8 +135,14 @@ void ListingHistoryView::renderHistory()
                                                         {180, 140, 210, 160, 120, 190}},
                                                        top));
             } else {
-                vbox(top)->addWidget(new InlineEmpty(Icon::ClockArrowCirclepath, QStringLiteral("No versions yet"),
-                                                      QStringLiteral("Sync or import your listing to save the first version."),
+                // Without App Store Connect a sync reads no listing to save and there is nothing
+                // to import: the first version comes once it is connected.
+                const QString how = m_store->canImport()
+                                        ? QStringLiteral("Sync or import your listing to save the first version.")
+                                        : QStringLiteral("Versions come from App Store Connect. Connect it in "
+                                                         "Integrations, then sync or import your listing to save "
+                                                         "the first version.");
+                vbox(top)->addWidget(new InlineEmpty(Icon::ClockArrowCirclepath, QStringLiteral("No versions yet"), how,
                                                       Theme::accent, top));
             }
         }

@@ -418,7 +418,11 @@ void TranslateStep::showReview()
             texts << QStringLiteral("This translation isn't ready yet.") << UserFacingError::fromRaw(*failure).message();
         } else {
             kind = Kind::Untranslated;
-            texts << QStringLiteral("Not translated yet. Use Create translation above. Nothing changes on the App Store.");
+            // Without an AI connection there is no create button above: the way there is its set-up.
+            texts << (m_modal.aiReady()
+                          ? QStringLiteral("Not translated yet. Use Create translation above. Nothing changes on the App Store.")
+                          : QStringLiteral("Not translated yet. Connect AI in Settings → AI to create this translation. "
+                                           "Nothing changes on the App Store."));
         }
     } else if (!store.loading()) {
         kind = Kind::Welcome;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -75,6 +76,29 @@ void restoreUnit(const QString &path, const std::optional<QByteArray> &before)
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(*before) == before->size())
         file.commit();
+}
+
+// The folders mkpath would make for `path`, deepest first: those that don't exist yet.
+QStringList missingFolders(const QString &path)
+{
+    QStringList missing;
+    QString folder = QDir::cleanPath(path);
+    while (!folder.isEmpty() && !QFileInfo::exists(folder)) {
+        missing.append(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return missing;
+}
+
+// What systemctl says when it finds no user manager: no session bus, or no systemd at all.
+bool noUserManager(const QString &output)
+{
+    static const QRegularExpression words(
+        QStringLiteral("Failed to connect to (user scope )?bus|System has not been booted with systemd"));
+    return words.match(output).hasMatch();
 }
 
 } // namespace
@@ -239,6 +263,11 @@ QCoro::Task<> BackgroundSync::runChecked(QStringList arguments) const
                                : result.output;
     if (result.exitCode == -1)
         throw SystemctlUnavailableError(QStringLiteral("%1 failed: %2").arg(command, reason));
+    if (noUserManager(result.output))
+        throw UserManagerUnavailableError(
+            QStringLiteral("Background tasks need the per-user service manager (systemd --user), "
+                           "which isn't running in this session. %1 said: %2")
+                .arg(command, reason));
     throw BackgroundSyncError(QStringLiteral("%1 failed: %2").arg(command, reason));
 }
 
@@ -267,6 +296,8 @@ QCoro::Task<bool> BackgroundSync::isEnabled() const
 
 QCoro::Task<> BackgroundSync::registerAgent()
 {
+    // The folders made here go again with the units when the registration fails.
+    const QStringList madeFolders = missingFolders(m_unitDirectory);
     if (!QDir().mkpath(m_unitDirectory))
         throw BackgroundSyncError(
             QStringLiteral("Couldn't create the folder %1.").arg(m_unitDirectory));
@@ -290,6 +321,9 @@ QCoro::Task<> BackgroundSync::registerAgent()
         co_return;
     restoreUnit(serviceFile(), serviceBefore);
     restoreUnit(timerFile(), timerBefore);
+    // Deepest first; a folder something else wrote into meanwhile is not empty and stays.
+    for (const QString &folder : madeFolders)
+        QDir().rmdir(folder);
     if (reloaded) {
         // systemd read the new units; it reads the old ones back, as far as it still answers.
         QCoro::Task<CommandResult> reloading = run({QStringLiteral("daemon-reload")});

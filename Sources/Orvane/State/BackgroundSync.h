@@ -28,6 +28,14 @@ public:
     using BackgroundSyncError::BackgroundSyncError;
 };
 
+// systemctl ran but found no per-user service manager to talk to (no `systemd --user` with its
+// bus in this session): background runs cannot be set up until there is one. The description
+// says so and gives systemctl's own words after it.
+class UserManagerUnavailableError final : public BackgroundSyncError {
+public:
+    using BackgroundSyncError::BackgroundSyncError;
+};
+
 // Registers OrvaneAgent's scheduled run as a systemd user service with a timer, so scheduled
 // tasks, syncs and notifications happen while the application is closed, and registers it
 // again when the installed programs changed (an update, a move, a rebuild). The registration
@@ -85,7 +93,8 @@ public:
     QCoro::Task<Status> status() const;
     QCoro::Task<bool> isEnabled() const;
     // Registers (writes the units, reloads, enables the timer) or unregisters; throws
-    // BackgroundSyncError and then stores nothing. Does not touch the user's wish.
+    // BackgroundSyncError and then stores nothing: a registration that fails leaves no unit file
+    // and no folder of its own behind. Does not touch the user's wish.
     QCoro::Task<> setEnabled(bool enabled);
     // At start-up after a successful upgrade: registers again when the agent is wanted and what
     // was registered no longer matches the installed programs. Gives the user's message when

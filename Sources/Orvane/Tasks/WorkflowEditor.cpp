@@ -1,7 +1,6 @@
 #include "Tasks/WorkflowEditor.h"
 
 #include "Errors/UserFacingError.h"
-#include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/Theme.h"
@@ -95,6 +94,29 @@ QStringList WorkflowEditor::split(const QString &text)
             items.append(trimmed);
     }
     return items;
+}
+
+std::optional<WorkflowEditor::Field> WorkflowEditor::refusedField(const QString &message)
+{
+    // The engine names each input the same way in all its refusals of it.
+    const struct {
+        const char *words;
+        Field field;
+    } named[] = {
+        {"listing language", Field::Locale},
+        {"storefront", Field::Country},
+        {"repeat every", Field::Minutes},
+        {"first run", Field::FirstRun},
+        {"competitor ids", Field::Competitors},
+        {"keyword", Field::Keywords},
+        {"app id", Field::AppID},
+        {"needs an app", Field::AppID},
+    };
+    for (const auto &entry : named) {
+        if (message.contains(QLatin1String(entry.words), Qt::CaseInsensitive))
+            return entry.field;
+    }
+    return std::nullopt;
 }
 
 QString WorkflowEditor::title(const JSONValue &workflow, bool isNew)
@@ -193,25 +215,36 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
         m_kind->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.value));
     form->addRow(QStringLiteral("Trigger"), m_kind);
 
+    // Under each field, a line for the engine's refusal of it.
+    const auto errorRow = [&](Field field) {
+        auto *line = new ThemedLabel(QString(), Fonts::system(metrics.font.footnote), Theme::danger, this);
+        line->setWordWrap(true);
+        form->addRow(QString(), line);
+        form->setRowVisible(line, false);
+        m_fieldErrors[field] = line;
+    };
     m_minutes = new QSpinBox(this);
     m_minutes->setRange(-1000000, 100000000);
     form->addRow(QStringLiteral("Repeat every (minutes)"), m_minutes);
+    errorRow(Field::Minutes);
     m_firstRun = new QDateTimeEdit(this);
     m_firstRun->setDisplayFormat(QStringLiteral("d MMM yyyy, h:mm AP"));
     m_firstRun->setCalendarPopup(true);
     form->addRow(QStringLiteral("First run"), m_firstRun);
+    errorRow(Field::FirstRun);
     m_form = form;
 
-    const auto field = [&](const QString &label) {
+    const auto field = [&](const QString &label, Field which) {
         auto *edit = new QLineEdit(this);
         form->addRow(label, edit);
+        errorRow(which);
         return edit;
     };
-    m_appID = field(QStringLiteral("Your App Store ID"));
-    m_competitors = field(QStringLiteral("Competitor IDs (comma separated)"));
-    m_keywords = field(QStringLiteral("Keywords (comma separated)"));
-    m_country = field(QStringLiteral("Storefront (e.g. US)"));
-    m_locale = field(QStringLiteral("Listing locale (e.g. en-US)"));
+    m_appID = field(QStringLiteral("Your App Store ID"), Field::AppID);
+    m_competitors = field(QStringLiteral("Competitor IDs (comma separated)"), Field::Competitors);
+    m_keywords = field(QStringLiteral("Keywords (comma separated)"), Field::Keywords);
+    m_country = field(QStringLiteral("Storefront (e.g. US)"), Field::Country);
+    m_locale = field(QStringLiteral("Listing locale (e.g. en-US)"), Field::Locale);
     m_superwall = new QCheckBox(QStringLiteral("Include Superwall paywall observations"), this);
     if (WorkflowRecord::id(m_workflow) == weeklyReport)
         form->addRow(m_superwall);
@@ -229,7 +262,8 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
     caption->setWordWrap(true);
     column->addWidget(caption);
 
-    // The refusal is also shown in place, beside the fields, since a toast goes by itself.
+    // A refusal of the task as a whole, or a failure to reach the engine, shows here. No toast:
+    // one would cover the form and the buttons while the user corrects it.
     m_errorLabel = new ThemedLabel(QString(), Fonts::system(metrics.font.footnote), Theme::danger, this);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
@@ -290,6 +324,26 @@ void WorkflowEditor::showKind()
                                                        : m_kind->property("otherKind").toString() == QStringLiteral("schedule");
     m_form->setRowVisible(m_minutes, scheduled);
     m_form->setRowVisible(m_firstRun, scheduled);
+    showError();
+}
+
+void WorkflowEditor::showError()
+{
+    // A refusal of a hidden field (the schedule's, after switching to another trigger) shows below.
+    std::optional<Field> place;
+    if (m_error)
+        place = m_errorField;
+    const bool scheduled = m_form->isRowVisible(m_minutes);
+    if ((place == Field::Minutes || place == Field::FirstRun) && !scheduled)
+        place.reset();
+    for (const auto &[field, line] : m_fieldErrors) {
+        const bool here = place == field;
+        line->setText(here ? *m_error : QString());
+        m_form->setRowVisible(line, here);
+    }
+    const bool below = m_error && !place;
+    m_errorLabel->setText(below ? *m_error : QString());
+    m_errorLabel->setVisible(below);
     adjustSize();
 }
 
@@ -323,11 +377,9 @@ QCoro::Task<> WorkflowEditor::commit()
         accept();
         co_return;
     }
-    const QString failure = errorText(thrown);
-    m_error = failure;
-    m_errorLabel->setText(failure);
-    m_errorLabel->show();
-    ErrorToastCenter::shared().show(failure);
+    m_error = errorText(thrown);
+    m_errorField = refusedField(*m_error);
+    showError();
 }
 
 } // namespace Orvane

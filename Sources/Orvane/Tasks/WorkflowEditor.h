@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QComboBox;
@@ -24,8 +25,9 @@ namespace Orvane {
 class HButton;
 
 // The sheet that creates or edits a scheduled task: the trigger and the inputs a task reads,
-// written back into its definition as typed. The engine checks every value; a field it refuses
-// is shown in its words and the sheet stays open with what was typed.
+// written back into its definition as typed. The engine checks every value; its refusal is shown
+// in its words under the field it names (below the form when it names none), and the sheet stays
+// open with what was typed.
 class WorkflowEditor final : public QDialog {
     Q_OBJECT
 
@@ -51,7 +53,13 @@ public:
         JSONValue definition(const JSONValue &workflow) const;
     };
 
+    // The form's fields an engine refusal can be about.
+    enum class Field { Minutes, FirstRun, AppID, Competitors, Keywords, Country, Locale };
+
     static QStringList split(const QString &text);
+    // The field the engine's refusal is about, read from the words it uses for each input; none
+    // for a refusal of the task as a whole.
+    static std::optional<Field> refusedField(const QString &message);
     static QString title(const JSONValue &workflow, bool isNew);
 
     WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidget *parent = nullptr);
@@ -59,6 +67,11 @@ public:
     Form form() const;
     void setForm(const Form &form);
     const std::optional<QString> &error() const { return m_error; }
+    // Where the error is shown: under this field, or below the form when none.
+    std::optional<Field> errorField() const { return m_errorField; }
+    // The error line under a field (hidden unless that field holds the error).
+    QLabel *fieldError(Field field) const { return m_fieldErrors.at(field); }
+    QLabel *formError() const { return m_errorLabel; }
     bool isBusy() const { return m_busy; }
     HButton *saveButton() const { return m_save; }
 
@@ -67,12 +80,14 @@ public:
 private:
     void showKind();
     void setBusy(bool busy);
+    void showError();
 
     JSONValue m_workflow;
     bool m_isNew = false;
     Save m_onSave;
     bool m_busy = false;
     std::optional<QString> m_error;
+    std::optional<Field> m_errorField;
 
     QComboBox *m_kind = nullptr;
     QFormLayout *m_form = nullptr;
@@ -86,6 +101,7 @@ private:
     QCheckBox *m_superwall = nullptr;
     QCheckBox *m_enabled = nullptr;
     QLabel *m_errorLabel = nullptr;
+    std::map<Field, QLabel *> m_fieldErrors;
     HButton *m_cancel = nullptr;
     HButton *m_save = nullptr;
 };

@@ -66,6 +66,14 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     hint->setFixedWidth(width - 2 * padding);
     column->addWidget(hint);
 
+    // A failure shows here, under the field it is about: a toast would cover the buttons.
+    m_errorLabel = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote), Theme::danger, this);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setFixedWidth(width - 2 * padding);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorLabel->hide();
+    column->addWidget(m_errorLabel);
+
     m_saving = new QWidget(this);
     auto *saving = new QVBoxLayout(m_saving);
     saving->setContentsMargins(0, 0, 0, 0);
@@ -97,10 +105,7 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     toastHost(this, m_toasts);
     connect(m_store, &TrackKeywordsStore::changed, this, &TrackKeywordsSheet::refresh);
     connect(m_store, &TrackKeywordsStore::tracked, this, &TrackKeywordsSheet::tracked);
-    connect(m_store, &TrackKeywordsStore::failed, this, [this](const QString &text) {
-        refresh();
-        m_toasts.show(text);
-    });
+    connect(m_store, &TrackKeywordsStore::failed, this, &TrackKeywordsSheet::refresh);
     refresh();
     m_field->lineEdit()->setFocus();
 }
@@ -150,6 +155,9 @@ void TrackKeywordsSheet::refresh()
     m_cancel->setEnabled(!saving);
     m_track->setEnabled(!saving && !parsed().isEmpty());
     m_track->setLoading(saving);
+    const std::optional<QString> failure = saving ? std::nullopt : error();
+    m_errorLabel->setText(failure.value_or(QString()));
+    m_errorLabel->setVisible(failure.has_value());
 }
 
 QCoro::Task<> TrackKeywordsSheet::add()

@@ -23,7 +23,8 @@ class TrackKeywordsStore;
 
 // The add-keywords sheet: comma-separated keywords for one app, saved with their current
 // search position. A success runs `onAdded` and closes; a failure keeps the text and shows the
-// error as a toast. Every presentation starts empty.
+// error under the field, in the engine's words when it refused a keyword, clear of the buttons.
+// Every presentation starts empty.
 class TrackKeywordsSheet final : public QDialog {
     Q_OBJECT
 
@@ -54,6 +55,7 @@ public:
     AsyncButton *trackButton() const { return m_track; }
     HButton *cancelButton() const { return m_cancel; }
     QProgressBar *progress() const { return m_progress; }
+    QLabel *errorLabel() const { return m_errorLabel; }
 
 public slots:
     void reject() override;
@@ -72,6 +74,7 @@ private:
     HField *m_field;
     QWidget *m_saving;
     QProgressBar *m_progress;
+    QLabel *m_errorLabel;
     HButton *m_cancel;
     AsyncButton *m_track;
 };

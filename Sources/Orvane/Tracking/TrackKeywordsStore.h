@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Errors/UserFacingError.h"
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
 
@@ -41,7 +42,9 @@ private:
     QPointer<AppState> m_state;
     std::int64_t m_appID;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
-    ActionRunner m_tracking{this, m_notifier};
+    // The engine's refusal of a keyword is written for the user (the limit it broke): shown as
+    // it stands.
+    ActionRunner m_tracking{this, m_notifier, &UserFacingError::ownWords};
 };
 
 } // namespace Orvane

@@ -22,7 +22,7 @@ export function readPrivateKey(raw) {
   try {
     return createPrivateKey(text);
   } catch {
-    throw new ToolError('AUTHENTICATION_REQUIRED', "The saved App Store Connect private key can't be read. Check the key in Settings.");
+    throw new ToolError('AUTHENTICATION_REQUIRED', "The saved App Store Connect private key can't be read. Check the key in Integrations.");
   }
 }
 
@@ -118,7 +118,7 @@ async function fetchOnce(fetchImpl, url, token, { method, body, timeoutMs }, sig
 export async function failureOf(response, notFound, verb = 'read apps') {
   if (response.status === 404) return new ToolError('RESOURCE_NOT_FOUND', notFound);
   if (response.status === 401) {
-    return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Settings.");
+    return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Integrations.");
   }
   if (response.status === 403) {
     const errors = await errorsOf(response);
@@ -146,7 +146,7 @@ export async function verifyOwnership(config, appId, { signal, fetchImpl = globa
     return {
       owned: false,
       app_id: appId,
-      message: `App Store Connect isn't connected, so Orvane can't confirm that app ${appId} is yours. Connect App Store Connect in Settings.`,
+      message: `App Store Connect isn't connected, so Orvane can't confirm that app ${appId} is yours. Connect App Store Connect in Integrations.`,
     };
   }
   const response = await ascGet(config, `/v1/apps/${encodeURIComponent(String(appId))}?fields[apps]=name,bundleId`, { signal, fetchImpl, wait, now });

@@ -68,11 +68,11 @@ export const countrySchema = withFaultSentence({
 }, 'must be a two-letter storefront code such as US.');
 
 // A keyword is a few words: 100 characters is the App Store's whole keyword field.
-export const keywordSchema = {
+export const keywordSchema = withFaultSentence({
   type: 'string',
   maxLength: 100,
   description: 'A search keyword, at most 100 characters.',
-};
+}, 'A keyword can be at most 100 characters.', { whole: true });
 
 export const batchIdSchema = {
   type: 'string',

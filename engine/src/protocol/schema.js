@@ -14,9 +14,10 @@ const OWN_SENTENCES = new WeakMap();
 
 // Gives `schema` its own words for a value that has the right type but not the
 // right form ("must be a two-letter storefront code such as US."); kept apart
-// from the schema so what callers see of it stays plain JSON Schema.
-export function withFaultSentence(schema, words) {
-  OWN_SENTENCES.set(schema, words);
+// from the schema so what callers see of it stays plain JSON Schema. With
+// `whole`, the words are the whole sentence, said of the value wherever it is.
+export function withFaultSentence(schema, words, { whole = false } = {}) {
+  OWN_SENTENCES.set(schema, { words, whole });
   return schema;
 }
 
@@ -48,7 +49,7 @@ function sentence(error) {
   const where = memberName(error.instancePath);
   const { params } = error;
   const own = OWN_SENTENCES.get(error.parentSchema);
-  if (own && error.keyword !== 'type' && error.keyword !== 'required') return `${describe(where)} ${own}`;
+  if (own && error.keyword !== 'type' && error.keyword !== 'required') return own.whole ? own.words : `${describe(where)} ${own.words}`;
   switch (error.keyword) {
     case 'required':
       return `The argument "${where ? `${where}.` : ''}${params.missingProperty}" is missing.`;

@@ -8,8 +8,9 @@ import { checkKeyword } from '../tracking/check.js';
 import { runSync } from '../tracking/sync.js';
 
 // A keyword of a list is checked on its own, so that one bad keyword refuses only itself and
-// not the keywords before it; the schema only bounds what a call may carry.
-const listedKeywordSchema = { type: 'string', maxLength: 10 * keywordSchema.maxLength, description: keywordSchema.description };
+// not the keywords before it, in the words of its own call. The schema only bounds what a call
+// may carry, far above anything typed into a field by hand.
+const listedKeywordSchema = { type: 'string', maxLength: 1000 * keywordSchema.maxLength, description: keywordSchema.description };
 
 const watchSchema = {
   properties: {

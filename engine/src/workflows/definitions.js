@@ -3,6 +3,8 @@
 // come from the editor, from the chat or from any AI client, so nothing in it
 // is trusted: only the research tools named here can ever run.
 import { ToolError } from '../errors.js';
+import { territoryOf } from '../integrations/territories.js';
+import { APP_STORE_LOCALES } from '../localization/markets.js';
 
 export const BUILTIN_IDS = ['weekly_report', 'competitor_watch', 'keyword_refresh', 'listing_improvement'];
 
@@ -192,8 +194,13 @@ function checkInputs(inputs) {
   if (!isObject(raw)) throw invalid('The task\'s inputs are not readable.');
   const country = typeof raw.country === 'string' ? raw.country.trim().toUpperCase() : '';
   if (!/^[A-Z]{2}$/.test(country)) throw invalid('Choose a storefront: a two-letter country code such as US.');
-  const locale = typeof raw.locale === 'string' ? raw.locale.trim() : '';
-  if (locale === '' || locale.length > 20) throw invalid('Choose the listing language, for example en-US.');
+  // A task reads the store in its storefront and proposes text in its language: one the
+  // App Store doesn't have would run on nothing and still report success.
+  if (!territoryOf(country)) throw invalid(`"${country}" isn't an App Store storefront. Use a two-letter country code such as US, GB or DE.`);
+  const typed = typeof raw.locale === 'string' ? raw.locale.trim() : '';
+  if (typed === '') throw invalid('Choose the listing language, for example en-US.');
+  const locale = APP_STORE_LOCALES.find((code) => code.toLowerCase() === typed.toLowerCase());
+  if (!locale) throw invalid(`"${shortText(typed)}" isn't a listing language the App Store offers. Use a locale code such as en-US, de-DE or ja.`);
   const appId = raw.app_id === undefined || raw.app_id === null ? '' : String(raw.app_id).trim();
   if (appId !== '' && !/^[1-9][0-9]{0,18}$/.test(appId)) throw invalid('The app id must be digits only, as in the app\'s App Store link.');
   const competitorIds = textList(raw.competitor_ids, 'Competitors');
