@@ -16,16 +16,26 @@ StackingRow::StackingRow(QWidget *leading, QWidget *trailing, int leadingLeast, 
     // The row's least size is its own (below), not the side-by-side one the layout would set.
     m_layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_layout->addWidget(m_leading, 1);
-    m_layout->addWidget(m_trailing, 0, m_beside);
-    // Narrower than both side by side is fine: the parts stack then.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_layout->addWidget(m_trailing);
+    place();
 }
 
 void StackingRow::setTrailingAlignment(Qt::Alignment beside)
 {
     m_beside = beside;
-    if (!m_stacked)
-        m_layout->setAlignment(m_trailing, m_beside);
+    place();
+}
+
+void StackingRow::setTrailingStretch(bool stretch)
+{
+    m_stretch = stretch;
+    place();
+}
+
+void StackingRow::setTrailingWidth(std::optional<int> width)
+{
+    m_trailingWidth = width;
+    arrange(this->width());
 }
 
 QSize StackingRow::minimumSizeHint() const
@@ -51,17 +61,27 @@ void StackingRow::resizeEvent(QResizeEvent *event)
 
 void StackingRow::arrange(int width)
 {
-    // Measured on the parts alone, which stacking does not change, so a stacked row that is
-    // laid out again at the same width stays stacked.
+    // Measured on the parts as they are beside each other, so a stacked row that is laid out
+    // again at the same width stays stacked.
     const int leading = std::max(m_leadingLeast, m_leading->minimumSizeHint().width());
-    const int sideBySide = leading + m_layout->spacing() + m_trailing->sizeHint().width();
-    const bool stacked = width < sideBySide;
+    const int trailing = m_trailingWidth.value_or(m_trailing->sizeHint().width());
+    const bool stacked = width < leading + m_layout->spacing() + trailing;
     if (stacked == m_stacked)
         return;
     m_stacked = stacked;
-    m_layout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_layout->setStretchFactor(m_leading, stacked ? 0 : 1);
-    m_layout->setAlignment(m_trailing, stacked ? Qt::AlignLeft : m_beside);
+    place();
+    emit stackedChanged(stacked);
+}
+
+void StackingRow::place()
+{
+    m_layout->setDirection(m_stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_layout->setStretchFactor(m_leading, m_stacked ? 0 : 1);
+    m_layout->setStretchFactor(m_trailing, m_stretch && !m_stacked ? 1 : 0);
+    if (m_stretch)
+        m_layout->setAlignment(m_trailing, {});
+    else
+        m_layout->setAlignment(m_trailing, m_stacked ? Qt::AlignLeft : m_beside);
 }
 
 } // namespace Orvane
