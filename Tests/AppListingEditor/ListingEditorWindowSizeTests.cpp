@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -121,21 +123,31 @@ TEST_F(ListingEditorFit, AtTheWindowsLeastSizeTheHeaderAndVerdictCanBeSeen)
     }
 }
 
-// The footer shows with the first edit; the row above it is drawn whole, clear of it.
+// The footer shows with the first edit; the row above it is drawn whole, clear of it, on a
+// large screen and, scrolled to, at every lower height of the window down to where the page
+// scrolls.
 TEST_F(ListingEditorFit, OnALargeScreenTheToolsRowStaysClearOfTheFooter)
 {
-    ListingEditorView &editor = open(shellContentSize(*m_root, QSize(2560, 1440)));
+    const QSize room = shellContentSize(*m_root, QSize(2560, 1440));
+    ListingEditorView &editor = open(room);
     editor.cards().front()->editor()->setPlainText("Steps, runs and sleep");
     settle();
     keep("listing-2560x1440");
     auto *footer = editor.findChild<QWidget *>("editorFooter");
     ASSERT_TRUE(footer->isVisible());
-    const QRect footerRect(footer->mapTo(m_page.get(), QPoint()), footer->size());
-    for (QWidget *widget : std::initializer_list<QWidget *>{editor.gridButton(), editor.historyButton(), editor.refreshButton()}) {
-        const std::optional<QString> why = whyNotReachable(*widget, *m_page);
-        EXPECT_FALSE(why) << why.value_or("").toStdString();
-        const QRect rect(widget->mapTo(m_page.get(), QPoint()), widget->size());
-        EXPECT_LT(rect.bottom(), footerRect.top()) << "under the footer";
+    auto *scroll = editor.findChild<QScrollArea *>();
+    for (int height = room.height(); height >= 900; height -= 23) {
+        SCOPED_TRACE(height);
+        m_page->resize(room.width(), height);
+        scroll->verticalScrollBar()->setValue(0);
+        settle();
+        const QRect footerRect(footer->mapTo(m_page.get(), QPoint()), footer->size());
+        for (QWidget *widget : std::initializer_list<QWidget *>{editor.gridButton(), editor.historyButton(), editor.refreshButton()}) {
+            const std::optional<QString> why = whyNotReachable(*widget, *m_page);
+            EXPECT_FALSE(why) << why.value_or("").toStdString();
+            const QRect rect(widget->mapTo(m_page.get(), QPoint()), widget->size());
+            EXPECT_LT(rect.bottom(), footerRect.top()) << "under the footer";
+        }
     }
 }
 
