@@ -29,7 +29,6 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
 #include <QTextDocument>
 
 using namespace Orvane;
@@ -526,11 +525,7 @@ TEST_F(ChatScreen, ARestoredLongDraftIsDrawnLikeAPastedOne)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
     };
-    const auto keep = [](QWidget &widget, const QString &name) {
-        renderToPNG(widget, name, QSize(1000, 760));
-        QFile::remove("/work/pngs/layout/" + name + ".png");
-        QFile::copy(shotsFolder() + "/" + name + ".png", "/work/pngs/layout/" + name + ".png");
-    };
+    const auto keep = [](QWidget &widget, const QString &name) { renderToPNG(widget, name, QSize(1000, 760)); };
     const auto wrapsAtItsWidth = [](ComposerField *field) {
         EXPECT_EQ(field->horizontalScrollBar()->value(), 0) << "scrolled sideways";
         EXPECT_LE(field->document()->documentLayout()->documentSize().width(), field->viewport()->width());

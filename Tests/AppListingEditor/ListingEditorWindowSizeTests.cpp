@@ -16,7 +16,6 @@
 #include "Support/Gui/ScreenFit.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,13 +83,7 @@ protected:
         }
     }
 
-    QImage keep(const QString &name)
-    {
-        const QImage image = renderToPNG(*m_page, name, m_page->size());
-        QFile::remove("/work/pngs/layout/" + name + ".png");
-        QFile::copy(shotsFolder() + "/" + name + ".png", "/work/pngs/layout/" + name + ".png");
-        return image;
-    }
+    void keep(const QString &name) { renderToPNG(*m_page, name, m_page->size()); }
 
     RecordingEngine m_engine;
     ErrorToastCenter m_toasts;
@@ -121,6 +114,8 @@ TEST_F(ListingEditorFit, AtTheWindowsLeastSizeTheHeaderAndVerdictCanBeSeen)
         const std::optional<QString> why = whyNotReachable(*widget, *m_page);
         EXPECT_FALSE(why) << why.value_or("").toStdString();
     }
+    // The whole page at that width, as one scrolls through it.
+    editor.findChild<QScrollArea *>()->widget()->grab().save(shotsFolder() + "/listing-980x641-whole.png");
 }
 
 // The footer shows with the first edit; the row above it is drawn whole, clear of it, on a

@@ -8,7 +8,6 @@
 #include "Overview/StarterSetupPanel.h"
 #include "Support/Gui/ScreenFit.h"
 
-#include <QFile>
 #include <QScrollArea>
 
 using namespace Orvane;
@@ -18,13 +17,6 @@ namespace {
 
 class OverviewWindowSize : public CompetitorsTest {};
 
-void keep(QWidget &view, const QString &name, QSize size)
-{
-    renderToPNG(view, name, size);
-    QFile::remove("/work/pngs/layout/" + name + ".png");
-    QFile::copy(shotsFolder() + "/" + name + ".png", "/work/pngs/layout/" + name + ".png");
-}
-
 TEST_F(OverviewWindowSize, AtTheWindowsLeastSizeEveryCardCanBeSeen)
 {
     AppState *app = ownAppState({});
@@ -33,8 +25,8 @@ TEST_F(OverviewWindowSize, AtTheWindowsLeastSizeEveryCardCanBeSeen)
     OverviewView view(*app);
     ASSERT_TRUE(waitUntil([&] { return view.store().loaded() && !view.store().loading() && view.starter(); }));
     ASSERT_TRUE(waitUntil([&] { return !view.starter()->loading(); }));
-    keep(view, "overview-2560x1440", shellContentSize(*m_root, QSize(2560, 1440)));
-    keep(view, "overview-980x641", room);
+    renderToPNG(view, "overview-2560x1440", shellContentSize(*m_root, QSize(2560, 1440)));
+    renderToPNG(view, "overview-980x641", room);
     const QList<MetricCard *> cards = view.metricCards();
     std::vector<QWidget *> named(cards.begin(), cards.end());
     for (const char *target : {"overview.health", "overview.next", "overview.ranks"})
@@ -45,7 +37,7 @@ TEST_F(OverviewWindowSize, AtTheWindowsLeastSizeEveryCardCanBeSeen)
         EXPECT_FALSE(why) << why.value_or("").toStdString();
     }
     // The whole page at that width, as one scrolls through it.
-    view.findChild<QScrollArea *>()->widget()->grab().save("/work/pngs/layout/overview-980x641-whole.png");
+    view.findChild<QScrollArea *>()->widget()->grab().save(shotsFolder() + "/overview-980x641-whole.png");
 }
 
 } // namespace
