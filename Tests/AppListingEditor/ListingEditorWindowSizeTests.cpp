@@ -34,7 +34,7 @@ const char *listing = R"({"languages": ["en-US"],
 const char *lint = R"({"score": 80, "findings": [{"rule": "keywords_short", "level": "warning", "field": "keywords",
     "message": "Use more of the keyword field."}]})";
 
-class ListingEditorFit : public StateTest {
+class ListingEditorWindowSize : public StateTest {
 protected:
     void SetUp() override
     {
@@ -91,7 +91,7 @@ protected:
     std::unique_ptr<KeywordsPage> m_page;
 };
 
-TEST_F(ListingEditorFit, AtTheWindowsLeastSizeTheHeaderAndVerdictCanBeSeen)
+TEST_F(ListingEditorWindowSize, AtTheWindowsLeastSizeTheHeaderAndVerdictCanBeSeen)
 {
     const QSize room = shellContentSize(*m_root, QSize(980, 641));
     ASSERT_FALSE(room.isEmpty());
@@ -121,7 +121,7 @@ TEST_F(ListingEditorFit, AtTheWindowsLeastSizeTheHeaderAndVerdictCanBeSeen)
 // The footer shows with the first edit; the row above it is drawn whole, clear of it, on a
 // large screen and, scrolled to, at every lower height of the window down to where the page
 // scrolls.
-TEST_F(ListingEditorFit, OnALargeScreenTheToolsRowStaysClearOfTheFooter)
+TEST_F(ListingEditorWindowSize, OnALargeScreenTheToolsRowStaysClearOfTheFooter)
 {
     const QSize room = shellContentSize(*m_root, QSize(2560, 1440));
     ListingEditorView &editor = open(room);
