@@ -24,9 +24,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
 #include <QScopeGuard>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -503,6 +506,76 @@ TEST_F(ChatScreen, ComposerSendsOnReturnAndBreaksLinesWithAltOrShift)
     EXPECT_EQ(chat->draft(), "");
     chat->stop();
     ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+}
+
+// A long draft brought back by a relaunch is drawn as the same text pasted: the field as tall,
+// its lines wrapped at its width and whole from their first letter, before and after the next
+// keystroke. The screen is built as the shell builds it, into a window already shown.
+TEST_F(ChatScreen, ARestoredLongDraftIsDrawnLikeAPastedOne)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 6; ++i)
+        paragraphs.append(QString("Paragraph %1: ").arg(i) +
+                          QString("keywords, subtitle ideas and competitor notes to try next week ").repeated(7));
+    const QString text = paragraphs.join('\n');
+    ASSERT_GE(text.size(), 2700);
+    const auto settle = [] {
+        for (int round = 0; round < 6; ++round) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+    const auto keep = [](QWidget &widget, const QString &name) { renderToPNG(widget, name, QSize(1000, 760)); };
+    const auto wrapsAtItsWidth = [](ComposerField *field) {
+        EXPECT_EQ(field->horizontalScrollBar()->value(), 0) << "scrolled sideways";
+        EXPECT_LE(field->document()->documentLayout()->documentSize().width(), field->viewport()->width());
+    };
+    const auto inWindow = [&](QWidget &host) {
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        host.resize(1000, 760);
+        host.show();
+        settle();
+        auto *screen = new ChatView(*app, &host, chat.get());
+        layout->addWidget(screen);
+        return screen;
+    };
+
+    int pastedHeight = 0;
+    {
+        QWidget host;
+        ComposerField *pasted = inWindow(host)->composer()->field();
+        settle();
+        pasted->setFocus();
+        QApplication::clipboard()->setText(text);
+        pasted->paste();
+        settle();
+        keep(host, "chat-draft-pasted");
+        pastedHeight = pasted->height();
+        EXPECT_GT(pastedHeight, pasted->fontMetrics().lineSpacing() * 7) << "it grows to eight lines";
+        wrapsAtItsWidth(pasted);
+    }
+
+    // The relaunch: the draft was written, the store reads it back, the screen is built on it.
+    chat->flush();
+    chat = std::make_unique<ChatStore>(app->workspace(), prefs, keys.store());
+    chat->setTools({[] { return std::optional<QString>(); }, [] { return std::optional<QString>(); }});
+    ASSERT_EQ(chat->draft(), text);
+    QWidget restoredHost;
+    ChatView *restored = inWindow(restoredHost);
+    ComposerField *field = restored->composer()->field();
+    EXPECT_EQ(field->horizontalScrollBar()->value(), 0) << "moved sideways to the end before it had a width";
+    settle();
+    keep(restoredHost, "chat-draft-restored");
+    EXPECT_EQ(field->height(), pastedHeight);
+    wrapsAtItsWidth(field);
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Period);
+    settle();
+    keep(restoredHost, "chat-draft-restored-typed");
+    EXPECT_EQ(field->height(), pastedHeight) << "eight lines still";
+    wrapsAtItsWidth(field);
 }
 
 TEST_F(ChatScreen, PromptsAndPrefillsGoIntoTheDraft)

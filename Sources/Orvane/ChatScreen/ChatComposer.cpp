@@ -15,6 +15,9 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -77,6 +80,15 @@ ComposerField::ComposerField(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(0);
+    // The text wraps at the field's width, a word longer than a line too, so the field never
+    // scrolls sideways. Until the field has a width its lines are laid out unwrapped, and moving
+    // the cursor to the end of a text set then scrolls sideways to it: that offset would stay
+    // once the field is drawn, cutting off the start of every line.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
+        if (offset != 0)
+            horizontalScrollBar()->setValue(0);
+    });
     setViewportMargins(0, m().spacing.s, 0, m().spacing.s);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -86,14 +98,25 @@ ComposerField::ComposerField(QWidget *parent) : QPlainTextEdit(parent)
 QSize ComposerField::sizeHint() const
 {
     const QFontMetrics metrics(font());
+    // The document lays out its blocks only when they are drawn or asked for: asking for a
+    // block's rectangle lays it out at the field's present width, so a text set before the
+    // field was ever drawn (a draft brought back at launch) counts its wrapped lines too.
+    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
     int lines = 0;
-    const int width = std::max(1, viewport()->width());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() && block.layout()->lineCount() > 0 && width > 1
-                                 ? block.layout()->lineCount()
-                                 : 1);
+    for (QTextBlock block = document()->begin(); block.isValid() && lines < maximumLines; block = block.next()) {
+        layout->blockBoundingRect(block);
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    }
     lines = std::clamp(lines, 1, maximumLines);
     return {200, lines * metrics.lineSpacing() + 2 * m().spacing.s + 2};
+}
+
+void ComposerField::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // Another width wraps the text into another number of lines.
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 bool ComposerField::composing() const

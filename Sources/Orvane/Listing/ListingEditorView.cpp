@@ -8,6 +8,7 @@
 #include "Kit/PageScroll.h"
 #include "Kit/Panel.h"
 #include "Kit/Skeleton.h"
+#include "Kit/StackingRow.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
@@ -37,6 +38,9 @@ namespace Orvane {
 using namespace ListingEditorParts;
 
 namespace {
+
+// The least width the page title keeps beside the steps before they go under it.
+constexpr int headerTitleLeast = 360;
 
 const QStringList searchKeys{QStringLiteral("name"), QStringLiteral("subtitle"), QStringLiteral("keywords")};
 const QStringList downloadKeys{QStringLiteral("promotional_text"), QStringLiteral("description"),
@@ -86,6 +90,8 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     outer->addWidget(scroll, 1);
     QWidget *body = scroll->body();
     QVBoxLayout *column = scroll->column();
+    // Room under the last row, so it never ends flush against the footer.
+    column->setContentsMargins(0, 0, 0, metrics().spacing.xl);
 
     m_noApp = textLabel(QStringLiteral("Select an app to load its App Store listing."), TextRole::body,
                         Theme::secondary, body);
@@ -103,9 +109,9 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     });
     pickerRow->addWidget(m_picker);
     column->addLayout(pickerRow);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(metrics().spacing.xl);
-    auto *titles = new QVBoxLayout;
+    auto *titleBlock = new QWidget(body);
+    auto *titles = new QVBoxLayout(titleBlock);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(metrics().spacing.xs);
     titles->addWidget(textLabel(QStringLiteral("Your App Store page"), TextRole::editorTitle, Theme::foreground, body,
                                 QFont::DemiBold));
@@ -114,7 +120,6 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
                             TextRole::body, Theme::secondary, body);
     intro->setWordWrap(true);
     titles->addWidget(intro);
-    titleRow->addLayout(titles, 1);
     m_pills = new QWidget(body);
     auto *pills = new QHBoxLayout(m_pills);
     pills->setContentsMargins(0, 0, 0, 0);
@@ -128,8 +133,10 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
             pills->addWidget(
                 textLabel(QStringLiteral("\u203A"), TextRole::body, Theme::muted, m_pills, QFont::DemiBold));
     }
-    titleRow->addWidget(m_pills, 0, Qt::AlignBottom);
-    column->addLayout(titleRow);
+    // The steps go under the title where the two do not fit side by side.
+    auto *titleRow = new StackingRow(titleBlock, m_pills, headerTitleLeast, metrics().spacing.xl, body);
+    titleRow->setTrailingAlignment(Qt::AlignRight | Qt::AlignBottom);
+    column->addWidget(titleRow);
 
     // The store's failure, with the ways on that its words point to.
     m_errorBox = new QWidget(body);
@@ -174,7 +181,8 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
 
     // The verdict of the checks.
     auto *summary = new QWidget(body);
-    auto *summaryRow = new QHBoxLayout(summary);
+    auto *verdictPart = new QWidget(summary);
+    auto *summaryRow = new QHBoxLayout(verdictPart);
     summaryRow->setContentsMargins(0, 0, 0, 0);
     summaryRow->setSpacing(metrics().spacing.l);
     m_statusSymbol = new SymbolView(Icon::CheckmarkCircleFill, 22, Theme::success, summary);
@@ -196,16 +204,20 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
                               TextRole::footnote, Theme::secondary, summary);
     verdict->insertWidget(1, m_verdictNote);
     summaryRow->addLayout(verdict, 1);
+    auto *actions = new QWidget(summary);
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(metrics().spacing.l);
     m_retryCheck = new HButton(QStringLiteral("Try again"), HButton::Kind::Secondary, summary);
     m_retryCheck->setObjectName(QStringLiteral("retryCheck"));
     connect(m_retryCheck, &HButton::clicked, this, [this] { Async::detach(m_store.checkHealth()); });
-    summaryRow->addWidget(m_retryCheck);
+    actionRow->addWidget(m_retryCheck);
     m_checkConnection = new HButton(QStringLiteral("Check connection"), HButton::Kind::Ghost, summary);
     connect(m_checkConnection, &HButton::clicked, this, [this] {
         if (m_state)
             m_state->navigation().setRoute(Route::Integrations);
     });
-    summaryRow->addWidget(m_checkConnection);
+    actionRow->addWidget(m_checkConnection);
     m_checkAgain = new HButton(QStringLiteral("Check again"), HButton::Kind::Secondary, summary);
     connect(m_checkAgain, &HButton::clicked, this, [this] {
         // The AI review was of the text before: it goes first, then every language is read
@@ -220,17 +232,21 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
             co_await step;
         }(QPointer<ListingEditorStore>(&m_store)));
     });
-    summaryRow->addWidget(m_checkAgain);
+    actionRow->addWidget(m_checkAgain);
     m_generation = textLabel({}, TextRole::footnote, Theme::secondary, summary);
     m_generation->setObjectName(QStringLiteral("generationNote"));
-    summaryRow->addWidget(m_generation);
+    actionRow->addWidget(m_generation);
     m_stop = new HButton(QStringLiteral("Stop"), HButton::Kind::Secondary, summary);
     connect(m_stop, &HButton::clicked, this, [this] { m_store.stopReview(); });
-    summaryRow->addWidget(m_stop);
+    actionRow->addWidget(m_stop);
     m_fix = new HButton(QStringLiteral("Improve with AI"), HButton::Kind::Primary, summary);
     m_fix->setObjectName(QStringLiteral("fixWithAI"));
     connect(m_fix, &HButton::clicked, this, [this] { m_store.fixWithAI(); });
-    summaryRow->addWidget(m_fix);
+    actionRow->addWidget(m_fix);
+    // The actions go under the verdict where the two do not fit side by side.
+    auto *summaryLine = new QVBoxLayout(summary);
+    summaryLine->setContentsMargins(0, 0, 0, 0);
+    summaryLine->addWidget(new StackingRow(verdictPart, actions, 0, metrics().spacing.l, summary));
     m_summary = new Panel(std::nullopt, nullptr, false, summary, body);
     column->addWidget(m_summary);
     m_fixes = new FixesPanel(m_store, body);

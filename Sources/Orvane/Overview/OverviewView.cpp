@@ -17,6 +17,7 @@
 #include "Kit/RankChange.h"
 #include "Kit/RankPill.h"
 #include "Kit/Skeleton.h"
+#include "Kit/StackingRow.h"
 #include "Kit/SourceTag.h"
 #include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
@@ -44,6 +45,10 @@ namespace Orvane {
 namespace {
 
 const QString tabKey = QStringLiteral("overviewTab");
+
+// The right column's width beside the left one, and the least width the left one keeps there.
+constexpr int rightColumnWidth = 340;
+constexpr int leftColumnLeast = 360;
 
 // Whether what a section would show differs from what it shows; remembers it when it does.
 bool changed(std::optional<QStringList> &shown, const QStringList &now)
@@ -221,10 +226,14 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     m_starterSlot = new QVBoxLayout;
     overview->addLayout(m_starterSlot);
 
-    auto *metricsRow = tourTarget(new QWidget, QStringLiteral("overview.metrics"));
-    auto *metrics = new QHBoxLayout(metricsRow);
-    metrics->setContentsMargins(0, 0, 0, 0);
-    metrics->setSpacing(spacing.xxl);
+    // The four figures in a row, or two rows of two where four do not fit.
+    QWidget *metricPairs[2];
+    for (QWidget *&pair : metricPairs) {
+        pair = new QWidget;
+        auto *metrics = new QHBoxLayout(pair);
+        metrics->setContentsMargins(0, 0, 0, 0);
+        metrics->setSpacing(spacing.xxl);
+    }
     const Icon symbols[] = {Icon::TextformatAbc, Icon::Trophy, Icon::ArrowUpArrowDown, Icon::Person2};
     const ColorPair tints[] = {Theme::accent, Theme::success, Theme::violet, Theme::cyan};
     for (int i = 0; i < 4; ++i) {
@@ -233,17 +242,19 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
         content.symbolTint = tints[i];
         auto *card = new MetricCard(content);
         m_metrics.append(card);
-        metrics->addWidget(card, 1);
+        metricPairs[i / 2]->layout()->addWidget(card);
+        static_cast<QHBoxLayout *>(metricPairs[i / 2]->layout())->setStretchFactor(card, 1);
     }
+    auto *metricsRow = tourTarget(new StackingRow(metricPairs[0], metricPairs[1], 0, spacing.xxl),
+                                  QStringLiteral("overview.metrics"));
+    metricsRow->setTrailingStretch(true);
     overview->addWidget(metricsRow);
 
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(spacing.xxl);
     QVBoxLayout *left = nullptr;
     QVBoxLayout *right = nullptr;
     QWidget *leftColumn = column(left, spacing.xxl);
     QWidget *rightColumn = column(right, spacing.xxl);
-    rightColumn->setFixedWidth(340);
+    rightColumn->setFixedWidth(rightColumnWidth);
     left->addWidget(tourTarget(new ListingHealthCard(&state, *app), QStringLiteral("overview.health")));
     QWidget *steps = column(m_steps, 0);
     left->addWidget(tourTarget(new Panel(QStringLiteral("Recommended next steps"), nullptr, false, steps),
@@ -263,9 +274,20 @@ OverviewView::OverviewView(AppState &state, QWidget *parent)
     QWidget *alerts = column(m_alerts, spacing.xl);
     right->addWidget(new Panel(QStringLiteral("Alerts"), nullptr, false, alerts));
     right->addStretch(1);
-    columns->addWidget(leftColumn, 1, Qt::AlignTop);
-    columns->addWidget(rightColumn, 0, Qt::AlignTop);
-    overview->addLayout(columns);
+    // The right column goes under the left one, as wide as it, where the two do not fit side by
+    // side.
+    auto *columns = new StackingRow(leftColumn, rightColumn, leftColumnLeast, spacing.xxl);
+    columns->setTrailingStretch(true);
+    columns->setTrailingWidth(rightColumnWidth);
+    connect(columns, &StackingRow::stackedChanged, rightColumn, [rightColumn](bool stacked) {
+        if (stacked) {
+            rightColumn->setMinimumWidth(0);
+            rightColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+        } else {
+            rightColumn->setFixedWidth(rightColumnWidth);
+        }
+    });
+    overview->addWidget(columns);
 
     connect(m_store, &OverviewStore::changed, this, [this] { render(); });
     m_store->start();
