@@ -7,7 +7,7 @@
 #include "Chat/ChatStore.h"
 #include "Engine/EngineClient.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Storage/UserDefaults.h"
 
 #include <QApplication>

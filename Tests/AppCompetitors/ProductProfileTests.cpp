@@ -2,8 +2,8 @@
 // that ends after the storefront changed.
 #include "CompetitorsFixture.h"
 #include "EngineAPI/TextLimit.h"
-#include "Home/ProductProfileEditor.h"
-#include "Home/ProductProfileStore.h"
+#include "ProductProfile/ProductProfileEditor.h"
+#include "ProductProfile/ProductProfileStore.h"
 #include "Kit/AsyncButton.h"
 #include "Support/OrvaneError.h"
 

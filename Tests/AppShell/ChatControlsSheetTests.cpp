@@ -18,7 +18,7 @@
 #include "Opportunities/OpportunitiesPage.h"
 #include "Overview/GetStartedView.h"
 #include "Overview/OverviewView.h"
-#include "Research/ResearchPage.h"
+#include "AppResearch/ResearchPage.h"
 #include "Reviews/ReviewsView.h"
 #include "Settings/AIProvidersSection.h"
 #include "Settings/IntegrationSetupView.h"

@@ -2,7 +2,7 @@
 
 #include "Shell/AppUpdater.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"

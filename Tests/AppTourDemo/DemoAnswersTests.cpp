@@ -13,7 +13,7 @@
 #include "EngineAPI/TrackingAPI.h"
 #include "EngineAPI/WorkflowsAPI.h"
 #include "Engine/EngineClient.h"
-#include "State/TourDemo.h"
+#include "TourDemo/TourDemo.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Shell/RootView.h"
 #include "State/AppState.h"
-#include "State/TourDemo.h"
+#include "TourDemo/TourDemo.h"
 #include "State/TourStop.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/UserDefaults.h"

@@ -8,7 +8,7 @@
 #include "Secrets/IntegrationSecrets.h"
 #include "Secrets/Redactor.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Support/Completion.h"
 
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include "Secrets/Redactor.h"
 #include "StagedChanges/ChangeTools.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Support/Completion.h"
 #include "Support/Storefronts.h"
 

@@ -4,7 +4,7 @@
 #include "Competitors/ClickableRow.h"
 #include "Competitors/CompetitorWatchStore.h"
 #include "Errors/UserFacingError.h"
-#include "Home/ProductProfileCard.h"
+#include "ProductProfile/ProductProfileCard.h"
 #include "Kit/AppNameCell.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"

@@ -12,7 +12,7 @@
 #include "Kit/StorefrontPicker.h"
 #include "Kit/UpdatedDateText.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Completion.h"
 #include "Support/Format.h"

@@ -11,7 +11,7 @@
 #include "Opportunities/AppDetailSheet.h"
 #include "Opportunities/OpportunitiesPage.h"
 #include "Overview/OverviewView.h"
-#include "Research/ResearchPage.h"
+#include "AppResearch/ResearchPage.h"
 #include "Reviews/ReviewsView.h"
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"

@@ -27,7 +27,7 @@
 #include "Shell/CaptureRender.h"
 #include "Shell/ListingHealthCapture.h"
 #include "Shell/OnboardingCapture.h"
-#include "State/TourDemo.h"
+#include "TourDemo/TourDemo.h"
 #include "Tasks/ScheduledTasksStore.h"
 #include "Tasks/ScheduledTasksView.h"
 

@@ -5,7 +5,7 @@
 #include "Engine/EngineError.h"
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Secrets/SecretStore.h"
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "State/EngineRequests.h"
 #include "Storage/StoredForm.h"
 #include "Storage/Paths.h"
