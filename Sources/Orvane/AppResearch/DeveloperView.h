@@ -1,32 +1,18 @@
 #pragma once
 
-#include "EngineAPI/ResearchAPI.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
 
-#include <QPointer>
 #include <QWidget>
-
-#include <optional>
-
-class QLabel;
 
 namespace Orvane {
 
-class AppPicker;
 class AppRowsTable;
 class AppState;
 class AsyncButton;
-class CountryComparisonStore;
-class CountryRankingsStore;
 class DeveloperStore;
-class DiscoverStore;
 class EmptyState;
-class HButton;
-class HChip;
 class HField;
-class HSegmented;
-class SectionPage;
 class ThemedLabel;
 
 // The developers tab.

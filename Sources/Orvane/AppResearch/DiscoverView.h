@@ -1,33 +1,24 @@
 #pragma once
 
-#include "EngineAPI/ResearchAPI.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
 
-#include <QPointer>
+#include <QPoint>
 #include <QWidget>
 
-#include <optional>
+#include <cstdint>
 
 class QLabel;
 
 namespace Orvane {
 
-class AppPicker;
 class AppRowsTable;
 class AppState;
 class AsyncButton;
-class CountryComparisonStore;
-class CountryRankingsStore;
-class DeveloperStore;
 class DiscoverStore;
 class EmptyState;
-class HButton;
-class HChip;
 class HField;
 class HSegmented;
-class SectionPage;
-class ThemedLabel;
 
 // The search and charts tabs: controls, the banner, then the table or a placeholder.
 class DiscoverView final : public PageScroll {

@@ -1,33 +1,23 @@
 #pragma once
 
+#include "AppResearch/WorldMap.h"
 #include "EngineAPI/ResearchAPI.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
-#include "AppResearch/WorldMap.h"
 
-#include <QPointer>
+#include <QList>
 #include <QWidget>
-
-#include <optional>
 
 class QLabel;
 
 namespace Orvane {
 
 class AppPicker;
-class AppRowsTable;
 class AppState;
 class AsyncButton;
-class CountryComparisonStore;
 class CountryRankingsStore;
-class DeveloperStore;
-class DiscoverStore;
 class EmptyState;
 class HButton;
-class HChip;
-class HField;
-class HSegmented;
-class SectionPage;
 class ThemedLabel;
 
 // The rankings tab.

@@ -1,33 +1,15 @@
 #pragma once
 
-#include "EngineAPI/ResearchAPI.h"
-#include "Kit/ErrorToastCenter.h"
-#include "Kit/PageScroll.h"
-
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
-
 namespace Orvane {
 
-class AppPicker;
-class AppRowsTable;
 class AppState;
-class AsyncButton;
-class CountryComparisonStore;
-class CountryRankingsStore;
-class DeveloperStore;
-class DiscoverStore;
-class EmptyState;
-class HButton;
-class HChip;
-class HField;
-class HSegmented;
 class SectionPage;
-class ThemedLabel;
 
 // "App Research": the five research tabs under one page header.
 class ResearchPage final : public QWidget {

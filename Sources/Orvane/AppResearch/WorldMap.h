@@ -1,33 +1,15 @@
 #pragma once
 
-#include "EngineAPI/ResearchAPI.h"
-#include "Kit/ErrorToastCenter.h"
-#include "Kit/PageScroll.h"
+#include "Kit/Theme.h"
 
-#include <QPointer>
+#include <QList>
+#include <QPointF>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
-
 namespace Orvane {
-
-class AppPicker;
-class AppRowsTable;
-class AppState;
-class AsyncButton;
-class CountryComparisonStore;
-class CountryRankingsStore;
-class DeveloperStore;
-class DiscoverStore;
-class EmptyState;
-class HButton;
-class HChip;
-class HField;
-class HSegmented;
-class SectionPage;
-class ThemedLabel;
 
 // The world map of the rankings tab: a graticule on an equirectangular projection with one
 // marker per country, dragged to pan and wheeled to zoom.

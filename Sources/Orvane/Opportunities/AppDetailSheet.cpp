@@ -16,6 +16,7 @@
 #include "Kit/HSegmented.h"
 #include "Kit/LoadFailed.h"
 #include "Kit/NoticeBanner.h"
+#include "Kit/PageScroll.h"
 #include "Kit/Panel.h"
 #include "Kit/SettingDivider.h"
 #include "Kit/Skeleton.h"

@@ -12,9 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QScrollArea;
-
 namespace Orvane {
 
 class LoadFailed;
