@@ -20,8 +20,8 @@
 #include "Opportunities/NicheStore.h"
 #include "Opportunities/OpportunitiesPage.h"
 #include "Opportunities/SavedIdeasView.h"
-#include "Opportunities/ValidateStore.h"
 #include "Opportunities/ValidateIdeaView.h"
+#include "Opportunities/ValidateStore.h"
 #include "State/AppState.h"
 
 #include <QAbstractButton>

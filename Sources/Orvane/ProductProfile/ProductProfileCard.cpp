@@ -1,7 +1,5 @@
 #include "ProductProfile/ProductProfileCard.h"
 
-#include "ProductProfile/ProductProfileEditor.h"
-#include "ProductProfile/ProductProfileStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -9,6 +7,8 @@
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "ProductProfile/ProductProfileEditor.h"
+#include "ProductProfile/ProductProfileStore.h"
 #include "State/AppState.h"
 
 #include <QHBoxLayout>
