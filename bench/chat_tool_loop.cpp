@@ -4,10 +4,10 @@
 // (streaming the answer, recording it and its result in the chat file, building the next
 // request).
 #include "AI/AITransport.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Chat/ChatStore.h"
 #include "Engine/EngineClient.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
 #include "Storage/UserDefaults.h"
 
 #include <QApplication>

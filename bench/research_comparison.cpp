@@ -4,7 +4,7 @@
 // application's part (the store's run around it: the gateway's bookkeeping, decoding the rows,
 // the counts and kept values, and the table's sort) are measured apart, then together.
 #include "BenchMain.h"
-#include "Keywords/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordResearchStore.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 #include "Support/BuildInfo.h"

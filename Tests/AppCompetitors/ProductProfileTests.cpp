@@ -2,9 +2,9 @@
 // that ends after the storefront changed.
 #include "CompetitorsFixture.h"
 #include "EngineAPI/TextLimit.h"
-#include "Home/ProductProfileEditor.h"
-#include "Home/ProductProfileStore.h"
 #include "Kit/AsyncButton.h"
+#include "ProductProfile/ProductProfileEditor.h"
+#include "ProductProfile/ProductProfileStore.h"
 #include "Support/OrvaneError.h"
 
 #include <QPlainTextEdit>

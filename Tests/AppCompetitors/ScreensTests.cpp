@@ -1,6 +1,6 @@
 // The page and each tab's view, built offscreen in their states (no rivals, one, ten, a failed
 // load) and kept as pictures under the build's shots/ folder.
-#include "CompetitorsFixture.h"
+#include "AppWidgets/SectionPage.h"
 #include "Competitors/AppRowsTable.h"
 #include "Competitors/CompetitorCompareStore.h"
 #include "Competitors/CompetitorCompareView.h"
@@ -13,18 +13,18 @@
 #include "Competitors/KeywordOverlapStore.h"
 #include "Competitors/KeywordOverlapView.h"
 #include "Competitors/PriorityRow.h"
+#include "CompetitorsFixture.h"
 #include "Engine/EngineError.h"
-#include "Home/ProductProfileCard.h"
-#include "Home/ProductProfileStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
 #include "Kit/ErrorToastCenter.h"
-#include "Kit/HField.h"
 #include "Kit/HDropdown.h"
+#include "Kit/HField.h"
 #include "Kit/LoadFailed.h"
 #include "Kit/MenuEntries.h"
-#include "AppWidgets/SectionPage.h"
 #include "Kit/UnderlineTabs.h"
+#include "ProductProfile/ProductProfileCard.h"
+#include "ProductProfile/ProductProfileStore.h"
 #include "Shell/AppFeatureContent.h"
 
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 // The keyword comparison table: its cell texts and the display-label rule as tables, the
 // placeholder while the first rows are awaited, and header clicks that re-sort through the
 // research store's kept order (kept as PNGs under shots/).
-#include "Keywords/BulkComparisonModel.h"
-#include "Keywords/BulkComparisonPanel.h"
-#include "Keywords/KeywordResearchStore.h"
-#include "Keywords/ResearchText.h"
+#include "Keywords/Discover/BulkComparisonModel.h"
+#include "Keywords/Discover/BulkComparisonPanel.h"
+#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/ResearchText.h"
 #include "Kit/Skeleton.h"
 #include "ResearchSheetsFixture.h"
 

@@ -1,9 +1,9 @@
 // The competitor keyword sheet: its rules as tables, the sheet in each of its states (kept as
 // PNGs under shots/) with its buttons, and its actions wired to the research store.
 #include "Chat/ChatStore.h"
-#include "Keywords/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/DiscoveryTableModel.h"
-#include "Keywords/KeywordResearchStore.h"
+#include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
+#include "Keywords/Discover/DiscoveryTableModel.h"
+#include "Keywords/Discover/KeywordResearchStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Spinner.h"

@@ -2,7 +2,7 @@
 // research and the competitor keyword ideas, against the project's engine with the recorded
 // store answers, and against a stand-in where the engine cannot give a case.
 #include "Chat/ChatStore.h"
-#include "Keywords/SuggestionsPanel.h"
+#include "Keywords/Discover/SuggestionsPanel.h"
 #include "ResearchFixture.h"
 #include "Support/ToolCalls.h"
 

@@ -3,14 +3,14 @@
 // analyse and track, the comparison panel and the ranking rows' double-click. The engine runs
 // with the recorded store answers where it can give the case, a stand-in elsewhere; every state
 // is kept as a PNG under shots/.
-#include "Keywords/BulkComparisonModel.h"
-#include "Keywords/BulkComparisonPanel.h"
-#include "Keywords/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/KeywordResearchView.h"
-#include "Keywords/KeywordSummaryView.h"
-#include "Keywords/RankingAppsView.h"
-#include "Keywords/SuggestionsPanel.h"
-#include "Keywords/TrackedToggle.h"
+#include "Keywords/Discover/BulkComparisonModel.h"
+#include "Keywords/Discover/BulkComparisonPanel.h"
+#include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
+#include "Keywords/Discover/KeywordResearchView.h"
+#include "Keywords/Discover/KeywordSummaryView.h"
+#include "Keywords/Discover/RankingAppsView.h"
+#include "Keywords/Discover/SuggestionsPanel.h"
+#include "Keywords/Discover/TrackedToggle.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
 #include "Kit/HField.h"

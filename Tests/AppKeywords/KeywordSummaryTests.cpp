@@ -1,8 +1,8 @@
 // The analysis shown as text: the summary tiles, the ranking rows and the display label, as
 // tables of engine answers and what the screen must say for them.
-#include "Keywords/KeywordSummaryView.h"
-#include "Keywords/RankingAppsView.h"
-#include "Keywords/ResearchText.h"
+#include "Keywords/Discover/KeywordSummaryView.h"
+#include "Keywords/Discover/RankingAppsView.h"
+#include "Keywords/Discover/ResearchText.h"
 #include "Support/Printers.h"
 
 #include <gtest/gtest.h>

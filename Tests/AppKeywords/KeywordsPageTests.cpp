@@ -4,10 +4,10 @@
 // Each tab is kept as a PNG under shots/.
 #include "AppTracking/TrackingEngineFixture.h"
 #include "AppWidgets/SectionPage.h"
-#include "Keywords/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/KeywordResearchView.h"
+#include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
+#include "Keywords/Discover/KeywordResearchView.h"
+#include "Keywords/Discover/SuggestionsPanel.h"
 #include "Keywords/KeywordsPage.h"
-#include "Keywords/SuggestionsPanel.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"

@@ -2,7 +2,7 @@
 
 #include "AppTracking/TrackingEngineFixture.h"
 #include "Engine/EngineError.h"
-#include "Keywords/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordResearchStore.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Support/Gui/ManualTime.h"
 

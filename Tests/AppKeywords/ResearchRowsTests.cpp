@@ -1,7 +1,7 @@
 // The rows of the comparison and of the competitor keyword ideas: how each is read from the
 // engine's answer, and the comparison table's sort order.
 #include "EngineAPI/DiscoveryRow.h"
-#include "Keywords/BulkRow.h"
+#include "Keywords/Discover/BulkRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The related-searches panel as content: which rows, controls, titles, disabled states and
 // help texts each state gives; and the tracked toggle's look and pointer handling.
-#include "Keywords/SuggestionsPanel.h"
-#include "Keywords/TrackedToggle.h"
+#include "Keywords/Discover/SuggestionsPanel.h"
+#include "Keywords/Discover/TrackedToggle.h"
 #include "Support/Printers.h"
 
 #include <QApplication>

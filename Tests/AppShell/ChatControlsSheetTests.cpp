@@ -3,6 +3,7 @@
 // connecting; pictures of a few features light and dark.
 #include "Analytics/ConversionView.h"
 #include "Analytics/PaywallsView.h"
+#include "AppResearch/ResearchPage.h"
 #include "AppState/StateTestSupport.h"
 #include "Changes/ReleasePanel.h"
 #include "Chat/ChatStore.h"
@@ -18,7 +19,6 @@
 #include "Opportunities/OpportunitiesPage.h"
 #include "Overview/GetStartedView.h"
 #include "Overview/OverviewView.h"
-#include "Research/ResearchPage.h"
 #include "Reviews/ReviewsView.h"
 #include "Settings/AIProvidersSection.h"
 #include "Settings/IntegrationSetupView.h"

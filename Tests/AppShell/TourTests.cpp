@@ -13,10 +13,10 @@
 #include "Shell/RootView.h"
 #include "Shell/Sidebar.h"
 #include "Shell/TourOverlay.h"
-#include "State/TourDemo.h"
 #include "State/TourStop.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Gui/ManualTime.h"
+#include "TourDemo/TourDemo.h"
 
 #include <QLabel>
 #include <QRegularExpression>

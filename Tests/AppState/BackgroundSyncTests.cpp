@@ -1,6 +1,6 @@
 // The background agent as a systemd user service and timer: the unit files, the systemctl
 // commands, and registering again after the installed programs changed.
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "StateTestSupport.h"
 
 #include <QProcess>

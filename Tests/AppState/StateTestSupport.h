@@ -1,8 +1,8 @@
 #pragma once
 
+#include "BackgroundSync/BackgroundSync.h"
 #include "Shell/AppUpdater.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"

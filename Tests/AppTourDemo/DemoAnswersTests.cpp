@@ -1,6 +1,7 @@
 // The tour's demo answers, read back by the very decoders the screens use: a sample answer
 // that a screen cannot decode shows an empty or failed screen in the tour.
 
+#include "Engine/EngineClient.h"
 #include "EngineAPI/CompetitorsAPI.h"
 #include "EngineAPI/KeywordsAPI.h"
 #include "EngineAPI/ListingAPI.h"
@@ -12,10 +13,9 @@
 #include "EngineAPI/StoreDataAPI.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "EngineAPI/WorkflowsAPI.h"
-#include "Engine/EngineClient.h"
-#include "State/TourDemo.h"
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
+#include "TourDemo/TourDemo.h"
 
 #include <QDateTime>
 

@@ -6,7 +6,6 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Shell/RootView.h"
 #include "State/AppState.h"
-#include "State/TourDemo.h"
 #include "State/TourStop.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/UserDefaults.h"
@@ -15,6 +14,7 @@
 #include "Support/Printers.h"
 #include "Support/TestSupport.h"
 #include "Support/ToolCalls.h"
+#include "TourDemo/TourDemo.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -17,7 +17,6 @@ class HDropdown;
 class NoticeBanner;
 class PaywallsContent;
 class PaywallsStore;
-class ThemedLabel;
 
 // The paywall screen: period, environment and breakdown controls over the content of the
 // loaded answer, with the coming-soon, select-app, map-this-app, loading and error states.

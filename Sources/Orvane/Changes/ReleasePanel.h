@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 
-class QLabel;
 class QPlainTextEdit;
 class QVBoxLayout;
 

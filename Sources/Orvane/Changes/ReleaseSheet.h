@@ -9,7 +9,6 @@ namespace Orvane {
 class AppState;
 class HButton;
 class ReleasePanel;
-class ThemedLabel;
 
 // "Release requirements" for the selected app: the release panel (the next version, its build,
 // review) in a window-modal sheet with its own toasts. While App Store Connect is not

@@ -4,11 +4,11 @@
 #include "AI/ChatFailure.h"
 #include "AI/ClaudeCLI.h"
 #include "AI/CodexCLI.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Engine/EngineLocator.h"
 #include "Secrets/IntegrationSecrets.h"
 #include "Secrets/Redactor.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
 #include "Support/Completion.h"
 
 #include <QPointer>

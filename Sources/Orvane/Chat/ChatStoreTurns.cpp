@@ -8,12 +8,12 @@
 #include "AI/ChatControlFeature.h"
 #include "AI/ChatFailure.h"
 #include "AI/ReviewAIProvider.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Chat/ChatAgent.h"
 #include "Secrets/IntegrationSecrets.h"
 #include "Secrets/Redactor.h"
 #include "StagedChanges/ChangeTools.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
 #include "Support/Completion.h"
 #include "Support/Storefronts.h"
 

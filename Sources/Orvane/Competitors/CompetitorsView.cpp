@@ -4,7 +4,6 @@
 #include "Competitors/ClickableRow.h"
 #include "Competitors/CompetitorWatchStore.h"
 #include "Errors/UserFacingError.h"
-#include "Home/ProductProfileCard.h"
 #include "Kit/AppNameCell.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/EmptyState.h"
@@ -17,6 +16,7 @@
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "ProductProfile/ProductProfileCard.h"
 #include "State/AppState.h"
 #include "Support/Format.h"
 

@@ -6,8 +6,8 @@
 #include "Listing/ListingEditorView.h"
 
 #include "AppWidgets/SectionPage.h"
-#include "Keywords/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/KeywordResearchView.h"
+#include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
+#include "Keywords/Discover/KeywordResearchView.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"

@@ -9,8 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-
 namespace Orvane {
 
 class BotCanvasWidget;

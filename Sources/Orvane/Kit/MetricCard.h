@@ -10,7 +10,6 @@
 
 namespace Orvane {
 
-class SkeletonBlock;
 class SymbolTile;
 class ThemedLabel;
 

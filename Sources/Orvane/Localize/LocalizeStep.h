@@ -2,20 +2,9 @@
 
 #include <QWidget>
 
-class QLabel;
-class QProgressBar;
-class QVBoxLayout;
-
 namespace Orvane {
 
-class AsyncButton;
-class ChangeCard;
-class FlowLayout;
-class HButton;
-class HField;
 class LocalizeStepModal;
-class ThemedLabel;
-class TranslationEditor;
 
 // One step's content inside the step modal; redrawn from the store on every refresh.
 class LocalizeStep : public QWidget {

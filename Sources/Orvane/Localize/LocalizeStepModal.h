@@ -15,19 +15,14 @@
 #include <map>
 #include <optional>
 
-class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace Orvane {
 
 class AppState;
-class BentoTile;
 class ChangeStore;
 class LocalizeStep;
-class EmptyState;
 class HButton;
-class SmallTile;
 class ThemedLabel;
 
 // The steps' frame: pills for the three steps and a close button, the step's title and text,

@@ -18,20 +18,15 @@
 #include <map>
 #include <optional>
 
-class QLabel;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace Orvane {
 
 class AppState;
 class BentoTile;
 class ChangeStore;
-class LocalizeStep;
 class EmptyState;
-class HButton;
 class SmallTile;
-class ThemedLabel;
 
 class LocalizeStepModal;
 

@@ -12,21 +12,15 @@
 #include <utility>
 #include <vector>
 
-class QLabel;
-class QProgressBar;
 class QVBoxLayout;
 
 namespace Orvane {
 
-class AsyncButton;
-class ChangeCard;
-class FlowLayout;
 class HButton;
 class HField;
 class LocalizeStepModal;
 class SymbolView;
 class ThemedLabel;
-class TranslationEditor;
 
 // Step 1: tick the languages to translate into; every tick is saved as the shortlist.
 class MarketsStep final : public LocalizeStep {

@@ -9,19 +9,14 @@
 #include <vector>
 
 class QLabel;
-class QProgressBar;
 class QVBoxLayout;
 
 namespace Orvane {
 
 class AsyncButton;
 class ChangeCard;
-class FlowLayout;
 class HButton;
-class HField;
 class LocalizeStepModal;
-class ThemedLabel;
-class TranslationEditor;
 
 // Step 3: the ready translations (copy each, prepare them as proposals) and the proposals'
 // approval cards.

@@ -9,17 +9,12 @@
 #include <map>
 #include <vector>
 
-class QLabel;
-class QProgressBar;
 class QVBoxLayout;
 
 namespace Orvane {
 
-class AsyncButton;
-class ChangeCard;
 class FlowLayout;
 class HButton;
-class HField;
 class LocalizeStepModal;
 class ThemedLabel;
 class TranslationEditor;

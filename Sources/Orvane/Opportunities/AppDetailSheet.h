@@ -1,33 +1,19 @@
 #pragma once
 
-#include "EngineAPI/OpportunitiesAPI.h"
 #include "Kit/ErrorToastCenter.h"
-#include "Kit/PageScroll.h"
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
-#include <functional>
+#include <cstdint>
 #include <optional>
-
-class QLabel;
-class QPlainTextEdit;
 
 namespace Orvane {
 
 class AppDetailStore;
 class AppState;
-class AsyncButton;
-class EmptyState;
-class HDropdown;
-class HField;
-class HSegmented;
-class NicheStore;
-class NoticeBanner;
-class SectionPage;
-class ThemedLabel;
-class ValidateStore;
 
 // The store-app detail sheet, window-modal, with its own toast host.
 class AppDetailSheet final : public QDialog {

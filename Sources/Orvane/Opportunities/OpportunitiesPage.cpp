@@ -24,7 +24,6 @@
 #include "Kit/ToastHost.h"
 #include "Opportunities/NicheExplorerView.h"
 #include "Opportunities/OpportunityParts.h"
-#include "Opportunities/OpportunityStores.h"
 #include "Opportunities/SavedIdeasView.h"
 #include "Opportunities/ValidateIdeaView.h"
 #include "Rules/OpportunityCopy.h"

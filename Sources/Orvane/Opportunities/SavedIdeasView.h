@@ -1,34 +1,17 @@
 #pragma once
 
-#include "EngineAPI/OpportunitiesAPI.h"
-#include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
 #include "Opportunities/ValidateAction.h"
 
-#include <QDialog>
+#include <QList>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
-
-#include <functional>
-#include <optional>
-
-class QLabel;
-class QPlainTextEdit;
 
 namespace Orvane {
 
-class AppDetailStore;
 class AppState;
-class AsyncButton;
 class EmptyState;
-class HDropdown;
-class HField;
-class HSegmented;
-class NicheStore;
-class NoticeBanner;
-class SectionPage;
-class ThemedLabel;
-class ValidateStore;
 
 // "Saved Ideas": the kept ideas with their notes.
 class SavedIdeasView final : public PageScroll {

@@ -23,7 +23,7 @@
 #include "Kit/TextLabel.h"
 #include "Kit/ToastHost.h"
 #include "Opportunities/OpportunityParts.h"
-#include "Opportunities/OpportunityStores.h"
+#include "Opportunities/ValidateStore.h"
 #include "Rules/OpportunityCopy.h"
 #include "State/AppState.h"
 #include "Support/CheckedInteger.h"

@@ -4,28 +4,21 @@
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
 
-#include <QDialog>
-#include <QPointer>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
-
-class QLabel;
 class QPlainTextEdit;
 
 namespace Orvane {
 
-class AppDetailStore;
 class AppState;
 class AsyncButton;
 class EmptyState;
-class HDropdown;
 class HField;
 class HSegmented;
-class NicheStore;
 class NoticeBanner;
-class SectionPage;
 class ThemedLabel;
 class ValidateStore;
 

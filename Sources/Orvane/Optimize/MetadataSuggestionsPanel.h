@@ -15,7 +15,6 @@ class QLineEdit;
 namespace Orvane {
 
 class HButton;
-class Panel;
 class TargetingIdeasView;
 class ThemedLabel;
 namespace OptimizeParts {

@@ -13,8 +13,6 @@ class QVBoxLayout;
 
 namespace Orvane {
 
-class ThemedLabel;
-
 // The small building blocks of the optimisation panels.
 namespace OptimizeParts {
 

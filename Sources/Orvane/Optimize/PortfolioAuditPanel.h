@@ -23,7 +23,6 @@ class Panel;
 class ThemedLabel;
 namespace OptimizeParts {
 class Slot;
-class Fold;
 } // namespace OptimizeParts
 
 // "Portfolio ASO Audit": runs the evidence-based audit of one own listing, shows its health and

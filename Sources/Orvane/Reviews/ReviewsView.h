@@ -11,9 +11,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QVBoxLayout;
-
 namespace Orvane {
 
 class AppPicker;

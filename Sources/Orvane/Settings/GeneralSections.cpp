@@ -1,5 +1,6 @@
 #include "Settings/GeneralSections.h"
 
+#include "BackgroundSync/BackgroundSync.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"
@@ -12,7 +13,6 @@
 #include "Kit/StorefrontPicker.h"
 #include "Kit/UpdatedDateText.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Completion.h"
 #include "Support/Format.h"

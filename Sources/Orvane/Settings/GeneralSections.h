@@ -21,7 +21,6 @@ class HButton;
 class HSegmented;
 class SettingRow;
 class SettingSwitch;
-class SettingsSection;
 class StorefrontPicker;
 class UserDefaults;
 

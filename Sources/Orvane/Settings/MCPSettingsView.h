@@ -20,7 +20,6 @@ class AppState;
 class AsyncButton;
 class HButton;
 class MCPSettingsStore;
-class ThemedLabel;
 
 // A block of code text with its Copy button.
 class MCPCodeBlock final : public QWidget {

@@ -1,5 +1,6 @@
 #include "Shell/AppFeatureContent.h"
 
+#include "AppResearch/ResearchPage.h"
 #include "ChatScreen/ChatView.h"
 #include "Competitors/CompetitorsSection.h"
 #include "Keywords/KeywordsPage.h"
@@ -11,7 +12,6 @@
 #include "Opportunities/AppDetailSheet.h"
 #include "Opportunities/OpportunitiesPage.h"
 #include "Overview/OverviewView.h"
-#include "Research/ResearchPage.h"
 #include "Reviews/ReviewsView.h"
 #include "Settings/IntegrationsView.h"
 #include "Settings/SettingsView.h"

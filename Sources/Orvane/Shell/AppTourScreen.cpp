@@ -5,7 +5,7 @@
 #include "Shell/RootView.h"
 #include "Shell/TourOverlay.h"
 #include "State/AppState.h"
-#include "State/TourDemo.h"
+#include "TourDemo/TourDemo.h"
 
 #include <QApplication>
 #include <QScrollArea>

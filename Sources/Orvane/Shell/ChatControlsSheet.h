@@ -14,7 +14,6 @@ namespace Orvane {
 
 class AppState;
 class HButton;
-class IntegrationSetupView;
 
 // One of the app's own screens, settings or forms over the chat, chosen by a feature of the
 // chat's app controls, so the user acts on what the assistant proposed and comes back to the

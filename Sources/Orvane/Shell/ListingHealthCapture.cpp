@@ -8,7 +8,7 @@
 #include "Listing/ListingHealthCard.h"
 #include "Listing/ListingLintPanel.h"
 #include "Shell/CaptureRender.h"
-#include "State/TourDemo.h"
+#include "TourDemo/TourDemo.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -12,7 +12,7 @@
 #include "Onboarding/StoryCardFrame.h"
 #include "Onboarding/StoryDeck.h"
 #include "Shell/CaptureRender.h"
-#include "State/TourDemo.h"
+#include "TourDemo/TourDemo.h"
 
 #include <QDir>
 #include <QEventLoop>

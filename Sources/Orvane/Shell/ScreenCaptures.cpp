@@ -27,9 +27,9 @@
 #include "Shell/CaptureRender.h"
 #include "Shell/ListingHealthCapture.h"
 #include "Shell/OnboardingCapture.h"
-#include "State/TourDemo.h"
 #include "Tasks/ScheduledTasksStore.h"
 #include "Tasks/ScheduledTasksView.h"
+#include "TourDemo/TourDemo.h"
 
 #include <QCursor>
 #include <QDir>

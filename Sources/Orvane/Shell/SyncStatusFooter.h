@@ -8,9 +8,6 @@
 #include <QTimer>
 #include <QWidget>
 
-class QHBoxLayout;
-class QVBoxLayout;
-
 namespace Orvane {
 
 class AppState;

@@ -2,13 +2,13 @@
 
 #include "EngineAPI/TrackingAPI.h"
 
+#include "BackgroundSync/BackgroundSync.h"
 #include "Engine/EngineError.h"
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Secrets/SecretStore.h"
-#include "State/BackgroundSync.h"
 #include "State/EngineRequests.h"
-#include "Storage/StoredForm.h"
 #include "Storage/Paths.h"
+#include "Storage/StoredForm.h"
 #include "Support/Completion.h"
 #include "Upgrade/AppUpgrade.h"
 

@@ -5,7 +5,7 @@
 #include "EngineAPI/WorkflowsAPI.h"
 #include "Errors/UserFacingError.h"
 #include "State/AppState.h"
-#include "State/BackgroundSync.h"
+#include "BackgroundSync/BackgroundSync.h"
 #include "Support/Completion.h"
 #include "Workflows/ScheduledTaskOrder.h"
 #include "Workflows/ScheduledTaskStatus.h"

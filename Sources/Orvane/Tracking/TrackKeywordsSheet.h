@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QProgressBar;
 
 namespace Orvane {

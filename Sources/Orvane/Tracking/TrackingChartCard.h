@@ -10,8 +10,6 @@
 #include <memory>
 
 class QHBoxLayout;
-class QLabel;
-class QVBoxLayout;
 
 namespace Orvane {
 
