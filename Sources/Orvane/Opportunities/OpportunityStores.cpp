@@ -18,12 +18,12 @@ namespace {
 
 // A storefront that does not list the app answers as one without details, so the sheet words
 // it by itself; every other failure stays what it is.
-QCoro::Task<ResearchAPI::Listing> fetchListing(EngineCaller engine, std::int64_t id, QString country,
+QCoro::Task<ResearchAPI::Listing> fetchListing(EngineRequests::Door engine, std::int64_t id, QString country,
                                                CancellationToken token)
 {
     ResearchAPI::ListingRequest request{id, country, std::nullopt};
     try {
-        QCoro::Task<ResearchAPI::Listing> reading = ResearchAPI::listing(engine, request, token);
+        QCoro::Task<ResearchAPI::Listing> reading = engine.call(ResearchAPI::listing, request, token);
         ResearchAPI::Listing listing = co_await reading;
         co_return listing;
     } catch (...) {
@@ -40,7 +40,7 @@ QCoro::Task<ResearchAPI::Listing> fetchListing(EngineCaller engine, std::int64_t
 NicheStore::NicheStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -143,11 +143,11 @@ Completion<> NicheStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scout, BotMood::Thinking);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return m_memory->runs.of(country).run(
         request.seeds,
         [engine, request](QStringList, CancellationToken token) {
-            return OpportunitiesAPI::discoverNiches(engine, request, token);
+            return engine.call(OpportunitiesAPI::discoverNiches, request, token);
         },
         [memory, state, country](OpportunitiesAPI::Niches found) {
             const bool good = std::any_of(found.niches.begin(), found.niches.end(),
@@ -169,7 +169,7 @@ Completion<> NicheStore::run()
 ValidateStore::ValidateStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -330,11 +330,11 @@ Completion<> ValidateStore::run()
     QPointer<AppState> state = m_state;
     QPointer<ValidateStore> self = this;
     state->moods().setMood(Bot::Scout, BotMood::Thinking);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return loader.run(
         country,
         [engine, request](QString, CancellationToken token) {
-            return OpportunitiesAPI::findOpportunities(engine, request, token);
+            return engine.call(OpportunitiesAPI::findOpportunities, request, token);
         },
         [memory, state, self, country, sent](OpportunitiesAPI::IdeaAnswer answer) {
             Screen &screen = memory->screens[country];
@@ -367,7 +367,7 @@ AppDetailStore::AppDetailStore(AppState &state, std::int64_t appID, EngineCaller
     : QObject(parent),
       m_state(&state),
       m_appID(appID),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_notifier(this, [this] { emit changed(); })
 {
 }
@@ -377,7 +377,7 @@ Completion<> AppDetailStore::load()
     if (!m_state)
         return finished();
     const QString country = m_state->navigation().storefront();
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return m_loader.run(
         m_appID,
         [engine, country](std::int64_t id, CancellationToken token) { return fetchListing(engine, id, country, token); },

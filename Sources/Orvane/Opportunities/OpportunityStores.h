@@ -6,6 +6,7 @@
 #include "EngineAPI/ResearchAPI.h"
 #include "Rules/OpportunityInput.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -56,7 +57,7 @@ signals:
 private:
     QString storefront() const;
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };
@@ -113,7 +114,7 @@ private:
     QString storefront() const;
     void clearScreen();
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };
@@ -151,7 +152,7 @@ signals:
 private:
     QPointer<AppState> m_state;
     std::int64_t m_appID;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::optional<ResearchAPI::Listing> m_listing;
     ChangeNotifier m_notifier;
     ScreenLoader<std::int64_t> m_loader{this, m_notifier};

@@ -38,13 +38,13 @@ QString currencyText(double amount, const std::optional<QString> &currency)
     return Format::price(amount, currency.value_or(QStringLiteral("USD")), std::nullopt);
 }
 
-QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineCaller engine, QString text, QString country,
+QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineRequests::Door engine, QString text, QString country,
                                                CancellationToken token)
 {
     std::exception_ptr first;
     try {
         ResearchAPI::DeveloperAppsRequest request{text, std::nullopt, country, 100};
-        QCoro::Task<ResearchAPI::DeveloperApps> asking = ResearchAPI::developerApps(engine, request, token);
+        QCoro::Task<ResearchAPI::DeveloperApps> asking = engine.call(ResearchAPI::developerApps, request, token);
         ResearchAPI::DeveloperApps found = co_await asking;
         co_return found;
     } catch (const CancellationError &) {
@@ -59,7 +59,7 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineCaller engine, QString text
         std::rethrow_exception(first);
     }
     ResearchAPI::DeveloperAppsRequest second{std::nullopt, QString::number(*id), country, 100};
-    QCoro::Task<ResearchAPI::DeveloperApps> retrying = ResearchAPI::developerApps(engine, second, token);
+    QCoro::Task<ResearchAPI::DeveloperApps> retrying = engine.call(ResearchAPI::developerApps, second, token);
     ResearchAPI::DeveloperApps found = co_await retrying;
     co_return found;
 }
@@ -71,7 +71,7 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineCaller engine, QString text
 DeveloperStore::DeveloperStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -178,7 +178,7 @@ Completion<> DeveloperStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scope, BotMood::Searching);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return m_memory->runs.of(country).run(
         text, [engine, country](QString text, CancellationToken token) { return lookUp(engine, text, country, token); },
         [memory, state, country](ResearchAPI::DeveloperApps apps) {
@@ -241,7 +241,7 @@ const QStringList &CountryComparisonStore::english()
 CountryComparisonStore::CountryComparisonStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -431,13 +431,13 @@ std::optional<QString> CountryComparisonStore::storeLink(const Row &row) const
 
 namespace {
 
-QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineCaller engine, std::int64_t appID, QStringList codes,
+QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineRequests::Door engine, std::int64_t appID, QStringList codes,
                                                         CancellationToken token)
 {
     using Row = CountryComparisonStore::Row;
     ResearchAPI::RegionalPricingRequest request{appID, codes,
                                                 codes.contains(QStringLiteral("US")) ? QStringLiteral("US") : codes.first()};
-    QCoro::Task<ResearchAPI::RegionalPricing> pricing = ResearchAPI::regionalPricing(engine, request, token);
+    QCoro::Task<ResearchAPI::RegionalPricing> pricing = engine.call(ResearchAPI::regionalPricing, request, token);
     const ResearchAPI::RegionalPricing prices = co_await pricing;
     std::map<QString, ResearchAPI::StorefrontPrice> byCode;
     for (const ResearchAPI::StorefrontPrice &price : prices.storefronts)
@@ -451,7 +451,7 @@ QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineCaller engine, std
         if (!known || entry->second.listed != false) {
             try {
                 ResearchAPI::ListingRequest details{appID, code, false};
-                QCoro::Task<ResearchAPI::Listing> reading = ResearchAPI::listing(engine, details, token);
+                QCoro::Task<ResearchAPI::Listing> reading = engine.call(ResearchAPI::listing, details, token);
                 const ResearchAPI::Listing listing = co_await reading;
                 row.rating = listing.rating;
                 row.ratingCount = listing.ratingCount;
@@ -508,7 +508,7 @@ Completion<> CountryComparisonStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scope, BotMood::Thinking);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     const std::int64_t app = *id;
     return loader.run(
         app, [engine, codes](std::int64_t app, CancellationToken token) { return compare(engine, app, codes, token); },
@@ -590,7 +590,7 @@ bool CountryRankingsStore::listsBefore(const ResearchAPI::CountryRank &a, const 
 CountryRankingsStore::CountryRankingsStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -690,12 +690,12 @@ Completion<> CountryRankingsStore::load()
     request.competitorIDs = QList<std::int64_t>(m_memory->selectedCompetitors.begin(), m_memory->selectedCompetitors.end());
     request.chart = m_memory->chart;
     std::shared_ptr<Memory> memory = m_memory;
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     const QString key = QString::number(request.appID) + u'/' + request.chart;
     return m_memory->runs.of(QString()).run(
         key,
         [engine, request](QString, CancellationToken token) {
-            return ResearchAPI::countryChartMap(engine, request, token);
+            return engine.call(ResearchAPI::countryChartMap, request, token);
         },
         [memory](ResearchAPI::CountryChartMap map) { memory->rows = std::move(map.countries); });
 }

@@ -5,6 +5,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/ResearchAPI.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -73,7 +74,7 @@ signals:
 private:
     QString storefront() const;
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };
@@ -161,7 +162,7 @@ signals:
 
 private:
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };
@@ -222,7 +223,7 @@ signals:
 
 private:
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };
