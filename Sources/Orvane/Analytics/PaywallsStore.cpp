@@ -170,7 +170,8 @@ Completion<> PaywallsStore::load(bool refresh)
     if (!refresh)
         m_data.reset();
     const AnalyticsAPI::PaywallRequest asked = request(refresh);
-    EngineRequests::Door engine = m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door();
+    EngineRequests::Door engine =
+        m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door();
     // A run, refresh or not, supersedes the one before it even under the same key: the newest
     // request wins over an older one that happens to answer last.
     auto unmapped = std::make_shared<bool>(false);

@@ -183,7 +183,8 @@ QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(Engin
 {
     FieldRead read;
     try {
-        QCoro::Task<MetadataAPI::KeywordField> reading = engine.call(MetadataAPI::readKeywordField, {appID}, token);
+        QCoro::Task<MetadataAPI::KeywordField> reading =
+            engine.call(MetadataAPI::readKeywordField, {appID}, token);
         read.field = co_await reading;
     } catch (...) {
         read.failure = std::current_exception();
@@ -227,7 +228,8 @@ void MetadataBudgetStore::analyse()
     m_analysing.run(
         key(),
         [engine = engine(), request](Key, CancellationToken token) -> QCoro::Task<MetadataAPI::Analysis> {
-            QCoro::Task<MetadataAPI::Analysis> analysing = engine.call(MetadataAPI::analyzeMetadata, request, token);
+            QCoro::Task<MetadataAPI::Analysis> analysing =
+                engine.call(MetadataAPI::analyzeMetadata, request, token);
             co_return co_await analysing;
         },
         [this](MetadataAPI::Analysis analysis) {
@@ -373,7 +375,8 @@ QCoro::Task<> MetadataBudgetStore::save()
         source->locale.isEmpty() ? std::nullopt : std::optional(source->locale)};
     const Completion<> saved = m_saving.run(
         [engine = engine(), request](CancellationToken token) -> QCoro::Task<StagedChange> {
-            QCoro::Task<StagedChange> proposing = engine.call(ChangesAPI::proposeListingChange, request, token);
+            QCoro::Task<StagedChange> proposing =
+                engine.call(ChangesAPI::proposeListingChange, request, token);
             co_return co_await proposing;
         },
         [this](StagedChange change) {

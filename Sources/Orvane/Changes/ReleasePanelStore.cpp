@@ -172,7 +172,8 @@ QCoro::Task<> ReleasePanelStore::run(bool creating)
                 co_return co_await sending;
             }
             const ReleaseAPI::SubmitRequest request{appID, nextID, buildID};
-            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending = caller.call(ReleaseAPI::submitForReview, request);
+            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
+                caller.call(ReleaseAPI::submitForReview, request);
             co_return co_await sending;
         },
         [this](std::optional<ReleaseAPI::ReleaseStatus> status) {

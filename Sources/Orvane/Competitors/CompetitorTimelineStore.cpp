@@ -161,7 +161,8 @@ QCoro::Task<CompetitorTimelineStore::Loaded> CompetitorTimelineStore::load(Door 
 {
     const CompetitorsAPI::CompetitorChangesRequest asked =
         request(key.storefront, key.app, key.field, weekly, QDateTime::currentDateTimeUtc());
-    QCoro::Task<CompetitorsAPI::CompetitorChanges> listing = call.call(CompetitorsAPI::listCompetitorChanges, asked);
+    QCoro::Task<CompetitorsAPI::CompetitorChanges> listing =
+        call.call(CompetitorsAPI::listCompetitorChanges, asked);
     CompetitorsAPI::CompetitorChanges changes = co_await std::move(listing);
     Loaded out;
     out.events = std::move(changes.events);

@@ -87,7 +87,8 @@ Completion<> NewCompetitorsStore::load()
         key(),
         [call = call()](Key key, CancellationToken token) -> QCoro::Task<CompetitorsAPI::NewCompetitors> {
             const CompetitorsAPI::NewCompetitorsRequest request{key.storefront, shown};
-            QCoro::Task<CompetitorsAPI::NewCompetitors> listing = call.call(CompetitorsAPI::listNewCompetitors, request, token);
+            QCoro::Task<CompetitorsAPI::NewCompetitors> listing =
+                call.call(CompetitorsAPI::listNewCompetitors, request, token);
             co_return co_await std::move(listing);
         },
         [this](CompetitorsAPI::NewCompetitors answer) {

@@ -129,7 +129,8 @@ QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, D
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QPointer<AppState> state = self->m_state;
     const QString storefront = state->navigation().storefront();
-    QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving = state->requests().call(CompetitorsAPI::updateProductProfile, saveRequest(appID, storefront, draft));
+    QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving =
+        state->requests().call(CompetitorsAPI::updateProductProfile, saveRequest(appID, storefront, draft));
     const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(saving);
     if (!self)
         co_return;

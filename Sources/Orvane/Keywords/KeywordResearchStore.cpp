@@ -326,7 +326,8 @@ QCoro::Task<> KeywordResearchStore::analyze()
             QCoro::Task<> pause = pauseFor(clock);
             QCoro::Task<KeywordsAPI::KeywordAnalysis> analysisCall =
                 engine.call(KeywordsAPI::analyzeKeyword, {keyword, target.storefront, 15}, token);
-            QCoro::Task<KeywordsAPI::KeywordSuggestions> suggestionsCall = engine.call(KeywordsAPI::keywordSuggestions, {QStringList{keyword}, target.storefront, 30}, suggestionsWanted);
+            QCoro::Task<KeywordsAPI::KeywordSuggestions> suggestionsCall =
+                engine.call(KeywordsAPI::keywordSuggestions, {QStringList{keyword}, target.storefront, 30}, suggestionsWanted);
 
             std::optional<KeywordsAPI::KeywordAnalysis> analysis;
             std::exception_ptr failure;
@@ -513,7 +514,8 @@ QCoro::Task<> KeywordResearchStore::compareAll()
             std::optional<KeywordsAPI::BulkAnalysis> result;
             std::exception_ptr failure;
             try {
-                QCoro::Task<KeywordsAPI::BulkAnalysis> comparing = engine.call(KeywordsAPI::analyzeKeywordsBulk, request, token);
+                QCoro::Task<KeywordsAPI::BulkAnalysis> comparing =
+                    engine.call(KeywordsAPI::analyzeKeywordsBulk, request, token);
                 result = co_await comparing;
             } catch (...) {
                 failure = std::current_exception();

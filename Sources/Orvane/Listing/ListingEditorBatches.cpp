@@ -166,7 +166,8 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
             Stepped stepped;
             try {
                 ChangeBatchAPI::DiscardRequest discarding{batchID};
-                QCoro::Task<std::optional<BulkEdit::Batch>> dropping = engine.call(ChangeBatchAPI::discard, discarding);
+                QCoro::Task<std::optional<BulkEdit::Batch>> dropping =
+                    engine.call(ChangeBatchAPI::discard, discarding);
                 co_await dropping;
             } catch (...) {
                 // Marked as the discard's failure: nothing was proposed.
@@ -293,7 +294,8 @@ QCoro::Task<> ListingEditorStore::discard()
         [engine = *m_engine, request](CancellationToken) -> QCoro::Task<Stepped> {
             Stepped stepped;
             try {
-                QCoro::Task<std::optional<BulkEdit::Batch>> discarding = engine.call(ChangeBatchAPI::discard, request);
+                QCoro::Task<std::optional<BulkEdit::Batch>> discarding =
+                    engine.call(ChangeBatchAPI::discard, request);
                 stepped.batch = co_await discarding;
             } catch (...) {
                 stepped.failure = std::current_exception();
@@ -367,7 +369,8 @@ QCoro::Task<> ListingEditorStore::open(QString id)
         id,
         [engine = *m_engine](QString id, CancellationToken) -> QCoro::Task<std::optional<BulkEdit::Batch>> {
             const ChangeBatchAPI::GetRequest request{id};
-            QCoro::Task<std::optional<BulkEdit::Batch>> reading = engine.call(ChangeBatchAPI::getChangeBatch, request);
+            QCoro::Task<std::optional<BulkEdit::Batch>> reading =
+                engine.call(ChangeBatchAPI::getChangeBatch, request);
             co_return co_await reading;
         },
         [this](std::optional<BulkEdit::Batch> batch) {

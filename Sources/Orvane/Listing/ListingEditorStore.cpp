@@ -570,7 +570,8 @@ QCoro::Task<bool> ListingEditorStore::discoverLanguages()
     const Completion<> read = m_languageReads.run(
         m_app->id,
         [engine = *m_engine, request](std::int64_t, CancellationToken) -> QCoro::Task<ListingAPI::Localizations> {
-            QCoro::Task<ListingAPI::Localizations> asking = engine.call(ListingAPI::listLocalizations, request);
+            QCoro::Task<ListingAPI::Localizations> asking =
+                engine.call(ListingAPI::listLocalizations, request);
             co_return co_await asking;
         },
         [this](ListingAPI::Localizations answer) {
@@ -604,7 +605,8 @@ QCoro::Task<> ListingEditorStore::checkHealth()
         HealthKey{kept, fields},
         [engine = *m_engine](HealthKey key, CancellationToken) -> QCoro::Task<std::optional<ListingLint>> {
             const ListingAPI::LintDraftRequest request{key.row.locale, key.fields, key.row.appID};
-            QCoro::Task<std::optional<ListingLint>> checking = engine.call(ListingAPI::lintDraftIfReadable, request);
+            QCoro::Task<std::optional<ListingLint>> checking =
+                engine.call(ListingAPI::lintDraftIfReadable, request);
             co_return co_await checking;
         },
         [this, kept](std::optional<ListingLint> answer) {

@@ -135,7 +135,8 @@ Completion<> ListingHistoryStore::beginLoad(bool afterImport)
     return m_loader.run(
         key,
         [caller, request](Key, CancellationToken token) -> QCoro::Task<QList<Version>> {
-            QCoro::Task<QList<Version>> listing = caller.call(ListingHistoryAPI::listVersions, request, token);
+            QCoro::Task<QList<Version>> listing =
+                caller.call(ListingHistoryAPI::listVersions, request, token);
             co_return co_await std::move(listing);
         },
         [this](QList<Version> versions) {
@@ -198,7 +199,8 @@ QCoro::Task<> ListingHistoryStore::importNow()
 {
     const ListingHistoryAPI::ImportRequest request{m_appID};
     QCoro::Task<> importing = changeThenReload(
-        m_importing, [caller = engine(), request] { return caller.call(ListingHistoryAPI::importVersions, request); }, true);
+        m_importing, [caller =
+            engine(), request] { return caller.call(ListingHistoryAPI::importVersions, request); }, true);
     co_await importing;
 }
 
@@ -206,7 +208,8 @@ QCoro::Task<> ListingHistoryStore::rename(std::int64_t id, QString name)
 {
     const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
     QCoro::Task<> naming = changeThenReload(
-        m_renaming, [caller = engine(), request] { return caller.call(ListingHistoryAPI::nameVersion, request); }, false);
+        m_renaming, [caller =
+            engine(), request] { return caller.call(ListingHistoryAPI::nameVersion, request); }, false);
     co_await naming;
 }
 
@@ -243,7 +246,8 @@ QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
         [caller = engine(), id, sink](CancellationToken token) -> QCoro::Task<Restored> {
             Restored restored;
             const ListingHistoryAPI::RestoreRequest request{id};
-            QCoro::Task<ListingHistoryAPI::Restore> restoring = caller.call(ListingHistoryAPI::restoreVersion, request);
+            QCoro::Task<ListingHistoryAPI::Restore> restoring =
+                caller.call(ListingHistoryAPI::restoreVersion, request);
             restored.answer = co_await std::move(restoring);
             if (!restored.answer.staged || !sink)
                 co_return restored;
@@ -262,7 +266,8 @@ QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
                 throw CancellationError();
             try {
                 const ChangesAPI::ChangeRequest discard{change.id};
-                QCoro::Task<std::optional<StagedChange>> discarding = caller.call(ChangesAPI::discardChange, discard);
+                QCoro::Task<std::optional<StagedChange>> discarding =
+                    caller.call(ChangesAPI::discardChange, discard);
                 co_await std::move(discarding);
             } catch (const CancellationError &) {
                 throw;

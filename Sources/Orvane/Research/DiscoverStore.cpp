@@ -40,7 +40,8 @@ QCoro::Task<QList<AppRow>> load(EngineRequests::Door engine, DiscoverStore::Mode
         co_return list.results;
     }
     StoreDataAPI::SearchAppsRequest request{asked, country, 50};
-    QCoro::Task<StoreDataAPI::SearchResults> searching = engine.call(StoreDataAPI::searchApps, request, token);
+    QCoro::Task<StoreDataAPI::SearchResults> searching =
+        engine.call(StoreDataAPI::searchApps, request, token);
     const StoreDataAPI::SearchResults found = co_await searching;
     co_return found.results;
 }

@@ -44,7 +44,8 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineRequests::Door engine, QStr
     std::exception_ptr first;
     try {
         ResearchAPI::DeveloperAppsRequest request{text, std::nullopt, country, 100};
-        QCoro::Task<ResearchAPI::DeveloperApps> asking = engine.call(ResearchAPI::developerApps, request, token);
+        QCoro::Task<ResearchAPI::DeveloperApps> asking =
+            engine.call(ResearchAPI::developerApps, request, token);
         ResearchAPI::DeveloperApps found = co_await asking;
         co_return found;
     } catch (const CancellationError &) {
@@ -437,7 +438,8 @@ QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineRequests::Door eng
     using Row = CountryComparisonStore::Row;
     ResearchAPI::RegionalPricingRequest request{appID, codes,
                                                 codes.contains(QStringLiteral("US")) ? QStringLiteral("US") : codes.first()};
-    QCoro::Task<ResearchAPI::RegionalPricing> pricing = engine.call(ResearchAPI::regionalPricing, request, token);
+    QCoro::Task<ResearchAPI::RegionalPricing> pricing =
+        engine.call(ResearchAPI::regionalPricing, request, token);
     const ResearchAPI::RegionalPricing prices = co_await pricing;
     std::map<QString, ResearchAPI::StorefrontPrice> byCode;
     for (const ResearchAPI::StorefrontPrice &price : prices.storefronts)

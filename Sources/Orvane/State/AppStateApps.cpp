@@ -86,7 +86,8 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
             continue;
         std::optional<QString> icon;
         try {
-            QCoro::Task<StoreDataAPI::AppDetails> describing = state->requests().call(StoreDataAPI::appDetails, {app.id, state->navigation().storefront(), false});
+            QCoro::Task<StoreDataAPI::AppDetails> describing =
+                state->requests().call(StoreDataAPI::appDetails, {app.id, state->navigation().storefront(), false});
             const StoreDataAPI::AppDetails details = co_await describing;
             icon = details.icon;
         } catch (...) {

@@ -24,7 +24,8 @@ QCoro::Task<> RunDetailStore::open(QString runID)
         [engine = m_engine](Key key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
             WorkflowsAPI::WorkflowRunRequest request;
             request.runID = key.runID;
-            QCoro::Task<std::optional<JSONValue>> asking = engine.call(WorkflowsAPI::workflowRun, request, token);
+            QCoro::Task<std::optional<JSONValue>> asking =
+                engine.call(WorkflowsAPI::workflowRun, request, token);
             co_return co_await std::move(asking);
         },
         [this](std::optional<JSONValue> answer) {

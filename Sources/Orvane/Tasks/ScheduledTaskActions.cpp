@@ -240,7 +240,8 @@ QCoro::Task<> ScheduledTasksStore::openRunNow(JSONValue run)
         RunKey{*id},
         [engine = m_engine](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
             const WorkflowsAPI::WorkflowRunRequest request{key.id};
-            QCoro::Task<std::optional<JSONValue>> asking = engine.call(WorkflowsAPI::workflowRun, request, token);
+            QCoro::Task<std::optional<JSONValue>> asking =
+                engine.call(WorkflowsAPI::workflowRun, request, token);
             co_return co_await asking;
         },
         [this](std::optional<JSONValue> full) {

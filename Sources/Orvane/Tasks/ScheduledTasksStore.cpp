@@ -456,7 +456,8 @@ QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineR
     if (changeID) {
         try {
             ChangesAPI::ListChangesRequest request{{*changeID}, std::nullopt, std::nullopt};
-            QCoro::Task<std::vector<StagedChange>> asking = engine.call(ChangesAPI::listChanges, request, token);
+            QCoro::Task<std::vector<StagedChange>> asking =
+                engine.call(ChangesAPI::listChanges, request, token);
             const std::vector<StagedChange> changes = co_await asking;
             if (!changes.empty())
                 change = changes.front();
@@ -477,7 +478,8 @@ QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineR
     PageRead read;
     {
         const WorkflowsAPI::ListWorkflowsRequest request;
-        QCoro::Task<std::vector<JSONValue>> listing = engine.call(WorkflowsAPI::listWorkflows, request, token);
+        QCoro::Task<std::vector<JSONValue>> listing =
+            engine.call(WorkflowsAPI::listWorkflows, request, token);
         read.workflows = co_await listing;
     }
     const bool kept = selected && std::any_of(read.workflows.begin(), read.workflows.end(),

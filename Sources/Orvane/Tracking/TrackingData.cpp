@@ -54,7 +54,8 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
     if (seeds.isEmpty())
         co_return QStringList();
 
-    QCoro::Task<KeywordsAPI::KeywordSuggestions> suggesting = state->requests().call(KeywordsAPI::keywordSuggestions, {seeds, storefront, int(2 * limit)});
+    QCoro::Task<KeywordsAPI::KeywordSuggestions> suggesting =
+        state->requests().call(KeywordsAPI::keywordSuggestions, {seeds, storefront, int(2 * limit)});
     const KeywordsAPI::KeywordSuggestions answer = co_await suggesting;
 
     const QStringList candidates = seeds + decodeIdeas(answer);
