@@ -71,7 +71,7 @@ public:
         }
 
         // One tool by its name, for the parts that speak the tools by name (the onboarding
-        // story, the chat's in-app tools): its answer as the engine gave it.
+        // story, tests and benchmarks): its answer as the engine gave it.
         QCoro::Task<JSONValue> callTool(QString tool, JSONValue::Object arguments,
                                         CancellationToken cancellation = {}) const
         {
