@@ -87,9 +87,9 @@ struct World {
         toasts = std::make_unique<ErrorToastCenter>();
         // Tracked without a first rank check, so the set-up stays quick; every difficulty is
         // known, so no load waits for an analysis.
-        const EngineCaller engine = app->requests().engineCaller();
+        const EngineRequests::Door engine = app->requests().door();
         for (int k = 0; k < count; ++k) {
-            orExit(TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::keywordOf(keywordText(k), appID, "US")),
+            orExit(engine.call(TrackingAPI::watchAdd, TrackingAPI::WatchTarget::keywordOf(keywordText(k), appID, "US")),
                    "watch_add");
             TrackingCache::difficulty().insert(TrackingCache::key("US", keywordText(k)), k % 101);
         }
@@ -129,17 +129,17 @@ void BM_Histories(benchmark::State &bench)
     QStringList keywords;
     for (int k = 0; k < bench.range(0); ++k)
         keywords.append(keywordText(k));
-    const EngineCaller engine = w.app->requests().engineCaller();
+    const EngineRequests::Door engine = w.app->requests().door();
     for (auto _ : bench) {
         if (!perKeyword) {
-            benchmark::DoNotOptimize(orExit(TrackingAPI::keywordHistories(engine, {keywords, appID, "US", 60}),
+            benchmark::DoNotOptimize(orExit(engine.call(TrackingAPI::keywordHistories, {keywords, appID, "US", 60}),
                                             "the histories"));
             continue;
         }
-        auto all = [](EngineCaller engine, QStringList keywords) -> QCoro::Task<QList<TrackedKeyword>> {
+        auto all = [](EngineRequests::Door engine, QStringList keywords) -> QCoro::Task<QList<TrackedKeyword>> {
             std::vector<QCoro::Task<TrackedKeyword>> requests;
             for (const QString &keyword : keywords)
-                requests.push_back(TrackingAPI::keywordHistory(engine, {keyword, appID, "US", 60}));
+                requests.push_back(engine.call(TrackingAPI::keywordHistory, {keyword, appID, "US", 60}));
             QList<TrackedKeyword> out;
             for (QCoro::Task<TrackedKeyword> &request : requests) {
                 TrackedKeyword tracked = co_await request;

@@ -142,7 +142,7 @@ TEST_F(RealEngine, PaywallsOverTheSuperwallStandIn)
     AnalyticsAPI::PaywallRequest reversed = store.request(false);
     std::swap(reversed.start, reversed.end);
     try {
-        await(AnalyticsAPI::paywallAnalytics(root->requests().engineCaller(), reversed));
+        await(root->requests().call(AnalyticsAPI::paywallAnalytics, reversed));
         ADD_FAILURE() << "a start after the end was answered";
     } catch (const EngineError &error) {
         EXPECT_EQ(error.code(), "VALIDATION_FAILED");

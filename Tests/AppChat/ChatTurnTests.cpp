@@ -257,7 +257,7 @@ TEST_F(ChatTurn, WithoutAnEngineEveryToolCallSaysSoTheRefusedOnesToo)
         EXPECT_EQ(await(ChatStore::runTool({}, {}, call(c.name), c.invalid, {})), unavailable) << c.name.toStdString();
 
     // With one, the refusals keep their own texts and the engine is not asked.
-    QPointer<EngineClient> engine = app->gateway().engine();
+    QPointer<EngineRequests> engine = &app->requests();
     ASSERT_TRUE(engine);
     EXPECT_EQ(await(ChatStore::runTool({}, engine, call("apply_change"), std::nullopt, {})),
               ChatStore::makeResult("t1", "Not allowed: only the user can apply, undo or discard changes, from the card in the app.", true));

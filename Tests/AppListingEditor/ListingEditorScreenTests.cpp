@@ -338,7 +338,7 @@ TEST_F(ListingEditorEngine, ProposeApplyAndUndoReachAppStoreConnect)
 {
     ListingEditorStore store;
     store.setApp(SavedApp{100000001, "Pulse Fitness Tracker"});
-    store.setEngine(m_root->requests().engineCaller());
+    store.setRequests(m_root->requests());
     QStringList keys;
     for (const BulkEdit::Field &field : BulkEdit::fields())
         keys.append(field.key);

@@ -11,6 +11,8 @@
 #include "Engine/EngineError.h"
 #include "StateTestSupport.h"
 
+#include <QSignalSpy>
+
 #include <tuple>
 
 using namespace Orvane;
@@ -172,15 +174,15 @@ TEST_F(EngineRequestsTest, CancellingByKeyDropsTheAnswer)
     EngineRequests &requests = m_app->requests();
     const StoreDataAPI::AppDetailsRequest details{competitor, "US", false};
 
-    auto first = StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("details"));
-    auto second = StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("details"));
-    auto other = StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("other"));
+    auto first = requests.call(StoreDataAPI::appDetails, details, requests.begin("details"));
+    auto second = requests.call(StoreDataAPI::appDetails, details, requests.begin("details"));
+    auto other = requests.call(StoreDataAPI::appDetails, details, requests.begin("other"));
     requests.cancel("other");
     EXPECT_THROW(await(std::move(first)), CancellationError);
     EXPECT_TRUE(await(std::move(second)).found);
     EXPECT_THROW(await(std::move(other)), CancellationError);
     requests.cancel("never begun");
-    EXPECT_TRUE(await(StoreDataAPI::appDetails(requests.engineCaller(), details, requests.begin("other"))).found)
+    EXPECT_TRUE(await(requests.call(StoreDataAPI::appDetails, details, requests.begin("other"))).found)
         << "a key is usable again after it was cancelled";
 }
 
@@ -245,6 +247,79 @@ TEST_F(EngineRequestsTest, EachRequestWritesItsAppIDsInItsOwnForm)
     ASSERT_EQ(list.keywords.size(), 2) << "the integer and the text are one app";
     EXPECT_EQ(list.keywords[0], (TrackingAPI::WatchedKeyword{"fitness tracker", large, "US"}));
     EXPECT_EQ(list.keywords[1], (TrackingAPI::WatchedKeyword{"pulse", large, "US"}));
+}
+
+// A door sends the request through the function given, with the arguments given and the
+// function's defaults for the rest; a door over a caller of a test's own sends through that.
+TEST_F(EngineRequestsTest, ADoorSendsTheRequestWithTheArgumentsGivenAndDefaultsForTheRest)
+{
+    std::vector<EngineCall> seen;
+    const EngineRequests::Door door = EngineRequests::Door::over([&seen](EngineCall call) -> QCoro::Task<JSONValue> {
+        seen.push_back(call);
+        co_return JSONValue(JSONValue::Object{{"app", JSONValue::Object{}}});
+    });
+    ASSERT_TRUE(door);
+    EXPECT_FALSE(EngineRequests::Door());
+
+    await(door.call(ListingAPI::getMyListing, {ownApp, std::nullopt}));
+    CancellationToken stop;
+    stop.cancel();
+    int reports = 0;
+    const EngineCall::Progress progress = [&reports](qint64, qint64, const QString &) { ++reports; };
+    const ListingAPI::SuggestRequest suggesting{ownApp, "en-US", "US", {}};
+    await(door.call(ListingAPI::suggestMetadata, suggesting, stop, progress));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].tool, ListingAPI::MyListingRequest::tool);
+    EXPECT_EQ(seen[0].arguments, ListingAPI::arguments(ListingAPI::MyListingRequest{ownApp, std::nullopt}));
+    EXPECT_FALSE(seen[0].cancellation.isCancelled()) << "no cancellation given: the default";
+    EXPECT_FALSE(seen[0].progress);
+    EXPECT_EQ(seen[1].tool, ListingAPI::SuggestRequest::tool);
+    EXPECT_EQ(seen[1].arguments, ListingAPI::arguments(suggesting));
+    EXPECT_TRUE(seen[1].cancellation.isCancelled());
+    ASSERT_TRUE(seen[1].progress);
+    seen[1].progress(1, 2, "half");
+    EXPECT_EQ(reports, 1);
+}
+
+// Whoever changes the watch list through the owner, it says so when the change has ended:
+// every change as a change of the list, one of its apps as a change of the competitors too.
+// A change the engine refused still says so, since the list is read again either way.
+TEST_F(EngineRequestsTest, TheOwnerSaysWhatOfTheWatchListChanged)
+{
+    const auto root = makeApp();
+    EngineRequests &requests = m_app->requests();
+    QSignalSpy lists(&requests, &EngineRequests::watchListChanged);
+    QSignalSpy competitors(&requests, &EngineRequests::competitorsChanged);
+    const auto counts = [&] { return std::pair{int(lists.count()), int(competitors.count())}; };
+
+    await(requests.track({"fitness tracker"}, ownApp, EngineRequests::RankCheck::AtNextSync));
+    EXPECT_EQ(counts(), (std::pair{1, 0}));
+    await(requests.untrack("fitness tracker", ownApp));
+    EXPECT_EQ(counts(), (std::pair{2, 0}));
+    await(requests.addCompetitor(competitor));
+    EXPECT_EQ(counts(), (std::pair{3, 1}));
+    EXPECT_EQ(await(requests.competitorIDs()), (QList<std::int64_t>{competitor}));
+    await(requests.removeCompetitor(competitor));
+    EXPECT_EQ(counts(), (std::pair{4, 2}));
+    EXPECT_THROW(await(requests.track({QString(101, u'k')}, ownApp)), EngineError);
+    EXPECT_EQ(counts(), (std::pair{5, 2}));
+    const std::int64_t before = calls();
+    EXPECT_TRUE(await(requests.competitorIDs()).isEmpty());
+    EXPECT_EQ(calls(), before + 1) << "read again after the change";
+}
+
+// The chat's in-app tools go through the owner: counted with the state's other calls.
+TEST_F(EngineRequestsTest, TheChatsToolCallsAreCountedWithTheRest)
+{
+    const auto root = makeApp();
+    const std::int64_t before = calls();
+    const JSONValue::Array tools = await(m_app->requests().toolDefinitions());
+    EXPECT_TRUE(std::any_of(tools.begin(), tools.end(), [](const JSONValue &tool) {
+        return tool["name"].string() == QString("watch_list");
+    }));
+    const EngineClient::TextResult listed = await(m_app->requests().callToolText("watch_list", {}));
+    EXPECT_FALSE(listed.isError) << listed.text.toStdString();
+    EXPECT_EQ(calls(), before + 2);
 }
 
 } // namespace

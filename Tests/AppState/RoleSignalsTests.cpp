@@ -175,13 +175,13 @@ TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
     auto root = makeRoot(false, std::nullopt, [](const QString &tool, const JSONValue::Object &) {
         return JSONValue(JSONValue::Object{{"tool", JSONValue(tool)}});
     });
-    EngineCaller caller = root->requests().engineCaller();
-    const JSONValue answer = await(caller(EngineCall{"watch_list", {}, {}, std::nullopt}));
+    const EngineRequests::Door door = root->requests().door();
+    const JSONValue answer = await(door.callTool(EngineCall{"watch_list", {}, {}, std::nullopt}));
     EXPECT_EQ(answer, JSONValue(JSONValue::Object{{"tool", JSONValue("watch_list")}}));
     EXPECT_EQ(root->gateway().engineCalls(), 1);
 
     root.reset();
-    EXPECT_THROW(await(caller(EngineCall{"watch_list", {}, {}, std::nullopt})), CancellationError);
+    EXPECT_THROW(await(door.callTool(EngineCall{"watch_list", {}, {}, std::nullopt})), CancellationError);
 }
 
 } // namespace

@@ -314,6 +314,36 @@ TEST_F(TrackingDashboard, TheLoadKeyFollowsSyncsSavesAndRankChecks)
     EXPECT_FALSE(reloads([&] { store.setReloadToken(4); })) << "not while the tab is gone";
 }
 
+// The tab loads again when the watch list was changed elsewhere (another tab, a sheet), not
+// when it changed the list itself: its own changes update it in place.
+TEST_F(TrackingDashboard, AWatchListChangedElsewhereReloadsTheTab)
+{
+    makeApp();
+    await(app().requests().track({"fitness tracker", "step counter"}, ownApp));
+    TrackingDashboardStore store(app(), {}, m_toasts);
+    store.start();
+    ASSERT_TRUE(waitUntil([&] { return settled(store); }));
+    const auto reloads = [&](const std::function<void()> &change) {
+        const std::int64_t before = app().moods().moods().at(Bot::Tune).seq;
+        change();
+        spinEventLoop(50);
+        EXPECT_TRUE(waitUntil([&] { return settled(store); }));
+        return app().moods().moods().at(Bot::Tune).seq > before;
+    };
+
+    EXPECT_TRUE(reloads([&] {
+        await(app().requests().track({"pulse"}, ownApp, EngineRequests::RankCheck::AtNextSync));
+    }));
+    EXPECT_EQ(store.watchListChanges(), 1);
+    const QList<TrackedKeyword> items = store.items();
+    ASSERT_EQ(items.size(), 3);
+    const auto pulse = std::find_if(items.begin(), items.end(), [](const TrackedKeyword &k) { return k.keyword == "pulse"; });
+    ASSERT_NE(pulse, items.end());
+    EXPECT_FALSE(reloads([&] { await(store.remove(*pulse, ownApp)); })) << "its own change";
+    EXPECT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.watchListChanges(), 1);
+}
+
 // Failures, with the engine's answers scripted.
 class TrackingDashboardFailures : public TrackingDashboard {
 protected:

@@ -226,12 +226,12 @@ Completion<> ConversionStore::load()
         previous = AnalyticsAPI::ConversionRequest{current.appID, bounds.start, bounds.end, current.by,
                                                    std::nullopt, {}, {}};
     }
-    EngineCaller engine = m_engine ? m_engine : m_state->requests().engineCaller();
+    EngineRequests::Door engine = m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door();
     auto ends = std::make_shared<std::optional<Completion<>>>();
     Completion<> first = m_loader.run(
         key,
         [engine, current](QString, CancellationToken token) {
-            return AnalyticsAPI::conversionAnalytics(engine, current, token);
+            return engine.call(AnalyticsAPI::conversionAnalytics, current, token);
         },
         [this, key, engine, previous, ends](ConversionAnalytics answer) {
             m_data = std::move(answer);
@@ -243,7 +243,7 @@ Completion<> ConversionStore::load()
             *ends = m_previousLoader.run(
                 key,
                 [engine, asked](QString, CancellationToken token) {
-                    return AnalyticsAPI::conversionAnalytics(engine, asked, token);
+                    return engine.call(AnalyticsAPI::conversionAnalytics, asked, token);
                 },
                 [this](ConversionAnalytics answer) {
                     m_previousData = std::move(answer);
@@ -286,7 +286,7 @@ Completion<> ConversionStore::runSync(bool enabling)
     }
     const std::int64_t app = *appID();
     const Period current = period();
-    EngineCaller engine = m_engine ? m_engine : m_state->requests().engineCaller();
+    EngineRequests::Door engine = m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door();
     return m_sync.run(
         [engine, enabling, app, current, self = QPointer(this), key = requestKey()](CancellationToken) -> QCoro::Task<> {
             QString toast = enabledText;
@@ -294,12 +294,12 @@ Completion<> ConversionStore::runSync(bool enabling)
             try {
                 if (enabling) {
                     const AnalyticsAPI::EnableReportsRequest request{app};
-                    QCoro::Task<> asking = AnalyticsAPI::enableConversionReports(engine, request);
+                    QCoro::Task<> asking = engine.call(AnalyticsAPI::enableConversionReports, request);
                     co_await asking;
                 } else {
                     const AnalyticsAPI::SyncRequest request{app, current.start, current.end};
                     QCoro::Task<AnalyticsAPI::SyncResult> syncing =
-                        AnalyticsAPI::syncConversionAnalytics(engine, request);
+                        engine.call(AnalyticsAPI::syncConversionAnalytics, request);
                     const AnalyticsAPI::SyncResult result = co_await syncing;
                     toast = result.remainingInstances.value_or(0) > 0 ? moreInstancesText : checkedText;
                 }

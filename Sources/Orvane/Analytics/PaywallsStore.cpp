@@ -170,7 +170,8 @@ Completion<> PaywallsStore::load(bool refresh)
     if (!refresh)
         m_data.reset();
     const AnalyticsAPI::PaywallRequest asked = request(refresh);
-    EngineCaller engine = m_engine ? m_engine : m_state->requests().engineCaller();
+    EngineRequests::Door engine =
+        m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door();
     // A run, refresh or not, supersedes the one before it even under the same key: the newest
     // request wins over an older one that happens to answer last.
     auto unmapped = std::make_shared<bool>(false);
@@ -188,11 +189,11 @@ Completion<> PaywallsStore::load(bool refresh)
         });
 }
 
-QCoro::Task<PaywallAnalytics> PaywallsStore::ask(EngineCaller engine, AnalyticsAPI::PaywallRequest request,
+QCoro::Task<PaywallAnalytics> PaywallsStore::ask(EngineRequests::Door engine, AnalyticsAPI::PaywallRequest request,
                                                  CancellationToken token, std::shared_ptr<bool> unmapped)
 {
     try {
-        QCoro::Task<PaywallAnalytics> asking = AnalyticsAPI::paywallAnalytics(engine, request, token);
+        QCoro::Task<PaywallAnalytics> asking = engine.call(AnalyticsAPI::paywallAnalytics, request, token);
         co_return co_await asking;
     } catch (const EngineError &error) {
         // Told by the engine's code, whatever its message says.

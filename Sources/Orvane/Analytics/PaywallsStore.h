@@ -84,7 +84,7 @@ signals:
 private:
     void inputChanged();
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<PaywallAnalytics> ask(EngineCaller engine, AnalyticsAPI::PaywallRequest request,
+    static QCoro::Task<PaywallAnalytics> ask(EngineRequests::Door engine, AnalyticsAPI::PaywallRequest request,
                                              CancellationToken token, std::shared_ptr<bool> unmapped);
 
     QPointer<AppState> m_state;

@@ -43,7 +43,7 @@ const QStringList &CountryComparisonStore::english()
 CountryComparisonStore::CountryComparisonStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -233,13 +233,13 @@ std::optional<QString> CountryComparisonStore::storeLink(const Row &row) const
 
 namespace {
 
-QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineCaller engine, std::int64_t appID, QStringList codes,
+QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineRequests::Door engine, std::int64_t appID, QStringList codes,
                                                         CancellationToken token)
 {
     using Row = CountryComparisonStore::Row;
     ResearchAPI::RegionalPricingRequest request{appID, codes,
                                                 codes.contains(QStringLiteral("US")) ? QStringLiteral("US") : codes.first()};
-    QCoro::Task<ResearchAPI::RegionalPricing> pricing = ResearchAPI::regionalPricing(engine, request, token);
+    QCoro::Task<ResearchAPI::RegionalPricing> pricing = engine.call(ResearchAPI::regionalPricing, request, token);
     const ResearchAPI::RegionalPricing prices = co_await pricing;
     std::map<QString, ResearchAPI::StorefrontPrice> byCode;
     for (const ResearchAPI::StorefrontPrice &price : prices.storefronts)
@@ -253,7 +253,7 @@ QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineCaller engine, std
         if (!known || entry->second.listed != false) {
             try {
                 ResearchAPI::ListingRequest details{appID, code, false};
-                QCoro::Task<ResearchAPI::Listing> reading = ResearchAPI::listing(engine, details, token);
+                QCoro::Task<ResearchAPI::Listing> reading = engine.call(ResearchAPI::listing, details, token);
                 const ResearchAPI::Listing listing = co_await reading;
                 row.rating = listing.rating;
                 row.ratingCount = listing.ratingCount;
@@ -310,7 +310,7 @@ Completion<> CountryComparisonStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scope, BotMood::Thinking);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     const std::int64_t app = *id;
     return loader.run(
         app, [engine, codes](std::int64_t app, CancellationToken token) { return compare(engine, app, codes, token); },

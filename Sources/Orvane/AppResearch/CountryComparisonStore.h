@@ -3,6 +3,7 @@
 #include "AppWidgets/KeptRuns.h"
 #include "EngineAPI/EngineCall.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -104,7 +105,7 @@ signals:
 
 private:
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

@@ -76,7 +76,7 @@ bool CountryRankingsStore::listsBefore(const ResearchAPI::CountryRank &a, const 
 CountryRankingsStore::CountryRankingsStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -176,12 +176,12 @@ Completion<> CountryRankingsStore::load()
     request.competitorIDs = QList<std::int64_t>(m_memory->selectedCompetitors.begin(), m_memory->selectedCompetitors.end());
     request.chart = m_memory->chart;
     std::shared_ptr<Memory> memory = m_memory;
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     const QString key = QString::number(request.appID) + u'/' + request.chart;
     return m_memory->runs.of(QString()).run(
         key,
         [engine, request](QString, CancellationToken token) {
-            return ResearchAPI::countryChartMap(engine, request, token);
+            return engine.call(ResearchAPI::countryChartMap, request, token);
         },
         [memory](ResearchAPI::CountryChartMap map) { memory->rows = std::move(map.countries); });
 }

@@ -4,6 +4,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/ResearchAPI.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -78,7 +79,7 @@ signals:
 
 private:
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

@@ -27,13 +27,13 @@ std::optional<std::int64_t> signedDecimal(const QString &text)
     return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
-QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineCaller engine, QString text, QString country,
+QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineRequests::Door engine, QString text, QString country,
                                                CancellationToken token)
 {
     std::exception_ptr first;
     try {
         ResearchAPI::DeveloperAppsRequest request{text, std::nullopt, country, 100};
-        QCoro::Task<ResearchAPI::DeveloperApps> asking = ResearchAPI::developerApps(engine, request, token);
+        QCoro::Task<ResearchAPI::DeveloperApps> asking = engine.call(ResearchAPI::developerApps, request, token);
         ResearchAPI::DeveloperApps found = co_await asking;
         co_return found;
     } catch (const CancellationError &) {
@@ -48,7 +48,7 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineCaller engine, QString text
         std::rethrow_exception(first);
     }
     ResearchAPI::DeveloperAppsRequest second{std::nullopt, QString::number(*id), country, 100};
-    QCoro::Task<ResearchAPI::DeveloperApps> retrying = ResearchAPI::developerApps(engine, second, token);
+    QCoro::Task<ResearchAPI::DeveloperApps> retrying = engine.call(ResearchAPI::developerApps, second, token);
     ResearchAPI::DeveloperApps found = co_await retrying;
     co_return found;
 }
@@ -58,7 +58,7 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineCaller engine, QString text
 DeveloperStore::DeveloperStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -165,7 +165,7 @@ Completion<> DeveloperStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scope, BotMood::Searching);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return m_memory->runs.of(country).run(
         text, [engine, country](QString text, CancellationToken token) { return lookUp(engine, text, country, token); },
         [memory, state, country](ResearchAPI::DeveloperApps apps) {

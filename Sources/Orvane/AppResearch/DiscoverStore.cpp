@@ -30,17 +30,18 @@ QString exactDecimal(double value)
     return text;
 }
 
-QCoro::Task<QList<AppRow>> load(EngineCaller engine, DiscoverStore::Mode mode, QString country, QString asked,
+QCoro::Task<QList<AppRow>> load(EngineRequests::Door engine, DiscoverStore::Mode mode, QString country, QString asked,
                                 CancellationToken token)
 {
     if (mode == DiscoverStore::Mode::Charts) {
         ResearchAPI::TopAppsRequest request{asked, country, 100};
-        QCoro::Task<ResearchAPI::AppList> loading = ResearchAPI::topApps(engine, request, token);
+        QCoro::Task<ResearchAPI::AppList> loading = engine.call(ResearchAPI::topApps, request, token);
         const ResearchAPI::AppList list = co_await loading;
         co_return list.results;
     }
     StoreDataAPI::SearchAppsRequest request{asked, country, 50};
-    QCoro::Task<StoreDataAPI::SearchResults> searching = StoreDataAPI::searchApps(engine, request, token);
+    QCoro::Task<StoreDataAPI::SearchResults> searching =
+        engine.call(StoreDataAPI::searchApps, request, token);
     const StoreDataAPI::SearchResults found = co_await searching;
     co_return found.results;
 }
@@ -59,7 +60,7 @@ DiscoverStore::DiscoverStore(AppState &state, Mode mode, EngineCaller engine, QO
     : QObject(parent),
       m_state(&state),
       m_mode(mode),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -191,7 +192,7 @@ Completion<> DiscoverStore::run()
         return finished();
     }
     place().lastQuery = asked;
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return loader.run(
         asked,
         [engine, mode, country](QString asked, CancellationToken token) {

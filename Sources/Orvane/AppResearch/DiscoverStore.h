@@ -6,6 +6,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -108,7 +109,7 @@ private:
 
     QPointer<AppState> m_state;
     Mode m_mode;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

@@ -33,17 +33,17 @@ void ChangeStore::setGateway(AppState *state)
         return;
     }
     QPointer<AppState> gateway(state);
-    m_engine = state->requests().engineCaller();
+    m_engine = state->requests().door();
     m_available = [gateway] { return gateway && gateway->requests().hasEngine(); };
 }
 
 void ChangeStore::setEngine(EngineCaller engine)
 {
-    m_engine = std::move(engine);
+    m_engine = EngineRequests::Door::over(std::move(engine));
     m_available = {};
 }
 
-bool ChangeStore::hasEngine() const { return m_engine && (!m_available || m_available()); }
+bool ChangeStore::hasEngine() const { return bool(m_engine) && (!m_available || m_available()); }
 
 void ChangeStore::seed(StagedChange change)
 {
@@ -109,7 +109,7 @@ Completion<> ChangeStore::beginRefresh(const QString &id, bool afterFailure)
             // A failed read is silent: the held copy stays.
             try {
                 QCoro::Task<std::vector<StagedChange>> running =
-                    ChangesAPI::listChanges(engine, {{id}, std::nullopt, std::nullopt});
+                    engine.call(ChangesAPI::listChanges, {{id}, std::nullopt, std::nullopt});
                 list = co_await std::move(running);
             } catch (...) {
             }
@@ -129,8 +129,8 @@ QCoro::Task<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
     ChangesAPI::ApplyChangeRequest request{id, std::nullopt, std::move(fields), std::move(overrides)};
     if (const auto held = change(id); held && held->revision)
         request.expectedRevision = held->revision;
-    QCoro::Task<> action = perform(std::move(id), Action::Apply, [request](EngineCaller engine) {
-        return ChangesAPI::applyChange(std::move(engine), request);
+    QCoro::Task<> action = perform(std::move(id), Action::Apply, [request](EngineRequests::Door engine) {
+        return engine.call(ChangesAPI::applyChange, request);
     });
     co_await std::move(action);
 }
@@ -141,8 +141,8 @@ QCoro::Task<> ChangeStore::retry(QString id)
     if (!held || !held->revision)
         co_return;
     const ChangesAPI::RetryChangeRequest request{id, *held->revision};
-    QCoro::Task<> action = perform(std::move(id), Action::Retry, [request](EngineCaller engine) {
-        return ChangesAPI::retryChange(std::move(engine), request);
+    QCoro::Task<> action = perform(std::move(id), Action::Retry, [request](EngineRequests::Door engine) {
+        return engine.call(ChangesAPI::retryChange, request);
     });
     co_await std::move(action);
 }
@@ -160,20 +160,20 @@ QCoro::Task<> ChangeStore::act(QString id, Action action)
         co_return;
     }
     const ChangesAPI::ChangeRequest request{id};
-    Send send = [request, action](EngineCaller engine) {
+    Send send = [request, action](EngineRequests::Door engine) {
         switch (action) {
         case Action::Refresh:
-            return ChangesAPI::refreshChange(std::move(engine), request);
+            return engine.call(ChangesAPI::refreshChange, request);
         case Action::Undo:
-            return ChangesAPI::undoChange(std::move(engine), request);
+            return engine.call(ChangesAPI::undoChange, request);
         case Action::Recover:
-            return ChangesAPI::recoverChange(std::move(engine), request);
+            return engine.call(ChangesAPI::recoverChange, request);
         case Action::Apply:
         case Action::Retry:
         case Action::Discard:
             break;
         }
-        return ChangesAPI::discardChange(std::move(engine), request);
+        return engine.call(ChangesAPI::discardChange, request);
     };
     QCoro::Task<> acting = perform(std::move(id), action, std::move(send));
     co_await std::move(acting);

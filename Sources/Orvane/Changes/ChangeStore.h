@@ -2,6 +2,7 @@
 
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 #include "StagedChanges/StagedChange.h"
 #include "EngineAPI/EngineCall.h"
@@ -98,7 +99,7 @@ signals:
     void changed();
 
 private:
-    using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineCaller engine)>;
+    using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineRequests::Door engine)>;
 
     // A status read of one change; the one after a failed action keeps the change working.
     struct StatusRead {
@@ -126,7 +127,7 @@ private:
     void markChanged() { m_notifier.notify(); }
 
     QPointer<ErrorToastCenter> m_toasts;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::function<bool()> m_available;
     std::map<QString, StagedChange> m_changes;
     QSet<QString> m_loaded;

@@ -177,12 +177,13 @@ void MetadataBudgetStore::begin()
         });
 }
 
-QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(EngineCaller engine, std::int64_t appID,
+QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(EngineRequests::Door engine, std::int64_t appID,
                                                                            CancellationToken token)
 {
     FieldRead read;
     try {
-        QCoro::Task<MetadataAPI::KeywordField> reading = MetadataAPI::readKeywordField(engine, {appID}, token);
+        QCoro::Task<MetadataAPI::KeywordField> reading =
+            engine.call(MetadataAPI::readKeywordField, {appID}, token);
         read.field = co_await reading;
     } catch (...) {
         read.failure = std::current_exception();
@@ -226,7 +227,8 @@ void MetadataBudgetStore::analyse()
     m_analysing.run(
         key(),
         [engine = engine(), request](Key, CancellationToken token) -> QCoro::Task<MetadataAPI::Analysis> {
-            QCoro::Task<MetadataAPI::Analysis> analysing = MetadataAPI::analyzeMetadata(engine, request, token);
+            QCoro::Task<MetadataAPI::Analysis> analysing =
+                engine.call(MetadataAPI::analyzeMetadata, request, token);
             co_return co_await analysing;
         },
         [this](MetadataAPI::Analysis analysis) {
@@ -351,7 +353,8 @@ QCoro::Task<> MetadataBudgetStore::save()
         source->locale.isEmpty() ? std::nullopt : std::optional(source->locale)};
     const Completion<> saved = m_saving.run(
         [engine = engine(), request](CancellationToken token) -> QCoro::Task<StagedChange> {
-            QCoro::Task<StagedChange> proposing = ChangesAPI::proposeListingChange(engine, request, token);
+            QCoro::Task<StagedChange> proposing =
+                engine.call(ChangesAPI::proposeListingChange, request, token);
             co_return co_await proposing;
         },
         [this](StagedChange change) {
@@ -402,11 +405,11 @@ void MetadataBudgetStore::connectAccount()
     m_state->navigation().setRoute(Route::Integrations);
 }
 
-EngineCaller MetadataBudgetStore::engine() const
+EngineRequests::Door MetadataBudgetStore::engine() const
 {
     if (m_engine)
-        return m_engine;
-    return m_state ? m_state->requests().engineCaller() : EngineCaller();
+        return EngineRequests::Door::over(m_engine);
+    return m_state ? m_state->requests().door() : EngineRequests::Door();
 }
 
 } // namespace Orvane

@@ -125,7 +125,7 @@ private:
     void followChange();
     // Starts a load; its steps follow one another through the loaders' answers.
     void begin();
-    static QCoro::Task<FieldRead> readField(EngineCaller engine, std::int64_t appID, CancellationToken token);
+    static QCoro::Task<FieldRead> readField(EngineRequests::Door engine, std::int64_t appID, CancellationToken token);
     void applyField(FieldRead read);
     void analyse();
     void reveal(int step, std::array<double, 4> goal);
@@ -134,7 +134,7 @@ private:
 
     QPointer<AppState> m_state;
     EngineCaller m_engine;
-    EngineCaller engine() const;
+    EngineRequests::Door engine() const;
     std::int64_t m_appID;
     std::shared_ptr<Clock> m_clock;
     QString m_title;

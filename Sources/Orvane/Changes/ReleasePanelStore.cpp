@@ -103,7 +103,7 @@ Completion<> ReleasePanelStore::load(bool preserveError)
             Read read;
             try {
                 QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> asking =
-                    ReleaseAPI::getReleaseStatus(caller, {appID}, token);
+                    caller.call(ReleaseAPI::getReleaseStatus, {appID}, token);
                 read.status = co_await asking;
             } catch (const CancellationError &) {
                 throw;
@@ -155,7 +155,7 @@ QCoro::Task<> ReleasePanelStore::run(bool creating)
     if (!m_state || working())
         co_return;
     m_loader.clearError();
-    const EngineCaller caller = engine();
+    const EngineRequests::Door caller = engine();
     const std::int64_t appID = m_model.appID;
     const QString version = m_model.newVersion;
     const QString nextID = m_model.next ? m_model.next->id : QString();
@@ -168,11 +168,12 @@ QCoro::Task<> ReleasePanelStore::run(bool creating)
             if (creating) {
                 const ReleaseAPI::CreateVersionRequest request{appID, version};
                 QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
-                    ReleaseAPI::createAppVersion(caller, request);
+                    caller.call(ReleaseAPI::createAppVersion, request);
                 co_return co_await sending;
             }
             const ReleaseAPI::SubmitRequest request{appID, nextID, buildID};
-            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending = ReleaseAPI::submitForReview(caller, request);
+            QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
+                caller.call(ReleaseAPI::submitForReview, request);
             co_return co_await sending;
         },
         [this](std::optional<ReleaseAPI::ReleaseStatus> status) {
@@ -204,7 +205,7 @@ QCoro::Task<> ReleasePanelStore::proposeNotes(QString locale, QString text)
     const Completion<> proposed = m_actions.run(
         [caller = engine(), request](CancellationToken) -> QCoro::Task<StagedChange> {
             QCoro::Task<std::optional<StagedChange>> proposing =
-                ChangesAPI::proposeListingChangeIfReadable(caller, request);
+                caller.call(ChangesAPI::proposeListingChangeIfReadable, request);
             std::optional<StagedChange> change = co_await proposing;
             if (!change)
                 throw EngineError::protocolError(QStringLiteral("Missing release-note proposal"));
@@ -304,11 +305,11 @@ QString ReleasePanelStore::buildEntry(const ReleaseStatusModel::Build &build)
     return entry;
 }
 
-EngineCaller ReleasePanelStore::engine() const
+EngineRequests::Door ReleasePanelStore::engine() const
 {
     if (m_engine)
-        return m_engine;
-    return m_state ? m_state->requests().engineCaller() : EngineCaller();
+        return EngineRequests::Door::over(m_engine);
+    return m_state ? m_state->requests().door() : EngineRequests::Door();
 }
 
 } // namespace Orvane

@@ -92,7 +92,7 @@ private:
 
     QPointer<AppState> m_state;
     EngineCaller m_engine;
-    EngineCaller engine() const;
+    EngineRequests::Door engine() const;
     ReleaseStatusModel m_model;
     bool m_hidden = false;
     ChangeStore m_changes;

@@ -43,6 +43,7 @@
 namespace Orvane {
 
 class AppState;
+class EngineRequests;
 
 // The chat of one application state: the workspace's conversations with the composer's draft,
 // selection, prefill and pending context, kept in the workspace's chats.json (a store without
@@ -203,7 +204,7 @@ public:
     // did not parse, no engine) or run through `engine`. `ended(id)`, if set, is told as the
     // call ends.
     static QCoro::Task<JSONValue> runTool(std::function<void(const QString &)> ended,
-                                          QPointer<EngineClient> engine, JSONValue call,
+                                          QPointer<EngineRequests> engine, JSONValue call,
                                           std::optional<QString> invalid, CancellationToken cancel);
 
 signals:
@@ -252,7 +253,7 @@ private:
     // was recorded so far and its open calls closed.
     static QCoro::Task<TurnEnd> runTurn(TurnInputs inputs, CancellationToken stop,
                                         ActionProgress<TurnReport> progress);
-    static QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineClient> engine);
+    static QCoro::Task<std::vector<AITool>> toolDefinitions(QPointer<EngineRequests> engine);
     void applyTurn(TurnReport report);
     void endTurn(TurnEnd end);
     // Command-line turns: the tool runs the loop, its events are folded in here.

@@ -446,7 +446,7 @@ void ChatStore::handle(const AIEvent &event)
     }
 }
 
-QCoro::Task<std::vector<AITool>> ChatStore::toolDefinitions(QPointer<EngineClient> engine)
+QCoro::Task<std::vector<AITool>> ChatStore::toolDefinitions(QPointer<EngineRequests> engine)
 {
     if (!engine)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
@@ -476,7 +476,7 @@ QCoro::Task<std::vector<AITool>> ChatStore::toolDefinitions(QPointer<EngineClien
 }
 
 QCoro::Task<JSONValue> ChatStore::runTool(std::function<void(const QString &)> ended,
-                                          QPointer<EngineClient> engine, JSONValue call,
+                                          QPointer<EngineRequests> engine, JSONValue call,
                                           std::optional<QString> invalid, CancellationToken cancel)
 {
     const Canonical::Block decoded = Canonical::decode(call);
@@ -497,9 +497,9 @@ QCoro::Task<JSONValue> ChatStore::runTool(std::function<void(const QString &)> e
                             true);
     } else {
         try {
-            // callText sends no approval capability: the engine refuses approval tools even if
+            // The text call sends no approval capability: the engine refuses approval tools even if
             // one slipped through.
-            QCoro::Task<EngineClient::TextResult> calling = engine->callText(use.name, use.input, cancel);
+            QCoro::Task<EngineClient::TextResult> calling = engine->callToolText(use.name, use.input, cancel);
             const EngineClient::TextResult answer = co_await calling;
             result = makeResult(use.id, answer.text.isEmpty() ? QStringLiteral("(empty result)") : answer.text,
                                 answer.isError);
@@ -541,9 +541,10 @@ QCoro::Task<ChatStore::TurnEnd> ChatStore::runTurn(TurnInputs inputs, Cancellati
     if (!state)
         co_return end;
     std::unique_ptr<EngineGateway::Use> use;
-    QPointer<EngineClient> engine;
+    // The model's tool calls go through the state's requests, counted with its other calls.
+    QPointer<EngineRequests> engine;
     if (state->requests().hasEngine()) {
-        engine = state->gateway().engine();
+        engine = &state->requests();
         use = std::make_unique<EngineGateway::Use>(state->gateway());
     }
     QString background = QStringLiteral("Available in the installed app (not in development builds).");

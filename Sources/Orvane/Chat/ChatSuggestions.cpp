@@ -467,7 +467,7 @@ QCoro::Task<std::vector<ChatSuggestion>> build(AppState &stateRef, SavedApp app,
 {
     QPointer<AppState> state(&stateRef);
     const QString country = stateRef.navigation().storefront();
-    const EngineCaller engine = stateRef.requests().engineCaller();
+    const EngineRequests::Door engine = stateRef.requests().door();
 
     ChangesAPI::ListChangesRequest changesRequest;
     changesRequest.appID = app.id;
@@ -477,11 +477,11 @@ QCoro::Task<std::vector<ChatSuggestion>> build(AppState &stateRef, SavedApp app,
 
     // The five reads run together; each one that fails counts as no data.
     QCoro::Task<std::optional<std::vector<StagedChange>>> changes =
-        quietly(ChangesAPI::listChanges(engine, changesRequest));
+        quietly(engine.call(ChangesAPI::listChanges, changesRequest));
     QCoro::Task<std::optional<ReviewsAPI::RecentReviews>> reviews =
-        quietly(ReviewsAPI::recentReviews(engine, reviewsRequest));
+        quietly(engine.call(ReviewsAPI::recentReviews, reviewsRequest));
     QCoro::Task<std::optional<MetadataAPI::Analysis>> metadata =
-        quietly(MetadataAPI::analyzeMetadata(engine, metadataRequest));
+        quietly(engine.call(MetadataAPI::analyzeMetadata, metadataRequest));
     QCoro::Task<std::optional<QList<TrackedKeyword>>> tracked = quietly(stateRef.requests().trackedKeywords(app.id));
     QCoro::Task<std::optional<QList<std::int64_t>>> competitors = quietly(stateRef.requests().competitorIDs());
 

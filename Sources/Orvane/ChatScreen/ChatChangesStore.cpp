@@ -46,10 +46,12 @@ QCoro::Task<> ChatChangesStore::load()
     m_watchedApp = m_state->selectedAppID();
     ended = m_loader.run(
         Key{m_watchedApp},
-        [engine = m_engine ? m_engine : m_state->requests().engineCaller()](Key key, CancellationToken token)
+        [engine =
+            m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door()](Key key, CancellationToken token)
             -> QCoro::Task<std::vector<StagedChange>> {
             const ChangesAPI::ListChangesRequest listing = request(key.appID);
-            QCoro::Task<std::vector<StagedChange>> reading = ChangesAPI::listChanges(engine, listing, token);
+            QCoro::Task<std::vector<StagedChange>> reading =
+                engine.call(ChangesAPI::listChanges, listing, token);
             co_return co_await std::move(reading);
         },
         [this](std::vector<StagedChange> proposals) {

@@ -60,7 +60,7 @@ void CompetitorAlertsStore::start()
             std::optional<CompetitorsAPI::NewCompetitorSettings> answer;
             try {
                 QCoro::Task<CompetitorsAPI::NewCompetitorSettings> reading =
-                    CompetitorsAPI::newCompetitorSettings(call, {});
+                    call.call(CompetitorsAPI::newCompetitorSettings, {});
                 answer = co_await std::move(reading);
             } catch (...) {
                 // A failed read keeps the value shown; later steps are written as usual.
@@ -104,7 +104,7 @@ void CompetitorAlertsStore::write()
         [call = call(), threshold = m_threshold, chosenAt, seq](
             CancellationToken) -> QCoro::Task<CompetitorsAPI::NewCompetitorSettings> {
             QCoro::Task<CompetitorsAPI::NewCompetitorSettings> writing =
-                CompetitorsAPI::newCompetitorSettings(call, {threshold, chosenAt, seq});
+                call.call(CompetitorsAPI::newCompetitorSettings, {threshold, chosenAt, seq});
             co_return co_await std::move(writing);
         },
         [this](CompetitorsAPI::NewCompetitorSettings answer, bool newest) {

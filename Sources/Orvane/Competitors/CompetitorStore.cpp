@@ -7,7 +7,7 @@ namespace Orvane {
 
 CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
     : QObject(parent), m_state(&state),
-      m_call(call ? std::move(call) : state.requests().engineCaller())
+      m_call(call ? Door::over(std::move(call)) : state.requests().door())
 {
 }
 

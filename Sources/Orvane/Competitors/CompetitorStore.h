@@ -2,6 +2,7 @@
 
 #include "EngineAPI/EngineCall.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -21,8 +22,10 @@ class CompetitorStore : public QObject {
     Q_OBJECT
 
 public:
-    // What carries the typed calls to the engine.
+    // A way of a test's own to the engine, in place of the state's.
     using Call = EngineCaller;
+    // What the typed calls go through.
+    using Door = EngineRequests::Door;
 
     AppState *state() const;
 
@@ -35,12 +38,12 @@ protected:
 
     // Schedules `changed()` for the end of this turn, once however often it is called.
     void markChanged() { m_notifier.notify(); }
-    const Call &call() const { return m_call; }
+    const Door &call() const { return m_call; }
     ChangeNotifier &notifier() { return m_notifier; }
 
 private:
     QPointer<AppState> m_state;
-    Call m_call;
+    Door m_call;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
 };
 

@@ -156,19 +156,20 @@ CompetitorTimelineStore::Key CompetitorTimelineStore::key() const
             app ? syncKey(*app) : QStringLiteral("0")};
 }
 
-QCoro::Task<CompetitorTimelineStore::Loaded> CompetitorTimelineStore::load(Call call, Key key, bool weekly,
+QCoro::Task<CompetitorTimelineStore::Loaded> CompetitorTimelineStore::load(Door call, Key key, bool weekly,
                                                                            bool wantsApps)
 {
     const CompetitorsAPI::CompetitorChangesRequest asked =
         request(key.storefront, key.app, key.field, weekly, QDateTime::currentDateTimeUtc());
-    QCoro::Task<CompetitorsAPI::CompetitorChanges> listing = CompetitorsAPI::listCompetitorChanges(call, asked);
+    QCoro::Task<CompetitorsAPI::CompetitorChanges> listing =
+        call.call(CompetitorsAPI::listCompetitorChanges, asked);
     CompetitorsAPI::CompetitorChanges changes = co_await std::move(listing);
     Loaded out;
     out.events = std::move(changes.events);
     if (!wantsApps)
         co_return out;
     try {
-        QCoro::Task<TrackingAPI::WatchList> watching = TrackingAPI::watchList(call);
+        QCoro::Task<TrackingAPI::WatchList> watching = call.call(TrackingAPI::watchList, CancellationToken());
         const TrackingAPI::WatchList watched = co_await watching;
         out.apps = appOptions(watched, key.storefront);
     } catch (const CancellationError &) {

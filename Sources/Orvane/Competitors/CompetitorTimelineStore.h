@@ -95,7 +95,7 @@ private:
 
     Key key() const;
     void reloadWhenKeyChanged();
-    static QCoro::Task<Loaded> load(Call call, Key key, bool weekly, bool wantsApps);
+    static QCoro::Task<Loaded> load(Door call, Key key, bool weekly, bool wantsApps);
 
     std::optional<std::int64_t> m_appID;
     bool m_weekly;

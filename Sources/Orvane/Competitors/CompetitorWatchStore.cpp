@@ -157,8 +157,8 @@ QCoro::Task<CompetitorWatchStore::Loaded> CompetitorWatchStore::load(QPointer<Ap
     if (!state || key.appID == 0)
         co_return out;
     try {
-        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
-            state->requests().engineCaller(), {key.appID, key.storefront, true, 40});
+        QCoro::Task<StoreDataAPI::SimilarApps> asking =
+            state->requests().call(StoreDataAPI::similarApps, {key.appID, key.storefront, true, 40});
         const StoreDataAPI::SimilarApps answer = co_await asking;
         out.suggestions = readSuggestions(answer, QSet<std::int64_t>(out.ids.cbegin(), out.ids.cend()), key.appID);
     } catch (const CancellationError &) {
@@ -222,8 +222,8 @@ QCoro::Task<QList<AppRow>> CompetitorWatchStore::search(QPointer<AppState> state
         throw CancellationError();
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    QCoro::Task<QList<AppRow>> finding = StoreDataAPI::findApps(
-        state->requests().engineCaller(), {key.text.trimmed(), key.storefront}, token);
+    QCoro::Task<QList<AppRow>> finding =
+        state->requests().call(StoreDataAPI::findApps, {key.text.trimmed(), key.storefront}, token);
     const QList<AppRow> rows = co_await finding;
     QList<AppRow> found;
     for (const AppRow &row : rows) {

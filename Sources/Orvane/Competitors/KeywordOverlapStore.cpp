@@ -180,7 +180,7 @@ QCoro::Task<KeywordOverlapStore::Overlap> KeywordOverlapStore::findOverlap(QPoin
     if (key.appID != 0)
         request.targetAppID = key.appID;
     QCoro::Task<CompetitorsAPI::KeywordOverlapResult> comparing =
-        CompetitorsAPI::compareKeywordOverlap(state->requests().engineCaller(), request, token);
+        state->requests().call(CompetitorsAPI::compareKeywordOverlap, request, token);
     const CompetitorsAPI::KeywordOverlapResult overlap = co_await std::move(comparing);
     if (!state || token.isCancelled())
         throw CancellationError();
@@ -239,11 +239,11 @@ void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
     request.includeChartPresence = true;
     m_analysis.run(
         key,
-        [engine = m_state->requests().engineCaller(), request](ScreenKey, CancellationToken token)
+        [engine = m_state->requests().door(), request](ScreenKey, CancellationToken token)
             -> QCoro::Task<std::optional<KeywordsAPI::BulkAnalysis>> {
             try {
                 QCoro::Task<KeywordsAPI::BulkAnalysis> checking =
-                    KeywordsAPI::analyzeKeywordsBulk(engine, request, token);
+                    engine.call(KeywordsAPI::analyzeKeywordsBulk, request, token);
                 co_return co_await checking;
             } catch (const CancellationError &) {
                 throw;

@@ -87,7 +87,8 @@ Completion<> NewCompetitorsStore::load()
         key(),
         [call = call()](Key key, CancellationToken token) -> QCoro::Task<CompetitorsAPI::NewCompetitors> {
             const CompetitorsAPI::NewCompetitorsRequest request{key.storefront, shown};
-            QCoro::Task<CompetitorsAPI::NewCompetitors> listing = CompetitorsAPI::listNewCompetitors(call, request, token);
+            QCoro::Task<CompetitorsAPI::NewCompetitors> listing =
+                call.call(CompetitorsAPI::listNewCompetitors, request, token);
             co_return co_await std::move(listing);
         },
         [this](CompetitorsAPI::NewCompetitors answer) {
@@ -106,12 +107,12 @@ QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, C
     self->m_busy = id;
     self->markChanged();
 
-    const Call call = self->call();
+    const Door call = self->call();
     const CompetitorsAPI::NewCompetitorActionRequest request{
         *id, candidate.country.value_or(self->state()->navigation().storefront()), action};
     std::exception_ptr failure;
     try {
-        QCoro::Task<> acting = CompetitorsAPI::newCompetitorAction(call, request);
+        QCoro::Task<> acting = call.call(CompetitorsAPI::newCompetitorAction, request);
         co_await std::move(acting);
     } catch (...) {
         failure = std::current_exception();

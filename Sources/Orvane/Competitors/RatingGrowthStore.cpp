@@ -101,7 +101,7 @@ void RatingGrowthStore::beginLoad()
         });
 }
 
-QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<AppState> state, Call call, Key key,
+QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<AppState> state, Door call, Key key,
                                                                      CancellationToken token)
 {
     const QList<std::int64_t> ids{key.appID};
@@ -117,7 +117,7 @@ QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<A
         std::optional<CompetitorsAPI::WatchSignals> reply;
         try {
             QCoro::Task<CompetitorsAPI::WatchSignals> reading =
-                CompetitorsAPI::watchSignals(call, {id, key.storefront}, token);
+                call.call(CompetitorsAPI::watchSignals, {id, key.storefront}, token);
             reply = co_await std::move(reading);
         } catch (const CancellationError &) {
             // A cancelled load ends here; an engine that gave up on the call leaves no signal.

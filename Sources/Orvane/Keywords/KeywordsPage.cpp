@@ -248,7 +248,6 @@ QWidget *KeywordsPage::makeContent(KeywordsTab::Main kind)
     case KeywordsTab::Main::Tracking: {
         auto *dashboard = new TrackedKeywordsView(*m_state, m_toasts);
         m_dashboard = dashboard;
-        dashboard->store().setReloadToken(m_reloads);
         connect(dashboard, &TrackedKeywordsView::lastCheckedChanged, this, &KeywordsPage::setLastChecked);
         if (dashboard->store().lastChecked())
             setLastChecked(dashboard->store().lastChecked());
@@ -301,6 +300,11 @@ void KeywordsPage::showOptimizeSheet(bool open)
     sheet->open();
 }
 
+int KeywordsPage::reloadCount() const
+{
+    return m_dashboard ? m_dashboard->store().watchListChanges() : 0;
+}
+
 void KeywordsPage::setLastChecked(std::optional<QDateTime> lastChecked)
 {
     m_lastChecked = std::move(lastChecked);
@@ -316,11 +320,8 @@ TrackKeywordsSheet *KeywordsPage::openSheet()
         return nullptr;
     if (m_sheet)
         m_sheet->deleteLater();
-    m_sheet = new TrackKeywordsSheet(*m_state, app->id, app->name, [this] {
-        ++m_reloads;
-        if (m_dashboard)
-            m_dashboard->store().setReloadToken(m_reloads);
-    }, m_toasts, this);
+    // The tab loads again because the state's requests say the watch list changed.
+    m_sheet = new TrackKeywordsSheet(*m_state, app->id, app->name, {}, m_toasts, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet->open();
     return m_sheet;

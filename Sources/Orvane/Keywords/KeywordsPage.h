@@ -59,7 +59,8 @@ public:
     TrackKeywordsSheet *sheet() const { return m_sheet; }
     // Open while the tab is "Optimize".
     QDialog *optimizeSheet() const { return m_optimize; }
-    int reloadCount() const { return m_reloads; }
+    // How often the Tracking tab has loaded again for a change of the watch list made outside it.
+    int reloadCount() const;
     const std::optional<QDateTime> &lastChecked() const { return m_lastChecked; }
 
 protected:
@@ -91,7 +92,6 @@ private:
     // The keyword request last seen, so only a new one switches the tab.
     std::optional<QString> m_seenRequest;
     std::optional<QDateTime> m_lastChecked;
-    int m_reloads = 0;
 };
 
 } // namespace Orvane

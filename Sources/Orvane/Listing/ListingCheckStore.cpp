@@ -104,7 +104,7 @@ void DraftLintCheck::setDraft(QString locale, std::map<QString, QString> fields,
             // A failed check, or one without a score, leaves the strip as it is.
             try {
                 QCoro::Task<ListingLint> checking =
-                    ListingAPI::lintDraft(state->requests().engineCaller(), request);
+                    state->requests().call(ListingAPI::lintDraft, request);
                 co_return co_await std::move(checking);
             } catch (...) {
                 co_return std::nullopt;

@@ -90,11 +90,11 @@ struct Stepped {
     std::exception_ptr readFailure;
 };
 
-QCoro::Task<Stepped> proposed(EngineCaller engine, ChangeBatchAPI::ProposeRequest request)
+QCoro::Task<Stepped> proposed(EngineRequests::Door engine, ChangeBatchAPI::ProposeRequest request)
 {
     Stepped stepped;
     try {
-        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = ChangeBatchAPI::propose(engine, request);
+        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = engine.call(ChangeBatchAPI::propose, request);
         stepped.batch = co_await proposing;
     } catch (...) {
         stepped.failure = std::current_exception();
@@ -166,7 +166,8 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
             Stepped stepped;
             try {
                 ChangeBatchAPI::DiscardRequest discarding{batchID};
-                QCoro::Task<std::optional<BulkEdit::Batch>> dropping = ChangeBatchAPI::discard(engine, discarding);
+                QCoro::Task<std::optional<BulkEdit::Batch>> dropping =
+                    engine.call(ChangeBatchAPI::discard, discarding);
                 co_await dropping;
             } catch (...) {
                 // Marked as the discard's failure: nothing was proposed.
@@ -213,7 +214,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
         co_return;
     const auto step = ChangeBatchAPI::Step(stepValue);
     QPointer<ListingEditorStore> self(this);
-    const EngineCaller engine = *m_engine;
+    const EngineRequests::Door engine = *m_engine;
     const QString batchID = m_batch->id;
     const QString verb = step == ChangeBatchAPI::Step::Apply   ? QStringLiteral("Applying")
                          : step == ChangeBatchAPI::Step::Retry ? QStringLiteral("Retrying")
@@ -238,7 +239,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
             Stepped stepped;
             try {
                 QCoro::Task<std::optional<BulkEdit::Batch>> stepping =
-                    ChangeBatchAPI::runStep(engine, request, onProgress);
+                    engine.call(ChangeBatchAPI::runStep, request, onProgress);
                 stepped.batch = co_await stepping;
                 co_return stepped;
             } catch (...) {
@@ -248,7 +249,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
             try {
                 ChangeBatchAPI::GetRequest reading{request.changeBatchID};
                 QCoro::Task<std::optional<BulkEdit::Batch>> rereading =
-                    ChangeBatchAPI::getChangeBatch(engine, reading);
+                    engine.call(ChangeBatchAPI::getChangeBatch, reading);
                 stepped.batch = co_await rereading;
                 stepped.reread = true;
             } catch (...) {
@@ -293,7 +294,8 @@ QCoro::Task<> ListingEditorStore::discard()
         [engine = *m_engine, request](CancellationToken) -> QCoro::Task<Stepped> {
             Stepped stepped;
             try {
-                QCoro::Task<std::optional<BulkEdit::Batch>> discarding = ChangeBatchAPI::discard(engine, request);
+                QCoro::Task<std::optional<BulkEdit::Batch>> discarding =
+                    engine.call(ChangeBatchAPI::discard, request);
                 stepped.batch = co_await discarding;
             } catch (...) {
                 stepped.failure = std::current_exception();
@@ -315,10 +317,10 @@ QCoro::Task<> ListingEditorStore::discard()
 
 namespace {
 
-QCoro::Task<> cancelQuietly(EngineCaller engine, QString stepID)
+QCoro::Task<> cancelQuietly(EngineRequests::Door engine, QString stepID)
 {
     try {
-        QCoro::Task<> cancelling = ChangeBatchAPI::cancelStep(std::move(engine), std::move(stepID));
+        QCoro::Task<> cancelling = engine.call(ChangeBatchAPI::cancelStep, std::move(stepID));
         co_await cancelling;
     } catch (...) {
         // The step's own answer tells how it ended.
@@ -344,7 +346,7 @@ QCoro::Task<> ListingEditorStore::loadRecent()
             // A failure keeps what the list showed.
             try {
                 QCoro::Task<std::vector<BulkEdit::Batch>> listing =
-                    ChangeBatchAPI::listChangeBatches(engine, ChangeBatchAPI::ListRequest{});
+                    engine.call(ChangeBatchAPI::listChangeBatches, ChangeBatchAPI::ListRequest{});
                 co_return co_await listing;
             } catch (...) {
             }
@@ -367,7 +369,8 @@ QCoro::Task<> ListingEditorStore::open(QString id)
         id,
         [engine = *m_engine](QString id, CancellationToken) -> QCoro::Task<std::optional<BulkEdit::Batch>> {
             const ChangeBatchAPI::GetRequest request{id};
-            QCoro::Task<std::optional<BulkEdit::Batch>> reading = ChangeBatchAPI::getChangeBatch(engine, request);
+            QCoro::Task<std::optional<BulkEdit::Batch>> reading =
+                engine.call(ChangeBatchAPI::getChangeBatch, request);
             co_return co_await reading;
         },
         [this](std::optional<BulkEdit::Batch> batch) {

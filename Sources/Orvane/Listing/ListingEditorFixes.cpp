@@ -125,7 +125,7 @@ QCoro::Task<ListingEditorStore::Reviewed> ListingEditorStore::review(ReviewInput
         token.throwIfCancelled();
         stop.throwIfCancelled();
         ListingAPI::SuggestRequest request{inputs.appID, inputs.locale, inputs.storefront, competitors};
-        QCoro::Task<JSONValue> suggesting = ListingAPI::suggestMetadata(*inputs.engine, request, stop);
+        QCoro::Task<JSONValue> suggesting = inputs.engine->call(ListingAPI::suggestMetadata, request, stop);
         research = co_await suggesting;
     } catch (...) {
         cancelled = CancellationError::matches(std::current_exception());
@@ -208,7 +208,7 @@ QCoro::Task<> ListingEditorStore::saveFixes()
         std::optional<ListingAPI::MyListing> fresh;
         try {
             ListingAPI::MyListingRequest request{reviewed.appID.toLongLong(), reviewed.locale};
-            QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(*m_engine, request);
+            QCoro::Task<ListingAPI::MyListing> reading = m_engine->call(ListingAPI::getMyListing, request);
             fresh = co_await reading;
         } catch (...) {
             if (self)

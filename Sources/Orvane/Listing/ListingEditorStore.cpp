@@ -336,7 +336,7 @@ QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
             // A failure keeps the default language; loading it reports what is wrong.
             try {
                 const ListingAPI::MyListingRequest request{appID, std::nullopt};
-                QCoro::Task<ListingAPI::MyListing> reading = ListingAPI::getMyListing(engine, request);
+                QCoro::Task<ListingAPI::MyListing> reading = engine.call(ListingAPI::getMyListing, request);
                 const ListingAPI::MyListing listing = co_await reading;
                 co_return listing.primaryLocale;
             } catch (...) {
@@ -490,7 +490,7 @@ void ListingEditorStore::invalidateLoads()
 }
 
 QCoro::Task<std::vector<ListingEditorStore::LocaleLoad>>
-ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString storefront,
+ListingEditorStore::fetch(EngineRequests::Door engine, std::int64_t appID, QString storefront,
                           QStringList locales, std::map<QString, QString> names,
                           CancellationToken token)
 {
@@ -502,7 +502,7 @@ ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString store
         try {
             ListingAPI::MyListingRequest request{appID, locale};
             QCoro::Task<ListingAPI::MyListing> reading =
-                ListingAPI::getMyListing(engine, request, token);
+                engine.call(ListingAPI::getMyListing, request, token);
             ListingAPI::MyListing listing = co_await reading;
             load.values = std::move(listing.values);
             load.unavailable = std::move(listing.unavailableFields);
@@ -518,7 +518,7 @@ ListingEditorStore::fetch(EngineCaller engine, std::int64_t appID, QString store
             try {
                 ListingAPI::LocalizationsRequest request{appID, storefront, {locale}};
                 QCoro::Task<ListingAPI::Localizations> asking =
-                    ListingAPI::listLocalizations(engine, request, token);
+                    engine.call(ListingAPI::listLocalizations, request, token);
                 const ListingAPI::Localizations answer = co_await asking;
                 BulkEdit::Values values = ListingComparison::publicValues(answer.answer, locale);
                 if (values.empty()) {
@@ -600,7 +600,8 @@ QCoro::Task<bool> ListingEditorStore::discoverLanguages()
     const Completion<> read = m_languageReads.run(
         m_app->id,
         [engine = *m_engine, request](std::int64_t, CancellationToken) -> QCoro::Task<ListingAPI::Localizations> {
-            QCoro::Task<ListingAPI::Localizations> asking = ListingAPI::listLocalizations(engine, request);
+            QCoro::Task<ListingAPI::Localizations> asking =
+                engine.call(ListingAPI::listLocalizations, request);
             co_return co_await asking;
         },
         [this](ListingAPI::Localizations answer) {
@@ -634,7 +635,8 @@ QCoro::Task<> ListingEditorStore::checkHealth()
         HealthKey{kept, fields},
         [engine = *m_engine](HealthKey key, CancellationToken) -> QCoro::Task<std::optional<ListingLint>> {
             const ListingAPI::LintDraftRequest request{key.row.locale, key.fields, key.row.appID};
-            QCoro::Task<std::optional<ListingLint>> checking = ListingAPI::lintDraftIfReadable(engine, request);
+            QCoro::Task<std::optional<ListingLint>> checking =
+                engine.call(ListingAPI::lintDraftIfReadable, request);
             co_return co_await checking;
         },
         [this, kept](std::optional<ListingLint> answer) {

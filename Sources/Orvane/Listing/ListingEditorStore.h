@@ -9,6 +9,7 @@
 #include "Rules/ListingReview.h"
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/Models/SavedApp.h"
 #include "State/ScreenLoader.h"
 #include "Storage/AppWorkspace.h"
@@ -72,10 +73,18 @@ public:
     void setApp(std::optional<SavedApp> app);
     const std::optional<SavedApp> &app() const { return m_app; }
     void setStorefront(QString storefront) { m_storefront = std::move(storefront); }
-    // `available`: calls can reach an engine (without one they fail with the reason why).
+    // Calls go through the state's requests.
+    void setRequests(EngineRequests &requests)
+    {
+        m_engine = requests.door();
+        m_engineAvailable = requests.hasEngine();
+    }
+    // A way of a test's own to the engine. `available`: calls can reach an engine (without
+    // one they fail with the reason why).
     void setEngine(std::optional<EngineCaller> engine, bool available = true)
     {
-        m_engine = std::move(engine);
+        m_engine = engine ? std::optional<EngineRequests::Door>(EngineRequests::Door::over(std::move(*engine)))
+                          : std::nullopt;
         m_engineAvailable = available;
     }
     bool hasEngine() const { return m_engine.has_value(); }
@@ -279,7 +288,7 @@ private:
         std::set<QString> readOnly;
         JSONValue::Object evidence;
         ComparisonSource comparison;
-        std::optional<EngineCaller> engine;
+        std::optional<EngineRequests::Door> engine;
     };
     // How a review ended: its answer, its failure's text, or stopped by the user.
     struct Reviewed {
@@ -298,7 +307,7 @@ private:
     ScreenLoader<std::int64_t> &localeLoader(const QString &locale);
     QCoro::Task<> refreshAll(QStringList locales, Completion<> ended);
     void applyLoads(const std::vector<LocaleLoad> &loads);
-    static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineCaller engine, std::int64_t appID,
+    static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineRequests::Door engine, std::int64_t appID,
                                                       QString storefront, QStringList locales,
                                                       std::map<QString, QString> names,
                                                       CancellationToken token);
@@ -311,7 +320,7 @@ private:
     bool m_restoring = false;
     std::optional<SavedApp> m_app;
     QString m_storefront = QStringLiteral("us");
-    std::optional<EngineCaller> m_engine;
+    std::optional<EngineRequests::Door> m_engine;
     bool m_engineAvailable = true;
 
     std::set<QString> m_appIDs;

@@ -403,7 +403,7 @@ QCoro::Task<> ListingEditorView::start()
     };
     m_store.configure(state.workspace());
     if (!m_store.hasEngine())
-        m_store.setEngine(state.requests().engineCaller(), state.requests().hasEngine());
+        m_store.setRequests(state.requests());
     m_store.setStorefront(state.navigation().storefront());
     if (std::optional<SavedApp> app = state.selectedApp())
         m_store.setApp(std::move(app));

@@ -71,9 +71,9 @@ ListingHistoryStore::ListingHistoryStore(Content content, QObject *parent)
 {
 }
 
-EngineCaller ListingHistoryStore::engine() const
+EngineRequests::Door ListingHistoryStore::engine() const
 {
-    return m_state ? m_state->requests().engineCaller() : EngineCaller();
+    return m_state ? m_state->requests().door() : EngineRequests::Door();
 }
 
 bool ListingHistoryStore::importing() const
@@ -128,14 +128,15 @@ QCoro::Task<> ListingHistoryStore::load()
 
 Completion<> ListingHistoryStore::beginLoad(bool afterImport)
 {
-    EngineCaller caller = engine();
+    EngineRequests::Door caller = engine();
     const ListingHistoryAPI::VersionsRequest request{m_appID, 300};
     Key key = loadKey();
     key.afterImport = afterImport;
     return m_loader.run(
         key,
         [caller, request](Key, CancellationToken token) -> QCoro::Task<QList<Version>> {
-            QCoro::Task<QList<Version>> listing = ListingHistoryAPI::listVersions(caller, request, token);
+            QCoro::Task<QList<Version>> listing =
+                caller.call(ListingHistoryAPI::listVersions, request, token);
             co_return co_await std::move(listing);
         },
         [this](QList<Version> versions) {
@@ -178,13 +179,13 @@ void ListingHistoryStore::startDiff()
         return;
     }
     const Pair pair{std::min(m_selected[0], m_selected[1]), std::max(m_selected[0], m_selected[1])};
-    EngineCaller caller = engine();
+    EngineRequests::Door caller = engine();
     m_diffs.run(
         pair,
         [caller](Pair pair, CancellationToken token) -> QCoro::Task<std::optional<ListingHistoryAPI::VersionDiff>> {
             const ListingHistoryAPI::DiffRequest request{pair.from, pair.to};
             QCoro::Task<std::optional<ListingHistoryAPI::VersionDiff>> comparing =
-                ListingHistoryAPI::diffVersions(caller, request, token);
+                caller.call(ListingHistoryAPI::diffVersions, request, token);
             co_return co_await std::move(comparing);
         },
         [this](std::optional<ListingHistoryAPI::VersionDiff> diff) {
@@ -198,7 +199,8 @@ QCoro::Task<> ListingHistoryStore::importNow()
 {
     const ListingHistoryAPI::ImportRequest request{m_appID};
     QCoro::Task<> importing = changeThenReload(
-        m_importing, [caller = engine(), request] { return ListingHistoryAPI::importVersions(caller, request); }, true);
+        m_importing, [caller =
+            engine(), request] { return caller.call(ListingHistoryAPI::importVersions, request); }, true);
     co_await importing;
 }
 
@@ -206,7 +208,8 @@ QCoro::Task<> ListingHistoryStore::rename(std::int64_t id, QString name)
 {
     const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
     QCoro::Task<> naming = changeThenReload(
-        m_renaming, [caller = engine(), request] { return ListingHistoryAPI::nameVersion(caller, request); }, false);
+        m_renaming, [caller =
+            engine(), request] { return caller.call(ListingHistoryAPI::nameVersion, request); }, false);
     co_await naming;
 }
 
@@ -243,7 +246,8 @@ QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
         [caller = engine(), id, sink](CancellationToken token) -> QCoro::Task<Restored> {
             Restored restored;
             const ListingHistoryAPI::RestoreRequest request{id};
-            QCoro::Task<ListingHistoryAPI::Restore> restoring = ListingHistoryAPI::restoreVersion(caller, request);
+            QCoro::Task<ListingHistoryAPI::Restore> restoring =
+                caller.call(ListingHistoryAPI::restoreVersion, request);
             restored.answer = co_await std::move(restoring);
             if (!restored.answer.staged || !sink)
                 co_return restored;
@@ -262,7 +266,8 @@ QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
                 throw CancellationError();
             try {
                 const ChangesAPI::ChangeRequest discard{change.id};
-                QCoro::Task<std::optional<StagedChange>> discarding = ChangesAPI::discardChange(caller, discard);
+                QCoro::Task<std::optional<StagedChange>> discarding =
+                    caller.call(ChangesAPI::discardChange, discard);
                 co_await std::move(discarding);
             } catch (const CancellationError &) {
                 throw;
@@ -333,7 +338,7 @@ QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versio
         [engine = engine(), appID = m_appID, storefront, days](ImpactKey key, CancellationToken token) -> QCoro::Task<Impact> {
             const ListingHistoryAPI::ImpactRequest request{appID, days, storefront, key.versionID, key.date,
                                                            key.locale};
-            QCoro::Task<Impact> measuring = ListingHistoryAPI::listingImpact(engine, request, token);
+            QCoro::Task<Impact> measuring = engine.call(ListingHistoryAPI::listingImpact, request, token);
             co_return co_await std::move(measuring);
         },
         [this, order](Impact impact) {

@@ -142,7 +142,7 @@ private:
     QCoro::Task<> changeThenReload(ActionRunner &runner, std::function<QCoro::Task<>()> step, bool importing);
     void applyRestore(Restored restored);
     void startDiff();
-    EngineCaller engine() const;
+    EngineRequests::Door engine() const;
 
     QPointer<AppState> m_state;
     bool m_frozen = false;

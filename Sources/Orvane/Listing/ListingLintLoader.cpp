@@ -11,7 +11,7 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
 {
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    const EngineCaller engine = state->requests().engineCaller();
+    const EngineRequests::Door engine = state->requests().door();
     // The key of this check, read once at its start.
     const QString locale = ListingLint::localeForStorefront(state->navigation().storefront());
     const QString keywords = state->defaults()
@@ -20,7 +20,7 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
                                  .stringOr(QString());
     if (!keywords.isEmpty()) {
         try {
-            QCoro::Task<> saving = ListingAPI::setKeywordField(engine, {appID, keywords});
+            QCoro::Task<> saving = engine.call(ListingAPI::setKeywordField, {appID, keywords});
             co_await std::move(saving);
         } catch (...) {
             // The check runs with whatever keyword text the engine already has.
@@ -28,7 +28,7 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
         if (!state)
             throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     }
-    QCoro::Task<ListingLint> checking = ListingAPI::lintListing(engine, {appID, locale});
+    QCoro::Task<ListingLint> checking = engine.call(ListingAPI::lintListing, {appID, locale});
     co_return co_await std::move(checking);
 }
 

@@ -77,13 +77,13 @@ bool LocalizationStore::hasEngine() const
     return bool(m_engine) || (m_state && m_state->requests().hasEngine());
 }
 
-EngineCaller LocalizationStore::caller() const
+EngineRequests::Door LocalizationStore::caller() const
 {
     if (m_engine)
-        return m_engine;
+        return EngineRequests::Door::over(m_engine);
     if (m_state)
-        return m_state->requests().engineCaller();
-    return stopped;
+        return m_state->requests().door();
+    return EngineRequests::Door::over(stopped);
 }
 
 QString LocalizationStore::country() const
@@ -169,14 +169,14 @@ QString LocalizationStore::editKey(const QString &locale, Field field)
 
 // MARK: Loading
 
-QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineCaller engine, LoadKey key,
+QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineRequests::Door engine, LoadKey key,
                                                                 CancellationToken superseded)
 {
     CancellationToken token;
     const MatrixRequest request{key.appID, key.country};
     // Both requests go out at once; either failing drops both answers.
-    QCoro::Task<Matrix> matrixTask = listMatrix(engine, request, token);
-    QCoro::Task<Drafts> draftsTask = getDrafts(engine, key.appID, token);
+    QCoro::Task<Matrix> matrixTask = engine.call(listMatrix, request, token);
+    QCoro::Task<Drafts> draftsTask = engine.call(getDrafts, key.appID, token);
     std::optional<Matrix> matrix;
     std::optional<Drafts> drafts;
     std::exception_ptr failure;
@@ -209,11 +209,11 @@ QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineCaller engi
     co_return loaded;
 }
 
-QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineCaller engine, QStringList ids)
+QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineRequests::Door engine, QStringList ids)
 {
     ListChangesRequest request;
     request.ids = ids;
-    QCoro::Task<std::vector<StagedChange>> listing = listChanges(engine, request);
+    QCoro::Task<std::vector<StagedChange>> listing = engine.call(listChanges, request);
     std::vector<StagedChange> changes;
     try {
         changes = co_await listing;
@@ -318,7 +318,7 @@ Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID, bool thenS
     return m_drafts.run(
         appID,
         [engine = caller()](std::int64_t appID, CancellationToken) -> QCoro::Task<Drafts> {
-            QCoro::Task<Drafts> reading = getDrafts(engine, appID);
+            QCoro::Task<Drafts> reading = engine.call(getDrafts, appID);
             co_return co_await reading;
         },
         [this, thenStaged](Drafts drafts) {
@@ -421,7 +421,7 @@ QCoro::Task<> LocalizationStore::runFinished()
     co_await ended;
 }
 
-QCoro::Task<> LocalizationStore::draft(EngineCaller engine, RunPlan plan, CancellationToken ended,
+QCoro::Task<> LocalizationStore::draft(EngineRequests::Door engine, RunPlan plan, CancellationToken ended,
                                        ActionProgress<RunStep> progress)
 {
     for (const QString &locale : plan.locales) {
@@ -434,7 +434,7 @@ QCoro::Task<> LocalizationStore::draft(EngineCaller engine, RunPlan plan, Cancel
         }
         progress(RunStep{locale, LocRunState::working(), {}, {}});
         LocalizeRequest request{plan.appID, locale, plan.country, plan.storefronts};
-        QCoro::Task<Outcome> drafting = localize(engine, request, plan.stop);
+        QCoro::Task<Outcome> drafting = engine.call(localize, request, plan.stop);
         LocRunState next;
         try {
             const Outcome outcome = co_await drafting;
@@ -458,7 +458,7 @@ QCoro::Task<> LocalizationStore::draft(EngineCaller engine, RunPlan plan, Cancel
         // The refresh takes no token, so a stopped run still shows what was drafted.
         RunStep refreshed{locale, {}, {}, {}};
         try {
-            QCoro::Task<Drafts> reading = getDrafts(engine, plan.appID);
+            QCoro::Task<Drafts> reading = engine.call(getDrafts, plan.appID);
             refreshed.drafts = co_await reading;
         } catch (...) {
             refreshed.refreshFailure = UserFacingError::describe(std::current_exception());
@@ -533,7 +533,7 @@ void LocalizationStore::send(const QString &key, FieldText text)
         [engine = caller(), request](CancellationToken) -> QCoro::Task<Saved> {
             Saved saved;
             try {
-                QCoro::Task<std::optional<LocDraftRow>> saving = updateDraft(engine, request);
+                QCoro::Task<std::optional<LocDraftRow>> saving = engine.call(updateDraft, request);
                 saved.row = co_await saving;
             } catch (...) {
                 saved.failure = std::current_exception();
@@ -595,7 +595,7 @@ QCoro::Task<> LocalizationStore::setStatus(std::int64_t appID, QString locale, Q
     const UpdateRequest request{appID, locale, std::nullopt, status};
     const Completion<> saved = m_statusSaving.run(
         [engine = caller(), request](CancellationToken) -> QCoro::Task<std::optional<LocDraftRow>> {
-            QCoro::Task<std::optional<LocDraftRow>> saving = updateDraft(engine, request);
+            QCoro::Task<std::optional<LocDraftRow>> saving = engine.call(updateDraft, request);
             co_return co_await saving;
         },
         [this, locale](std::optional<LocDraftRow> saved) {
@@ -629,7 +629,7 @@ QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> approved = m_staging.run(
         [engine = caller(), appID, locales](CancellationToken) -> QCoro::Task<std::vector<StageResult>> {
-            QCoro::Task<std::vector<StageResult>> staging = stage(engine, appID, locales);
+            QCoro::Task<std::vector<StageResult>> staging = engine.call(stage, appID, locales);
             co_return co_await staging;
         },
         [this, appID, reread](std::vector<StageResult> results) {
@@ -697,7 +697,7 @@ QCoro::Task<bool> LocalizationStore::saveGlossary(std::int64_t appID)
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> saved = m_glossarySaving.run(
         [engine = caller(), appID, glossary = m_glossary](CancellationToken) -> QCoro::Task<> {
-            QCoro::Task<> saving = LocalizationAPI::setGlossary(engine, appID, glossary);
+            QCoro::Task<> saving = engine.call(LocalizationAPI::setGlossary, appID, glossary);
             co_await saving;
         },
         [this, appID, reread] { *reread = beginReloadDrafts(appID); },

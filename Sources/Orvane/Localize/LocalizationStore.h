@@ -7,6 +7,7 @@
 #include "StagedChanges/StagedChange.h"
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/OrderedWrites.h"
 #include "State/ScreenLoader.h"
 #include "Support/Completion.h"
@@ -137,9 +138,9 @@ private:
         LocalizationAPI::Drafts drafts;
         std::vector<StagedChange> staged;
     };
-    static QCoro::Task<Loaded> read(EngineCaller engine, LoadKey key, CancellationToken superseded);
+    static QCoro::Task<Loaded> read(EngineRequests::Door engine, LoadKey key, CancellationToken superseded);
     // The staged changes of these ids; none when they cannot be read.
-    static QCoro::Task<std::vector<StagedChange>> readStaged(EngineCaller engine, QStringList ids);
+    static QCoro::Task<std::vector<StagedChange>> readStaged(EngineRequests::Door engine, QStringList ids);
 
     // What a drafting run tells as it goes, one language at a time: its new state, or the
     // drafts read again after it (or why they could not be).
@@ -157,7 +158,7 @@ private:
         // Asked by Stop: the language in flight ends, no further one starts.
         CancellationToken stop;
     };
-    static QCoro::Task<> draft(EngineCaller engine, RunPlan plan, CancellationToken ended,
+    static QCoro::Task<> draft(EngineRequests::Door engine, RunPlan plan, CancellationToken ended,
                                ActionProgress<RunStep> progress);
     void takeRunStep(RunStep step);
 
@@ -198,7 +199,7 @@ private:
     Completion<> beginReloadDrafts(std::int64_t appID, bool thenStaged = false);
     Completion<> beginLoadStaged();
 
-    EngineCaller caller() const;
+    EngineRequests::Door caller() const;
     QString country() const;
     void setError(std::optional<QString> text);
 

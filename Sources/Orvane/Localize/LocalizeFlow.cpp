@@ -19,7 +19,7 @@ QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> loadCompetitorLangua
         co_return std::nullopt;
     // The storefront and the way to the engine as the lookup starts: a switch restarts it.
     const QString storefront = state->navigation().storefront();
-    const EngineCaller engine = state->requests().engineCaller();
+    const EngineRequests::Door engine = state->requests().door();
     QList<std::int64_t> ids;
     try {
         QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();
@@ -36,7 +36,7 @@ QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> loadCompetitorLangua
         std::optional<StoreDataAPI::AppDetails> details;
         try {
             QCoro::Task<StoreDataAPI::AppDetails> asking =
-                StoreDataAPI::appDetails(engine, StoreDataAPI::AppDetailsRequest{id, storefront, false});
+                engine.call(StoreDataAPI::appDetails, StoreDataAPI::AppDetailsRequest{id, storefront, false});
             details = co_await asking;
         } catch (...) {
             // A competitor the store can't describe right now is simply not shown.

@@ -19,13 +19,12 @@ namespace Orvane {
 namespace {
 
 // The story's calls go the way every other call of the state goes: through its requests'
-// typed caller, so a state whose engine is a stand-in serves them too, and each is counted.
+// door, so a state whose engine is a stand-in serves them too, and each is counted.
 std::shared_ptr<OnboardingEngine> requestsEngine(EngineRequests &requests)
 {
     return std::make_shared<FunctionOnboardingEngine>(
-        [engine = requests.engineCaller()](QString tool, JSONValue::Object arguments,
-                                           CancellationToken cancellation) {
-            return engine(EngineCall{std::move(tool), std::move(arguments), std::move(cancellation)});
+        [door = requests.door()](QString tool, JSONValue::Object arguments, CancellationToken cancellation) {
+            return door.callTool(std::move(tool), std::move(arguments), std::move(cancellation));
         });
 }
 
@@ -161,11 +160,11 @@ QCoro::Task<> OnboardingFlowModel::search()
     m_searchProblem.reset();
     const Completion<> ended = m_searches.run(
         Search{text, m_state->navigation().storefront()},
-        [engine = m_state->requests().engineCaller()](Search search, CancellationToken token) -> QCoro::Task<Found> {
+        [engine = m_state->requests().door()](Search search, CancellationToken token) -> QCoro::Task<Found> {
             Found found;
             try {
                 StoreDataAPI::FindAppsRequest request{search.text, search.storefront};
-                QCoro::Task<QList<AppRow>> finding = StoreDataAPI::findApps(engine, request, token);
+                QCoro::Task<QList<AppRow>> finding = engine.call(StoreDataAPI::findApps, request, token);
                 found.rows = co_await finding;
             } catch (...) {
                 found.failure = std::current_exception();

@@ -16,12 +16,12 @@ namespace {
 
 // A storefront that does not list the app answers as one without details, so the sheet words
 // it by itself; every other failure stays what it is.
-QCoro::Task<ResearchAPI::Listing> fetchListing(EngineCaller engine, std::int64_t id, QString country,
+QCoro::Task<ResearchAPI::Listing> fetchListing(EngineRequests::Door engine, std::int64_t id, QString country,
                                                CancellationToken token)
 {
     ResearchAPI::ListingRequest request{id, country, std::nullopt};
     try {
-        QCoro::Task<ResearchAPI::Listing> reading = ResearchAPI::listing(engine, request, token);
+        QCoro::Task<ResearchAPI::Listing> reading = engine.call(ResearchAPI::listing, request, token);
         ResearchAPI::Listing listing = co_await reading;
         co_return listing;
     } catch (...) {
@@ -37,7 +37,7 @@ AppDetailStore::AppDetailStore(AppState &state, std::int64_t appID, EngineCaller
     : QObject(parent),
       m_state(&state),
       m_appID(appID),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_notifier(this, [this] { emit changed(); })
 {
 }
@@ -47,7 +47,7 @@ Completion<> AppDetailStore::load()
     if (!m_state)
         return finished();
     const QString country = m_state->navigation().storefront();
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return m_loader.run(
         m_appID,
         [engine, country](std::int64_t id, CancellationToken token) { return fetchListing(engine, id, country, token); },

@@ -4,6 +4,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/ResearchAPI.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -53,7 +54,7 @@ signals:
 private:
     QPointer<AppState> m_state;
     std::int64_t m_appID;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::optional<ResearchAPI::Listing> m_listing;
     ChangeNotifier m_notifier;
     ScreenLoader<std::int64_t> m_loader{this, m_notifier};

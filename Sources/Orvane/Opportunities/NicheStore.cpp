@@ -14,7 +14,7 @@ using namespace ScreenText;
 NicheStore::NicheStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -117,11 +117,11 @@ Completion<> NicheStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scout, BotMood::Thinking);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return m_memory->runs.of(country).run(
         request.seeds,
         [engine, request](QStringList, CancellationToken token) {
-            return OpportunitiesAPI::discoverNiches(engine, request, token);
+            return engine.call(OpportunitiesAPI::discoverNiches, request, token);
         },
         [memory, state, country](OpportunitiesAPI::Niches found) {
             const bool good = std::any_of(found.niches.begin(), found.niches.end(),

@@ -4,6 +4,7 @@
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/OpportunitiesAPI.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -54,7 +55,7 @@ signals:
 private:
     QString storefront() const;
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

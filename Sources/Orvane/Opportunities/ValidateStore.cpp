@@ -16,7 +16,7 @@ using namespace ScreenText;
 ValidateStore::ValidateStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -177,11 +177,11 @@ Completion<> ValidateStore::run()
     QPointer<AppState> state = m_state;
     QPointer<ValidateStore> self = this;
     state->moods().setMood(Bot::Scout, BotMood::Thinking);
-    EngineCaller engine = m_engine;
+    EngineRequests::Door engine = m_engine;
     return loader.run(
         country,
         [engine, request](QString, CancellationToken token) {
-            return OpportunitiesAPI::findOpportunities(engine, request, token);
+            return engine.call(OpportunitiesAPI::findOpportunities, request, token);
         },
         [memory, state, self, country, sent](OpportunitiesAPI::IdeaAnswer answer) {
             Screen &screen = memory->screens[country];

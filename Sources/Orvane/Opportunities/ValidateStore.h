@@ -5,6 +5,7 @@
 #include "EngineAPI/OpportunitiesAPI.h"
 #include "Rules/OpportunityInput.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenMemory.h"
 #include "Support/Completion.h"
 
@@ -72,7 +73,7 @@ private:
     QString storefront() const;
     void clearScreen();
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

@@ -41,11 +41,11 @@ void PortfolioAuditStore::setEngine(EngineCaller engine)
     m_changes.setEngine(std::move(engine));
 }
 
-EngineCaller PortfolioAuditStore::engine() const
+EngineRequests::Door PortfolioAuditStore::engine() const
 {
     if (m_engine)
-        return m_engine;
-    return m_state ? m_state->requests().engineCaller() : EngineCaller{};
+        return EngineRequests::Door::over(m_engine);
+    return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 
 QString PortfolioAuditStore::storefront() const
@@ -201,7 +201,7 @@ void PortfolioAuditStore::scheduleDraftLint()
                 co_await waiting;
                 if (token.isCancelled() || !engine)
                     throw CancellationError();
-                QCoro::Task<ListingLint> checking = ListingAPI::lintDraft(engine, request, token);
+                QCoro::Task<ListingLint> checking = engine.call(ListingAPI::lintDraft, request, token);
                 co_return co_await checking;
             },
             [this, at, fields = request.fields](ListingLint lint) {
@@ -216,7 +216,7 @@ void PortfolioAuditStore::scheduleDraftLint()
             });
 }
 
-QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineCaller caller,
+QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineRequests::Door caller,
                                                                      std::int64_t appID, QString storefront,
                                                                      QString keywordField, CancellationToken token)
 {
@@ -234,7 +234,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
         if (!keywordField.isEmpty()) {
             try {
                 ListingAPI::KeywordFieldRequest saving{appID, keywordField};
-                QCoro::Task<> sending = ListingAPI::setKeywordField(caller, saving);
+                QCoro::Task<> sending = caller.call(ListingAPI::setKeywordField, saving);
                 co_await sending;
             } catch (...) {
             }
@@ -242,7 +242,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
         }
         try {
             ListingAPI::LintListingRequest checking{appID, locale};
-            QCoro::Task<ListingLint> linting = ListingAPI::lintListing(caller, checking);
+            QCoro::Task<ListingLint> linting = caller.call(ListingAPI::lintListing, checking);
             audited.lint = co_await linting;
         } catch (...) {
         }
@@ -251,7 +251,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
         for (const AppRow &row : audited.comparison.apps.mid(0, ListingAPI::maxSuggestCompetitors))
             ids.append(QString::number(row.id));
         ListingAPI::SuggestRequest suggesting{appID, locale, storefront, ids};
-        QCoro::Task<JSONValue> researching = ListingAPI::suggestMetadata(caller, suggesting);
+        QCoro::Task<JSONValue> researching = caller.call(ListingAPI::suggestMetadata, suggesting);
         audited.answer = co_await researching;
     } catch (const CancellationError &) {
         // Abandoned on the way (the storefront changed under the comparison set): no outcome.
@@ -358,7 +358,7 @@ QCoro::Task<> PortfolioAuditStore::stageAccepted()
                                            Staged staged;
                                            try {
                                                QCoro::Task<std::optional<StagedChange>> proposing =
-                                                   ChangesAPI::proposeListingChangeIfReadable(engine, request);
+                                                   engine.call(ChangesAPI::proposeListingChangeIfReadable, request);
                                                staged.change = co_await proposing;
                                            } catch (const CancellationError &) {
                                                throw;

@@ -141,12 +141,12 @@ private:
     Key key() const;
     Kept &kept(const Key &key);
     Runs &runsAt(const QString &storefront);
-    EngineCaller engine() const;
+    EngineRequests::Door engine() const;
     void persist(const Key &key);
     void suggestionsChanged(const Key &key);
     void watchStaged();
     void audited(const Key &at, Audited audit);
-    static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineCaller caller, std::int64_t appID,
+    static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
                                       QString storefront, QString keywordField, CancellationToken token);
     void notify() { m_notifier.notify(); }
 

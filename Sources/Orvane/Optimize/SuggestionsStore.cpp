@@ -57,11 +57,11 @@ std::optional<ScreenError> SuggestionsStore::error(const QString &storefront) co
     return found == m_research.end() ? std::nullopt : found->second->error();
 }
 
-EngineCaller SuggestionsStore::engine() const
+EngineRequests::Door SuggestionsStore::engine() const
 {
     if (m_engine)
-        return m_engine;
-    return m_state ? m_state->requests().engineCaller() : EngineCaller{};
+        return EngineRequests::Door::over(m_engine);
+    return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 
 void SuggestionsStore::autoStart()
@@ -148,7 +148,7 @@ void SuggestionsStore::cancelResearch()
     m_notifier.notify();
 }
 
-QCoro::Task<JSONValue> SuggestionsStore::research(QPointer<AppState> state, EngineCaller caller, std::int64_t appID,
+QCoro::Task<JSONValue> SuggestionsStore::research(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
                                                   QString storefront, QString locale, QString keywordField,
                                                   CancellationToken token, std::function<void(ComparisonSet)> gathered,
                                                   EngineCall::Progress progress)
@@ -162,14 +162,14 @@ QCoro::Task<JSONValue> SuggestionsStore::research(QPointer<AppState> state, Engi
     gathered(comparison);
     if (!keywordField.isEmpty()) {
         ListingAPI::KeywordFieldRequest saving{appID, keywordField};
-        QCoro::Task<> sending = ListingAPI::setKeywordField(caller, saving, token);
+        QCoro::Task<> sending = caller.call(ListingAPI::setKeywordField, saving, token);
         co_await sending;
     }
     QStringList ids;
     for (const AppRow &row : comparison.apps.mid(0, ListingAPI::maxSuggestCompetitors))
         ids.append(QString::number(row.id));
     ListingAPI::SuggestRequest request{appID, locale, storefront, ids};
-    QCoro::Task<JSONValue> researching = ListingAPI::suggestMetadata(caller, request, token, progress);
+    QCoro::Task<JSONValue> researching = caller.call(ListingAPI::suggestMetadata, request, token, progress);
     co_return co_await researching;
 }
 

@@ -95,10 +95,10 @@ private:
     };
     Kept &keptAt(const QString &storefront);
     ScreenLoader<QString> &researchAt(const QString &storefront);
-    EngineCaller engine() const;
+    EngineRequests::Door engine() const;
     // One run: the comparison set (handed to `gathered` as soon as it is known), the keyword
     // field, then the research itself.
-    static QCoro::Task<JSONValue> research(QPointer<AppState> state, EngineCaller caller, std::int64_t appID,
+    static QCoro::Task<JSONValue> research(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
                                            QString storefront, QString locale, QString keywordField,
                                            CancellationToken token, std::function<void(ComparisonSet)> gathered,
                                            EngineCall::Progress progress);

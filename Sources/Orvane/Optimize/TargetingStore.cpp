@@ -45,11 +45,11 @@ void TargetingStore::setEngine(EngineCaller engine)
     m_changes.setEngine(std::move(engine));
 }
 
-EngineCaller TargetingStore::engine() const
+EngineRequests::Door TargetingStore::engine() const
 {
     if (m_engine)
-        return m_engine;
-    return m_state ? m_state->requests().engineCaller() : EngineCaller{};
+        return EngineRequests::Door::over(m_engine);
+    return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 
 QString TargetingStore::ideaID(const JSONValue &candidate)
@@ -241,7 +241,7 @@ QCoro::Task<> TargetingStore::stage()
         [engine = engine(), sink = m_sink, checking, proposal, field, key, text,
          locale = locale()](CancellationToken) -> QCoro::Task<Staging> {
             Staging staging;
-            QCoro::Task<ListingLint> linting = ListingAPI::lintDraft(engine, checking);
+            QCoro::Task<ListingLint> linting = engine.call(ListingAPI::lintDraft, checking);
             const ListingLint lint = co_await linting;
             bool blocked = false;
             QStringList messages;
@@ -264,7 +264,7 @@ QCoro::Task<> TargetingStore::stage()
                 co_return staging;
             }
             QCoro::Task<std::optional<StagedChange>> proposing =
-                ChangesAPI::proposeListingChangeIfReadable(engine, proposal);
+                engine.call(ChangesAPI::proposeListingChangeIfReadable, proposal);
             staging.change = co_await proposing;
             co_return staging;
         },

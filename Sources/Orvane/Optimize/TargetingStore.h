@@ -93,7 +93,7 @@ private:
         std::optional<StagedChange> change;
     };
 
-    EngineCaller engine() const;
+    EngineRequests::Door engine() const;
     // Drops the staged proposal from this view and the engine: nothing staged stays unseen.
     void letGoOfStaged();
     void watchStaged();

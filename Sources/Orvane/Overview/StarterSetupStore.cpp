@@ -68,7 +68,8 @@ QCoro::Task<StarterSetupStore::Suggestions> StarterSetupStore::read(QPointer<App
         if (!state)
             throw CancellationError();
         const StoreDataAPI::SimilarAppsRequest request{app.id, storefront, true, std::nullopt};
-        QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(state->requests().engineCaller(), request);
+        QCoro::Task<StoreDataAPI::SimilarApps> asking =
+            state->requests().call(StoreDataAPI::similarApps, request);
         const StoreDataAPI::SimilarApps answer = co_await asking;
         found.competitors = candidates(recommendedRows(answer), app.id);
     } catch (const CancellationError &) {

@@ -82,11 +82,11 @@ QCoro::Task<> ProductProfileStore::load(bool refresh)
                               refresh};
         ended = m_loader.run(
             loadKey,
-            [engine = m_state->requests().engineCaller()](LoadKey key, CancellationToken token)
+            [engine = m_state->requests().door()](LoadKey key, CancellationToken token)
                 -> QCoro::Task<CompetitorsAPI::ProductProfileAnswer> {
                 const CompetitorsAPI::ProductProfileRequest request{key.appID, key.storefront, key.refresh};
                 QCoro::Task<CompetitorsAPI::ProductProfileAnswer> reading =
-                    CompetitorsAPI::getProductProfile(engine, request, token);
+                    engine.call(CompetitorsAPI::getProductProfile, request, token);
                 co_return co_await std::move(reading);
             },
             [this, loadKey](CompetitorsAPI::ProductProfileAnswer answer) {
@@ -129,8 +129,8 @@ QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, D
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
     QPointer<AppState> state = self->m_state;
     const QString storefront = state->navigation().storefront();
-    QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving = CompetitorsAPI::updateProductProfile(
-        state->requests().engineCaller(), saveRequest(appID, storefront, draft));
+    QCoro::Task<CompetitorsAPI::ProductProfileAnswer> saving =
+        state->requests().call(CompetitorsAPI::updateProductProfile, saveRequest(appID, storefront, draft));
     const CompetitorsAPI::ProductProfileAnswer answer = co_await std::move(saving);
     if (!self)
         co_return;

@@ -25,7 +25,7 @@ std::shared_ptr<UserDefaults> ReviewsStore::settings() const
 ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? std::move(engine) : state.requests().engineCaller()),
+      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>()),
       m_ai(&aiModel(state))
@@ -265,11 +265,11 @@ Completion<> ReviewsStore::load()
         });
 }
 
-QCoro::Task<ReviewsStore::Loaded> ReviewsStore::fetch(EngineCaller engine, QPointer<AppState> state, LoadKey key,
+QCoro::Task<ReviewsStore::Loaded> ReviewsStore::fetch(EngineRequests::Door engine, QPointer<AppState> state, LoadKey key,
                                                       CancellationToken token)
 {
     const ReviewsAPI::RecentReviewsRequest request = ReviewsAPI::screenRequest(key.appID, key.storefront);
-    QCoro::Task<ReviewsAPI::AppReviews> asking = ReviewsAPI::appReviews(std::move(engine), request, token);
+    QCoro::Task<ReviewsAPI::AppReviews> asking = engine.call(ReviewsAPI::appReviews, request, token);
     Loaded loaded;
     loaded.answer = co_await asking;
     token.throwIfCancelled();

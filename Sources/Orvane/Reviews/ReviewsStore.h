@@ -140,11 +140,11 @@ private:
     Sample &currentSample();
     void storefrontChanged();
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<Loaded> fetch(EngineCaller engine, QPointer<AppState> state, LoadKey key,
+    static QCoro::Task<Loaded> fetch(EngineRequests::Door engine, QPointer<AppState> state, LoadKey key,
                                      CancellationToken token);
 
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     ChangeNotifier m_notifier;
     std::shared_ptr<Memory> m_memory;
     QPointer<ReviewAIModel> m_ai;

@@ -9,7 +9,7 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
 {
     QPointer<AppState> self(this);
     QCoro::Task<StoreDataAPI::Ownership> verifying =
-        StoreDataAPI::verifyOwnership(requests().engineCaller(), {id});
+        requests().call(StoreDataAPI::verifyOwnership, {id});
     const StoreDataAPI::Ownership ownership = co_await verifying;
     if (!ownership.owned) {
         throw AppOwnershipError(ownership.message.value_or(
@@ -20,7 +20,7 @@ QCoro::Task<> AppState::addMyApp(std::int64_t id)
 
     const QString country = navigation().storefront();
     QCoro::Task<StoreDataAPI::AppDetails> describing =
-        StoreDataAPI::appDetails(requests().engineCaller(), {id, country, false});
+        requests().call(StoreDataAPI::appDetails, {id, country, false});
     const StoreDataAPI::AppDetails details = co_await describing;
     // Adding nothing and calling it done would leave the user looking for an app that never
     // arrives.
@@ -64,7 +64,7 @@ QCoro::Task<> AppState::verifyPendingApps()
         std::optional<StoreDataAPI::Ownership> answer;
         try {
             QCoro::Task<StoreDataAPI::Ownership> verifying =
-                StoreDataAPI::verifyOwnership(self->requests().engineCaller(), {app.id});
+                self->requests().call(StoreDataAPI::verifyOwnership, {app.id});
             answer = co_await verifying;
         } catch (...) {
             // Stays pending; the next check pass asks again.
@@ -86,8 +86,8 @@ QCoro::Task<> AppState::refreshMissingIcons(QPointer<AppState> state)
             continue;
         std::optional<QString> icon;
         try {
-            QCoro::Task<StoreDataAPI::AppDetails> describing = StoreDataAPI::appDetails(
-                state->requests().engineCaller(), {app.id, state->navigation().storefront(), false});
+            QCoro::Task<StoreDataAPI::AppDetails> describing =
+                state->requests().call(StoreDataAPI::appDetails, {app.id, state->navigation().storefront(), false});
             const StoreDataAPI::AppDetails details = co_await describing;
             icon = details.icon;
         } catch (...) {

@@ -92,7 +92,7 @@ QCoro::Task<> AppState::loadProviders()
     std::exception_ptr failure;
     try {
         QCoro::Task<StoreDataAPI::DataCapabilities> asking =
-            StoreDataAPI::dataCapabilities(requests().engineCaller());
+            requests().call(StoreDataAPI::dataCapabilities, StoreDataAPI::DataCapabilitiesRequest{});
         answer = co_await asking;
     } catch (...) {
         failure = std::current_exception();

@@ -32,7 +32,7 @@ QCoro::Task<> AppState::syncNow()
     std::exception_ptr failure;
     try {
         QCoro::Task<SyncSummary> syncing =
-            TrackingAPI::watchSync(requests().engineCaller(), request);
+            requests().call(TrackingAPI::watchSync, request);
         answer = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -51,9 +51,9 @@ QCoro::Task<> AppState::syncNow()
 
     if (gateway().existingEngine()) {
         if (m_host.notifications)
-            co_await WorkflowNotifications::deliver(requests().engineCaller(), m_host.notifications);
-        else
-            co_await WorkflowNotifications::deliver(requests().engineCaller());
+            co_await requests().call(WorkflowNotifications::deliver, m_host.notifications);
+        else if (const std::shared_ptr<WorkflowNotifications::Center> desktop = WorkflowNotifications::center())
+            co_await requests().call(WorkflowNotifications::deliver, desktop);
     }
     if (self)
         self->sync().endSync();

@@ -102,8 +102,8 @@ QCoro::Task<ComparisonSet> ComparisonSet::of(QPointer<AppState> state, std::int6
     }
 
     set.basis = Basis::AppleSimilar;
-    QCoro::Task<StoreDataAPI::SimilarApps> asking = StoreDataAPI::similarApps(
-        state->requests().engineCaller(), {appID, storefront, false, std::nullopt});
+    QCoro::Task<StoreDataAPI::SimilarApps> asking =
+        state->requests().call(StoreDataAPI::similarApps, {appID, storefront, false, std::nullopt});
     const StoreDataAPI::SimilarApps answer = co_await asking;
     checkStillFor(state, storefront);
     const QList<std::int64_t> &similar = answer.directIDs;

@@ -19,12 +19,48 @@ EngineRequests::EngineRequests(EngineGateway &gateway, AppNavigation &navigation
 {
 }
 
+EngineRequests::Door EngineRequests::door()
+{
+    return Door(engineCaller());
+}
+
 EngineCaller EngineRequests::engineCaller()
 {
     if (m_gateway)
         return m_gateway->engineCaller();
     // Gone with its state: nobody is left to want an answer.
     return [](EngineCall) -> QCoro::Task<JSONValue> { throw CancellationError(); };
+}
+
+// MARK: The chat's in-app tools
+
+EngineClient *EngineRequests::countedClient()
+{
+    if (!m_gateway || !m_gateway->hasEngine())
+        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+    ++m_gateway->m_engineCalls;
+    EngineClient *client = m_gateway->engine();
+    if (!client)
+        throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+    return client;
+}
+
+QCoro::Task<JSONValue::Array> EngineRequests::toolDefinitions(CancellationToken cancellation)
+{
+    EngineClient *client = countedClient();
+    const EngineGateway::Use use(*m_gateway);
+    QCoro::Task<JSONValue::Array> listing = client->toolDefinitions(std::move(cancellation));
+    co_return co_await listing;
+}
+
+QCoro::Task<EngineClient::TextResult> EngineRequests::callToolText(QString tool, JSONValue::Object arguments,
+                                                                   CancellationToken cancellation)
+{
+    EngineClient *client = countedClient();
+    const EngineGateway::Use use(*m_gateway);
+    QCoro::Task<EngineClient::TextResult> calling =
+        client->callText(std::move(tool), std::move(arguments), std::move(cancellation));
+    co_return co_await calling;
 }
 
 bool EngineRequests::hasEngine() const
@@ -98,9 +134,17 @@ QCoro::Task<TrackingAPI::WatchList> EngineRequests::watchList()
     co_return co_await shared;
 }
 
-void EngineRequests::watchListChanged()
+void EngineRequests::forgetWatchList()
 {
     m_sharedWatchList.reset();
+}
+
+void EngineRequests::changeEnded(Changed changed)
+{
+    forgetWatchList();
+    emit watchListChanged();
+    if (changed == Changed::Competitors)
+        emit competitorsChanged();
 }
 
 QCoro::Task<QList<TrackedKeyword>> EngineRequests::trackedKeywords(std::int64_t appID)
@@ -144,7 +188,7 @@ QCoro::Task<T> EngineRequests::changingWatchList(QPointer<EngineRequests> self, 
         failure = std::current_exception();
     }
     if (self)
-        self->watchListChanged();
+        self->changeEnded(Changed::Keywords);
     if (failure)
         std::rethrow_exception(failure);
     co_return std::move(*answer);
@@ -159,7 +203,7 @@ QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, Ra
     const EngineCaller engine = engineCaller();
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
     const QString country = storefront.value_or(m_navigation.storefront());
-    watchListChanged();
+    forgetWatchList();
     if (check == RankCheck::Now) {
         // Each keyword is added and checked before the next, all in one call: the first that
         // can't be added or checked ends the request with its own error, and the keywords
@@ -247,7 +291,7 @@ QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int
     QPointer<EngineRequests> self(this);
     const EngineCaller engine = engineCaller();
     const QString country = m_navigation.storefront();
-    watchListChanged();
+    forgetWatchList();
     for (std::int64_t competitor : competitors) {
         if (!self)
             co_return;
@@ -257,7 +301,7 @@ QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int
     }
     if (!self)
         co_return;
-    self->watchListChanged();
+    self->changeEnded(Changed::Competitors);
     QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::InBackground, country);
     co_await tracking;
 }
@@ -359,13 +403,13 @@ QCoro::Task<EngineRequests::Unsaved> EngineRequests::startTrackingEach(QStringLi
 QCoro::Task<> EngineRequests::untrack(QString keyword, std::int64_t appID)
 {
     QPointer<EngineRequests> self(this);
-    watchListChanged();
+    forgetWatchList();
     QCoro::Task<> removing = TrackingAPI::watchRemove(
         engineCaller(),
         TrackingAPI::WatchTarget::keywordOf(keyword, appID, m_navigation.storefront()));
     co_await removing;
     if (self)
-        self->watchListChanged();
+        self->changeEnded(Changed::Keywords);
 }
 
 // MARK: Competitors
@@ -380,24 +424,24 @@ QCoro::Task<> EngineRequests::addCompetitor(std::int64_t id)
     co_await describing;
     if (!self)
         co_return;
-    self->watchListChanged();
+    self->forgetWatchList();
     // Watched in the storefront it was looked up in, even if the user switched meanwhile.
     QCoro::Task<TrackingAPI::WatchAdded> adding =
         TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(id, country));
     co_await adding;
     if (self)
-        self->watchListChanged();
+        self->changeEnded(Changed::Competitors);
 }
 
 QCoro::Task<> EngineRequests::removeCompetitor(std::int64_t id)
 {
     QPointer<EngineRequests> self(this);
-    watchListChanged();
+    forgetWatchList();
     QCoro::Task<> removing = TrackingAPI::watchRemove(
         engineCaller(), TrackingAPI::WatchTarget::app(id, m_navigation.storefront()));
     co_await removing;
     if (self)
-        self->watchListChanged();
+        self->changeEnded(Changed::Competitors);
 }
 
 QCoro::Task<QList<std::int64_t>> EngineRequests::competitorIDs()

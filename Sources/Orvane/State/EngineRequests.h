@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/EngineClient.h"
 #include "EngineAPI/AppRow.h"
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/TrackedKeyword.h"
@@ -20,6 +21,8 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace Orvane {
@@ -39,8 +42,68 @@ public:
     EngineRequests(EngineGateway &gateway, AppNavigation &navigation, SyncService &sync,
                    QObject *parent);
 
-    // What the typed engine calls go through: the gateway's own way, counted there.
-    EngineCaller engineCaller();
+    // MARK: Typed requests
+
+    // What a store keeps to send typed requests of the engine API later (from a loader's run,
+    // a coroutine): each goes the owner's way to the engine, which the door does not hand out.
+    class Door final {
+    public:
+        Door() = default;
+        // A door over a way of the store's own, for tests and benchmarks standing in for the
+        // engine.
+        static Door over(EngineCaller caller) { return Door(std::move(caller)); }
+        explicit operator bool() const { return bool(m_caller); }
+
+        // Sends one request through the engine API's function for it (`ListingAPI::getMyListing`),
+        // with the function's further arguments (a cancellation, a progress report) as given
+        // and those left out as their defaults; its decoded answer, or its failure.
+        template <typename Answer, typename Request, typename... Rest, typename... Extra>
+        QCoro::Task<Answer> call(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                                 std::type_identity_t<Request> request, Extra... extra) const
+        {
+            static_assert(sizeof...(Extra) <= sizeof...(Rest), "more arguments than the call takes");
+            std::tuple<std::decay_t<Rest>...> rest;
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                ((std::get<I>(rest) = std::move(extra)), ...);
+            }(std::index_sequence_for<Extra...>{});
+            return std::apply(
+                [&](auto &...given) { return send(m_caller, std::move(request), std::move(given)...); },
+                rest);
+        }
+
+        // One tool by its name, for the parts that speak the tools by name (the onboarding
+        // story, tests and benchmarks): its answer as the engine gave it.
+        QCoro::Task<JSONValue> callTool(QString tool, JSONValue::Object arguments,
+                                        CancellationToken cancellation = {}) const
+        {
+            return callTool(EngineCall{std::move(tool), std::move(arguments), std::move(cancellation)});
+        }
+        QCoro::Task<JSONValue> callTool(EngineCall call) const { return m_caller(std::move(call)); }
+
+    private:
+        friend class EngineRequests;
+        explicit Door(EngineCaller caller) : m_caller(std::move(caller)) {}
+        EngineCaller m_caller;
+    };
+    // The door of this owner: its calls go the gateway's way, counted there.
+    Door door();
+    // One typed request now, as `door().call(...)`.
+    template <typename Answer, typename Request, typename... Rest, typename... Extra>
+    QCoro::Task<Answer> call(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                             std::type_identity_t<Request> request, Extra... extra)
+    {
+        return door().call(send, std::move(request), std::move(extra)...);
+    }
+
+    // MARK: The chat's in-app tools
+
+    // What the chat's model asks for by name: the engine's tools and a call's text. They go
+    // through this owner so that they are counted with the state's other calls, and a restart
+    // waits for them. Without an engine they fail with EngineError::processExited.
+    QCoro::Task<JSONValue::Array> toolDefinitions(CancellationToken cancellation = {});
+    QCoro::Task<EngineClient::TextResult> callToolText(QString tool, JSONValue::Object arguments,
+                                                       CancellationToken cancellation = {});
+
     // Whether calls can reach an engine (a located one, or the tour's stub).
     bool hasEngine() const;
     // Asks the engine to stop the long batch shown under `id` (the sync, a comparison).
@@ -109,12 +172,27 @@ public:
     // describes: an app it no longer lists gives no row; any failed call fails them all.
     QCoro::Task<QList<AppRow>> appRows(QList<std::int64_t> ids);
 
+signals:
+    // A change of the watch list made through this owner has ended (whichever way): its
+    // keywords or its apps may differ; `competitorsChanged` follows when its apps were changed.
+    void watchListChanged();
+    void competitorsChanged();
+
 private:
+    // What the typed engine calls go through: the gateway's own way, counted there. Only this
+    // owner holds it; stores get its door.
+    EngineCaller engineCaller();
+    // The gateway's client for a call by name, counted as one of its calls.
+    EngineClient *countedClient();
+
     static QCoro::Task<> readWatchList(QPointer<EngineRequests> self, EngineCaller engine,
                                        Completion<TrackingAPI::WatchList> answer);
     static QCoro::Task<> checkRanks(QPointer<EngineRequests> self, TrackingAPI::KeywordsToCheck checks);
     // The watch list changed (or is about to): the next read asks the engine again.
-    void watchListChanged();
+    void forgetWatchList();
+    // A change of the list has ended: it is read again, and the screens are told.
+    enum class Changed { Keywords, Competitors };
+    void changeEnded(Changed changed);
     // Awaits a change of the watch list, after which it is read again whichever way it ended.
     template <typename T>
     static QCoro::Task<T> changingWatchList(QPointer<EngineRequests> self, QCoro::Task<T> change);

@@ -68,7 +68,7 @@ inline void clearScreenError(std::optional<ScreenError> &error, const std::funct
 //    reload that succeeds clears it.
 //
 //     m_loader.run(Key{appID, storefront},
-//         [engine = m_state->requests().engineCaller()](Key key, CancellationToken token) ->
+//         [door = m_state->requests().door()](Key key, CancellationToken token) ->
 //         QCoro::Task<Rows> {
 //             ... co_return rows; },           // touches nothing of the store
 //         [this](Rows rows) { m_memory->rows = std::move(rows); });

@@ -4,7 +4,7 @@
 
 namespace Orvane {
 
-RunDetailStore::RunDetailStore(EngineCaller engine, QObject *parent)
+RunDetailStore::RunDetailStore(EngineRequests::Door engine, QObject *parent)
     : QObject(parent), m_engine(std::move(engine)), m_notifier(this, [this] { emit changed(); }),
       m_loader(this, m_notifier)
 {
@@ -24,7 +24,8 @@ QCoro::Task<> RunDetailStore::open(QString runID)
         [engine = m_engine](Key key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
             WorkflowsAPI::WorkflowRunRequest request;
             request.runID = key.runID;
-            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(engine, request, token);
+            QCoro::Task<std::optional<JSONValue>> asking =
+                engine.call(WorkflowsAPI::workflowRun, request, token);
             co_return co_await std::move(asking);
         },
         [this](std::optional<JSONValue> answer) {

@@ -2,6 +2,7 @@
 
 #include "EngineAPI/EngineCall.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 #include "Support/JSONValue.h"
 
@@ -20,7 +21,7 @@ class RunDetailStore final : public QObject {
     Q_OBJECT
 
 public:
-    explicit RunDetailStore(EngineCaller engine, QObject *parent = nullptr);
+    explicit RunDetailStore(EngineRequests::Door engine, QObject *parent = nullptr);
 
     const std::optional<JSONValue> &run() const { return m_run; }
     // The run being read, while it is.
@@ -41,7 +42,7 @@ private:
         bool operator==(const Key &) const = default;
     };
 
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     ChangeNotifier m_notifier;
     ScreenLoader<Key> m_loader;
     std::optional<JSONValue> m_run;

@@ -87,7 +87,7 @@ QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bo
         definition, enabled};
     QCoro::Task<> saving = perform(
         [engine = m_engine, request, enabled](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
-            QCoro::Task<std::optional<JSONValue>> writing = WorkflowsAPI::scheduleWorkflow(engine, request);
+            QCoro::Task<std::optional<JSONValue>> writing = engine.call(WorkflowsAPI::scheduleWorkflow, request);
             co_await writing;
             if (!self)
                 throw CancellationError();
@@ -138,7 +138,7 @@ QCoro::Task<> ScheduledTasksStore::duplicate(JSONValue task)
     const WorkflowsAPI::ScheduleWorkflowRequest request{id, name, definition.value_or(JSONValue()), false};
     QCoro::Task<> duplicating =
         perform([engine = m_engine, request](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
-            QCoro::Task<std::optional<JSONValue>> writing = WorkflowsAPI::scheduleWorkflow(engine, request);
+            QCoro::Task<std::optional<JSONValue>> writing = engine.call(WorkflowsAPI::scheduleWorkflow, request);
             co_await writing;
             if (!self)
                 throw CancellationError();
@@ -156,7 +156,7 @@ QCoro::Task<> ScheduledTasksStore::deleteTask(JSONValue task)
     const QString id = WorkflowRecord::id(task);
     QCoro::Task<> deleting = perform([engine = m_engine, id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
         const WorkflowsAPI::DeleteWorkflowRequest request{id};
-        QCoro::Task<> writing = WorkflowsAPI::deleteWorkflow(engine, request);
+        QCoro::Task<> writing = engine.call(WorkflowsAPI::deleteWorkflow, request);
         co_await writing;
         if (!self)
             throw CancellationError();
@@ -178,7 +178,7 @@ QCoro::Task<> ScheduledTasksStore::runNow(QString id)
     m_error.reset();
     QCoro::Task<> running = perform([engine = m_engine, id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
         const WorkflowsAPI::RunWorkflowRequest request{id};
-        QCoro::Task<std::optional<JSONValue>> writing = WorkflowsAPI::runWorkflow(engine, request);
+        QCoro::Task<std::optional<JSONValue>> writing = engine.call(WorkflowsAPI::runWorkflow, request);
         co_await writing;
         if (!self)
             throw CancellationError();
@@ -195,7 +195,7 @@ QCoro::Task<> ScheduledTasksStore::cancel(QString runID)
     QCoro::Task<> cancelling =
         perform([engine = m_engine, runID](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
             const WorkflowsAPI::CancelWorkflowRunRequest request{runID};
-            QCoro::Task<> writing = WorkflowsAPI::cancelWorkflowRun(engine, request);
+            QCoro::Task<> writing = engine.call(WorkflowsAPI::cancelWorkflowRun, request);
             co_await writing;
             if (!self)
                 throw CancellationError();
@@ -240,7 +240,8 @@ QCoro::Task<> ScheduledTasksStore::openRunNow(JSONValue run)
         RunKey{*id},
         [engine = m_engine](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
             const WorkflowsAPI::WorkflowRunRequest request{key.id};
-            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(engine, request, token);
+            QCoro::Task<std::optional<JSONValue>> asking =
+                engine.call(WorkflowsAPI::workflowRun, request, token);
             co_return co_await asking;
         },
         [this](std::optional<JSONValue> full) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineAPI/EngineCall.h"
+#include "State/EngineRequests.h"
 #include "Support/JSONValue.h"
 #include "Workflows/ScheduledTaskStatus.h"
 #include "Workflows/TaskMarks.h"
@@ -82,7 +83,7 @@ class RunHistorySheet final : public QDialog {
     Q_OBJECT
 
 public:
-    RunHistorySheet(EngineCaller engine, JSONValue workflow, std::vector<JSONValue> runs,
+    RunHistorySheet(EngineRequests::Door engine, JSONValue workflow, std::vector<JSONValue> runs,
                     std::function<QDateTime()> now, QWidget *parent = nullptr);
 
     static QString runLabel(const JSONValue &run);

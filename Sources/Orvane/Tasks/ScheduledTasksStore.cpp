@@ -75,7 +75,7 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
     : QObject(parent),
       m_state(&state),
       m_platform(std::move(platform)),
-      m_engine(state.requests().engineCaller()),
+      m_engine(state.requests().door()),
       m_notifier(this, [this] { emit changed(); }),
       m_page(this, [] {}),
       m_task(this, [] {}),
@@ -104,7 +104,7 @@ ScheduledTasksStore::~ScheduledTasksStore() = default;
 
 void ScheduledTasksStore::setEngine(EngineCaller engine)
 {
-    m_engine = engine;
+    m_engine = EngineRequests::Door::over(engine);
     m_changes.setEngine(std::move(engine));
 }
 
@@ -396,13 +396,13 @@ std::optional<QString> ScheduledTasksStore::firstOf(const std::vector<JSONValue>
     return ordered.empty() ? std::nullopt : std::optional(WorkflowRecord::id(ordered.front()));
 }
 
-QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineCaller engine, QString id,
+QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineRequests::Door engine, QString id,
                                                                          CancellationToken token)
 {
     TaskRead read;
     {
         WorkflowsAPI::WorkflowRunsRequest request{id};
-        QCoro::Task<std::vector<JSONValue>> asking = WorkflowsAPI::workflowRuns(engine, request, token);
+        QCoro::Task<std::vector<JSONValue>> asking = engine.call(WorkflowsAPI::workflowRuns, request, token);
         read.runs = co_await asking;
     }
     const std::optional<QString> latest =
@@ -412,7 +412,7 @@ QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineC
     } else {
         try {
             WorkflowsAPI::WorkflowRunRequest request{*latest};
-            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(engine, request, token);
+            QCoro::Task<std::optional<JSONValue>> asking = engine.call(WorkflowsAPI::workflowRun, request, token);
             const std::optional<JSONValue> run = co_await asking;
             // A run that names another task (or none) is not this one's latest: the one shown stays.
             if (belongsTo(run.value_or(JSONValue()), id))
@@ -435,7 +435,7 @@ QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineC
     if (const std::optional<QString> runID = WorkflowRecord::text(run, idKey)) {
         try {
             WorkflowsAPI::WorkflowRunRequest request{*runID};
-            QCoro::Task<std::optional<JSONValue>> asking = WorkflowsAPI::workflowRun(engine, request, token);
+            QCoro::Task<std::optional<JSONValue>> asking = engine.call(WorkflowsAPI::workflowRun, request, token);
             const std::optional<JSONValue> full = co_await asking;
             if (full)
                 run = *full;
@@ -456,7 +456,8 @@ QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineC
     if (changeID) {
         try {
             ChangesAPI::ListChangesRequest request{{*changeID}, std::nullopt, std::nullopt};
-            QCoro::Task<std::vector<StagedChange>> asking = ChangesAPI::listChanges(engine, request, token);
+            QCoro::Task<std::vector<StagedChange>> asking =
+                engine.call(ChangesAPI::listChanges, request, token);
             const std::vector<StagedChange> changes = co_await asking;
             if (!changes.empty())
                 change = changes.front();
@@ -470,14 +471,15 @@ QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineC
     co_return read;
 }
 
-QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineCaller engine,
+QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineRequests::Door engine,
                                                                          std::optional<QString> selected,
                                                                          CancellationToken token)
 {
     PageRead read;
     {
         const WorkflowsAPI::ListWorkflowsRequest request;
-        QCoro::Task<std::vector<JSONValue>> listing = WorkflowsAPI::listWorkflows(engine, request, token);
+        QCoro::Task<std::vector<JSONValue>> listing =
+            engine.call(WorkflowsAPI::listWorkflows, request, token);
         read.workflows = co_await listing;
     }
     const bool kept = selected && std::any_of(read.workflows.begin(), read.workflows.end(),
@@ -628,7 +630,7 @@ QCoro::Task<> ScheduledTasksStore::deliverNotifications()
         WorkflowNotifications::center(m_platform.notifications);
     if (!center)
         co_return;
-    QCoro::Task<void> delivering = WorkflowNotifications::deliver(m_state->requests().engineCaller(), center);
+    QCoro::Task<void> delivering = m_state->requests().call(WorkflowNotifications::deliver, center);
     co_await delivering;
 }
 

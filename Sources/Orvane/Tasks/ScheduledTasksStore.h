@@ -6,6 +6,7 @@
 #include "StagedChanges/StagedChange.h"
 #include "State/ActionRunner.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 #include "State/ScreenPoller.h"
 #include "Support/Completion.h"
@@ -100,7 +101,7 @@ public:
     bool switchingBackground() const { return m_switching.busy(); }
     ChangeStore &changes() { return m_changes; }
     // The caller the page reads through (the run history sheet reads runs with it too).
-    const EngineCaller &engine() const { return m_engine; }
+    const EngineRequests::Door &engine() const { return m_engine; }
     bool reviewOpen() const { return m_reviewOpen; }
     bool historyOpen() const { return m_historyOpen; }
     bool compactDetail() const { return m_compactDetail; }
@@ -236,8 +237,8 @@ private:
         std::optional<TaskRead> task;
     };
 
-    static QCoro::Task<TaskRead> readTask(EngineCaller engine, QString id, CancellationToken token);
-    static QCoro::Task<PageRead> readPage(EngineCaller engine, std::optional<QString> selected,
+    static QCoro::Task<TaskRead> readTask(EngineRequests::Door engine, QString id, CancellationToken token);
+    static QCoro::Task<PageRead> readPage(EngineRequests::Door engine, std::optional<QString> selected,
                                           CancellationToken token);
     static std::optional<QString> firstOf(const std::vector<JSONValue> &workflows);
 
@@ -277,7 +278,7 @@ private:
 
     QPointer<AppState> m_state;
     Platform m_platform;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     ChangeNotifier m_notifier;
 
     std::vector<JSONValue> m_workflows;

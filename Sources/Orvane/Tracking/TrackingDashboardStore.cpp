@@ -67,6 +67,7 @@ TrackingDashboardStore::TrackingDashboardStore(AppState &state, QString scope,
     connect(&state.navigation(), &AppNavigation::storefrontChanged, this, &TrackingDashboardStore::storefrontChanged);
     connect(&state, &AppState::appsChanged, this, &TrackingDashboardStore::reloadIfKeyChanged);
     connect(&state.sync(), &SyncService::statusChanged, this, &TrackingDashboardStore::reloadIfKeyChanged);
+    connect(&state.requests(), &EngineRequests::watchListChanged, this, &TrackingDashboardStore::watchListChanged);
 }
 
 // A caller waiting for the figures of a load stops waiting with the tab: the loaders end theirs.
@@ -340,7 +341,7 @@ std::optional<TrackingDashboardStore::TabKey> TrackingDashboardStore::loadKey() 
     const std::optional<SyncSummary> &sync = m_state->sync().lastSync();
     return TabKey{app->id, m_state->navigation().storefront(),
                   sync ? std::optional(sync->date.toMSecsSinceEpoch()) : std::nullopt,
-                  m_reloadToken, m_state->sync().pendingRankChecks() == 0};
+                  m_reloadToken, m_state->sync().pendingRankChecks() == 0, m_watchListChanges};
 }
 
 bool TrackingDashboardStore::TabKey::onlySyncDiffers(const TabKey &other) const
@@ -387,6 +388,26 @@ void TrackingDashboardStore::storefrontChanged()
     markChanged();
     scope().figures = {};
     reloadIfKeyChanged();
+}
+
+void TrackingDashboardStore::watchListChanged()
+{
+    if (m_ownChanges > 0)
+        return;
+    ++m_watchListChanges;
+    reloadIfKeyChanged();
+}
+
+TrackingDashboardStore::OwnChange::OwnChange(TrackingDashboardStore *changing) : store(changing)
+{
+    if (store)
+        ++store->m_ownChanges;
+}
+
+TrackingDashboardStore::OwnChange::~OwnChange()
+{
+    if (store)
+        --store->m_ownChanges;
 }
 
 void TrackingDashboardStore::reloadIfKeyChanged()
@@ -673,6 +694,7 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
         [self = QPointer(this), state = m_state, keywords, appID, target](CancellationToken) -> QCoro::Task<> {
             if (!state)
                 throw CancellationError();
+            const OwnChange own(self);
             QCoro::Task<> saving = state->requests().track(keywords, appID);
             co_await saving;
             // The rows stay busy until the list that holds them has loaded.
@@ -703,6 +725,7 @@ QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_
     const Places target = currentPlaces();
     std::exception_ptr failure;
     try {
+        const OwnChange own(this);
         co_await state->requests().untrack(keyword.keyword, appID);
     } catch (...) {
         failure = std::current_exception();

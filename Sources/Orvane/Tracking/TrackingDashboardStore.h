@@ -95,6 +95,8 @@ public:
     const std::optional<QDateTime> &lastChecked() const { return m_lastChecked; }
     // Raised by the page once the add-keywords sheet has saved keywords.
     int reloadToken() const { return m_reloadToken; }
+    // Changes of the watch list made elsewhere that this tab has heard of.
+    int watchListChanges() const { return m_watchListChanges; }
     void setReloadToken(int token);
 
     // MARK: Derived
@@ -128,6 +130,8 @@ public:
         std::optional<qint64> syncedMs;
         int reloadToken = 0;
         bool rankChecksDone = true;
+        // Changes of the watch list made elsewhere since the tab was made.
+        int watchListChanges = 0;
         bool operator==(const TabKey &) const = default;
         // Whether the two differ in the time of the last sync and nothing else.
         bool onlySyncDiffers(const TabKey &other) const;
@@ -238,6 +242,18 @@ private:
 
     void storefrontChanged();
     void reloadIfKeyChanged();
+    // The state's requests say the watch list changed: a change made elsewhere (the page's
+    // sheet, the research tab, a competitor screen) loads the tab again; the tab's own
+    // changes update it themselves.
+    void watchListChanged();
+    // Held while the tab's own change of the watch list runs.
+    struct OwnChange {
+        explicit OwnChange(TrackingDashboardStore *store);
+        ~OwnChange();
+        OwnChange(const OwnChange &) = delete;
+        OwnChange &operator=(const OwnChange &) = delete;
+        QPointer<TrackingDashboardStore> store;
+    };
     void cancelLoad();
     void setLastChecked(const QList<TrackedKeyword> &items);
     void markChanged() { m_notifier.notify(); }
@@ -259,6 +275,8 @@ private:
     std::optional<QDateTime> m_lastChecked;
     std::function<QTimeZone()> m_zone = [] { return QTimeZone::systemTimeZone(); };
     int m_reloadToken = 0;
+    int m_watchListChanges = 0;
+    int m_ownChanges = 0;
     bool m_started = false;
     // The key of the load tied to the tab; none before the first and after stop().
     std::optional<std::optional<TabKey>> m_loadedKey;

@@ -39,7 +39,7 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
     std::optional<AppProfile> profile;
     try {
         QCoro::Task<StoreDataAPI::AppDetails> describing =
-            StoreDataAPI::appDetails(state->requests().engineCaller(), {app.id, storefront, true});
+            state->requests().call(StoreDataAPI::appDetails, {app.id, storefront, true});
         const StoreDataAPI::AppDetails details = co_await describing;
         profile = details.profile;
     } catch (...) {
@@ -54,8 +54,8 @@ QCoro::Task<QStringList> keywordIdeas(QPointer<AppState> state, SavedApp app, QS
     if (seeds.isEmpty())
         co_return QStringList();
 
-    QCoro::Task<KeywordsAPI::KeywordSuggestions> suggesting = KeywordsAPI::keywordSuggestions(
-        state->requests().engineCaller(), {seeds, storefront, int(2 * limit)});
+    QCoro::Task<KeywordsAPI::KeywordSuggestions> suggesting =
+        state->requests().call(KeywordsAPI::keywordSuggestions, {seeds, storefront, int(2 * limit)});
     const KeywordsAPI::KeywordSuggestions answer = co_await suggesting;
 
     const QStringList candidates = seeds + decodeIdeas(answer);
@@ -71,7 +71,7 @@ QCoro::Task<Listing> listing(QPointer<AppState> state, std::int64_t appID)
 {
     requireState(state);
     QCoro::Task<ListingAPI::MyListing> reading =
-        ListingAPI::getMyListing(state->requests().engineCaller(), {appID});
+        state->requests().call(ListingAPI::getMyListing, {appID});
     const ListingAPI::MyListing answer = co_await std::move(reading);
     co_return listingOf(answer);
 }
@@ -83,7 +83,7 @@ QCoro::Task<QList<ListingChange>> listingChanges(QPointer<AppState> state, std::
     ListingAPI::ListingVersionsRequest request{appID};
     request.locale = std::move(locale);
     QCoro::Task<ListingAPI::ListingVersions> reading =
-        ListingAPI::listListingVersions(state->requests().engineCaller(), std::move(request));
+        state->requests().call(ListingAPI::listListingVersions, std::move(request));
     const ListingAPI::ListingVersions answer = co_await std::move(reading);
     co_return answer.changes;
 }
@@ -97,7 +97,7 @@ QCoro::Task<QHash<QString, std::int64_t>> difficulty(QPointer<AppState> state, Q
     KeywordsAPI::BulkAnalysisRequest request{keywords, storefront};
     request.batchKey = QStringLiteral("tracking-difficulty");
     QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
-        KeywordsAPI::analyzeKeywordsBulk(state->requests().engineCaller(), request);
+        state->requests().call(KeywordsAPI::analyzeKeywordsBulk, request);
     const KeywordsAPI::BulkAnalysis answer = co_await analysing;
     co_return decodeDifficulties(answer, storefront);
 }
@@ -124,7 +124,7 @@ QCoro::Task<QList<TrackingSuggestion>> suggestions(QPointer<AppState> state, Sav
     KeywordsAPI::BulkAnalysisRequest request{candidates, state->navigation().storefront()};
     request.batchKey = QStringLiteral("tracking-suggest");
     QCoro::Task<KeywordsAPI::BulkAnalysis> analysing =
-        KeywordsAPI::analyzeKeywordsBulk(state->requests().engineCaller(), request);
+        state->requests().call(KeywordsAPI::analyzeKeywordsBulk, request);
     const KeywordsAPI::BulkAnalysis answer = co_await analysing;
     const QHash<QString, KeywordVolume> volumes = decodeVolumes(answer);
 

@@ -7,8 +7,6 @@ namespace Orvane::AnalyticsAPI {
 
 namespace {
 
-const QString conversionTool = QStringLiteral("get_conversion_analytics");
-
 QCoro::Task<JSONValue> ask(EngineCaller engine, QString tool, JSONValue::Object arguments,
                            CancellationToken cancellation)
 {
@@ -38,14 +36,14 @@ JSONValue::Object arguments(const ConversionRequest &request)
 
 ConversionAnalytics decodeConversion(const JSONValue &answer)
 {
-    return ConversionAnalytics::decode(EngineAnswer::object(answer, conversionTool));
+    return ConversionAnalytics::decode(EngineAnswer::object(answer, ConversionRequest::tool));
 }
 
 QCoro::Task<ConversionAnalytics> conversionAnalytics(EngineCaller engine, ConversionRequest request,
                                                      CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        ask(std::move(engine), conversionTool, arguments(request), std::move(cancellation));
+        ask(std::move(engine), ConversionRequest::tool, arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeConversion(answer);
 }
@@ -59,7 +57,7 @@ JSONValue::Object arguments(const EnableReportsRequest &request)
 QCoro::Task<> enableConversionReports(EngineCaller engine, EnableReportsRequest request,
                                       CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = ask(std::move(engine), QStringLiteral("enable_conversion_reports"),
+    QCoro::Task<JSONValue> asking = ask(std::move(engine), EnableReportsRequest::tool,
                                         arguments(request), std::move(cancellation));
     co_await asking;
 }
@@ -80,7 +78,7 @@ SyncResult decodeSync(const JSONValue &answer)
 QCoro::Task<SyncResult> syncConversionAnalytics(EngineCaller engine, SyncRequest request,
                                                 CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = ask(std::move(engine), QStringLiteral("sync_conversion_analytics"),
+    QCoro::Task<JSONValue> asking = ask(std::move(engine), SyncRequest::tool,
                                         arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeSync(answer);
@@ -90,8 +88,7 @@ QCoro::Task<SyncResult> syncConversionAnalytics(EngineCaller engine, SyncRequest
 
 QString tool(const PaywallRequest &request)
 {
-    return request.by.isEmpty() ? QStringLiteral("get_paywall_analytics")
-                                : QStringLiteral("get_paywall_breakdown");
+    return request.by.isEmpty() ? PaywallRequest::totalsTool : PaywallRequest::breakdownTool;
 }
 
 JSONValue::Object arguments(const PaywallRequest &request)
@@ -110,7 +107,7 @@ JSONValue::Object arguments(const PaywallRequest &request)
 
 PaywallAnalytics decodePaywall(const JSONValue &answer)
 {
-    return PaywallAnalytics::decode(EngineAnswer::object(answer, QStringLiteral("get_paywall_analytics")));
+    return PaywallAnalytics::decode(EngineAnswer::object(answer, PaywallRequest::totalsTool));
 }
 
 QCoro::Task<PaywallAnalytics> paywallAnalytics(EngineCaller engine, PaywallRequest request,

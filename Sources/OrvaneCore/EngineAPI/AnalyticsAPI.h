@@ -18,6 +18,7 @@ namespace Orvane::AnalyticsAPI {
 // MARK: get_conversion_analytics
 
 struct ConversionRequest {
+    static inline const QString tool = QStringLiteral("get_conversion_analytics");
     // Sent as text; 0 (sent "0") only for sample data without a selected app.
     std::int64_t appID = 0;
     // "yyyy-MM-dd", UTC, both days included.
@@ -42,6 +43,7 @@ ConversionAnalytics decodeConversion(const JSONValue &answer);
 
 // An approval tool: sent only after the user confirmed, always with "confirmed" true.
 struct EnableReportsRequest {
+    static inline const QString tool = QStringLiteral("enable_conversion_reports");
     std::int64_t appID = 0;
     bool operator==(const EnableReportsRequest &) const = default;
 };
@@ -54,6 +56,7 @@ JSONValue::Object arguments(const EnableReportsRequest &request);
 // MARK: sync_conversion_analytics
 
 struct SyncRequest {
+    static inline const QString tool = QStringLiteral("sync_conversion_analytics");
     std::int64_t appID = 0;
     QString start;
     QString end;
@@ -75,6 +78,8 @@ SyncResult decodeSync(const JSONValue &answer);
 // MARK: get_paywall_analytics, get_paywall_breakdown
 
 struct PaywallRequest {
+    static inline const QString totalsTool = QStringLiteral("get_paywall_analytics");
+    static inline const QString breakdownTool = QStringLiteral("get_paywall_breakdown");
     std::int64_t appID = 0;
     QString start;
     QString end;

@@ -28,7 +28,7 @@ QCoro::Task<std::vector<BulkEdit::Batch>> listChangeBatches(EngineCaller engine,
                                                             CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(std::move(engine), QStringLiteral("list_change_batches"),
+        EngineAnswer::ask(std::move(engine), ListRequest::tool,
                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeBatches(answer);
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> getChangeBatch(EngineCaller engine, 
                                                            CancellationToken cancellation)
 {
     QCoro::Task<std::optional<BulkEdit::Batch>> asking =
-        batchCall(std::move(engine), QStringLiteral("get_change_batch"), arguments(request),
+        batchCall(std::move(engine), GetRequest::tool, arguments(request),
                   std::move(cancellation));
     co_return co_await asking;
 }
@@ -77,7 +77,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> propose(EngineCaller engine, Propose
                                                     CancellationToken cancellation)
 {
     QCoro::Task<std::optional<BulkEdit::Batch>> asking =
-        batchCall(std::move(engine), QStringLiteral("propose_bulk_listing_change"),
+        batchCall(std::move(engine), ProposeRequest::tool,
                   arguments(request), std::move(cancellation));
     co_return co_await asking;
 }
@@ -96,7 +96,7 @@ QCoro::Task<std::optional<BulkEdit::Batch>> discard(EngineCaller engine, Discard
                                                     CancellationToken cancellation)
 {
     QCoro::Task<std::optional<BulkEdit::Batch>> asking =
-        batchCall(std::move(engine), QStringLiteral("discard_change_batch"), arguments(request),
+        batchCall(std::move(engine), DiscardRequest::tool, arguments(request),
                   std::move(cancellation));
     co_return co_await asking;
 }
@@ -112,11 +112,11 @@ QString toolName(Step step)
 {
     switch (step) {
     case Step::Apply:
-        return QStringLiteral("apply_change_batch");
+        return StepRequest::applyTool;
     case Step::Retry:
-        return QStringLiteral("retry_change_batch");
+        return StepRequest::retryTool;
     case Step::Undo:
-        return QStringLiteral("undo_change_batch");
+        return StepRequest::undoTool;
     }
     return {};
 }
@@ -161,11 +161,16 @@ JSONValue::Object arguments(const StepRequest &request)
 
 // MARK: cancel_batch
 
+JSONValue::Object arguments(const CancelStepRequest &request)
+{
+    return {{QStringLiteral("batch_id"), JSONValue(request.stepID)}};
+}
+
 QCoro::Task<> cancelStep(EngineCaller engine, QString stepID)
 {
-    JSONValue::Object arguments{{QStringLiteral("batch_id"), JSONValue(stepID)}};
-    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("cancel_batch"),
-                                                       std::move(arguments));
+    const CancelStepRequest request{std::move(stepID)};
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), CancelStepRequest::tool,
+                                                       arguments(request));
     co_await sending;
 }
 

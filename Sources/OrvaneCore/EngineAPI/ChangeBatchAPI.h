@@ -17,6 +17,7 @@ namespace Orvane::ChangeBatchAPI {
 // MARK: list_change_batches
 
 struct ListRequest {
+    static inline const QString tool = QStringLiteral("list_change_batches");
     int limit = 10;
     bool operator==(const ListRequest &) const = default;
 };
@@ -30,6 +31,7 @@ std::vector<BulkEdit::Batch> decodeBatches(const JSONValue &answer);
 // MARK: get_change_batch
 
 struct GetRequest {
+    static inline const QString tool = QStringLiteral("get_change_batch");
     QString changeBatchID;
     int limit = 200;
     bool operator==(const GetRequest &) const = default;
@@ -45,6 +47,7 @@ std::optional<BulkEdit::Batch> decodeBatch(const JSONValue &answer);
 // MARK: propose_bulk_listing_change
 
 struct ProposeRequest {
+    static inline const QString tool = QStringLiteral("propose_bulk_listing_change");
     // One object per app and language with changed fields (BulkEdit::Grid::proposalItems).
     JSONValue::Array items;
     // Sent as given, only when present.
@@ -59,6 +62,7 @@ JSONValue::Object arguments(const ProposeRequest &request);
 // MARK: discard_change_batch
 
 struct DiscardRequest {
+    static inline const QString tool = QStringLiteral("discard_change_batch");
     QString changeBatchID;
     bool operator==(const DiscardRequest &) const = default;
 };
@@ -74,6 +78,9 @@ enum class Step { Apply, Retry, Undo };
 QString toolName(Step step);
 
 struct StepRequest {
+    static inline const QString applyTool = QStringLiteral("apply_change_batch");
+    static inline const QString retryTool = QStringLiteral("retry_change_batch");
+    static inline const QString undoTool = QStringLiteral("undo_change_batch");
     Step step = Step::Apply;
     QString changeBatchID;
     // The run's own id, which cancel_batch names.
@@ -97,7 +104,14 @@ JSONValue::Object arguments(const StepRequest &request);
 
 // MARK: cancel_batch
 
+struct CancelStepRequest {
+    static inline const QString tool = QStringLiteral("cancel_batch");
+    QString stepID;
+    bool operator==(const CancelStepRequest &) const = default;
+};
+
 // Asks the engine to stop the step before its next write. The answer is not read.
 QCoro::Task<> cancelStep(EngineCaller engine, QString stepID);
+JSONValue::Object arguments(const CancelStepRequest &request);
 
 } // namespace Orvane::ChangeBatchAPI

@@ -35,7 +35,7 @@ QCoro::Task<StagedChange> proposeListingChange(EngineCaller engine,
                                                ProposeListingChangeRequest request,
                                                CancellationToken cancellation)
 {
-    const QString tool = QStringLiteral("propose_listing_change");
+    const QString tool = ProposeListingChangeRequest::tool;
     QCoro::Task<JSONValue> asking =
         EngineAnswer::ask(std::move(engine), tool, arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
@@ -62,7 +62,7 @@ JSONValue::Object arguments(const ProposeListingChangeRequest &request)
 QCoro::Task<std::optional<StagedChange>> proposeListingChangeIfReadable(
     EngineCaller engine, ProposeListingChangeRequest request, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("propose_listing_change"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), ProposeListingChangeRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeChange(answer);
@@ -73,7 +73,7 @@ QCoro::Task<std::optional<StagedChange>> proposeListingChangeIfReadable(
 QCoro::Task<std::vector<StagedChange>> listChanges(EngineCaller engine, ListChangesRequest request,
                                                    CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_changes"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), ListChangesRequest::tool,
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeChanges(answer);
@@ -101,42 +101,42 @@ std::vector<StagedChange> decodeChanges(const JSONValue &answer)
 QCoro::Task<std::optional<StagedChange>>
 applyChange(EngineCaller engine, ApplyChangeRequest request, CancellationToken cancellation)
 {
-    return act(std::move(engine), QStringLiteral("apply_change"), arguments(request),
+    return act(std::move(engine), ApplyChangeRequest::tool, arguments(request),
                std::move(cancellation));
 }
 
 QCoro::Task<std::optional<StagedChange>>
 retryChange(EngineCaller engine, RetryChangeRequest request, CancellationToken cancellation)
 {
-    return act(std::move(engine), QStringLiteral("retry_change"), arguments(request),
+    return act(std::move(engine), RetryChangeRequest::tool, arguments(request),
                std::move(cancellation));
 }
 
 QCoro::Task<std::optional<StagedChange>> refreshChange(EngineCaller engine, ChangeRequest request,
                                                        CancellationToken cancellation)
 {
-    return act(std::move(engine), QStringLiteral("refresh_change"), arguments(request),
+    return act(std::move(engine), ChangeRequest::refreshTool, arguments(request),
                std::move(cancellation));
 }
 
 QCoro::Task<std::optional<StagedChange>> undoChange(EngineCaller engine, ChangeRequest request,
                                                     CancellationToken cancellation)
 {
-    return act(std::move(engine), QStringLiteral("undo_change"), arguments(request),
+    return act(std::move(engine), ChangeRequest::undoTool, arguments(request),
                std::move(cancellation));
 }
 
 QCoro::Task<std::optional<StagedChange>> recoverChange(EngineCaller engine, ChangeRequest request,
                                                        CancellationToken cancellation)
 {
-    return act(std::move(engine), QStringLiteral("recover_change"), arguments(request),
+    return act(std::move(engine), ChangeRequest::recoverTool, arguments(request),
                std::move(cancellation));
 }
 
 QCoro::Task<std::optional<StagedChange>> discardChange(EngineCaller engine, ChangeRequest request,
                                                        CancellationToken cancellation)
 {
-    return act(std::move(engine), QStringLiteral("discard_change"), arguments(request),
+    return act(std::move(engine), ChangeRequest::discardTool, arguments(request),
                std::move(cancellation));
 }
 

@@ -18,6 +18,7 @@ namespace Orvane::ChangesAPI {
 // MARK: propose_listing_change
 
 struct ProposeListingChangeRequest {
+    static inline const QString tool = QStringLiteral("propose_listing_change");
     std::int64_t appID = 0;
     // Field key to proposed text.
     std::map<QString, QString> fields;
@@ -42,6 +43,7 @@ QCoro::Task<std::optional<StagedChange>> proposeListingChangeIfReadable(
 // MARK: list_changes
 
 struct ListChangesRequest {
+    static inline const QString tool = QStringLiteral("list_changes");
     // Only these changes, in any status; none: by app and limit.
     QStringList ids;
     std::optional<std::int64_t> appID;
@@ -58,6 +60,7 @@ std::vector<StagedChange> decodeChanges(const JSONValue &answer);
 // MARK: the actions on one change
 
 struct ApplyChangeRequest {
+    static inline const QString tool = QStringLiteral("apply_change");
     QString id;
     // The revision the app holds; a change updated since is refused.
     std::optional<QString> expectedRevision;
@@ -69,12 +72,17 @@ struct ApplyChangeRequest {
 };
 
 struct RetryChangeRequest {
+    static inline const QString tool = QStringLiteral("retry_change");
     QString id;
     QString expectedRevision;
     bool operator==(const RetryChangeRequest &) const = default;
 };
 
 struct ChangeRequest {
+    static inline const QString refreshTool = QStringLiteral("refresh_change");
+    static inline const QString undoTool = QStringLiteral("undo_change");
+    static inline const QString recoverTool = QStringLiteral("recover_change");
+    static inline const QString discardTool = QStringLiteral("discard_change");
     QString id;
     bool operator==(const ChangeRequest &) const = default;
 };

@@ -91,7 +91,7 @@ ProductProfile decodeProfile(const JSONValue &profile)
 QCoro::Task<WatchSignals> watchSignals(EngineCaller engine, WatchSignalsRequest request,
                                        CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_signals"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), WatchSignalsRequest::tool,
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeWatchSignals(answer);
@@ -134,7 +134,7 @@ QCoro::Task<CompetitorChanges> listCompetitorChanges(EngineCaller engine,
                                                      CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(std::move(engine), QStringLiteral("list_competitor_changes"), arguments(request),
+        EngineAnswer::ask(std::move(engine), CompetitorChangesRequest::tool, arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeCompetitorChanges(answer);
@@ -197,7 +197,7 @@ CompetitorChange decodeCompetitorChange(const JSONValue &event)
 QCoro::Task<NewCompetitors> listNewCompetitors(EngineCaller engine, NewCompetitorsRequest request,
                                                CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_new_competitors"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), NewCompetitorsRequest::tool,
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeNewCompetitors(answer);
@@ -241,7 +241,7 @@ NewCompetitorCandidate decodeNewCompetitorCandidate(const JSONValue &candidate)
 QCoro::Task<> newCompetitorAction(EngineCaller engine, NewCompetitorActionRequest request,
                                   CancellationToken cancellation)
 {
-    const QString tool = QStringLiteral("new_competitor_action");
+    const QString tool = NewCompetitorActionRequest::tool;
     QCoro::Task<JSONValue> asking =
         engine(EngineCall{tool, arguments(request), std::move(cancellation), std::nullopt});
     co_await std::move(asking);
@@ -263,7 +263,7 @@ QCoro::Task<NewCompetitorSettings> newCompetitorSettings(EngineCaller engine,
                                                          CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(std::move(engine), QStringLiteral("new_competitor_settings"), arguments(request),
+        EngineAnswer::ask(std::move(engine), NewCompetitorSettingsRequest::tool, arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeNewCompetitorSettings(answer);
@@ -294,7 +294,7 @@ QCoro::Task<KeywordOverlapResult> compareKeywordOverlap(EngineCaller engine,
                                                         CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(std::move(engine), QStringLiteral("compare_keyword_overlap"), arguments(request),
+        EngineAnswer::ask(std::move(engine), KeywordOverlapRequest::tool, arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeKeywordOverlap(answer);
@@ -303,7 +303,7 @@ QCoro::Task<KeywordOverlapResult> compareKeywordOverlap(EngineCaller engine,
 JSONValue::Object arguments(const KeywordOverlapRequest &request)
 {
     const int most =
-        ToolLimits::required(QStringLiteral("compare_keyword_overlap"), QStringLiteral("app_ids"));
+        ToolLimits::required(KeywordOverlapRequest::tool, QStringLiteral("app_ids"));
     JSONValue::Object arguments{{EngineKeys::appIDs, EngineAnswer::idTexts(request.appIDs.mid(0, most))},
                                 {countryKey, JSONValue(request.country)}};
     if (request.targetAppID)
@@ -323,7 +323,7 @@ QCoro::Task<ProductProfileAnswer> getProductProfile(EngineCaller engine,
                                                     ProductProfileRequest request,
                                                     CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_product_profile"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), ProductProfileRequest::tool,
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeProductProfile(answer);
@@ -351,7 +351,7 @@ QCoro::Task<ProductProfileAnswer> updateProductProfile(EngineCaller engine,
                                                        CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(std::move(engine), QStringLiteral("update_product_profile"), arguments(request),
+        EngineAnswer::ask(std::move(engine), UpdateProductProfileRequest::tool, arguments(request),
              std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeProductProfile(answer);
@@ -359,7 +359,7 @@ QCoro::Task<ProductProfileAnswer> updateProductProfile(EngineCaller engine,
 
 JSONValue::Object arguments(const UpdateProductProfileRequest &request)
 {
-    const QString tool = QStringLiteral("update_product_profile");
+    const QString tool = UpdateProductProfileRequest::tool;
     const auto most = [&](const char *argument) {
         return ToolLimits::required(tool, QString::fromLatin1(argument));
     };

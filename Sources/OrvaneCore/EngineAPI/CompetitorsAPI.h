@@ -19,6 +19,7 @@ namespace Orvane::CompetitorsAPI {
 // MARK: watch_signals
 
 struct WatchSignalsRequest {
+    static inline const QString tool = QStringLiteral("watch_signals");
     std::int64_t appID = 0;
     QString country;
     bool operator==(const WatchSignalsRequest &) const = default;
@@ -46,6 +47,7 @@ WatchSignals decodeWatchSignals(const JSONValue &answer);
 // MARK: list_competitor_changes
 
 struct CompetitorChangesRequest {
+    static inline const QString tool = QStringLiteral("list_competitor_changes");
     QString country;
     int limit = 500;
     // The watched app whose changes are asked for; 0 for every app.
@@ -105,6 +107,7 @@ CompetitorChange decodeCompetitorChange(const JSONValue &event);
 // MARK: list_new_competitors
 
 struct NewCompetitorsRequest {
+    static inline const QString tool = QStringLiteral("list_new_competitors");
     QString country;
     int limit = 5;
     bool operator==(const NewCompetitorsRequest &) const = default;
@@ -150,6 +153,7 @@ NewCompetitorCandidate decodeNewCompetitorCandidate(const JSONValue &candidate);
 enum class NewCompetitorAction { Dismiss, Watch };
 
 struct NewCompetitorActionRequest {
+    static inline const QString tool = QStringLiteral("new_competitor_action");
     std::int64_t appID = 0;
     QString country;
     NewCompetitorAction action = NewCompetitorAction::Dismiss;
@@ -166,6 +170,7 @@ JSONValue::Object arguments(const NewCompetitorActionRequest &request);
 // A write names when the choice was made and its place in this run's order, so the engine
 // keeps the last choice whatever order writes arrive in. Without a threshold it only reads.
 struct NewCompetitorSettingsRequest {
+    static inline const QString tool = QStringLiteral("new_competitor_settings");
     std::optional<std::int64_t> alertThreshold;
     std::optional<QString> chosenAt;
     std::optional<std::int64_t> seq;
@@ -234,6 +239,7 @@ struct ProductProfileAnswer {
 };
 
 struct ProductProfileRequest {
+    static inline const QString tool = QStringLiteral("get_product_profile");
     std::int64_t appID = 0;
     QString country;
     // Read the listing again and write the profile anew.
@@ -249,6 +255,7 @@ JSONValue::Object arguments(const ProductProfileRequest &request);
 ProductProfileAnswer decodeProductProfile(const JSONValue &answer);
 
 struct UpdateProductProfileRequest {
+    static inline const QString tool = QStringLiteral("update_product_profile");
     std::int64_t appID = 0;
     QString country;
     // Sent within the engine's limits: texts cut at a character's end, lists cut to their

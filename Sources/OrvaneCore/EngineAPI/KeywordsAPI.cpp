@@ -11,10 +11,6 @@ namespace Orvane::KeywordsAPI {
 
 namespace {
 
-const QString analysisTool = QStringLiteral("analyze_keyword");
-const QString suggestionsTool = QStringLiteral("get_keyword_suggestions");
-const QString bulkTool = QStringLiteral("analyze_keywords_bulk");
-const QString discoveryTool = QStringLiteral("discover_competitor_keywords");
 const QString countryKey = QStringLiteral("country");
 const QString keywordKey = QStringLiteral("keyword");
 const QString keywordsKey = QStringLiteral("keywords");
@@ -80,7 +76,7 @@ QCoro::Task<KeywordAnalysis> analyzeKeyword(EngineCaller engine, AnalyzeKeywordR
                                             CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(engine, analysisTool, arguments(request), cancellation, std::nullopt);
+        EngineAnswer::ask(engine, AnalyzeKeywordRequest::tool, arguments(request), cancellation, std::nullopt);
     const JSONValue answer = co_await asking;
     co_return decodeKeywordAnalysis(answer);
 }
@@ -89,7 +85,7 @@ QCoro::Task<KeywordAnalysis> analyzeKeyword(EngineCaller engine, AnalyzeKeywordR
 
 JSONValue::Object arguments(const KeywordSuggestionsRequest &request)
 {
-    const int most = ToolLimits::required(suggestionsTool, QStringLiteral("seeds"));
+    const int most = ToolLimits::required(KeywordSuggestionsRequest::tool, QStringLiteral("seeds"));
     return {{QStringLiteral("seeds"), EngineAnswer::array(request.seeds.mid(0, most))},
             {countryKey, JSONValue(request.country)},
             {QStringLiteral("limit"), JSONValue(request.limit)}};
@@ -111,7 +107,7 @@ QCoro::Task<KeywordSuggestions> keywordSuggestions(EngineCaller engine,
                                                    CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(engine, suggestionsTool, arguments(request), cancellation, std::nullopt);
+        EngineAnswer::ask(engine, KeywordSuggestionsRequest::tool, arguments(request), cancellation, std::nullopt);
     const JSONValue answer = co_await asking;
     co_return decodeKeywordSuggestions(answer);
 }
@@ -176,12 +172,12 @@ QList<KeywordOverlap::DemandEstimate> demandEstimates(const BulkAnalysis &analys
 QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisRequest request,
                                               CancellationToken cancellation)
 {
-    const int most = ToolLimits::required(bulkTool, keywordsKey);
+    const int most = ToolLimits::required(BulkAnalysisRequest::tool, keywordsKey);
     const QList<QStringList> runs = ToolLimits::chunks(request.keywords, most);
     if (runs.size() <= 1) {
         // One call as the engine answers it, also for no keywords at all.
         QCoro::Task<JSONValue> asking =
-            EngineAnswer::ask(engine, bulkTool, arguments(request), cancellation, request.batchKey);
+            EngineAnswer::ask(engine, BulkAnalysisRequest::tool, arguments(request), cancellation, request.batchKey);
         const JSONValue answer = co_await asking;
         co_return decodeBulkAnalysis(answer);
     }
@@ -195,7 +191,7 @@ QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisR
         BulkAnalysisRequest part = request;
         part.keywords = run;
         QCoro::Task<JSONValue> asking =
-            EngineAnswer::ask(engine, bulkTool, arguments(part), cancellation, request.batchKey);
+            EngineAnswer::ask(engine, BulkAnalysisRequest::tool, arguments(part), cancellation, request.batchKey);
         const JSONValue answer = co_await asking;
         const BulkAnalysis read = decodeBulkAnalysis(answer);
         sent += run.size();
@@ -220,7 +216,7 @@ QCoro::Task<BulkAnalysis> analyzeKeywordsBulk(EngineCaller engine, BulkAnalysisR
 
 QList<std::int64_t> sentCompetitors(const CompetitorKeywordsRequest &request)
 {
-    const int most = ToolLimits::required(discoveryTool, EngineKeys::competitorIDs);
+    const int most = ToolLimits::required(CompetitorKeywordsRequest::tool, EngineKeys::competitorIDs);
     QList<std::int64_t> sent;
     std::set<std::int64_t> seen{request.appID};
     for (std::int64_t id : request.competitorIDs) {
@@ -258,7 +254,7 @@ QCoro::Task<CompetitorKeywords> discoverCompetitorKeywords(EngineCaller engine,
     if (sentCompetitors(request).isEmpty())
         co_return CompetitorKeywords{};
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(engine, discoveryTool, arguments(request), cancellation, std::nullopt);
+        EngineAnswer::ask(engine, CompetitorKeywordsRequest::tool, arguments(request), cancellation, std::nullopt);
     const JSONValue answer = co_await asking;
     co_return decodeCompetitorKeywords(answer);
 }

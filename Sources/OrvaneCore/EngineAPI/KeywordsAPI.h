@@ -82,6 +82,7 @@ KeywordAnalysis decodeKeywordAnalysis(const JSONValue &answer);
 RankedApp decodeRankedApp(const JSONValue &app);
 
 struct KeywordSuggestionsRequest {
+    static inline const QString tool = QStringLiteral("get_keyword_suggestions");
     // At most the engine's limit of seeds are sent, the first ones.
     QStringList seeds;
     QString country;
@@ -111,6 +112,7 @@ JSONValue::Object arguments(const KeywordSuggestionsRequest &request);
 KeywordSuggestions decodeKeywordSuggestions(const JSONValue &answer);
 
 struct BulkAnalysisRequest {
+    static inline const QString tool = QStringLiteral("analyze_keywords_bulk");
     QStringList keywords;
     QString country;
     int topN = 10;

@@ -30,7 +30,7 @@ QCoro::Task<ListingLint> check(EngineCaller engine, QString tool, JSONValue::Obj
 QCoro::Task<MyListing> getMyListing(EngineCaller engine, MyListingRequest request,
                                     CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_my_listing"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), MyListingRequest::tool,
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeMyListing(answer);
@@ -65,7 +65,7 @@ QCoro::Task<Localizations> listLocalizations(EngineCaller engine, LocalizationsR
                                              CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(std::move(engine), QStringLiteral("list_localizations"),
+        EngineAnswer::ask(std::move(engine), LocalizationsRequest::tool,
                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeLocalizations(answer);
@@ -98,7 +98,7 @@ QCoro::Task<ListingVersions> listListingVersions(EngineCaller engine,
                                                  ListingVersionsRequest request,
                                                  CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_listing_versions"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), ListingVersionsRequest::tool,
                                          arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeListingVersions(answer);
@@ -142,7 +142,7 @@ ListingVersions decodeListingVersions(const JSONValue &answer)
 QCoro::Task<ListingLint> lintListing(EngineCaller engine, LintListingRequest request,
                                      CancellationToken cancellation)
 {
-    return check(std::move(engine), QStringLiteral("lint_listing"), arguments(request),
+    return check(std::move(engine), LintListingRequest::tool, arguments(request),
                  std::move(cancellation));
 }
 
@@ -155,14 +155,14 @@ JSONValue::Object arguments(const LintListingRequest &request)
 QCoro::Task<ListingLint> lintDraft(EngineCaller engine, LintDraftRequest request,
                                    CancellationToken cancellation)
 {
-    return check(std::move(engine), QStringLiteral("lint_draft"), arguments(request),
+    return check(std::move(engine), LintDraftRequest::tool, arguments(request),
                  std::move(cancellation));
 }
 
 QCoro::Task<std::optional<ListingLint>> lintDraftIfReadable(EngineCaller engine, LintDraftRequest request,
                                                             CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("lint_draft"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), LintDraftRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeLint(answer);
@@ -186,16 +186,9 @@ std::optional<ListingLint> decodeLint(const JSONValue &answer)
 // MARK: suggest_metadata
 
 QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
-                                       CancellationToken cancellation)
-{
-    return EngineAnswer::ask(std::move(engine), QStringLiteral("suggest_metadata"),
-                             arguments(request), std::move(cancellation));
-}
-
-QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
                                        CancellationToken cancellation, EngineCall::Progress progress)
 {
-    const QString tool = QStringLiteral("suggest_metadata");
+    const QString tool = SuggestRequest::tool;
     EngineCall call{tool, arguments(request), std::move(cancellation), std::nullopt, std::move(progress)};
     QCoro::Task<JSONValue> sending = engine(std::move(call));
     const JSONValue answer = co_await sending;
@@ -221,7 +214,7 @@ JSONValue::Object arguments(const SuggestRequest &request)
 QCoro::Task<> setKeywordField(EngineCaller engine, KeywordFieldRequest request,
                               CancellationToken cancellation)
 {
-    const QString tool = QStringLiteral("set_keyword_field");
+    const QString tool = KeywordFieldRequest::tool;
     QCoro::Task<JSONValue> asking =
         engine(EngineCall{tool, arguments(request), std::move(cancellation), std::nullopt});
     co_await std::move(asking);

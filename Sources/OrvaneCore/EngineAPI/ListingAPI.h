@@ -21,6 +21,7 @@ namespace Orvane::ListingAPI {
 // MARK: get_my_listing
 
 struct MyListingRequest {
+    static inline const QString tool = QStringLiteral("get_my_listing");
     std::int64_t appID = 0;
     // The language to read; none reads the primary one.
     std::optional<QString> locale;
@@ -49,6 +50,7 @@ MyListing decodeMyListing(const JSONValue &answer);
 // MARK: list_localizations
 
 struct LocalizationsRequest {
+    static inline const QString tool = QStringLiteral("list_localizations");
     std::int64_t appID = 0;
     QString country;
     // The languages asked about besides those the engine finds.
@@ -84,6 +86,7 @@ Localizations decodeLocalizations(const JSONValue &answer);
 // MARK: list_listing_versions
 
 struct ListingVersionsRequest {
+    static inline const QString tool = QStringLiteral("list_listing_versions");
     std::int64_t appID = 0;
     int limit = 300;
     std::optional<QString> locale;
@@ -119,6 +122,7 @@ QCoro::Task<ListingLint> lintListing(EngineCaller engine, LintListingRequest req
 JSONValue::Object arguments(const LintListingRequest &request);
 
 struct LintDraftRequest {
+    static inline const QString tool = QStringLiteral("lint_draft");
     QString locale;
     // Field key to text; "name" goes as "title", keys the check does not know are left out.
     std::map<QString, QString> fields;
@@ -155,16 +159,16 @@ inline constexpr qsizetype maxSuggestCompetitors = 9;
 
 // "suggest_metadata": research of the listing against its comparison set. The answer goes to
 // the AI unchanged, so it is only checked to be an object; ids past the cap are not sent.
+// `progress` hears the engine's reports (on the engine client's thread).
 QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
-                                       CancellationToken cancellation = {});
-// The same with the engine's progress reports (on the engine client's thread).
-QCoro::Task<JSONValue> suggestMetadata(EngineCaller engine, SuggestRequest request,
-                                       CancellationToken cancellation, EngineCall::Progress progress);
+                                       CancellationToken cancellation = {},
+                                       EngineCall::Progress progress = {});
 JSONValue::Object arguments(const SuggestRequest &request);
 
 // MARK: set_keyword_field
 
 struct KeywordFieldRequest {
+    static inline const QString tool = QStringLiteral("set_keyword_field");
     std::int64_t appID = 0;
     // As typed.
     QString value;

@@ -122,7 +122,7 @@ QList<Version> decodeVersions(const JSONValue &answer)
 QCoro::Task<QList<Version>> listVersions(EngineCaller engine, VersionsRequest request,
                                          CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_listing_versions"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), VersionsRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeVersions(answer);
@@ -137,7 +137,7 @@ JSONValue::Object arguments(const VersionsRequest &request)
 
 QCoro::Task<> importVersions(EngineCaller engine, ImportRequest request, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("import_listing_versions"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), ImportRequest::tool,
                                                       arguments(request), std::move(cancellation));
     co_await std::move(asking);
 }
@@ -151,7 +151,7 @@ JSONValue::Object arguments(const ImportRequest &request)
 
 QCoro::Task<> nameVersion(EngineCaller engine, NameRequest request, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("name_listing_version"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), NameRequest::tool,
                                                       arguments(request), std::move(cancellation));
     co_await std::move(asking);
 }
@@ -204,7 +204,7 @@ std::optional<VersionDiff> decodeDiff(const JSONValue &answer)
 QCoro::Task<std::optional<VersionDiff>> diffVersions(EngineCaller engine, DiffRequest request,
                                                      CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("diff_listing_versions"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), DiffRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeDiff(answer);
@@ -242,7 +242,7 @@ Restore decodeRestore(const JSONValue &answer)
 
 QCoro::Task<Restore> restoreVersion(EngineCaller engine, RestoreRequest request, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("restore_listing_version"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), RestoreRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeRestore(answer);
@@ -301,7 +301,7 @@ Impact decodeImpact(const JSONValue &answer)
 
 QCoro::Task<Impact> listingImpact(EngineCaller engine, ImpactRequest request, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_listing_impact"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), ImpactRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await std::move(asking);
     co_return decodeImpact(answer);

@@ -74,6 +74,7 @@ struct Version {
 // MARK: list_listing_versions
 
 struct VersionsRequest {
+    static inline const QString tool = QStringLiteral("list_listing_versions");
     std::int64_t appID = 0;
     int limit = 300;
     bool operator==(const VersionsRequest &) const = default;
@@ -89,6 +90,7 @@ Version decodeVersion(const JSONValue &version);
 // MARK: import_listing_versions
 
 struct ImportRequest {
+    static inline const QString tool = QStringLiteral("import_listing_versions");
     std::int64_t appID = 0;
     bool operator==(const ImportRequest &) const = default;
 };
@@ -101,6 +103,7 @@ JSONValue::Object arguments(const ImportRequest &request);
 // MARK: name_listing_version
 
 struct NameRequest {
+    static inline const QString tool = QStringLiteral("name_listing_version");
     std::int64_t id = 0;
     // As typed; none (sent as null) clears the name.
     std::optional<QString> name;
@@ -146,6 +149,7 @@ struct VersionDiff {
 };
 
 struct DiffRequest {
+    static inline const QString tool = QStringLiteral("diff_listing_versions");
     std::int64_t fromID = 0;
     std::int64_t toID = 0;
     bool operator==(const DiffRequest &) const = default;
@@ -183,6 +187,7 @@ struct Restore {
 };
 
 struct RestoreRequest {
+    static inline const QString tool = QStringLiteral("restore_listing_version");
     std::int64_t id = 0;
     bool operator==(const RestoreRequest &) const = default;
 };
@@ -254,6 +259,7 @@ struct Impact {
 };
 
 struct ImpactRequest {
+    static inline const QString tool = QStringLiteral("get_listing_impact");
     std::int64_t appID = 0;
     int periodDays = 14;
     QString storefront;

@@ -197,7 +197,7 @@ JSONValue Glossary::toJSON() const
 
 QCoro::Task<Matrix> listMatrix(EngineCaller engine, MatrixRequest request, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("list_localizations"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), MatrixRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeMatrix(answer);
@@ -232,11 +232,16 @@ Matrix decodeMatrix(const JSONValue &answer)
 
 // MARK: get_localization_drafts
 
+JSONValue::Object arguments(const DraftsRequest &request)
+{
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)}};
+}
+
 QCoro::Task<Drafts> getDrafts(EngineCaller engine, std::int64_t appID, CancellationToken cancellation)
 {
-    JSONValue::Object args{{EngineKeys::appID, EngineAnswer::idText(appID)}};
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_localization_drafts"),
-                                                      std::move(args), std::move(cancellation));
+    const DraftsRequest request{appID};
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), DraftsRequest::tool,
+                                                      arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeDrafts(answer);
 }
@@ -256,7 +261,7 @@ Drafts decodeDrafts(const JSONValue &answer)
 
 QCoro::Task<Outcome> localize(EngineCaller engine, LocalizeRequest request, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("localize_metadata"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), LocalizeRequest::tool,
                                                       arguments(request), std::move(cancellation),
                                                       localizeTimeout);
     const JSONValue answer = co_await asking;
@@ -304,7 +309,7 @@ Outcome decodeOutcome(const JSONValue &answer)
 QCoro::Task<std::optional<LocDraftRow>> updateDraft(EngineCaller engine, UpdateRequest request,
                                                     CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("update_localization_draft"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), UpdateRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     const std::optional<JSONValue> draft = answer.find(QStringLiteral("draft"));
@@ -327,13 +332,18 @@ JSONValue::Object arguments(const UpdateRequest &request)
 
 // MARK: stage_localizations
 
+JSONValue::Object arguments(const StageRequest &request)
+{
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+            {QStringLiteral("locales"), EngineAnswer::array(request.locales)}};
+}
+
 QCoro::Task<std::vector<StageResult>> stage(EngineCaller engine, std::int64_t appID, QStringList locales,
                                             CancellationToken cancellation)
 {
-    JSONValue::Object args{{EngineKeys::appID, EngineAnswer::idText(appID)},
-                           {QStringLiteral("locales"), EngineAnswer::array(locales)}};
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("stage_localizations"),
-                                                      std::move(args), std::move(cancellation));
+    const StageRequest request{appID, std::move(locales)};
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), StageRequest::tool,
+                                                      arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeStage(answer);
 }
@@ -354,11 +364,17 @@ std::vector<StageResult> decodeStage(const JSONValue &answer)
 
 // MARK: set_localization_glossary
 
+JSONValue::Object arguments(const GlossaryRequest &request)
+{
+    return {{EngineKeys::appID, EngineAnswer::idText(request.appID)},
+            {QStringLiteral("glossary"), request.glossary.toJSON()}};
+}
+
 QCoro::Task<> setGlossary(EngineCaller engine, std::int64_t appID, Glossary glossary, CancellationToken cancellation)
 {
-    JSONValue::Object args{{EngineKeys::appID, EngineAnswer::idText(appID)}, {QStringLiteral("glossary"), glossary.toJSON()}};
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("set_localization_glossary"),
-                                                      std::move(args), std::move(cancellation));
+    const GlossaryRequest request{appID, std::move(glossary)};
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), GlossaryRequest::tool,
+                                                      arguments(request), std::move(cancellation));
     co_await asking;
 }
 

@@ -94,6 +94,7 @@ struct Glossary {
 // MARK: list_localizations
 
 struct MatrixRequest {
+    static inline const QString tool = QStringLiteral("list_localizations");
     std::int64_t appID = 0;
     QString country;
     bool operator==(const MatrixRequest &) const = default;
@@ -121,12 +122,20 @@ struct Drafts {
     bool operator==(const Drafts &) const = default;
 };
 
+struct DraftsRequest {
+    static inline const QString tool = QStringLiteral("get_localization_drafts");
+    std::int64_t appID = 0;
+    bool operator==(const DraftsRequest &) const = default;
+};
+
 QCoro::Task<Drafts> getDrafts(EngineCaller engine, std::int64_t appID, CancellationToken cancellation = {});
+JSONValue::Object arguments(const DraftsRequest &request);
 Drafts decodeDrafts(const JSONValue &answer);
 
 // MARK: localize_metadata
 
 struct LocalizeRequest {
+    static inline const QString tool = QStringLiteral("localize_metadata");
     std::int64_t appID = 0;
     QString locale;
     QString country;
@@ -154,6 +163,7 @@ Outcome decodeOutcome(const JSONValue &answer);
 // MARK: update_localization_draft
 
 struct UpdateRequest {
+    static inline const QString tool = QStringLiteral("update_localization_draft");
     std::int64_t appID = 0;
     QString locale;
     // One field's new text, or a new status.
@@ -176,13 +186,30 @@ struct StageResult {
     bool operator==(const StageResult &) const = default;
 };
 
+struct StageRequest {
+    static inline const QString tool = QStringLiteral("stage_localizations");
+    std::int64_t appID = 0;
+    QStringList locales;
+    bool operator==(const StageRequest &) const = default;
+};
+
 QCoro::Task<std::vector<StageResult>> stage(EngineCaller engine, std::int64_t appID, QStringList locales,
                                             CancellationToken cancellation = {});
+JSONValue::Object arguments(const StageRequest &request);
 std::vector<StageResult> decodeStage(const JSONValue &answer);
 
 // MARK: set_localization_glossary
 
+struct GlossaryRequest {
+    static inline const QString tool = QStringLiteral("set_localization_glossary");
+    std::int64_t appID = 0;
+    Glossary glossary;
+    bool operator==(const GlossaryRequest &) const = default;
+};
+
+// The answer is not read.
 QCoro::Task<> setGlossary(EngineCaller engine, std::int64_t appID, Glossary glossary,
                           CancellationToken cancellation = {});
+JSONValue::Object arguments(const GlossaryRequest &request);
 
 } // namespace Orvane::LocalizationAPI

@@ -45,7 +45,7 @@ QCoro::Task<Analysis> analyzeMetadata(EngineCaller engine, AnalysisRequest reque
                                       CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine),
-                                                      QStringLiteral("analyze_metadata"),
+                                                      AnalysisRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeAnalysis(answer);
@@ -75,7 +75,7 @@ QCoro::Task<KeywordField> readKeywordField(EngineCaller engine, KeywordFieldRequ
                                            CancellationToken cancellation)
 {
     QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine),
-                                                      QStringLiteral("get_my_listing"),
+                                                      KeywordFieldRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeKeywordField(answer);

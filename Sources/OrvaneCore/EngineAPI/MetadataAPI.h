@@ -15,6 +15,7 @@ namespace Orvane::MetadataAPI {
 // MARK: analyze_metadata
 
 struct AnalysisRequest {
+    static inline const QString tool = QStringLiteral("analyze_metadata");
     std::int64_t appID = 0;
     QString country;
     bool operator==(const AnalysisRequest &) const = default;
@@ -41,6 +42,7 @@ Analysis decodeAnalysis(const JSONValue &answer);
 // MARK: get_my_listing, the keyword field
 
 struct KeywordFieldRequest {
+    static inline const QString tool = QStringLiteral("get_my_listing");
     std::int64_t appID = 0;
     bool operator==(const KeywordFieldRequest &) const = default;
 };

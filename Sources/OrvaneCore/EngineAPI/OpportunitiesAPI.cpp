@@ -144,7 +144,7 @@ std::optional<double> IdeaResult::partScore(const QString &name) const
 
 JSONValue::Object arguments(const NichesRequest &request)
 {
-    const int most = ToolLimits::required(QStringLiteral("discover_niches"), QStringLiteral("seeds"));
+    const int most = ToolLimits::required(NichesRequest::tool, QStringLiteral("seeds"));
     return {{QStringLiteral("seeds"), EngineAnswer::array(request.seeds.mid(0, most))},
             {QStringLiteral("country"), JSONValue(request.country)},
             {QStringLiteral("max_keywords"), JSONValue(request.maxKeywords)},
@@ -166,7 +166,7 @@ QCoro::Task<Niches> discoverNiches(EngineCaller engine, NichesRequest request, C
 {
     JSONValue::Object args = arguments(request);
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(engine, QStringLiteral("discover_niches"), std::move(args), cancellation);
+        EngineAnswer::ask(engine, NichesRequest::tool, std::move(args), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeNiches(answer);
 }
@@ -215,7 +215,7 @@ QCoro::Task<IdeaAnswer> findOpportunities(EngineCaller engine, IdeaRequest reque
 {
     JSONValue::Object args = arguments(request);
     QCoro::Task<JSONValue> asking =
-        EngineAnswer::ask(engine, QStringLiteral("find_opportunities"), std::move(args), cancellation);
+        EngineAnswer::ask(engine, IdeaRequest::tool, std::move(args), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeIdeaAnswer(answer);
 }

@@ -22,6 +22,7 @@ namespace Orvane::OpportunitiesAPI {
 // MARK: discover_niches
 
 struct NichesRequest {
+    static inline const QString tool = QStringLiteral("discover_niches");
     // At most ten are sent.
     QStringList seeds;
     QString country;
@@ -63,6 +64,7 @@ Niches decodeNiches(const JSONValue &answer);
 // MARK: find_opportunities
 
 struct IdeaRequest {
+    static inline const QString tool = QStringLiteral("find_opportunities");
     // {"input_kind", "seeds"} as the input check made them.
     JSONValue::Object input;
     QString country;

@@ -62,7 +62,7 @@ QCoro::Task<std::optional<ReleaseStatus>> ask(EngineCaller engine, QString tool,
 QCoro::Task<std::optional<ReleaseStatus>> getReleaseStatus(EngineCaller engine, StatusRequest request,
                                                            CancellationToken cancellation)
 {
-    return ask(std::move(engine), QStringLiteral("get_release_status"), arguments(request),
+    return ask(std::move(engine), StatusRequest::tool, arguments(request),
                std::move(cancellation));
 }
 
@@ -70,14 +70,14 @@ QCoro::Task<std::optional<ReleaseStatus>> createAppVersion(EngineCaller engine,
                                                            CreateVersionRequest request,
                                                            CancellationToken cancellation)
 {
-    return ask(std::move(engine), QStringLiteral("create_app_version"), arguments(request),
+    return ask(std::move(engine), CreateVersionRequest::tool, arguments(request),
                std::move(cancellation));
 }
 
 QCoro::Task<std::optional<ReleaseStatus>> submitForReview(EngineCaller engine, SubmitRequest request,
                                                           CancellationToken cancellation)
 {
-    return ask(std::move(engine), QStringLiteral("submit_for_review"), arguments(request),
+    return ask(std::move(engine), SubmitRequest::tool, arguments(request),
                std::move(cancellation));
 }
 

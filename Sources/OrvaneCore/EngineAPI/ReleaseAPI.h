@@ -54,11 +54,13 @@ struct ReleaseStatus {
 };
 
 struct StatusRequest {
+    static inline const QString tool = QStringLiteral("get_release_status");
     std::int64_t appID = 0;
     bool operator==(const StatusRequest &) const = default;
 };
 
 struct CreateVersionRequest {
+    static inline const QString tool = QStringLiteral("create_app_version");
     std::int64_t appID = 0;
     // Sent with spaces and tabs trimmed from both ends.
     QString version;
@@ -66,6 +68,7 @@ struct CreateVersionRequest {
 };
 
 struct SubmitRequest {
+    static inline const QString tool = QStringLiteral("submit_for_review");
     std::int64_t appID = 0;
     QString versionID;
     QString buildID;

@@ -64,7 +64,7 @@ AppList decodeAppList(const JSONValue &answer)
 
 QCoro::Task<AppList> topApps(EngineCaller engine, TopAppsRequest request, CancellationToken cancellation)
 {
-    return send<AppList>(std::move(engine), QStringLiteral("get_top_apps"), std::move(request), cancellation,
+    return send<AppList>(std::move(engine), TopAppsRequest::tool, std::move(request), cancellation,
                          &decodeAppList);
 }
 
@@ -107,7 +107,7 @@ DeveloperApps decodeDeveloperApps(const JSONValue &answer)
 QCoro::Task<DeveloperApps> developerApps(EngineCaller engine, DeveloperAppsRequest request,
                                          CancellationToken cancellation)
 {
-    return send<DeveloperApps>(std::move(engine), QStringLiteral("get_developer_apps"), std::move(request),
+    return send<DeveloperApps>(std::move(engine), DeveloperAppsRequest::tool, std::move(request),
                                cancellation, &decodeDeveloperApps);
 }
 
@@ -143,7 +143,7 @@ RegionalPricing decodeRegionalPricing(const JSONValue &answer)
 QCoro::Task<RegionalPricing> regionalPricing(EngineCaller engine, RegionalPricingRequest request,
                                              CancellationToken cancellation)
 {
-    return send<RegionalPricing>(std::move(engine), QStringLiteral("get_regional_pricing"), std::move(request),
+    return send<RegionalPricing>(std::move(engine), RegionalPricingRequest::tool, std::move(request),
                                  cancellation, &decodeRegionalPricing);
 }
 
@@ -182,7 +182,7 @@ CountryChartMap decodeCountryChartMap(const JSONValue &answer)
 QCoro::Task<CountryChartMap> countryChartMap(EngineCaller engine, CountryChartMapRequest request,
                                              CancellationToken cancellation)
 {
-    return send<CountryChartMap>(std::move(engine), QStringLiteral("get_country_chart_map"), std::move(request),
+    return send<CountryChartMap>(std::move(engine), CountryChartMapRequest::tool, std::move(request),
                                  cancellation, &decodeCountryChartMap);
 }
 
@@ -245,7 +245,7 @@ Listing decodeListing(const JSONValue &answer)
 
 QCoro::Task<Listing> listing(EngineCaller engine, ListingRequest request, CancellationToken cancellation)
 {
-    return send<Listing>(std::move(engine), QStringLiteral("get_app_details"), std::move(request), cancellation,
+    return send<Listing>(std::move(engine), ListingRequest::tool, std::move(request), cancellation,
                          &decodeListing);
 }
 

@@ -24,6 +24,7 @@ namespace Orvane::ResearchAPI {
 // MARK: get_top_apps
 
 struct TopAppsRequest {
+    static inline const QString tool = QStringLiteral("get_top_apps");
     // "top_free", "top_paid" or "top_grossing".
     QString chartType;
     QString country;
@@ -46,6 +47,7 @@ AppList decodeAppList(const JSONValue &answer);
 // MARK: get_developer_apps
 
 struct DeveloperAppsRequest {
+    static inline const QString tool = QStringLiteral("get_developer_apps");
     // Exactly one of the two: a link, an app id or a name; or a developer id in decimal.
     std::optional<QString> app;
     std::optional<QString> developerID;
@@ -84,6 +86,7 @@ DeveloperApps decodeDeveloperApps(const JSONValue &answer);
 // MARK: get_regional_pricing
 
 struct RegionalPricingRequest {
+    static inline const QString tool = QStringLiteral("get_regional_pricing");
     std::int64_t appID = 0;
     QStringList countries;
     QString base;
@@ -115,6 +118,7 @@ RegionalPricing decodeRegionalPricing(const JSONValue &answer);
 // MARK: get_country_chart_map
 
 struct CountryChartMapRequest {
+    static inline const QString tool = QStringLiteral("get_country_chart_map");
     std::int64_t appID = 0;
     // Sent in ascending order.
     QList<std::int64_t> competitorIDs;
@@ -148,6 +152,7 @@ CountryChartMap decodeCountryChartMap(const JSONValue &answer);
 // MARK: get_app_details, the whole listing
 
 struct ListingRequest {
+    static inline const QString tool = QStringLiteral("get_app_details");
     std::int64_t appID = 0;
     QString country;
     // Not sent when none.

@@ -13,7 +13,7 @@ namespace Orvane::ReviewsAPI {
 QCoro::Task<RecentReviews> recentReviews(EngineCaller engine, RecentReviewsRequest request,
                                          CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_app_reviews"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), RecentReviewsRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeRecentReviews(answer);
@@ -75,7 +75,7 @@ RecentReviewsRequest screenRequest(std::int64_t appID, const QString &country)
 QCoro::Task<AppReviews> appReviews(EngineCaller engine, RecentReviewsRequest request,
                                    CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), QStringLiteral("get_app_reviews"),
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(std::move(engine), RecentReviewsRequest::tool,
                                                       arguments(request), std::move(cancellation));
     const JSONValue answer = co_await asking;
     co_return decodeAppReviews(answer);

@@ -11,12 +11,6 @@ namespace Orvane::StoreDataAPI {
 
 namespace {
 
-const QString detailsTool = QStringLiteral("get_app_details");
-const QString compareTool = QStringLiteral("compare_apps");
-const QString searchTool = QStringLiteral("search_apps");
-const QString similarTool = QStringLiteral("get_similar_apps");
-const QString ownershipTool = QStringLiteral("verify_app_ownership");
-const QString capabilitiesTool = QStringLiteral("get_data_capabilities");
 const QString countryKey = QStringLiteral("country");
 const QString appKey = QStringLiteral("app");
 const QString appsKey = QStringLiteral("apps");
@@ -81,7 +75,7 @@ AppDetails decodeAppDetails(const JSONValue &answer)
 QCoro::Task<AppDetails> appDetails(EngineCaller engine, AppDetailsRequest request,
                                    CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, detailsTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, AppDetailsRequest::tool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeAppDetails(answer);
 }
@@ -112,12 +106,12 @@ ComparedApps decodeComparedApps(const JSONValue &answer)
 QCoro::Task<ComparedApps> compareApps(EngineCaller engine, CompareAppsRequest request,
                                       CancellationToken cancellation)
 {
-    const int most = ToolLimits::required(compareTool, appsKey);
+    const int most = ToolLimits::required(CompareAppsRequest::tool, appsKey);
     ComparedApps joined;
     for (const QList<std::int64_t> &run : ToolLimits::chunks(request.appIDs, most)) {
         CompareAppsRequest part = request;
         part.appIDs = run;
-        QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, compareTool, arguments(part), cancellation);
+        QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, CompareAppsRequest::tool, arguments(part), cancellation);
         const JSONValue answer = co_await asking;
         const ComparedApps read = decodeComparedApps(answer);
         joined.apps.append(read.apps);
@@ -129,7 +123,7 @@ QCoro::Task<ComparedApps> compareApps(EngineCaller engine, CompareAppsRequest re
 QCoro::Task<ComparedApps> appRows(EngineCaller engine, AppRowsRequest request,
                                   CancellationToken cancellation)
 {
-    const int most = ToolLimits::required(compareTool, appsKey);
+    const int most = ToolLimits::required(CompareAppsRequest::tool, appsKey);
     ComparedApps joined;
     for (const QList<std::int64_t> &run : ToolLimits::chunks(request.appIDs, most)) {
         if (run.size() > 1) {
@@ -177,7 +171,7 @@ SearchResults decodeSearchResults(const JSONValue &answer)
 QCoro::Task<SearchResults> searchApps(EngineCaller engine, SearchAppsRequest request,
                                       CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, searchTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, SearchAppsRequest::tool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeSearchResults(answer);
 }
@@ -241,7 +235,7 @@ SimilarApps decodeSimilarApps(const JSONValue &answer)
 QCoro::Task<SimilarApps> similarApps(EngineCaller engine, SimilarAppsRequest request,
                                      CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, similarTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, SimilarAppsRequest::tool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeSimilarApps(answer);
 }
@@ -262,7 +256,7 @@ Ownership decodeOwnership(const JSONValue &answer)
 QCoro::Task<Ownership> verifyOwnership(EngineCaller engine, OwnershipRequest request,
                                        CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, ownershipTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, OwnershipRequest::tool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeOwnership(answer);
 }
@@ -287,7 +281,7 @@ DataCapabilities decodeDataCapabilities(const JSONValue &answer)
 QCoro::Task<DataCapabilities> dataCapabilities(EngineCaller engine, DataCapabilitiesRequest request,
                                                CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, capabilitiesTool, arguments(request), cancellation);
+    QCoro::Task<JSONValue> asking = EngineAnswer::ask(engine, DataCapabilitiesRequest::tool, arguments(request), cancellation);
     const JSONValue answer = co_await asking;
     co_return decodeDataCapabilities(answer);
 }

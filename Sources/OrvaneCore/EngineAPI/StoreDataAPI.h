@@ -56,6 +56,7 @@ JSONValue::Object arguments(const AppDetailsRequest &request);
 AppDetails decodeAppDetails(const JSONValue &answer);
 
 struct CompareAppsRequest {
+    static inline const QString tool = QStringLiteral("compare_apps");
     QList<std::int64_t> appIDs;
     QString country;
     // Characters of each description to include; 0 for none.
@@ -78,6 +79,7 @@ JSONValue::Object arguments(const CompareAppsRequest &request);
 ComparedApps decodeComparedApps(const JSONValue &answer);
 
 struct AppRowsRequest {
+    static inline const QString tool = QStringLiteral("compare_apps");
     QList<std::int64_t> appIDs;
     QString country;
     bool operator==(const AppRowsRequest &) const = default;
@@ -110,6 +112,7 @@ JSONValue::Object arguments(const SearchAppsRequest &request);
 SearchResults decodeSearchResults(const JSONValue &answer);
 
 struct FindAppsRequest {
+    static inline const QString tool = QStringLiteral("search_apps");
     // As typed: a store link, a bare id of six digits or more, or a name.
     QString text;
     QString country;
@@ -159,6 +162,7 @@ JSONValue::Object arguments(const SimilarAppsRequest &request);
 SimilarApps decodeSimilarApps(const JSONValue &answer);
 
 struct OwnershipRequest {
+    static inline const QString tool = QStringLiteral("verify_app_ownership");
     std::int64_t appID = 0;
     bool operator==(const OwnershipRequest &) const = default;
 };
@@ -177,6 +181,7 @@ JSONValue::Object arguments(const OwnershipRequest &request);
 Ownership decodeOwnership(const JSONValue &answer);
 
 struct DataCapabilitiesRequest {
+    static inline const QString tool = QStringLiteral("get_data_capabilities");
     bool operator==(const DataCapabilitiesRequest &) const = default;
 };
 

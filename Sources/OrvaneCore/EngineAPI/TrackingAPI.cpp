@@ -384,7 +384,7 @@ SyncSummary decodeSync(const JSONValue &answer)
 
 QCoro::Task<WatchList> watchList(EngineCaller engine, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_list"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), WatchListRequest::tool,
                                           JSONValue::Object(), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeWatchList(answer);
@@ -393,7 +393,7 @@ QCoro::Task<WatchList> watchList(EngineCaller engine, CancellationToken cancella
 QCoro::Task<WatchAdded> watchAdd(EngineCaller engine, WatchTarget target,
                                  CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_add"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), WatchTarget::addTool,
                                           arguments(target), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeWatchAdded(answer);
@@ -401,7 +401,7 @@ QCoro::Task<WatchAdded> watchAdd(EngineCaller engine, WatchTarget target,
 
 QCoro::Task<> watchRemove(EngineCaller engine, WatchTarget target, CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("watch_remove"),
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), WatchTarget::removeTool,
                                           arguments(target), std::move(cancellation));
     co_await sending;
 }
@@ -511,12 +511,16 @@ QCoro::Task<SyncSummary> watchSync(EngineCaller engine, SyncRequest request)
     co_return decodeSync(answer);
 }
 
+JSONValue::Object arguments(const CancelBatchRequest &request)
+{
+    return {{EngineKeys::batchID, JSONValue(request.batchID)}};
+}
+
 QCoro::Task<> cancelBatch(EngineCaller engine, QString batchID)
 {
-    JSONValue::Object arguments;
-    arguments.insert_or_assign(EngineKeys::batchID, JSONValue(batchID));
-    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), QStringLiteral("cancel_batch"),
-                                          std::move(arguments), CancellationToken());
+    const CancelBatchRequest request{std::move(batchID)};
+    QCoro::Task<JSONValue> sending = EngineAnswer::ask(std::move(engine), CancelBatchRequest::tool,
+                                                       arguments(request), CancellationToken());
     co_await sending;
 }
 

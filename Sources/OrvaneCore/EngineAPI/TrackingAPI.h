@@ -21,6 +21,8 @@ namespace Orvane::TrackingAPI {
 
 // A keyword tracked for one of the user's apps, or a competitor watched, in one storefront.
 struct WatchTarget {
+    static inline const QString addTool = QStringLiteral("watch_add");
+    static inline const QString removeTool = QStringLiteral("watch_remove");
     enum class Kind { Keyword, App };
     Kind kind = Kind::Keyword;
     // Keywords only.
@@ -133,6 +135,19 @@ struct KeywordChecked {
     bool operator==(const KeywordChecked &) const = default;
 };
 
+// The whole watch list: it takes no arguments.
+struct WatchListRequest {
+    static inline const QString tool = QStringLiteral("watch_list");
+    bool operator==(const WatchListRequest &) const = default;
+};
+
+// Stops the long batch the engine runs under `batchID` soon.
+struct CancelBatchRequest {
+    static inline const QString tool = QStringLiteral("cancel_batch");
+    QString batchID;
+    bool operator==(const CancelBatchRequest &) const = default;
+};
+
 // "watch_list".
 QCoro::Task<WatchList> watchList(EngineCaller engine, CancellationToken cancellation = {});
 // What "watch_add" said: an entry already watched counts as watched.
@@ -184,6 +199,7 @@ JSONValue::Object arguments(const HistoriesRequest &request);
 JSONValue::Object arguments(const SyncRequest &request);
 JSONValue::Object arguments(const KeywordsToWatch &request);
 JSONValue::Object arguments(const KeywordsToCheck &request);
+JSONValue::Object arguments(const CancelBatchRequest &request);
 
 // How the answers are read.
 WatchList decodeWatchList(const JSONValue &answer);

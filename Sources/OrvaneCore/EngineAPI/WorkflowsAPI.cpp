@@ -33,7 +33,7 @@ QCoro::Task<JSONValue> send(EngineCaller engine, QString tool, JSONValue::Object
 QCoro::Task<std::vector<JSONValue>> listWorkflows(EngineCaller engine, ListWorkflowsRequest request,
                                                   CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("list_workflows"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), ListWorkflowsRequest::tool,
                                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeWorkflows(answer);
@@ -54,7 +54,7 @@ std::vector<JSONValue> decodeWorkflows(const JSONValue &answer)
 QCoro::Task<std::vector<JSONValue>> workflowRuns(EngineCaller engine, WorkflowRunsRequest request,
                                                  CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("get_workflow_run"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), WorkflowRunsRequest::tool,
                                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeRuns(answer);
@@ -63,7 +63,7 @@ QCoro::Task<std::vector<JSONValue>> workflowRuns(EngineCaller engine, WorkflowRu
 QCoro::Task<std::optional<JSONValue>> workflowRun(EngineCaller engine, WorkflowRunRequest request,
                                                   CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("get_workflow_run"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), WorkflowRunRequest::tool,
                                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeRun(answer);
@@ -94,7 +94,7 @@ std::optional<JSONValue> decodeRun(const JSONValue &answer)
 QCoro::Task<std::optional<JSONValue>> scheduleWorkflow(EngineCaller engine, ScheduleWorkflowRequest request,
                                                        CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("schedule_workflow"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), ScheduleWorkflowRequest::tool,
                                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeWorkflow(answer);
@@ -111,7 +111,7 @@ JSONValue::Object arguments(const ScheduleWorkflowRequest &request)
 QCoro::Task<std::optional<JSONValue>> updateWorkflow(EngineCaller engine, UpdateWorkflowRequest request,
                                                      CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("update_workflow"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), UpdateWorkflowRequest::tool,
                                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeWorkflow(answer);
@@ -141,7 +141,7 @@ std::optional<JSONValue> decodeWorkflow(const JSONValue &answer)
 QCoro::Task<std::optional<JSONValue>> runWorkflow(EngineCaller engine, RunWorkflowRequest request,
                                                   CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("run_workflow"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), RunWorkflowRequest::tool,
                                           arguments(request), std::move(cancellation));
     const JSONValue answer = co_await sending;
     co_return decodeRun(answer);
@@ -150,7 +150,7 @@ QCoro::Task<std::optional<JSONValue>> runWorkflow(EngineCaller engine, RunWorkfl
 QCoro::Task<> cancelWorkflowRun(EngineCaller engine, CancelWorkflowRunRequest request,
                                 CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("cancel_workflow_run"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), CancelWorkflowRunRequest::tool,
                                           arguments(request), std::move(cancellation));
     co_await sending;
 }
@@ -158,7 +158,7 @@ QCoro::Task<> cancelWorkflowRun(EngineCaller engine, CancelWorkflowRunRequest re
 QCoro::Task<> deleteWorkflow(EngineCaller engine, DeleteWorkflowRequest request,
                              CancellationToken cancellation)
 {
-    QCoro::Task<JSONValue> sending = send(std::move(engine), QStringLiteral("delete_workflow"),
+    QCoro::Task<JSONValue> sending = send(std::move(engine), DeleteWorkflowRequest::tool,
                                           arguments(request), std::move(cancellation));
     co_await sending;
 }

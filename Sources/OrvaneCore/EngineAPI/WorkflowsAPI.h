@@ -18,6 +18,7 @@ namespace Orvane::WorkflowsAPI {
 // MARK: list_workflows
 
 struct ListWorkflowsRequest {
+    static inline const QString tool = QStringLiteral("list_workflows");
     bool operator==(const ListWorkflowsRequest &) const = default;
 };
 
@@ -32,12 +33,14 @@ std::vector<JSONValue> decodeWorkflows(const JSONValue &answer);
 // By task: its runs, newest first. An unknown task has none. The id may be empty (a listed
 // record without one).
 struct WorkflowRunsRequest {
+    static inline const QString tool = QStringLiteral("get_workflow_run");
     QString workflowID;
     bool operator==(const WorkflowRunsRequest &) const = default;
 };
 
 // By run: the whole record with its steps and log.
 struct WorkflowRunRequest {
+    static inline const QString tool = QStringLiteral("get_workflow_run");
     QString runID;
     bool operator==(const WorkflowRunRequest &) const = default;
 };
@@ -58,6 +61,7 @@ std::optional<JSONValue> decodeRun(const JSONValue &answer);
 // Creates the task of that id or replaces its name, definition and switch. A null definition
 // keeps an existing task's own.
 struct ScheduleWorkflowRequest {
+    static inline const QString tool = QStringLiteral("schedule_workflow");
     QString workflowID;
     QString name;
     JSONValue definition;
@@ -75,6 +79,7 @@ JSONValue::Object arguments(const ScheduleWorkflowRequest &request);
 // Changes only what is given: the name, the switch, the whole trigger, and the named members
 // of the inputs (the others stay).
 struct UpdateWorkflowRequest {
+    static inline const QString tool = QStringLiteral("update_workflow");
     QString workflowID;
     std::optional<QString> name;
     std::optional<bool> enabled;
@@ -92,17 +97,20 @@ std::optional<JSONValue> decodeWorkflow(const JSONValue &answer);
 // MARK: run_workflow, cancel_workflow_run, delete_workflow
 
 struct RunWorkflowRequest {
+    static inline const QString tool = QStringLiteral("run_workflow");
     QString workflowID;
     bool operator==(const RunWorkflowRequest &) const = default;
 };
 
 struct CancelWorkflowRunRequest {
+    static inline const QString tool = QStringLiteral("cancel_workflow_run");
     QString runID;
     bool operator==(const CancelWorkflowRunRequest &) const = default;
 };
 
 // Built-in tasks are refused.
 struct DeleteWorkflowRequest {
+    static inline const QString tool = QStringLiteral("delete_workflow");
     QString workflowID;
     bool operator==(const DeleteWorkflowRequest &) const = default;
 };

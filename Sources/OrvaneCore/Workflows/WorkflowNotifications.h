@@ -57,7 +57,7 @@ public:
     static QCoro::Task<bool> isAllowed(std::shared_ptr<Center> center);
 
     // Posts nothing unless the program runs as the installed app. Never throws; an engine
-    // gone meanwhile ends it quietly. The app passes its state's requests' caller, so these
+    // gone meanwhile ends it quietly. The app sends it through its state's requests, so these
     // calls are counted and reach the tour's stand-in like any other.
     static QCoro::Task<void> deliver(EngineCaller engine);
     // Through `center`, wherever the program runs.

@@ -318,16 +318,16 @@ QCoro::Task<> KeywordResearchStore::analyze()
 
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Analysis, {keyword}},
-        [target, engine = state->requests().engineCaller(),
+        [target, engine = state->requests().door(),
          clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
             const QString keyword = run.keywords.front();
             // The three run side by side from here; a failed analysis abandons the suggestions.
             CancellationToken suggestionsWanted;
             QCoro::Task<> pause = pauseFor(clock);
             QCoro::Task<KeywordsAPI::KeywordAnalysis> analysisCall =
-                KeywordsAPI::analyzeKeyword(engine, {keyword, target.storefront, 15}, token);
-            QCoro::Task<KeywordsAPI::KeywordSuggestions> suggestionsCall = KeywordsAPI::keywordSuggestions(
-                engine, {QStringList{keyword}, target.storefront, 30}, suggestionsWanted);
+                engine.call(KeywordsAPI::analyzeKeyword, {keyword, target.storefront, 15}, token);
+            QCoro::Task<KeywordsAPI::KeywordSuggestions> suggestionsCall =
+                engine.call(KeywordsAPI::keywordSuggestions, {QStringList{keyword}, target.storefront, 30}, suggestionsWanted);
 
             std::optional<KeywordsAPI::KeywordAnalysis> analysis;
             std::exception_ptr failure;
@@ -505,7 +505,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
 
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Comparison, keywords},
-        [target, engine = state->requests().engineCaller(), clock = m_clock,
+        [target, engine = state->requests().door(), clock = m_clock,
          toasts = m_toasts](Run run, CancellationToken token) -> QCoro::Task<> {
             const auto requested = std::int64_t(run.keywords.size());
             KeywordsAPI::BulkAnalysisRequest request{run.keywords, target.storefront};
@@ -514,7 +514,8 @@ QCoro::Task<> KeywordResearchStore::compareAll()
             std::optional<KeywordsAPI::BulkAnalysis> result;
             std::exception_ptr failure;
             try {
-                QCoro::Task<KeywordsAPI::BulkAnalysis> comparing = KeywordsAPI::analyzeKeywordsBulk(engine, request, token);
+                QCoro::Task<KeywordsAPI::BulkAnalysis> comparing =
+                    engine.call(KeywordsAPI::analyzeKeywordsBulk, request, token);
                 result = co_await comparing;
             } catch (...) {
                 failure = std::current_exception();
@@ -601,7 +602,7 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
             if (!state)
                 throw EngineError::processExited(QStringLiteral("Engine unavailable"));
             QCoro::Task<KeywordsAPI::CompetitorKeywords> discovering =
-                KeywordsAPI::discoverCompetitorKeywords(state->requests().engineCaller(), request,
+                state->requests().call(KeywordsAPI::discoverCompetitorKeywords, request,
                                                         token);
             const KeywordsAPI::CompetitorKeywords answer = co_await discovering;
             if (token.isCancelled())
