@@ -333,7 +333,7 @@ QCoro::Task<EngineRequests::Unsaved> EngineRequests::startTrackingEach(QStringLi
     const EngineCaller engine = engineCaller();
     const QString country = m_navigation.storefront();
     Unsaved unsaved;
-    watchListChanged();
+    forgetWatchList();
     for (std::int64_t competitor : competitors) {
         if (!self)
             throw CancellationError();
@@ -352,7 +352,7 @@ QCoro::Task<EngineRequests::Unsaved> EngineRequests::startTrackingEach(QStringLi
     }
     if (!self)
         throw CancellationError();
-    self->watchListChanged();
+    self->changeEnded(Changed::Competitors);
     if (keywords.isEmpty())
         co_return unsaved;
 
