@@ -93,7 +93,7 @@ QCoro::Task<StarterSetupStore::Suggestions> StarterSetupStore::read(QPointer<App
     co_return found;
 }
 
-QCoro::Task<> StarterSetupStore::load()
+Completion<> StarterSetupStore::load()
 {
     Completion<> ended;
     if (!m_state) {
@@ -115,7 +115,7 @@ QCoro::Task<> StarterSetupStore::load()
                 emit loaded();
             });
     }
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
+    return ended;
 }
 
 QCoro::Task<> StarterSetupStore::save()

@@ -16,6 +16,7 @@ namespace Orvane {
 class AppPicker;
 class AppRowsTable;
 class AppState;
+class MetricCard;
 class AsyncButton;
 class CountryComparisonStore;
 class CountryRankingsStore;
@@ -52,6 +53,8 @@ private:
     QWidget *m_summary;
     ThemedLabel *m_name;
     QWidget *m_tiles;
+    // Made as tiles are first needed; the ones past the store's tiles are hidden.
+    QList<MetricCard *> m_tileCards;
     AppRowsTable *m_table;
     ErrorBanner m_banner{ErrorWording::Reading};
 };
