@@ -271,8 +271,8 @@ TEST_F(ReleaseStoreTest, AFailedActionStaysWorkingThroughItsRereadAndKeepsItsMes
     m_store->setNewVersion("2.5");
     const auto failure = [] { return EngineError::toolFailure("RATE_LIMITED", "Too many.", std::nullopt); };
 
-    Async::detach(m_store->create());
-    Async::detach(m_store->create());
+    m_store->create();
+    m_store->create();
     settle();
     ASSERT_EQ(m_engine.calls->size(), 2u) << "a second click while creating sends nothing";
     EXPECT_EQ((*m_engine.calls)[1].tool, "create_app_version");
@@ -291,7 +291,7 @@ TEST_F(ReleaseStoreTest, AFailedActionStaysWorkingThroughItsRereadAndKeepsItsMes
     EXPECT_FALSE(m_store->working());
     EXPECT_EQ(m_store->error(), first) << "the read after the failure keeps its message";
 
-    Async::detach(m_store->create());
+    m_store->create();
     settle();
     EXPECT_FALSE(m_store->error()) << "a new attempt clears it";
     (*m_engine.calls)[3].answer.fail(failure());
@@ -461,7 +461,7 @@ namespace {
 
 TEST_F(ReleaseStoreTest, AProposalAnswerWithoutAChangeIsAProtocolError)
 {
-    Async::detach(m_store->proposeNotes("en-US", "Fixes."));
+    m_store->proposeNotes("en-US", "Fixes.");
     ASSERT_EQ(m_engine.calls->size(), 1u);
     EXPECT_EQ((*m_engine.calls)[0].tool, "propose_listing_change");
     (*m_engine.calls)[0].answer.resolve(JSONValue(JSONValue::Object{{"ok", JSONValue(true)}}));

@@ -67,7 +67,7 @@ TEST_F(Research, AnalysesTheTrimmedLowerCasedQueryAndStaysBusyHalfASecond)
     makeEngineApp();
     KeywordResearchStore &research = makeStore();
     research.setQuery("  Fitness Tracker\t");
-    Async::detach(research.analyze());
+    research.analyze();
     EXPECT_TRUE(research.loading());
     EXPECT_TRUE(research.busy());
     EXPECT_EQ(tuneMood(), BotMood(BotMood::Thinking));
@@ -248,7 +248,7 @@ TEST_F(Research, EveryFailureOfARunIsANewOneAndTheNextRunClearsIt)
         EXPECT_FALSE(research.busy());
 
         fail = false;
-        Async::detach(research.analyze());
+        research.analyze();
         EXPECT_EQ(research.error(), std::nullopt) << "cleared as the next run starts";
         EXPECT_TRUE(research.loading());
         ASSERT_TRUE(runUntil([&] { return !research.loading(); }));
@@ -346,7 +346,7 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
     KeywordResearchStore &first = makeStore();
     QSignalSpy changes(&first, &KeywordResearchStore::changed);
     first.setQuery("focus");
-    Async::detach(first.analyze());
+    first.analyze();
     EXPECT_EQ(changes.count(), 0) << "announced from the event loop, not inside the writes";
     settle();
     EXPECT_EQ(changes.count(), 1) << "a run's many writes in one turn are one change";
@@ -424,7 +424,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     EXPECT_EQ(research.trackedSet(), (QSet<QString>{"fitness tracker", "step counter"}));
 
     // Untracking matches without regard to case, posts no notice and has no minimum.
-    Async::detach(research.untrack("FITNESS TRACKER"));
+    research.untrack("FITNESS TRACKER");
     EXPECT_EQ(research.trackingKeywords(), QStringList{"FITNESS TRACKER"});
     // Every control showing the keyword reads "Removing…", whichever started the removal.
     EXPECT_EQ(research.untrackingKeyword(), QString("FITNESS TRACKER"));
@@ -449,7 +449,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
     // An idea goes to the engine as shown, with the app id as a number; added twice, it is
     // already watched the second time and still counts.
     for (int round = 0; round < 2; ++round) {
-        Async::detach(research.trackDiscoveredKeywords({"Sleep Sounds"}));
+        research.trackDiscoveredKeywords({"Sleep Sounds"});
         EXPECT_EQ(research.trackingKeywords(), QStringList{"Sleep Sounds"});
         ASSERT_TRUE(waitUntil([&] { return research.trackingKeywords().isEmpty(); }));
         EXPECT_EQ(toastKind(), ToastKind::Success);

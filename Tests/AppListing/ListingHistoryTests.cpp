@@ -592,9 +592,9 @@ TEST_F(ListingHistoryScreen, ImpactRequestsRunSideBySideAndTheNewestPerKeyCounts
 {
     const std::unique_ptr<ListingHistoryHost> screen = host();
     ListingHistoryStore &store = *screen->store();
-    Async::detach(store.loadImpact(std::nullopt, QString("2026-03-10"), QString("en-US"), "US", 7));
-    Async::detach(store.loadImpact(newerID(store), std::nullopt, std::nullopt, "US", 7));
-    Async::detach(store.loadImpact(std::nullopt, QString("2026-03-10"), QString("en-US"), "US", 28));
+    store.loadImpact(std::nullopt, QString("2026-03-10"), QString("en-US"), "US", 7);
+    store.loadImpact(newerID(store), std::nullopt, std::nullopt, "US", 7);
+    store.loadImpact(std::nullopt, QString("2026-03-10"), QString("en-US"), "US", 28);
     EXPECT_TRUE(store.impactLoading());
     ASSERT_TRUE(waitUntil([&] { return !store.impactLoading(); }));
     ASSERT_EQ(store.impacts().size(), 2) << (store.error() ? store.error()->text.toStdString() : std::string());

@@ -349,7 +349,7 @@ TEST(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
     await(store.propose(""));
     store.setReason("Spring");
 
-    Async::detach(store.apply());
+    store.apply();
     ASSERT_TRUE(store.running());
     EXPECT_EQ(*store.running(), "apply_change_batch");
     EXPECT_EQ(store.progress()->note, "Applying\u2026");
@@ -397,7 +397,7 @@ TEST(ListingEditorStoreSteps, AStepRunsAloneAndItsLateProgressIsDropped)
     store.setEngine(engine);
     await(store.propose(""));
     store.setReason("Spring");
-    Async::detach(store.apply());
+    store.apply();
     ASSERT_EQ(sent.size(), 2);
     await(store.retry());
     await(store.undo());

@@ -126,7 +126,7 @@ TEST_F(LocalizationStoreTest, aSecondApprovalStatusChangeOrGlossarySaveWhileOneR
          [](LocalizationStore &store, int press) { Async::detach(store.approve(7, {press ? "fr-FR" : "de-DE"})); },
          "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}"},
         {"update_localization_draft",
-         [](LocalizationStore &store, int) { Async::detach(store.setStatus(7, "de-DE", "rejected")); },
+         [](LocalizationStore &store, int) { store.setStatus(7, "de-DE", "rejected"); },
          R"({"draft":{"locale":"de-DE","status":"rejected","fields":{}}})"},
         {"set_localization_glossary", [](LocalizationStore &store, int) { Async::detach(store.saveGlossary(7)); }, "{}"},
     };

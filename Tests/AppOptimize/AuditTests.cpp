@@ -156,7 +156,7 @@ TEST_F(Audit, TheCheckLooksAtExactlyWhatStagingSends)
     HeldEngine engine;
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
     store.setEngine(engine.caller());
-    Async::detach(store.runAudit());
+    store.runAudit();
     answerRun(engine, 0);
     ASSERT_TRUE(waitUntil([&] { return store.kept().ran; }));
     ASSERT_EQ(store.kept().suggestions.size(), 3);
@@ -204,7 +204,7 @@ TEST_F(Audit, TwoAcceptedSuggestionsForTheAppNameAreNotStaged)
     HeldEngine engine;
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
     store.setEngine(engine.caller());
-    Async::detach(store.runAudit());
+    store.runAudit();
     answerRun(engine, 0, R"({"targeting_context": {"fields": {"title": "Pulse"}}, "recommendations": [
         {"finding": {}, "candidates": [{"field": "title", "text": "Pulse Run"}]},
         {"finding": {}, "candidates": [{"field": "name", "text": "Pulse Go"}]}]})");
@@ -232,7 +232,7 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         store.setEngine(engine.caller());
         key = store.draftKey();
         EXPECT_EQ(key, "portfolioAuditDraft.100000001.US.en-US");
-        Async::detach(store.runAudit());
+        store.runAudit();
         answerRun(engine, 0);
         ASSERT_TRUE(waitUntil([&] { return store.kept().ran; }));
         store.setDecision("subtitle", Decision::Accepted);
@@ -309,7 +309,7 @@ TEST_F(Audit, AFailedResearchAfterACheckKeepsTheHealthAndSaysWhy)
     HeldEngine engine;
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
     store.setEngine(engine.caller());
-    Async::detach(store.runAudit());
+    store.runAudit();
     ASSERT_TRUE(callsReach(engine, 1));
     engine.answer(0, cleanLint);
     ASSERT_TRUE(callsReach(engine, 2));
@@ -321,7 +321,7 @@ TEST_F(Audit, AFailedResearchAfterACheckKeepsTheHealthAndSaysWhy)
     EXPECT_TRUE(store.kept().notes[0].startsWith("Some listing or competitor information couldn’t be loaded. "));
 
     // Both calls fail: nothing to show but the failure.
-    Async::detach(store.runAudit());
+    store.runAudit();
     ASSERT_TRUE(callsReach(engine, 3));
     engine.fail(2, EngineError::toolFailure("RATE_LIMITED", "The App Store is busy."));
     ASSERT_TRUE(callsReach(engine, 4));
@@ -341,14 +341,14 @@ TEST_F(Audit, APanelBuiltAnewAfterOneLeftMidAuditIsNotStuckLoading)
     {
         PortfolioAuditStore gone(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
         gone.setEngine(engine.caller());
-        Async::detach(gone.runAudit());
+        gone.runAudit();
         ASSERT_TRUE(callsReach(engine, 1));
         EXPECT_TRUE(gone.loading());
     }
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
     store.setEngine(engine.caller());
     EXPECT_FALSE(store.loading());
-    Async::detach(store.runAudit());
+    store.runAudit();
     ASSERT_TRUE(callsReach(engine, 2));
     engine.answer(0, cleanLint);
     answerRun(engine, 1);

@@ -518,7 +518,7 @@ TEST_F(ScheduledTasksPage, WritesSendTheTaskAndReloadThePage)
     EXPECT_EQ(store->selected(), QString("weekly_report"));
     EXPECT_FALSE(store->history().empty());
     const Completion<> emptied = m_engine.hold("list_workflows");
-    Async::detach(store->deleteTask(m_engine.workflows[0]));
+    store->deleteTask(m_engine.workflows[0]);
     ASSERT_TRUE(waitUntil([&] { return emptied.isDone(); }));
     EXPECT_EQ(store->selected(), std::nullopt) << "the detail empties before the reload";
     EXPECT_TRUE(store->history().empty());

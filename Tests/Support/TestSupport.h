@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/EngineLocator.h"
+#include "Support/Completion.h"
 #include "Support/JSONValue.h"
 
 #include <QByteArray>
@@ -88,6 +89,18 @@ T await(QCoro::Task<T> &&task, double seconds = 60)
         std::rethrow_exception(state.error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*state.value);
+}
+
+// As await() for a task, for the end a store action hands back.
+template <typename T>
+T await(Completion<T> completion, double seconds = 60)
+{
+    return await([](Completion<T> done) -> QCoro::Task<T> {
+        if constexpr (std::is_void_v<T>)
+            co_await done;
+        else
+            co_return co_await done;
+    }(std::move(completion)), seconds);
 }
 
 // Spins the event loop until `done` holds; false when `milliseconds` pass first. The deadline

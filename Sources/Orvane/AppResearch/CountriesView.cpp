@@ -45,6 +45,19 @@ namespace Orvane {
 using namespace ViewParts;
 using namespace ResearchParts;
 
+namespace {
+
+using Key = CountryComparisonStore::SortKey;
+
+const QList<QString> statTitles{QStringLiteral("Available"), QStringLiteral("With ratings"), QStringLiteral("Price"),
+                                QStringLiteral("Same text as US")};
+
+const QList<std::pair<QString, std::optional<Key>>> tableHeaders{
+    {"Storefront", Key::Storefront}, {"Rating", Key::Rating}, {"Ratings", Key::Ratings}, {"Price", Key::Price},
+    {"Listing text", std::nullopt},  {"Version", std::nullopt}, {"Updated", Key::Updated}};
+
+} // namespace
+
 CountriesView::CountriesView(AppState &state, QWidget *parent)
     : PageScroll(metrics().spacing.xl, Backdrop::Page, parent), m_store(new CountryComparisonStore(state, {}, this))
 {
@@ -118,6 +131,7 @@ CountriesView::CountriesView(AppState &state, QWidget *parent)
     boxLayout(m_results)->addWidget(m_footnote);
     layout->addWidget(m_results);
     layout->addStretch(1);
+    buildTable();
 
     connect(m_store, &CountryComparisonStore::changed, this, &CountriesView::render);
     render();
@@ -141,32 +155,83 @@ void CountriesView::render()
     if (!rows)
         return;
 
-    clear(m_stats->layout());
-    for (const char *title : {"Available", "With ratings", "Price", "Same text as US"}) {
-        QWidget *stat = box(m_stats, true, metrics().spacing.xs);
-        boxLayout(stat)->addWidget(textLabel(QString::fromUtf8(title), TextRole::footnote, Theme::muted, stat));
-        boxLayout(stat)->addWidget(textLabel(m_store->statistic(QString::fromUtf8(title)), TextRole::footnote,
-                                             Theme::foreground, stat, QFont::DemiBold));
-        boxLayout(m_stats)->addWidget(stat);
-    }
+    for (int i = 0; i < m_statValues.size(); ++i)
+        m_statValues[i]->setText(m_store->statistic(statTitles[i]));
     m_show->setSelection(int(m_store->show()));
 
-    auto *grid = static_cast<QGridLayout *>(m_rows->layout());
-    clear(grid);
-    using Key = CountryComparisonStore::SortKey;
-    const QList<std::pair<QString, std::optional<Key>>> headers{
-        {"Storefront", Key::Storefront}, {"Rating", Key::Rating}, {"Ratings", Key::Ratings}, {"Price", Key::Price},
-        {"Listing text", std::nullopt},  {"Version", std::nullopt}, {"Updated", Key::Updated}};
     const CountryComparisonStore::Sort sorted = m_store->sort();
-    for (int c = 0; c < headers.size(); ++c) {
-        const auto &[title, key] = headers[c];
+    for (int c = 0; c < m_sortHeaders.size(); ++c) {
+        const std::optional<Key> key = tableHeaders[c].second;
+        if (!m_sortHeaders[c] || !key)
+            continue;
+        // A sortable header shows the direction of the column sorted by.
+        const QString arrow = sorted.key == *key ? (sorted.ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼")) : QString();
+        m_sortHeaders[c]->setText(tableHeaders[c].first + arrow);
+    }
+    auto *grid = static_cast<QGridLayout *>(m_rows->layout());
+    const QList<CountryComparisonStore::Row> shown = m_store->shownRows();
+    for (int index = 0; index < shown.size(); ++index) {
+        const CountryComparisonStore::Row &row = shown[index];
+        Line &cells = line(index);
+        const bool rated = row.ratingCount.value_or(0) > 0;
+        cells.storefront->setText(Storefronts::flag(row.country) + u' ' + Storefronts::name(row.country));
+        cells.storefront->show();
+        const bool stars = rated && row.rating;
+        if (stars)
+            cells.ratingValue->setText(QString::asprintf("%.1f", *row.rating));
+        cells.rating->setVisible(stars);
+        cells.noRating->setVisible(!stars);
+        cells.ratings->setText(rated ? Format::compact(row.ratingCount) : Format::missing());
+        cells.ratings->setColor(rated ? Theme::foreground : Theme::muted);
+        cells.ratings->show();
+        const QString price = CountryComparisonStore::price(row);
+        cells.price->setText(price);
+        cells.price->setColor(row.listed == false ? Theme::danger : Theme::foreground);
+        cells.price->setToolTip(price);
+        cells.price->show();
+        const bool highlighted = row.sameAsUS == true && !CountryComparisonStore::english().contains(row.country);
+        cells.listing->setText(CountryComparisonStore::listingText(row));
+        cells.listing->setColor(highlighted ? Theme::warning : Theme::secondary);
+        cells.listing->show();
+        cells.version->setText(row.version.value_or(Format::missing()));
+        cells.version->show();
+        cells.updated->setText(row.updated ? Format::abbreviatedDate(*row.updated) : Format::missing());
+        cells.updated->show();
+        const std::optional<QString> link = m_store->storeLink(row);
+        cells.link = link ? QUrl(*link) : QUrl();
+        cells.open->setAccessibleName(QStringLiteral("Open in the ") + Storefronts::name(row.country)
+                                      + QStringLiteral(" App Store"));
+        cells.open->setVisible(link.has_value());
+        grid->setRowMinimumHeight(index + 1, 24);
+    }
+    for (int index = int(shown.size()); index < int(m_lines.size()); ++index)
+        hideLine(index);
+    QString footnote = QStringLiteral("Upfront price only; in-app purchases and subscriptions are not included. "
+                                      "\"Same as US\" means the store shows the US name and description.");
+    if (m_store->paid())
+        footnote += QStringLiteral(" USD conversions and PPP-adjusted values are estimates.");
+    m_footnote->setText(footnote);
+}
+
+void CountriesView::buildTable()
+{
+    for (const QString &title : statTitles) {
+        QWidget *stat = box(m_stats, true, metrics().spacing.xs);
+        boxLayout(stat)->addWidget(textLabel(title, TextRole::footnote, Theme::muted, stat));
+        ThemedLabel *value = textLabel(QString(), TextRole::footnote, Theme::foreground, stat, QFont::DemiBold);
+        boxLayout(stat)->addWidget(value);
+        boxLayout(m_stats)->addWidget(stat);
+        m_statValues.append(value);
+    }
+    auto *grid = static_cast<QGridLayout *>(m_rows->layout());
+    for (int c = 0; c < tableHeaders.size(); ++c) {
+        const auto &[title, key] = tableHeaders[c];
         if (!key) {
             grid->addWidget(textLabel(title, TextRole::caption, Theme::muted, m_rows, QFont::DemiBold), 0, c);
+            m_sortHeaders.append(nullptr);
             continue;
         }
-        // A sortable header is a button that shows the direction of the column sorted by.
-        const QString arrow = sorted.key == *key ? (sorted.ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼")) : QString();
-        auto *header = new HButton(title + arrow, HButton::Kind::Ghost, m_rows);
+        auto *header = new HButton(title, HButton::Kind::Ghost, m_rows);
         header->setControlSize(ControlSize::Mini);
         header->setLabelColor(Theme::secondary);
         header->setObjectName(QStringLiteral("sort.") + title);
@@ -175,59 +240,61 @@ void CountriesView::render()
                 store->sortBy(key);
         });
         grid->addWidget(header, 0, c, Qt::AlignLeft);
-    }
-    int line = 1;
-    for (const CountryComparisonStore::Row &row : m_store->shownRows()) {
-        const bool rated = row.ratingCount.value_or(0) > 0;
-        grid->addWidget(textLabel(Storefronts::flag(row.country) + u' ' + Storefronts::name(row.country),
-                                  TextRole::body, Theme::foreground, m_rows),
-                        line, 0);
-        if (rated && row.rating) {
-            QWidget *rating = box(m_rows, true, metrics().spacing.xs);
-            boxLayout(rating)->addWidget(textLabel(QStringLiteral("★"), TextRole::body, Theme::yellow, rating));
-            boxLayout(rating)->addWidget(
-                textLabel(QString::asprintf("%.1f", *row.rating), TextRole::body, Theme::foreground, rating));
-            boxLayout(rating)->addStretch(1);
-            grid->addWidget(rating, line, 1);
-        } else {
-            grid->addWidget(textLabel(Format::missing(), TextRole::body, Theme::muted, m_rows), line, 1);
-        }
-        grid->addWidget(textLabel(rated ? Format::compact(row.ratingCount) : Format::missing(), TextRole::body,
-                                  rated ? Theme::foreground : Theme::muted, m_rows),
-                        line, 2);
-        const QString price = CountryComparisonStore::price(row);
-        ThemedLabel *priceLabel =
-            textLabel(price, TextRole::body, row.listed == false ? Theme::danger : Theme::foreground, m_rows);
-        priceLabel->setToolTip(price);
-        grid->addWidget(priceLabel, line, 3);
-        const bool highlighted = row.sameAsUS == true && !CountryComparisonStore::english().contains(row.country);
-        grid->addWidget(textLabel(CountryComparisonStore::listingText(row), TextRole::body,
-                                  highlighted ? Theme::warning : Theme::secondary, m_rows),
-                        line, 4);
-        grid->addWidget(textLabel(row.version.value_or(Format::missing()), TextRole::body, Theme::secondary, m_rows),
-                        line, 5);
-        grid->addWidget(textLabel(row.updated ? Format::abbreviatedDate(*row.updated) : Format::missing(),
-                                  TextRole::body, Theme::secondary, m_rows),
-                        line, 6);
-        if (const std::optional<QString> link = m_store->storeLink(row)) {
-            auto *open = new HButton(Icon::ArrowUpRightSquare, HButton::Kind::Icon, m_rows);
-            open->setControlSize(ControlSize::Mini);
-            open->setFixedSize(22, 22);
-            open->setToolTip(QStringLiteral("Open in the App Store"));
-            open->setAccessibleName(QStringLiteral("Open in the ") + Storefronts::name(row.country)
-                                    + QStringLiteral(" App Store"));
-            connect(open, &QAbstractButton::clicked, open, [url = QUrl(*link)] { QDesktopServices::openUrl(url); });
-            grid->addWidget(open, line, 7);
-        }
-        grid->setRowMinimumHeight(line, 24);
-        ++line;
+        m_sortHeaders.append(header);
     }
     grid->setColumnStretch(4, 1);
-    QString footnote = QStringLiteral("Upfront price only; in-app purchases and subscriptions are not included. "
-                                      "\"Same as US\" means the store shows the US name and description.");
-    if (m_store->paid())
-        footnote += QStringLiteral(" USD conversions and PPP-adjusted values are estimates.");
-    m_footnote->setText(footnote);
+}
+
+CountriesView::Line &CountriesView::line(int index)
+{
+    while (int(m_lines.size()) <= index) {
+        const int row = int(m_lines.size()) + 1;
+        auto *grid = static_cast<QGridLayout *>(m_rows->layout());
+        Line cells;
+        cells.storefront = textLabel(QString(), TextRole::body, Theme::foreground, m_rows);
+        grid->addWidget(cells.storefront, row, 0);
+        cells.rating = box(m_rows, true, metrics().spacing.xs);
+        boxLayout(cells.rating)->addWidget(textLabel(QStringLiteral("★"), TextRole::body, Theme::yellow, cells.rating));
+        cells.ratingValue = textLabel(QString(), TextRole::body, Theme::foreground, cells.rating);
+        boxLayout(cells.rating)->addWidget(cells.ratingValue);
+        boxLayout(cells.rating)->addStretch(1);
+        grid->addWidget(cells.rating, row, 1);
+        cells.noRating = textLabel(Format::missing(), TextRole::body, Theme::muted, m_rows);
+        grid->addWidget(cells.noRating, row, 1);
+        cells.ratings = textLabel(QString(), TextRole::body, Theme::foreground, m_rows);
+        grid->addWidget(cells.ratings, row, 2);
+        cells.price = textLabel(QString(), TextRole::body, Theme::foreground, m_rows);
+        grid->addWidget(cells.price, row, 3);
+        cells.listing = textLabel(QString(), TextRole::body, Theme::secondary, m_rows);
+        grid->addWidget(cells.listing, row, 4);
+        cells.version = textLabel(QString(), TextRole::body, Theme::secondary, m_rows);
+        grid->addWidget(cells.version, row, 5);
+        cells.updated = textLabel(QString(), TextRole::body, Theme::secondary, m_rows);
+        grid->addWidget(cells.updated, row, 6);
+        cells.open = new HButton(Icon::ArrowUpRightSquare, HButton::Kind::Icon, m_rows);
+        cells.open->setControlSize(ControlSize::Mini);
+        cells.open->setFixedSize(22, 22);
+        cells.open->setToolTip(QStringLiteral("Open in the App Store"));
+        const int at = int(m_lines.size());
+        connect(cells.open, &QAbstractButton::clicked, this, [this, at] {
+            if (at < int(m_lines.size()) && m_lines[at].link.isValid())
+                QDesktopServices::openUrl(m_lines[at].link);
+        });
+        grid->addWidget(cells.open, row, 7);
+        m_lines.push_back(cells);
+    }
+    return m_lines[index];
+}
+
+void CountriesView::hideLine(int index)
+{
+    const Line &cells = m_lines[index];
+    for (QWidget *cell : {static_cast<QWidget *>(cells.storefront), cells.rating, static_cast<QWidget *>(cells.noRating),
+                          static_cast<QWidget *>(cells.ratings), static_cast<QWidget *>(cells.price),
+                          static_cast<QWidget *>(cells.listing), static_cast<QWidget *>(cells.version),
+                          static_cast<QWidget *>(cells.updated), static_cast<QWidget *>(cells.open)})
+        cell->hide();
+    static_cast<QGridLayout *>(m_rows->layout())->setRowMinimumHeight(index + 1, 0);
 }
 
 } // namespace Orvane

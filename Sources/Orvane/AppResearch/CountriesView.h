@@ -4,7 +4,14 @@
 #include "Kit/PageScroll.h"
 
 #include <QList>
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
 
 namespace Orvane {
 
@@ -28,7 +35,25 @@ public:
     QWidget *results() const { return m_results; }
 
 private:
+    // One storefront's line of the table: made once, then filled for whichever row it shows.
+    struct Line {
+        ThemedLabel *storefront;
+        QWidget *rating;
+        ThemedLabel *ratingValue;
+        ThemedLabel *noRating;
+        ThemedLabel *ratings;
+        ThemedLabel *price;
+        ThemedLabel *listing;
+        ThemedLabel *version;
+        ThemedLabel *updated;
+        HButton *open;
+        QUrl link;
+    };
+
     void render();
+    void buildTable();
+    Line &line(int index);
+    void hideLine(int index);
 
     CountryComparisonStore *m_store;
     AppPicker *m_picker;
@@ -41,6 +66,10 @@ private:
     QWidget *m_stats;
     HSegmented *m_show;
     QWidget *m_rows;
+    QList<ThemedLabel *> m_statValues;
+    // By column; none for a column that is not sorted by.
+    QList<HButton *> m_sortHeaders;
+    std::vector<Line> m_lines;
     ThemedLabel *m_footnote;
     ErrorBanner m_banner{ErrorWording::Reading};
 };

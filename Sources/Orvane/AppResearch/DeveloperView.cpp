@@ -139,14 +139,22 @@ void DeveloperView::render()
     if (!result)
         return;
     m_name->setText(m_store->developerName());
-    clear(m_tiles->layout());
-    for (const DeveloperStore::Tile &tile : m_store->tiles()) {
+    const QList<DeveloperStore::Tile> tiles = m_store->tiles();
+    for (int i = 0; i < tiles.size(); ++i) {
         MetricCard::Content content;
-        content.title = tile.title;
-        content.value = tile.value;
-        content.detail = tile.detail;
-        boxLayout(m_tiles)->addWidget(new MetricCard(std::move(content), m_tiles), 1);
+        content.title = tiles[i].title;
+        content.value = tiles[i].value;
+        content.detail = tiles[i].detail;
+        if (i < m_tileCards.size()) {
+            m_tileCards[i]->setContent(std::move(content));
+        } else {
+            m_tileCards.append(new MetricCard(std::move(content), m_tiles));
+            boxLayout(m_tiles)->addWidget(m_tileCards.back(), 1);
+        }
+        m_tileCards[i]->show();
     }
+    for (qsizetype i = tiles.size(); i < m_tileCards.size(); ++i)
+        m_tileCards[i]->hide();
     m_table->setRows(m_store->sortedRows(), m_store->sortOrder());
 }
 

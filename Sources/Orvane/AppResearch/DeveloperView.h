@@ -9,6 +9,7 @@ namespace Orvane {
 
 class AppRowsTable;
 class AppState;
+class MetricCard;
 class AsyncButton;
 class DeveloperStore;
 class EmptyState;
@@ -38,6 +39,8 @@ private:
     QWidget *m_summary;
     ThemedLabel *m_name;
     QWidget *m_tiles;
+    // Made as tiles are first needed; the ones past the store's tiles are hidden.
+    QList<MetricCard *> m_tileCards;
     AppRowsTable *m_table;
     ErrorBanner m_banner{ErrorWording::Reading};
 };

@@ -311,6 +311,13 @@ ChangeCard::ChangeCard(StagedChange initial, Texts lintContext, AppState *state,
     outer->addWidget(new Panel(std::nullopt, nullptr, false, content, this));
 
     connect(store, &ChangeStore::changed, this, &ChangeCard::render);
+    // The kept edits of an applied change go with it.
+    connect(store, &ChangeStore::editsCleared, this, [this](const QString &id) {
+        if (id != m_initial.id)
+            return;
+        m_edits.clear();
+        render();
+    });
     render();
 }
 
@@ -387,7 +394,7 @@ void ChangeCard::requestApply()
 {
     const StagedChange current = change();
     if (!needsConfirmation(current, chosen())) {
-        Async::detach(apply());
+        apply();
         return;
     }
     if (m_confirm)
@@ -422,8 +429,8 @@ void ChangeCard::requestApply()
         [self, held]() -> QCoro::Task<> {
             if (!self)
                 co_return;
-            QCoro::Task<> applying = self->apply();
-            co_await std::move(applying);
+            const Completion<> applying = self->apply();
+            co_await applying;
             if (held)
                 held->accept();
         },
@@ -435,26 +442,14 @@ void ChangeCard::requestApply()
     dialog->open();
 }
 
-QCoro::Task<> ChangeCard::apply()
+Completion<> ChangeCard::apply()
 {
     if (!m_store)
-        co_return;
-    QPointer<ChangeCard> self(this);
-    QPointer<ChangeStore> store = m_store;
+        return Completion<>::done();
     const StagedChange current = change();
     const QSet<QString> picked = chosen();
-    const QString id = current.id;
-    QCoro::Task<> applying = store->apply(id, fieldsToSend(current, picked),
-                                          overridesToSend(current, picked, m_edits));
-    co_await std::move(applying);
-    if (!self || !store)
-        co_return;
-    const auto held = store->change(id);
-    if (held && held->status == QLatin1String("applied")) {
-        self->m_edits.clear();
-        self->persistEdits();
-        self->render();
-    }
+    return m_store->applyChosen(m_state, current.id, fieldsToSend(current, picked),
+                                overridesToSend(current, picked, m_edits));
 }
 
 void ChangeCard::showEvent(QShowEvent *event)

@@ -81,7 +81,7 @@ public:
 
     // The apply button's action: at once, or after the go-live confirmation.
     void requestApply();
-    QCoro::Task<> apply();
+    Completion<> apply();
 
     HButton *applyButton() const { return m_apply; }
     // The footer's action buttons by title ("Discard", "Undo", ...), the apply button included.

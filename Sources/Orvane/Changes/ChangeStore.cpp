@@ -135,6 +135,27 @@ QCoro::Task<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
     co_await std::move(action);
 }
 
+Completion<> ChangeStore::applyChosen(AppState *state, QString id, std::optional<QStringList> fields,
+                                      Texts overrides)
+{
+    return Async::completionOf(applyingChosen(QPointer<ChangeStore>(this), QPointer<AppState>(state), std::move(id),
+                                              std::move(fields), std::move(overrides)));
+}
+
+QCoro::Task<> ChangeStore::applyingChosen(QPointer<ChangeStore> self, QPointer<AppState> state, QString id,
+                                          std::optional<QStringList> fields, Texts overrides)
+{
+    QCoro::Task<> applying = self->apply(id, std::move(fields), std::move(overrides));
+    co_await std::move(applying);
+    if (!self)
+        co_return;
+    const auto held = self->change(id);
+    if (held && held->status == QLatin1String("applied")) {
+        self->saveEdits(state, id, {});
+        emit self->editsCleared(id);
+    }
+}
+
 QCoro::Task<> ChangeStore::retry(QString id)
 {
     const auto held = change(id);

@@ -79,6 +79,9 @@ public:
     // `fields`: the rows to apply (none: all); `overrides`: typed values in place of proposals.
     QCoro::Task<> apply(QString id, std::optional<QStringList> fields,
                         std::map<QString, QString> overrides);
+    // A card's apply: the rows picked on it and the texts typed on it. Once the change is
+    // applied, the card's kept edits go, and `editsCleared(id)` tells its cards.
+    Completion<> applyChosen(AppState *state, QString id, std::optional<QStringList> fields, Texts overrides);
     // Nothing without a known revision.
     QCoro::Task<> retry(QString id);
     // One action on a change; dropped while the change has a call in flight. Apply applies
@@ -97,6 +100,7 @@ public:
 
 signals:
     void changed();
+    void editsCleared(const QString &id);
 
 private:
     using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineRequests::Door engine)>;
@@ -118,6 +122,8 @@ private:
         ScreenLoader<StatusRead> status;
     };
 
+    static QCoro::Task<> applyingChosen(QPointer<ChangeStore> self, QPointer<AppState> state, QString id,
+                                        std::optional<QStringList> fields, Texts overrides);
     Lane &lane(const QString &id);
     const Lane *findLane(const QString &id) const;
     QCoro::Task<> perform(QString id, Action action, Send send);

@@ -286,15 +286,18 @@ void ReleasePanel::render()
                                          : QStringLiteral("Submit for Review"));
     m_submit->setEnabled(m_store->canSubmit());
 
-    while (QLayoutItem *item = m_blockerLines->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    for (qsizetype i = 0; i < model.blockers.size(); ++i) {
+        if (i == m_blockerLabels.size()) {
+            auto *line = new ThemedLabel(QString(), textFont(TextRole::footnote), Theme::secondary, m_blockers);
+            line->setWordWrap(true);
+            m_blockerLines->addWidget(line);
+            m_blockerLabels.append(line);
+        }
+        m_blockerLabels[i]->setText(model.blockers[i]);
+        m_blockerLabels[i]->show();
     }
-    for (const QString &blocker : model.blockers) {
-        auto *line = new ThemedLabel(blocker, textFont(TextRole::footnote), Theme::secondary, m_blockers);
-        line->setWordWrap(true);
-        m_blockerLines->addWidget(line);
-    }
+    for (qsizetype i = model.blockers.size(); i < m_blockerLabels.size(); ++i)
+        m_blockerLabels[i]->hide();
     m_blockers->setVisible(!model.blockers.isEmpty());
 
     renderNotes();
@@ -360,7 +363,7 @@ void ReleasePanel::renderNotes()
             connect(row.review, &HButton::clicked, this, [this, locale] {
                 for (const ReleaseStatusModel::ReleaseNote &note : m_store->model().releaseNotes)
                     if (note.locale == locale)
-                        Async::detach(m_store->proposeNotes(locale, note.text));
+                        m_store->proposeNotes(locale, note.text);
             });
             layout->addWidget(row.review, 0, Qt::AlignLeft);
             m_noteRows->addWidget(row.row);
@@ -386,7 +389,7 @@ void ReleasePanel::askCreate()
     if (!m_store->canCreate())
         return;
     if (m_confirm(this, m_store->createTitle(), m_store->createMessage(), QStringLiteral("Create Version")))
-        Async::detach(m_store->create());
+        m_store->create();
 }
 
 void ReleasePanel::askSubmit()
@@ -395,7 +398,7 @@ void ReleasePanel::askSubmit()
         return;
     if (m_confirm(this, m_store->submitTitle(), m_store->submitMessage(),
                   QStringLiteral("Submit for Review")))
-        Async::detach(m_store->submit());
+        m_store->submit();
 }
 
 QPlainTextEdit *ReleasePanel::noteEditor(const QString &locale) const

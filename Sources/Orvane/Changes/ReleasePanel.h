@@ -98,6 +98,8 @@ private:
     HButton *m_submit = nullptr;
     QWidget *m_blockers = nullptr;
     QVBoxLayout *m_blockerLines = nullptr;
+    // One label per blocker shown so far; the ones past the model's blockers are hidden.
+    QList<ThemedLabel *> m_blockerLabels;
     QWidget *m_notes = nullptr;
     HButton *m_notesToggle = nullptr;
     QWidget *m_notesBody = nullptr;

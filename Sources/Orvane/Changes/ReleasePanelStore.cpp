@@ -136,18 +136,18 @@ void ReleasePanelStore::bumpRevision()
         m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);
 }
 
-QCoro::Task<> ReleasePanelStore::create()
+Completion<> ReleasePanelStore::create()
 {
     if (!canCreate())
-        co_return;
-    co_await run(true);
+        return Completion<>::done();
+    return Async::completionOf(run(true));
 }
 
-QCoro::Task<> ReleasePanelStore::submit()
+Completion<> ReleasePanelStore::submit()
 {
     if (!m_model.next || !m_model.buildID)
-        co_return;
-    co_await run(false);
+        return Completion<>::done();
+    return Async::completionOf(run(false));
 }
 
 QCoro::Task<> ReleasePanelStore::run(bool creating)
@@ -193,16 +193,16 @@ QCoro::Task<> ReleasePanelStore::run(bool creating)
     }
 }
 
-QCoro::Task<> ReleasePanelStore::proposeNotes(QString locale, QString text)
+Completion<> ReleasePanelStore::proposeNotes(QString locale, QString text)
 {
     if (!m_state || working() || !canProposeNotes(text))
-        co_return;
+        return Completion<>::done();
     const ChangesAPI::ProposeListingChangeRequest request{
         m_model.appID,
         {{QStringLiteral("whats_new"), text}},
         QStringLiteral("Release notes for version ") + (m_model.next ? m_model.next->version : QString()),
         locale};
-    const Completion<> proposed = m_actions.run(
+    return m_actions.run(
         [caller = engine(), request](CancellationToken) -> QCoro::Task<StagedChange> {
             QCoro::Task<std::optional<StagedChange>> proposing =
                 caller.call(ChangesAPI::proposeListingChangeIfReadable, request);
@@ -216,7 +216,6 @@ QCoro::Task<> ReleasePanelStore::proposeNotes(QString locale, QString text)
             m_loader.clearError();
             m_notifier.notify();
         });
-    co_await proposed;
 }
 
 void ReleasePanelStore::watchProposal()

@@ -51,9 +51,9 @@ public:
     void refresh();
     // Reads the status now; ends when this read has ended (or was superseded).
     Completion<> load(bool preserveError = false);
-    QCoro::Task<> create();
-    QCoro::Task<> submit();
-    QCoro::Task<> proposeNotes(QString locale, QString text);
+    Completion<> create();
+    Completion<> submit();
+    Completion<> proposeNotes(QString locale, QString text);
 
     // What the panel offers and says.
     bool canCreate() const;

@@ -236,31 +236,31 @@ QCoro::Task<QList<AppRow>> CompetitorWatchStore::search(QPointer<AppState> state
     co_return found;
 }
 
-QCoro::Task<> CompetitorWatchStore::choose(std::int64_t id)
+Completion<> CompetitorWatchStore::choose(std::int64_t id)
 {
     m_memory->addText = QString();
     m_matches.clear();
     notify();
     if (m_started)
         beginSearch();
-    return runAdd(QPointer(this), id);
+    return Async::completionOf(runAdd(QPointer(this), id));
 }
 
-QCoro::Task<> CompetitorWatchStore::addFromField()
+Completion<> CompetitorWatchStore::addFromField()
 {
     if (const std::optional<std::int64_t> id = addTarget())
         return choose(*id);
-    return []() -> QCoro::Task<> { co_return; }();
+    return Completion<>::done();
 }
 
-QCoro::Task<> CompetitorWatchStore::track(std::int64_t id)
+Completion<> CompetitorWatchStore::track(std::int64_t id)
 {
-    return runAdd(QPointer(this), id);
+    return Async::completionOf(runAdd(QPointer(this), id));
 }
 
-QCoro::Task<> CompetitorWatchStore::remove(std::int64_t id)
+Completion<> CompetitorWatchStore::remove(std::int64_t id)
 {
-    return runRemove(QPointer(this), id);
+    return Async::completionOf(runRemove(QPointer(this), id));
 }
 
 QCoro::Task<> CompetitorWatchStore::runAdd(QPointer<CompetitorWatchStore> self, std::int64_t id)

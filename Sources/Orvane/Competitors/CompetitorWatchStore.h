@@ -108,13 +108,13 @@ public:
     // Loads again now (retry, after an add, after the profile changed).
     void reload();
     // Add, Return, a click on a match: empties the field and tracks the app.
-    QCoro::Task<> choose(std::int64_t id);
+    Completion<> choose(std::int64_t id);
     // Add and Return in the field: the add target, if any.
-    QCoro::Task<> addFromField();
+    Completion<> addFromField();
     // "Track" on a suggestion.
-    QCoro::Task<> track(std::int64_t id);
+    Completion<> track(std::int64_t id);
     // "Stop Tracking": at once, without reloading.
-    QCoro::Task<> remove(std::int64_t id);
+    Completion<> remove(std::int64_t id);
     void openDetails(std::int64_t id);
     void readReviews(std::int64_t id);
 

@@ -99,9 +99,7 @@ CompetitorsView::CompetitorsView(AppState &state, QWidget *parent, std::shared_p
     m_field->lineEdit()->installEventFilter(this);
     searchRow->addWidget(m_field, 1);
     m_add = new AsyncButton(
-        QStringLiteral("Add"), [store = QPointer(m_store)]() -> QCoro::Task<> {
-            return store ? store->addFromField() : []() -> QCoro::Task<> { co_return; }();
-        },
+        QStringLiteral("Add"), [store = QPointer(m_store)] { return store ? store->addFromField() : Completion<>::done(); },
         HButton::Kind::Primary, search);
     m_add->setSymbol(Icon::Plus);
     m_add->setObjectName(QStringLiteral("addCompetitor"));
@@ -233,7 +231,7 @@ QWidget *CompetitorsView::makeMatch(const Match &match, QWidget *parent)
     state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cells->addWidget(state);
     const std::int64_t id = row.id;
-    connect(line, &ClickableRow::clicked, this, [this, id] { Async::detach(m_store->choose(id)); });
+    connect(line, &ClickableRow::clicked, this, [this, id] { m_store->choose(id); });
     return line;
 }
 
@@ -352,9 +350,7 @@ QWidget *CompetitorsView::makeSuggestion(const Suggestion &suggestion, QWidget *
                                      line));
     const std::int64_t id = row.id;
     auto *track = new AsyncButton(
-        QStringLiteral("Track"), [store = QPointer(m_store), id]() -> QCoro::Task<> {
-            return store ? store->track(id) : []() -> QCoro::Task<> { co_return; }();
-        },
+        QStringLiteral("Track"), [store = QPointer(m_store), id] { return store ? store->track(id) : Completion<>::done(); },
         HButton::Kind::Secondary, line);
     track->setControlSize(ControlSize::Small);
     cells->addWidget(track);
@@ -409,7 +405,7 @@ void CompetitorsView::showMenu(std::int64_t id, const QPoint &position)
     menu->addAction(QStringLiteral("Read Reviews"), this, [this, id] { m_store->readReviews(id); });
     menu->addSeparator();
     connect(addDestructiveAction(*menu, QStringLiteral("Stop Tracking")), &QAction::triggered, this,
-            [this, id] { Async::detach(m_store->remove(id)); });
+            [this, id] { m_store->remove(id); });
     menu->popup(position);
 }
 

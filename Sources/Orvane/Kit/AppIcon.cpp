@@ -96,18 +96,14 @@ void AppIcon::load()
     m_image = QImage();
     m_loading = true;
     update();
-    Async::detach(fetch(QPointer<AppIcon>(this), m_cache, *m_url, generation));
-}
-
-QCoro::Task<> AppIcon::fetch(QPointer<AppIcon> self, ArtworkCache *cache, QString url, std::uint64_t generation)
-{
-    const std::optional<QImage> image = co_await cache->image(url);
-    // A newer address, or the icon gone: this answer is no longer wanted.
-    if (!self || self->m_generation != generation)
-        co_return;
-    self->m_loading = false;
-    self->m_image = image.value_or(QImage());
-    self->update();
+    m_cache->deliver(*m_url, this, [this, generation](std::optional<QImage> image) {
+        // A newer address: this answer is no longer wanted.
+        if (m_generation != generation)
+            return;
+        m_loading = false;
+        m_image = image.value_or(QImage());
+        update();
+    });
 }
 
 void AppIcon::paintEvent(QPaintEvent *)

@@ -47,7 +47,6 @@ protected:
 
 private:
     void load();
-    static QCoro::Task<> fetch(QPointer<AppIcon> self, ArtworkCache *cache, QString url, std::uint64_t generation);
 
     std::optional<QString> m_url;
     QString m_name;

@@ -1,6 +1,7 @@
 #include "Kit/ArtworkCache.h"
 
 #include "Storage/Paths.h"
+#include "Support/Completion.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -96,6 +97,24 @@ std::optional<QImage> ArtworkCache::cached(const QString &url) const
     if (const QImage *image = m_memory.object(url))
         return *image;
     return std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<> delivering(ArtworkCache *cache, QString url, QPointer<QObject> receiver,
+                         std::function<void(std::optional<QImage>)> done)
+{
+    QCoro::Task<std::optional<QImage>> loading = cache->image(std::move(url));
+    std::optional<QImage> image = co_await loading;
+    if (receiver)
+        done(std::move(image));
+}
+
+} // namespace
+
+void ArtworkCache::deliver(QString url, QObject *receiver, std::function<void(std::optional<QImage>)> done)
+{
+    Async::detach(delivering(this, std::move(url), receiver, std::move(done)));
 }
 
 QCoro::Task<std::optional<QImage>> ArtworkCache::image(QString url)

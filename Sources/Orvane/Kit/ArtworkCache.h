@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,9 @@ public:
     // network failure, a status other than 200 or bytes that are no image; failures are not
     // remembered.
     QCoro::Task<std::optional<QImage>> image(QString url);
+    // As image(), for a widget that only draws the answer: `done` runs on the cache's thread
+    // while `receiver` lives, and never once it is gone.
+    void deliver(QString url, QObject *receiver, std::function<void(std::optional<QImage>)> done);
 
     // Tests only: fetch allowed URLs from this server, keeping their path and query.
     void setEndpointForTesting(const QUrl &base) { m_testEndpoint = base; }

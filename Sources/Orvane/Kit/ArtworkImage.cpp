@@ -70,22 +70,17 @@ void ArtworkImage::load()
         m_phase = Phase::Failed;
     } else {
         m_phase = Phase::Loading;
-        Async::detach(fetch(QPointer<ArtworkImage>(this), m_cache, m_url, generation));
+        m_cache->deliver(m_url, this, [this, generation](std::optional<QImage> image) {
+            if (m_generation != generation)
+                return;
+            m_image = image.value_or(QImage());
+            m_phase = image ? Phase::Loaded : Phase::Failed;
+            updatePulse();
+            update();
+        });
     }
     updatePulse();
     update();
-}
-
-QCoro::Task<> ArtworkImage::fetch(QPointer<ArtworkImage> self, ArtworkCache *cache, QString url,
-                                  std::uint64_t generation)
-{
-    const std::optional<QImage> image = co_await cache->image(url);
-    if (!self || self->m_generation != generation)
-        co_return;
-    self->m_image = image.value_or(QImage());
-    self->m_phase = image ? Phase::Loaded : Phase::Failed;
-    self->updatePulse();
-    self->update();
 }
 
 // The loading box pulses on the placeholders' shared clock while it is on screen.

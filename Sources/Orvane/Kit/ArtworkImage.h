@@ -47,7 +47,6 @@ protected:
 private:
     void load();
     void updatePulse();
-    static QCoro::Task<> fetch(QPointer<ArtworkImage> self, ArtworkCache *cache, QString url, std::uint64_t generation);
 
     QString m_url;
     ArtworkCache *m_cache;

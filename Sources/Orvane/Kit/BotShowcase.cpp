@@ -114,7 +114,8 @@ void BotShowcase::showEvent(QShowEvent *event)
     if (m_sequence)
         return;
     m_sequence = CancellationToken();
-    Async::detach(run(this, m_clock, *m_sequence));
+    const CancellationToken token = *m_sequence;
+    Clock::after(m_clock, std::chrono::milliseconds(1500), this, token, [this, token] { showStep(0, token); });
 }
 
 void BotShowcase::hideEvent(QHideEvent *event)
@@ -125,27 +126,27 @@ void BotShowcase::hideEvent(QHideEvent *event)
     m_sequence.reset();
 }
 
-QCoro::Task<> BotShowcase::run(QPointer<BotShowcase> screen, std::shared_ptr<Clock> clock,
-                               CancellationToken token)
+void BotShowcase::showStep(size_t index, CancellationToken token)
+{
+    m_index = int(index);
+    ++m_token;
+    apply();
+    poke(index, 0, token);
+}
+
+void BotShowcase::poke(size_t index, int done, CancellationToken token)
 {
     using std::chrono::milliseconds;
-    co_await clock->sleep(milliseconds(1500), token);
-    for (size_t i = 0; !token.isCancelled() && screen; i = (i + 1) % screen->m_steps.size()) {
-        const Step step = screen->m_steps[i];
-        screen->m_index = int(i);
-        ++screen->m_token;
-        screen->apply();
-        for (int p = 0; p < step.pokes; ++p) {
-            ++screen->m_pokes;
-            screen->apply();
-            co_await clock->sleep(milliseconds(120), token);
-            if (token.isCancelled() || !screen)
-                co_return;
-        }
-        co_await clock->sleep(milliseconds(qRound64(step.seconds * 1000)), token);
-        if (token.isCancelled() || !screen)
-            co_return;
+    const Step step = m_steps[index];
+    if (done < step.pokes) {
+        ++m_pokes;
+        apply();
+        Clock::after(m_clock, milliseconds(120), this, token,
+                     [this, index, done, token] { poke(index, done + 1, token); });
+        return;
     }
+    Clock::after(m_clock, milliseconds(qRound64(step.seconds * 1000)), this, token,
+                 [this, index, token] { showStep((index + 1) % m_steps.size(), token); });
 }
 
 } // namespace Orvane

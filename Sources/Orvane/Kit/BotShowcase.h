@@ -46,8 +46,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    static QCoro::Task<> run(QPointer<BotShowcase> screen, std::shared_ptr<Clock> clock,
-                             CancellationToken token);
+    void showStep(size_t index, CancellationToken token);
+    void poke(size_t index, int done, CancellationToken token);
     void apply();
 
     std::vector<Step> m_steps = defaultSteps();

@@ -2,6 +2,7 @@
 
 #include "Support/Completion.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace Orvane {
@@ -22,7 +23,22 @@ public:
     }
 };
 
+QCoro::Task<> waitThen(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay, QPointer<QObject> context,
+                       CancellationToken token, std::function<void()> then)
+{
+    QCoro::Task<> sleeping = clock->sleep(delay, token);
+    co_await sleeping;
+    if (context && !token.isCancelled())
+        then();
+}
+
 } // namespace
+
+void Clock::after(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay, QObject *context,
+                  CancellationToken token, std::function<void()> then)
+{
+    Async::detach(waitThen(std::move(clock), delay, context, std::move(token), std::move(then)));
+}
 
 std::shared_ptr<Clock> Clock::system()
 {

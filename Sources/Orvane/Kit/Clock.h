@@ -5,7 +5,10 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace Orvane {
 
@@ -20,6 +23,12 @@ public:
 
     // The event loop's clock, shared by the whole application.
     static std::shared_ptr<Clock> system();
+
+    // Runs `then` on `context`'s thread once `delay` has passed on `clock`, unless `token` was
+    // cancelled or `context` is gone by then: a widget's timed step (a toast's dismissal, a
+    // mascot's next pose), dropped with the widget.
+    static void after(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay, QObject *context,
+                      CancellationToken token, std::function<void()> then);
 };
 
 } // namespace Orvane

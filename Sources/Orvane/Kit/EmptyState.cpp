@@ -100,7 +100,13 @@ void EmptyState::startReplay()
         return;
     CancellationToken token;
     m_replay = token;
-    Async::detach(replayLoop(QPointer<EmptyState>(this), m_clock, token));
+    replayStep(token);
+}
+
+void EmptyState::replayStep(CancellationToken token)
+{
+    replayMood();
+    Clock::after(m_clock, replayInterval, this, token, [this, token] { replayStep(token); });
 }
 
 void EmptyState::stopReplay()
@@ -115,15 +121,6 @@ void EmptyState::replayMood()
 {
     ++m_moodToken;
     m_bot->setMood(*m_content.botMood, m_moodToken);
-}
-
-QCoro::Task<> EmptyState::replayLoop(QPointer<EmptyState> self, std::shared_ptr<Clock> clock,
-                                     CancellationToken token)
-{
-    while (self && !token.isCancelled()) {
-        self->replayMood();
-        co_await clock->sleep(replayInterval, token);
-    }
 }
 
 } // namespace Orvane

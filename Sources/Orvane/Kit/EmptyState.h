@@ -74,8 +74,7 @@ private:
     void startReplay();
     void stopReplay();
     void replayMood();
-    static QCoro::Task<> replayLoop(QPointer<EmptyState> self, std::shared_ptr<Clock> clock,
-                                    CancellationToken token);
+    void replayStep(CancellationToken token);
 
     Content m_content;
     std::shared_ptr<Clock> m_clock;

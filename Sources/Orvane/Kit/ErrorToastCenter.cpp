@@ -101,20 +101,10 @@ void ErrorToastCenter::restartTimer()
     if (m_dismissTimer)
         m_dismissTimer->cancel();
     m_dismissTimer = CancellationToken();
-    Async::detach(dismissLater(this, m_clock, ToastKindStyle::of(m_toast->kind).lifetime, m_toast->id,
-                               *m_dismissTimer));
-}
-
-QCoro::Task<> ErrorToastCenter::dismissLater(QPointer<ErrorToastCenter> center,
-                                             std::shared_ptr<Clock> clock,
-                                             std::chrono::milliseconds delay, QUuid id,
-                                             CancellationToken token)
-{
-    co_await clock->sleep(delay, token);
-    if (token.isCancelled() || !center)
-        co_return;
-    if (center->m_toast && center->m_toast->id == id)
-        center->dismiss();
+    Clock::after(m_clock, ToastKindStyle::of(m_toast->kind).lifetime, this, *m_dismissTimer, [this, id = m_toast->id] {
+        if (m_toast && m_toast->id == id)
+            dismiss();
+    });
 }
 
 void ErrorToastCenter::registerHost(const QUuid &host)

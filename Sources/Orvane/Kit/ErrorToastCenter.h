@@ -96,9 +96,6 @@ signals:
 
 private:
     void restartTimer();
-    static QCoro::Task<> dismissLater(QPointer<ErrorToastCenter> center, std::shared_ptr<Clock> clock,
-                                      std::chrono::milliseconds delay, QUuid id,
-                                      CancellationToken token);
 
     std::shared_ptr<Clock> m_clock;
     std::optional<ErrorToast> m_toast;

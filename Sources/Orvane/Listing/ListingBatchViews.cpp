@@ -544,7 +544,7 @@ void BatchReviewSheet::requestApply()
         return;
     if (const int live = liveNowCount(*batch); live > 0 && !(m_confirm && m_confirm(live)))
         return;
-    Async::detach(m_store.apply());
+    m_store.apply();
 }
 
 void BatchReviewSheet::render()

@@ -65,14 +65,13 @@ Completion<> ListingCheckStore::beginLoad()
         [this](ListingLint result) { m_result = std::move(result); });
 }
 
-QCoro::Task<> ListingCheckStore::reload()
+Completion<> ListingCheckStore::reload()
 {
     if (m_preset) {
         m_result = m_preset;
-        co_return;
+        return Completion<>::done();
     }
-    const Completion<> checked = beginLoad();
-    co_await checked;
+    return beginLoad();
 }
 
 DraftLintCheck::DraftLintCheck(AppState *state, std::shared_ptr<Clock> clock, QObject *parent)

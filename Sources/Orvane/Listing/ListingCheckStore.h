@@ -43,7 +43,7 @@ public:
     // when shown; the state's changes call it too).
     void refresh();
     // Checks once more for the same key ("Check again", "Try again"); ends with the check.
-    QCoro::Task<> reload();
+    Completion<> reload();
 
 signals:
     void changed();

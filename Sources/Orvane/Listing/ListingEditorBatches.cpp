@@ -133,7 +133,12 @@ QCoro::Task<> ListingEditorStore::propose(QString summary)
     co_await ended;
 }
 
-QCoro::Task<> ListingEditorStore::apply()
+Completion<> ListingEditorStore::apply()
+{
+    return Async::completionOf(applying());
+}
+
+QCoro::Task<> ListingEditorStore::applying()
 {
     if (!m_batch)
         co_return;

@@ -198,7 +198,7 @@ public:
     QCoro::Task<> propose(QString summary);
     // Applies the batch under review. When the reason changed since it was staged, the same
     // edits are staged again under the new reason first, and that batch is applied.
-    QCoro::Task<> apply();
+    Completion<> apply();
     // Replaces the batch under review by a new proposal; true when one came back. A failure of
     // either call forgets the batch and closes the review.
     QCoro::Task<bool> replan(QString summary);
@@ -266,6 +266,7 @@ signals:
     void listingChanged();
 
 private:
+    QCoro::Task<> applying();
     struct LocaleLoad {
         QString locale;
         // Values from the account, else from the public page; none when both failed.

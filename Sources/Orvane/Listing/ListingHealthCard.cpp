@@ -92,7 +92,7 @@ QWidget *ListingHealthCard::makePart(const Part &part, QWidget *parent)
         if (UserFacingError::retryCanHelp(part.error))
             retry = [store = QPointer(m_store)] {
                 if (store)
-                    Async::detach(store->reload());
+                    store->reload();
             };
         return new LoadFailed(QStringLiteral("Couldn\u2019t check the listing"), part.error, std::move(retry), parent,
                               ErrorWording::Reading);
@@ -173,7 +173,7 @@ void ListingHealthCard::render()
         // Once as a toast, and in the card for as long as the check stays failed.
         m_banner.post(m_store->error()->text, m_store->error()->occurrence, [store = QPointer(m_store)] {
             if (store)
-                Async::detach(store->reload());
+                store->reload();
         });
         parts.append({Part::Kind::Failure, 0, {}, {}, {}, m_store->error()->text});
         break;

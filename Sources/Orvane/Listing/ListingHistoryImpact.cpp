@@ -129,8 +129,8 @@ QWidget *ListingHistoryView::impactPanel()
         connect(compare, &QAbstractButton::clicked, this, [this, chosenLocale] {
             if (!m_store)
                 return;
-            Async::detach(m_store->loadImpact(std::nullopt, m_date.toString(QStringLiteral("yyyy-MM-dd")), chosenLocale(),
-                                              m_store->impactStorefront(), m_store->impactDays()));
+            m_store->loadImpact(std::nullopt, m_date.toString(QStringLiteral("yyyy-MM-dd")), chosenLocale(),
+                                m_store->impactStorefront(), m_store->impactDays());
         });
         hbox(picker)->addWidget(compare);
         hbox(picker)->addStretch();

@@ -120,10 +120,9 @@ void ListingHistoryStore::refresh()
     beginLoad();
 }
 
-QCoro::Task<> ListingHistoryStore::load()
+Completion<> ListingHistoryStore::load()
 {
-    const Completion<> loaded = beginLoad();
-    co_await loaded;
+    return beginLoad();
 }
 
 Completion<> ListingHistoryStore::beginLoad(bool afterImport)
@@ -195,22 +194,20 @@ void ListingHistoryStore::startDiff()
         [this](const QString &text) { m_loader.report(text); });
 }
 
-QCoro::Task<> ListingHistoryStore::importNow()
+Completion<> ListingHistoryStore::importNow()
 {
     const ListingHistoryAPI::ImportRequest request{m_appID};
-    QCoro::Task<> importing = changeThenReload(
-        m_importing, [caller =
-            engine(), request] { return caller.call(ListingHistoryAPI::importVersions, request); }, true);
-    co_await importing;
+    return Async::completionOf(changeThenReload(
+        m_importing, [caller = engine(), request] { return caller.call(ListingHistoryAPI::importVersions, request); },
+        true));
 }
 
-QCoro::Task<> ListingHistoryStore::rename(std::int64_t id, QString name)
+Completion<> ListingHistoryStore::rename(std::int64_t id, QString name)
 {
     const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
-    QCoro::Task<> naming = changeThenReload(
-        m_renaming, [caller =
-            engine(), request] { return caller.call(ListingHistoryAPI::nameVersion, request); }, false);
-    co_await naming;
+    return Async::completionOf(changeThenReload(
+        m_renaming, [caller = engine(), request] { return caller.call(ListingHistoryAPI::nameVersion, request); },
+        false));
 }
 
 QCoro::Task<> ListingHistoryStore::changeThenReload(ActionRunner &runner, std::function<QCoro::Task<>()> step,
@@ -235,14 +232,14 @@ QCoro::Task<> ListingHistoryStore::changeThenReload(ActionRunner &runner, std::f
     }
 }
 
-QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
+Completion<> ListingHistoryStore::restore(std::int64_t id)
 {
     m_restoringID = id;
     m_exported.reset();
     m_loader.clearError();
     m_notifier.notify();
     const std::optional<ListingDraftSink> sink = m_draftSink;
-    const Completion<> restored = m_restoring.run(
+    return m_restoring.run(
         [caller = engine(), id, sink](CancellationToken token) -> QCoro::Task<Restored> {
             Restored restored;
             const ListingHistoryAPI::RestoreRequest request{id};
@@ -278,7 +275,6 @@ QCoro::Task<> ListingHistoryStore::restore(std::int64_t id)
         },
         [this](Restored restored) { applyRestore(std::move(restored)); },
         [this](const QString &text) { m_loader.report(text); });
-    co_await restored;
 }
 
 void ListingHistoryStore::applyRestore(Restored restored)
@@ -323,8 +319,8 @@ void ListingHistoryStore::noteStagedStatus(const QString &id, const QString &sta
         m_state->connections().setAscRevision(m_state->connections().ascRevision() + 1);
 }
 
-QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versionID, std::optional<QString> date,
-                                              std::optional<QString> locale, QString storefront, int days)
+Completion<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versionID, std::optional<QString> date,
+                                             std::optional<QString> locale, QString storefront, int days)
 {
     // A date counts only with its language (the engine measures one language's day).
     if (!date || !locale) {
@@ -333,7 +329,7 @@ QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versio
     }
     const ImpactKey key{versionID, date, locale};
     const std::uint64_t order = ++m_impactRequests;
-    const Completion<> measured = impactLoader(key).run(
+    return impactLoader(key).run(
         key,
         [engine = engine(), appID = m_appID, storefront, days](ImpactKey key, CancellationToken token) -> QCoro::Task<Impact> {
             const ListingHistoryAPI::ImpactRequest request{appID, days, storefront, key.versionID, key.date,
@@ -346,7 +342,6 @@ QCoro::Task<> ListingHistoryStore::loadImpact(std::optional<std::int64_t> versio
             m_notifier.notify();
         },
         [this](const QString &text) { m_loader.report(text); });
-    co_await measured;
 }
 
 ScreenLoader<ListingHistoryStore::ImpactKey> &ListingHistoryStore::impactLoader(const ImpactKey &key)

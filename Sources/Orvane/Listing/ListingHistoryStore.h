@@ -87,19 +87,19 @@ public:
     // Loads again when the app, its last sync or the App Store Connect revision changed since
     // the last load (the view calls it when shown; the state's changes call it too).
     void refresh();
-    QCoro::Task<> load();
+    Completion<> load();
     // Adds or removes a version for comparison; a third drops the oldest. Loads the diff.
     void toggle(std::int64_t id);
-    QCoro::Task<> importNow();
+    Completion<> importNow();
     // Empty text clears the name; any other is sent as typed.
-    QCoro::Task<> rename(std::int64_t id, QString name);
-    QCoro::Task<> restore(std::int64_t id);
+    Completion<> rename(std::int64_t id, QString name);
+    Completion<> restore(std::int64_t id);
     void closeExport();
     // The host's card reports each status the change takes; applied or reverted counts as a
     // write to App Store Connect.
     void noteStagedStatus(const QString &id, const QString &status);
-    QCoro::Task<> loadImpact(std::optional<std::int64_t> versionID, std::optional<QString> date,
-                             std::optional<QString> locale, QString storefront, int days);
+    Completion<> loadImpact(std::optional<std::int64_t> versionID, std::optional<QString> date,
+                            std::optional<QString> locale, QString storefront, int days);
     void setImpactStorefront(QString storefront);
     void setImpactDays(int days);
 

@@ -93,14 +93,14 @@ void ListingHistoryView::renderHistory()
         sync->setEnabled(!m_store->busy());
         connect(sync, &QAction::triggered, this, [store = m_store] {
             if (store && store->state())
-                Async::detach(store->state()->syncNow());
+                store->state()->syncNow();
         });
         if (m_store->canImport()) {
             QAction *import = menu->addAction(QStringLiteral("Import from App Store Connect"));
             import->setEnabled(!m_store->busy());
             connect(import, &QAction::triggered, this, [store = m_store] {
                 if (store)
-                    Async::detach(store->importNow());
+                    store->importNow();
             });
         }
         menu->addSeparator();
@@ -294,7 +294,7 @@ QWidget *ListingHistoryView::details(const Version &version)
     restore->setEnabled(!m_store->restoring());
     connect(restore, &QAction::triggered, this, [store = m_store, id] {
         if (store)
-            Async::detach(store->restore(id));
+            store->restore(id);
     });
     connect(more, &QAbstractButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
     hbox(actions)->addWidget(more);

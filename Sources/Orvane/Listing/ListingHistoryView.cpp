@@ -251,8 +251,8 @@ void ListingHistoryView::startImpact(std::int64_t id)
 {
     if (!m_store)
         return;
-    Async::detach(m_store->loadImpact(id, std::nullopt, std::nullopt, m_store->impactStorefront(),
-                                      m_store->impactDays()));
+    m_store->loadImpact(id, std::nullopt, std::nullopt, m_store->impactStorefront(),
+                        m_store->impactDays());
 }
 
 void ListingHistoryView::viewImpact(std::int64_t id)
@@ -315,7 +315,7 @@ void ListingHistoryView::openRename(const Version &version)
     save->setDefault(true);
     dialog.exec();
     if (name && m_store)
-        Async::detach(m_store->rename(version.id, *name));
+        m_store->rename(version.id, *name);
 }
 
 void ListingHistoryView::copyExported()
@@ -388,7 +388,7 @@ void ListingHistoryView::rebuild()
         QPointer<ListingHistoryStore> store = m_store;
         m_banner.post(error->text, error->occurrence, [store] {
             if (store)
-                Async::detach(store->load());
+                store->load();
         });
     }
 

@@ -62,12 +62,7 @@ ListingLintPanel::ListingLintPanel(AppState *state, SavedApp app, std::optional<
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::metrics().spacing.ml);
     m_checkAgain = new AsyncButton(
-        Icon::ArrowClockwise, [store = QPointer(m_store)]() -> QCoro::Task<> {
-            if (store) {
-                QCoro::Task<> reloading = store->reload();
-                co_await std::move(reloading);
-            }
-        },
+        Icon::ArrowClockwise, [store = QPointer(m_store)] { return store ? store->reload() : Completion<>::done(); },
         HButton::Kind::Icon, this);
     m_checkAgain->setControlSize(ControlSize::Small);
     m_checkAgain->setToolTip(QStringLiteral("Check again"));
@@ -230,7 +225,7 @@ void ListingLintPanel::render()
     if (failed) {
         m_banner.post(m_store->error()->text, m_store->error()->occurrence, [store = QPointer(m_store)] {
             if (store)
-                Async::detach(store->reload());
+                store->reload();
         });
     }
     const std::optional<ListingLint> &held = m_store->result();

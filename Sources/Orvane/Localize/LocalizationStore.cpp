@@ -588,12 +588,12 @@ void LocalizationStore::retryFailedEdits(std::int64_t appID)
     }
 }
 
-QCoro::Task<> LocalizationStore::setStatus(std::int64_t appID, QString locale, QString status)
+Completion<> LocalizationStore::setStatus(std::int64_t appID, QString locale, QString status)
 {
     if (running() || hasUnsavedEdits())
-        co_return;
+        return Completion<>::done();
     const UpdateRequest request{appID, locale, std::nullopt, status};
-    const Completion<> saved = m_statusSaving.run(
+    return m_statusSaving.run(
         [engine = caller(), request](CancellationToken) -> QCoro::Task<std::optional<LocDraftRow>> {
             QCoro::Task<std::optional<LocDraftRow>> saving = engine.call(updateDraft, request);
             co_return co_await saving;
@@ -606,7 +606,6 @@ QCoro::Task<> LocalizationStore::setStatus(std::int64_t appID, QString locale, Q
             m_notifier.notify();
         },
         [this](const QString &text) { setError(text); });
-    co_await saved;
 }
 
 QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales)

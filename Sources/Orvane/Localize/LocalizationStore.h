@@ -115,7 +115,7 @@ public:
 
     void edit(std::int64_t appID, const QString &locale, Field field, const QString &value);
     void retryFailedEdits(std::int64_t appID);
-    QCoro::Task<> setStatus(std::int64_t appID, QString locale, QString status);
+    Completion<> setStatus(std::int64_t appID, QString locale, QString status);
     QCoro::Task<> approve(std::int64_t appID, QStringList locales);
     // True when the engine stored the glossary; false when refused (see glossaryRefusal()) or failed.
     QCoro::Task<bool> saveGlossary(std::int64_t appID);

@@ -368,7 +368,7 @@ void LocalizationStoryView::restart()
     if (!*m_motion)
         return;
     m_rotating = true;
-    Async::detach(rotate(m_clock, m_rotation));
+    rotateLater(m_rotation);
 }
 
 void LocalizationStoryView::setVisibleAnimated(bool visible, std::chrono::milliseconds duration, QEasingCurve curve)
@@ -382,22 +382,16 @@ void LocalizationStoryView::setVisibleAnimated(bool visible, std::chrono::millis
     m_fade->start();
 }
 
-QCoro::Task<> LocalizationStoryView::rotate(std::shared_ptr<Clock> clock, CancellationToken token)
+void LocalizationStoryView::rotateLater(CancellationToken token)
 {
-    QPointer<LocalizationStoryView> self(this);
-    while (true) {
-        QCoro::Task<> shown = clock->sleep(shownFor, token);
-        co_await shown;
-        if (!self || token.isCancelled())
-            co_return;
-        self->setVisibleAnimated(false, fadeOut, QEasingCurve::OutCubic);
-        QCoro::Task<> gap = clock->sleep(fadeGap, token);
-        co_await gap;
-        if (!self || token.isCancelled())
-            co_return;
-        self->showExample(self->m_selection + 1);
-        self->setVisibleAnimated(true, fadeIn, QEasingCurve::InCubic);
-    }
+    Clock::after(m_clock, shownFor, this, token, [this, token] {
+        setVisibleAnimated(false, fadeOut, QEasingCurve::OutCubic);
+        Clock::after(m_clock, fadeGap, this, token, [this, token] {
+            showExample(m_selection + 1);
+            setVisibleAnimated(true, fadeIn, QEasingCurve::InCubic);
+            rotateLater(token);
+        });
+    });
 }
 
 void LocalizationStoryView::changeEvent(QEvent *event)

@@ -145,7 +145,8 @@ private:
     void restart();
     void setVisibleAnimated(bool visible, std::chrono::milliseconds duration, QEasingCurve curve);
     void arrange();
-    QCoro::Task<> rotate(std::shared_ptr<Clock> clock, CancellationToken token);
+    // The next example after the shown one's time, faded out and in, and so on until cancelled.
+    void rotateLater(CancellationToken token);
 
     std::shared_ptr<Clock> m_clock;
     int m_selection = 0;

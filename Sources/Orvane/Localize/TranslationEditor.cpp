@@ -112,7 +112,7 @@ TranslationEditor::TranslationEditor(LocalizeStepModal &modal, QString locale, Q
         if (!row)
             return;
         const QString next = row->status == QLatin1String("rejected") ? QStringLiteral("draft") : QStringLiteral("rejected");
-        Async::detach(m_modal.store().setStatus(m_modal.appID(), m_locale, next));
+        m_modal.store().setStatus(m_modal.appID(), m_locale, next);
     });
     connect(actions, &QAbstractButton::clicked, this, [this, actions] { m_menu->popup(actions->mapToGlobal(QPoint(0, actions->height()))); });
     header->addWidget(actions, 0, Qt::AlignTop);

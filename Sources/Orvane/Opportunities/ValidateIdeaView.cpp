@@ -108,6 +108,8 @@ ValidateIdeaView::ValidateIdeaView(AppState &state, QWidget *parent)
     layout->addWidget(m_describe);
 
     m_clarificationHolder = box(body(), false, 0);
+    m_clarification = new NoticeBanner(Icon::InfoCircle, QString(), Theme::secondary, m_clarificationHolder);
+    boxLayout(m_clarificationHolder)->addWidget(m_clarification);
     layout->addWidget(m_clarificationHolder);
     m_terms = box(body(), true, metrics().spacing.m);
     m_termsLabel = textLabel(QString(), TextRole::footnote, Theme::secondary, m_terms);
@@ -184,12 +186,8 @@ void ValidateIdeaView::render()
         m_editor->setPlainText(m_store->description());
 
     const ValidateStore::Screen screen = m_store->screen();
-    delete m_clarification;
-    m_clarification = nullptr;
-    if (screen.clarification) {
-        m_clarification = new NoticeBanner(Icon::InfoCircle, *screen.clarification, Theme::secondary, m_clarificationHolder);
-        boxLayout(m_clarificationHolder)->addWidget(m_clarification);
-    }
+    if (screen.clarification)
+        m_clarification->label()->setText(*screen.clarification);
     m_clarificationHolder->setVisible(screen.clarification.has_value());
     m_terms->setVisible(!screen.searchTerms.isEmpty());
     m_termsLabel->setText(QStringLiteral("Research terms: ") + screen.searchTerms.join(QStringLiteral(", ")));

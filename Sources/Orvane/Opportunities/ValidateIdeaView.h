@@ -47,7 +47,7 @@ private:
     HField *m_field;
     QWidget *m_describe;
     QPlainTextEdit *m_editor;
-    NoticeBanner *m_clarification = nullptr;
+    NoticeBanner *m_clarification;
     QWidget *m_clarificationHolder;
     QWidget *m_terms;
     ThemedLabel *m_termsLabel;

@@ -202,7 +202,7 @@ void PortfolioAuditPanel::render()
         QPointer<PortfolioAuditStore> store = m_store;
         m_banner.post(error->text, error->occurrence, [store] {
             if (store)
-                Async::detach(store->runAudit());
+                store->runAudit();
         });
     } else if (kept.ran) {
         m_stateBlock->clear();

@@ -265,7 +265,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
     co_return audited;
 }
 
-QCoro::Task<> PortfolioAuditStore::runAudit()
+Completion<> PortfolioAuditStore::runAudit()
 {
     const Key at = key();
     {
@@ -292,7 +292,7 @@ QCoro::Task<> PortfolioAuditStore::runAudit()
                                        },
                                        [this, at](Audited audited) { this->audited(at, std::move(audited)); },
                                        [this, at](const QString &) { kept(at).lint.reset(); });
-    co_await ended;
+    return ended;
 }
 
 void PortfolioAuditStore::audited(const Key &at, Audited audited)

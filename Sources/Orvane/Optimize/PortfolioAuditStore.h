@@ -92,7 +92,7 @@ public:
 
     // The panel came on screen: saves the held list, or restores the saved draft.
     void appear();
-    QCoro::Task<> runAudit();
+    Completion<> runAudit();
     void setDecision(const QString &id, AuditSuggestion::Decision decision);
     void setAfter(const QString &id, const QString &text);
     void scheduleDraftLint();

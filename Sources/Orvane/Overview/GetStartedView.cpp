@@ -114,7 +114,7 @@ AddAppPanel::AddAppPanel(AppState &state, QWidget *parent)
     row->setSpacing(spacing.l);
     m_field = new HField(HFieldStyle{});
     m_field->setPlaceholderText(QStringLiteral("apps.apple.com/…/id123456789 or 123456789"));
-    connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, [this] { Async::detach(add()); });
+    connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, [this] { add(); });
     connect(m_field, &HField::textChanged, this, [this] { render(); });
     row->addWidget(m_field, 1);
     m_add = new AsyncButton(QStringLiteral("Add"), [this] { return add(); }, AsyncButton::Kind::Primary);
@@ -167,22 +167,19 @@ AddAppPanel::AddAppPanel(AppState &state, QWidget *parent)
     render();
 }
 
-QCoro::Task<> AddAppPanel::add() { return runAdd(QPointer(this)); }
-
-QCoro::Task<> AddAppPanel::runAdd(QPointer<AddAppPanel> self)
+Completion<> AddAppPanel::add()
 {
     // Not refused while an add runs: submitting the field starts another (the button waits).
-    if (!self || !self->m_state)
-        co_return;
-    const std::optional<std::int64_t> id = AppRef::parseID(self->m_field->text());
+    if (!m_state)
+        return Completion<>::done();
+    const std::optional<std::int64_t> id = AppRef::parseID(m_field->text());
     if (!id) {
-        self->m_store->clearError();
-        self->render();
+        m_store->clearError();
+        render();
         ErrorToastCenter::shared().show(notALinkMessage());
-        co_return;
+        return Completion<>::done();
     }
-    const Completion<> added = self->m_store->add(*id);
-    co_await added;
+    return m_store->add(*id);
 }
 
 std::optional<QString> AddAppPanel::error() const

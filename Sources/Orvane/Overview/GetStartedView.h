@@ -44,12 +44,11 @@ public:
     QList<QAbstractButton *> appButtons() const { return m_appButtons; }
 
     // Ends when the add has ended; a failure is shown, never thrown.
-    QCoro::Task<> add();
+    Completion<> add();
     void searchByName();
 
 private:
     void render();
-    static QCoro::Task<> runAdd(QPointer<AddAppPanel> self);
 
     QPointer<AppState> m_state;
     AddAppStore *m_store;

@@ -338,7 +338,7 @@ void OverviewView::runStep(const QString &id)
     else if (id == "competitors")
         m_state->navigation().setRoute(Route::Competitors);
     else if (id == "sync")
-        Async::detach(m_state->syncNow());
+        m_state->syncNow();
     else {
         m_state->defaults()->set(QStringLiteral("reviewsTab"), JSONValue(QStringLiteral("Insights")));
         m_state->navigation().setRoute(Route::Reviews);

@@ -97,7 +97,7 @@ StarterSetupPanel::StarterSetupPanel(AppState &state, SavedApp app, std::functio
             done();
     });
     render();
-    Async::detach(load());
+    load();
 }
 
 void StarterSetupPanel::setPicked(std::int64_t appID, bool picked)
@@ -147,7 +147,7 @@ void StarterSetupPanel::render()
             if (UserFacingError::retryCanHelp(*problem))
                 retry = [self = QPointer(this)] {
                     if (self)
-                        Async::detach(self->load());
+                        self->load();
                 };
             return new LoadFailed(title, problem, std::move(retry), nullptr, ErrorWording::Reading);
         };

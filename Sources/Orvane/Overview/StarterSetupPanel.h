@@ -65,7 +65,7 @@ public:
     static QString buttonTitle(qsizetype picked) { return QStringLiteral("Start Tracking %1 Items").arg(picked); }
 
     // Ends once the suggestions are in, whatever the engine answered.
-    QCoro::Task<> load() { return m_store->load(); }
+    Completion<> load() { return m_store->load(); }
     // Throws nothing: a failure is shown in the panel, with the picks kept for another try.
     QCoro::Task<> save() { return m_store->save(); }
 

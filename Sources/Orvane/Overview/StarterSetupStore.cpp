@@ -94,7 +94,7 @@ QCoro::Task<StarterSetupStore::Suggestions> StarterSetupStore::read(QPointer<App
     co_return found;
 }
 
-QCoro::Task<> StarterSetupStore::load()
+Completion<> StarterSetupStore::load()
 {
     Completion<> ended;
     if (!m_state) {
@@ -116,7 +116,7 @@ QCoro::Task<> StarterSetupStore::load()
                 emit loaded();
             });
     }
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
+    return ended;
 }
 
 QCoro::Task<> StarterSetupStore::save()

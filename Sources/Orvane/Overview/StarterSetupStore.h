@@ -64,7 +64,7 @@ public:
     static QList<AppRow> candidates(const QList<AppRow> &recommended, std::int64_t ownID);
 
     // Ends once the suggestions are in, whatever the engine answered.
-    QCoro::Task<> load();
+    Completion<> load();
     // Throws nothing: a failure is the error, with the picks kept for another try.
     QCoro::Task<> save();
 

@@ -82,9 +82,7 @@ ProductProfileCard::ProductProfileCard(AppState &state, std::function<void()> on
     row->addWidget(m_edit);
     m_again = new AsyncButton(
         QStringLiteral("Read Listing Again"),
-        [store = QPointer(m_store)]() -> QCoro::Task<> {
-            return store ? store->load(true) : []() -> QCoro::Task<> { co_return; }();
-        },
+        [store = QPointer(m_store)] { return store ? store->load(true) : Completion<>::done(); },
         HButton::Kind::Ghost, buttons);
     m_again->setControlSize(ControlSize::Small);
     row->addWidget(m_again);
@@ -113,7 +111,7 @@ void ProductProfileCard::render()
     if (const std::optional<ScreenError> &error = m_store->error())
         m_banner.post(error->text, error->occurrence, [store = QPointer(m_store)] {
             if (store)
-                Async::detach(store->load(false));
+                store->load(false);
         });
 
     const std::optional<ProductProfileStore::Profile> profile = m_store->current();

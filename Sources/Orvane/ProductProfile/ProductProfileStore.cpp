@@ -69,12 +69,12 @@ void ProductProfileStore::follow()
 {
     m_watchedKey = key();
     if (m_state && m_state->selectedAppID())
-        Async::detach(load(false));
+        load(false);
     else
         m_loader.cancel();
 }
 
-QCoro::Task<> ProductProfileStore::load(bool refresh)
+Completion<> ProductProfileStore::load(bool refresh)
 {
     Completion<> ended;
     if (m_state && m_state->selectedAppID()) {
@@ -97,7 +97,7 @@ QCoro::Task<> ProductProfileStore::load(bool refresh)
     } else {
         ended.resolve();
     }
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
+    return ended;
 }
 
 void ProductProfileStore::apply(const CompetitorsAPI::ProductProfileAnswer &answer, const QString &key)

@@ -54,7 +54,7 @@ public:
     // nothing to read and a read under way is dropped.
     void start();
     // Ends once the read has ended, whichever way.
-    QCoro::Task<> load(bool refresh);
+    Completion<> load(bool refresh);
     // The app the card is for now: the editor takes it when it opens and saves for that app,
     // whatever is selected by the time the user presses "Save".
     std::optional<std::int64_t> appID() const;

@@ -1,6 +1,7 @@
 #include "Settings/GeneralSections.h"
 
-#include "BackgroundSync/BackgroundSync.h"
+#include "Settings/AutoSyncStore.h"
+
 #include "Kit/AppearancePreference.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"
@@ -108,7 +109,7 @@ QString SyncSection::lastHint(const std::optional<SyncSummary> &lastSync, const 
 
 SyncSection::SyncSection(AppState &state, BackgroundSync *background,
                          std::shared_ptr<UserDefaults> defaults, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_background(background), m_defaults(std::move(defaults))
+    : QWidget(parent), m_state(&state), m_autoSyncStore(new AutoSyncStore(background, std::move(defaults), this))
 {
     m_autoSync = new SettingSwitch(QStringLiteral("Auto-sync"));
     m_syncNow = new AsyncButton(
@@ -117,7 +118,7 @@ SyncSection::SyncSection(AppState &state, BackgroundSync *background,
         [state = QPointer<AppState>(&state)]() -> QCoro::Task<> {
             if (!state)
                 co_return;
-            QCoro::Task<> syncing = state->syncNow();
+            Completion<> syncing = state->syncNow();
             co_await syncing;
         },
         HButton::Kind::Secondary);
@@ -125,7 +126,7 @@ SyncSection::SyncSection(AppState &state, BackgroundSync *background,
 
     auto *section = new SettingsSection(QStringLiteral("Sync"));
     m_autoSyncRow = new SettingRow(QStringLiteral("Auto-sync"),
-                                   available() ? QStringLiteral("Keeps keywords and apps fresh, even when closed.")
+                                   m_autoSyncStore->available() ? QStringLiteral("Keeps keywords and apps fresh, even when closed.")
                                                : QStringLiteral("Only in the installed app."),
                                    m_autoSync);
     m_lastSyncRow = new SettingRow(QStringLiteral("Last sync"), QString(), m_syncNow);
@@ -133,104 +134,42 @@ SyncSection::SyncSection(AppState &state, BackgroundSync *background,
     section->addRowAfterDivider(m_lastSyncRow);
     holdSection(this, section);
 
-    connect(m_autoSync, &QAbstractButton::clicked, this,
-            [this](bool wanted) { Async::detach(flipping(this, wanted)); });
+    connect(m_autoSync, &QAbstractButton::clicked, m_autoSyncStore, &AutoSyncStore::flip);
+    connect(m_autoSyncStore, &AutoSyncStore::changed, this, &SyncSection::render);
     connect(&state.sync(), &SyncService::changed, this, &SyncSection::render);
     render();
 }
 
-bool SyncSection::available() const
+bool SyncSection::enabled() const
 {
-    return m_background && m_background->isAvailable();
+    return m_autoSyncStore->enabled();
 }
 
 void SyncSection::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        Async::detach(refreshing(this));
+    if (!event->spontaneous()) {
+        render();
+        m_autoSyncStore->refresh();
+    }
 }
 
-QCoro::Task<> SyncSection::refreshEnabled()
+Completion<> SyncSection::refreshEnabled()
 {
-    return refreshing(this);
+    return m_autoSyncStore->refresh();
 }
 
-QCoro::Task<> SyncSection::flip(bool wanted)
+Completion<> SyncSection::flip(bool wanted)
 {
-    return flipping(this, wanted);
-}
-
-QCoro::Task<> SyncSection::refreshing(QPointer<SyncSection> section)
-{
-    if (!section || !section->available()) {
-        if (section) {
-            section->m_enabled = false;
-            section->render();
-        }
-        co_return;
-    }
-    BackgroundSync *background = section->m_background;
-    QCoro::Task<bool> asking = background->isEnabled();
-    const bool enabled = co_await asking;
-    if (!section)
-        co_return;
-    section->m_enabled = enabled;
-    section->render();
-}
-
-QCoro::Task<> SyncSection::flipping(QPointer<SyncSection> section, bool wanted)
-{
-    if (!section || section->m_switching)
-        co_return;
-    if (!section->available()) {
-        // Nothing to register in a build without the agent; the switch stays off.
-        section->render();
-        co_return;
-    }
-    BackgroundSync *background = section->m_background;
-    section->m_switching = true;
-    section->m_wanted = wanted;
-    section->render();
-    QCoro::Task<bool> asking = background->isEnabled();
-    const bool current = co_await asking;
-    if (current == wanted) {
-        if (section) {
-            section->m_switching = false;
-            section->m_enabled = current;
-            section->render();
-        }
-        co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> registering = background->setEnabled(wanted);
-        co_await registering;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        if (section)
-            section->m_defaults->set(BackgroundSync::wishKey(), JSONValue(wanted));
-    } else {
-        ErrorToastCenter::shared().show(UserFacingError::describe(failure), {}, ToastKind::Error,
-                                        UserFacingError::from(failure));
-    }
-    // The switch shows what is really registered now, whichever way it went.
-    QCoro::Task<bool> again = background->isEnabled();
-    const bool registered = co_await again;
-    if (!section)
-        co_return;
-    section->m_switching = false;
-    section->m_enabled = registered;
-    section->render();
+    return m_autoSyncStore->flip(wanted);
 }
 
 void SyncSection::render()
 {
     // While the registration runs the switch keeps the position the user gave it.
-    m_autoSync->setChecked(m_switching ? m_wanted : m_enabled);
-    m_autoSync->setEnabled(available() && !m_switching);
+    const AutoSyncStore &autoSync = *m_autoSyncStore;
+    m_autoSync->setChecked(autoSync.switching() ? autoSync.wanted() : autoSync.enabled());
+    m_autoSync->setEnabled(autoSync.available() && !autoSync.switching());
     if (!m_state)
         return;
     const SyncService &sync = m_state->sync();

@@ -2,6 +2,7 @@
 
 #include "EngineAPI/SyncSummary.h"
 #include "Kit/FileManagerReveal.h"
+#include "Support/Completion.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -16,6 +17,7 @@ namespace Orvane {
 
 class AppState;
 class AsyncButton;
+class AutoSyncStore;
 class BackgroundSync;
 class HButton;
 class HSegmented;
@@ -66,27 +68,20 @@ public:
     SettingRow *lastSyncRow() const { return m_lastSyncRow; }
     AsyncButton *syncButton() const { return m_syncNow; }
     // Whether the switch shows the agent as registered, as last asked.
-    bool enabled() const { return m_enabled; }
+    bool enabled() const;
     // Asks the system again what is registered (each time the card is shown).
-    QCoro::Task<> refreshEnabled();
+    Completion<> refreshEnabled();
     // What flipping the switch does; ends once the registration has answered.
-    QCoro::Task<> flip(bool wanted);
+    Completion<> flip(bool wanted);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void render();
-    bool available() const;
-    static QCoro::Task<> refreshing(QPointer<SyncSection> section);
-    static QCoro::Task<> flipping(QPointer<SyncSection> section, bool wanted);
 
     QPointer<AppState> m_state;
-    BackgroundSync *m_background;
-    std::shared_ptr<UserDefaults> m_defaults;
-    bool m_enabled = false;
-    bool m_switching = false;
-    bool m_wanted = false;
+    AutoSyncStore *m_autoSyncStore;
     SettingSwitch *m_autoSync;
     SettingRow *m_autoSyncRow;
     SettingRow *m_lastSyncRow;

@@ -287,7 +287,7 @@ QCoro::Task<> IntegrationSetupStore::restart(QPointer<AppState> state)
     if (!state)
         co_return;
     state->restartEngines();
-    QCoro::Task<> reloading = state->loadProviders();
+    Completion<> reloading = state->loadProviders();
     co_await reloading;
 }
 

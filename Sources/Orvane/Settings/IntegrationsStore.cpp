@@ -10,7 +10,7 @@ QCoro::Task<> IntegrationsStore::loadAndVerify(QPointer<AppState> state)
 {
     if (!state)
         co_return;
-    QCoro::Task<> loading = state->loadProviders();
+    Completion<> loading = state->loadProviders();
     co_await loading;
     if (!state)
         co_return;

@@ -544,7 +544,7 @@ void IntegrationsView::render()
     if (const std::optional<QString> &error = connections.providersError())
         m_providersBanner.post(*error, [state = m_state] {
             if (state)
-                Async::detach(state->loadProviders());
+                state->loadProviders();
         });
 
     QList<ColorPair> colors;

@@ -7,16 +7,6 @@
 
 namespace Orvane {
 
-namespace {
-
-// A store's action as a task its caller may await: it ends once the runner is done with it.
-QCoro::Task<> awaited(Completion<> ended)
-{
-    co_await ended;
-}
-
-} // namespace
-
 MCPSettingsStore::MCPSettingsStore(AppState &state, MCPSetupService service, ErrorToastCenter *toasts,
                                    QObject *parent)
     : QObject(parent), m_state(&state), m_service(std::move(service)), m_toasts(toasts),
@@ -38,16 +28,14 @@ void MCPSettingsStore::toast(const QString &text, ToastKind kind)
         m_toasts->show(text, {}, kind);
 }
 
-QCoro::Task<> MCPSettingsStore::refresh()
+Completion<> MCPSettingsStore::refresh()
 {
     if (m_state && m_state->isDemo()) {
         m_clients = tourClients();
         notify();
-        Completion<> shown;
-        shown.resolve();
-        return awaited(shown);
+        return Completion<>::done();
     }
-    return awaited(m_running.run(
+    return m_running.run(
         [service = m_service](CancellationToken) -> QCoro::Task<std::vector<MCPClientStatus>> {
             QCoro::Task<std::vector<MCPClientStatus>> inspecting = service.inspect();
             co_return co_await inspecting;
@@ -55,12 +43,12 @@ QCoro::Task<> MCPSettingsStore::refresh()
         [this](std::vector<MCPClientStatus> clients) {
             m_clients = std::move(clients);
             notify();
-        }));
+        });
 }
 
-QCoro::Task<> MCPSettingsStore::preview(QString client, QString operation)
+Completion<> MCPSettingsStore::preview(QString client, QString operation)
 {
-    return awaited(m_running.run(
+    return m_running.run(
         [service = m_service, client, operation](CancellationToken) -> QCoro::Task<MCPSetupPlan> {
             QCoro::Task<MCPSetupPlan> planning = service.plan(client, operation);
             co_return co_await planning;
@@ -72,12 +60,12 @@ QCoro::Task<> MCPSettingsStore::preview(QString client, QString operation)
             } else {
                 toast(QStringLiteral("Already up to date."), ToastKind::Info);
             }
-        }));
+        });
 }
 
-QCoro::Task<> MCPSettingsStore::apply(MCPSetupPlan plan)
+Completion<> MCPSettingsStore::apply(MCPSetupPlan plan)
 {
-    return awaited(m_running.run(
+    return m_running.run(
         [service = m_service, plan](CancellationToken) -> QCoro::Task<Applied> {
             Applied applied;
             QCoro::Task<QString> applying = service.apply(plan);
@@ -105,17 +93,17 @@ QCoro::Task<> MCPSettingsStore::apply(MCPSetupPlan plan)
                 m_running.report(applied.testFailure);
             else
                 toast(applied.toast, ToastKind::Success);
-        }));
+        });
 }
 
-QCoro::Task<> MCPSettingsStore::test(QString client)
+Completion<> MCPSettingsStore::test(QString client)
 {
-    return awaited(m_running.run(
+    return m_running.run(
         [service = m_service, client](CancellationToken) -> QCoro::Task<QString> {
             QCoro::Task<QString> testing = service.test(client);
             co_return co_await testing;
         },
-        [this](QString result) { toast(result, ToastKind::Success); }));
+        [this](QString result) { toast(result, ToastKind::Success); });
 }
 
 void MCPSettingsStore::cancelPending()
@@ -124,15 +112,14 @@ void MCPSettingsStore::cancelPending()
     notify();
 }
 
-QCoro::Task<> MCPSettingsStore::confirmPending()
+Completion<> MCPSettingsStore::confirmPending()
 {
     if (!m_pending)
-        co_return;
+        return Completion<>::done();
     MCPSetupPlan plan = *m_pending;
     m_pending.reset();
     notify();
-    QCoro::Task<> applying = apply(std::move(plan));
-    co_await applying;
+    return apply(std::move(plan));
 }
 
 } // namespace Orvane

@@ -37,14 +37,14 @@ public:
     const std::optional<ScreenError> &error() const { return m_running.error(); }
 
     // Each is refused (returns at once) while another action runs.
-    QCoro::Task<> refresh();
-    QCoro::Task<> preview(QString client, QString operation);
-    QCoro::Task<> apply(MCPSetupPlan plan);
-    QCoro::Task<> test(QString client);
+    Completion<> refresh();
+    Completion<> preview(QString client, QString operation);
+    Completion<> apply(MCPSetupPlan plan);
+    Completion<> test(QString client);
 
     // The review sheet's buttons: both close it; confirm then applies the plan.
     void cancelPending();
-    QCoro::Task<> confirmPending();
+    Completion<> confirmPending();
 
     // The tour's sample clients.
     static std::vector<MCPClientStatus> tourClients();

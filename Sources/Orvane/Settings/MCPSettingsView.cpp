@@ -28,11 +28,6 @@ namespace Orvane {
 
 namespace {
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
 QFont monospace(qreal size)
 {
     QFont mono = Fonts::system(size);
@@ -324,7 +319,7 @@ void MCPSettingsView::showEvent(QShowEvent *event)
     if (m_appeared)
         return;
     m_appeared = true;
-    Async::detach(m_store->refresh());
+    m_store->refresh();
 }
 
 void MCPSettingsView::build()
@@ -345,7 +340,7 @@ void MCPSettingsView::build()
                                    Fonts::system(metrics.font.body, QFont::DemiBold), Theme::foreground, header));
     top->addStretch(1);
     m_refresh = new AsyncButton(QStringLiteral("Refresh"),
-                                [store = QPointer(m_store)] { return store ? store->refresh() : nothing(); },
+                                [store = QPointer(m_store)] { return store ? store->refresh() : Completion<>::done(); },
                                 HButton::Kind::Secondary, header);
     m_refresh->setSymbol(Icon::ArrowClockwise);
     m_refresh->setControlSize(ControlSize::Small);
@@ -425,11 +420,11 @@ void MCPSettingsView::render()
                 client, busy,
                 [store, id](QString operation) {
                     if (store)
-                        Async::detach(store->preview(id, operation));
+                        store->preview(id, operation);
                 },
                 [store, id] {
                     if (store)
-                        Async::detach(store->test(id));
+                        store->test(id);
                 },
                 m_cardsHolder);
             m_cardsColumn->addWidget(card);
@@ -452,7 +447,7 @@ void MCPSettingsView::syncSheet()
     if (!pending || m_sheet)
         return;
     m_sheet = new MCPReviewSheet(*pending, window());
-    connect(m_sheet, &QDialog::accepted, this, [this] { Async::detach(m_store->confirmPending()); });
+    connect(m_sheet, &QDialog::accepted, this, [this] { m_store->confirmPending(); });
     connect(m_sheet, &QDialog::rejected, this, [this] { m_store->cancelPending(); });
     m_sheet->open();
 }

@@ -151,7 +151,7 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     button->setAccessibleName(QStringLiteral("Sync now"));
     connect(button, &QAbstractButton::clicked, this, [this] {
         if (m_state)
-            Async::detach(m_state->syncNow());
+            m_state->syncNow();
     });
     m_button = button;
     row->addWidget(m_button, 0, Qt::AlignTop);

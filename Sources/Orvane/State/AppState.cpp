@@ -257,7 +257,7 @@ void AppState::followSync()
         options.presentation = prefixed;
         options.retry = [self = QPointer<AppState>(this)] {
             if (self)
-                Async::detach(self->syncNow());
+                self->syncNow();
         };
         emit toastRequested(message, options);
     });

@@ -30,6 +30,7 @@
 #include "Storage/AppVersion.h"
 #include "Storage/AppWorkspace.h"
 #include "Storage/UserDefaults.h"
+#include "Support/Completion.h"
 #include "Support/JSONValue.h"
 #include "Support/OrvaneError.h"
 
@@ -200,15 +201,16 @@ public:
 
     // Sync Now: on the root, the current child's; on a child, the watch sync of its app as the
     // batch "sync", then its summary, moods and finished-workflow notifications. Never throws:
-    // a failure ends as `syncError` and a toast with a retry.
-    QCoro::Task<> syncNow();
+    // a failure ends as `syncError` and a toast with a retry. Runs on by itself: a control just
+    // calls it; the end is there to await.
+    Completion<> syncNow();
     // Asks the engine to stop the running Sync Now batch; its answer tells how it ended.
     void cancelSync();
 
 
     // The engine's data sources. Never throws: a failure ends as `providersError`, and the
-    // previous list stays.
-    QCoro::Task<> loadProviders();
+    // previous list stays. Runs on by itself, like syncNow().
+    Completion<> loadProviders();
     // One pass of live checks of every integration's stored credentials, all at once, then
     // the pending-app verification. Never throws: each failure ends as that integration's
     // status. A request during a pass is merged into one further pass; the tour checks nothing.
@@ -252,6 +254,8 @@ signals:
     void toastRequested(const QString &message, const AppState::ToastOptions &options = {});
 
 private:
+    QCoro::Task<> runSync();
+    QCoro::Task<> readProviders();
     AppState *root();
     void markChanged(Changes what);
     template <typename T> void assign(T &member, T value, Change what);

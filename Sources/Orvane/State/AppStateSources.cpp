@@ -84,7 +84,12 @@ QCoro::Task<> recordCheck(QPointer<AppState> state, IntegrationCredentialStore s
 
 } // namespace
 
-QCoro::Task<> AppState::loadProviders()
+Completion<> AppState::loadProviders()
+{
+    return Async::completionOf(readProviders());
+}
+
+QCoro::Task<> AppState::readProviders()
 {
     QPointer<AppState> self(this);
     connections().setProvidersLoading(true);

@@ -10,7 +10,12 @@
 
 namespace Orvane {
 
-QCoro::Task<> AppState::syncNow()
+Completion<> AppState::syncNow()
+{
+    return Async::completionOf(runSync());
+}
+
+QCoro::Task<> AppState::runSync()
 {
     QPointer<AppState> self(this);
     if (!m_workspace) {

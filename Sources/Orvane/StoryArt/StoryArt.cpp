@@ -248,15 +248,6 @@ void StoryArt::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
-namespace {
-QCoro::Task<> fetchImage(QPointer<StoryArt> art, QString url, std::function<void(QImage)> done)
-{
-    QCoro::Task<std::optional<QImage>> loading = ArtworkCache::shared().image(url);
-    const std::optional<QImage> image = co_await loading;
-    if (art && image)
-        done(*image);
-}
-} // namespace
 
 const QImage *StoryArt::image(const std::optional<QString> &url)
 {
@@ -277,13 +268,12 @@ void StoryArt::load(const QString &url)
     if (m_requested.contains(url) || !ArtworkCache::isAllowed(url))
         return;
     m_requested.insert(url);
-    QPointer<StoryArt> self(this);
-    Async::detach(fetchImage(self, url, [self, url](QImage image) {
-        if (!self)
+    ArtworkCache::shared().deliver(url, this, [this, url](std::optional<QImage> image) {
+        if (!image)
             return;
-        self->m_images.insert(url, std::move(image));
-        self->update();
-    }));
+        m_images.insert(url, std::move(*image));
+        update();
+    });
 }
 
 } // namespace Orvane

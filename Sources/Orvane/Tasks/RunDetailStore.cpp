@@ -17,9 +17,9 @@ std::optional<QString> RunDetailStore::loadingID() const
     return m_loader.key()->runID;
 }
 
-QCoro::Task<> RunDetailStore::open(QString runID)
+Completion<> RunDetailStore::open(QString runID)
 {
-    const Completion<> ended = m_loader.run(
+    return m_loader.run(
         Key{runID},
         [engine = m_engine](Key key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
             WorkflowsAPI::WorkflowRunRequest request;
@@ -36,7 +36,6 @@ QCoro::Task<> RunDetailStore::open(QString runID)
             m_run = std::move(answer);
             m_notifier.notify();
         });
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
 }
 
 void RunDetailStore::close()

@@ -29,7 +29,7 @@ public:
     std::optional<QString> error() const { return errorText(m_loader.error()); }
 
     // Reads `runID`, ending the read before it; ends once it has ended, whichever way.
-    QCoro::Task<> open(QString runID);
+    Completion<> open(QString runID);
     // Back to no run: a read under way is dropped, the failure forgotten.
     void close();
 

@@ -103,7 +103,7 @@ QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bo
                         throw CancellationError();
                 }
             }
-            QCoro::Task<> refreshing = self->refresh();
+            Completion<> refreshing = self->refresh();
             co_await refreshing;
         },
         true);
@@ -126,7 +126,12 @@ QCoro::Task<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
         report(UserFacingError::describe(failure));
 }
 
-QCoro::Task<> ScheduledTasksStore::duplicate(JSONValue task)
+Completion<> ScheduledTasksStore::duplicate(JSONValue task)
+{
+    return Async::completionOf(duplicating(std::move(task)));
+}
+
+QCoro::Task<> ScheduledTasksStore::duplicating(JSONValue task)
 {
     m_error.reset();
     const QString id = WorkflowRecord::id(task) + QStringLiteral("_copy_") + freshHex(6);
@@ -142,7 +147,7 @@ QCoro::Task<> ScheduledTasksStore::duplicate(JSONValue task)
             co_await writing;
             if (!self)
                 throw CancellationError();
-            QCoro::Task<> refreshing = self->refresh();
+            Completion<> refreshing = self->refresh();
             co_await refreshing;
             if (self)
                 self->select(request.workflowID, true);
@@ -150,7 +155,12 @@ QCoro::Task<> ScheduledTasksStore::duplicate(JSONValue task)
     co_await duplicating;
 }
 
-QCoro::Task<> ScheduledTasksStore::deleteTask(JSONValue task)
+Completion<> ScheduledTasksStore::deleteTask(JSONValue task)
+{
+    return Async::completionOf(deleting(std::move(task)));
+}
+
+QCoro::Task<> ScheduledTasksStore::deleting(JSONValue task)
 {
     m_error.reset();
     const QString id = WorkflowRecord::id(task);
@@ -167,13 +177,18 @@ QCoro::Task<> ScheduledTasksStore::deleteTask(JSONValue task)
             self->m_compactDetail = false;
             self->notify();
         }
-        QCoro::Task<> refreshing = self->refresh();
+        Completion<> refreshing = self->refresh();
         co_await refreshing;
     });
     co_await deleting;
 }
 
-QCoro::Task<> ScheduledTasksStore::runNow(QString id)
+Completion<> ScheduledTasksStore::runNow(QString id)
+{
+    return Async::completionOf(running(std::move(id)));
+}
+
+QCoro::Task<> ScheduledTasksStore::running(QString id)
 {
     m_error.reset();
     QCoro::Task<> running = perform([engine = m_engine, id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
@@ -184,13 +199,18 @@ QCoro::Task<> ScheduledTasksStore::runNow(QString id)
             throw CancellationError();
         self->m_selected = id;
         self->notify();
-        QCoro::Task<> refreshing = self->refresh();
+        Completion<> refreshing = self->refresh();
         co_await refreshing;
     });
     co_await running;
 }
 
-QCoro::Task<> ScheduledTasksStore::cancel(QString runID)
+Completion<> ScheduledTasksStore::cancel(QString runID)
+{
+    return Async::completionOf(cancelling(std::move(runID)));
+}
+
+QCoro::Task<> ScheduledTasksStore::cancelling(QString runID)
 {
     QCoro::Task<> cancelling =
         perform([engine = m_engine, runID](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
@@ -199,13 +219,18 @@ QCoro::Task<> ScheduledTasksStore::cancel(QString runID)
             co_await writing;
             if (!self)
                 throw CancellationError();
-            QCoro::Task<> refreshing = self->refresh();
+            Completion<> refreshing = self->refresh();
             co_await refreshing;
         });
     co_await cancelling;
 }
 
-QCoro::Task<> ScheduledTasksStore::discardReview()
+Completion<> ScheduledTasksStore::discardReview()
+{
+    return Async::completionOf(discarding());
+}
+
+QCoro::Task<> ScheduledTasksStore::discarding()
 {
     if (!m_pending || !m_pending->change)
         co_return;
@@ -218,7 +243,7 @@ QCoro::Task<> ScheduledTasksStore::discardReview()
         co_await acting;
         if (!self)
             throw CancellationError();
-        QCoro::Task<> refreshing = self->refresh();
+        Completion<> refreshing = self->refresh();
         co_await refreshing;
     });
     co_await discarding;
@@ -301,7 +326,12 @@ void ScheduledTasksStore::createFirstTask()
     setEditing(firstTaskTemplate(), true);
 }
 
-QCoro::Task<> ScheduledTasksStore::toggleBackground()
+Completion<> ScheduledTasksStore::toggleBackground()
+{
+    return Async::completionOf(togglingBackground());
+}
+
+QCoro::Task<> ScheduledTasksStore::togglingBackground()
 {
     if (!backgroundAvailable()) {
         report(backgroundOnlyInstalled);
@@ -368,7 +398,12 @@ QCoro::Task<> ScheduledTasksStore::requestNotifications()
         report(notificationsOff);
 }
 
-QCoro::Task<> ScheduledTasksStore::notificationAction()
+Completion<> ScheduledTasksStore::notificationAction()
+{
+    return Async::completionOf(actingOnNotifications());
+}
+
+QCoro::Task<> ScheduledTasksStore::actingOnNotifications()
 {
     if (m_notificationsEnabled) {
         if (m_platform.openNotificationSettings && !m_platform.openNotificationSettings())

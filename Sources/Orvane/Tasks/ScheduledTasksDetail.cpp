@@ -113,12 +113,9 @@ QWidget *ScheduledTasksView::detailHeader(const JSONValue &task)
     const QString id = WorkflowRecord::id(task);
     const bool running = scheduledTaskStatusOfTask(task) == ScheduledTaskStatus::Running;
     QPointer<ScheduledTasksStore> store(m_store);
-    auto *runNow = new AsyncButton(QStringLiteral("Run now"), [store, id]() -> QCoro::Task<> {
-        if (!store)
-            co_return;
-        QCoro::Task<> running = store->runNow(id);
-        co_await running;
-    }, HButton::Kind::Secondary, header);
+    auto *runNow = new AsyncButton(
+        QStringLiteral("Run now"), [store, id] { return store ? store->runNow(id) : Completion<>::done(); },
+        HButton::Kind::Secondary, header);
     runNow->setObjectName(QStringLiteral("runNow"));
     runNow->setSymbol(Icon::PlayFill);
     runNow->setControlSize(ControlSize::Small);
@@ -143,11 +140,11 @@ QWidget *ScheduledTasksView::detailHeader(const JSONValue &task)
     connect(edit, &QAction::triggered, this, [this, latest] { m_store->setEditing(latest(), false); });
     QAction *duplicate = menu->addAction(QStringLiteral("Duplicate"));
     duplicate->setEnabled(!busy);
-    connect(duplicate, &QAction::triggered, this, [this, latest] { Async::detach(m_store->duplicate(latest())); });
+    connect(duplicate, &QAction::triggered, this, [this, latest] { m_store->duplicate(latest()); });
     if (const std::optional<QString> runID = m_store->activeRunID(task)) {
         QAction *cancel = menu->addAction(QStringLiteral("Cancel run"));
         cancel->setEnabled(!busy);
-        connect(cancel, &QAction::triggered, this, [this, runID] { Async::detach(m_store->cancel(*runID)); });
+        connect(cancel, &QAction::triggered, this, [this, runID] { m_store->cancel(*runID); });
         menu->addSeparator();
     }
     QAction *remove = menu->addAction(QStringLiteral("Delete…"));
@@ -251,7 +248,7 @@ QWidget *ScheduledTasksView::lastResultCard(const JSONValue &task)
         auto *retry = new HButton(QStringLiteral("Retry"), HButton::Kind::Secondary, card);
         retry->setControlSize(ControlSize::Small);
         retry->setEnabled(!m_store->busy());
-        connect(retry, &QAbstractButton::clicked, this, [this, id] { Async::detach(m_store->runNow(id)); });
+        connect(retry, &QAbstractButton::clicked, this, [this, id] { m_store->runNow(id); });
         buttons->addWidget(retry);
         auto *view = new HButton(QStringLiteral("View run"), HButton::Kind::Ghost, card);
         view->setControlSize(ControlSize::Small);

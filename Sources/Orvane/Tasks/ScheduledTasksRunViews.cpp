@@ -413,17 +413,14 @@ std::optional<QString> RunHistorySheet::loadingID() const { return m_detail->loa
 
 std::optional<QString> RunHistorySheet::error() const { return m_detail->error(); }
 
-QCoro::Task<> RunHistorySheet::open(JSONValue run)
+Completion<> RunHistorySheet::open(JSONValue run)
 {
     const std::optional<QString> id = WorkflowRecord::text(run, QStringLiteral("id"));
     if (!id)
-        co_return;
-    QPointer<RunHistorySheet> self(this);
-    QCoro::Task<> reading = m_detail->open(*id);
+        return Completion<>::done();
+    const Completion<> reading = m_detail->open(*id);
     render();
-    co_await std::move(reading);
-    if (self)
-        self->render();
+    return reading;
 }
 
 void RunHistorySheet::render()
@@ -456,7 +453,7 @@ void RunHistorySheet::render()
         QPointer<RunHistorySheet> self(this);
         auto *row = new RunRow([self, run] {
             if (self)
-                Async::detach(self->open(run));
+                self->open(run);
         }, list);
         row->setFixedHeight(36);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

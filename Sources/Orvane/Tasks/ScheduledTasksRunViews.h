@@ -2,6 +2,7 @@
 
 #include "EngineAPI/EngineCall.h"
 #include "State/EngineRequests.h"
+#include "Support/Completion.h"
 #include "Support/JSONValue.h"
 #include "Workflows/ScheduledTaskStatus.h"
 #include "Workflows/TaskMarks.h"
@@ -88,7 +89,8 @@ public:
 
     static QString runLabel(const JSONValue &run);
 
-    QCoro::Task<> open(JSONValue run);
+    // Reads the run; the sheet draws it as the read goes.
+    Completion<> open(JSONValue run);
     void showList();
 
     const std::optional<RunSheetItem> &selected() const { return m_selected; }

@@ -226,7 +226,7 @@ void ScheduledTasksView::renderPresentations()
                 QStringLiteral("Nothing is sent to App Store Connect. The run will be cancelled."), QStringLiteral("Discard"),
                 [guarded] {
                     if (guarded)
-                        Async::detach(guarded->discardReview());
+                        guarded->discardReview();
                 },
                 [guarded] {
                     if (guarded)
@@ -240,7 +240,7 @@ void ScheduledTasksView::renderPresentations()
                 QStringLiteral("Delete task"),
                 [guarded, target] {
                     if (guarded)
-                        Async::detach(guarded->deleteTask(target));
+                        guarded->deleteTask(target);
                 },
                 [guarded] {
                     if (guarded)

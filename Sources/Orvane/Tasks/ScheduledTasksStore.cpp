@@ -590,10 +590,9 @@ Completion<> ScheduledTasksStore::loadTask(QString id)
         [this](const QString &text) { reportLoad(text); });
 }
 
-QCoro::Task<> ScheduledTasksStore::refresh()
+Completion<> ScheduledTasksStore::refresh()
 {
-    const Completion<> ended = reloadPage();
-    co_await ended;
+    return reloadPage();
 }
 
 QCoro::Task<> ScheduledTasksStore::loadHistory(QString id)

@@ -153,7 +153,7 @@ public:
 
     // Reads the tasks, then the selected task's runs, its latest run and its review; ends once
     // the page has taken them in (or a newer read has taken over).
-    QCoro::Task<> refresh();
+    Completion<> refresh();
     // Reads the task's runs, latest run and review, for the task selected then.
     QCoro::Task<> loadHistory(QString id);
     QCoro::Task<> updateNotificationPermission();
@@ -177,12 +177,12 @@ public:
     // A row's switch: pauses or resumes the task as stored; a failure is the page's error.
     QCoro::Task<> switchTask(JSONValue task, bool enabled);
     // A paused copy, selected.
-    QCoro::Task<> duplicate(JSONValue task);
-    QCoro::Task<> deleteTask(JSONValue task);
-    QCoro::Task<> runNow(QString id);
-    QCoro::Task<> cancel(QString runID);
+    Completion<> duplicate(JSONValue task);
+    Completion<> deleteTask(JSONValue task);
+    Completion<> runNow(QString id);
+    Completion<> cancel(QString runID);
     // Discards the proposal the selected task's run waits on (which cancels that run).
-    QCoro::Task<> discardReview();
+    Completion<> discardReview();
     // Opens the run sheet on the run's full record.
     void openRun(const JSONValue &run);
     QCoro::Task<> openRunNow(JSONValue run);
@@ -194,15 +194,22 @@ public:
 
     // Whether this build can register the background agent at all.
     bool backgroundAvailable() const;
-    QCoro::Task<> toggleBackground();
+    Completion<> toggleBackground();
     QCoro::Task<> enableBackground();
     QCoro::Task<> requestNotifications();
-    QCoro::Task<> notificationAction();
+    Completion<> notificationAction();
 
 signals:
     void changed();
 
 private:
+    QCoro::Task<> actingOnNotifications();
+    QCoro::Task<> togglingBackground();
+    QCoro::Task<> discarding();
+    QCoro::Task<> cancelling(QString runID);
+    QCoro::Task<> running(QString id);
+    QCoro::Task<> deleting(JSONValue task);
+    QCoro::Task<> duplicating(JSONValue task);
     // The keys of the page's loads: the whole page, one task's runs, the agent's state, a run.
     struct Page {
         bool operator==(const Page &) const = default;

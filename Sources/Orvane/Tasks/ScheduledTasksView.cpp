@@ -77,7 +77,7 @@ ScheduledTasksView::ScheduledTasksView(AppState &state, ScheduledTasksStore *sto
         if (*m_watchedChanges == m_store->changes().changes())
             return;
         m_watchedChanges = m_store->changes().changes();
-        Async::detach(m_store->refresh());
+        m_store->refresh();
     });
     render();
 }
@@ -136,13 +136,13 @@ void ScheduledTasksView::build()
     backgroundItem->addWidget(m_backgroundDot);
     backgroundItem->addWidget(m_backgroundButton);
     status->addLayout(backgroundItem);
-    connect(m_backgroundButton, &QAbstractButton::clicked, this, [this] { Async::detach(m_store->toggleBackground()); });
+    connect(m_backgroundButton, &QAbstractButton::clicked, this, [this] { m_store->toggleBackground(); });
     m_notificationsButton = new HButton(QString(), HButton::Kind::Ghost, this);
     m_notificationsButton->setObjectName(QStringLiteral("notificationsToggle"));
     m_notificationsButton->setSymbol(Icon::Bell);
     m_notificationsButton->setControlSize(ControlSize::Small);
     m_notificationsButton->setLabelColor(Theme::secondary);
-    connect(m_notificationsButton, &QAbstractButton::clicked, this, [this] { Async::detach(m_store->notificationAction()); });
+    connect(m_notificationsButton, &QAbstractButton::clicked, this, [this] { m_store->notificationAction(); });
     status->addWidget(m_notificationsButton);
     m_nextRunButton = plainButton(QString(), Theme::muted, this);
     m_nextRunButton->setObjectName(QStringLiteral("nextRun"));
@@ -174,7 +174,7 @@ void ScheduledTasksView::build()
     m_bannerButton->setControlSize(ControlSize::Small);
     connect(m_bannerButton, &QAbstractButton::clicked, this, [this] {
         if (m_store->backgroundAvailable())
-            Async::detach(m_store->toggleBackground());
+            m_store->toggleBackground();
         else
             openSettings();
     });

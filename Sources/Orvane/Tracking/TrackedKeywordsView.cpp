@@ -220,7 +220,7 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
     };
     actions.stopTracking = [this](const TrackedKeyword &keyword) {
         if (const std::optional<SavedApp> app = m_state.selectedApp())
-            Async::detach(m_store->remove(keyword, app->id));
+            m_store->remove(keyword, app->id);
     };
     actions.addToListing = [this] { openTab(QStringLiteral("Bulk Edit")); };
     actions.exportCSV = [this] { exportCSV(); };
@@ -346,7 +346,7 @@ void TrackedKeywordsView::render()
         const std::int64_t appID = app->id;
         m_banner.post(*error, [store = QPointer<TrackingDashboardStore>(m_store.get()), appID] {
             if (store)
-                Async::detach(store->load(appID));
+                store->load(appID);
         });
     } else {
         m_banner = ErrorBanner(m_toasts, ErrorWording::Reading);

@@ -379,7 +379,7 @@ void TrackingDashboardStore::retry()
     if (!m_state)
         return;
     if (const std::optional<SavedApp> app = m_state->selectedApp())
-        Async::detach(load(app->id));
+        load(app->id);
 }
 
 void TrackingDashboardStore::storefrontChanged()
@@ -454,14 +454,9 @@ QCoro::Task<> follow(Completion<> listed, std::shared_ptr<std::optional<Completi
 
 } // namespace
 
-QCoro::Task<> TrackingDashboardStore::load(std::int64_t appID)
+Completion<> TrackingDashboardStore::load(std::int64_t appID)
 {
-    return loadFully(beginLoad(appID, currentPlaces(), Reload::Everything));
-}
-
-QCoro::Task<> TrackingDashboardStore::loadFully(Completion<> loaded)
-{
-    co_await loaded;
+    return beginLoad(appID, currentPlaces(), Reload::Everything);
 }
 
 Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target, Reload what)
@@ -716,7 +711,12 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
     co_await ended;
 }
 
-QCoro::Task<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_t appID)
+Completion<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_t appID)
+{
+    return Async::completionOf(removing(std::move(keyword), appID));
+}
+
+QCoro::Task<> TrackingDashboardStore::removing(TrackedKeyword keyword, std::int64_t appID)
 {
     if (!m_state)
         co_return;

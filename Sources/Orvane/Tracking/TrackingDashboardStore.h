@@ -149,12 +149,12 @@ public:
     void retry();
 
     // Never throw: a failure becomes `error`, or is absorbed where it only adds a figure.
-    QCoro::Task<> load(std::int64_t appID);
+    Completion<> load(std::int64_t appID);
     QCoro::Task<> loadListing(std::int64_t appID);
     QCoro::Task<> loadDifficulty();
     QCoro::Task<> loadSuggestions(std::optional<SavedApp> app);
     QCoro::Task<> trackSuggestions(QStringList keywords, std::int64_t appID);
-    QCoro::Task<> remove(TrackedKeyword keyword, std::int64_t appID);
+    Completion<> remove(TrackedKeyword keyword, std::int64_t appID);
     // With the difficulty known for the keyword's own storefront, or none.
     static TrackedKeyword withCachedDifficulty(TrackedKeyword keyword);
 
@@ -233,7 +233,7 @@ private:
     // The keyword list first (the loading flag is its own), then the figures that follow it;
     // the completion resolves once both have ended, whichever way.
     Completion<> beginLoad(std::int64_t appID, Places target, Reload what);
-    static QCoro::Task<> loadFully(Completion<> loaded);
+    QCoro::Task<> removing(TrackedKeyword keyword, std::int64_t appID);
     static QCoro::Task<> loadDetails(QPointer<TrackingDashboardStore> self, std::int64_t appID, Places target,
                                      CancellationToken token, Reload what);
     QCoro::Task<> loadListingInto(std::int64_t appID, Places target, CancellationToken token);

@@ -49,6 +49,15 @@ class Completion final {
 public:
     Completion() : m_state(std::make_shared<State>()) {}
 
+    // One already reached: what an action that starts nothing hands back.
+    static Completion done()
+        requires std::is_void_v<T>
+    {
+        Completion reached;
+        reached.resolve();
+        return reached;
+    }
+
     bool isDone() const { return m_state->outcome.index() != 0; }
     bool isFailed() const { return m_state->outcome.index() == 2; }
 
@@ -94,10 +103,21 @@ public:
 
     Awaiter operator co_await() const { return Awaiter(m_state); }
 
+    // Awaited where a task is asked for (a button's action, a test's await).
+    operator QCoro::Task<T>() const { return awaitEnd(*this); }
+
     // Two completions are equal when they share one state.
     bool operator==(const Completion &other) const { return m_state == other.m_state; }
 
 private:
+    static QCoro::Task<T> awaitEnd(Completion done)
+    {
+        if constexpr (std::is_void_v<T>)
+            co_await done;
+        else
+            co_return co_await done;
+    }
+
     void wakeWaiters()
     {
         auto waiters = std::move(m_state->waiters);
@@ -108,5 +128,36 @@ private:
 
     std::shared_ptr<State> m_state;
 };
+
+namespace Async {
+
+namespace Detail {
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T> task, Completion<T> done)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            done.resolve();
+        } else {
+            done.resolve(co_await task);
+        }
+    } catch (...) {
+        done.fail(std::current_exception());
+    }
+}
+} // namespace Detail
+
+// Lets a store's task run on by itself and hands back its end: what a store action returns,
+// so a caller may await it or drop it, and never has to keep the task alive.
+template <typename T>
+Completion<T> completionOf(QCoro::Task<T> task)
+{
+    Completion<T> done;
+    detach(Detail::settle(std::move(task), done));
+    return done;
+}
+
+} // namespace Async
 
 } // namespace Orvane

@@ -1,4 +1,5 @@
 #include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
+#include "AppWidgets/ViewParts.h"
 #include "Kit/SelectionLook.h"
 #include "Support/Format.h"
 
@@ -65,13 +66,13 @@ CompetitorKeywordDiscoverySheet::Actions::of(KeywordResearchStore &store)
         if (!owner)
             return;
         QStringList one{std::move(keyword)};
-        Async::detach(owner->trackDiscoveredKeywords(std::move(one)));
+        owner->trackDiscoveredKeywords(std::move(one));
     };
     // Not a coroutine itself: the lambda may be gone before the run ends.
     actions.onTrackAll = [owner]() -> QCoro::Task<> {
         if (!owner)
             return nothing();
-        return owner->trackDiscoveredKeywords(owner->untrackedDiscoveryKeywords());
+        return ViewParts::awaited(owner->trackDiscoveredKeywords(owner->untrackedDiscoveryKeywords()));
     };
     actions.onClose = [owner] {
         if (owner)

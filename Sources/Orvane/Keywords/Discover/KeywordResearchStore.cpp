@@ -240,7 +240,7 @@ void KeywordResearchStore::analyzeIfEmpty()
 {
     if (screen().analysis || query().isEmpty() || loading() || error())
         return;
-    Async::detach(analyze());
+    analyze();
 }
 
 void KeywordResearchStore::consumeRequest()
@@ -252,7 +252,7 @@ void KeywordResearchStore::consumeRequest()
         return;
     m_state->navigation().setKeywordRequest(std::nullopt);
     setQuery(*request);
-    Async::detach(analyze());
+    analyze();
 }
 
 void KeywordResearchStore::storefrontChanged()
@@ -285,7 +285,12 @@ void KeywordResearchStore::reloadTrackedIfKeyChanged()
 
 // MARK: Analysis
 
-QCoro::Task<> KeywordResearchStore::analyze()
+Completion<> KeywordResearchStore::analyze()
+{
+    return Async::completionOf(analyzing());
+}
+
+QCoro::Task<> KeywordResearchStore::analyzing()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -454,7 +459,12 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
     co_await ended;
 }
 
-QCoro::Task<> KeywordResearchStore::untrack(QString keyword)
+Completion<> KeywordResearchStore::untrack(QString keyword)
+{
+    return Async::completionOf(untracking(std::move(keyword)));
+}
+
+QCoro::Task<> KeywordResearchStore::untracking(QString keyword)
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -629,7 +639,12 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
     co_await ended;
 }
 
-QCoro::Task<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords)
+Completion<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords)
+{
+    return Async::completionOf(trackingDiscovered(std::move(keywords)));
+}
+
+QCoro::Task<> KeywordResearchStore::trackingDiscovered(QStringList keywords)
 {
     const QPointer<AppState> state = m_state;
     if (!state)

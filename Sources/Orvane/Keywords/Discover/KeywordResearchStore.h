@@ -134,16 +134,16 @@ public:
 
     // MARK: Operations (never throw; failures end in `error`, `discoveryError` or a toast)
 
-    QCoro::Task<> analyze();
+    Completion<> analyze();
     QCoro::Task<> loadTracked();
     QCoro::Task<> track(QStringList keywords);
-    QCoro::Task<> untrack(QString keyword);
+    Completion<> untrack(QString keyword);
     QCoro::Task<> compareAll();
     void cancelComparison();
     QCoro::Task<> discoverCompetitorTerms();
     // The keywords as shown (not lower-cased), one "watch_add" at a time; toasts say how it
     // ended.
-    QCoro::Task<> trackDiscoveredKeywords(QStringList keywords);
+    Completion<> trackDiscoveredKeywords(QStringList keywords);
     // The discovery rows not tracked yet, in row order.
     QStringList untrackedDiscoveryKeywords() const;
     // Closes the sheet and hands the search for competitors to a new chat, then opens the chat.
@@ -153,6 +153,9 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<> trackingDiscovered(QStringList keywords);
+    QCoro::Task<> untracking(QString keyword);
+    QCoro::Task<> analyzing();
     // What one storefront's research shows.
     struct Screen {
         std::optional<KeywordsAPI::KeywordAnalysis> analysis;

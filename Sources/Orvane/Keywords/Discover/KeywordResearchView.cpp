@@ -76,7 +76,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
             m_store->setQuery(text);
     });
     connect(m_field->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { Async::detach(m_store->analyze()); });
+            [this] { m_store->analyze(); });
     m_analyze = new AsyncButton(
         QStringLiteral("Analyze"), [this] { return m_store->analyze(); }, HButton::Kind::Primary,
         content);
@@ -153,7 +153,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
         [this] {
             if (const std::optional<KeywordsAPI::KeywordAnalysis> analysis = m_store->analysis();
                 analysis && analysis->keyword)
-                Async::detach(m_store->untrack(*analysis->keyword));
+                m_store->untrack(*analysis->keyword);
         },
         keywordRow);
     keywordLine->addWidget(m_trackedKeyword, 0, Qt::AlignVCenter);
@@ -260,7 +260,7 @@ void KeywordResearchView::render()
         if (store.retryHelps())
             retry = [store = QPointer<KeywordResearchStore>(m_store.get())] {
                 if (store)
-                    Async::detach(store->analyze());
+                    store->analyze();
             };
         m_banner.post(*error, retry);
     } else {
@@ -286,7 +286,7 @@ void KeywordResearchView::render()
             if (shown.second)
                 retry = [store = QPointer<KeywordResearchStore>(m_store.get())] {
                     if (store)
-                        Async::detach(store->analyze());
+                        store->analyze();
                 };
             auto *failure = new LoadFailed(QStringLiteral("Couldn\u2019t analyse this keyword"), *error,
                                            std::move(retry), m_failure->parentWidget(), ErrorWording::Reading);

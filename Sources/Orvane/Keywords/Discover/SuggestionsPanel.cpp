@@ -310,9 +310,9 @@ void SuggestionsPanel::rebuildRows(const Content &content)
         const QString keyword = row.keyword;
         widgets.keyword = new AsyncButton(
             keyword,
-            [store = m_store, keyword]() -> QCoro::Task<> {
+            [store = m_store, keyword] {
                 if (!store)
-                    return nothing();
+                    return Completion<>::done();
                 store->setQuery(keyword);
                 return store->analyze();
             },
@@ -332,7 +332,7 @@ void SuggestionsPanel::startUntrack(const QString &keyword)
 {
     if (!m_store)
         return;
-    Async::detach(m_store->untrack(keyword));
+    m_store->untrack(keyword);
     render();
 }
 
