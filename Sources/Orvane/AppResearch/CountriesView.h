@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineAPI/ResearchAPI.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
 
@@ -20,6 +21,7 @@ class AppState;
 class AsyncButton;
 class CountryComparisonStore;
 class EmptyState;
+class HButton;
 class HChip;
 class HField;
 class HSegmented;
