@@ -20,6 +20,7 @@ class AppState;
 class AsyncButton;
 class CountryComparisonStore;
 class EmptyState;
+class HButton;
 class HChip;
 class HField;
 class HSegmented;
