@@ -38,7 +38,7 @@ protected:
 
     void loaded()
     {
-        Async::detach(store.load(7));
+        store.load(7);
         settle();
         engine.answerAll("list_localizations", matrix);
         engine.answerAll("get_localization_drafts", drafts());
@@ -76,7 +76,7 @@ TEST_F(LocalizationStoreTest, loadsMatrixDraftsAndStagedChangesTogether)
 
 TEST_F(LocalizationStoreTest, aFailedHalfOfTheLoadAppliesNothing)
 {
-    Async::detach(store.load(7));
+    store.load(7);
     settle();
     engine.answerAll("list_localizations", matrix);
     engine.fail(engine.open("get_localization_drafts").at(0),
@@ -90,9 +90,9 @@ TEST_F(LocalizationStoreTest, aFailedHalfOfTheLoadAppliesNothing)
 // Of two loads the newer one's answer stays, whichever arrives last; the older one reads no more.
 TEST_F(LocalizationStoreTest, anOlderLoadAnsweringLastChangesNothing)
 {
-    Async::detach(store.load(7));
+    store.load(7);
     settle();
-    Async::detach(store.load(7));
+    store.load(7);
     settle();
     const std::vector<std::size_t> matrices = engine.open("list_localizations");
     const std::vector<std::size_t> reads = engine.open("get_localization_drafts");
@@ -134,7 +134,7 @@ TEST_F(LocalizationStoreTest, aSecondApprovalStatusChangeOrGlossarySaveWhileOneR
         SCOPED_TRACE(c.tool);
         LocalizationStore fresh{engine.caller()};
         fresh.setToast([this](const QString &text, ToastKind kind) { toasts.push_back({text, kind}); });
-        Async::detach(fresh.load(7));
+        fresh.load(7);
         settle();
         engine.answerAll("list_localizations", matrix);
         engine.answerAll("get_localization_drafts", drafts());
@@ -174,7 +174,7 @@ TEST_F(LocalizationStoreTest, approvingALanguageAlreadyBeingStagedSaysSo)
 TEST_F(LocalizationStoreTest, withoutAStateEveryCallTellsToReconnect)
 {
     LocalizationStore alone;
-    Async::detach(alone.load(7));
+    alone.load(7);
     settle();
     ASSERT_TRUE(alone.error());
     EXPECT_TRUE(alone.error()->endsWith("Reconnect the engine and try again."));
@@ -400,7 +400,7 @@ TEST_F(LocalizationStoreTest, aWaitingTextIsWrittenWhenTheStoreGoes)
 {
     auto gone = std::make_unique<LocalizationStore>(engine.caller());
     gone->setClock(clock);
-    Async::detach(gone->load(7));
+    gone->load(7);
     settle();
     engine.answerAll("list_localizations", matrix);
     engine.answerAll("get_localization_drafts", drafts());
@@ -437,7 +437,7 @@ TEST_F(LocalizationStoreTest, editsSaveOnceAfterTypingStops)
     EXPECT_EQ(sent["fields"]["subtitle"].stringOr(""), "Bil");
 
     // Refused while the edit is unsaved.
-    Async::detach(store.load(7));
+    store.load(7);
     settle();
     EXPECT_TRUE(engine.open("list_localizations").empty());
 
@@ -457,7 +457,7 @@ TEST_F(LocalizationStoreTest, editsSaveOnceAfterTypingStops)
 
 TEST_F(LocalizationStoreTest, onlyDraftsAcceptEdits)
 {
-    Async::detach(store.load(7));
+    store.load(7);
     settle();
     engine.answerAll("list_localizations", matrix);
     engine.answerAll("get_localization_drafts", drafts("staged"));

@@ -93,7 +93,7 @@ protected:
 
     void load(const QByteArray &draftsAnswer)
     {
-        Async::detach(store.load(42));
+        store.load(42);
         settle();
         engine.answerAll("list_localizations", matrix);
         engine.answerAll("get_localization_drafts", draftsAnswer);

@@ -261,7 +261,7 @@ TEST_F(LocalizeViewTest, theHomeShowsLoadingPlaceholdersUntilTheFirstLanguagesAr
     EXPECT_TRUE(view.exportTile()->isVisibleTo(&view));
 
     // A reload of languages already shown keeps the tiles.
-    Async::detach(store.load(42));
+    store.load(42);
     settle();
     ASSERT_TRUE(store.loading());
     EXPECT_FALSE(loading->isVisibleTo(&view));

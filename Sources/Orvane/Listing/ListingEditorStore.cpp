@@ -10,6 +10,7 @@
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/ListingAPI.h"
 #include "Errors/UserFacingError.h"
+#include "Kit/ErrorToastCenter.h"
 #include "Rules/ListingComparison.h"
 #include "State/AppState.h"
 #include "State/ComparisonSet.h"
@@ -483,6 +484,55 @@ Completion<> ListingEditorStore::loadDraftLocales()
     return ended;
 }
 
+Completion<> ListingEditorStore::openPage()
+{
+    return Async::completionOf(opening());
+}
+
+QCoro::Task<> ListingEditorStore::opening()
+{
+    // The sequence always ends the wait the page set, also when the page goes first.
+    QPointer<ListingEditorStore> self(this);
+    const auto done = [self] {
+        if (self)
+            self->setLoadingListing(false);
+    };
+    if (!m_app) {
+        done();
+        co_return;
+    }
+    QCoro::Task<> primary = adoptPrimaryLocale();
+    co_await primary;
+    if (!self)
+        co_return;
+    // A restored draft may hold other languages than the one shown: show one of them, and load
+    // every one, so each can be edited and sent.
+    if (!m_locales.contains(m_locale))
+        selectLocale(m_locales.isEmpty() ? QStringLiteral("en-US") : m_locales.first());
+    Completion<> loaded = loadDraftLocales();
+    co_await loaded;
+    if (!self)
+        co_return;
+    QCoro::Task<bool> discovering = discoverLanguages();
+    const bool discovered = co_await discovering;
+    if (!self)
+        co_return;
+    if (!discovered)
+        ErrorToastCenter::shared().show(QStringLiteral("Language discovery unavailable. You can still edit loaded "
+                                                       "languages or refresh to retry."),
+                                        {}, ToastKind::Warning);
+    QCoro::Task<> recent = loadRecent();
+    co_await recent;
+    if (!self)
+        co_return;
+    // Loaded languages are checked when they load; a check of exactly these values stands.
+    if (!(healthChecked() && healthFresh())) {
+        Completion<> checking = checkHealth();
+        co_await checking;
+    }
+    done();
+}
+
 void ListingEditorStore::invalidateLoads()
 {
     m_loaded.clear();
@@ -619,7 +669,7 @@ QCoro::Task<bool> ListingEditorStore::discoverLanguages()
 
 // MARK: Listing checks
 
-QCoro::Task<> ListingEditorStore::checkHealth()
+Completion<> ListingEditorStore::checkHealth()
 {
     const BulkEdit::Row *shown = row();
     const BulkEdit::Values fields = currentFields();
@@ -627,11 +677,11 @@ QCoro::Task<> ListingEditorStore::checkHealth()
         m_healthChecked = false;
         m_healthCheck.report(QStringLiteral("The listing couldn't be checked. Refresh the current values "
                                             "or check the app connection."));
-        co_return;
+        return Completion<>::done();
     }
     const BulkEdit::Row kept = *shown;
     m_healthChecked = false;
-    const Completion<> checked = m_healthCheck.run(
+    return m_healthCheck.run(
         HealthKey{kept, fields},
         [engine = *m_engine](HealthKey key, CancellationToken) -> QCoro::Task<std::optional<ListingLint>> {
             const ListingAPI::LintDraftRequest request{key.row.locale, key.fields, key.row.appID};
@@ -657,7 +707,21 @@ QCoro::Task<> ListingEditorStore::checkHealth()
             notify();
         },
         [this](const QString &) { m_healthChecked = false; });
-    co_await checked;
+}
+
+Completion<> ListingEditorStore::checkAgain()
+{
+    // The AI review was of the text before: it goes first, then every language is read again
+    // and the one shown is checked.
+    keepCurrentText();
+    return Async::completionOf([](QPointer<ListingEditorStore> self) -> QCoro::Task<> {
+        Completion<> loaded = self->refresh();
+        co_await loaded;
+        if (!self)
+            co_return;
+        Completion<> checked = self->checkHealth();
+        co_await checked;
+    }(this));
 }
 
 std::vector<BulkEdit::Issue> ListingEditorStore::fieldMessages(const QString &field) const

@@ -149,6 +149,10 @@ public:
     // Asks the engine which languages the app has, for the picker; a failure shows nothing
     // here (the page posts a warning) and keeps what is known.
     QCoro::Task<bool> discoverLanguages();
+    // The page's load sequence once the page has set the store up: the primary language, the
+    // draft languages, the language list, the recent changes, then the check unless the one
+    // shown is still good. Ends the listing's wait whichever way it ends.
+    Completion<> openPage();
     // The page's start: after a change of the account's listing every language is fetched again.
     void invalidateLoads();
     // The page's load sequence has not ended for the language on screen; true until the first
@@ -160,7 +164,10 @@ public:
 
     // Runs the engine's checks over the language on screen; an answer for values that changed
     // meanwhile is dropped.
-    QCoro::Task<> checkHealth();
+    Completion<> checkHealth();
+    // "Check again": the suggestions close, every language is read again, then the one shown
+    // is checked.
+    Completion<> checkAgain();
     const std::optional<ListingLint> &health() const { return m_health; }
     // The last check ran on exactly the values now on screen.
     bool healthFresh() const { return m_health && m_healthFields == currentFields(); }
@@ -307,6 +314,7 @@ private:
     void ensureRow(const QString &locale);
     ScreenLoader<std::int64_t> &localeLoader(const QString &locale);
     QCoro::Task<> refreshAll(QStringList locales, Completion<> ended);
+    QCoro::Task<> opening();
     void applyLoads(const std::vector<LocaleLoad> &loads);
     static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineRequests::Door engine, std::int64_t appID,
                                                       QString storefront, QStringList locales,

@@ -210,7 +210,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     actionRow->setSpacing(metrics().spacing.l);
     m_retryCheck = new HButton(QStringLiteral("Try again"), HButton::Kind::Secondary, summary);
     m_retryCheck->setObjectName(QStringLiteral("retryCheck"));
-    connect(m_retryCheck, &HButton::clicked, this, [this] { Async::detach(m_store.checkHealth()); });
+    connect(m_retryCheck, &HButton::clicked, this, [this] { m_store.checkHealth(); });
     actionRow->addWidget(m_retryCheck);
     m_checkConnection = new HButton(QStringLiteral("Check connection"), HButton::Kind::Ghost, summary);
     connect(m_checkConnection, &HButton::clicked, this, [this] {
@@ -219,19 +219,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     });
     actionRow->addWidget(m_checkConnection);
     m_checkAgain = new HButton(QStringLiteral("Check again"), HButton::Kind::Secondary, summary);
-    connect(m_checkAgain, &HButton::clicked, this, [this] {
-        // The AI review was of the text before: it goes first, then every language is read
-        // again and the one shown is checked.
-        m_store.keepCurrentText();
-        Async::detach([](QPointer<ListingEditorStore> store) -> QCoro::Task<> {
-            Completion<> loaded = store->refresh();
-            co_await loaded;
-            if (!store)
-                co_return;
-            QCoro::Task<> step = store->checkHealth();
-            co_await step;
-        }(QPointer<ListingEditorStore>(&m_store)));
-    });
+    connect(m_checkAgain, &HButton::clicked, this, [this] { m_store.checkAgain(); });
     actionRow->addWidget(m_checkAgain);
     m_generation = textLabel({}, TextRole::footnote, Theme::secondary, summary);
     m_generation->setObjectName(QStringLiteral("generationNote"));
@@ -359,7 +347,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     // A change of the account's listing (a batch step, a new connection) loads it again.
     connect(&state.connections(), &Connections::changed, this, [this] {
         if (isVisible() && m_started && loadKey() != m_loadedRevision)
-            Async::detach(start());
+            start();
     });
     buildCards();
     render();
@@ -376,15 +364,14 @@ void ListingEditorView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        Async::detach(start());
+        start();
     }
 }
 
-QCoro::Task<> ListingEditorView::start()
+Completion<> ListingEditorView::start()
 {
     if (!m_state)
-        co_return;
-    QPointer<ListingEditorView> self(this);
+        return Completion<>::done();
     AppState &state = *m_state;
     const QString key = loadKey();
     const std::optional<BulkEdit::Batch> &batch = m_store.batch();
@@ -395,12 +382,6 @@ QCoro::Task<> ListingEditorView::start()
         m_store.invalidateLoads();
     m_loadedRevision = key;
     m_store.setLoadingListing(!m_store.loaded().contains(m_store.locale()));
-    // The sequence always ends the wait it set, also when the page goes first.
-    QPointer<ListingEditorStore> store(&m_store);
-    const auto done = [store] {
-        if (store)
-            store->setLoadingListing(false);
-    };
     m_store.configure(state.workspace());
     if (!m_store.hasEngine())
         m_store.setRequests(state.requests());
@@ -416,48 +397,7 @@ QCoro::Task<> ListingEditorView::start()
         grid.columns = all;
         m_store.setGrid(std::move(grid));
     }
-    if (!m_store.app()) {
-        done();
-        co_return;
-    }
-    QCoro::Task<> primary = m_store.adoptPrimaryLocale();
-    co_await primary;
-    if (!self) {
-        done();
-        co_return;
-    }
-    // A restored draft may hold other languages than the one shown: show one of them, and load
-    // every one, so each can be edited and sent.
-    if (!m_store.locales().contains(m_store.locale()))
-        showLocale(m_store.locales().isEmpty() ? QStringLiteral("en-US") : m_store.locales().first());
-    Completion<> loaded = m_store.loadDraftLocales();
-    co_await loaded;
-    if (!self) {
-        done();
-        co_return;
-    }
-    QCoro::Task<bool> discovering = m_store.discoverLanguages();
-    const bool discovered = co_await discovering;
-    if (!self) {
-        done();
-        co_return;
-    }
-    if (!discovered)
-        ErrorToastCenter::shared().show(QStringLiteral("Language discovery unavailable. You can still edit loaded "
-                                                       "languages or refresh to retry."),
-                                        {}, ToastKind::Warning);
-    QCoro::Task<> recent = m_store.loadRecent();
-    co_await recent;
-    if (!self) {
-        done();
-        co_return;
-    }
-    // Loaded languages are checked when they load; a check of exactly these values stands.
-    if (!(m_store.healthChecked() && m_store.healthFresh())) {
-        QCoro::Task<> checking = m_store.checkHealth();
-        co_await checking;
-    }
-    done();
+    return m_store.openPage();
 }
 
 void ListingEditorView::showLocale(const QString &code)
@@ -593,7 +533,7 @@ void ListingEditorView::render()
         m_status->setColor(Theme::danger);
         m_checkBanner.post(*m_store.healthError(), [self = QPointer<ListingEditorView>(this)] {
             if (self)
-                Async::detach(self->m_store.checkHealth());
+                self->m_store.checkHealth();
         });
     } else if (verdictShown) {
         m_status->setText(m_store.healthStatus());

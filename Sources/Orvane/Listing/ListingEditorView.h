@@ -5,6 +5,7 @@
 #include "Listing/FieldCard.h"
 #include "Listing/LengthBar.h"
 #include "Rules/BulkEdit.h"
+#include "Support/Completion.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -72,7 +73,7 @@ public:
     ListingGridSheet *gridSheet() const;
     void openGrid();
     // Runs the page's load sequence (also when shown); ends with the check.
-    QCoro::Task<> start();
+    Completion<> start();
 
     // The LINKS group shows open: opened by the user, or a link field has an edit.
     bool linksOpen() const;

@@ -223,12 +223,11 @@ QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineReque
     co_return changes;
 }
 
-QCoro::Task<> LocalizationStore::load(std::int64_t appID)
+Completion<> LocalizationStore::load(std::int64_t appID)
 {
     if (running() || hasUnsavedEdits())
-        co_return;
-    const Completion<> loaded = beginLoad(appID, {});
-    co_await loaded;
+        return Completion<>::done();
+    return beginLoad(appID, {});
 }
 
 void LocalizationStore::open(std::int64_t appID)

@@ -98,7 +98,7 @@ public:
     QString name(const QString &code) const;
     static QString editKey(const QString &locale, Field field);
 
-    QCoro::Task<> load(std::int64_t appID);
+    Completion<> load(std::int64_t appID);
     // The load as the screen opens: once it has ended (whichever way), the languages last picked
     // for the app go first among the targets, and the watched competitors' languages are looked up.
     void open(std::int64_t appID);

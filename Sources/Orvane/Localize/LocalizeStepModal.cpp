@@ -254,7 +254,7 @@ void LocalizeStepModal::refresh()
             if (!m_store->failedEdits().isEmpty())
                 m_store->retryFailedEdits(m_appID);
             else
-                Async::detach(m_store->load(m_appID));
+                m_store->load(m_appID);
         });
     const LocalizeSummary s = LocalizeSummary::of(store, m_changes);
     const std::array<bool, 3> done{!store.targets().isEmpty(), s.stepTwoDone, s.allStagedApplied && s.readyToSend.isEmpty()};

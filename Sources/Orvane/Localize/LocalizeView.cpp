@@ -341,7 +341,7 @@ void LocalizeView::refresh()
             if (!m_store->failedEdits().isEmpty())
                 m_store->retryFailedEdits(id);
             else
-                Async::detach(m_store->load(id));
+                m_store->load(id);
         });
     const bool waiting = store.loading() && store.locales().empty() && store.rows().empty();
     m_loadingTiles->setVisible(waiting);

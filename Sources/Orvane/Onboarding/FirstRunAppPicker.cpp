@@ -240,17 +240,10 @@ void FirstRunAppPicker::scheduleSearch()
 {
     m_debounce.cancel();
     m_debounce = CancellationToken();
-    Async::detach(debounced(m_model, m_clock, m_debounce));
-}
-
-QCoro::Task<> FirstRunAppPicker::debounced(QPointer<OnboardingFlowModel> model,
-                                           std::shared_ptr<Clock> clock, CancellationToken token)
-{
-    co_await clock->sleep(debounce, token);
-    if (token.isCancelled() || !model)
-        co_return;
-    QCoro::Task<> searching = model->search();
-    co_await searching;
+    Clock::after(m_clock, debounce, m_model, m_debounce, [model = m_model] {
+        if (model)
+            model->search();
+    });
 }
 
 void FirstRunAppPicker::refresh()

@@ -56,8 +56,6 @@ private:
     void refresh();
     void rebuildRows();
     void scheduleSearch();
-    static QCoro::Task<> debounced(QPointer<OnboardingFlowModel> model,
-                                   std::shared_ptr<Clock> clock, CancellationToken token);
 
     QPointer<OnboardingFlowModel> m_model;
     std::function<void()> m_onSkip;

@@ -255,20 +255,12 @@ void OnboardingCardView::showEvent(QShowEvent *event)
         return;
     }
     const auto wait = OnboardingTiming::reduceMotion() ? reducedStudyTime : studyTime;
-    Async::detach(study(this, m_options.clock, wait, m_studying));
-}
-
-QCoro::Task<> OnboardingCardView::study(QPointer<OnboardingCardView> view, std::shared_ptr<Clock> clock,
-                                        std::chrono::milliseconds wait, CancellationToken token)
-{
-    QCoro::Task<> sleeping = clock->sleep(wait, token);
-    co_await sleeping;
-    if (!view || token.isCancelled())
-        co_return;
-    view->m_warm = true;
-    if (view->m_options.markSeen)
-        view->m_options.markSeen(view->m_card);
-    view->refresh();
+    Clock::after(m_options.clock, wait, this, m_studying, [this] {
+        m_warm = true;
+        if (m_options.markSeen)
+            m_options.markSeen(m_card);
+        refresh();
+    });
 }
 
 void OnboardingCardView::refresh()

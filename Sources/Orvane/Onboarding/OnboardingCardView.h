@@ -74,8 +74,6 @@ protected:
 private:
     void refresh();
     void showStage(GapsStage *stage);
-    static QCoro::Task<> study(QPointer<OnboardingCardView> view, std::shared_ptr<Clock> clock,
-                               std::chrono::milliseconds wait, CancellationToken token);
 
     OnboardingCard m_card;
     OnboardingSnapshot m_snapshot;

@@ -141,7 +141,7 @@ void OnboardingFlowModel::setCompetitorPicked(const QString &id, bool picked)
 
 // MARK: Search
 
-QCoro::Task<> OnboardingFlowModel::search()
+Completion<> OnboardingFlowModel::search()
 {
     const QString text = m_query.trimmed();
     if (text.size() < 2 || !m_state) {
@@ -149,16 +149,16 @@ QCoro::Task<> OnboardingFlowModel::search()
         m_results.clear();
         m_searchProblem.reset();
         notify();
-        co_return;
+        return Completion<>::done();
     }
     if (!m_state->requests().hasEngine()) {
         m_searches.cancel();
         m_searchProblem = QStringLiteral("I can't start my research engine here. The sample app still works.");
         notify();
-        co_return;
+        return Completion<>::done();
     }
     m_searchProblem.reset();
-    const Completion<> ended = m_searches.run(
+    return m_searches.run(
         Search{text, m_state->navigation().storefront()},
         [engine = m_state->requests().door()](Search search, CancellationToken token) -> QCoro::Task<Found> {
             Found found;
@@ -183,7 +183,6 @@ QCoro::Task<> OnboardingFlowModel::search()
             }
             notify();
         });
-    co_await ended;
 }
 
 QString OnboardingFlowModel::lookupFailure(const std::exception_ptr &failure, const QString &storefront)
@@ -237,7 +236,7 @@ void OnboardingFlowModel::begin(OnboardingApp app)
         if (self)
             self->apply(snapshot);
     });
-    Async::detach(capReveal(self, m_clock, m_revealCap));
+    Clock::after(m_clock, revealCap, this, m_revealCap, [self] { self->enterDeck(); });
 }
 
 void OnboardingFlowModel::apply(const OnboardingSnapshot &snapshot)
@@ -250,16 +249,6 @@ void OnboardingFlowModel::apply(const OnboardingSnapshot &snapshot)
         m_stage = Stage::Deck;
     }
     notify();
-}
-
-QCoro::Task<> OnboardingFlowModel::capReveal(QPointer<OnboardingFlowModel> model,
-                                             std::shared_ptr<Clock> clock, CancellationToken token)
-{
-    QCoro::Task<> sleeping = clock->sleep(revealCap, token);
-    co_await sleeping;
-    if (token.isCancelled() || !model)
-        co_return;
-    model->enterDeck();
 }
 
 void OnboardingFlowModel::enterDeck()

@@ -10,6 +10,7 @@
 #include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 #include "Support/CancellationToken.h"
+#include "Support/Completion.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -84,7 +85,7 @@ public:
     std::uint64_t saveProblemOccurrence() const { return m_saves.error() ? m_saves.error()->occurrence : 0; }
 
     // Looks the current query up; a newer search makes this one's answer count for nothing.
-    QCoro::Task<> search();
+    Completion<> search();
     void choose(const AppRow &row);
     void begin(OnboardingApp app);
     void enterDeck();
@@ -112,8 +113,6 @@ private:
     void updatePlan();
     AppState *prepareTracking();
     void stopTasks();
-    static QCoro::Task<> capReveal(QPointer<OnboardingFlowModel> model, std::shared_ptr<Clock> clock,
-                                   CancellationToken token);
     static QString describeSaveFailure(const std::exception_ptr &failure);
 
     std::shared_ptr<Clock> m_clock;

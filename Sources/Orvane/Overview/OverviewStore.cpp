@@ -57,12 +57,12 @@ void OverviewStore::follow()
 {
     m_watched = key();
     if (m_state && m_state->selectedAppID())
-        Async::detach(reload());
+        reload();
     else
         m_loader.cancel();
 }
 
-QCoro::Task<> OverviewStore::reload()
+Completion<> OverviewStore::reload()
 {
     Completion<> ended;
     if (m_state && m_state->selectedAppID()) {
@@ -101,7 +101,7 @@ QCoro::Task<> OverviewStore::reload()
     } else {
         ended.resolve();
     }
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
+    return ended;
 }
 
 } // namespace Orvane

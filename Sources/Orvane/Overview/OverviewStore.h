@@ -55,7 +55,7 @@ public:
     // Loads for the current key, and again whenever it changes.
     void start();
     // Loads again (retry, after the starter set-up); ends once that load has ended.
-    QCoro::Task<> reload();
+    Completion<> reload();
 
 signals:
     void changed();

@@ -361,7 +361,7 @@ void OverviewView::render()
     if (const std::optional<ScreenError> &error = m_store->error()) {
         m_banner.post(error->text, error->occurrence, [store = QPointer(m_store)] {
             if (store)
-                Async::detach(store->reload());
+                store->reload();
         });
         m_errorLabel->setText(error->text);
     }
@@ -370,7 +370,7 @@ void OverviewView::render()
     if (m_store->needsSetup() && !m_starter && app) {
         m_starter = new StarterSetupPanel(*m_state, *app, [store = QPointer(m_store)] {
             if (store)
-                Async::detach(store->reload());
+                store->reload();
         });
         m_starterSlot->addWidget(m_starter);
     } else if (!m_store->needsSetup() && m_starter && !m_store->loading()) {

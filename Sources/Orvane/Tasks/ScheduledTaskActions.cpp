@@ -110,7 +110,12 @@ QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bo
     co_await saving;
 }
 
-QCoro::Task<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
+Completion<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
+{
+    return Async::completionOf(switching(std::move(task), enabled));
+}
+
+QCoro::Task<> ScheduledTasksStore::switching(JSONValue task, bool enabled)
 {
     QPointer<ScheduledTasksStore> self(this);
     const JSONValue definition = task[QStringLiteral("definition")];
@@ -121,9 +126,13 @@ QCoro::Task<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     // The record is not changed, so the switch shows the stored position again when drawn.
-    if (failure && self)
+    if (failure)
         report(UserFacingError::describe(failure));
+    ++m_switchesEnded;
+    notify();
 }
 
 Completion<> ScheduledTasksStore::duplicate(JSONValue task)

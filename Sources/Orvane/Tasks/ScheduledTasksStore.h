@@ -175,7 +175,10 @@ public:
     // Switching a task on also switches background runs on when they can be.
     QCoro::Task<> save(JSONValue task, JSONValue definition, bool enabled);
     // A row's switch: pauses or resumes the task as stored; a failure is the page's error.
-    QCoro::Task<> switchTask(JSONValue task, bool enabled);
+    Completion<> switchTask(JSONValue task, bool enabled);
+    // How many row switches have ended, whichever way: the rows are drawn anew after each, so a
+    // switch whose change failed shows the stored position again.
+    int switchesEnded() const { return m_switchesEnded; }
     // A paused copy, selected.
     Completion<> duplicate(JSONValue task);
     Completion<> deleteTask(JSONValue task);
@@ -210,6 +213,7 @@ private:
     QCoro::Task<> running(QString id);
     QCoro::Task<> deleting(JSONValue task);
     QCoro::Task<> duplicating(JSONValue task);
+    QCoro::Task<> switching(JSONValue task, bool enabled);
     // The keys of the page's loads: the whole page, one task's runs, the agent's state, a run.
     struct Page {
         bool operator==(const Page &) const = default;
@@ -317,6 +321,7 @@ private:
     bool m_confirmDiscard = false;
     std::optional<RunSheetItem> m_runSheet;
     bool m_snapshot = false;
+    int m_switchesEnded = 0;
 
     // The page's loads write the page themselves and tell their failures through the page's
     // error (one banner for all), so the loaders' own loading and error fields go unread here

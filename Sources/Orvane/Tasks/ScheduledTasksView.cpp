@@ -350,7 +350,7 @@ void ScheduledTasksView::renderContent()
                                                   JSONValue(WorkflowRecord::isEnabled(task)),
                                                   JSONValue(store.nextText(task))}));
     const QByteArray listKey = keyOf({JSONValue(std::move(rows)), JSONValue(store.selected().value_or(QString())),
-                                      JSONValue(store.busy()), JSONValue(compact)});
+                                      JSONValue(store.busy()), JSONValue(compact), JSONValue(store.switchesEnded())});
     if (listKey != m_listKey) {
         QWidget *focus = QApplication::focusWidget();
         const bool hadFocus = m_listScroll->widget() && m_listScroll->widget()->isAncestorOf(focus);
@@ -480,23 +480,7 @@ QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
                 break;
             }
         }
-        Async::detach([](QPointer<ScheduledTasksView> view, QPointer<ScheduledTasksStore> store, JSONValue task,
-                         bool wanted) -> QCoro::Task<> {
-            QCoro::Task<> switching = store->switchTask(std::move(task), wanted);
-            co_await switching;
-            // Drawn anew from the records: a switch whose change failed shows the stored position
-            // again, even when nothing else in the list changed meanwhile. Later, as the switch
-            // may still be in its own signal.
-            if (view) {
-                QMetaObject::invokeMethod(
-                    view.data(),
-                    [view] {
-                        view->m_listKey.clear();
-                        view->render();
-                    },
-                    Qt::QueuedConnection);
-            }
-        }(this, m_store, std::move(latest), wanted));
+        m_store->switchTask(std::move(latest), wanted);
     });
     line->addWidget(toggle, 0, Qt::AlignVCenter);
 

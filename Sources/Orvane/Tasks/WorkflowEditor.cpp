@@ -278,7 +278,7 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
     column->addLayout(buttons);
 
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { Async::detach(commit()); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] { commit(); });
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { showKind(); });
 
     setForm(Form::of(m_workflow, QDateTime::currentDateTime()));
@@ -355,7 +355,12 @@ void WorkflowEditor::setBusy(bool busy)
     m_cancel->setEnabled(!busy);
 }
 
-QCoro::Task<> WorkflowEditor::commit()
+Completion<> WorkflowEditor::commit()
+{
+    return Async::completionOf(committing());
+}
+
+QCoro::Task<> WorkflowEditor::committing()
 {
     if (m_busy)
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/Completion.h"
 #include "Support/JSONValue.h"
 
 #include <QCoroTask>
@@ -75,9 +76,11 @@ public:
     bool isBusy() const { return m_busy; }
     HButton *saveButton() const { return m_save; }
 
-    QCoro::Task<> commit();
+    // Saves what the form holds; the sheet closes once saved, or shows the refusal and stays.
+    Completion<> commit();
 
 private:
+    QCoro::Task<> committing();
     void showKind();
     void setBusy(bool busy);
     void showError();
