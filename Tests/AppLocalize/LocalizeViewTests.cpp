@@ -62,6 +62,17 @@ protected:
         settle();
     }
 
+    // The page in a shown window of its usual size, once the languages and drafts have come.
+    LocalizeView *showLoaded(AppState &state, LocalizationStore &store, QWidget &window)
+    {
+        window.resize(1100, 760);
+        auto *view = new LocalizeView(state, &store, &window);
+        view->resize(window.size());
+        window.show();
+        answerLoad();
+        return view;
+    }
+
     HeldCalls engine;
     std::unique_ptr<AppState> m_root;
 };
@@ -147,11 +158,7 @@ TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
     AppState &state = withApp();
     LocalizationStore store(engine.caller());
     QWidget window;
-    window.resize(1100, 760);
-    auto *view = new LocalizeView(state, &store, &window);
-    view->resize(window.size());
-    window.show();
-    answerLoad();
+    LocalizeView *view = showLoaded(state, store, window);
 
     view->tile(1)->button()->click();
     settle();
@@ -187,11 +194,7 @@ TEST_F(LocalizeViewTest, theStepPillsAreReadAsStepNumberAndTitleAndTheOpenOneIsS
     AppState &state = withApp();
     LocalizationStore store(engine.caller());
     QWidget window;
-    window.resize(1100, 760);
-    auto *view = new LocalizeView(state, &store, &window);
-    view->resize(window.size());
-    window.show();
-    answerLoad();
+    LocalizeView *view = showLoaded(state, store, window);
     view->setSection(LocalizeSection::Translate);
     settle();
     LocalizeStepModal *modal = view->modal();
@@ -438,11 +441,7 @@ TEST_F(LocalizeViewTest, inTheTourTheStepTakesThePlaceOfTheHome)
     m_root->navigation().setTourSection(QString("translate"));
     LocalizationStore store(engine.caller());
     QWidget window;
-    window.resize(1100, 760);
-    auto *view = new LocalizeView(*m_root, &store, &window);
-    view->resize(window.size());
-    window.show();
-    answerLoad();
+    LocalizeView *view = showLoaded(*m_root, store, window);
     ASSERT_EQ(view->section(), LocalizeSection::Translate) << "taken from the tour when shown";
     LocalizeStepModal *step = view->modal();
     ASSERT_NE(step, nullptr);
