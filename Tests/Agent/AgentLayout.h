@@ -38,8 +38,9 @@ public:
         QDir().mkpath(file("home"));
         QDir().mkpath(file("empty"));
         const QByteArray staged = QFile::encodeName(stageDir() + "/bin/OrvaneAgent");
-        if (::link(staged.constData(), QFile::encodeName(agent()).constData()) != 0)
+        if (::link(staged.constData(), QFile::encodeName(agent()).constData()) != 0) {
             EXPECT_TRUE(QFile::copy(QString::fromLocal8Bit(staged), agent()));
+        }
         if (engine == Engine::Fake) {
             writeFile(file("share/orvane/engine/server.mjs"), "");
             writeFile(file("share/orvane/engine/cli.mjs"), "");
