@@ -34,10 +34,6 @@ QString utf8(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes);
 }
-QString utf8(const QString &text)
-{
-    return text;
-}
 QString utf8(const char *text)
 {
     return QString::fromUtf8(text);

@@ -93,8 +93,9 @@ TEST_P(CommandTable, AnswersWithItsOutputStatusAndLog)
     layout.saveApps({7});
     const AgentLayout::Result result = layout.run(row.arguments);
     EXPECT_EQ(result.status, row.status);
-    if (row.out != "*")
+    if (row.out != "*") {
         EXPECT_EQ(result.out, row.out);
+    }
     EXPECT_EQ(result.err, "") << "the agent writes nothing to standard error";
     if (row.runs) {
         EXPECT_TRUE(withoutUpgrade(layout.logTexts()).contains("app=7 workflows exit=0 "))
@@ -408,8 +409,9 @@ TEST(AgentMcp, TheEnginesHelperReadsTheAppsChoiceWhereverTheFoldersAre)
         const QStringList engine = layout.engineEnvironment("shared", "server");
         for (const auto &[name, value] : expected)
             EXPECT_TRUE(engine.contains(name + "=" + value)) << name.toStdString();
-        if (!everyFolderSet)
+        if (!everyFolderSet) {
             EXPECT_TRUE(engine.filter(QRegularExpression("^XDG_RUNTIME_DIR=")).isEmpty());
+        }
 
         // The helper's environment as the engine makes it, then the helper's answer.
         QProcess node;
