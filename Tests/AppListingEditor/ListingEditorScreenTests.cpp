@@ -934,6 +934,35 @@ TEST_F(ListingEditorScreen, TheSkeletonAndStepsFollowTheLoadSequenceAndTheAIRevi
     EXPECT_EQ(m_view->currentStep(), 2);
 }
 
+// The listing changed and the page loads again while its first load sequence still runs: the
+// first to end leaves the wait to the newer one.
+TEST_F(ListingEditorScreen, OverlappingLoadSequencesEndTheWaitWithTheNewest)
+{
+    auto gates = std::make_shared<std::vector<Completion<>>>(2);
+    auto calls = std::make_shared<int>(0);
+    store().setEngine([gates, calls, plain = m_engine.caller()](EngineCall call) {
+        Completion<> gate;
+        if (call.tool == QStringLiteral("list_localizations") && *calls < int(gates->size()))
+            gate = gates->at((*calls)++);
+        else
+            gate.resolve();
+        const QString tool = call.tool;
+        return heldCall(gate, tool, plain, std::move(call));
+    });
+    Completion<> first = m_view->start();
+    ASSERT_TRUE(waitUntil([&] { return *calls == 1; }));
+    store().invalidateLoads(); // as a change of the account's listing does
+    Completion<> second = m_view->start();
+    ASSERT_TRUE(waitUntil([&] { return *calls == 2; }));
+    gates->at(0).resolve();
+    await(first);
+    settle();
+    EXPECT_TRUE(store().loadingListing()) << "the newer sequence still runs";
+    gates->at(1).resolve();
+    await(second);
+    EXPECT_FALSE(store().loadingListing());
+}
+
 TEST_F(ListingEditorScreen, NoSelectedAppShowsNoSkeletonAndEndsTheWait)
 {
     auto root = makeRoot(false);

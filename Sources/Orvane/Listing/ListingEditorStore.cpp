@@ -491,10 +491,13 @@ Completion<> ListingEditorStore::openPage()
 
 QCoro::Task<> ListingEditorStore::opening()
 {
-    // The sequence always ends the wait the page set, also when the page goes first.
+    // The sequence always ends the wait the page set, also when the page goes first. When
+    // sequences overlap (the page opened again before the last one ended), only the newest ends
+    // the wait.
     QPointer<ListingEditorStore> self(this);
-    const auto done = [self] {
-        if (self)
+    const std::uint64_t run = ++m_openings;
+    const auto done = [self, run] {
+        if (self && self->m_openings == run)
             self->setLoadingListing(false);
     };
     if (!m_app) {

@@ -352,6 +352,7 @@ private:
     std::optional<ScreenError> m_loadError;
     std::set<QString> m_expanded;
     bool m_loadingListing = true;
+    std::uint64_t m_openings = 0;
 
     std::optional<ListingLint> m_health;
     BulkEdit::Values m_healthFields;
