@@ -93,8 +93,8 @@ void capturePaywalls(const QString &value)
 {
     const JSONValue fixture = readFixture(value);
     const QDir folder(folderOf(value));
-    for (const QString state : {QStringLiteral("ready"), QStringLiteral("empty"), QStringLiteral("partial"),
-                                QStringLiteral("stale")}) {
+    for (const QString &state : {QStringLiteral("ready"), QStringLiteral("empty"), QStringLiteral("partial"),
+                                 QStringLiteral("stale")}) {
         const PaywallAnalytics data = PaywallAnalytics::decode(paywallState(fixture, state));
         for (const CaptureAppearance &appearance : appearances()) {
             apply(appearance);
@@ -361,7 +361,7 @@ void captureScheduledTasks(const QString &value)
     const JSONValue fixture = readFixture(value);
     const std::unique_ptr<AppState> state = TourDemo::makeState();
     const QDir folder(folderOf(value));
-    for (const QString view : {QStringLiteral("tasks"), QStringLiteral("approval")}) {
+    for (const QString &view : {QStringLiteral("tasks"), QStringLiteral("approval")}) {
         const JSONValue snapshot = scheduledSnapshot(fixture, view);
         for (const CaptureAppearance &appearance : appearances()) {
             apply(appearance);
