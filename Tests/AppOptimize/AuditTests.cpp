@@ -268,6 +268,8 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         engine.answer(check + 2, changeAnswer("chg_7", "applied"));
         spinEventLoop(50);
         EXPECT_EQ(root->connections().ascRevision(), revision + 1) << "once per proposal";
+        EXPECT_TRUE(store.accepted().isEmpty()) << "what went live is not offered for staging again";
+        EXPECT_FALSE(store.canStage());
 
         // The panel comes on screen again with the kept list: what went live is not a draft.
         store.appear();
@@ -279,6 +281,22 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         for (const AuditSuggestion &left : draft->suggestions)
             fields.append(left.field);
         EXPECT_EQ(fields, (QStringList{"keywords", "title"}));
+
+        // Still in the same run, the next staging carries only what is not live yet.
+        store.setDecision("title", Decision::Accepted);
+        const std::size_t recheck = engine.calls().size();
+        clock->advance(PortfolioAuditStore::debounce);
+        ASSERT_TRUE(callsReach(engine, recheck + 1));
+        engine.answer(recheck, R"({"score": 100, "findings": []})");
+        ASSERT_TRUE(waitUntil([&] { return store.canStage(); }));
+        Async::detach(store.stageAccepted());
+        ASSERT_TRUE(callsReach(engine, recheck + 2));
+        ASSERT_EQ(engine.calls()[recheck + 1].tool, "propose_listing_change");
+        EXPECT_EQ(engine.arguments(recheck + 1)["fields"], json(R"({"name": "Pulse Steps"})"))
+            << "the applied subtitle is not staged a second time";
+        engine.answer(recheck + 1, changeAnswer("chg_9"));
+        ASSERT_TRUE(waitUntil([&] { return store.kept().staged && store.kept().staged->id == "chg_9"; }));
+        store.setDecision("title", Decision::Pending);
     }
     {
         // Relaunched: the next staging carries only what is not live yet.

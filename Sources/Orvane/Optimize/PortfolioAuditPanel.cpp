@@ -325,7 +325,8 @@ void PortfolioAuditPanel::buildResults(const PortfolioAuditStore::Kept &kept)
         const int acceptedCount = int(m_store->accepted().size());
         const bool connected = m_store->connected();
         const std::optional<bool> asc = m_store->state() ? m_store->state()->connections().ascConnected() : std::nullopt;
-        m_actions->show(scope + QStringLiteral("%1|%2|%3|%4|%5").arg(acceptedCount).arg(connected).arg(asc.value_or(true)).arg(kept.source.value_or(QString())).arg(m_store->canStage()),
+        const bool anyAccepted = !AuditModel::accepted(kept.suggestions).isEmpty();
+        m_actions->show(scope + QStringLiteral("%1|%2|%3|%4|%5|%6").arg(acceptedCount).arg(connected).arg(asc.value_or(true)).arg(kept.source.value_or(QString())).arg(m_store->canStage()).arg(anyAccepted),
                         [&](QVBoxLayout *column) {
                             auto *line = row(m_actions, space.m);
                             auto *layout = static_cast<QHBoxLayout *>(line->layout());
@@ -354,7 +355,7 @@ void PortfolioAuditPanel::buildResults(const PortfolioAuditStore::Kept &kept)
                             }
                             m_copy = new HButton(QStringLiteral("Copy draft export"),
                                                  connected ? HButton::Kind::Secondary : HButton::Kind::Primary, line);
-                            m_copy->setEnabled(acceptedCount > 0);
+                            m_copy->setEnabled(anyAccepted);
                             connect(m_copy, &QAbstractButton::clicked, this, [this] { m_store->copyDraft(m_toasts); });
                             layout->addWidget(m_copy);
                             column->addWidget(line);

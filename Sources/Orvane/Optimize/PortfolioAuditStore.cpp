@@ -105,6 +105,17 @@ bool PortfolioAuditStore::canStage() const
            k.draftLintFields == AuditModel::checkedDraft(k.listingFields, k.suggestions);
 }
 
+QList<AuditSuggestion> PortfolioAuditStore::notLive() const
+{
+    const Kept &k = kept();
+    QList<AuditSuggestion> left;
+    for (const AuditSuggestion &suggestion : k.suggestions) {
+        if (!k.applied.contains(suggestion))
+            left.append(suggestion);
+    }
+    return left;
+}
+
 void PortfolioAuditStore::appear()
 {
     if (m_state && !m_engine)
@@ -336,7 +347,7 @@ QCoro::Task<> PortfolioAuditStore::stageAccepted()
     if (!canStage())
         co_return;
     Kept &k = kept(at);
-    const AuditModel::Staging staging = AuditModel::staging(k.suggestions);
+    const AuditModel::Staging staging = AuditModel::staging(notLive());
     if (staging.clash) {
         k.stageError = staging.clash;
         notify();
@@ -408,7 +419,8 @@ void PortfolioAuditStore::watchStaged()
 
 bool PortfolioAuditStore::copyDraft(ErrorToastCenter &toasts)
 {
-    if (accepted().isEmpty())
+    // The export is of every accepted suggestion, live already or not.
+    if (AuditModel::accepted(kept().suggestions).isEmpty())
         return false;
     QGuiApplication::clipboard()->setText(QString::fromUtf8(AuditModel::copyExport(kept().suggestions)));
     toasts.show(QStringLiteral("Copied to clipboard."), {}, ToastKind::Success);

@@ -85,10 +85,13 @@ public:
     QString draftKey() const;
 
     // Derived values the panel shows.
-    QList<AuditSuggestion> accepted() const { return AuditModel::accepted(kept().suggestions); }
+    // The accepted suggestions App Store Connect has not taken yet: what a staging would send.
+    QList<AuditSuggestion> accepted() const { return AuditModel::accepted(notLive()); }
     bool connected() const;
     bool draftHasFieldErrors() const;
     bool canStage() const;
+    // The current audit's suggestions less those a staged change of this run made live.
+    QList<AuditSuggestion> notLive() const;
 
     // The panel came on screen: saves the held list, or restores the saved draft.
     void appear();
