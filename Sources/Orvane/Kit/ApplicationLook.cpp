@@ -1,6 +1,7 @@
 #include "Kit/ApplicationLook.h"
 
 #include "Kit/AppearancePreference.h"
+#include "Kit/ApplicationStyle.h"
 #include "Kit/Fonts.h"
 #include "Kit/Scrollbars.h"
 #include "Kit/SheetBackdrop.h"
@@ -9,14 +10,13 @@
 #include "Storage/UserDefaults.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 namespace Orvane {
 
 void installApplicationLook(QApplication &app, std::shared_ptr<UserDefaults> defaults,
                             SystemAppearanceSource *system)
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new ApplicationStyle);
     Scrollbars::install(app);
     Sheets::install(app);
     Fonts::install();
