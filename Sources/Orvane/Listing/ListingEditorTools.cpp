@@ -414,6 +414,9 @@ void ListingGridHeader::resizeEvent(QResizeEvent *event)
 
 int BulkGridView::fullHeight() const
 {
+    // The look sets the frame and the header's size when it polishes them: measure after it.
+    ensurePolished();
+    horizontalHeader()->ensurePolished();
     const int rows = verticalHeader()->length();
     const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
     return rows + header + 2 * frameWidth();
