@@ -6,6 +6,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
+#include "Support/MemoryTrim.h"
 #include "Tracking/TrackedKeywordsView.h"
 #include "Tracking/TrackingCache.h"
 #include "Tracking/TrackingTableModel.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -152,10 +154,14 @@ struct Fixture {
                     dayCount, double(heapInUse() - heapBefore) / 1e6,
                     double(heapInUse() - heapBefore) / (double(keywordCount) * dayCount));
         answering = false;
+        QElapsedTimer waited;
+        waited.start();
         QCoreApplication::processEvents();
+        MemoryTrim::waitForTrims();
         if (qEnvironmentVariableIsSet("ORVANE_BENCH_MEMORY"))
-            fprintf(stderr, "after the load: %.1f MB live heap, %.1f MB resident (%.1f MB anonymous)\n",
-                    double(heapInUse()) / 1e6, residentMB().whole, residentMB().anonymous);
+            fprintf(stderr, "after the load: %.1f MB live heap, %.1f MB resident (%.1f MB anonymous); "
+                    "%.1f ms waited for the trim\n", double(heapInUse()) / 1e6, residentMB().whole,
+                    residentMB().anonymous, double(waited.nsecsElapsed()) / 1e6);
     }
 
     AppState &shown() { return state->appContext() ? *state->appContext() : *state; }
