@@ -184,6 +184,11 @@ void BM_AddThenSync(benchmark::State &bench)
     }
     store.stop();
     bench.counters["round_trips"] = double(calls);
+    // The same calls whatever the number of keywords: no list is split into batches.
+    auto &counted = Bench::shared<std::map<int, std::int64_t>>();
+    counted[int(bench.range(0))] = calls;
+    if (counted.size() > 1 && counted.begin()->second != calls)
+        bench.SkipWithError("the round trips grow with the keywords");
 }
 BENCHMARK(BM_AddThenSync)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

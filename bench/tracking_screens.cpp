@@ -6,6 +6,7 @@
 #include "Kit/ErrorToastCenter.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
+#include "Support/MemoryTrim.h"
 #include "Tracking/TrackedKeywordsView.h"
 #include "Tracking/TrackingCache.h"
 #include "Tracking/TrackingTableModel.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -36,6 +40,31 @@ std::size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// The process's resident size now (not its peak), whole and its anonymous part (the heap, the
+// stacks and the graphics buffers, without the mapped program and libraries): "VmRSS" and
+// "RssAnon" of /proc/self/status.
+struct Resident {
+    double whole = 0;
+    double anonymous = 0;
+};
+
+Resident residentMB()
+{
+    Resident resident;
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        unsigned long kB = 0;
+        if (std::sscanf(line, "VmRSS: %lu kB", &kB) == 1)
+            resident.whole = double(kB) * 1024 / 1e6;
+        else if (std::sscanf(line, "RssAnon: %lu kB", &kB) == 1)
+            resident.anonymous = double(kB) * 1024 / 1e6;
+    }
+    if (status)
+        std::fclose(status);
+    return resident;
 }
 
 // ORVANE_BENCH_VARIED_TOP=1 gives each keyword top apps that change every few days (drawn from
@@ -57,12 +86,28 @@ QString keywordText(int index)
     return words[index % 12] + u' ' + words[(index / 12) % 12] + u' ' + QString::number(index);
 }
 
+// One keyword's history as the engine writes it, made when asked: like the engine's answers, the
+// text is gone once the load has read it.
+QByteArray historyText(int k)
+{
+    const QDateTime start = QDateTime(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
+    QByteArray history = R"({"series":[{"app_id":100000001,"points":[)";
+    for (int d = 0; d < dayCount; ++d) {
+        const int position = 1 + (k * 7 + d * (k % 5 + 1)) % 80;
+        history += (d ? "," : "") + (R"({"ts":")" + start.addDays(d).addSecs(k % 3600).toString(Qt::ISODate).toUtf8() +
+                                     R"(","results_checked":100)" +
+                                     (position <= 60 ? R"(,"position":)" + QByteArray::number(position) : QByteArray()) +
+                                     R"(,"top3":)" + topThree(k, d) + '}');
+    }
+    return history + R"(]}],"volume_by_country":{"US":{"band":"medium","score":)" + QByteArray::number(k % 100) +
+           R"(,"confidence":"low"}}})";
+}
+
 // The engine's answers: the full list until the fixture has loaded it once; then the list call
 // fails at once, so a view that loads on showing keeps drawing the kept list.
 struct Fixture {
     QTemporaryDir data;
     QByteArray watchList;
-    std::vector<QByteArray> histories;
     bool answering = true;
     std::unique_ptr<AppState> state;
     std::unique_ptr<ErrorToastCenter> toasts;
@@ -75,20 +120,6 @@ struct Fixture {
         for (int k = 0; k < keywordCount; ++k)
             list += (k ? "," : "") + (R"({"app_id":"100000001","country":"US","keyword":")" + keywordText(k).toUtf8() + "\"}");
         watchList = list + "]}";
-        const QDateTime start = QDateTime(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
-        for (int k = 0; k < keywordCount; ++k) {
-            QByteArray history = R"({"series":[{"app_id":100000001,"points":[)";
-            for (int d = 0; d < dayCount; ++d) {
-                const int position = 1 + (k * 7 + d * (k % 5 + 1)) % 80;
-                history += (d ? "," : "") + (R"({"ts":")" + start.addDays(d).addSecs(k % 3600).toString(Qt::ISODate).toUtf8() +
-                                             R"(","results_checked":100)" +
-                                             (position <= 60 ? R"(,"position":)" + QByteArray::number(position) : QByteArray()) +
-                                             R"(,"top3":)" + topThree(k, d) + '}');
-            }
-            history += R"(]}],"volume_by_country":{"US":{"band":"medium","score":)" + QByteArray::number(k % 100) +
-                       R"(,"confidence":"low"}}})";
-            histories.push_back(history);
-        }
         AppState::Demo demo = [this](const QString &tool, const JSONValue::Object &arguments) {
             if (tool == QLatin1String("watch_list")) {
                 if (!answering)
@@ -97,7 +128,7 @@ struct Fixture {
             }
             if (tool == QLatin1String("get_keyword_history"))
                 return TrackingAPI::historyAnswer(arguments, [this](const QString &keyword) {
-                    return JSONValue::parse(histories[std::size_t(keyword.section(u' ', 2).toInt())]);
+                    return JSONValue::parse(historyText(keyword.section(u' ', 2).toInt()));
                 });
             return JSONValue::object({});
         };
@@ -116,12 +147,21 @@ struct Fixture {
         if (store.items().size() != keywordCount)
             qFatal("the fixture loaded %d keywords", int(store.items().size()));
         // ORVANE_BENCH_MEMORY=1 prints what the loaded keywords hold on the heap (the engine's
-        // answers made up here are not counted).
+        // answers made up here are not counted), then the whole live heap and the resident size
+        // once the made-up answers are gone too and any trim the load asked for has ended.
         if (qEnvironmentVariableIsSet("ORVANE_BENCH_MEMORY"))
             fprintf(stderr, "%d keywords x %d days: %.1f MB on the heap, %.0f bytes a point\n", keywordCount,
                     dayCount, double(heapInUse() - heapBefore) / 1e6,
                     double(heapInUse() - heapBefore) / (double(keywordCount) * dayCount));
         answering = false;
+        QElapsedTimer waited;
+        waited.start();
+        QCoreApplication::processEvents();
+        MemoryTrim::waitForTrims();
+        if (qEnvironmentVariableIsSet("ORVANE_BENCH_MEMORY"))
+            fprintf(stderr, "after the load: %.1f MB live heap, %.1f MB resident (%.1f MB anonymous); "
+                    "%.1f ms waited for the trim\n", double(heapInUse()) / 1e6, residentMB().whole,
+                    residentMB().anonymous, double(waited.nsecsElapsed()) / 1e6);
     }
 
     AppState &shown() { return state->appContext() ? *state->appContext() : *state; }

@@ -100,6 +100,15 @@ test('get_keyword_history reads many keywords in one call, each as the single fo
   const none = (await engine.call('get_keyword_history', { keywords: [], app_id: OWN, country: 'US' })).value;
   assert.deepEqual(none.histories, []);
 
+  // A dashboard's whole watch list in one call: far past the other tools' lists, and bounded.
+  const set = Array.from({ length: 10_000 }, (_, i) => `keyword ${i}`);
+  const whole = (await engine.call('get_keyword_history', { keywords: set, app_id: OWN, country: 'US', limit: 1 })).value;
+  assert.equal(whole.histories.length, set.length);
+  assert.equal(whole.histories.at(-1).keyword, 'keyword 9999');
+  const over = await engine.call('get_keyword_history', { keywords: [...set, 'one more'], app_id: OWN, country: 'US' });
+  assert.equal(over.isError, true);
+  assert.equal(over.value.error.code, 'VALIDATION_FAILED');
+
   for (const [args, message] of [
     [{ keywords: ['a', '  '], app_id: OWN }, /empty/],
     [{ keyword: 'a', keywords: ['b'], app_id: OWN }, /not both/],

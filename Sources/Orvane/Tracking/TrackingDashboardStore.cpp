@@ -6,6 +6,7 @@
 #include "Tracking/TrackingData.h"
 #include "Tracking/TrackingInsights.h"
 #include "RankFigures/TrackingMetrics.h"
+#include "Support/MemoryTrim.h"
 
 #include <QMetaObject>
 
@@ -34,6 +35,19 @@ std::optional<QDateTime> latestMeasurement(const QList<TrackedKeyword> &items)
         return std::nullopt;
     const RankSeries &points = items[*latest].points;
     return points.date(points.size() - 1);
+}
+
+// What one check of a history took while it was read: its part of the answer's text and of the
+// values parsed from it, all freed once the history is decoded.
+constexpr std::size_t answerBytesPerCheck = 100;
+
+// The memory a load of these histories used on the way and has freed by now.
+std::size_t transientBytes(const QList<TrackedKeyword> &items)
+{
+    std::size_t checks = 0;
+    for (const TrackedKeyword &keyword : items)
+        checks += std::size_t(keyword.points.size());
+    return checks * answerBytesPerCheck;
 }
 
 QString optionalNumber(const std::optional<std::int64_t> &number)
@@ -493,6 +507,8 @@ Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target
         [this, appID, target, what, detailed](QList<TrackedKeyword> loaded) {
             write(target, &Screen::items, loaded);
             setLastChecked(loaded);
+            // A long history leaves the allocator holding the answers it was read from.
+            MemoryTrim::released(transientBytes(loaded));
             if (m_state)
                 m_state->moods().setMood(Bot::Tune, BotMood::Done);
             *detailed = m_details.run(

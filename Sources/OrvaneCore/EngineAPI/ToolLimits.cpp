@@ -14,7 +14,7 @@ const std::vector<ToolLimits::Limit> &ToolLimits::all()
         {QStringLiteral("get_keyword_suggestions"), QStringLiteral("seeds"), 10},
         {QStringLiteral("discover_niches"), QStringLiteral("seeds"), 10},
         {QStringLiteral("compare_apps"), QStringLiteral("apps"), 10},
-        {QStringLiteral("get_keyword_history"), QStringLiteral("keywords"), 1000},
+        {QStringLiteral("get_keyword_history"), QStringLiteral("keywords"), 10000},
         {QStringLiteral("watch_add"), QStringLiteral("keywords"), 1000},
         {QStringLiteral("track_keyword"), QStringLiteral("keywords"), 1000},
         {QStringLiteral("update_product_profile"), QStringLiteral("summary"), 600},

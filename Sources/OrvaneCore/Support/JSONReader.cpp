@@ -3,6 +3,7 @@
 #include "Support/JSONValue.h"
 
 #include "Support/JSONDocumentAccess.h"
+#include "Support/MemoryTrim.h"
 #include "Support/UnicodeText.h"
 
 #include <nlohmann/json.hpp>
@@ -51,8 +52,13 @@ private:
     void give(simdjson::dom::document *done)
     {
         std::unique_ptr<simdjson::dom::document> document(done);
-        if (document->capacity() > largestKept)
+        if (document->capacity() > largestKept) {
+            // A big answer's buffers go back to the system, not to the allocator's free lists.
+            const size_t capacity = document->capacity();
+            document.reset();
+            MemoryTrim::released(capacity);
             return;
+        }
         const std::lock_guard lock(m_mutex);
         if (m_free.size() < mostKept)
             m_free.push_back(std::move(document));

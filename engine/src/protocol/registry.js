@@ -54,6 +54,11 @@ export const IMPORTS_TO_RECORDS = Object.freeze({ readOnlyHint: false, destructi
 // Lists in calls are short; 1000 leaves every caller room for its largest batch.
 export const MAX_LIST_ITEMS = 1000;
 
+// Lists that name every tracked keyword at once (a dashboard reading all its histories), so
+// that the number of calls does not grow with the watch list. 10,000 keywords of the longest
+// kind, escaped, still fit one request line.
+export const MAX_KEYWORD_SET = 10_000;
+
 // App ids have at most 19 digits; a little room for surrounding spaces.
 export const appIdSchema = withFaultSentence({
   type: ['string', 'integer'],

@@ -1,5 +1,5 @@
 // Tracking tools: the watch list, rank checks and history, and the watch sync.
-import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, MAX_LIST_ITEMS, READS_RECORDS } from '../protocol/registry.js';
+import { appIdSchema, countrySchema, batchIdSchema, keywordSchema, MAX_KEYWORD_SET, MAX_LIST_ITEMS, READS_RECORDS } from '../protocol/registry.js';
 import { parseAppId, parseCountry } from '../config.js';
 import { ToolError, isAbort, toToolError } from '../errors.js';
 import { compileArguments } from '../protocol/schema.js';
@@ -213,7 +213,7 @@ export function register(registry) {
     inputSchema: {
       properties: {
         keyword: keywordSchema,
-        keywords: { type: 'array', items: keywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords at once; the answer has one entry per keyword in "histories", in this order.' },
+        keywords: { type: 'array', items: keywordSchema, maxItems: MAX_KEYWORD_SET, description: 'Several keywords at once; the answer has one entry per keyword in "histories", in this order.' },
         app_id: appIdSchema,
         country: countrySchema,
         limit: { type: 'integer', minimum: 1, maximum: 1000, description: 'Most recent points to return per keyword (default 60).' },
