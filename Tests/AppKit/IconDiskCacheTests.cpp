@@ -55,6 +55,17 @@ TEST_F(KitTest, IconDiskCacheKeepsDrawingsAcrossStartsPixelForPixel)
     // Another drawing, or the same one at another size, is not found.
     EXPECT_FALSE(next.find(IconDiskCache::keyOf("<svg b/>", 18)));
     EXPECT_FALSE(next.find(IconDiskCache::keyOf("<svg a/>", 27)));
+
+    // A save keeps what this start used: a drawing no longer shown leaves the file.
+    IconDiskCache third(path);
+    ASSERT_TRUE(third.find(large));
+    third.insert(IconDiskCache::keyOf("<svg b/>", 18), one);
+    ASSERT_TRUE(third.save());
+    IconDiskCache fourth(path);
+    EXPECT_TRUE(fourth.find(large));
+    EXPECT_TRUE(fourth.find(IconDiskCache::keyOf("<svg b/>", 18)));
+    EXPECT_FALSE(fourth.find(small));
+    EXPECT_EQ(fourth.count(), 2);
 }
 
 TEST_F(KitTest, IconDiskCacheDropsAFileItCantTrustAndDrawsAfresh)

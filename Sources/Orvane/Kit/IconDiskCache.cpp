@@ -42,6 +42,7 @@ std::optional<QImage> IconDiskCache::find(const QByteArray &key)
     const auto found = m_images.constFind(key);
     if (found == m_images.constEnd())
         return std::nullopt;
+    m_used.insert(key);
     return *found;
 }
 
@@ -49,6 +50,7 @@ void IconDiskCache::insert(const QByteArray &key, const QImage &image)
 {
     read();
     m_images.insert(key, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    m_used.insert(key);
     m_dirty = true;
 }
 
@@ -110,10 +112,10 @@ bool IconDiskCache::save()
         return false;
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_0);
-    out << magic << version << drawnBy() << qint32(m_images.size());
-    for (auto it = m_images.constBegin(); it != m_images.constEnd(); ++it) {
-        const QImage &image = it.value();
-        out << it.key() << qint32(image.width()) << qint32(image.height())
+    out << magic << version << drawnBy() << qint32(m_used.size());
+    for (const QByteArray &key : std::as_const(m_used)) {
+        const QImage &image = m_images[key];
+        out << key << qint32(image.width()) << qint32(image.height())
             << double(image.devicePixelRatio());
         for (int y = 0; y < image.height(); ++y)
             out.writeRawData(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -13,7 +14,8 @@ namespace Orvane {
 // them drawn instead of parsing and rendering their SVGs. An entry's key is what was drawn (the
 // drawing's own text, with its colour and stroke, and the size in pixels), so a changed drawing
 // or size is simply not found; the file also names the Qt version that drew it, and a file
-// from another version, or one that can't be read whole, is dropped and drawn afresh.
+// from another version, or one that can't be read whole, is dropped and drawn afresh. A save
+// writes the drawings this start used, so the file holds what the last start showed.
 class IconDiskCache final {
 public:
     // The file is read on the first look-up, not here.
@@ -25,8 +27,8 @@ public:
     // Keeps a drawing for the next save.
     void insert(const QByteArray &key, const QImage &image);
     bool isDirty() const { return m_dirty; }
-    // Writes the file whole (beside it, then renamed over it) when something was added since it
-    // was read or saved; false when it could not be written.
+    // Writes the drawings found or added since the file was read (beside it, then renamed over
+    // it) when one was added; false when it could not be written.
     bool save();
 
     QString path() const { return m_path; }
@@ -39,6 +41,7 @@ private:
     bool m_read = false;
     bool m_dirty = false;
     QHash<QByteArray, QImage> m_images;
+    QSet<QByteArray> m_used;
 };
 
 } // namespace Orvane
