@@ -1,12 +1,17 @@
 #include "Kit/Icons.h"
 
+#include "Kit/IconDiskCache.h"
+
 #include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 // Resources of a static library are registered by name from outside any namespace.
 static void initialiseIconResources()
@@ -23,20 +28,20 @@ const IconTable::Entry &entry(Icon icon)
     return IconTable::entries[static_cast<size_t>(icon)];
 }
 
-// The SVG text of an icon, read from the resources once.
+// The SVG text of an icon, read from the resources on its first use.
 const QByteArray &source(Icon icon)
 {
     static QHash<int, QByteArray> sources = [] {
         initialiseIconResources();
-        QHash<int, QByteArray> all;
-        for (const auto &e : IconTable::entries) {
-            QFile file(QString::fromLatin1(e.resource));
-            file.open(QIODevice::ReadOnly);
-            all.insert(int(e.icon), file.readAll());
-        }
-        return all;
+        return QHash<int, QByteArray>();
     }();
-    return sources[int(icon)];
+    auto found = sources.find(int(icon));
+    if (found == sources.end()) {
+        QFile file(QString::fromLatin1(entry(icon).resource));
+        file.open(QIODevice::ReadOnly);
+        found = sources.insert(int(icon), file.readAll());
+    }
+    return *found;
 }
 
 // Lucide draws with 2-unit strokes on a 24-unit grid.
@@ -53,7 +58,67 @@ const char *strokeWidth(Weight weight)
     return "2";
 }
 
+// The drawings kept across starts, when the program keeps them (`keepAcrossStarts`): written
+// a while after the last new one, and when the application ends.
+struct KeptDrawings {
+    std::unique_ptr<IconDiskCache> cache;
+    QTimer *saving = nullptr;
+};
+
+KeptDrawings &kept()
+{
+    static KeptDrawings drawings;
+    return drawings;
+}
+
+constexpr int saveDelayMs = 2000;
+
+QPixmap render(const QByteArray &svg, int pixels)
+{
+    QPixmap image(pixels, pixels);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    return image;
+}
+
 } // namespace
+
+void keepAcrossStarts(const QString &path)
+{
+    KeptDrawings &drawings = kept();
+    if (path.isEmpty()) {
+        drawings.cache.reset();
+        return;
+    }
+    drawings.cache = std::make_unique<IconDiskCache>(path);
+    if (!drawings.saving && QCoreApplication::instance()) {
+        drawings.saving = new QTimer(QCoreApplication::instance());
+        drawings.saving->setSingleShot(true);
+        drawings.saving->setInterval(saveDelayMs);
+        QObject::connect(drawings.saving, &QTimer::timeout, [] { saveKeptDrawings(); });
+        qAddPostRoutine([] { saveKeptDrawings(); });
+    }
+}
+
+QByteArray drawing(Icon icon, const QColor &color, Weight weight)
+{
+    QByteArray svg = source(icon);
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + strokeWidth(weight) + '"');
+    if (color.alphaF() < 1.0f)
+        svg.replace("<svg", "<svg opacity=\"" + QByteArray::number(color.alphaF()) + '"');
+    return svg;
+}
+
+bool saveKeptDrawings()
+{
+    return !kept().cache || kept().cache->save();
+}
 
 QString symbolName(Icon icon)
 {
@@ -80,20 +145,20 @@ QPixmap pixmap(Icon icon, int extent, const QColor &color, Weight weight, qreal 
     if (const QPixmap *hit = cache.object(key))
         return *hit;
 
-    QByteArray svg = source(icon);
-    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + strokeWidth(weight) + '"');
-    if (color.alphaF() < 1.0f)
-        svg.replace("<svg", "<svg opacity=\"" + QByteArray::number(color.alphaF()) + '"');
-
+    const QByteArray svg = drawing(icon, color, weight);
     const int pixels = int(std::ceil(extent * devicePixelRatio));
-    QPixmap image(pixels, pixels);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(svg);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    QPixmap image;
+    KeptDrawings &drawings = kept();
+    const QByteArray diskKey = drawings.cache ? IconDiskCache::keyOf(svg, pixels) : QByteArray();
+    if (const std::optional<QImage> drawn = drawings.cache ? drawings.cache->find(diskKey) : std::nullopt) {
+        image = QPixmap::fromImage(*drawn);
+    } else {
+        image = render(svg, pixels);
+        if (drawings.cache) {
+            drawings.cache->insert(diskKey, image.toImage());
+            if (drawings.saving)
+                drawings.saving->start();
+        }
     }
     image.setDevicePixelRatio(devicePixelRatio);
     cache.insert(key, new QPixmap(image));

@@ -5,11 +5,13 @@
 #include "OnboardingStory/OnboardingWalk.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/BotCenter.h"
+#include "Kit/Icons.h"
 #include "Shell/AppUpdater.h"
 #include "Shell/LaunchMode.h"
 #include "Shell/MainWindow.h"
 #include "Shell/ScreenCaptures.h"
 #include "State/AppState.h"
+#include "Storage/Paths.h"
 #include "Storage/UserDefaults.h"
 #include "Support/QuitSignals.h"
 
@@ -118,6 +120,9 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     // A log-out quits as the menu's Quit does, so what waits to be saved is saved. Caught from
     // here on: one that comes while the window is made is acted on once the event loop runs.
     QuitSignals::install();
+    // The sidebar's and the top bar's icons as drawn on the last start: the first frame renders
+    // no SVG when they are there.
+    Icons::keepAcrossStarts(Paths::cacheDirectory() + QStringLiteral("/icons"));
     AppState::Host host = AppState::Host::running();
     host.updater = &AppUpdater::shared();
     const std::unique_ptr<AppState> root = AppState::makeRoot(std::move(host));
