@@ -4,6 +4,7 @@
 #include "State/AppState.h"
 #include "Support/JSONValue.h"
 
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QVBoxLayout>
