@@ -2,12 +2,23 @@
 // chats.json): the time the GUI thread spends in the store's draft change, which must stay far
 // below a frame. The workspace lives on /dev/shm when there is one, so the figure is the
 // program's own work and not the disk's.
+//
+// BM_KeystrokeInView is the keystroke as the user feels it: the key event sent to the composer's
+// field of the whole chat screen, shown offscreen over a conversation of 500 or 2,000 messages,
+// and every event it posts handled (the store's change and the screen's redraw of it).
+#include "BenchMain.h"
 #include "Chat/ChatStore.h"
+#include "ChatScreen/ChatComposer.h"
+#include "ChatScreen/ChatTranscript.h"
+#include "ChatScreen/ChatView.h"
+#include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -86,5 +97,128 @@ void BM_ChatKeystroke(benchmark::State &state)
                        .toStdString());
 }
 BENCHMARK(BM_ChatKeystroke)->Unit(benchmark::kMicrosecond);
+
+JSONValue block(const QString &type, std::initializer_list<std::pair<QString, JSONValue>> members)
+{
+    JSONValue::Object object;
+    object.emplace(QStringLiteral("type"), JSONValue(type));
+    for (const auto &member : members)
+        object.emplace(member.first, member.second);
+    return JSONValue(object);
+}
+
+JSONValue message(const char *role, JSONValue::Array content)
+{
+    return JSONValue::object({{"role", role}, {"content", JSONValue(std::move(content))}});
+}
+
+// Questions, tool calls with their results and Markdown answers, in turns of five.
+JSONValue::Array history(int count)
+{
+    JSONValue::Array messages;
+    for (int turn = 0; int(messages.size()) < count; ++turn) {
+        const QString id = QStringLiteral("call_%1").arg(turn);
+        messages.push_back(message("user", {block("text", {{"text", QStringLiteral("Question %1: how does keyword %1 do?").arg(turn)}})}));
+        messages.push_back(message("assistant", {block("tool_use", {{"id", id}, {"name", "mcp__orvane__analyze_keyword"}})}));
+        messages.push_back(message("user", {block("tool_result", {{"tool_use_id", id},
+                                                                 {"content", R"({"content":[{"type":"text","text":"rank 4"}]})"}})}));
+        messages.push_back(message("assistant", {block("text", {{"text", QStringLiteral(
+            "## Keyword %1\n\nIt ranks **#4** with *medium* popularity and `12` competitors.\n\n"
+            "- Try it in the subtitle\n- Watch [the trend](https://example.com/%1)\n\n"
+            "| Term | Rank |\n|---|---|\n| a | 1 |\n| b | 2 |").arg(turn)}})}));
+        messages.push_back(message("user", {block("text", {{"text", QStringLiteral("Thanks, next.")}})}));
+    }
+    messages.resize(std::size_t(count));
+    return messages;
+}
+
+// The app's state, made once for the program: a demo state over a temporary data folder.
+struct Workspace {
+    QTemporaryDir data;
+    std::unique_ptr<AppState> root;
+    AppState *app = nullptr;
+
+    Workspace()
+    {
+        qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
+        UserDefaults::standard()->set(
+            "myApps", JSONValue::array({SavedApp{500000004, "Bench", "Dev", std::nullopt, std::nullopt}.encode()}));
+        root = std::make_unique<AppState>(nullptr, std::nullopt, UserDefaults::standard(), data.path(),
+                                          "bench.orvane.workspace", true, AppState::Demo{}, AppState::Host());
+        app = root->appContext();
+    }
+};
+
+// The chat screen over one selected conversation, shown offscreen, the composer's field focused.
+struct Screen {
+    std::unique_ptr<ChatStore> chat;
+    std::unique_ptr<ChatView> view;
+
+    explicit Screen(int messages)
+    {
+        AppState &app = *Bench::shared<Workspace>().app;
+        AIPreferences prefs(UserDefaults::standard());
+        prefs.setCompatibleEndpoint("http://127.0.0.1:9/v1");
+        prefs.setModel("bench-model", AIProviderID::Compatible);
+        prefs.setDefaultChoice(AIChoice::api(AIProviderID::Compatible));
+        AIKeyStore keys = noKeys();
+        keys.read = [](const QString &) -> std::optional<QByteArray> { return QByteArray("sk-bench"); };
+        chat = std::make_unique<ChatStore>(app.workspace(), prefs, keys);
+        chat->setTools({[] { return std::optional<QString>(); }, [] { return std::optional<QString>(); }});
+        Conversation conversation;
+        conversation.title = QStringLiteral("Keywords");
+        conversation.updated = QDateTime::currentDateTimeUtc();
+        conversation.messages = history(messages);
+        chat->setConversations({conversation});
+        chat->setCurrentID(conversation.id);
+        chat->setDraft(QStringLiteral("Which of these keywords should go into the subtitle"));
+        view = std::make_unique<ChatView>(app, nullptr, chat.get());
+        view->resize(1000, 760);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        QApplication::processEvents();
+        view->composer()->focusField();
+        QApplication::processEvents();
+    }
+
+    ~Screen()
+    {
+        view.reset();
+        chat->setDiscarded(true);
+        chat.reset();
+    }
+
+    void key(int code, const QString &text)
+    {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(view->composer()->field(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(view->composer()->field(), &release);
+        // What the key posted: the store's change, the layout and the repaint it asks for.
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+};
+
+void BM_KeystrokeInView(benchmark::State &state)
+{
+    Screen screen(int(state.range(0)));
+    if (!screen.chat->ready() || screen.view->transcript()->rows().empty())
+        state.SkipWithError("the chat screen does not show the conversation");
+    int typed = 0;
+    for (auto _ : state) {
+        // A letter, then it is taken back: the draft stays as long.
+        if (typed++ % 2 == 0)
+            screen.key(Qt::Key_A, QStringLiteral("a"));
+        else
+            screen.key(Qt::Key_Backspace, QString());
+    }
+    if (screen.chat->draft() != QStringLiteral("Which of these keywords should go into the subtitle")
+        && screen.chat->draft() != QStringLiteral("Which of these keywords should go into the subtitlea"))
+        state.SkipWithError("the keys did not reach the draft");
+    state.SetLabel(QStringLiteral("%1 rows").arg(screen.view->transcript()->rows().size()).toStdString());
+}
+BENCHMARK(BM_KeystrokeInView)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

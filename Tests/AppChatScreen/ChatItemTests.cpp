@@ -1,5 +1,9 @@
-// The transcript's rows from stored messages and the running turn's blocks.
+// The transcript's rows from stored messages and the running turn's blocks, made at once and
+// kept as a conversation grows.
 #include "ChatScreen/ChatItem.h"
+#include "ChatScreen/ChatItemList.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +102,74 @@ TEST(ChatItemBuild, FromStoredMessagesAndLiveBlocks)
     for (const Case &c : cases) {
         const std::vector<ChatItem> got = ChatItem::build(parse(c.messages), parse(c.live));
         EXPECT_EQ(got, c.items) << c.name << ": " << describe(got);
+        // Kept as the conversation grows one message at a time, the rows are the same.
+        const JSONValue::Array messages = parse(c.messages);
+        ChatItemList list;
+        for (std::size_t n = 0; n <= messages.size(); ++n)
+            list.update(JSONValue::Array(messages.begin(), messages.begin() + std::ptrdiff_t(n)), n ? n - 1 : 0,
+                        n == messages.size() ? parse(c.live) : JSONValue::Array());
+        EXPECT_EQ(list.items(), c.items) << c.name << ", grown: " << describe(list.items());
     }
+}
+
+// An update remakes the rows from the first message it reads again; a result that arrives
+// later changes its earlier call in place; whatever happened, the rows are what `build` makes.
+TEST(ChatItemList, RemakesOnlyWhatChangedAndEndsAsBuilt)
+{
+    const auto message = [](const char *json) { return JSONValue::parse(QByteArray(json)); };
+    JSONValue::Array messages;
+    for (int i = 0; i < 10; ++i) {
+        messages.push_back(message(R"({"role":"user","content":[{"type":"text","text":"Q"}]})"));
+        messages.push_back(message(R"({"role":"assistant","content":[{"type":"text","text":"A"}]})"));
+    }
+    messages.push_back(message(R"({"role":"assistant","content":[{"type":"tool_use","id":"c","name":"n"}]})"));
+    messages.push_back(message(R"({"role":"assistant","content":[{"type":"text","text":"Working"}]})"));
+    ChatItemList list;
+    ChatItemList::Changed changed = list.update(messages, 0, {});
+    EXPECT_EQ(changed.from, 0u);
+    EXPECT_EQ(list.rowsMade(), 22u);
+    const auto same = [&](const JSONValue::Array &live = {}) {
+        EXPECT_EQ(list.items(), ChatItem::build(messages, live)) << describe(list.items());
+    };
+
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        std::size_t kept;
+        std::size_t from;
+        std::vector<std::size_t> earlier;
+        std::size_t made;
+    };
+    const std::vector<Step> steps{
+        {"the result of the call two messages back",
+         [&] { messages.push_back(message(R"({"role":"user","content":[{"type":"tool_result","tool_use_id":"c","content":"first"}]})")); },
+         21, 21, {20}, 1},
+        {"the last message replaced",
+         [&] { messages.back() = message(R"({"role":"user","content":[{"type":"tool_result","tool_use_id":"c","content":"second"}]})"); },
+         22, 22, {20}, 0},
+        {"another result for the same call wins",
+         [&] { messages.push_back(message(R"({"role":"user","content":[{"type":"tool_result","tool_use_id":"c","is_error":true,"content":"third"}]})")); },
+         23, 22, {20}, 0},
+        {"that one gone again, the one before counts",
+         [&] { messages.pop_back(); }, 0, 0, {}, 22},
+        {"nothing new", [] {}, 22, 22, {}, 0},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const std::size_t made = list.rowsMade();
+        changed = list.update(messages, step.kept, {});
+        EXPECT_EQ(changed.from, step.from) << step.name;
+        EXPECT_EQ(changed.earlier, step.earlier) << step.name;
+        EXPECT_EQ(list.rowsMade() - made, step.made) << step.name;
+        same();
+    }
+    EXPECT_EQ(list.items()[20].result, QString("second"));
+
+    // The running turn's rows follow the stored ones and take their results too.
+    const JSONValue::Array live = JSONValue::parse(QByteArray(R"([{"type":"tool_use","id":"c","name":"n"}])")).arrayValue();
+    changed = list.update(messages, 22, live);
+    same(live);
+    EXPECT_EQ(list.items().back().result, QString("second"));
 }
 
 TEST(ChatItemBuild, RepeatedFailuresCompareWithTheirDirectPredecessor)

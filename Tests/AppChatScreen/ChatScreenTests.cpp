@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QScopeGuard>
 #include <QAbstractTextDocumentLayout>
@@ -290,6 +291,64 @@ TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
     shots(*screen, "chat-answer", QSize(1000, 1400));
 }
 
+// A keystroke changes the draft alone: the transcript keeps its rows and makes none again. A sent
+// message adds its one row after the kept ones; another conversation shows its own rows.
+TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)
+{
+    converse({userMessage("Other question"), assistantText("Other answer")});
+    const QUuid other = *chat->currentID();
+    JSONValue::Array messages;
+    for (int i = 0; i < 20; ++i) {
+        messages.push_back(userMessage(QString("Question %1").arg(i)));
+        messages.push_back(assistantText(QString("Answer %1").arg(i)));
+    }
+    converse(messages);
+    const QUuid talked = *chat->currentID();
+    // Made with the connection in use, so a message can go on in it.
+    QList<Conversation> all = chat->conversations();
+    all[0].aiSelection = prefs.resolveSelection(keys.store(), std::nullopt, std::nullopt);
+    chat->setConversations(all);
+    auto screen = view();
+    screen->show();
+    QApplication::processEvents();
+    ChatTranscript *transcript = screen->transcript();
+    const std::vector<ChatItemView *> rows = transcript->rows();
+    ASSERT_EQ(rows.size(), 40u);
+    const std::size_t made = transcript->itemsMade();
+
+    ComposerField *field = screen->composer()->field();
+    QSignalSpy changes(chat.get(), &ChatStore::changed);
+    EXPECT_FALSE(screen->composer()->button()->isEnabled());
+    QTest::keyClicks(field, "Which keyword");
+    QApplication::processEvents();
+    EXPECT_EQ(chat->draft(), "Which keyword");
+    ASSERT_FALSE(changes.isEmpty());
+    for (const QList<QVariant> &change : changes)
+        EXPECT_EQ(change[0].value<ChatStore::Changes>(), ChatStore::Changes(ChatStore::Change::Draft));
+    EXPECT_TRUE(screen->composer()->button()->isEnabled()) << "what the draft enables follows it";
+    EXPECT_EQ(transcript->rows(), rows);
+    EXPECT_EQ(transcript->itemsMade(), made) << "no row was made again";
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+    QApplication::processEvents();
+    ASSERT_EQ(chat->current()->messages.size(), 41u) << chat->error().value_or("").toStdString();
+    ASSERT_EQ(transcript->rows().size(), 41u);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), transcript->rows().begin())) << "the earlier rows are kept";
+    EXPECT_EQ(transcript->items().back(), ChatItem::user("Which keyword"));
+    EXPECT_LE(transcript->itemsMade() - made, 2u) << "the new row, and the last one before it read again";
+
+    chat->select(other);
+    QApplication::processEvents();
+    EXPECT_EQ(transcript->items(), ChatItem::build(chat->current()->messages, {}));
+    EXPECT_EQ(transcript->rows().size(), 2u);
+    EXPECT_EQ(transcript->rows()[1]->item(), ChatItem::markdown("Other answer"));
+    chat->select(talked);
+    QApplication::processEvents();
+    EXPECT_EQ(transcript->items(), ChatItem::build(chat->current()->messages, {}));
+    EXPECT_EQ(transcript->rows().size(), 41u);
+}
+
 TEST_F(ChatScreen, ALongConversationMakesOnlyTheRowsNearTheView)
 {
     JSONValue::Array messages;
@@ -496,7 +555,7 @@ TEST_F(ChatScreen, ComposerSendsOnReturnAndBreaksLinesWithAltOrShift)
     screen->refresh();
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(chat->draft(), "");
-    EXPECT_EQ(chat->current(), std::nullopt);
+    EXPECT_EQ(chat->current(), nullptr);
 
     chat->setDraft("Find keywords");
     screen->refresh();

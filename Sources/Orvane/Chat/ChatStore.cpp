@@ -151,18 +151,14 @@ std::optional<QString> ChatStore::file() const
     return m_workspace->directory() + QStringLiteral("/chats.json");
 }
 
-void ChatStore::markChanged()
+void ChatStore::markChanged(Changes what)
 {
-    if (m_changePosted)
+    const bool posted = bool(m_changes);
+    m_changes |= what;
+    if (posted)
         return;
-    m_changePosted = true;
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_changePosted = false;
-            emit changed();
-        },
-        Qt::QueuedConnection);
+        this, [this] { emit changed(std::exchange(m_changes, Changes())); }, Qt::QueuedConnection);
 }
 
 void ChatStore::setConversations(QList<Conversation> conversations)
@@ -170,6 +166,7 @@ void ChatStore::setConversations(QList<Conversation> conversations)
     if (conversations == m_conversations)
         return;
     m_conversations = std::move(conversations);
+    ++m_conversationsRevision;
     markChanged();
     persist();
 }
@@ -183,15 +180,15 @@ void ChatStore::setCurrentID(std::optional<QUuid> id)
     persist();
 }
 
-std::optional<Conversation> ChatStore::current() const
+const Conversation *ChatStore::current() const
 {
     if (!m_currentID)
-        return std::nullopt;
+        return nullptr;
     for (const Conversation &conversation : m_conversations) {
         if (conversation.id == *m_currentID)
-            return conversation;
+            return &conversation;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void ChatStore::setDraft(QString draft)
@@ -201,7 +198,7 @@ void ChatStore::setDraft(QString draft)
     if (draft == m_draft)
         return;
     m_draft = std::move(draft);
-    markChanged();
+    markChanged(Change::Draft);
     persist(Write::AfterPause);
 }
 

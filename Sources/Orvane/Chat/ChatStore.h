@@ -48,11 +48,23 @@ class EngineRequests;
 // The chat of one application state: the workspace's conversations with the composer's draft,
 // selection, prefill and pending context, kept in the workspace's chats.json (a store without
 // a workspace keeps nothing on disk), and the AI connection the chat uses. Main thread only;
-// `changed` is emitted once per event-loop turn after the state really changed.
+// `changed` is emitted once per event-loop turn after the state really changed, with what
+// changed in that turn.
 class ChatStore final : public QObject, public ChatSession {
     Q_OBJECT
 
 public:
+    // What a change covers, so that a view redraws only the part that shows it.
+    enum class Change : unsigned {
+        // The composer's draft: nothing else shows it.
+        Draft = 0x1,
+        // Anything else: the conversations and the selection, the running turn, the error
+        // line, the connection, the prefill and the pending context.
+        Chat = 0x2,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    Q_FLAG(Changes)
+
     // Context that the next sent message carries, with the label the composer shows.
     struct PendingContext {
         QString text;
@@ -89,7 +101,12 @@ public:
     void setConversations(QList<Conversation> conversations);
     const std::optional<QUuid> &currentID() const { return m_currentID; }
     void setCurrentID(std::optional<QUuid> id);
-    std::optional<Conversation> current() const;
+    // The selected conversation, none without one; good until the conversations change.
+    const Conversation *current() const;
+    // Counts the times the conversations were set anew. While it stays, the messages of a
+    // conversation only grow at their end or have their last one replaced (a command-line
+    // tool's answer joins its blocks), so a view can keep what it made of the earlier ones.
+    std::uint64_t conversationsRevision() const { return m_conversationsRevision; }
     const QString &draft() const { return m_draft; }
     // Written once typing pauses for `draftPause`, and only when it changed.
     void setDraft(QString draft);
@@ -208,7 +225,7 @@ public:
                                           std::optional<QString> invalid, CancellationToken cancel);
 
 signals:
-    void changed();
+    void changed(ChatStore::Changes what);
 
 private:
     enum class Write { Soon, AfterPause };
@@ -216,7 +233,7 @@ private:
     void load();
     void migrateLegacyChats();
     void showChoice(const AIChoice &choice);
-    void markChanged();
+    void markChanged(Changes what = Change::Chat);
     // Posts the outcome of a key test, whether or not the store is still there.
     static QCoro::Task<> runTest(std::shared_ptr<AIProvider> provider, QString key, AIProviderID id);
     void append(JSONValue message);
@@ -310,7 +327,9 @@ private:
     ScreenLoader<ChoiceLookup> m_choiceLookup;
     bool m_loading = false;
     bool m_discarded = false;
-    bool m_changePosted = false;
+    // What changed since the last change signal; a signal is on its way while it is not empty.
+    Changes m_changes;
+    std::uint64_t m_conversationsRevision = 0;
     JSONValue::Array m_live;
     std::set<QString> m_runningTools;
     std::optional<QString> m_status;
@@ -334,5 +353,7 @@ private:
     std::optional<QString> m_codexResumeSession;
     std::optional<QString> m_codexSessionError;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ChatStore::Changes)
 
 } // namespace Orvane

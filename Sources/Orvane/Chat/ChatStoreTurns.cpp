@@ -266,7 +266,7 @@ void ChatStore::retryBlockedRequest(AppState &state)
 {
     if (busy())
         return;
-    const std::optional<Conversation> selected = current();
+    const Conversation *selected = current();
     const std::optional<BlockedRequest> request =
         blockedRequest(selected ? selected->messages : JSONValue::Array());
     if (!request)
@@ -288,7 +288,7 @@ void ChatStore::send(const QString &typed, AppState &state)
     showChoice(m_prefs.resolveSelection(m_keys, claude, codex).choice);
     const AISelection selection = m_prefs.resolveSelection(m_keys, claude, codex);
 
-    const std::optional<Conversation> selected = current();
+    const Conversation *selected = current();
     const auto refuse = [this](QString message, bool opensSettings) {
         m_error = std::move(message);
         m_errorOpensSettings = opensSettings;
@@ -352,7 +352,7 @@ void ChatStore::send(const QString &typed, AppState &state)
     CancellationToken stopping;
     m_turnStop = stopping;
     m_turnConversation = *m_currentID;
-    const std::optional<Conversation> recorded = current();
+    const Conversation *recorded = current();
     TurnInputs inputs{std::move(provider), QPointer<AppState>(&state),
                       recorded ? recorded->messages : JSONValue::Array(), m_toolCache};
     m_turns.runWithProgress<TurnReport>(

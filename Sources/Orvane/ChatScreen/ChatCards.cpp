@@ -279,7 +279,7 @@ void ASCConnectedCard::refresh()
     ChatStore *chat = m_context.chat;
     bool offer = false;
     if (chat && !chat->busy()) {
-        const std::optional<Conversation> current = chat->current();
+        const Conversation *current = chat->current();
         offer = bool(ChatStore::blockedRequest(current ? current->messages : JSONValue::Array()));
     }
     m_retry->setVisible(offer);

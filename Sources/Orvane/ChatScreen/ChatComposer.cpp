@@ -92,7 +92,14 @@ ComposerField::ComposerField(QWidget *parent) : QPlainTextEdit(parent)
     setViewportMargins(0, m().spacing.s, 0, m().spacing.s);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
+    // Most keystrokes keep the field as high: then the layouts around have nothing to redo.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        const int height = sizeHint().height();
+        if (height != m_hintHeight) {
+            m_hintHeight = height;
+            updateGeometry();
+        }
+    });
 }
 
 QSize ComposerField::sizeHint() const
@@ -115,8 +122,10 @@ void ComposerField::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
     // Another width wraps the text into another number of lines.
-    if (event->size().width() != event->oldSize().width())
+    if (event->size().width() != event->oldSize().width()) {
+        m_hintHeight = sizeHint().height();
         updateGeometry();
+    }
 }
 
 bool ComposerField::composing() const
@@ -420,6 +429,10 @@ void MentionMenu::refresh()
     for (const ChatAgent &agent : items)
         handles.push_back(agent.handle);
     const int highlight = items.empty() ? -1 : m_picker.highlight();
+    // Typing without an "@" word keeps the menu hidden and empty: nothing to lay out again.
+    if (m_followed && handles.empty() && m_rows.empty())
+        return;
+    m_followed = true;
     if (handles != m_handles) {
         for (QWidget *row : m_rows)
             delete row;

@@ -40,6 +40,7 @@ private:
     MentionPicker &m_picker;
     std::vector<QString> m_handles;
     int m_highlight = -1;
+    bool m_followed = false;
     std::vector<QWidget *> m_rows;
     class QVBoxLayout *m_list;
 };
@@ -68,6 +69,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The height of the size hint the layouts were last told of.
+    int m_hintHeight = -1;
 };
 
 // The composer under the transcript: the field bound to the chat's draft, the send or stop

@@ -10,10 +10,7 @@ namespace Orvane {
 
 namespace {
 
-struct Outcome {
-    QString text;
-    bool failed = false;
-};
+using Outcome = ChatItem::Outcome;
 
 bool isTrue(const JSONValue &value)
 {
@@ -64,7 +61,7 @@ QString typeOf(const JSONValue &block)
     return textOf(block["type"]).value_or(QString());
 }
 
-void appendBlocks(const JSONValue::Array &blocks, const QHash<QString, Outcome> &results,
+void appendBlocks(const JSONValue::Array &blocks, const ChatItem::Outcomes &results,
                   std::vector<ChatItem> &items)
 {
     for (const JSONValue &block : blocks) {
@@ -87,44 +84,60 @@ void appendBlocks(const JSONValue::Array &blocks, const QHash<QString, Outcome> 
 
 } // namespace
 
+std::vector<std::pair<QString, Outcome>> ChatItem::outcomes(const JSONValue &message)
+{
+    std::vector<std::pair<QString, Outcome>> found;
+    if (!isUser(message))
+        return found;
+    for (const JSONValue &block : message["content"].arrayValue()) {
+        const std::optional<QString> id = textOf(block["tool_use_id"]);
+        if (typeOf(block) != u"tool_result" || !id)
+            continue;
+        found.emplace_back(*id, outcome(block));
+    }
+    return found;
+}
+
+void ChatItem::appendMessage(const JSONValue &message, const Outcomes &outcomes, std::vector<ChatItem> &items)
+{
+    const JSONValue::Array blocks = message["content"].arrayValue();
+    if (!isUser(message)) {
+        appendBlocks(blocks, outcomes, items);
+        return;
+    }
+    QStringList texts;
+    for (const JSONValue &block : blocks) {
+        if (typeOf(block) != u"text")
+            continue;
+        if (const std::optional<JSONValue> label = block.find(QStringLiteral("_context_label"))) {
+            if (const std::optional<QString> text = textOf(*label))
+                items.push_back(ChatItem::context(*text));
+            continue;
+        }
+        if (const std::optional<QString> text = textOf(block["text"]))
+            texts << *text;
+    }
+    if (!texts.isEmpty())
+        items.push_back(ChatItem::user(texts.join(QLatin1Char('\n'))));
+}
+
+void ChatItem::appendLive(const JSONValue::Array &live, const Outcomes &outcomes, std::vector<ChatItem> &items)
+{
+    appendBlocks(live, outcomes, items);
+}
+
 std::vector<ChatItem> ChatItem::build(const JSONValue::Array &messages, const JSONValue::Array &live)
 {
-    QHash<QString, Outcome> results;
+    Outcomes results;
     for (const JSONValue &message : messages) {
-        if (!isUser(message))
-            continue;
-        for (const JSONValue &block : message["content"].arrayValue()) {
-            const std::optional<QString> id = textOf(block["tool_use_id"]);
-            if (typeOf(block) != u"tool_result" || !id)
-                continue;
-            results.insert(*id, outcome(block));
-        }
+        for (auto &[id, found] : outcomes(message))
+            results.insert(id, std::move(found));
     }
-
     std::vector<ChatItem> items;
     items.reserve(messages.size() * 2 + live.size());
-    for (const JSONValue &message : messages) {
-        const JSONValue::Array blocks = message["content"].arrayValue();
-        if (!isUser(message)) {
-            appendBlocks(blocks, results, items);
-            continue;
-        }
-        QStringList texts;
-        for (const JSONValue &block : blocks) {
-            if (typeOf(block) != u"text")
-                continue;
-            if (const std::optional<JSONValue> label = block.find(QStringLiteral("_context_label"))) {
-                if (const std::optional<QString> text = textOf(*label))
-                    items.push_back(ChatItem::context(*text));
-                continue;
-            }
-            if (const std::optional<QString> text = textOf(block["text"]))
-                texts << *text;
-        }
-        if (!texts.isEmpty())
-            items.push_back(ChatItem::user(texts.join(QLatin1Char('\n'))));
-    }
-    appendBlocks(live, results, items);
+    for (const JSONValue &message : messages)
+        appendMessage(message, results, items);
+    appendLive(live, results, items);
     return items;
 }
 

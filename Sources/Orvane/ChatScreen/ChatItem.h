@@ -2,9 +2,11 @@
 
 #include "Support/JSONValue.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Orvane {
@@ -37,6 +39,19 @@ struct ChatItem {
     // The rows of a conversation in display order: the stored messages, then the running turn's
     // blocks. Tool calls take their outcome from the tool results stored in user messages.
     static std::vector<ChatItem> build(const JSONValue::Array &messages, const JSONValue::Array &live);
+
+    // What a stored tool result tells of its call.
+    struct Outcome {
+        QString text;
+        bool failed = false;
+    };
+    using Outcomes = QHash<QString, Outcome>;
+    // The outcomes the tool results of one stored message carry, by call id, in their order.
+    static std::vector<std::pair<QString, Outcome>> outcomes(const JSONValue &message);
+    // Appends the rows of one stored message; its calls take their outcomes from `outcomes`.
+    static void appendMessage(const JSONValue &message, const Outcomes &outcomes, std::vector<ChatItem> &items);
+    // Appends the rows of the running turn's blocks.
+    static void appendLive(const JSONValue::Array &live, const Outcomes &outcomes, std::vector<ChatItem> &items);
 
     // Whether the failed call at `index` failed for the same presented reason as the failed call
     // just before it, so it can be shown in short.

@@ -226,7 +226,8 @@ TranscriptState TranscriptState::of(const ChatStore &chat)
 {
     TranscriptState state;
     state.currentID = chat.currentID();
-    if (const std::optional<Conversation> current = chat.current())
+    state.revision = chat.conversationsRevision();
+    if (const Conversation *current = chat.current())
         state.messages = current->messages;
     state.live = chat.live();
     state.running = chat.runningTools();
@@ -339,7 +340,7 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
             view->layout()->activate();
             return view;
         },
-        [this](int row, int width) { return estimatedHeight(m_itemsShown[std::size_t(row)], width); },
+        [this](int row, int width) { return estimatedHeight(m_items.items()[std::size_t(row)], width); },
         m().spacing.xl, m_column);
     layout->addWidget(m_rowsColumn);
 
@@ -392,10 +393,22 @@ void ChatTranscript::setState(const TranscriptState &state)
     if (empty)
         m_welcome->follow();
 
-    std::vector<ChatItem> items = empty ? std::vector<ChatItem>() : ChatItem::build(state.messages, state.live);
+    // Within one conversation as the store keeps growing it, the rows of the messages before the
+    // last one shown stay; the last may have been replaced.
+    const bool sameConversation = m_last && m_last->currentID == state.currentID;
+    const std::size_t kept = sameConversation && state.revision && m_last->revision == state.revision
+            && m_last->messages > 0
+        ? m_last->messages - 1
+        : 0;
+    const ChatItemList::Changed changed =
+        empty ? m_items.update({}, 0, {}) : m_items.update(state.messages, kept, state.live);
+    const std::vector<ChatItem> &items = m_items.items();
     const std::size_t before = m_rows.size();
-    for (size_t i = 0; i < items.size(); ++i) {
-        const bool repeats = ChatItem::repeatsFailure(items, i);
+    while (m_rows.size() > items.size()) {
+        delete m_rows.back();
+        m_rows.pop_back();
+    }
+    const auto show = [&](std::size_t i) {
         if (i >= m_rows.size()) {
             // Made when it comes near the view; until then it only keeps its item.
             auto *row = new ChatItemView(m_context, m_rowsColumn, ChatItemView::Content::Later);
@@ -405,15 +418,20 @@ void ChatTranscript::setState(const TranscriptState &state)
             });
             m_rows.push_back(row);
         }
-        m_rows[i]->setItem(items[i], state.running, state.busy, repeats);
+        m_rows[i]->setItem(items[i], state.running, state.busy, ChatItem::repeatsFailure(items, i));
+    };
+    // Whether a call runs follows the turn: then every row hears of it.
+    const bool turnChanged = !m_last || m_last->busy != state.busy || m_last->running != state.running;
+    const std::size_t from = turnChanged ? 0 : std::min(changed.from, before);
+    for (const std::size_t earlier : changed.earlier) {
+        // A row shows a repeated failure in short after a call that failed the same way.
+        for (std::size_t i = earlier; i <= earlier + 1 && i < from; ++i)
+            show(i);
     }
-    while (m_rows.size() > items.size()) {
-        delete m_rows.back();
-        m_rows.pop_back();
-    }
-    m_itemsShown = std::move(items);
+    for (std::size_t i = from; i < items.size(); ++i)
+        show(i);
     // Another conversation's rows not made yet take new estimates.
-    if (m_rows.size() != before || !m_last || m_last->currentID != state.currentID)
+    if (m_rows.size() != before || !sameConversation)
         m_rowsColumn->setRows(int(m_rows.size()), [](int row) { return row; });
 
     // One live line: the status, else the dots while nothing streams or runs yet.
@@ -431,10 +449,10 @@ void ChatTranscript::setState(const TranscriptState &state)
         m_failure->setVisible(false);
     }
 
-    const bool scroll = !m_last || m_last->live != state.live || m_last->messages.size() != state.messages.size()
+    const bool scroll = !m_last || m_last->live != state.live || m_last->messages != state.messages.size()
         || m_last->currentID != state.currentID;
     const bool first = !m_last;
-    m_last = state;
+    m_last = Shown{state.currentID, state.revision, state.messages.size(), state.live, state.running, state.busy};
     // Opening the screen does not scroll; each streamed change, new message or other
     // conversation does.
     if (scroll && !first)
@@ -470,7 +488,7 @@ void ChatTranscript::scrollToBottom()
         int filled = 0;
         for (std::size_t i = m_rows.size(); i-- > 0 && filled < room;) {
             m_rows[i]->realise();
-            filled += estimatedHeight(m_itemsShown[i], width) + m().spacing.xl;
+            filled += estimatedHeight(m_items.items()[i], width) + m().spacing.xl;
         }
     }
     for (int round = 0; round < 8; ++round) {

@@ -3,6 +3,7 @@
 #include "Chat/ChatSuggestions.h"
 #include "ChatScreen/ChatCards.h"
 #include "ChatScreen/ChatItem.h"
+#include "ChatScreen/ChatItemList.h"
 #include "ChatScreen/ChatStartersStore.h"
 #include "Mascots/Bot.h"
 
@@ -10,6 +11,7 @@
 #include <QScrollArea>
 #include <QUuid>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <vector>
@@ -28,6 +30,10 @@ class ThemedLabel;
 // What the transcript shows, read from the chat store in one go (tests build it directly).
 struct TranscriptState {
     std::optional<QUuid> currentID;
+    // The store's count of the times its conversations were set anew: while it and the
+    // selection stay, the messages only grow or have their last one replaced, and the rows of
+    // the earlier ones are kept. None: every message is read again.
+    std::optional<std::uint64_t> revision;
     JSONValue::Array messages;
     JSONValue::Array live;
     std::set<QString> running;
@@ -69,7 +75,8 @@ private:
 };
 
 // The conversation as a column of rows, each row's widget made once and updated in place as the
-// turn streams; a longer conversation only adds rows at its end. A row's content is made when
+// turn streams; a longer conversation only adds rows at its end, and only the rows of what
+// changed are made again. A row's content is made when
 // the row comes near the view, so a long conversation opens at the cost of what it shows.
 class ChatTranscript final : public QScrollArea {
     Q_OBJECT
@@ -81,7 +88,9 @@ public:
     // Redraws what follows the connections (App Store Connect) without a store change.
     void refreshConnections();
 
-    const std::vector<ChatItem> &items() const { return m_itemsShown; }
+    const std::vector<ChatItem> &items() const { return m_items.items(); }
+    // Rows made from stored messages so far; tests read it to see what a change remade.
+    std::size_t itemsMade() const { return m_items.rowsMade(); }
     const std::vector<ChatItemView *> &rows() const { return m_rows; }
     ChatWelcome *welcome() const { return m_welcome; }
     bool showsWelcome() const;
@@ -104,9 +113,18 @@ private:
     ThemedLabel *m_statusText;
     TypingDots *m_dots;
     ChatFailureCard *m_failure;
-    std::vector<ChatItem> m_itemsShown;
+    ChatItemList m_items;
     std::vector<ChatItemView *> m_rows;
-    std::optional<TranscriptState> m_last;
+    // What the last state showed, for the next one to tell what changed.
+    struct Shown {
+        std::optional<QUuid> currentID;
+        std::optional<std::uint64_t> revision;
+        std::size_t messages = 0;
+        JSONValue::Array live;
+        std::set<QString> running;
+        bool busy = false;
+    };
+    std::optional<Shown> m_last;
     bool m_bottomWhenShown = false;
 };
 

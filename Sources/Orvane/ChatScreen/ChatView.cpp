@@ -145,7 +145,13 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
     });
 
     if (m_chat)
-        connect(m_chat, &ChatStore::changed, this, &ChatView::refresh);
+        connect(m_chat, &ChatStore::changed, this, [this](ChatStore::Changes what) {
+            // A keystroke changes the draft alone: only the composer shows it.
+            if (what == ChatStore::Change::Draft)
+                m_composer->refresh();
+            else
+                refresh();
+        });
     connect(&state.connections(), &Connections::changed, this, [this] { m_transcript->refreshConnections(); });
     connect(&state, &AppState::changed, this, [this] { refresh(); });
     refresh();

@@ -504,7 +504,10 @@ AIProvidersSection::AIProvidersSection(ChatStore &chat, QWidget *parent)
     connect(m_saveEndpoint, &QAbstractButton::clicked, this, &AIProvidersSection::saveEndpoint);
     connect(m_endpoint->lineEdit(), &QLineEdit::returnPressed, this, &AIProvidersSection::saveEndpoint);
     connect(m_models, &AIModelList::changed, this, &AIProvidersSection::render);
-    connect(&chat, &ChatStore::changed, this, [this] {
+    connect(&chat, &ChatStore::changed, this, [this](ChatStore::Changes what) {
+        // The draft shows nowhere here.
+        if (what == ChatStore::Change::Draft)
+            return;
         render();
         // A new connection, key count or endpoint fetches the list again.
         if (m_shown)
