@@ -272,8 +272,9 @@ TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
         EXPECT_EQ(transcript->rows()[0], question) << "earlier rows are never rebuilt";
         auto *now = contentOf<MarkdownView>(transcript->rows()[2]);
         ASSERT_NE(now, nullptr);
-        if (markdown)
+        if (markdown) {
             EXPECT_EQ(now, markdown) << "the streaming answer is updated, not made again";
+        }
         markdown = now;
     }
     EXPECT_EQ(markdown->blocks().size(), 2u);

@@ -215,7 +215,7 @@ TEST_F(Chats, TheDraftIsWrittenOnceTypingPausesAndOnlyWhenItChanged)
     EXPECT_FALSE(QFileInfo::exists(path));
 
     // Still typing: nothing is written until the pause (here: the flush); then the last text.
-    for (const QString &typed : {"W", "Wh", "Whi", "Whic", "Which"})
+    for (const char *typed : {"W", "Wh", "Whi", "Whic", "Which"})
         chat->setDraft(typed);
     EXPECT_TRUE(BackgroundWriter::shared().pending(path));
     EXPECT_FALSE(QFileInfo::exists(path));

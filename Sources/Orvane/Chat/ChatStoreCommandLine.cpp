@@ -44,11 +44,6 @@ JSONValue::Array redactedBlocks(const JSONValue::Array &blocks)
     return out;
 }
 
-bool containsIgnoringCase(const QString &text, const char *word)
-{
-    return text.contains(QLatin1String(word), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 std::optional<QString> ChatStore::agentHelper() const
