@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QProxyStyle>
 #include <QStyle>
 
 using namespace Orvane;
@@ -137,7 +138,9 @@ TEST_F(ThemeFollowingTest, TheApplicationPaletteFollowsSoStockWidgetsDoToo)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0x161616u);
     EXPECT_EQ(QApplication::palette().color(QPalette::Text).rgb() & 0xFFFFFF, 0xEDEDEDu);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight).rgb() & 0xFFFFFF, 0x599CFFu);
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    const auto *style = qobject_cast<const QProxyStyle *>(QApplication::style());
+    ASSERT_TRUE(style) << "the application's style is Fusion with the kit's changes";
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
     setAppearance(Appearance::Light);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xF3F3F3u);
     EXPECT_EQ(QApplication::palette().color(QPalette::Base).rgb() & 0xFFFFFF, 0xFFFFFFu);
