@@ -74,26 +74,6 @@ void EngineRequests::cancelBatch(const QString &id)
         m_gateway->cancelBatch(id);
 }
 
-// MARK: Keyed requests
-
-CancellationToken EngineRequests::begin(const QString &key)
-{
-    cancel(key);
-    CancellationToken token;
-    m_keyed.insert(key, token);
-    return token;
-}
-
-void EngineRequests::cancel(const QString &key)
-{
-    const auto found = m_keyed.find(key);
-    if (found == m_keyed.end())
-        return;
-    CancellationToken token = *found;
-    m_keyed.erase(found);
-    token.cancel();
-}
-
 // MARK: The watch list
 
 QCoro::Task<> EngineRequests::readWatchList(QPointer<EngineRequests> self, EngineCaller engine,

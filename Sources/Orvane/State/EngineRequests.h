@@ -10,7 +10,6 @@
 #include "Support/OrvaneError.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -32,9 +31,9 @@ class EngineGateway;
 class SyncService;
 
 // The one owner of one app state's engine requests: stores ask it, never the gateway, so it can
-// make one call of many (a sheet of keywords is tracked in two calls however many there are),
-// serve one read to every store that asks for it in the same event-loop turn, and cancel a
-// request by its key. Main thread only.
+// make one call of many (a sheet of keywords is tracked in two calls however many there are)
+// and serve one read to every store that asks for it in the same event-loop turn. Main thread
+// only.
 class EngineRequests final : public QObject {
     Q_OBJECT
 
@@ -108,14 +107,6 @@ public:
     bool hasEngine() const;
     // Asks the engine to stop the long batch shown under `id` (the sync, a comparison).
     void cancelBatch(const QString &id);
-
-    // MARK: Keyed requests
-
-    // A token for a new request under `key`: the request before it under the same key is
-    // cancelled, so only the latest one's answer is taken.
-    CancellationToken begin(const QString &key);
-    // Cancels the request under `key`: its caller gets CancellationError, not its answer.
-    void cancel(const QString &key);
 
     // MARK: The watch list (of the state's storefront where none is given)
 
@@ -202,7 +193,6 @@ private:
     QPointer<SyncService> m_sync;
     // The read of this turn, shared until it is answered, the turn ends or the list changes.
     std::optional<Completion<TrackingAPI::WatchList>> m_sharedWatchList;
-    QHash<QString, CancellationToken> m_keyed;
 };
 
 } // namespace Orvane
