@@ -101,7 +101,7 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     EXPECT_EQ(store.events()[0].field, QString("subtitle"));
 
     // One more sync records the price: the timeline follows the new last sync on its own.
-    await(app->syncNow());
+    await(app->sync().syncNow());
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.events().size() == 2; }));
     timeline.appFilter()->activated(QVariant::fromValue(qint64(rival)));
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.selectedApp() == rival; }));

@@ -50,7 +50,7 @@ TEST_F(EngineRequestsTest, TrackingManyKeywordsThenSyncingTakesTheSameCallsForAn
             keywords.append(QString("batch %1 keyword %2").arg(count).arg(k));
         const std::int64_t before = calls();
         await(m_app->requests().track(keywords, ownApp), 120);
-        await(m_app->syncNow(), 120);
+        await(m_app->sync().syncNow(), 120);
         EXPECT_FALSE(m_app->sync().syncError()) << *m_app->sync().syncError();
         const QSet<QString> tracked = await(m_app->requests().trackedKeywordNames(ownApp));
         for (const QString &keyword : keywords)

@@ -14,9 +14,12 @@
 namespace Orvane {
 
 EngineRequests::EngineRequests(EngineGateway &gateway, AppNavigation &navigation,
-                               SyncService &sync, QObject *parent)
+                               SyncService &sync, Connections &connections,
+                               AccountRequests::OwnApps apps, QObject *parent)
     : QObject(parent), m_gateway(&gateway), m_navigation(navigation), m_sync(&sync)
 {
+    m_accounts = new AccountRequests(*this, navigation, connections, std::move(apps),
+                                     bool(gateway.m_demo), this);
 }
 
 EngineRequests::Door EngineRequests::door()
@@ -72,6 +75,31 @@ void EngineRequests::cancelBatch(const QString &id)
 {
     if (m_gateway)
         m_gateway->cancelBatch(id);
+}
+
+// MARK: Sync Now
+
+QCoro::Task<SyncSummary> EngineRequests::watchSync(std::optional<std::int64_t> ownAppID)
+{
+    TrackingAPI::SyncRequest request;
+    if (ownAppID)
+        request.ownAppIDs.append(*ownAppID);
+    request.ownCountry = m_navigation.storefront();
+    QCoro::Task<SyncSummary> syncing = call(TrackingAPI::watchSync, request);
+    co_return co_await syncing;
+}
+
+QCoro::Task<> EngineRequests::deliverWorkflowNotifications(
+    std::shared_ptr<WorkflowNotifications::Center> center)
+{
+    if (!m_gateway || !m_gateway->existingEngine())
+        co_return;
+    if (!center)
+        center = WorkflowNotifications::center();
+    if (!center)
+        co_return;
+    QCoro::Task<> delivering = call(WorkflowNotifications::deliver, std::move(center));
+    co_await delivering;
 }
 
 // MARK: The watch list
