@@ -108,6 +108,34 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     EXPECT_EQ(store.events().size(), 2);
 }
 
+// A competitor added or removed through the request owner joins or leaves the app filter by
+// itself: the timeline loads again and reads the owner's watch list.
+TEST_F(Timeline, TheAppFilterFollowsCompetitorsChangedThroughTheOwner)
+{
+    const std::int64_t other = 200000002;
+    std::unique_ptr<AppState> root;
+    AppState *app = appWithRival(root, 1);
+    CompetitorTimeline timeline(*app, std::nullopt, false);
+    timeline.show();
+    CompetitorTimelineStore &store = *timeline.store();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.apps().size() == 1; }));
+    const int loads = store.loadsBegun();
+
+    await(app->requests().addCompetitor(other));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.apps().size() == 2; }));
+    EXPECT_EQ(store.loadsBegun(), loads + 1);
+    await(app->requests().removeCompetitor(rival));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.apps().size() == 1; }));
+    EXPECT_EQ(store.apps()[0].id, other);
+
+    // Hidden, it loads nothing for a change.
+    timeline.hide();
+    const int hidden = store.loadsBegun();
+    await(app->requests().addCompetitor(rival));
+    spinEventLoop(50);
+    EXPECT_EQ(store.loadsBegun(), hidden);
+}
+
 TEST_F(Timeline, WeeklyRowsOpenTheAppOrTheWatchList)
 {
     std::unique_ptr<AppState> root;
