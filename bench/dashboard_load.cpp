@@ -170,7 +170,7 @@ void BM_AddThenSync(benchmark::State &bench)
         TrackingCache::difficulty().insert(TrackingCache::key("US", keyword), 5);
         const std::int64_t before = w.app->gateway().engineCalls();
         orExit(done(store.trackSuggestions({keyword}, appID)), "the add");
-        orExit(done(w.app->syncNow()), "the sync");
+        orExit(done(w.app->sync().syncNow()), "the sync");
         // The tab's reload after the sync runs from the event loop.
         while (store.loading() || w.app->sync().syncing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

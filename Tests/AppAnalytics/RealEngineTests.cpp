@@ -116,7 +116,7 @@ TEST_F(RealEngine, PaywallsOverTheSuperwallStandIn)
     storeApps({123});
     standard()->set("selectedAppID", JSONValue(123));
     std::unique_ptr<AppState> root = makeRoot(true, chosen);
-    await(root->loadProviders());
+    await(root->requests().accounts().loadProviders());
     ASSERT_TRUE(root->connections().provider("superwall")) << root->connections().providersError().value_or("").toStdString();
     ASSERT_TRUE(root->connections().provider("superwall")->configured);
 
@@ -161,7 +161,7 @@ TEST_F(RealEngine, AnAppWithoutAMappedApplicationOffersTheMapping)
     storeApps({123});
     standard()->set("selectedAppID", JSONValue(123));
     std::unique_ptr<AppState> root = makeRoot(true, chosen);
-    await(root->loadProviders());
+    await(root->requests().accounts().loadProviders());
     PaywallsStore store(*root);
     PaywallsView view(*root, &store);
     store.start();

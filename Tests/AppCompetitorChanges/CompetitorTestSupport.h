@@ -124,7 +124,7 @@ protected:
         const JSONValue::Object watch{{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}};
         await(toolCall(*app, "watch_add", watch));
         for (int i = 0; i < syncs; ++i)
-            await(app->syncNow());
+            await(app->sync().syncNow());
         return app;
     }
 

@@ -101,11 +101,39 @@ TEST_F(Timeline, WithoutAnAppItOffersTheWatchedAppsOfTheStorefront)
     EXPECT_EQ(store.events()[0].field, QString("subtitle"));
 
     // One more sync records the price: the timeline follows the new last sync on its own.
-    await(app->syncNow());
+    await(app->sync().syncNow());
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.events().size() == 2; }));
     timeline.appFilter()->activated(QVariant::fromValue(qint64(rival)));
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.selectedApp() == rival; }));
     EXPECT_EQ(store.events().size(), 2);
+}
+
+// A competitor added or removed through the request owner joins or leaves the app filter by
+// itself: the timeline loads again and reads the owner's watch list.
+TEST_F(Timeline, TheAppFilterFollowsCompetitorsChangedThroughTheOwner)
+{
+    const std::int64_t other = 200000002;
+    std::unique_ptr<AppState> root;
+    AppState *app = appWithRival(root, 1);
+    CompetitorTimeline timeline(*app, std::nullopt, false);
+    timeline.show();
+    CompetitorTimelineStore &store = *timeline.store();
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.apps().size() == 1; }));
+    const int loads = store.loadsBegun();
+
+    await(app->requests().addCompetitor(other));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.apps().size() == 2; }));
+    EXPECT_EQ(store.loadsBegun(), loads + 1);
+    await(app->requests().removeCompetitor(rival));
+    ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.apps().size() == 1; }));
+    EXPECT_EQ(store.apps()[0].id, other);
+
+    // Hidden, it loads nothing for a change.
+    timeline.hide();
+    const int hidden = store.loadsBegun();
+    await(app->requests().addCompetitor(rival));
+    spinEventLoop(50);
+    EXPECT_EQ(store.loadsBegun(), hidden);
 }
 
 TEST_F(Timeline, WeeklyRowsOpenTheAppOrTheWatchList)

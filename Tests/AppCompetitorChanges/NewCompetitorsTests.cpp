@@ -69,8 +69,8 @@ TEST_F(NewCompetitors, FoundBySyncsThenDismissedOrTracked)
     ASSERT_TRUE(waitUntil([&] { return shownChild<InlineEmpty>(card.body()) != nullptr; }));
     shoot(card, "new-competitors-empty", QSize(560, 200));
 
-    await(app->syncNow());
-    await(app->syncNow());
+    await(app->sync().syncNow());
+    await(app->sync().syncNow());
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && !store.candidates().isEmpty(); }));
     EXPECT_EQ(store.threshold(), 10);
     ASSERT_TRUE(waitUntil([&] { return !card.rows().isEmpty(); }));

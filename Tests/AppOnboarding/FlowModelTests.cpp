@@ -62,7 +62,7 @@ TEST_F(FlowModelTest, TheDeckAndTheOverviewScoreTheListingAlike)
         const ListingLint card = await(ListingLintLoader::load(app, own));
         EXPECT_EQ(deck.score, card.score) << moment;
         EXPECT_EQ(deck.errors + deck.warnings + deck.tips, std::int64_t(card.findings.size())) << moment;
-        await(app->syncNow());
+        await(app->sync().syncNow());
     }
 }
 

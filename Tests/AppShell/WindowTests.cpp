@@ -386,7 +386,7 @@ TEST_F(WindowWithApp, AStateToastIsShownOnTheWindow)
     ErrorToastCenter::shared().dismiss();
     settle();
     // A failed sync asks for a toast with a retry.
-    await(root->syncNow());
+    await(root->sync().syncNow());
     ASSERT_TRUE(ErrorToastCenter::shared().toast());
     EXPECT_TRUE(ErrorToastCenter::shared().toast()->message.startsWith("Sync failed"));
     EXPECT_TRUE(bool(ErrorToastCenter::shared().toast()->retry));
@@ -408,7 +408,7 @@ TEST_F(WindowWithApp, AToastOfAnAppStateMadeInTheSameTurnIsShown)
     settle();
     ASSERT_EQ(root->contexts().count(200000002), 0u);
     root->setSelectedAppID(200000002);
-    await(root->syncNow());
+    await(root->sync().syncNow());
     ASSERT_TRUE(ErrorToastCenter::shared().toast());
     EXPECT_TRUE(ErrorToastCenter::shared().toast()->message.startsWith("Sync failed"));
     ErrorToastCenter::shared().dismiss();

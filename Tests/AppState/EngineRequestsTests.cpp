@@ -1,6 +1,6 @@
 // The owner of a state's engine requests, on a real app state with the project's engine and
-// the recorded store answers: calls made of many, reads shared in a turn, requests cancelled by
-// key, and app ids in the form each request writes them.
+// the recorded store answers: calls made of many, reads shared in a turn, and app ids in the
+// form each request writes them.
 #include "EngineAPI/CompetitorsAPI.h"
 #include "EngineAPI/EngineAnswer.h"
 #include "EngineAPI/KeywordsAPI.h"
@@ -50,7 +50,7 @@ TEST_F(EngineRequestsTest, TrackingManyKeywordsThenSyncingTakesTheSameCallsForAn
             keywords.append(QString("batch %1 keyword %2").arg(count).arg(k));
         const std::int64_t before = calls();
         await(m_app->requests().track(keywords, ownApp), 120);
-        await(m_app->syncNow(), 120);
+        await(m_app->sync().syncNow(), 120);
         EXPECT_FALSE(m_app->sync().syncError()) << *m_app->sync().syncError();
         const QSet<QString> tracked = await(m_app->requests().trackedKeywordNames(ownApp));
         for (const QString &keyword : keywords)
@@ -164,26 +164,6 @@ TEST_F(EngineRequestsTest, AReadAskedForTwiceInOneTurnIsServedByOneCall)
     await(m_app->requests().competitorIDs());
     await(m_app->requests().competitorIDs());
     EXPECT_EQ(calls() - later, 2) << "each turn reads again";
-}
-
-// A request under a key is dropped when the next one under that key starts, or when the key is
-// cancelled: its caller gets CancellationError, never the answer.
-TEST_F(EngineRequestsTest, CancellingByKeyDropsTheAnswer)
-{
-    const auto root = makeApp();
-    EngineRequests &requests = m_app->requests();
-    const StoreDataAPI::AppDetailsRequest details{competitor, "US", false};
-
-    auto first = requests.call(StoreDataAPI::appDetails, details, requests.begin("details"));
-    auto second = requests.call(StoreDataAPI::appDetails, details, requests.begin("details"));
-    auto other = requests.call(StoreDataAPI::appDetails, details, requests.begin("other"));
-    requests.cancel("other");
-    EXPECT_THROW(await(std::move(first)), CancellationError);
-    EXPECT_TRUE(await(std::move(second)).found);
-    EXPECT_THROW(await(std::move(other)), CancellationError);
-    requests.cancel("never begun");
-    EXPECT_TRUE(await(requests.call(StoreDataAPI::appDetails, details, requests.begin("other"))).found)
-        << "a key is usable again after it was cancelled";
 }
 
 // Each request writes its app ids in the form its screen sends: decimal text (which survives

@@ -33,7 +33,7 @@ TEST_F(OwnApps, AnOwnedAppIsAddedWithItsListingAndSelected)
     const auto root = makeRoot(false, std::nullopt,
                                scripted({{"verify_app_ownership", JSONValue::parse(QByteArray(R"({"owned":true})"))},
                                          {"get_app_details", JSONValue::parse(QByteArray(R"({"app":{"developer":"Labs","icon":"https://x/i.png"}})"))}}));
-    await(root->addMyApp(123));
+    await(root->requests().accounts().addMyApp(123));
     ASSERT_EQ(root->myApps().size(), 1);
     EXPECT_EQ(root->myApps().first(), (SavedApp{123, "App 123", "Labs", QString("https://x/i.png"), std::nullopt}));
     EXPECT_EQ(root->selectedAppID(), 123);
@@ -48,7 +48,7 @@ TEST_F(OwnApps, AnOwnedAppWithoutAListingFailsWithAClearMessage)
     const auto root = makeRoot(false, std::nullopt,
                                scripted({{"verify_app_ownership", JSONValue::parse(QByteArray(R"({"owned":true})"))}}));
     try {
-        await(root->addMyApp(123));
+        await(root->requests().accounts().addMyApp(123));
         FAIL() << "added nothing and succeeded";
     } catch (const OrvaneError &error) {
         const UserFacingError words = UserFacingError::from(error);
@@ -64,9 +64,9 @@ TEST_F(OwnApps, OwnershipIsOnlyAJSONTrue)
         const auto root = makeRoot(false, std::nullopt,
                                    scripted({{"verify_app_ownership", JSONValue::parse(QByteArray(answer))}}));
         try {
-            await(root->addMyApp(123));
+            await(root->requests().accounts().addMyApp(123));
             ADD_FAILURE() << answer << " counted as owned";
-        } catch (const AppState::AppOwnershipError &error) {
+        } catch (const AccountRequests::AppOwnershipError &error) {
             EXPECT_EQ(error.description(), "App 123 isn't in your App Store Connect account.") << answer;
         }
         EXPECT_TRUE(root->myApps().isEmpty());
@@ -78,9 +78,9 @@ TEST_F(OwnApps, TheEngineRefusesAnAppWithoutAConnectedAccount)
 {
     const auto root = makeRoot(true);
     try {
-        await(root->addMyApp(ownApp));
+        await(root->requests().accounts().addMyApp(ownApp));
         FAIL() << "added without an account";
-    } catch (const AppState::AppOwnershipError &error) {
+    } catch (const AccountRequests::AppOwnershipError &error) {
         EXPECT_TRUE(error.description().contains("App Store Connect isn't connected")) << error.description();
         EXPECT_EQ(UserFacingError::from(error).title, "Connect your account");
     }
@@ -97,16 +97,16 @@ TEST_F(OwnApps, PendingAppsWaitForTheAccountAndIconsAreFilledIn)
     ASSERT_TRUE(waitUntil([&] { return root->myApps().first().icon.has_value(); }));
     EXPECT_TRUE(root->myApps().first().icon->startsWith("https://"));
 
-    await(root->verifyPendingApps());
+    await(root->requests().accounts().verifyPendingApps());
     EXPECT_EQ(root->myApps().first().unverified, true) << "checked while not connected";
     root->connections().setAscConnected(true);
-    await(root->verifyPendingApps());
+    await(root->requests().accounts().verifyPendingApps());
     EXPECT_EQ(root->myApps().first().unverified, true) << "the engine's answer is not owned";
 
     const auto confirmed = makeRoot(false, std::nullopt,
                                     scripted({{"verify_app_ownership", JSONValue::parse(QByteArray(R"({"owned":true})"))}}));
     confirmed->connections().setAscConnected(true);
-    await(confirmed->verifyPendingApps());
+    await(confirmed->requests().accounts().verifyPendingApps());
     EXPECT_EQ(confirmed->myApps().first().unverified, std::nullopt);
     EXPECT_EQ(StoredForm::decodeList<SavedApp>(*standard()->value("myApps"))->first().unverified,
               std::nullopt);
@@ -174,7 +174,7 @@ TEST_F(OwnApps, RemovingAnAppWhileItsCallIsInFlight)
     QPointer<AppState> app = root->appContext();
     ASSERT_NE(app, nullptr);
     auto rows = app->requests().appRows({competitor});
-    auto sync = app->syncNow();
+    auto sync = app->sync().syncNow();
     root->removeMyApp(ownApp);
     EXPECT_THROW(await(std::move(rows)), EngineError);
     await(std::move(sync));

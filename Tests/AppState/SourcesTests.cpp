@@ -30,7 +30,7 @@ TEST_F(DataSources, TheEngineListsItsSourcesAndWhichAreConfigured)
     // Without credentials only the public source is usable.
     {
         const auto root = makeRoot(true);
-        await(root->loadProviders());
+        await(root->requests().accounts().loadProviders());
         EXPECT_EQ(root->connections().providersError(), std::nullopt);
         EXPECT_FALSE(root->connections().providersLoading());
         EXPECT_EQ(idsOf(root->connections().providers()),
@@ -50,7 +50,7 @@ TEST_F(DataSources, TheEngineListsItsSourcesAndWhichAreConfigured)
     IntegrationCredentialStore::shared().save({{"secret_key", "sk_test_123456"}},
                                               IntegrationProvider::revenuecat);
     const auto root = makeRoot(true);
-    await(root->loadProviders());
+    await(root->requests().accounts().loadProviders());
     EXPECT_TRUE(root->connections().provider("revenuecat")->configured);
     EXPECT_EQ(root->connections().provider("revenuecat")->authStatus, "configured");
     EXPECT_FALSE(root->connections().provider("superwall")->configured);
@@ -63,7 +63,7 @@ TEST_F(DataSources, AFailedLoadKeepsTheListAndSaysWhyUntilOneSucceeds)
     const QList<ProviderStatus> earlier{ProviderStatus{"public", "App research", false, true,
                                                        "public", {}, {}}};
     root->connections().setProviders(earlier);
-    await(root->loadProviders());
+    await(root->requests().accounts().loadProviders());
     ASSERT_TRUE(root->connections().providersError());
     EXPECT_FALSE(root->connections().providersError()->isEmpty());
     EXPECT_FALSE(root->connections().providersLoading());
@@ -76,7 +76,7 @@ TEST_F(DataSources, AFailedLoadKeepsTheListAndSaysWhyUntilOneSucceeds)
                                    });
     answered->connections().setProviders(earlier);
     answered->connections().setProvidersError(QString("earlier failure"));
-    await(answered->loadProviders());
+    await(answered->requests().accounts().loadProviders());
     EXPECT_TRUE(answered->connections().providers().isEmpty());
     EXPECT_EQ(answered->connections().providersError(), std::nullopt);
 }
@@ -140,7 +140,7 @@ TEST_F(IntegrationChecks, EachIntegrationEndsAsItsOwnStatus)
 
     const auto root = makeRoot(false, checkingHost());
     root->setMyApps({SavedApp{pendingApp, "Pending", "Dev", std::nullopt, true}});
-    await(root->verifyIntegrationAccounts());
+    await(root->requests().accounts().verifyIntegrationAccounts());
 
     EXPECT_EQ(status(*root, "revenuecat"),
               (IntegrationCheckStatus{State::Verified, QString("Pulse · RevenueCat project proj1a2b"),
@@ -168,11 +168,11 @@ TEST_F(IntegrationChecks, BadCredentialsAndAnUnreachableServiceNeedAttention)
     const auto root = makeRoot(false, checkingHost());
 
     server.enqueue("/v2/projects", Response::json(401, JSONValue::object({{"message", "Invalid API key"}})));
-    await(root->verifyIntegrationAccounts());
+    await(root->requests().accounts().verifyIntegrationAccounts());
     EXPECT_EQ(status(*root, "revenuecat"), attention(IntegrationError::Kind::unauthorized));
 
     pointAt(refusedBase());
-    await(root->verifyIntegrationAccounts());
+    await(root->requests().accounts().verifyIntegrationAccounts());
     EXPECT_EQ(status(*root, "revenuecat"), attention(IntegrationError::Kind::unavailable));
     // A failed check leaves the stored credentials as they were.
     EXPECT_EQ(credentials.load(IntegrationProvider::revenuecat),
@@ -180,7 +180,7 @@ TEST_F(IntegrationChecks, BadCredentialsAndAnUnreachableServiceNeedAttention)
 
     // An unreadable secret file is that integration's problem too, never a crash.
     writeFile(m_data.file("secrets.json"), "not json");
-    await(root->verifyIntegrationAccounts());
+    await(root->requests().accounts().verifyIntegrationAccounts());
     for (const char *name : {"asc", "apple_ads", "revenuecat", "superwall"}) {
         EXPECT_EQ(status(*root, name).state, State::NeedsAttention) << name;
         EXPECT_TRUE(status(*root, name).reason && !status(*root, name).reason->isEmpty()) << name;
@@ -193,10 +193,10 @@ TEST_F(IntegrationChecks, RequestsDuringAPassMakeOneMorePass)
     server.enqueue("/v2/projects",
                    Response::json(401, JSONValue::object({})));
     const auto root = makeRoot(false, checkingHost());
-    auto pass = root->verifyIntegrationAccounts();
+    auto pass = root->requests().accounts().verifyIntegrationAccounts();
     EXPECT_TRUE(root->connections().integrationChecksLoading());
     for (int index = 0; index < 3; ++index)
-        await(root->verifyIntegrationAccounts());
+        await(root->requests().accounts().verifyIntegrationAccounts());
     EXPECT_TRUE(root->connections().integrationVerificationPending());
     await(std::move(pass));
     EXPECT_TRUE(waitUntil([&] {
@@ -211,7 +211,7 @@ TEST_F(IntegrationChecks, RequestsDuringAPassMakeOneMorePass)
     const auto tour = makeRoot(false, checkingHost(), [](const QString &, const JSONValue::Object &) {
         return JSONValue(JSONValue::Object{});
     });
-    await(tour->verifyIntegrationAccounts());
+    await(tour->requests().accounts().verifyIntegrationAccounts());
     EXPECT_TRUE(tour->connections().integrationChecks().empty());
     EXPECT_EQ(tour->connections().ascConnected(), std::nullopt);
 }
@@ -242,7 +242,7 @@ TEST_F(IntegrationChecks, APassingAppStoreConnectCheckAsksAboutThePendingApps)
     const auto root = makeRoot(true, chosen);
     root->setMyApps({SavedApp{pendingApp, "Pending", "Dev", std::nullopt, true},
                      SavedApp{otherPendingApp, "Mine", "Dev", std::nullopt, std::nullopt}});
-    await(root->verifyIntegrationAccounts());
+    await(root->requests().accounts().verifyIntegrationAccounts());
 
     const IntegrationCheckStatus asc = status(*root, "asc");
     EXPECT_EQ(asc.state, State::Verified) << (asc.reason ? *asc.reason : QString());

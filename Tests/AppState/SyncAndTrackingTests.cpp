@@ -181,10 +181,10 @@ TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
                       "Weekly audit finished");
 
     // Through the root, it is the current app's sync; a second one while it runs does nothing.
-    auto first = root->syncNow();
+    auto first = root->sync().syncNow();
     EXPECT_TRUE(m_app->sync().syncing());
     EXPECT_EQ(m_app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Working));
-    await(m_app->syncNow());
+    await(m_app->sync().syncNow());
     await(std::move(first));
     EXPECT_FALSE(m_app->sync().syncing());
     EXPECT_FALSE(root->sync().syncing());
@@ -201,7 +201,7 @@ TEST_F(SyncAndTracking, SyncNowSummarisesSetsMoodsAndDeliversNotifications)
     EXPECT_EQ(m_app->defaults()->value("lastSync"), m_app->sync().lastSync()->encode());
 
     // The competitor's next recorded listing has another version: a change that is not a rank.
-    await(m_app->syncNow());
+    await(m_app->sync().syncNow());
     EXPECT_EQ(m_app->moods().moods().at(Bot::Watch).mood, BotMood(BotMood::Surprised));
     EXPECT_EQ(m_center->posted.size(), 1u) << "delivered once";
     bool versionEvent = false;
@@ -221,7 +221,7 @@ TEST_F(SyncAndTracking, ACancelledSyncStillEndsWithWhatItChecked)
     await(m_app->requests().startTracking(many, {}, ownApp));
     ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }, 60000));
 
-    auto sync = m_app->syncNow();
+    auto sync = m_app->sync().syncNow();
     ASSERT_TRUE(waitUntil([&] {
         const auto found = m_app->sync().batchProgress().find("sync");
         return found != m_app->sync().batchProgress().end() && found->second.done >= 1;
@@ -243,7 +243,7 @@ TEST_F(SyncAndTracking, AFailedSyncIsReportedWithTheErrorsOwnWordsAndCanBeRetrie
     const SyncSummary earlier{QDateTime::currentDateTimeUtc(), 1, 2, 0, {}};
     app->sync().setLastSync(earlier);
     QSignalSpy toasts(app, &AppState::toastRequested);
-    await(root->syncNow());
+    await(root->sync().syncNow());
     EXPECT_FALSE(app->sync().syncing());
     const UserFacingError words = UserFacingError::from(EngineError::processExited("Engine unavailable"));
     EXPECT_EQ(app->sync().syncError(), words.message());
@@ -273,7 +273,7 @@ TEST_F(SyncAndTracking, AnEngineErrorCodeKeepsItsTextInTheToast)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     QSignalSpy toasts(root.get(), &AppState::toastRequested);
-    await(root->syncNow());
+    await(root->sync().syncNow());
 
     const UserFacingError words =
         UserFacingError::from(EngineError::toolFailure("STATE_CONFLICT", "The run moved on"));

@@ -227,7 +227,7 @@ TEST_F(TourDemoState, ASessionLeavesTheUsersSettingsAndDataUnchanged)
             demo->navigation().setRoute(route);
             spinEventLoop(20);
         }
-        demo->syncNow();
+        demo->sync().syncNow();
         ChatStore::of(child)->setConversations({});
         demo->setSelectedAppID(TourDemo::appID);
         spinEventLoop(50);

@@ -19,7 +19,7 @@ template <typename View>
 QDialog *sheet(AppState &state, const QString &title, QWidget *parent)
 {
     if (state.connections().providers().isEmpty() && !state.connections().providersLoading())
-        state.loadProviders();
+        state.requests().accounts().loadProviders();
     auto *dialog = new QDialog(parent);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);

@@ -255,7 +255,7 @@ Completion<> DiscoverStore::addMyApp(std::int64_t id)
     return part().adding.run(
         [state = m_state, id](CancellationToken) -> QCoro::Task<> {
             if (state) {
-                QCoro::Task<> adding = state->addMyApp(id);
+                QCoro::Task<> adding = state->requests().accounts().addMyApp(id);
                 co_await adding;
             }
         },

@@ -335,7 +335,7 @@ void ChatControlsCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_feature == ChatControlFeature::ASC && loadsProviders(m_context.state))
-        m_context.state->loadProviders();
+        m_context.state->requests().accounts().loadProviders();
 }
 
 // MARK: ToolCallCard
@@ -473,7 +473,7 @@ void ToolCallCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_call.isError && loadsProviders(m_context.state))
-        m_context.state->loadProviders();
+        m_context.state->requests().accounts().loadProviders();
 }
 
 // MARK: ChatItemView

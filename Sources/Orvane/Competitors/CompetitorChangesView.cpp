@@ -24,7 +24,7 @@ namespace {
 QCoro::Task<> syncThrough(QPointer<AppState> state)
 {
     if (state)
-        co_await state->syncNow();
+        co_await state->sync().syncNow();
 }
 
 } // namespace

@@ -7,7 +7,8 @@ namespace Orvane {
 
 CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
     : QObject(parent), m_state(&state),
-      m_call(call ? Door::over(std::move(call)) : state.requests().door())
+      m_call(call ? Door::over(call) : state.requests().door()),
+      m_shared(call ? nullptr : &state.requests())
 {
 }
 

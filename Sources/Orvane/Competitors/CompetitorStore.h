@@ -39,11 +39,15 @@ protected:
     // Schedules `changed()` for the end of this turn, once however often it is called.
     void markChanged() { m_notifier.notify(); }
     const Door &call() const { return m_call; }
+    // The state's request owner, for the reads it shares between stores; none for a store with
+    // a caller of its own, whose reads all go through call().
+    QPointer<EngineRequests> sharedRequests() const { return m_shared; }
     ChangeNotifier &notifier() { return m_notifier; }
 
 private:
     QPointer<AppState> m_state;
     Door m_call;
+    QPointer<EngineRequests> m_shared;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
 };
 

@@ -29,7 +29,7 @@ const QString failureTitle = QStringLiteral("Couldn’t load change history");
 QCoro::Task<> syncThrough(QPointer<AppState> state)
 {
     if (state)
-        co_await state->syncNow();
+        co_await state->sync().syncNow();
 }
 
 // The event's identity as the number it is written from (the id, else the app id, else 0): the

@@ -58,6 +58,11 @@ CompetitorTimelineStore::CompetitorTimelineStore(AppState &state, std::optional<
         reloadWhenKeyChanged();
         markChanged(); // "Sync Now" follows the state's syncing flag
     });
+    // A competitor added or removed elsewhere changes the app filter and whose changes show.
+    connect(&state.requests(), &EngineRequests::competitorsChanged, this, [this] {
+        if (m_active)
+            reload();
+    });
 }
 
 CompetitorTimelineStore::Body CompetitorTimelineStore::body() const
@@ -117,8 +122,9 @@ void CompetitorTimelineStore::reload()
     ++m_loadsBegun;
     m_loader.run(
         key(),
-        [call = call(), weekly = m_weekly, wantsApps = offersAppFilter()](Key key, CancellationToken) {
-            return load(call, key, weekly, wantsApps);
+        [call = call(), shared = sharedRequests(), weekly = m_weekly,
+         wantsApps = offersAppFilter()](Key key, CancellationToken) {
+            return load(call, shared, key, weekly, wantsApps);
         },
         [this](Loaded loaded) {
             m_events = std::move(loaded.events);
@@ -156,9 +162,11 @@ CompetitorTimelineStore::Key CompetitorTimelineStore::key() const
             app ? syncKey(*app) : QStringLiteral("0")};
 }
 
-QCoro::Task<CompetitorTimelineStore::Loaded> CompetitorTimelineStore::load(Door call, Key key, bool weekly,
-                                                                           bool wantsApps)
+QCoro::Task<CompetitorTimelineStore::Loaded>
+CompetitorTimelineStore::load(Door call, QPointer<EngineRequests> shared, Key key, bool weekly,
+                              bool wantsApps)
 {
+    const bool sharesWatchList = bool(shared);
     const CompetitorsAPI::CompetitorChangesRequest asked =
         request(key.storefront, key.app, key.field, weekly, QDateTime::currentDateTimeUtc());
     QCoro::Task<CompetitorsAPI::CompetitorChanges> listing =
@@ -169,7 +177,13 @@ QCoro::Task<CompetitorTimelineStore::Loaded> CompetitorTimelineStore::load(Door 
     if (!wantsApps)
         co_return out;
     try {
-        QCoro::Task<TrackingAPI::WatchList> watching = call.call(TrackingAPI::watchList, CancellationToken());
+        // The owner's read, shared with every store that asks in the same turn; once the owner
+        // is gone with its state, nobody wants the answer.
+        if (sharesWatchList && !shared)
+            throw CancellationError();
+        QCoro::Task<TrackingAPI::WatchList> watching =
+            sharesWatchList ? shared->watchList()
+                            : call.call(TrackingAPI::watchList, CancellationToken());
         const TrackingAPI::WatchList watched = co_await watching;
         out.apps = appOptions(watched, key.storefront);
     } catch (const CancellationError &) {

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -18,8 +19,9 @@ namespace Orvane {
 
 // The listing changes the syncs recorded for watched competitors of the storefront: the full
 // timeline of one app (or of a watched app the user picks), or the week's last few. It loads
-// while its view is shown, again whenever the app, field, storefront or last sync changes, and
-// only reads: the engine records the changes.
+// while its view is shown, again whenever the app, field, storefront or last sync changes, or
+// the watched apps change through the request owner, and only reads: the engine records the
+// changes. The watched apps behind the app filter are the owner's shared watch list.
 class CompetitorTimelineStore final : public CompetitorStore {
     Q_OBJECT
 
@@ -95,7 +97,8 @@ private:
 
     Key key() const;
     void reloadWhenKeyChanged();
-    static QCoro::Task<Loaded> load(Door call, Key key, bool weekly, bool wantsApps);
+    static QCoro::Task<Loaded> load(Door call, QPointer<EngineRequests> shared, Key key,
+                                    bool weekly, bool wantsApps);
 
     std::optional<std::int64_t> m_appID;
     bool m_weekly;

@@ -93,7 +93,7 @@ void ListingHistoryView::renderHistory()
         sync->setEnabled(!m_store->busy());
         connect(sync, &QAction::triggered, this, [store = m_store] {
             if (store && store->state())
-                store->state()->syncNow();
+                store->state()->sync().syncNow();
         });
         if (m_store->canImport()) {
             QAction *import = menu->addAction(QStringLiteral("Import from App Store Connect"));

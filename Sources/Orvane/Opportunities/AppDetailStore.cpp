@@ -130,7 +130,7 @@ QCoro::Task<> AppDetailStore::addMyApp()
     const std::int64_t id = m_appID;
     try {
         if (state) {
-            QCoro::Task<> adding = state->addMyApp(id);
+            QCoro::Task<> adding = state->requests().accounts().addMyApp(id);
             co_await adding;
         }
         if (self)

@@ -17,7 +17,7 @@ Completion<> AddAppStore::add(std::int64_t id)
     const Completion<> ended = m_adding.run(
         [state = m_state, id](CancellationToken) -> QCoro::Task<> {
             if (state) {
-                QCoro::Task<> adding = state->addMyApp(id);
+                QCoro::Task<> adding = state->requests().accounts().addMyApp(id);
                 co_await adding;
             }
         },

@@ -338,7 +338,7 @@ void OverviewView::runStep(const QString &id)
     else if (id == "competitors")
         m_state->navigation().setRoute(Route::Competitors);
     else if (id == "sync")
-        m_state->syncNow();
+        m_state->sync().syncNow();
     else {
         m_state->defaults()->set(QStringLiteral("reviewsTab"), JSONValue(QStringLiteral("Insights")));
         m_state->navigation().setRoute(Route::Reviews);

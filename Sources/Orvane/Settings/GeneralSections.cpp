@@ -118,7 +118,7 @@ SyncSection::SyncSection(AppState &state, BackgroundSync *background,
         [state = QPointer<AppState>(&state)]() -> QCoro::Task<> {
             if (!state)
                 co_return;
-            Completion<> syncing = state->syncNow();
+            Completion<> syncing = state->sync().syncNow();
             co_await syncing;
         },
         HButton::Kind::Secondary);

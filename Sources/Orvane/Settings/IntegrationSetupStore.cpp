@@ -287,7 +287,7 @@ QCoro::Task<> IntegrationSetupStore::restart(QPointer<AppState> state)
     if (!state)
         co_return;
     state->restartEngines();
-    Completion<> reloading = state->loadProviders();
+    Completion<> reloading = state->requests().accounts().loadProviders();
     co_await reloading;
 }
 

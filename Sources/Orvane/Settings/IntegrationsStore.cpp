@@ -10,11 +10,11 @@ QCoro::Task<> IntegrationsStore::loadAndVerify(QPointer<AppState> state)
 {
     if (!state)
         co_return;
-    Completion<> loading = state->loadProviders();
+    Completion<> loading = state->requests().accounts().loadProviders();
     co_await loading;
     if (!state)
         co_return;
-    QCoro::Task<> verifying = state->verifyIntegrationAccounts();
+    QCoro::Task<> verifying = state->requests().accounts().verifyIntegrationAccounts();
     co_await verifying;
 }
 
@@ -36,7 +36,7 @@ Completion<> IntegrationsStore::refresh()
 void IntegrationsStore::verifyAgain()
 {
     if (m_state)
-        Async::detach(m_state->verifyIntegrationAccounts());
+        Async::detach(m_state->requests().accounts().verifyIntegrationAccounts());
 }
 
 } // namespace Orvane

@@ -544,7 +544,7 @@ void IntegrationsView::render()
     if (const std::optional<QString> &error = connections.providersError())
         m_providersBanner.post(*error, [state = m_state] {
             if (state)
-                state->loadProviders();
+                state->requests().accounts().loadProviders();
         });
 
     QList<ColorPair> colors;

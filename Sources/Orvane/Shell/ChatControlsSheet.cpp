@@ -169,7 +169,7 @@ ChatControlsSheet::ChatControlsSheet(ChatControlFeature feature, AppState &state
 
     // Whether App Store Connect is connected comes from the engine's data sources.
     if (state.connections().providers().isEmpty() && !state.connections().providersLoading())
-        state.loadProviders();
+        state.requests().accounts().loadProviders();
 
     Theme::repaintOnChange(this);
     toastHost(this);

@@ -307,7 +307,7 @@ void CommandPalette::run(const Command &command, AppState &state)
             state.navigation().setRoute(*command.route);
         break;
     case Action::SyncNow:
-        state.syncNow();
+        state.sync().syncNow();
         break;
     case Action::ListingHistory:
         if (QWidget *window = QApplication::activeWindow())

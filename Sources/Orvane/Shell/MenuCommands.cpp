@@ -80,7 +80,7 @@ MenuCommands::MenuCommands(QMainWindow &window, AppState &root)
     // It checks nothing itself: syncNow() ignores a call without an app or during a sync.
     connect(m_syncNow, &QAction::triggered, this, [this] {
         if (m_root && !touring())
-            m_root->syncNow();
+            m_root->sync().syncNow();
     });
 
     m_listingHistory = file->addAction(QStringLiteral("Listing History…"));

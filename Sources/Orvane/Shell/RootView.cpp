@@ -154,7 +154,7 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
     m_sync->setToolTip(QStringLiteral("Refresh tracked keywords and competitors (Ctrl+R)"));
     connect(m_sync, &QAbstractButton::clicked, this, [this] {
         if (m_root)
-            m_root->syncNow();
+            m_root->sync().syncNow();
     });
     toolbar->addWidget(m_sync);
     m_support = new HButton(QStringLiteral("Support"), HButton::Kind::Secondary, m_column);

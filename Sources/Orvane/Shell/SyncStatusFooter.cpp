@@ -134,7 +134,7 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     m_cancel->setControlSize(ControlSize::Small);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_state)
-            m_state->cancelSync();
+            m_state->sync().cancelSync();
     });
     auto *cancelRow = new QHBoxLayout;
     cancelRow->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +151,7 @@ SyncStatusFooter::SyncStatusFooter(AppState &state, QWidget *parent) : QWidget(p
     button->setAccessibleName(QStringLiteral("Sync now"));
     connect(button, &QAbstractButton::clicked, this, [this] {
         if (m_state)
-            m_state->syncNow();
+            m_state->sync().syncNow();
     });
     m_button = button;
     row->addWidget(m_button, 0, Qt::AlignTop);

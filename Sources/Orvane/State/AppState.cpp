@@ -176,7 +176,21 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
     };
     m_gateway = new EngineGateway(this, m_demo, std::move(usable), m_unavailable,
                                   std::move(environment), m_sync);
-    m_requests = new EngineRequests(*m_gateway, *m_navigation, *m_sync, this);
+    AccountRequests::OwnApps apps{
+        [this] { return m_myApps; },
+        [this] { return m_selectedAppID; },
+        [this](QList<SavedApp> list) { setMyApps(std::move(list)); },
+        [this](SavedApp app) { addMyApp(std::move(app)); },
+    };
+    m_requests = new EngineRequests(*m_gateway, *m_navigation, *m_sync, *m_connections,
+                                    std::move(apps), this);
+    m_sync->setRequests(*m_requests);
+    if (!m_workspace)
+        m_sync->passSyncsTo([this]() -> SyncService * {
+            return m_appContext ? &m_appContext->sync() : nullptr;
+        });
+    else if (!m_demo)
+        m_sync->runOwnSyncs(m_selectedAppID, m_host.notifications);
 
     m_observingSelection = true;
     if (!m_workspace) {
@@ -197,7 +211,7 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
             [state = QPointer<AppState>(this)] { return stopEnginesOf(state); });
     activateWorkspace();
     if (gateway().engineLocator())
-        Async::detach(refreshMissingIcons(QPointer<AppState>(this)));
+        Async::detach(requests().accounts().refreshMissingIcons());
 }
 
 AppState::~AppState() = default;
@@ -255,9 +269,9 @@ void AppState::followSync()
         prefixed.why = message;
         prefixed.fix.clear();
         options.presentation = prefixed;
-        options.retry = [self = QPointer<AppState>(this)] {
-            if (self)
-                self->syncNow();
+        options.retry = [sync = QPointer<SyncService>(m_sync)] {
+            if (sync)
+                sync->syncNow();
         };
         emit toastRequested(message, options);
     });

@@ -98,13 +98,6 @@ public:
         static Host running();
     };
 
-    // An own app the connected App Store Connect account does not confirm; its message is
-    // what the user reads.
-    class AppOwnershipError final : public OrvaneError {
-    public:
-        using OrvaneError::OrvaneError;
-    };
-
     // What a toast carries besides its text: the error's own wording, so an engine error code
     // keeps its text behind a prefix, and the action behind "Try again".
     struct ToastOptions {
@@ -185,36 +178,11 @@ public:
     void setSelectedAppID(std::optional<std::int64_t> id);
     std::optional<SavedApp> selectedApp() const;
     // Adds the app, or replaces the entry with its id, and selects it (on a child: the root's).
+    // Adding one by its id, once the account confirms it, is requests().accounts().addMyApp().
     void addMyApp(SavedApp app);
-    // Checks that the app is the account's, loads its listing and adds it. Throws
-    // AppOwnershipError when it is not owned, and an OrvaneError when the store gives no
-    // listing: nothing is added then.
-    QCoro::Task<> addMyApp(std::int64_t id);
     // Drops the app's child (its chat stops and never writes again, its engine is retired),
     // updates the list and the selection, and erases the app's local data.
     void removeMyApp(std::int64_t id);
-    // Confirms the pending apps once App Store Connect is connected. Never fails: an app whose
-    // check fails or says no stays pending.
-    QCoro::Task<> verifyPendingApps();
-
-    // MARK: Sync and connections
-
-    // Sync Now: on the root, the current child's; on a child, the watch sync of its app as the
-    // batch "sync", then its summary, moods and finished-workflow notifications. Never throws:
-    // a failure ends as `syncError` and a toast with a retry. Runs on by itself: a control just
-    // calls it; the end is there to await.
-    Completion<> syncNow();
-    // Asks the engine to stop the running Sync Now batch; its answer tells how it ended.
-    void cancelSync();
-
-
-    // The engine's data sources. Never throws: a failure ends as `providersError`, and the
-    // previous list stays. Runs on by itself, like syncNow().
-    Completion<> loadProviders();
-    // One pass of live checks of every integration's stored credentials, all at once, then
-    // the pending-app verification. Never throws: each failure ends as that integration's
-    // status. A request during a pass is merged into one further pass; the tour checks nothing.
-    QCoro::Task<> verifyIntegrationAccounts();
 
     // MARK: Problems found at creation
 
@@ -254,8 +222,6 @@ signals:
     void toastRequested(const QString &message, const AppState::ToastOptions &options = {});
 
 private:
-    QCoro::Task<> runSync();
-    QCoro::Task<> readProviders();
     AppState *root();
     void markChanged(Changes what);
     template <typename T> void assign(T &member, T value, Change what);
@@ -271,12 +237,10 @@ private:
     void stopAllEngines();
     void erase(const AppWorkspace &workspace);
     static QCoro::Task<> stopEnginesOf(QPointer<AppState> state);
-    static QCoro::Task<> refreshMissingIcons(QPointer<AppState> state);
     // Moves legacy credentials into the secret file and registers its secrets for redaction,
     // off this thread (the file's lock can be held by the agent); the warning arrives as a
     // Problems change.
     static QCoro::Task<> openSecretFile(QPointer<AppState> state);
-    void setSavedApp(std::int64_t id, const std::function<void(SavedApp &)> &change);
 
     QPointer<AppState> m_owner;
     bool m_hasOwner = false;

@@ -14,9 +14,12 @@
 namespace Orvane {
 
 EngineRequests::EngineRequests(EngineGateway &gateway, AppNavigation &navigation,
-                               SyncService &sync, QObject *parent)
+                               SyncService &sync, Connections &connections,
+                               AccountRequests::OwnApps apps, QObject *parent)
     : QObject(parent), m_gateway(&gateway), m_navigation(navigation), m_sync(&sync)
 {
+    m_accounts = new AccountRequests(*this, navigation, connections, std::move(apps),
+                                     bool(gateway.m_demo), this);
 }
 
 EngineRequests::Door EngineRequests::door()
@@ -74,24 +77,29 @@ void EngineRequests::cancelBatch(const QString &id)
         m_gateway->cancelBatch(id);
 }
 
-// MARK: Keyed requests
+// MARK: Sync Now
 
-CancellationToken EngineRequests::begin(const QString &key)
+QCoro::Task<SyncSummary> EngineRequests::watchSync(std::optional<std::int64_t> ownAppID)
 {
-    cancel(key);
-    CancellationToken token;
-    m_keyed.insert(key, token);
-    return token;
+    TrackingAPI::SyncRequest request;
+    if (ownAppID)
+        request.ownAppIDs.append(*ownAppID);
+    request.ownCountry = m_navigation.storefront();
+    QCoro::Task<SyncSummary> syncing = call(TrackingAPI::watchSync, request);
+    co_return co_await syncing;
 }
 
-void EngineRequests::cancel(const QString &key)
+QCoro::Task<> EngineRequests::deliverWorkflowNotifications(
+    std::shared_ptr<WorkflowNotifications::Center> center)
 {
-    const auto found = m_keyed.find(key);
-    if (found == m_keyed.end())
-        return;
-    CancellationToken token = *found;
-    m_keyed.erase(found);
-    token.cancel();
+    if (!m_gateway || !m_gateway->existingEngine())
+        co_return;
+    if (!center)
+        center = WorkflowNotifications::center();
+    if (!center)
+        co_return;
+    QCoro::Task<> delivering = call(WorkflowNotifications::deliver, std::move(center));
+    co_await delivering;
 }
 
 // MARK: The watch list

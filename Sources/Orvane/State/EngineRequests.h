@@ -4,13 +4,15 @@
 #include "EngineAPI/AppRow.h"
 #include "EngineAPI/EngineCall.h"
 #include "EngineAPI/TrackedKeyword.h"
+#include "EngineAPI/SyncSummary.h"
 #include "EngineAPI/TrackingAPI.h"
+#include "State/AccountRequests.h"
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 #include "Support/OrvaneError.h"
+#include "Workflows/WorkflowNotifications.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -28,19 +31,22 @@
 namespace Orvane {
 
 class AppNavigation;
+class Connections;
 class EngineGateway;
 class SyncService;
 
 // The one owner of one app state's engine requests: stores ask it, never the gateway, so it can
-// make one call of many (a sheet of keywords is tracked in two calls however many there are),
-// serve one read to every store that asks for it in the same event-loop turn, and cancel a
-// request by its key. Main thread only.
+// make one call of many (a sheet of keywords is tracked in two calls however many there are)
+// and serve one read to every store that asks for it in the same event-loop turn. The requests
+// about the user's accounts and own apps are a family of their own, accounts(). Main thread
+// only.
 class EngineRequests final : public QObject {
     Q_OBJECT
 
 public:
+    // `connections` and `apps` are what the accounts' requests write to.
     EngineRequests(EngineGateway &gateway, AppNavigation &navigation, SyncService &sync,
-                   QObject *parent);
+                   Connections &connections, AccountRequests::OwnApps apps, QObject *parent);
 
     // MARK: Typed requests
 
@@ -109,13 +115,20 @@ public:
     // Asks the engine to stop the long batch shown under `id` (the sync, a comparison).
     void cancelBatch(const QString &id);
 
-    // MARK: Keyed requests
+    // MARK: Families
 
-    // A token for a new request under `key`: the request before it under the same key is
-    // cancelled, so only the latest one's answer is taken.
-    CancellationToken begin(const QString &key);
-    // Cancels the request under `key`: its caller gets CancellationError, not its answer.
-    void cancel(const QString &key);
+    // The data sources, the integrations' checks and the own apps.
+    AccountRequests &accounts() const { return *m_accounts; }
+
+    // MARK: Sync Now
+
+    // The watch sync of every watched item, with `ownAppID`'s listing read in the state's
+    // storefront, as the batch "sync" (its progress in the sync service).
+    QCoro::Task<SyncSummary> watchSync(std::optional<std::int64_t> ownAppID);
+    // Shows the notifications of the workflows that have finished through `center`, or else the
+    // desktop's; only once this state's engine runs, and never throws.
+    QCoro::Task<> deliverWorkflowNotifications(
+        std::shared_ptr<WorkflowNotifications::Center> center);
 
     // MARK: The watch list (of the state's storefront where none is given)
 
@@ -202,7 +215,7 @@ private:
     QPointer<SyncService> m_sync;
     // The read of this turn, shared until it is answered, the turn ends or the list changes.
     std::optional<Completion<TrackingAPI::WatchList>> m_sharedWatchList;
-    QHash<QString, CancellationToken> m_keyed;
+    AccountRequests *m_accounts = nullptr;
 };
 
 } // namespace Orvane

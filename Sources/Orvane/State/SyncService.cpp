@@ -2,6 +2,8 @@
 
 #include "State/StatePart.h"
 
+#include <exception>
+
 namespace Orvane {
 
 namespace {
@@ -106,6 +108,69 @@ void SyncService::finishBatch(const QString &id, const QString &batchID)
     m_batchOperations.finish(id, batchID);
     if (m_batchProgress.erase(id) > 0)
         touch(Part::Batches);
+}
+
+// MARK: Sync Now
+
+void SyncService::runOwnSyncs(std::optional<std::int64_t> ownAppID,
+                              std::shared_ptr<WorkflowNotifications::Center> notifications)
+{
+    m_runsOwnSyncs = true;
+    m_ownAppID = ownAppID;
+    m_notifications = std::move(notifications);
+}
+
+Completion<> SyncService::syncNow()
+{
+    return Async::completionOf(runSync());
+}
+
+QCoro::Task<> SyncService::runSync()
+{
+    QPointer<SyncService> self(this);
+    if (m_current) {
+        if (QPointer<SyncService> current = m_current())
+            co_await current->syncNow();
+        co_return;
+    }
+    const QPointer<EngineRequests> requests = m_requests;
+    if (!m_runsOwnSyncs || !requests || syncing())
+        co_return;
+
+    beginSync();
+    std::optional<SyncSummary> answer;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<SyncSummary> syncing = requests->watchSync(m_ownAppID);
+        answer = co_await syncing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A removed app's state is gone by now, and with it everything this would report to.
+    if (!self)
+        co_return;
+
+    if (failure) {
+        // The error's own wording, read from the error rather than from its text, so an engine
+        // error code keeps its message behind the prefix.
+        self->failSync(UserFacingError::from(failure));
+        co_return;
+    }
+    const std::shared_ptr<WorkflowNotifications::Center> notifications = self->m_notifications;
+    self->recordSync(*answer);
+
+    if (requests) {
+        QCoro::Task<> delivering = requests->deliverWorkflowNotifications(notifications);
+        co_await delivering;
+    }
+    if (self)
+        self->endSync();
+}
+
+void SyncService::cancelSync()
+{
+    if (m_requests)
+        m_requests->cancelBatch(QStringLiteral("sync"));
 }
 
 } // namespace Orvane

@@ -4,8 +4,13 @@
 #include "Errors/UserFacingError.h"
 #include "Storage/UserDefaults.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
+#include "Support/Completion.h"
+#include "Workflows/WorkflowNotifications.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -20,8 +25,8 @@ namespace Orvane {
 // suite under "lastSync"), whether a sync runs and how the last one failed, the rank checks
 // still running in the background, and each batch's progress under its key. Emits `changed()`
 // once per event-loop turn, only when a value differs. A sync's course is told as signals as
-// well (started, succeeded, failed), which the mascots' moods and the toasts follow: whoever
-// runs a sync only reports what happened.
+// well (started, succeeded, failed), which the mascots' moods and the toasts follow. Sync Now
+// runs here, its requests through the state's EngineRequests.
 //
 // Main thread only.
 class SyncService final : public QObject {
@@ -74,6 +79,26 @@ public:
     void failSync(const UserFacingError &words);
     void endSync() { setSyncing(false); }
 
+    // MARK: Sync Now
+
+    // What Sync Now goes through: the state's requests. Set once they exist.
+    void setRequests(EngineRequests &requests) { m_requests = &requests; }
+    // A state of one app runs its own: the watch sync of `ownAppID`, then the finished
+    // workflows' notifications through `notifications` (none: the desktop's). Without this
+    // (the tour's app) Sync Now does nothing.
+    void runOwnSyncs(std::optional<std::int64_t> ownAppID,
+                     std::shared_ptr<WorkflowNotifications::Center> notifications);
+    // A root's Sync Now is that of the app state `current` gives when asked (none: nothing).
+    void passSyncsTo(std::function<SyncService *()> current) { m_current = std::move(current); }
+
+    // Sync Now: the watch sync as the batch "sync", then its summary, moods and finished-
+    // workflow notifications; on a root, the current app's. Never throws: a failure ends as
+    // `syncError` and a toast with a retry. Does nothing while a sync runs. Runs on by itself:
+    // a control just calls it; the end is there to await.
+    Completion<> syncNow();
+    // Asks the engine to stop the running Sync Now batch; its answer tells how it ended.
+    void cancelSync();
+
     // Called after a write that differed.
     void setChanged(std::function<void(Part)> changed) { m_changed = std::move(changed); }
 
@@ -94,6 +119,7 @@ private:
 
     template <typename T> void assign(T &member, T value, Part part);
     void touch(Part part);
+    QCoro::Task<> runSync();
 
     std::shared_ptr<UserDefaults> m_defaults;
     ChangeNotifier m_notifier;
@@ -107,6 +133,12 @@ private:
     std::int64_t m_pendingRankChecks = 0;
     std::map<QString, BatchProgress> m_batchProgress;
     BatchOperationRegistry m_batchOperations;
+
+    QPointer<EngineRequests> m_requests;
+    bool m_runsOwnSyncs = false;
+    std::optional<std::int64_t> m_ownAppID;
+    std::shared_ptr<WorkflowNotifications::Center> m_notifications;
+    std::function<SyncService *()> m_current;
 };
 
 } // namespace Orvane

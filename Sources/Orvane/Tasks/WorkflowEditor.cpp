@@ -1,6 +1,5 @@
 #include "Tasks/WorkflowEditor.h"
 
-#include "Errors/UserFacingError.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/Theme.h"
@@ -16,12 +15,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QSpinBox>
 #include <QTimeZone>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace Orvane {
 
@@ -77,12 +73,6 @@ constexpr Choice triggerChoices[] = {
     {"Rank drop of 5+ places", "rank_drop"},
 };
 
-QString errorText(const std::exception_ptr &failure)
-{
-    // The engine's refusal of a field is written for the user; it is shown in its own words.
-    return UserFacingError::ownWords(failure);
-}
-
 } // namespace
 
 QStringList WorkflowEditor::split(const QString &text)
@@ -94,29 +84,6 @@ QStringList WorkflowEditor::split(const QString &text)
             items.append(trimmed);
     }
     return items;
-}
-
-std::optional<WorkflowEditor::Field> WorkflowEditor::refusedField(const QString &message)
-{
-    // The engine names each input the same way in all its refusals of it.
-    const struct {
-        const char *words;
-        Field field;
-    } named[] = {
-        {"listing language", Field::Locale},
-        {"storefront", Field::Country},
-        {"repeat every", Field::Minutes},
-        {"first run", Field::FirstRun},
-        {"competitor ids", Field::Competitors},
-        {"keyword", Field::Keywords},
-        {"app id", Field::AppID},
-        {"needs an app", Field::AppID},
-    };
-    for (const auto &entry : named) {
-        if (message.contains(QLatin1String(entry.words), Qt::CaseInsensitive))
-            return entry.field;
-    }
-    return std::nullopt;
 }
 
 QString WorkflowEditor::title(const JSONValue &workflow, bool isNew)
@@ -196,7 +163,8 @@ JSONValue WorkflowEditor::Form::definition(const JSONValue &workflow) const
 }
 
 WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidget *parent)
-    : QDialog(parent), m_workflow(std::move(workflow)), m_isNew(isNew), m_onSave(std::move(save))
+    : QDialog(parent), m_workflow(std::move(workflow)), m_isNew(isNew),
+      m_store(new WorkflowEditorStore(std::move(save), this))
 {
     setWindowModality(Qt::WindowModal);
     setFixedWidth(550);
@@ -281,6 +249,8 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
     connect(m_save, &QAbstractButton::clicked, this, [this] { commit(); });
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { showKind(); });
 
+    connect(m_store, &WorkflowEditorStore::changed, this, &WorkflowEditor::render);
+
     setForm(Form::of(m_workflow, QDateTime::currentDateTime()));
     toastHost(this);
 }
@@ -329,62 +299,44 @@ void WorkflowEditor::showKind()
 
 void WorkflowEditor::showError()
 {
+    m_shownError = m_store->error();
+    m_shownField = m_store->errorField();
     // A refusal of a hidden field (the schedule's, after switching to another trigger) shows below.
     std::optional<Field> place;
-    if (m_error)
-        place = m_errorField;
+    if (m_shownError)
+        place = m_shownField;
     const bool scheduled = m_form->isRowVisible(m_minutes);
     if ((place == Field::Minutes || place == Field::FirstRun) && !scheduled)
         place.reset();
     for (const auto &[field, line] : m_fieldErrors) {
         const bool here = place == field;
-        line->setText(here ? *m_error : QString());
+        line->setText(here ? *m_shownError : QString());
         m_form->setRowVisible(line, here);
     }
-    const bool below = m_error && !place;
-    m_errorLabel->setText(below ? *m_error : QString());
+    const bool below = m_shownError && !place;
+    m_errorLabel->setText(below ? *m_shownError : QString());
     m_errorLabel->setVisible(below);
     adjustSize();
 }
 
-void WorkflowEditor::setBusy(bool busy)
+void WorkflowEditor::render()
 {
-    m_busy = busy;
+    const bool busy = m_store->busy();
     m_save->setText(busy ? QStringLiteral("Saving…") : (m_isNew ? QStringLiteral("Create task") : QStringLiteral("Save changes")));
     m_save->setEnabled(!busy);
     m_cancel->setEnabled(!busy);
+    if (m_store->error() != m_shownError || m_store->errorField() != m_shownField)
+        showError();
+    if (m_store->saved() && !m_accepted) {
+        m_accepted = true;
+        accept();
+    }
 }
 
 Completion<> WorkflowEditor::commit()
 {
-    return Async::completionOf(committing());
-}
-
-QCoro::Task<> WorkflowEditor::committing()
-{
-    if (m_busy)
-        co_return;
-    QPointer<WorkflowEditor> self(this);
     const Form values = form();
-    setBusy(true);
-    const JSONValue definition = values.definition(m_workflow);
-    std::exception_ptr thrown;
-    try {
-        QCoro::Task<> saving = m_onSave(definition, values.enabled);
-        co_await saving;
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (!thrown) {
-        accept();
-        co_return;
-    }
-    m_error = errorText(thrown);
-    m_errorField = refusedField(*m_error);
-    showError();
+    return m_store->save(values.definition(m_workflow), values.enabled);
 }
 
 } // namespace Orvane

@@ -2,14 +2,13 @@
 
 #include "Support/Completion.h"
 #include "Support/JSONValue.h"
+#include "Tasks/WorkflowEditorStore.h"
 
-#include <QCoroTask>
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -28,13 +27,12 @@ class HButton;
 // The sheet that creates or edits a scheduled task: the trigger and the inputs a task reads,
 // written back into its definition as typed. The engine checks every value; its refusal is shown
 // in its words under the field it names (below the form when it names none), and the sheet stays
-// open with what was typed.
+// open with what was typed. Its save, busy state and error are its store's; the sheet draws them.
 class WorkflowEditor final : public QDialog {
     Q_OBJECT
 
 public:
-    // Throws on failure; the text of the error is shown in the sheet.
-    using Save = std::function<QCoro::Task<>(JSONValue definition, bool enabled)>;
+    using Save = WorkflowEditorStore::Save;
 
     // The form's values, read from a task and written back into its definition.
     struct Form {
@@ -54,43 +52,40 @@ public:
         JSONValue definition(const JSONValue &workflow) const;
     };
 
-    // The form's fields an engine refusal can be about.
-    enum class Field { Minutes, FirstRun, AppID, Competitors, Keywords, Country, Locale };
+    using Field = WorkflowEditorStore::Field;
 
     static QStringList split(const QString &text);
-    // The field the engine's refusal is about, read from the words it uses for each input; none
-    // for a refusal of the task as a whole.
-    static std::optional<Field> refusedField(const QString &message);
     static QString title(const JSONValue &workflow, bool isNew);
 
     WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidget *parent = nullptr);
 
     Form form() const;
     void setForm(const Form &form);
-    const std::optional<QString> &error() const { return m_error; }
+    WorkflowEditorStore &store() const { return *m_store; }
+    std::optional<QString> error() const { return m_store->error(); }
     // Where the error is shown: under this field, or below the form when none.
-    std::optional<Field> errorField() const { return m_errorField; }
+    std::optional<Field> errorField() const { return m_store->errorField(); }
     // The error line under a field (hidden unless that field holds the error).
     QLabel *fieldError(Field field) const { return m_fieldErrors.at(field); }
     QLabel *formError() const { return m_errorLabel; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_store->busy(); }
     HButton *saveButton() const { return m_save; }
 
     // Saves what the form holds; the sheet closes once saved, or shows the refusal and stays.
     Completion<> commit();
 
 private:
-    QCoro::Task<> committing();
+    void render();
     void showKind();
-    void setBusy(bool busy);
     void showError();
 
     JSONValue m_workflow;
     bool m_isNew = false;
-    Save m_onSave;
-    bool m_busy = false;
-    std::optional<QString> m_error;
-    std::optional<Field> m_errorField;
+    WorkflowEditorStore *m_store = nullptr;
+    // The error as last drawn, with its field.
+    std::optional<QString> m_shownError;
+    std::optional<Field> m_shownField;
+    bool m_accepted = false;
 
     QComboBox *m_kind = nullptr;
     QFormLayout *m_form = nullptr;
