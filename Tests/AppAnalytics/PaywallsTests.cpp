@@ -279,8 +279,9 @@ TEST_F(Paywalls, ContentStates)
         view.render();
         PaywallsContent &content = *view.content();
         EXPECT_EQ(!content.statusNotice()->isHidden(), one.statusNotice.has_value()) << one.name.toStdString();
-        if (one.statusNotice)
+        if (one.statusNotice) {
             EXPECT_EQ(content.statusNotice()->label()->text(), *one.statusNotice);
+        }
         EXPECT_EQ(content.emptyNotice() ? std::optional(content.emptyNotice()->content().title) : std::nullopt, one.empty)
             << one.name.toStdString();
         EXPECT_FALSE(view.sandboxNotice()->isHidden());
@@ -293,8 +294,9 @@ TEST_F(Paywalls, ContentStates)
             EXPECT_EQ(content.previousLine()->text(),
                       "Previous 2025-01-29 – 2025-02-27: Unavailable users · 84 SDK converted · 7.00%");
         }
-        if (one.status == "empty")
+        if (one.status == "empty") {
             EXPECT_EQ(content.usersChart()->markCount(), 0);
+        }
         shootBoth(view, one.name, {1100, 1300});
     }
 }

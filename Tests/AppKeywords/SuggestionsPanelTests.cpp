@@ -162,10 +162,11 @@ TEST(SuggestionsPanel, RowControlsAndTrackAllFollowTheTrackedSetAndTheRequestInF
             else
                 EXPECT_EQ(row.removing, c.controls[index].second == "Removing")
                     << c.name << " row " << index;
-            if (row.control == Row::Control::Tracked)
+            if (row.control == Row::Control::Tracked) {
                 EXPECT_EQ(row.help,
                           "Already tracking \u2018" + row.keyword + "\u2019. Click to stop.")
                     << c.name;
+            }
         }
         ASSERT_TRUE(content.trackAll) << c.name;
         EXPECT_EQ(content.trackAll->title, c.trackAllTitle) << c.name;

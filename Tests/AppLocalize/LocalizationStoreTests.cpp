@@ -194,8 +194,9 @@ TEST_F(LocalizationStoreTest, aRunDraftsOneLocaleAtATimeAndRefreshesAfterEach)
     // Drafting outlasts the client's usual 240 s; the loads keep it.
     EXPECT_EQ(engine.calls()[engine.open("localize_metadata")[0]].timeout, std::optional<double>(600));
     for (const auto &call : engine.calls())
-        if (call.tool != "localize_metadata")
+        if (call.tool != "localize_metadata") {
             EXPECT_EQ(call.timeout, std::nullopt) << call.tool.toStdString();
+        }
     EXPECT_FALSE(first.contains("storefronts"));
     EXPECT_EQ(store.run().at("fr-FR").kind, Kind::Queued);
 

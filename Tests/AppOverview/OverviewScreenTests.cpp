@@ -160,8 +160,9 @@ TEST_F(Overview, ANewAppIsSetUpWithTheTickedSuggestionsAndThenFillsIn)
     EXPECT_EQ(view.metricCards()[3]->content().value, "1");
     EXPECT_TRUE(view.stepTitles().contains("Check title and subtitle ideas"));
     EXPECT_EQ(view.alertTitles(), QStringList{"No alerts yet"});
-    if (!view.store().keywords().isEmpty())
+    if (!view.store().keywords().isEmpty()) {
         EXPECT_EQ(view.rankingRows().size(), view.store().keywords().size());
+    }
     shots(view, "overview-filled");
 
     // Drawing the same state again keeps the sections' widgets.

@@ -94,13 +94,15 @@ TEST_F(Tour, EveryStopPreparesItsScreenAndFindsItsTarget)
                 << "the screen rewrote its tab, so it does not know this title";
             // The page's own tab bar shows the stop's tab; the listing tab stands for "Bulk Edit".
             const QString expected = stop.tab->value == "Bulk Edit" ? QString("Listing") : stop.tab->value;
-            if (stop.tab->key != "overviewTab")
+            if (stop.tab->key != "overviewTab") {
                 EXPECT_EQ(shownTab(*tour), expected);
+            }
         }
-        if (stop.section == "ai")
+        if (stop.section == "ai") {
             EXPECT_EQ(tour->rootView()->detailWidget()->findChild<SectionPage *>()->selection(),
                       QVariant(int(IntegrationsView::Tab::AI)))
                 << "the AI clients tab is not shown";
+        }
         tour->measure();
         ASSERT_TRUE(tour->highlight().has_value()) << stop.target.toStdString() << " not found";
         EXPECT_FALSE(tour->highlight()->isEmpty());

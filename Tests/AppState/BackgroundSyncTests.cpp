@@ -141,8 +141,9 @@ TEST_F(BackgroundAgent, AFailedRegistrationSaysWhyAndLeavesNothingOfItsOwn)
         // A folder the registration made goes with it; one that was there stays, with what it held.
         EXPECT_EQ(QFileInfo::exists(units), c.folderExisted) << c.name;
         EXPECT_EQ(QFileInfo::exists(home.file("config")), c.folderExisted) << c.name;
-        if (c.folderExisted)
+        if (c.folderExisted) {
             EXPECT_EQ(home.read("config/systemd/user/other.service"), "[Unit]\n") << c.name;
+        }
         // systemd reads the folder again without the units once it had read them.
         EXPECT_EQ(systemctl.commands.count("daemon-reload"), c.reloads) << c.name;
         EXPECT_EQ(await(agent.status()), BackgroundSync::Status::NotRegistered) << c.name;

@@ -213,8 +213,9 @@ TEST_F(TrackingScreens, AFailedSaveSaysWhyUnderTheField)
         EXPECT_FALSE(sheet.busy()) << c.name;
         EXPECT_EQ(sheet.text(), c.text) << c.name;
         ASSERT_TRUE(sheet.error()) << c.name;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(*sheet.error(), *c.shown) << c.name;
+        }
         EXPECT_TRUE(sheet.errorLabel()->isVisible()) << c.name;
         EXPECT_EQ(sheet.errorLabel()->text(), *sheet.error()) << c.name;
         EXPECT_FALSE(m_toasts.toast()) << c.name << ": nothing covers the sheet";

@@ -87,7 +87,6 @@ void ReleasePanel::showEvent(QShowEvent *event)
 
 void ReleasePanel::build()
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -338,7 +337,6 @@ void ReleasePanel::renderNotes()
             delete row.row;
         m_noteWidgets.clear();
         m_noteLocales = locales;
-        const ThemeMetrics &metrics = Theme::metrics();
         for (const QString &locale : locales) {
             NoteRow row;
             row.row = new QWidget(m_notesBody);

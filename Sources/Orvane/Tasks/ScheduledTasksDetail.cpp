@@ -55,7 +55,6 @@ using namespace TaskViewParts;
 
 QWidget *ScheduledTasksView::detailPane(bool showsBack, const std::optional<JSONValue> &task)
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     QVBoxLayout *pane = nullptr;
     QWidget *widget = column(nullptr, 14, &pane,
                              QMargins(showsBack ? 0 : 8, 0, Theme::metrics().spacing.xs, Theme::metrics().spacing.m));
@@ -96,7 +95,6 @@ QWidget *ScheduledTasksView::detailPane(bool showsBack, const std::optional<JSON
 
 QWidget *ScheduledTasksView::detailHeader(const JSONValue &task)
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +159,6 @@ QWidget *ScheduledTasksView::timelineCard(const JSONValue &task)
         ScheduledTaskTimeline::steps(task[QStringLiteral("definition")], m_store->scheduleLabel(task));
     if (steps.empty())
         return nullptr;
-    const ThemeMetrics &metrics = Theme::metrics();
     auto *card = new TaskCard(std::nullopt, Theme::border, 1.0, 12);
     card->setObjectName(QStringLiteral("timeline"));
     auto *rows = new QVBoxLayout(card);
@@ -271,7 +268,6 @@ QWidget *ScheduledTasksView::lastResultCard(const JSONValue &task)
 
 QWidget *ScheduledTasksView::recentRuns()
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     QVBoxLayout *rows = nullptr;
     QWidget *widget = column(nullptr, 0, &rows);
     widget->setObjectName(QStringLiteral("recentRuns"));
@@ -320,7 +316,6 @@ QWidget *ScheduledTasksView::recentRuns()
 
 QWidget *ScheduledTasksView::reviewSection(const ScheduledTasksStore::PendingReview &pending)
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<ScheduledTaskReview> review =
         pending.change ? ScheduledTaskReview::make(pending.run, pending.change) : std::nullopt;

@@ -301,7 +301,6 @@ QString ScheduledRunDetail::headerTime(const JSONValue &run)
 
 ScheduledRunDetail::ScheduledRunDetail(const JSONValue &run, QWidget *parent) : QWidget(parent)
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::metrics().spacing.l);

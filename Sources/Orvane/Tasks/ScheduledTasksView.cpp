@@ -84,7 +84,6 @@ ScheduledTasksView::ScheduledTasksView(AppState &state, ScheduledTasksStore *sto
 
 void ScheduledTasksView::build()
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl,
                              Theme::metrics().spacing.xxxl, Theme::metrics().spacing.xxxl);
@@ -428,7 +427,6 @@ QWidget *ScheduledTasksView::taskList(const std::vector<JSONValue> &ordered)
 
 QWidget *ScheduledTasksView::taskRow(const JSONValue &task)
 {
-    const ThemeMetrics &metrics = Theme::metrics();
     const QString id = WorkflowRecord::id(task);
     const QString name = taskName(task);
     const ScheduledTaskStatus status = scheduledTaskStatusOfTask(task);
