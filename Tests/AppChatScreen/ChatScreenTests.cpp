@@ -311,6 +311,9 @@ TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)
     chat->setConversations(all);
     auto screen = view();
     screen->show();
+    // The picker's choice is looked up off the GUI thread; its answer is a change of the chat,
+    // not of the draft, so it is let in before the typing.
+    ASSERT_TRUE(waitUntil([&] { return !chat->restoringChoice(); }));
     QApplication::processEvents();
     ChatTranscript *transcript = screen->transcript();
     const std::vector<ChatItemView *> rows = transcript->rows();

@@ -299,7 +299,8 @@ TEST_F(ScreensTest, StartShowsItsBusyStateWhileSavingAndTheToastNamesTheAppNotSa
     EXPECT_FALSE(finale->startButton()->isEnabled());
     window.grab().save(shotsFolder() + "/firstrun-finale-saving.png");
     ASSERT_TRUE(waitUntil([&] { return !flow.saving(); }, 60000));
-    EXPECT_FALSE(finale->startButton()->showsLoading());
+    // The button hears of the end when its awaited action resumes, which may be a turn later.
+    EXPECT_TRUE(waitUntil([&] { return !finale->startButton()->showsLoading(); }));
     EXPECT_TRUE(finale->startButton()->isEnabled()) << "pressed again, it tries again";
     ASSERT_TRUE(waitUntil([&] { return ErrorToastCenter::shared().toast().has_value(); }));
     const ErrorToast toast = *ErrorToastCenter::shared().toast();

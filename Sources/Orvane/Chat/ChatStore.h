@@ -163,6 +163,8 @@ public:
     // answered (a lookup still running would resolve without Claude Code). The latest request
     // wins; `evenWhileBusy` lets a preference change through during a turn.
     void restoreChoice(bool evenWhileBusy = false) override;
+    // A restoreChoice() lookup has not answered yet; its answer is a change of the chat.
+    bool restoringChoice() const { return m_choiceLookup.loading(); }
 
     // Set when the app is being removed: from then on nothing is written, so the erased folder
     // is not made again.
