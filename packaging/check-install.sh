@@ -30,6 +30,7 @@ done
 [[ -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ]] || fail "no scalable icon"
 [[ -x "$prefix/share/orvane/node" && -f "$prefix/share/orvane/engine/server.mjs" ]] || fail "the engine is not installed"
 [[ -f "$prefix/lib/orvane/liborvane-rank-chart.so" ]] || fail "the rank chart's module is not installed"
+[[ -f "$prefix/lib/orvane/liborvane-network.so" ]] || fail "the network module is not installed"
 
 # The command line exactly as the entry gives it (one quoted program, no field codes).
 exec_line="$(sed -n 's/^Exec=//p' "$entry")"

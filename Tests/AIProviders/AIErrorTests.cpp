@@ -158,6 +158,7 @@ TEST(AIError, ARefusingServerOnThisComputerOrTheLocalNetworkIsNamed)
         {"http://[::1]:8000/v1", "http://[::1]:8000"},
         {"http://[fd12::5]/v1", "http://[fd12::5]"},
         {"http://[::ffff:192.168.0.9]:80/v1", "http://[::ffff:192.168.0.9]:80"},
+        {"http://[fe80::1]:1234/v1", "http://[fe80::1]:1234"},
         {"http://gpu-box:8000/v1", "http://gpu-box:8000"},
         {"http://studio.local:1234/v1", "http://studio.local:1234"},
     };
@@ -176,7 +177,7 @@ TEST(AIError, ARefusingServerOnThisComputerOrTheLocalNetworkIsNamed)
 
     // Anything else is the internet: the cloud providers' words stay as they are.
     for (const char *url : {"https://api.openai.com/v1/chat/completions", "http://172.32.0.1/v1",
-                            "http://8.8.8.8/v1", "http://[2001:db8::1]/v1",
+                            "http://8.8.8.8/v1", "http://[2001:db8::1]/v1", "http://[::ffff:8.8.8.8]/v1",
                             "https://example.com.localhost.evil.com/v1"})
         EXPECT_EQ(AIError::refused(QUrl(url)), AIError::offline()) << url;
 }
@@ -264,7 +265,7 @@ TEST(AIError, NoKeyEverAppearsInAClassifiedText)
 
 TEST(AIError, MapTurnsConnectionFailuresIntoOffline)
 {
-    auto mapped = [](QNetworkReply::NetworkError code) {
+    auto mapped = [](NetworkFailure code) {
         try {
             std::rethrow_exception(
                 AIError::map(std::make_exception_ptr(NetworkError(code, "failed"))));
@@ -275,12 +276,12 @@ TEST(AIError, MapTurnsConnectionFailuresIntoOffline)
         }
         return QString();
     };
-    for (auto code : {QNetworkReply::ConnectionRefusedError, QNetworkReply::RemoteHostClosedError,
-                      QNetworkReply::HostNotFoundError, QNetworkReply::TimeoutError,
-                      QNetworkReply::OperationCanceledError, QNetworkReply::SslHandshakeFailedError,
-                      QNetworkReply::TemporaryNetworkFailureError})
-        EXPECT_EQ(mapped(code), "offline") << code;
-    EXPECT_EQ(mapped(QNetworkReply::ProtocolUnknownError), "unchanged");
+    for (auto code : {NetworkFailure::ConnectionRefusedError, NetworkFailure::RemoteHostClosedError,
+                      NetworkFailure::HostNotFoundError, NetworkFailure::TimeoutError,
+                      NetworkFailure::OperationCanceledError, NetworkFailure::SslHandshakeFailedError,
+                      NetworkFailure::TemporaryNetworkFailureError})
+        EXPECT_EQ(mapped(code), "offline") << int(code);
+    EXPECT_EQ(mapped(NetworkFailure::ProtocolUnknownError), "unchanged");
 
     try {
         std::rethrow_exception(AIError::map(std::make_exception_ptr(CancellationError())));

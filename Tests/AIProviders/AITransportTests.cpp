@@ -1,10 +1,14 @@
 #include "AI/AITransport.h"
 #include "AI/NetworkTransport.h"
 #include "Support/LocalHttpServer.h"
+#include "Support/NetworkModule.h"
+#include "Support/NetworkSession.h"
+#include "Support/NetworkStack.h"
 #include "Support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -333,8 +337,7 @@ TEST_F(AITransportTest, ALineWithoutEndIsRefusedOnceItPassesTheLimit)
 {
     // Written without any line break: held whole, it would grow without bound. A transport
     // with a small limit takes the same path as the real one without moving 64 MB around.
-    QNetworkAccessManager manager;
-    const NetworkTransport limited(&manager, 64 * 1024);
+    const NetworkTransport limited(nullptr, 64 * 1024);
     LocalHttpServer::Response endless;
     const QByteArray piece(16 * 1024, 'x');
     for (qsizetype sent = 0; sent <= 64 * 1024; sent += piece.size())
@@ -347,7 +350,7 @@ TEST_F(AITransportTest, ALineWithoutEndIsRefusedOnceItPassesTheLimit)
     EXPECT_TRUE(readLines(*outcome.response, &error).empty());
     const std::optional<NetworkError> failure = errorAs<NetworkError>(error);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->code(), QNetworkReply::ProtocolFailure);
+    EXPECT_EQ(failure->code(), NetworkFailure::ProtocolFailure);
 }
 
 TEST_F(AITransportTest, AReaderThatComesLateStillMeetsTheLineLimit)
@@ -359,10 +362,11 @@ TEST_F(AITransportTest, AReaderThatComesLateStillMeetsTheLineLimit)
         bool handedOn;
     };
     for (const Case c : {Case{1024, true}, Case{1025, false}, Case{300 * 1024, false}}) {
-        QNetworkAccessManager manager;
+        const std::shared_ptr<NetworkSession> session = NetworkModule::stack().newSession({}, 0);
         bool arrived = false;
-        QObject::connect(&manager, &QNetworkAccessManager::finished, [&] { arrived = true; });
-        const NetworkTransport limited(&manager, 1024);
+        QObject::connect(qobject_cast<QNetworkAccessManager *>(session->object()),
+                         &QNetworkAccessManager::finished, [&] { arrived = true; });
+        const NetworkTransport limited(session, 1024);
         LocalHttpServer::Response answer;
         answer.chunks = {"data: first\n", QByteArray(c.length, 'x') + "\ndata: after\n"};
         server.enqueue("/late", answer);
@@ -380,7 +384,7 @@ TEST_F(AITransportTest, AReaderThatComesLateStillMeetsTheLineLimit)
             EXPECT_TRUE(rest.empty()) << c.length;
             const std::optional<NetworkError> failure = errorAs<NetworkError>(error);
             ASSERT_TRUE(failure) << c.length;
-            EXPECT_EQ(failure->code(), QNetworkReply::ProtocolFailure);
+            EXPECT_EQ(failure->code(), NetworkFailure::ProtocolFailure);
         }
     }
 }

@@ -143,7 +143,7 @@ TEST_F(SetupForm, FailuresReadAsWhatWentWrong)
         {"rejected", [] () -> IntegrationCheckResult { throw IntegrationError::unauthorized(); }, false,
          IntegrationError::unauthorized().errorDescription()},
         {"offline", [] () -> IntegrationCheckResult {
-             throw NetworkError(QNetworkReply::HostNotFoundError, "Host api.revenuecat.com not found");
+             throw NetworkError(NetworkFailure::HostNotFoundError, "Host api.revenuecat.com not found");
          }, false, QString("Host api.revenuecat.com not found")},
         {"other", [] () -> IntegrationCheckResult { throw EngineError::timeout("The account check"); }, false, keys},
         {"cancelled", [] () -> IntegrationCheckResult { throw CancellationError(); }, false, std::nullopt},

@@ -4,8 +4,6 @@
 #include "Support/LocalHttpServer.h"
 #include "Support/TestSupport.h"
 
-#include <QNetworkReply>
-
 #include <gtest/gtest.h>
 
 using namespace Orvane;
@@ -106,7 +104,7 @@ TEST(HTTPReply, HeadResumesBeforeTheBodyEndsAndCancellingAbortsTheReply)
             QCoro::Task<> progress = reply.progress();
             co_await std::move(progress);
         }
-        EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
+        EXPECT_EQ(reply->error(), NetworkFailure::OperationCanceledError);
         co_return Outcome{reply.status(), reply.isHttpAnswer(), false, {}};
     }(server.url("/held"), cancel));
     // A cancelled reply is not an answer, whatever head came before.

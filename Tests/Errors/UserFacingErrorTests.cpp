@@ -36,6 +36,7 @@ using Orvane::FileSystemError;
 using Orvane::IntegrationSecrets;
 using Orvane::JSONValue;
 using Orvane::NetworkError;
+using Orvane::NetworkFailure;
 using Orvane::OrvaneError;
 using Orvane::PrivateFile;
 using Orvane::SecretStore;
@@ -423,22 +424,22 @@ TEST(UserFacingError, NoKeyShapedTokenEverShows)
 
 TEST(UserFacingError, FromThrownErrors)
 {
-    EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::OperationCanceledError).title,
+    EXPECT_EQ(UserFacingError::fromNetworkError(NetworkFailure::OperationCanceledError).title,
               "Action stopped");
-    EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::TimeoutError).title,
+    EXPECT_EQ(UserFacingError::fromNetworkError(NetworkFailure::TimeoutError).title,
               "Taking longer than expected");
-    EXPECT_EQ(UserFacingError::fromNetworkError(QNetworkReply::HostNotFoundError).title,
+    EXPECT_EQ(UserFacingError::fromNetworkError(NetworkFailure::HostNotFoundError).title,
               "Can't connect");
     // A thrown network failure reads by its code, not by its text.
-    EXPECT_EQ(UserFacingError::from(NetworkError(QNetworkReply::OperationCanceledError,
+    EXPECT_EQ(UserFacingError::from(NetworkError(NetworkFailure::OperationCanceledError,
                                                  QStringLiteral("Operation canceled")))
                   .title,
               "Action stopped");
-    EXPECT_EQ(UserFacingError::from(NetworkError(QNetworkReply::TimeoutError,
+    EXPECT_EQ(UserFacingError::from(NetworkError(NetworkFailure::TimeoutError,
                                                  QStringLiteral("Socket operation timed out")))
                   .title,
               "Taking longer than expected");
-    EXPECT_EQ(UserFacingError::from(NetworkError(QNetworkReply::ProtocolFailure,
+    EXPECT_EQ(UserFacingError::from(NetworkError(NetworkFailure::ProtocolFailure,
                                                  QStringLiteral("database is locked")))
                   .title,
               "Can't connect");

@@ -348,7 +348,7 @@ TEST(ReviewAnalyzer, FailureTextsLeaveRedacted)
          "Tool said: key [key]"},
         {failing(ReviewAnalysisError::provider("Tool said: analyzer-secret-4711")),
          "Tool said: [REDACTED]"},
-        {failing(NetworkError(QNetworkReply::HostNotFoundError,
+        {failing(NetworkError(NetworkFailure::HostNotFoundError,
                               "Host not found: https://x.test/v1?token=analyzer-secret-4711")),
          "Host not found: https://x.test/v1?token=[REDACTED]"},
         {failing(ProcessLaunchError("Couldn't start claude: analyzer-secret-4711")),

@@ -2,10 +2,8 @@
 // exists before the first test, since a coroutine task starts at once and its timers, sockets
 // and child processes need the application's event dispatcher.
 #include "Storage/UserDefaults.h"
-#include "Support/SharedNetworkManager.h"
+#include "Support/NetworkModule.h"
 #include "Support/TestSupport.h"
-
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +15,8 @@ int main(int argc, char **argv)
     // The application lives on, so its end would never save: settings the tests changed are
     // saved and the saver threads joined while everything a save uses is still there.
     Orvane::UserDefaults::finishSaving();
-    // The application is never destroyed here, so the main thread's network manager would not
+    // The application is never destroyed here, so the main thread's network session would not
     // be either, and its own thread would still run while the program's statics are destroyed.
-    delete Orvane::sharedNetworkManager();
+    Orvane::NetworkModule::endThreadSession();
     return status;
 }

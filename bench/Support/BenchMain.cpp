@@ -4,10 +4,9 @@
 #include "BenchMain.h"
 
 #include "Storage/UserDefaults.h"
-#include "Support/SharedNetworkManager.h"
+#include "Support/NetworkModule.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #ifdef ORVANE_BENCH_WIDGETS
 #include <QApplication>
 #endif
@@ -58,6 +57,6 @@ int main(int argc, char **argv)
         cleanUp();
     }
     Orvane::UserDefaults::finishSaving();
-    delete Orvane::sharedNetworkManager();
+    Orvane::NetworkModule::endThreadSession();
     return 0;
 }

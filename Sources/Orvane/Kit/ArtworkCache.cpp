@@ -2,13 +2,14 @@
 
 #include "Storage/Paths.h"
 #include "Support/Completion.h"
+#include "Support/HTTPReply.h"
+#include "Support/NetworkError.h"
+#include "Support/NetworkModule.h"
+#include "Support/NetworkSession.h"
+#include "Support/NetworkStack.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 #include <QCoroSignal>
@@ -30,7 +31,15 @@ class ArtworkCache::Download final : public QObject {
 public:
     bool done = false;
     std::optional<QImage> result;
-    QPointer<QNetworkReply> reply;
+    std::optional<HTTPReply> reply;
+    std::vector<QMetaObject::Connection> watching;
+
+    void stopWatching()
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(watching))
+            QObject::disconnect(connection);
+        watching.clear();
+    }
 
     void finish(std::optional<QImage> image)
     {
@@ -52,14 +61,9 @@ ArtworkCache &ArtworkCache::shared()
 }
 
 ArtworkCache::ArtworkCache(const std::optional<QString> &diskDirectory, QObject *parent)
-    : QObject(parent), m_memory(memoryEntries), m_session(new QNetworkAccessManager(this))
+    : QObject(parent), m_memory(memoryEntries),
+      m_diskDirectory(diskDirectory.value_or(Paths::cacheDirectory() + QStringLiteral("/Artwork")))
 {
-    auto *disk = new QNetworkDiskCache(m_session);
-    disk->setCacheDirectory(diskDirectory.value_or(Paths::cacheDirectory() +
-                                                   QStringLiteral("/Artwork")));
-    disk->setMaximumCacheSize(diskCapacity);
-    m_session->setCache(disk);
-    m_session->setTransferTimeout(timeoutMs);
 }
 
 ArtworkCache::~ArtworkCache()
@@ -72,8 +76,8 @@ ArtworkCache::~ArtworkCache()
         inflight = m_inflight.values();
     }
     for (const std::shared_ptr<Download> &download : std::as_const(inflight)) {
-        if (download->reply)
-            download->reply->disconnect(this);
+        download->stopWatching();
+        download->reply.reset();
         if (!download->done)
             download->finish(std::nullopt);
     }
@@ -163,34 +167,47 @@ QUrl ArtworkCache::fetchURL(const QString &url) const
 std::shared_ptr<ArtworkCache::Download> ArtworkCache::startDownload(const QString &url)
 {
     auto download = std::make_shared<Download>();
-    QNetworkRequest request(fetchURL(url));
+    HTTPRequest request;
+    request.url = fetchURL(url);
+    request.transferTimeoutMs = timeoutMs;
     // Artwork URLs name immutable files: any cached copy will do, whatever its age.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::PreferCache);
-    QNetworkReply *reply = m_session->get(request);
-    download->reply = reply;
+    request.preferCache = true;
+    try {
+        if (!m_session)
+            m_session = NetworkModule::stack().newSession(m_diskDirectory, diskCapacity);
+        download->reply = HTTPReply::send(m_session.get(), request);
+    } catch (const NetworkError &) {
+        download->finish(std::nullopt);
+        return download;
+    }
     // The handler keeps the download alive even if every waiter has gone.
-    connect(reply, &QNetworkReply::finished, this, [this, raw = download, reply, url] {
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (reply->error() != QNetworkReply::NoError || !status.isValid() || status.toInt() != 200) {
-            raw->finish(std::nullopt);
-            return;
-        }
-        QImage image = QImage::fromData(reply->readAll());
-        if (image.isNull()) {
-            // Bytes that are no image must not be served again from the disk cache.
-            m_session->cache()->remove(reply->request().url());
-            raw->finish(std::nullopt);
-            return;
-        }
-        {
-            const QMutexLocker locker(&m_memoryLock);
-            m_memory.insert(url, new QImage(image));
-        }
-        raw->finish(std::move(image));
+    download->watching = (*download->reply)->onProgress([this, raw = download, url] {
+        if (raw->reply && (*raw->reply)->isFinished())
+            finishDownload(raw.get(), url);
     });
     return download;
+}
+
+void ArtworkCache::finishDownload(Download *download, const QString &url)
+{
+    download->stopWatching();
+    const HTTPReply reply = std::move(*std::exchange(download->reply, std::nullopt));
+    if (reply->error() != NetworkFailure::NoError || reply.status() != 200) {
+        download->finish(std::nullopt);
+        return;
+    }
+    QImage image = QImage::fromData(reply->readAll());
+    if (image.isNull()) {
+        // Bytes that are no image must not be served again from the disk cache.
+        m_session->forget(fetchURL(url));
+        download->finish(std::nullopt);
+        return;
+    }
+    {
+        const QMutexLocker locker(&m_memoryLock);
+        m_memory.insert(url, new QImage(image));
+    }
+    download->finish(std::move(image));
 }
 
 } // namespace Orvane

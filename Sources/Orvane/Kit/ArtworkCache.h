@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace Orvane {
+
+class NetworkSession;
 
 // App icons and screenshots, each loaded once: decoded images in memory, downloaded bytes in a
 // disk cache across launches, one download shared by all requests for a URL. Only https URLs
@@ -59,10 +59,14 @@ private:
 
     QUrl fetchURL(const QString &url) const;
     std::shared_ptr<Download> startDownload(const QString &url);
+    void finishDownload(Download *download, const QString &url);
 
     mutable QMutex m_memoryLock;
     QCache<QString, QImage> m_memory;
-    QNetworkAccessManager *m_session;
+    QString m_diskDirectory;
+    // Made for the first download: the network module is loaded only once something is fetched.
+    // Goes after the downloads, which hold its replies.
+    std::unique_ptr<NetworkSession> m_session;
     QMutex m_lock;
     QHash<QString, std::shared_ptr<Download>> m_inflight;
     QUrl m_testEndpoint;

@@ -2,21 +2,19 @@
 
 #include "Tracking/TrackingRankPlot.h"
 
-#include "Engine/EngineLocator.h"
-#include "Support/OrvaneError.h"
-#include "Support/SystemLibrary.h"
+#include "Support/ProgramModule.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QWidget>
 
 #include <utility>
 
 namespace Orvane {
 
-RankChartModule::RankChartModule(QStringList directories) : m_directories(std::move(directories)) {}
+RankChartModule::RankChartModule(QStringList directories)
+    : m_module(std::make_unique<ProgramModule>(QString::fromLatin1(fileName), std::move(directories)))
+{
+}
 
 RankChartModule::~RankChartModule()
 {
@@ -58,38 +56,18 @@ bool RankChartModule::keep(TrackingRankPlot *plot)
 
 QStringList RankChartModule::standardDirectories()
 {
-    const QString bin = QFileInfo(EngineLocator::runningExecutable()).absolutePath();
-    QStringList directories{QDir::cleanPath(bin + QStringLiteral("/../lib/orvane"))};
-#ifdef ORVANE_STAGED_MODULE_DIR
-    const QString staged = QDir::cleanPath(QStringLiteral(ORVANE_STAGED_MODULE_DIR));
-    if (!directories.contains(staged))
-        directories.append(staged);
-#endif
-    return directories;
+    return ProgramModule::standardDirectories();
 }
 
 bool RankChartModule::load()
 {
-    if (m_tried)
-        return m_entry != nullptr;
-    m_tried = true;
-    for (const QString &directory : m_directories) {
-        const QString path = QDir(directory).filePath(QString::fromLatin1(fileName));
-        if (!QFileInfo(path).isFile())
-            continue;
-        // Every symbol is bound on opening: a module that doesn't fit this program fails here,
-        // with the loader's reason, rather than on its first call.
-        m_library = std::make_unique<SystemLibrary>(QFile::encodeName(path));
-        try {
-            m_entry = m_library->function<TrackingRankPlot *(QWidget *)>(entryName);
-        } catch (const OrvaneError &error) {
-            m_failure = error.description();
-        }
-        return m_entry != nullptr;
+    if (!m_tried) {
+        m_tried = true;
+        m_entry = m_module->entry<Entry>(entryName);
+        if (!m_entry)
+            m_failure = m_module->failure();
     }
-    m_failure = QStringLiteral("%1 isn't installed in %2.")
-                    .arg(QString::fromLatin1(fileName), m_directories.join(QStringLiteral(" or ")));
-    return false;
+    return m_entry != nullptr;
 }
 
 TrackingRankPlot *RankChartModule::make(QWidget *parent)

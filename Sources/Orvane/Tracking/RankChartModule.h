@@ -9,12 +9,11 @@ class QWidget;
 
 namespace Orvane {
 
-class SystemLibrary;
+class ProgramModule;
 class TrackingRankPlot;
 
 // The module that holds the rank chart, loaded the first time a chart is made and kept for the
-// rest of the run. It is looked for in lib/orvane beside the running program's bin/ (installed
-// and staged alike), then in the build's own stage, for the tests and benchmarks.
+// rest of the run (see ProgramModule for where it is looked for).
 class RankChartModule final {
 public:
     static constexpr const char *fileName = "liborvane-rank-chart.so";
@@ -38,13 +37,12 @@ public:
     QString failure() const { return m_failure; }
 
 private:
-    using Entry = TrackingRankPlot *(*)(QWidget *);
+    using Entry = TrackingRankPlot *(QWidget *);
     bool load();
     static void dropSharedKept();
 
-    QStringList m_directories;
-    std::unique_ptr<SystemLibrary> m_library;
-    Entry m_entry = nullptr;
+    std::unique_ptr<ProgramModule> m_module;
+    Entry *m_entry = nullptr;
     bool m_tried = false;
     QString m_failure;
     TrackingRankPlot *m_kept = nullptr;

@@ -4,11 +4,13 @@
 #include "Secrets/Redactor.h"
 #include "Support/JSONValue.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+
+#include <arpa/inet.h>
 
 namespace Orvane {
 
@@ -75,25 +77,38 @@ std::optional<QDateTime> httpDate(const QString &text)
     return QDateTime(date, time, QTimeZone(offsetSeconds));
 }
 
-// A host on this computer or the local network: loopback, private and link-local addresses,
-// "localhost" and its subdomains, ".local" names and names of a single label.
+// An address on this computer or the local network: loopback, private (10/8, 172.16/12,
+// 192.168/16, fc00::/7, the old fec0::/10) and link-local (169.254/16, fe80::/10); an IPv6
+// address that carries an IPv4 one is judged by that.
+bool isLocalIPv4(const unsigned char *b)
+{
+    return b[0] == 127 || b[0] == 10 || (b[0] == 172 && (b[1] & 0xf0) == 16) ||
+           (b[0] == 192 && b[1] == 168) || (b[0] == 169 && b[1] == 254);
+}
+
+std::optional<bool> isLocalAddress(const QString &host)
+{
+    const QByteArray text = host.toLatin1();
+    unsigned char bytes[16];
+    if (::inet_pton(AF_INET, text.constData(), bytes) == 1)
+        return isLocalIPv4(bytes);
+    if (::inet_pton(AF_INET6, text.constData(), bytes) != 1)
+        return std::nullopt;
+    static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    static constexpr unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    if (std::equal(mapped, mapped + 12, bytes))
+        return isLocalIPv4(bytes + 12);
+    return std::equal(loopback, loopback + 16, bytes) || (bytes[0] & 0xfe) == 0xfc ||
+           (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) ||
+           (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0xc0);
+}
+
+// A host on this computer or the local network: a local address (above), "localhost" and its
+// subdomains, ".local" names and names of a single label.
 bool isLocalHost(const QString &host)
 {
-    QHostAddress address;
-    if (address.setAddress(host)) {
-        bool mapped = false;
-        const QHostAddress ipv4(address.toIPv4Address(&mapped));
-        if (mapped)
-            address = ipv4;
-        if (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast() ||
-            address.isSiteLocal())
-            return true;
-        for (const char *subnet : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"}) {
-            if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(subnet))))
-                return true;
-        }
-        return false;
-    }
+    if (const std::optional<bool> address = isLocalAddress(host))
+        return *address;
     const QString name = host.toLower();
     return !name.isEmpty() && (name == QLatin1String("localhost") ||
                                name.endsWith(QLatin1String(".localhost")) ||
@@ -316,20 +331,20 @@ std::exception_ptr AIError::map(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const NetworkError &failure) {
         switch (failure.code()) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TimeoutError:
+        case NetworkFailure::ConnectionRefusedError:
+        case NetworkFailure::RemoteHostClosedError:
+        case NetworkFailure::HostNotFoundError:
+        case NetworkFailure::TimeoutError:
         // Only the transfer time-out aborts a reply without the caller cancelling it.
-        case QNetworkReply::OperationCanceledError:
-        case QNetworkReply::SslHandshakeFailedError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::BackgroundRequestNotAllowedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyTimeoutError:
+        case NetworkFailure::OperationCanceledError:
+        case NetworkFailure::SslHandshakeFailedError:
+        case NetworkFailure::TemporaryNetworkFailureError:
+        case NetworkFailure::NetworkSessionFailedError:
+        case NetworkFailure::BackgroundRequestNotAllowedError:
+        case NetworkFailure::ProxyConnectionRefusedError:
+        case NetworkFailure::ProxyConnectionClosedError:
+        case NetworkFailure::ProxyNotFoundError:
+        case NetworkFailure::ProxyTimeoutError:
             return std::make_exception_ptr(offline());
         default:
             return error;

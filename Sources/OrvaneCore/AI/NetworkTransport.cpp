@@ -3,9 +3,6 @@
 #include "Support/HTTPReply.h"
 #include "Support/NetworkError.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +16,7 @@ namespace {
 {
     if (cancel.isCancelled())
         throw CancellationError();
-    if (reply->error() == QNetworkReply::ConnectionRefusedError)
+    if (reply->error() == NetworkFailure::ConnectionRefusedError)
         throw AIError::refused(reply->url());
     std::rethrow_exception(AIError::map(
         std::make_exception_ptr(NetworkError(reply->error(), reply->errorString()))));
@@ -61,7 +58,7 @@ public:
                     throwFailure(m_reply, m_cancel);
                 if (m_reply.endedShort(m_received))
                     std::rethrow_exception(AIError::map(std::make_exception_ptr(NetworkError(
-                        QNetworkReply::RemoteHostClosedError,
+                        NetworkFailure::RemoteHostClosedError,
                         QStringLiteral("The connection closed before the answer was complete.")))));
                 if (m_buffer.isEmpty())
                     co_return std::nullopt;
@@ -83,7 +80,7 @@ private:
             m_reply->abort();
             m_buffer.clear();
             m_scanned = 0;
-            throw NetworkError(QNetworkReply::ProtocolFailure,
+            throw NetworkError(NetworkFailure::ProtocolFailure,
                                  QStringLiteral("The answer had a line too long to read."));
         }
         if (end < 0) {
@@ -113,7 +110,7 @@ HTTPRequest networkRequest(const AIHTTPRequest &request)
     prepared.headers = request.headers;
     prepared.body = request.body;
     prepared.transferTimeoutMs = int(std::llround(std::max(request.timeout, 0.001) * 1000.0));
-    prepared.redirects = QNetworkRequest::NoLessSafeRedirectPolicy;
+    prepared.redirects = HTTPRequest::Redirects::NoLessSafe;
     return prepared;
 }
 
@@ -123,7 +120,7 @@ QCoro::Task<AIHTTPResponse> NetworkTransport::open(AIHTTPRequest request, Cancel
 {
     cancel.throwIfCancelled();
     const qsizetype lineLimit = m_lineLimit;
-    HTTPReply reply = HTTPReply::send(m_manager, networkRequest(request));
+    HTTPReply reply = HTTPReply::send(m_session.get(), networkRequest(request));
     {
         const CancellationToken::Registration stop = reply.abortOnCancel(cancel);
         QCoro::Task<> head = reply.head();

@@ -2,21 +2,23 @@
 
 #include "AI/AITransport.h"
 
-class QNetworkAccessManager;
+#include <memory>
 
 namespace Orvane {
 
-// The AITransport on Qt's network access manager (by default one shared per thread), handing
-// the body on line by line as it arrives.
+class NetworkSession;
+
+// The AITransport on a network session (by default the calling thread's), handing the body on
+// line by line as it arrives.
 class NetworkTransport : public AITransport {
 public:
     // The longest body line held while waiting for its end: generous enough for a whole model
     // list on one line, small enough that an answer without line breaks cannot fill memory.
     static constexpr qsizetype maxLineBytes = 64 * 1024 * 1024;
 
-    explicit NetworkTransport(QNetworkAccessManager *manager = nullptr,
+    explicit NetworkTransport(std::shared_ptr<NetworkSession> session = nullptr,
                               qsizetype lineLimit = maxLineBytes)
-        : m_manager(manager), m_lineLimit(lineLimit)
+        : m_session(std::move(session)), m_lineLimit(lineLimit)
     {
     }
 
@@ -24,7 +26,7 @@ public:
     QCoro::Task<AIHTTPResponse> open(AIHTTPRequest request, CancellationToken cancel = {}) const override;
 
 private:
-    QNetworkAccessManager *m_manager;
+    std::shared_ptr<NetworkSession> m_session;
     qsizetype m_lineLimit;
 };
 

@@ -3,8 +3,8 @@
 #include "Secrets/IntegrationCredentialStore.h"
 #include "Storage/Paths.h"
 #include "Support/BuildInfo.h"
+#include "Support/RunningProgram.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -103,9 +103,7 @@ std::optional<EngineLocator> EngineLocator::development()
 
 QString EngineLocator::runningExecutable()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return Orvane::runningExecutable();
 }
 
 QString EngineLocator::installedResources()

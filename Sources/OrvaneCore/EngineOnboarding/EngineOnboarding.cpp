@@ -21,7 +21,7 @@ QCoro::Task<JSONValue> EngineOnboarding::call(QString tool, JSONValue::Object ar
 
 QCoro::Task<JSONValue> OfflineOnboardingEngine::call(QString, JSONValue::Object, CancellationToken)
 {
-    throw NetworkError(QNetworkReply::UnknownNetworkError,
+    throw NetworkError(NetworkFailure::UnknownNetworkError,
                        QStringLiteral("The Internet connection appears to be offline."));
     co_return JSONValue();
 }

@@ -697,12 +697,12 @@ bool UserFacingError::retryCanHelp(const QString &raw)
     return true;
 }
 
-UserFacingError UserFacingError::fromNetworkError(QNetworkReply::NetworkError code)
+UserFacingError UserFacingError::fromNetworkError(NetworkFailure code)
 {
     switch (code) {
-    case QNetworkReply::OperationCanceledError:
+    case NetworkFailure::OperationCanceledError:
         return shown(stopped);
-    case QNetworkReply::TimeoutError:
+    case NetworkFailure::TimeoutError:
         return shown(timeout);
     default:
         return shown(network);

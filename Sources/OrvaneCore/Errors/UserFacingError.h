@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QNetworkReply>
+#include "Support/NetworkFailure.h"
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +31,7 @@ struct UserFacingError {
     // A non-standard exception reads as unknown.
     static UserFacingError from(const std::exception_ptr &error);
     // A cancelled load reads as stopped, a timed-out one as slow, any other as unreachable.
-    static UserFacingError fromNetworkError(QNetworkReply::NetworkError code);
+    static UserFacingError fromNetworkError(NetworkFailure code);
 
     // The thrown error's own text, which stores keep and views word through fromRaw: an
     // OrvaneError's description, any other standard exception's text, and "Something went

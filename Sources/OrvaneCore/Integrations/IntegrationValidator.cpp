@@ -11,10 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QStringList>
 #include <QThread>
 
@@ -36,14 +32,13 @@ constexpr int revenueCatChoiceLimit = 8;
 
 // ---- The default request function -------------------------------------------------------
 
-bool announcesTooMuch(QNetworkReply *reply)
+bool announcesTooMuch(const HTTPConnection &reply)
 {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return length.isValid() && length.toLongLong() > IntegrationValidator::maxBodyBytes;
+    const std::optional<qint64> length = reply.contentLength();
+    return length && *length > IntegrationValidator::maxBodyBytes;
 }
 
-QCoro::Task<IntegrationHTTPResponse> send(QPointer<QNetworkAccessManager> given,
-                                          IntegrationHTTPRequest request, CancellationToken cancel)
+QCoro::Task<IntegrationHTTPResponse> send(IntegrationHTTPRequest request, CancellationToken cancel)
 {
     cancel.throwIfCancelled();
     HTTPRequest prepared;
@@ -52,15 +47,15 @@ QCoro::Task<IntegrationHTTPResponse> send(QPointer<QNetworkAccessManager> given,
     prepared.headers = request.headers;
     prepared.body = request.body;
     prepared.transferTimeoutMs = std::max(request.timeoutSeconds, 1) * 1000;
-    prepared.redirects = QNetworkRequest::ManualRedirectPolicy;
+    prepared.redirects = HTTPRequest::Redirects::Manual;
     // Bounds what Qt buffers ahead of the reader, so an endless body never fills memory.
     prepared.readBufferBytes = IntegrationValidator::maxBodyBytes + 1;
-    const HTTPReply reply = HTTPReply::send(given.data(), prepared);
+    const HTTPReply reply = HTTPReply::send(nullptr, prepared);
     const CancellationToken::Registration stop = reply.abortOnCancel(cancel);
 
     QByteArray body;
     for (;;) {
-        if (reply.hasStatus() && announcesTooMuch(reply.get()))
+        if (reply.hasStatus() && announcesTooMuch(*reply.get()))
             throw IntegrationError::unavailable();
         if (reply->isOpen() && reply->bytesAvailable() > 0) {
             const qint64 room = IntegrationValidator::maxBodyBytes + 1 - body.size();
@@ -76,12 +71,12 @@ QCoro::Task<IntegrationHTTPResponse> send(QPointer<QNetworkAccessManager> given,
     }
     if (cancel.isCancelled())
         throw CancellationError();
-    if (!reply.hasStatus() && reply->error() == QNetworkReply::NoError)
+    if (!reply.hasStatus() && reply->error() == NetworkFailure::NoError)
         co_return IntegrationHTTPResponse{body, 0};
     if (!reply.isHttpAnswer())
         throw NetworkError(reply->error(), reply->errorString());
     if (reply.endedShort(body.size()))
-        throw NetworkError(QNetworkReply::RemoteHostClosedError,
+        throw NetworkError(NetworkFailure::RemoteHostClosedError,
                            QStringLiteral("The connection closed before the answer was complete."));
     co_return IntegrationHTTPResponse{body, reply.status()};
 }
@@ -537,11 +532,10 @@ IntegrationValidator::IntegrationValidator(Request request)
 {
 }
 
-IntegrationValidator::Request IntegrationValidator::defaultRequest(QNetworkAccessManager *manager)
+IntegrationValidator::Request IntegrationValidator::defaultRequest()
 {
-    QPointer<QNetworkAccessManager> guarded(manager);
-    return [guarded](IntegrationHTTPRequest request, CancellationToken cancel) {
-        return send(guarded, std::move(request), std::move(cancel));
+    return [](IntegrationHTTPRequest request, CancellationToken cancel) {
+        return send(std::move(request), std::move(cancel));
     };
 }
 

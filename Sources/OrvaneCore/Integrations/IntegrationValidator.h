@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 
 namespace Orvane {
 
@@ -59,10 +58,9 @@ public:
     // Without a request function, `defaultRequest()`.
     explicit IntegrationValidator(Request request = {});
 
-    // Qt's network access (by default one manager per thread, so call it on a thread with an
-    // event loop); fails with IntegrationError::unavailable() on a body over maxBodyBytes and
+    // The calling thread's network session (so call it on a thread with an event loop); fails with IntegrationError::unavailable() on a body over maxBodyBytes and
     // never follows a redirect, so no credential reaches another host.
-    static Request defaultRequest(QNetworkAccessManager *manager = nullptr);
+    static Request defaultRequest();
 
     // `expectedAppID` is read only for App Store Connect. A cancelled check ends as
     // IntegrationError::unavailable(), like every other failure that is no IntegrationError.

@@ -1,10 +1,9 @@
 #include "Support/HTTPReply.h"
 
 #include "Support/Completion.h"
-#include "Support/SharedNetworkManager.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "Support/NetworkModule.h"
+#include "Support/NetworkSession.h"
+#include "Support/NetworkStack.h"
 
 namespace Orvane {
 
@@ -13,12 +12,9 @@ namespace {
 // Resolved by the first of the reply's progress signals while it lives.
 class ReplySignals final {
 public:
-    explicit ReplySignals(QNetworkReply *reply)
+    explicit ReplySignals(const HTTPConnection &reply)
+        : m_connections(reply.onProgress([state = m_done]() mutable { state.resolve(); }))
     {
-        const auto done = [state = m_done]() mutable { state.resolve(); };
-        m_connections = {QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, done),
-                         QObject::connect(reply, &QNetworkReply::readyRead, reply, done),
-                         QObject::connect(reply, &QNetworkReply::finished, reply, done)};
     }
     ~ReplySignals()
     {
@@ -35,45 +31,28 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
 };
 
-QCoro::Task<> nextProgress(QNetworkReply *reply)
+QCoro::Task<> nextProgress(const HTTPConnection *reply)
 {
-    const ReplySignals signal(reply);
+    const ReplySignals signal(*reply);
     co_await signal.fired();
 }
 
 } // namespace
 
-void HTTPReply::Deleter::operator()(QNetworkReply *reply) const
+HTTPReply HTTPReply::send(NetworkSession *session, const HTTPRequest &request)
 {
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
-}
-
-HTTPReply HTTPReply::send(QNetworkAccessManager *manager, const HTTPRequest &request)
-{
-    QNetworkAccessManager *sender = manager ? manager : sharedNetworkManager();
-    QNetworkRequest prepared(request.url);
-    for (const auto &[name, value] : request.headers)
-        prepared.setRawHeader(name, value);
-    prepared.setTransferTimeout(request.transferTimeoutMs);
-    prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.redirects);
-    HTTPReply reply(request.method == "GET" && request.body.isEmpty()
-                        ? sender->get(prepared)
-                        : sender->sendCustomRequest(prepared, request.method, request.body));
-    if (request.readBufferBytes > 0)
-        reply->setReadBufferSize(request.readBufferBytes);
-    return reply;
+    NetworkSession &sender = session ? *session : NetworkModule::stack().threadSession();
+    return HTTPReply(sender.send(request));
 }
 
 QCoro::Task<> HTTPReply::progress() const
 {
-    return nextProgress(m_reply.get());
+    return nextProgress(m_connection.get());
 }
 
 QCoro::Task<> HTTPReply::head() const
 {
-    QNetworkReply *reply = m_reply.get();
+    const HTTPConnection *reply = m_connection.get();
     while (!reply->isFinished() && !hasStatus()) {
         QCoro::Task<> next = nextProgress(reply);
         co_await std::move(next);
@@ -82,8 +61,8 @@ QCoro::Task<> HTTPReply::head() const
 
 CancellationToken::Registration HTTPReply::abortOnCancel(const CancellationToken &cancel) const
 {
-    QNetworkReply *reply = m_reply.get();
-    return cancel.onCancel(reply, [reply] {
+    HTTPConnection *reply = m_connection.get();
+    return cancel.onCancel(reply->context(), [reply] {
         if (!reply->isFinished())
             reply->abort();
     });
@@ -91,33 +70,33 @@ CancellationToken::Registration HTTPReply::abortOnCancel(const CancellationToken
 
 bool HTTPReply::hasStatus() const
 {
-    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    return m_connection->status().has_value();
 }
 
 int HTTPReply::status() const
 {
-    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return m_connection->status().value_or(0);
 }
 
 bool HTTPReply::isHttpAnswer() const
 {
     if (!hasStatus())
         return false;
-    const int code = m_reply->error();
-    return code == QNetworkReply::NoError || (code >= 201 && code <= 299) ||
+    const int code = int(m_connection->error());
+    return code == int(NetworkFailure::NoError) || (code >= 201 && code <= 299) ||
            (code >= 301 && code <= 399) || (code >= 401 && code <= 499);
 }
 
 bool HTTPReply::endedShort(qint64 receivedBytes) const
 {
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = m_reply->rawHeader("content-encoding");
+    const std::optional<qint64> length = m_connection->contentLength();
+    const QByteArray encoding = m_connection->rawHeader("content-encoding");
     // A 204 has no body and a 304's length is that of the representation it did not resend.
     const int code = status();
-    if (!length.isValid() || code == 204 || code == 304 ||
+    if (!length || code == 204 || code == 304 ||
         (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0))
         return false;
-    return receivedBytes < length.toLongLong();
+    return receivedBytes < *length;
 }
 
 } // namespace Orvane

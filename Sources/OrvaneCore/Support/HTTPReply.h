@@ -1,45 +1,28 @@
 #pragma once
 
 #include "Support/CancellationToken.h"
-
-#include <QByteArray>
-#include <QNetworkRequest>
-#include <QUrl>
+#include "Support/HTTPConnection.h"
+#include "Support/HTTPRequest.h"
 
 #include <QCoro/QCoroTask>
 
 #include <memory>
-#include <utility>
-#include <vector>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace Orvane {
 
-// One request to a web API, as the AI clients and the account checks send them.
-struct HTTPRequest {
-    QUrl url;
-    QByteArray method = "GET";
-    std::vector<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    // How long the request may go without any data before it fails as timed out.
-    int transferTimeoutMs = 60'000;
-    QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::NoLessSafeRedirectPolicy;
-    // What Qt may buffer ahead of the reader; 0 for no bound.
-    qint64 readBufferBytes = 0;
-};
+class NetworkSession;
 
 // A reply in flight, owned: aborted and deleted later when dropped before it finished. Every
 // wait resumes from the reply's own event loop, so a reply that finishes inside abort() never
 // runs its reader inside a cancellation callback.
 class HTTPReply final {
 public:
-    // Sends on `manager`, or on the calling thread's shared manager when null.
-    static HTTPReply send(QNetworkAccessManager *manager, const HTTPRequest &request);
+    // Sends on `session`, or on the calling thread's own session when null. Throws NetworkError
+    // when the network module can't be loaded.
+    static HTTPReply send(NetworkSession *session, const HTTPRequest &request);
 
-    QNetworkReply *get() const { return m_reply.get(); }
-    QNetworkReply *operator->() const { return m_reply.get(); }
+    HTTPConnection *get() const { return m_connection.get(); }
+    HTTPConnection *operator->() const { return m_connection.get(); }
 
     // Resumes at the reply's next sign of progress: its head, more data or its end.
     QCoro::Task<> progress() const;
@@ -52,19 +35,20 @@ public:
 
     bool hasStatus() const;
     int status() const;
-    // Errors Qt reports for an HTTP status it received: those are answers, not failures.
+    // Errors the network layer reports for an HTTP status it received: those are answers, not
+    // failures.
     bool isHttpAnswer() const;
-    // Qt at times finishes a reply without error when the connection closes before the length
+    // A reply at times finishes without error when the connection closes before the length
     // its head announced; an uncompressed body that came short of it is a cut, not an end.
     bool endedShort(qint64 receivedBytes) const;
 
 private:
-    struct Deleter {
-        void operator()(QNetworkReply *reply) const;
-    };
-    explicit HTTPReply(QNetworkReply *reply) : m_reply(reply) {}
+    explicit HTTPReply(std::unique_ptr<HTTPConnection> connection)
+        : m_connection(std::move(connection))
+    {
+    }
 
-    std::unique_ptr<QNetworkReply, Deleter> m_reply;
+    std::unique_ptr<HTTPConnection> m_connection;
 };
 
 } // namespace Orvane

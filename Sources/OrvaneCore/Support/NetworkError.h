@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Support/NetworkFailure.h"
 #include "Support/OrvaneError.h"
 
-#include <QNetworkReply>
 #include <QString>
 
 namespace Orvane {
@@ -11,14 +11,11 @@ namespace Orvane {
 // cancelled or timed-out load from an unreachable service.
 class NetworkError final : public OrvaneError {
 public:
-    NetworkError(QNetworkReply::NetworkError code, const QString &text)
-        : OrvaneError(text), m_code(code)
-    {
-    }
-    QNetworkReply::NetworkError code() const { return m_code; }
+    NetworkError(NetworkFailure code, const QString &text) : OrvaneError(text), m_code(code) {}
+    NetworkFailure code() const { return m_code; }
 
 private:
-    QNetworkReply::NetworkError m_code;
+    NetworkFailure m_code;
 };
 
 } // namespace Orvane

@@ -2,9 +2,7 @@
 #include "Kit/ArtworkCache.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Storage/UserDefaults.h"
-#include "Support/SharedNetworkManager.h"
-
-#include <QNetworkAccessManager>
+#include "Support/NetworkModule.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +15,10 @@ int main(int argc, char **argv)
     // saved and the saver threads joined while everything a save uses is still there.
     Orvane::UserDefaults::finishSaving();
     // The application is never destroyed here, and the shared artwork cache lives for the
-    // process: their network managers' own threads would still run while the program's statics
+    // process: their network sessions' own threads would still run while the program's statics
     // are destroyed. Both go first, taking those threads with them; loads still waiting are
     // answered without an image.
     delete &Orvane::ArtworkCache::shared();
-    delete Orvane::sharedNetworkManager();
+    Orvane::NetworkModule::endThreadSession();
     return status;
 }

@@ -1,0 +1,38 @@
+#include "Support/NetworkModule.h"
+
+#include "Support/NetworkError.h"
+#include "Support/NetworkStack.h"
+#include "Support/ProgramModule.h"
+
+#include <atomic>
+
+namespace Orvane {
+
+namespace {
+
+std::atomic<NetworkStack *> loadedStack{nullptr};
+
+} // namespace
+
+NetworkStack &NetworkModule::stack()
+{
+    if (NetworkStack *loaded = loadedStack.load(std::memory_order_acquire))
+        return *loaded;
+    static ProgramModule module(QString::fromLatin1(fileName), ProgramModule::standardDirectories());
+    using Entry = NetworkStack *();
+    Entry *entry = module.entry<Entry>(entryName);
+    NetworkStack *stack = entry ? entry() : nullptr;
+    if (!stack)
+        throw NetworkError(NetworkFailure::UnknownNetworkError,
+                           QStringLiteral("The network couldn't be reached: %1").arg(module.failure()));
+    loadedStack.store(stack, std::memory_order_release);
+    return *stack;
+}
+
+void NetworkModule::endThreadSession()
+{
+    if (NetworkStack *loaded = loadedStack.load(std::memory_order_acquire))
+        loaded->endThreadSession();
+}
+
+} // namespace Orvane
