@@ -18,12 +18,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDBusConnection>
+#include <QEvent>
 #include <QCoroTask>
 #include <QIcon>
 #include <QImageReader>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace Orvane {
@@ -63,6 +65,38 @@ void loadImageFormatPlugins()
     QImageReader(&buffer).format();
 }
 
+// The window's icon, and every later window's: the desktop's theme icon when it has one, else
+// the drawing the program carries.
+void setApplicationIcon()
+{
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.orvane.Orvane"),
+                                                 QIcon(QStringLiteral(":/app.orvane.Orvane.svg"))));
+}
+
+// Runs `then` once, on the turn after `window`'s first frame: the window is painted before its
+// children in one pass, so a call queued from its first paint event runs after the whole frame.
+class AfterFirstFrame final : public QObject {
+public:
+    AfterFirstFrame(QWidget &window, std::function<void()> then) : QObject(&window), m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 } // namespace
 
 int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> shown)
@@ -87,14 +121,15 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     QApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
     // The desktop matches the window to its applications-list entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.orvane.Orvane"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.orvane.Orvane"),
-                                                 QIcon(QStringLiteral(":/app.orvane.Orvane.svg"))));
     const LaunchMode mode = LaunchMode::decide(QApplication::arguments(), environment);
     // Captures force their own appearance and neither read nor make the user's settings.
     const bool capture = mode.kind == LaunchMode::Kind::Capture;
     const std::shared_ptr<UserDefaults> standard = capture ? nullptr : UserDefaults::standard();
     installApplicationLook(app, standard);
     busConnecting.join();
+
+    if (mode.kind != LaunchMode::Kind::Ordinary)
+        setApplicationIcon();
 
     switch (mode.kind) {
     case LaunchMode::Kind::VerifyIntegrationStorage: {
@@ -127,6 +162,9 @@ int OrvaneApp::run(int argc, char **argv, std::function<void(MainWindow &)> show
     host.updater = &AppUpdater::shared();
     const std::unique_ptr<AppState> root = AppState::makeRoot(std::move(host));
     MainWindow window(*root, standard);
+    // Reading the icon loads Qt's SVG icon engine and, on X11, draws the icon at each size the
+    // window manager is handed: none of it is in the first frame, so it waits for that frame.
+    new AfterFirstFrame(window, setApplicationIcon);
     window.show();
     window.activateWindow();
     if (shown)

@@ -8,12 +8,15 @@
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
 #include <QThread>
+#include <QThreadStorage>
 
 namespace Orvane {
 
 namespace {
 
-thread_local QPointer<QNetworkAccessManager> sharedManager;
+// Qt's own per-thread storage rather than thread_local: the module is loaded at run time, and
+// the leak checker's thread scan fails on a loaded module's thread-local block.
+QThreadStorage<QPointer<QNetworkAccessManager>> sharedManagers;
 
 } // namespace
 
@@ -37,21 +40,21 @@ QtNetworkSession::~QtNetworkSession()
 
 QNetworkAccessManager *QtNetworkSession::threadManager()
 {
-    if (!sharedManager) {
+    QPointer<QNetworkAccessManager> &shared = sharedManagers.localData();
+    if (!shared) {
         QCoreApplication *app = QCoreApplication::instance();
         const bool mainThread = app && app->thread() == QThread::currentThread();
-        sharedManager = new QNetworkAccessManager(mainThread ? app : nullptr);
-        if (!mainThread) {
-            QObject::connect(QThread::currentThread(), &QThread::finished, sharedManager.data(),
-                             &QObject::deleteLater);
-        }
+        shared = new QNetworkAccessManager(mainThread ? app : nullptr);
+        if (!mainThread)
+            QObject::connect(QThread::currentThread(), &QThread::finished, shared.data(), &QObject::deleteLater);
     }
-    return sharedManager;
+    return shared;
 }
 
 void QtNetworkSession::endThreadManager()
 {
-    delete sharedManager.data();
+    if (sharedManagers.hasLocalData())
+        delete sharedManagers.localData().data();
 }
 
 QNetworkAccessManager *QtNetworkSession::manager() const
