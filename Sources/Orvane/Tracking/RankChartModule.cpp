@@ -59,14 +59,15 @@ QStringList RankChartModule::standardDirectories()
     return ProgramModule::standardDirectories();
 }
 
+QString RankChartModule::failure() const
+{
+    return m_module->failure();
+}
+
 bool RankChartModule::load()
 {
-    if (!m_tried) {
-        m_tried = true;
+    if (!m_entry)
         m_entry = m_module->entry<Entry>(entryName);
-        if (!m_entry)
-            m_failure = m_module->failure();
-    }
     return m_entry != nullptr;
 }
 

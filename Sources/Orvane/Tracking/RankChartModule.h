@@ -34,7 +34,7 @@ public:
     // every visit, and a plot takes a while to make, lay out and take apart. One is kept, until
     // the application ends; false when one is kept already (the plot stays with its card).
     bool keep(TrackingRankPlot *plot);
-    QString failure() const { return m_failure; }
+    QString failure() const;
 
 private:
     using Entry = TrackingRankPlot *(QWidget *);
@@ -43,8 +43,6 @@ private:
 
     std::unique_ptr<ProgramModule> m_module;
     Entry *m_entry = nullptr;
-    bool m_tried = false;
-    QString m_failure;
     TrackingRankPlot *m_kept = nullptr;
     bool m_shared = false;
 };

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace Orvane {
 
 // One prepared request of an account check.
@@ -58,8 +57,9 @@ public:
     // Without a request function, `defaultRequest()`.
     explicit IntegrationValidator(Request request = {});
 
-    // The calling thread's network session (so call it on a thread with an event loop); fails with IntegrationError::unavailable() on a body over maxBodyBytes and
-    // never follows a redirect, so no credential reaches another host.
+    // The calling thread's network session (so call it on a thread with an event loop); fails
+    // with IntegrationError::unavailable() on a body over maxBodyBytes and never follows a
+    // redirect, so no credential reaches another host.
     static Request defaultRequest();
 
     // `expectedAppID` is read only for App Store Connect. A cancelled check ends as

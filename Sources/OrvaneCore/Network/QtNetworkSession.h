@@ -2,7 +2,7 @@
 
 #include "Support/NetworkSession.h"
 
-#include <QPointer>
+#include <QString>
 
 class QNetworkAccessManager;
 
