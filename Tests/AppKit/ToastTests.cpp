@@ -329,6 +329,79 @@ TEST_F(ToastHostTest, TheCardSitsInTheBottomTrailingCornerAtMost390Wide)
     EXPECT_EQ(card->geometry().right() + 1, 300 - 20);
 }
 
+// A control kept clear is never under the card: a card that would cover it rises above it,
+// still at the trailing edge, and goes back to its corner when the control moves away or hides.
+TEST_F(ToastHostTest, TheCardRisesAboveAControlKeptClear)
+{
+    auto main = window(QStringLiteral("main"));
+    auto *button = new HButton(QStringLiteral("Start"), HButton::Kind::Primary, main.get());
+    button->setGeometry(560, 360, 120, 40);
+    button->show();
+    ToastHost::keepClear(button);
+    center.show(QStringLiteral("Couldn't save everything."), {}, ToastKind::Error);
+    rest();
+    ToastCard *card = hostOf(*main)->card();
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->geometry().intersects(button->geometry()));
+    EXPECT_LT(card->geometry().bottom(), button->geometry().top());
+    EXPECT_EQ(card->geometry().right() + 1, 700 - 20);
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } away[] = {
+        {"moved to the leading edge", [&] { button->move(24, 360); }},
+        {"hidden", [&] { button->setGeometry(560, 360, 120, 40); button->hide(); }},
+    };
+    for (const auto &a : away) {
+        button->show();
+        button->setGeometry(560, 360, 120, 40);
+        settle();
+        ASSERT_LT(card->geometry().bottom(), button->geometry().top()) << a.name;
+        a.change();
+        settle();
+        EXPECT_EQ(card->geometry().bottom() + 1, 420 - 20) << a.name;
+    }
+}
+
+// A sheet's host makes room below the sheet's content for the card, so it covers nothing of it,
+// and gives the room back once the card has gone.
+TEST_F(ToastHostTest, ASheetMakesRoomBelowItsContentForTheCard)
+{
+    Stage sheet;
+    for (const char *text : {"Name", "Storefront", "Language"})
+        sheet.column()->addWidget(new QLabel(QString::fromUtf8(text)));
+    auto *save = new HButton(QStringLiteral("Save"), HButton::Kind::Primary);
+    sheet.addRow()->addWidget(save);
+    toastHost(&sheet, center, ToastPlacement::BelowContent);
+    sheet.setFixedWidth(460);
+    sheet.show();
+    sheet.adjustSize();
+    settle();
+    const int plain = sheet.height();
+
+    center.show(QStringLiteral("A keyword can be at most 100 characters, and \u201c") + QString(60, u'k') +
+                    QStringLiteral("\u201d is longer."),
+                {}, ToastKind::Error);
+    rest();
+    ToastCard *card = hostOf(sheet)->card();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(sheet.rect().contains(card->geometry()));
+    EXPECT_GE(sheet.height(), plain + card->height()) << "the sheet grows by the card";
+    for (QWidget *content : sheet.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel *>(content) || qobject_cast<HButton *>(content)) {
+            EXPECT_FALSE(content->geometry().intersects(card->geometry())) << content->metaObject()->className();
+        }
+    }
+    renderToPNG(sheet, QStringLiteral("toast-in-sheet"), sheet.size());
+
+    center.dismiss();
+    rest();
+    settle();
+    EXPECT_FALSE(hostOf(sheet)->isAnimating());
+    EXPECT_EQ(sheet.height(), plain) << "the room goes with the card";
+}
+
 TEST_F(ToastHostTest, TheNewestHostDrawsAndTheToastReturnsWhenASheetCloses)
 {
     auto main = window(QStringLiteral("main"));

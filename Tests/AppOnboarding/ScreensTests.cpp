@@ -26,6 +26,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -310,7 +312,29 @@ TEST_F(ScreensTest, StartShowsItsBusyStateWhileSavingAndTheToastNamesTheAppNotSa
     EXPECT_EQ(toast.title, std::optional<QString>("Couldn't complete this action"));
     ASSERT_TRUE(waitUntil([&] { return toasts->card() && !toasts->isAnimating(); }));
     EXPECT_EQ(toasts->card()->message(), *flow.saveProblem());
+    const auto startArea = [&] {
+        return QRect(finale->startButton()->mapTo(&window, QPoint(0, 0)), finale->startButton()->size());
+    };
+    EXPECT_FALSE(toasts->card()->geometry().intersects(startArea())) << "the toast leaves the button to try again";
     shootBoth(window, "firstrun-finale-save-problem", window.size());
+    ErrorToastCenter::shared().dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !toasts->card() && !toasts->isAnimating(); }));
+
+    // In a small window the button sits in the toast's corner once scrolled to: the toast rises
+    // above it for all its 8 s.
+    window.resize(980, 641);
+    settle();
+    QScrollBar *scroll = finale->findChild<QScrollArea *>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    settle();
+    ASSERT_TRUE(window.rect().contains(startArea()));
+    finale->startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !flow.saving() && toasts->card() && !toasts->isAnimating(); }, 60000));
+    const QRect card = toasts->card()->geometry();
+    EXPECT_FALSE(card.intersects(startArea())) << "the toast covers \"Start tracking\"";
+    EXPECT_TRUE(window.rect().contains(card));
+    EXPECT_EQ(card.right() + 1, window.width() - ToastCard::hostPadding) << "still at the trailing edge";
+    shootBoth(window, "firstrun-finale-save-problem-small", window.size());
     ErrorToastCenter::shared().dismiss();
 }
 

@@ -8,6 +8,7 @@
 #include "Tasks/WorkflowEditor.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/HButton.h"
+#include "Kit/ToastHost.h"
 #include "Workflows/ScheduledTaskOrder.h"
 #include "Workflows/ScheduledTaskRunSummary.h"
 #include "Workflows/ScheduledTaskStatus.h"
@@ -154,47 +155,39 @@ TEST_F(ScheduledTasksOverTheEngine, ThePageCreatesATaskFromTheEditorAndRunsIt)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<WorkflowEditor *>(view.openSheet()); }));
     auto *editor = qobject_cast<WorkflowEditor *>(view.openSheet());
     WorkflowEditor::Form form = editor->form();
-    // The engine refuses what the editor sends as typed, in words shown as they stand under the
-    // field they are about, and no toast covers the form.
-    using Field = WorkflowEditor::Field;
+    // The engine refuses what the editor sends as typed, in words that name the field: each
+    // refusal is the sheet's toast as it stands, and the sheet stays open.
     const struct {
         std::function<void(WorkflowEditor::Form &)> change;
         const char *refusal;
-        std::optional<Field> field;
     } refused[] = {
-        {[](auto &f) { f.country = "usa"; }, "Choose a storefront: a two-letter country code such as US.", Field::Country},
-        {[](auto &f) { f.country = ""; }, "Choose a storefront: a two-letter country code such as US.", Field::Country},
+        {[](auto &f) { f.country = "usa"; }, "Choose a storefront: a two-letter country code such as US."},
+        {[](auto &f) { f.country = ""; }, "Choose a storefront: a two-letter country code such as US."},
         {[](auto &f) { f.country = "ZZ"; },
-         "\"ZZ\" isn't an App Store storefront. Use a two-letter country code such as US, GB or DE.", Field::Country},
+         "\"ZZ\" isn't an App Store storefront. Use a two-letter country code such as US, GB or DE."},
         {[](auto &f) { f.locale = QString::fromUtf8("עברית"); },
-         "\"עברית\" isn't a listing language the App Store offers. Use a locale code such as en-US, de-DE or ja.",
-         Field::Locale},
-        {[](auto &f) { f.locale = ""; }, "Choose the listing language, for example en-US.", Field::Locale},
-        {[](auto &f) { f.minutes = 0; }, "Repeat every must be at least 1 minute.", Field::Minutes},
-        {[](auto &f) { f.appID = "12ab"; }, "The app id must be digits only, as in the app's App Store link.", Field::AppID},
-        {[](auto &f) { f.competitors = "42, x1"; }, "Competitor ids must be digits only.", Field::Competitors},
-        {[](auto &f) { f.keywords = QString(101, u'k'); }, "A keyword can be at most 100 characters.", Field::Keywords},
+         "\"עברית\" isn't a listing language the App Store offers. Use a locale code such as en-US, de-DE or ja."},
+        {[](auto &f) { f.locale = ""; }, "Choose the listing language, for example en-US."},
+        {[](auto &f) { f.minutes = 0; }, "Repeat every must be at least 1 minute."},
+        {[](auto &f) { f.appID = "12ab"; }, "The app id must be digits only, as in the app's App Store link."},
+        {[](auto &f) { f.competitors = "42, x1"; }, "Competitor ids must be digits only."},
+        {[](auto &f) { f.keywords = QString(101, u'k'); }, "A keyword can be at most 100 characters."},
     };
-    ErrorToastCenter::shared().dismiss();
+    ToastHost *sheetToasts = editor->findChild<ToastHost *>();
+    ASSERT_TRUE(sheetToasts);
     for (const auto &c : refused) {
+        ErrorToastCenter::shared().dismiss();
         WorkflowEditor::Form bad = form;
         c.change(bad);
         editor->setForm(bad);
         await(editor->commit());
         const QString refusal = QString::fromUtf8(c.refusal);
         EXPECT_EQ(editor->error(), std::optional<QString>(refusal));
-        EXPECT_EQ(editor->errorField(), c.field) << c.refusal;
-        if (c.field) {
-            EXPECT_TRUE(editor->fieldError(*c.field)->isVisibleTo(editor)) << c.refusal;
-            EXPECT_EQ(editor->fieldError(*c.field)->text(), refusal);
-        }
-        EXPECT_FALSE(editor->formError()->isVisibleTo(editor)) << c.refusal;
-        EXPECT_FALSE(ErrorToastCenter::shared().toast()) << c.refusal;
+        ASSERT_TRUE(waitUntil([&] { return sheetToasts->card() && !sheetToasts->isAnimating(); })) << c.refusal;
+        EXPECT_EQ(sheetToasts->card()->message(), refusal);
         EXPECT_TRUE(view.openSheet()) << c.refusal;
-        if (QString::fromUtf8(c.refusal).startsWith(QStringLiteral("\"ZZ\""))) {
-            editor->adjustSize();
+        if (QString::fromUtf8(c.refusal).startsWith(QStringLiteral("\"ZZ\"")))
             renderToPNG(*editor, "tasks-editor-unknown-storefront", editor->size());
-        }
     }
     EXPECT_EQ(view.store().workflows().size(), 4u) << "nothing refused is saved";
 

@@ -16,6 +16,10 @@
 #include "TaskEngine.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -531,6 +535,75 @@ TEST(WorkflowEditorSheet, AFailedSaveKeepsTheSheetAndItsValues)
     await(editor.commit());
     EXPECT_EQ(saves, 2);
     EXPECT_EQ(editor.result(), int(QDialog::Accepted));
+}
+
+// A refusal is the sheet's toast in the engine's own words, whole, in room the sheet makes
+// below its buttons: it covers no field and no button, and nothing of it is drawn inline. The
+// next failed save toasts again; a save that goes through closes the sheet and takes the toast
+// with it.
+TEST(WorkflowEditorSheet, ARefusalIsTheSheetsToastBelowItsButtons)
+{
+    testApplication();
+    ErrorToastCenter &toasts = ErrorToastCenter::shared();
+    toasts.dismiss();
+    const QString refusal = QString::fromUtf8(
+        "\"deutsch (österreich, schweiz)\" isn't a listing language the App Store offers. Use a locale "
+        "code such as en-US, de-DE or ja.");
+    bool fail = true;
+    WorkflowEditor editor(json(R"({"id": "t", "name": "Mine"})"), false, [&](JSONValue, bool) -> QCoro::Task<> {
+        if (fail)
+            throw std::runtime_error(refusal.toStdString());
+        co_return;
+    });
+    editor.show();
+    QApplication::processEvents();
+    const int plainHeight = editor.height();
+    ToastHost *host = editor.findChild<ToastHost *>();
+    ASSERT_TRUE(host);
+    const auto cardAtRest = [&] { return host->card() && host->card()->isVisible() && !host->isAnimating(); };
+
+    await(editor.commit());
+    ASSERT_TRUE(waitUntil(cardAtRest));
+    ASSERT_TRUE(toasts.toast());
+    EXPECT_EQ(toasts.toast()->message, refusal) << "the engine's words, as they stand";
+    ToastCard *card = host->card();
+    const QRect cardArea = card->geometry();
+    EXPECT_TRUE(editor.rect().contains(cardArea));
+    EXPECT_GT(editor.height(), plainHeight) << "the sheet makes room for its toast";
+    QLabel *message = nullptr;
+    for (QLabel *label : card->findChildren<QLabel *>()) {
+        if (label->text() == refusal)
+            message = label;
+    }
+    ASSERT_TRUE(message);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "no line of it is cut";
+    EXPECT_GE(message->height(), 3 * message->fontMetrics().lineSpacing()) << "the refusal takes three lines";
+    for (QWidget *control : editor.findChildren<QWidget *>()) {
+        if (control == card || card->isAncestorOf(control) || !control->isVisibleTo(&editor) ||
+            control->parentWidget() != &editor || qobject_cast<ToastCard *>(control))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            EXPECT_NE(label->text(), refusal) << "nothing of it inline";
+        }
+        if (qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control) ||
+            qobject_cast<QAbstractSpinBox *>(control) || qobject_cast<QComboBox *>(control)) {
+            EXPECT_FALSE(control->geometry().intersects(cardArea)) << control->metaObject()->className();
+        }
+    }
+    renderToPNG(editor, "tasks-editor-refused-locale", editor.size());
+
+    toasts.dismiss();
+    ASSERT_TRUE(waitUntil([&] { return !host->card() && !host->isAnimating(); }));
+    EXPECT_EQ(editor.height(), plainHeight) << "the room goes with the toast";
+
+    await(editor.commit());
+    ASSERT_TRUE(waitUntil(cardAtRest)) << "the same words again are a new toast";
+    EXPECT_EQ(host->card()->message(), refusal);
+
+    fail = false;
+    await(editor.commit());
+    EXPECT_EQ(editor.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(toasts.toast()) << "the refusal closes with its sheet";
 }
 
 } // namespace

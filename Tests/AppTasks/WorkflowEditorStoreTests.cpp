@@ -1,5 +1,5 @@
 // The scheduled-task sheet's save, headless: busy while the save runs, one save at a time, a
-// refusal kept in the engine's words with the field it is about, and a save that goes through.
+// refusal kept in the engine's words until the next failure, and a save that goes through.
 #include "Engine/EngineError.h"
 #include "Support/TestSupport.h"
 #include "Tasks/WorkflowEditorStore.h"
@@ -12,8 +12,6 @@ using namespace Orvane;
 using namespace Orvane::Testing;
 
 namespace {
-
-using Field = WorkflowEditorStore::Field;
 
 // A save that waits for the test to let it end, failing with `refusal` when one is set.
 struct HeldSave {
@@ -55,47 +53,43 @@ TEST(WorkflowEditorSave, BusyWhileTheSaveRunsThenSaved)
     EXPECT_EQ(engine.sent.first(), json(R"({"trigger": {"kind": "manual"}})"));
 }
 
-TEST(WorkflowEditorSave, ARefusalShowsInItsOwnWordsUnderItsField)
+// The engine's words name the field, so they are kept as they stand; the sheet shows them until
+// another failed save replaces them, also while the next save runs.
+TEST(WorkflowEditorSave, ARefusalStaysInItsOwnWordsUntilTheNextFailureReplacesIt)
 {
-    const struct {
-        const char *refusal;
-        std::optional<Field> field;
-    } cases[] = {
-        {"Choose a storefront: a two-letter country code such as US.", Field::Country},
-        {"Choose the listing language, for example en-US.", Field::Locale},
-        {"Repeat every must be at least 1 minute.", Field::Minutes},
-        {"The app id must be digits only, as in the app's App Store link.", Field::AppID},
-        {"This task needs an app.", Field::AppID},
-        {"Competitor ids must be digits only.", Field::Competitors},
-        {"A keyword can be at most 100 characters.", Field::Keywords},
-        {"The engine is busy; try again.", std::nullopt},
-    };
-    for (const auto &c : cases) {
+    for (const char *refusal : {"Choose a storefront: a two-letter country code such as US.",
+                                "Repeat every must be at least 1 minute.", "The engine is busy; try again."}) {
         HeldSave engine;
-        engine.refusal = QString::fromUtf8(c.refusal);
+        engine.refusal = QString::fromUtf8(refusal);
         engine.release.resolve();
         WorkflowEditorStore store(engine.save());
         await(store.save(json("{}"), false));
-        EXPECT_EQ(store.error(), std::optional<QString>(QString::fromUtf8(c.refusal)));
-        EXPECT_EQ(store.errorField(), c.field) << c.refusal;
-        EXPECT_FALSE(store.busy()) << c.refusal;
-        EXPECT_FALSE(store.saved()) << c.refusal;
+        EXPECT_EQ(store.error(), std::optional<QString>(QString::fromUtf8(refusal)));
+        EXPECT_FALSE(store.busy()) << refusal;
+        EXPECT_FALSE(store.saved()) << refusal;
     }
 
-    // The next save clears the refusal while it runs, and its success leaves none.
+    const QString refusal = QStringLiteral("Choose a storefront: a two-letter country code such as US.");
     HeldSave engine;
-    engine.refusal = QStringLiteral("Choose a storefront: a two-letter country code such as US.");
+    engine.refusal = refusal;
     engine.release.resolve();
     WorkflowEditorStore store(engine.save());
     await(store.save(json("{}"), false));
-    ASSERT_TRUE(store.error());
-    engine.refusal.reset();
+    ASSERT_TRUE(store.failure());
+    const ScreenError first = *store.failure();
+
     engine.release = Completion<>();
     const Completion<> again = store.save(json("{}"), false);
-    EXPECT_EQ(store.error(), std::nullopt);
-    EXPECT_EQ(store.errorField(), std::nullopt);
+    ASSERT_TRUE(store.busy());
+    EXPECT_EQ(store.failure(), first) << "the refusal stays while the next save runs";
     engine.release.resolve();
     await(again);
+    ASSERT_TRUE(store.failure());
+    EXPECT_EQ(store.failure()->text, refusal);
+    EXPECT_NE(store.failure()->occurrence, first.occurrence) << "the same words again are a new failure";
+
+    engine.refusal.reset();
+    await(store.save(json("{}"), false));
     EXPECT_TRUE(store.saved());
     EXPECT_EQ(store.error(), std::nullopt);
 }

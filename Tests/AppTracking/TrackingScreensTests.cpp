@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -173,10 +174,11 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
     EXPECT_FALSE(m_toasts.toast());
 }
 
-// A failed save keeps the sheet open with what was typed and says why under the field, clear of
-// the buttons: the engine's refusal of a keyword in its own words (the limit), any other failure
-// as the app words it. No toast covers the sheet.
-TEST_F(TrackingScreens, AFailedSaveSaysWhyUnderTheField)
+// A failed save keeps the sheet open with what was typed and is the sheet's toast, in room the
+// sheet makes below its buttons: the engine's refusal of a keyword in its own words (the limit),
+// any other failure as the app words it. Nothing of it is drawn inline, and each failed press
+// toasts again.
+TEST_F(TrackingScreens, AFailedSaveIsTheSheetsToastBelowItsButtons)
 {
     const QString huge(10000, u'k');
     const struct {
@@ -207,6 +209,12 @@ TEST_F(TrackingScreens, AFailedSaveSaysWhyUnderTheField)
         TrackKeywordsSheet sheet(app(), ownApp, "Pulse", [] { ADD_FAILURE() << "nothing was added"; }, m_toasts);
         sheet.show();
         sheet.setText(c.text);
+        flush();
+        const int plainHeight = sheet.height();
+        ToastHost *host = sheet.findChild<ToastHost *>();
+        ASSERT_TRUE(host) << c.name;
+        const auto cardAtRest = [&] { return host->card() && host->card()->isVisible() && !host->isAnimating(); };
+
         await(sheet.add());
         flush();
         EXPECT_TRUE(sheet.isVisible()) << c.name;
@@ -216,16 +224,31 @@ TEST_F(TrackingScreens, AFailedSaveSaysWhyUnderTheField)
         if (c.shown) {
             EXPECT_EQ(*sheet.error(), *c.shown) << c.name;
         }
-        EXPECT_TRUE(sheet.errorLabel()->isVisible()) << c.name;
-        EXPECT_EQ(sheet.errorLabel()->text(), *sheet.error()) << c.name;
-        EXPECT_FALSE(m_toasts.toast()) << c.name << ": nothing covers the sheet";
-        // The message sits above the buttons, not over them.
-        const QRect message = sheet.errorLabel()->geometry();
-        EXPECT_LE(message.bottom(), sheet.trackButton()->mapTo(&sheet, QPoint(0, 0)).y()) << c.name;
-        if (c.realEngine)
-            renderToPNG(sheet, "tracking-add-keywords-too-long", sheet.sizeHint());
-        else
-            renderToPNG(sheet, "tracking-add-keywords-failed", sheet.sizeHint());
+        ASSERT_TRUE(waitUntil(cardAtRest)) << c.name;
+        EXPECT_EQ(host->card()->message(), *sheet.error()) << c.name;
+        const QRect card = host->card()->geometry();
+        EXPECT_TRUE(sheet.rect().contains(card)) << c.name;
+        EXPECT_GT(sheet.height(), plainHeight) << c.name << ": the sheet makes room for its toast";
+        for (QWidget *control :
+             std::initializer_list<QWidget *>{sheet.field(), sheet.trackButton(), sheet.cancelButton()}) {
+            EXPECT_FALSE(control->geometry().intersects(card))
+                << c.name << ": the toast covers " << control->metaObject()->className();
+        }
+        for (QLabel *label : sheet.findChildren<QLabel *>()) {
+            if (!host->card()->isAncestorOf(label)) {
+                EXPECT_NE(label->text(), *sheet.error()) << c.name << ": nothing of it inline";
+            }
+        }
+        if (c.realEngine) {
+            renderToPNG(sheet, "tracking-add-keywords-too-long", sheet.size());
+            continue;
+        }
+        renderToPNG(sheet, "tracking-add-keywords-failed", sheet.size());
+        m_toasts.dismiss();
+        ASSERT_TRUE(waitUntil([&] { return !host->card() && !host->isAnimating(); }));
+        EXPECT_EQ(sheet.height(), plainHeight) << "the room goes with the toast";
+        await(sheet.add());
+        ASSERT_TRUE(waitUntil(cardAtRest)) << "a second failed press toasts again";
     }
 }
 

@@ -18,6 +18,47 @@ namespace Orvane {
 
 namespace {
 
+// The controls a toast keeps off, wherever it is drawn. Both lists outlive every widget: a
+// window left to the end of the program still finds them.
+QList<QPointer<QWidget>> &keptClear()
+{
+    static auto *controls = new QList<QPointer<QWidget>>;
+    return *controls;
+}
+
+// Every host alive, to watch the kept controls that come later.
+QList<ToastHost *> &liveHosts()
+{
+    static auto *hosts = new QList<ToastHost *>;
+    return *hosts;
+}
+
+// Where a card at `rest` in `root` sits clear of the kept controls there: lifted above each one
+// it would cover; left in its corner when there is no room above them.
+QRect clearOfKept(QWidget *root, const QRect &rest)
+{
+    QList<QRect> kept;
+    for (const QPointer<QWidget> &control : std::as_const(keptClear())) {
+        if (control && root->isAncestorOf(control) && control->isVisibleTo(root)) {
+            const QRect area(control->mapTo(root, QPoint(0, 0)), control->size());
+            kept.append(area.adjusted(-ToastCard::spacing, -ToastCard::spacing, ToastCard::spacing, ToastCard::spacing));
+        }
+    }
+    QRect card = rest;
+    for (qsizetype round = 0; round <= kept.size(); ++round) {
+        bool lifted = false;
+        for (const QRect &area : std::as_const(kept)) {
+            if (card.intersects(area)) {
+                card.moveBottom(area.top() - 1);
+                lifted = true;
+            }
+        }
+        if (!lifted)
+            break;
+    }
+    return card.top() < ToastCard::hostPadding ? rest : card;
+}
+
 void setTextColor(QLabel *label, const QColor &color)
 {
     QPalette palette = label->palette();
@@ -186,9 +227,9 @@ public:
             return;
         QWidget *root = parentWidget();
         const QSize size = m_card->sizeForHost(root->width());
-        const QRect rest(root->width() - ToastCard::hostPadding - size.width(),
-                         root->height() - ToastCard::hostPadding - size.height(), size.width(), size.height());
-        m_rest = rest;
+        const QRect corner(root->width() - ToastCard::hostPadding - size.width(),
+                           root->height() - ToastCard::hostPadding - size.height(), size.width(), size.height());
+        m_rest = clearOfKept(root, corner);
         frame();
     }
 
@@ -239,10 +280,15 @@ private:
     bool m_leaving = false;
 };
 
-ToastHost::ToastHost(QWidget *root, ErrorToastCenter &center)
-    : QObject(root), m_root(root), m_center(&center), m_id(QUuid::createUuid())
+ToastHost::ToastHost(QWidget *root, ErrorToastCenter &center, ToastPlacement placement)
+    : QObject(root), m_root(root), m_center(&center), m_placement(placement), m_id(QUuid::createUuid())
 {
     root->installEventFilter(this);
+    liveHosts().append(this);
+    for (const QPointer<QWidget> &control : std::as_const(keptClear())) {
+        if (control)
+            control->installEventFilter(this);
+    }
     connect(&center, &ErrorToastCenter::toastChanged, this, &ToastHost::sync);
     connect(&center, &ErrorToastCenter::hostsChanged, this, [this] { sync(Motion::none()); });
     if (root->isVisible()) {
@@ -253,8 +299,21 @@ ToastHost::ToastHost(QWidget *root, ErrorToastCenter &center)
 
 ToastHost::~ToastHost()
 {
+    liveHosts().removeAll(this);
     if (m_center && m_registered)
         m_center->unregisterHost(m_id);
+}
+
+void ToastHost::keepClear(QWidget *control)
+{
+    QList<QPointer<QWidget>> &kept = keptClear();
+    kept.removeAll(nullptr);
+    if (kept.contains(control))
+        return;
+    kept.append(control);
+    // Each host places its card again as the control moves, appears or goes.
+    for (ToastHost *host : std::as_const(liveHosts()))
+        control->installEventFilter(host);
 }
 
 ToastCard *ToastHost::card() const
@@ -278,26 +337,72 @@ void ToastHost::sync(const Motion &motion)
         Presentation *old = m_current;
         m_current = nullptr;
         m_leaving.push_back(old);
-        connect(old, &QObject::destroyed, this, [this, old] { std::erase(m_leaving, old); });
+        connect(old, &QObject::destroyed, this, [this, old] {
+            std::erase(m_leaving, old);
+            makeRoom();
+        });
         old->leave(active ? motion : Motion::none());
     }
     if (active && toast && !m_current) {
         m_current = new Presentation(*toast, *m_center, m_root);
         m_current->enter(motion);
     }
+    makeRoom();
 }
 
 void ToastHost::placeAll()
 {
+    makeRoom();
     if (m_current)
         m_current->place();
     for (Presentation *p : m_leaving)
         p->place();
 }
 
+void ToastHost::makeRoom()
+{
+    QLayout *layout = m_root ? m_root->layout() : nullptr;
+    if (m_placement != ToastPlacement::BelowContent || !layout)
+        return;
+    int room = 0;
+    const auto needs = [&](Presentation *presentation) {
+        if (presentation && presentation->card())
+            room = std::max(room, presentation->card()->sizeForHost(m_root->width()).height() + ToastCard::hostPadding);
+    };
+    needs(m_current);
+    for (Presentation *p : m_leaving)
+        needs(p);
+    if (room == m_room)
+        return;
+    m_room = room;
+    QMargins margins = layout->contentsMargins();
+    if (!m_contentBottom)
+        m_contentBottom = margins.bottom();
+    margins.setBottom(*m_contentBottom + room);
+    layout->setContentsMargins(margins);
+    layout->activate();
+    // A layout of fixed size sizes its window itself.
+    if (m_root->isWindow() && layout->sizeConstraint() != QLayout::SetFixedSize)
+        m_root->adjustSize();
+}
+
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_root && m_center) {
+    if (watched != m_root) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (m_current || !m_leaving.empty())
+                placeAll();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (m_center) {
         switch (event->type()) {
         case QEvent::Show:
             if (!m_registered) {
@@ -329,9 +434,16 @@ bool ToastHost::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-ToastHost *toastHost(QWidget *root, ErrorToastCenter &center)
+void withdrawErrorToast(ErrorToastCenter &center, const QString &message)
 {
-    return new ToastHost(root, center);
+    const std::optional<ErrorToast> &toast = center.toast();
+    if (toast && toast->kind == ToastKind::Error && toast->source == message.trimmed())
+        center.dismiss();
+}
+
+ToastHost *toastHost(QWidget *root, ErrorToastCenter &center, ToastPlacement placement)
+{
+    return new ToastHost(root, center, placement);
 }
 
 } // namespace Orvane

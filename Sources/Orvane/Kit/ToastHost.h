@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -62,16 +63,24 @@ private:
     QAbstractButton *m_close = nullptr;
 };
 
+// Where a host draws its toast: over its content (a window), or in room it makes below its
+// content for as long as the card is there (a sheet, whose form and buttons fill it).
+enum class ToastPlacement { OverContent, BelowContent };
+
 // Makes a window's or sheet's content widget a toast host for as long as it lives: while it is
 // shown it is registered with the centre, and while it is the newest host it draws the toast in
-// its bottom-trailing corner, above its other children. Clicks outside the card reach the
-// content as usual.
+// its bottom-trailing corner, above its other children, lifted above any control kept clear
+// that it would cover. Clicks outside the card reach the content as usual.
 class ToastHost final : public QObject {
     Q_OBJECT
 
 public:
-    ToastHost(QWidget *root, ErrorToastCenter &center);
+    ToastHost(QWidget *root, ErrorToastCenter &center, ToastPlacement placement = ToastPlacement::OverContent);
     ~ToastHost() override;
+
+    // Keeps every host's toast off `control` while it is visible: a card that would cover it
+    // sits above it instead. For the button a failed press leaves to be pressed again.
+    static void keepClear(QWidget *control);
 
     QUuid id() const { return m_id; }
     // The card at rest or moving in; none while no toast is drawn here.
@@ -87,16 +96,27 @@ private:
 
     void sync(const Motion &motion);
     void placeAll();
+    // Grows or gives back the room below the content as the cards here come and go.
+    void makeRoom();
 
     QPointer<QWidget> m_root;
     QPointer<ErrorToastCenter> m_center;
+    ToastPlacement m_placement;
+    // The content's own bottom margin, before any room was made.
+    std::optional<int> m_contentBottom;
+    int m_room = 0;
     QUuid m_id;
     bool m_registered = false;
     Presentation *m_current = nullptr;
     std::vector<Presentation *> m_leaving;
 };
 
+// Takes down the error toast that shows `message`, when it is still up: the sheet it was about
+// has closed.
+void withdrawErrorToast(ErrorToastCenter &center, const QString &message);
+
 // Applies the toast overlay to a window root or sheet.
-ToastHost *toastHost(QWidget *root, ErrorToastCenter &center = ErrorToastCenter::shared());
+ToastHost *toastHost(QWidget *root, ErrorToastCenter &center = ErrorToastCenter::shared(),
+                     ToastPlacement placement = ToastPlacement::OverContent);
 
 } // namespace Orvane

@@ -7,6 +7,7 @@
 #include "Kit/HButton.h"
 #include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/ToastHost.h"
 #include "Onboarding/OnboardingFlowModel.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingPieces.h"
@@ -178,6 +179,8 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
         },
         HButton::Kind::Primary, content);
     m_start->setObjectName(QStringLiteral("start"));
+    // A failed save's toast stays off the button that tries again.
+    ToastHost::keepClear(m_start);
     actions->addWidget(m_start);
     column->addLayout(actions);
 

@@ -183,36 +183,25 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
         m_kind->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.value));
     form->addRow(QStringLiteral("Trigger"), m_kind);
 
-    // Under each field, a line for the engine's refusal of it.
-    const auto errorRow = [&](Field field) {
-        auto *line = new ThemedLabel(QString(), Fonts::system(metrics.font.footnote), Theme::danger, this);
-        line->setWordWrap(true);
-        form->addRow(QString(), line);
-        form->setRowVisible(line, false);
-        m_fieldErrors[field] = line;
-    };
     m_minutes = new QSpinBox(this);
     m_minutes->setRange(-1000000, 100000000);
     form->addRow(QStringLiteral("Repeat every (minutes)"), m_minutes);
-    errorRow(Field::Minutes);
     m_firstRun = new QDateTimeEdit(this);
     m_firstRun->setDisplayFormat(QStringLiteral("d MMM yyyy, h:mm AP"));
     m_firstRun->setCalendarPopup(true);
     form->addRow(QStringLiteral("First run"), m_firstRun);
-    errorRow(Field::FirstRun);
     m_form = form;
 
-    const auto field = [&](const QString &label, Field which) {
+    const auto field = [&](const QString &label) {
         auto *edit = new QLineEdit(this);
         form->addRow(label, edit);
-        errorRow(which);
         return edit;
     };
-    m_appID = field(QStringLiteral("Your App Store ID"), Field::AppID);
-    m_competitors = field(QStringLiteral("Competitor IDs (comma separated)"), Field::Competitors);
-    m_keywords = field(QStringLiteral("Keywords (comma separated)"), Field::Keywords);
-    m_country = field(QStringLiteral("Storefront (e.g. US)"), Field::Country);
-    m_locale = field(QStringLiteral("Listing locale (e.g. en-US)"), Field::Locale);
+    m_appID = field(QStringLiteral("Your App Store ID"));
+    m_competitors = field(QStringLiteral("Competitor IDs (comma separated)"));
+    m_keywords = field(QStringLiteral("Keywords (comma separated)"));
+    m_country = field(QStringLiteral("Storefront (e.g. US)"));
+    m_locale = field(QStringLiteral("Listing locale (e.g. en-US)"));
     m_superwall = new QCheckBox(QStringLiteral("Include Superwall paywall observations"), this);
     if (WorkflowRecord::id(m_workflow) == weeklyReport)
         form->addRow(m_superwall);
@@ -230,13 +219,6 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
     caption->setWordWrap(true);
     column->addWidget(caption);
 
-    // A refusal of the task as a whole, or a failure to reach the engine, shows here. No toast:
-    // one would cover the form and the buttons while the user corrects it.
-    m_errorLabel = new ThemedLabel(QString(), Fonts::system(metrics.font.footnote), Theme::danger, this);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->hide();
-    column->addWidget(m_errorLabel);
-
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new HButton(QStringLiteral("Cancel"), HButton::Kind::Secondary, this);
@@ -252,7 +234,13 @@ WorkflowEditor::WorkflowEditor(JSONValue workflow, bool isNew, Save save, QWidge
     connect(m_store, &WorkflowEditorStore::changed, this, &WorkflowEditor::render);
 
     setForm(Form::of(m_workflow, QDateTime::currentDateTime()));
-    toastHost(this);
+    // Below the buttons, so the toast covers neither the form being corrected nor the save.
+    toastHost(this, ErrorToastCenter::shared(), ToastPlacement::BelowContent);
+    // A refusal is about this sheet's form: it goes with the sheet.
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_toasted)
+            withdrawErrorToast(ErrorToastCenter::shared(), *m_toasted);
+    });
 }
 
 WorkflowEditor::Form WorkflowEditor::form() const
@@ -294,28 +282,6 @@ void WorkflowEditor::showKind()
                                                        : m_kind->property("otherKind").toString() == QStringLiteral("schedule");
     m_form->setRowVisible(m_minutes, scheduled);
     m_form->setRowVisible(m_firstRun, scheduled);
-    showError();
-}
-
-void WorkflowEditor::showError()
-{
-    m_shownError = m_store->error();
-    m_shownField = m_store->errorField();
-    // A refusal of a hidden field (the schedule's, after switching to another trigger) shows below.
-    std::optional<Field> place;
-    if (m_shownError)
-        place = m_shownField;
-    const bool scheduled = m_form->isRowVisible(m_minutes);
-    if ((place == Field::Minutes || place == Field::FirstRun) && !scheduled)
-        place.reset();
-    for (const auto &[field, line] : m_fieldErrors) {
-        const bool here = place == field;
-        line->setText(here ? *m_shownError : QString());
-        m_form->setRowVisible(line, here);
-    }
-    const bool below = m_shownError && !place;
-    m_errorLabel->setText(below ? *m_shownError : QString());
-    m_errorLabel->setVisible(below);
     adjustSize();
 }
 
@@ -325,8 +291,11 @@ void WorkflowEditor::render()
     m_save->setText(busy ? QStringLiteral("Saving…") : (m_isNew ? QStringLiteral("Create task") : QStringLiteral("Save changes")));
     m_save->setEnabled(!busy);
     m_cancel->setEnabled(!busy);
-    if (m_store->error() != m_shownError || m_store->errorField() != m_shownField)
-        showError();
+    // Each failed save is its own toast, even with the words of the one before.
+    if (const std::optional<ScreenError> &failure = m_store->failure()) {
+        m_banner.post(failure->text, failure->occurrence);
+        m_toasted = failure->text;
+    }
     if (m_store->saved() && !m_accepted) {
         m_accepted = true;
         accept();

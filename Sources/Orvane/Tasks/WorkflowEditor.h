@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kit/ErrorToastCenter.h"
 #include "Support/Completion.h"
 #include "Support/JSONValue.h"
 #include "Tasks/WorkflowEditorStore.h"
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <optional>
 
 class QComboBox;
@@ -18,16 +18,16 @@ class QDateTimeEdit;
 class QLineEdit;
 class QSpinBox;
 class QCheckBox;
-class QLabel;
 
 namespace Orvane {
 
 class HButton;
 
 // The sheet that creates or edits a scheduled task: the trigger and the inputs a task reads,
-// written back into its definition as typed. The engine checks every value; its refusal is shown
-// in its words under the field it names (below the form when it names none), and the sheet stays
-// open with what was typed. Its save, busy state and error are its store's; the sheet draws them.
+// written back into its definition as typed. The engine checks every value; its refusal, in its
+// words (they name the field), is the sheet's toast, drawn in room the sheet makes below its
+// buttons, and the sheet stays open with what was typed. Its save, busy state and error are its
+// store's; the sheet draws them.
 class WorkflowEditor final : public QDialog {
     Q_OBJECT
 
@@ -52,8 +52,6 @@ public:
         JSONValue definition(const JSONValue &workflow) const;
     };
 
-    using Field = WorkflowEditorStore::Field;
-
     static QStringList split(const QString &text);
     static QString title(const JSONValue &workflow, bool isNew);
 
@@ -63,13 +61,9 @@ public:
     void setForm(const Form &form);
     WorkflowEditorStore &store() const { return *m_store; }
     std::optional<QString> error() const { return m_store->error(); }
-    // Where the error is shown: under this field, or below the form when none.
-    std::optional<Field> errorField() const { return m_store->errorField(); }
-    // The error line under a field (hidden unless that field holds the error).
-    QLabel *fieldError(Field field) const { return m_fieldErrors.at(field); }
-    QLabel *formError() const { return m_errorLabel; }
     bool isBusy() const { return m_store->busy(); }
     HButton *saveButton() const { return m_save; }
+    HButton *cancelButton() const { return m_cancel; }
 
     // Saves what the form holds; the sheet closes once saved, or shows the refusal and stays.
     Completion<> commit();
@@ -77,14 +71,14 @@ public:
 private:
     void render();
     void showKind();
-    void showError();
 
     JSONValue m_workflow;
     bool m_isNew = false;
     WorkflowEditorStore *m_store = nullptr;
-    // The error as last drawn, with its field.
-    std::optional<QString> m_shownError;
-    std::optional<Field> m_shownField;
+    // The refusal is shown in the engine's own words.
+    ErrorBanner m_banner{ErrorWording::AsWritten};
+    // The last refusal posted, taken down as the sheet closes.
+    std::optional<QString> m_toasted;
     bool m_accepted = false;
 
     QComboBox *m_kind = nullptr;
@@ -98,8 +92,6 @@ private:
     QLineEdit *m_locale = nullptr;
     QCheckBox *m_superwall = nullptr;
     QCheckBox *m_enabled = nullptr;
-    QLabel *m_errorLabel = nullptr;
-    std::map<Field, QLabel *> m_fieldErrors;
     HButton *m_cancel = nullptr;
     HButton *m_save = nullptr;
 };

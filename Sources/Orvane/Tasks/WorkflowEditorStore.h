@@ -14,9 +14,10 @@
 namespace Orvane {
 
 // The save of the scheduled-task sheet: one at a time, busy while it runs; the engine's refusal
-// is kept in its own words with the field it is about, and a save that went through marks the
-// sheet done. Emits `changed()` as each of these changes, before the save's end resolves, so a
-// sheet that awaits it has already drawn it. Main thread only.
+// is kept in its own words (they name the field it is about) until the next failed save
+// replaces it, also while a new save runs, and a save that went through marks the sheet done.
+// Emits `changed()` as each of these changes, before the save's end resolves, so a sheet that
+// awaits it has already drawn it. Main thread only.
 class WorkflowEditorStore final : public QObject {
     Q_OBJECT
 
@@ -24,18 +25,12 @@ public:
     // Throws on failure; the text of the error is shown in the sheet.
     using Save = std::function<QCoro::Task<>(JSONValue definition, bool enabled)>;
 
-    // The form's fields an engine refusal can be about.
-    enum class Field { Minutes, FirstRun, AppID, Competitors, Keywords, Country, Locale };
-
-    // The field the engine's refusal is about, read from the words it uses for each input; none
-    // for a refusal of the task as a whole.
-    static std::optional<Field> refusedField(const QString &message);
-
     explicit WorkflowEditorStore(Save save, QObject *parent = nullptr);
 
     bool busy() const { return m_saving.busy(); }
-    std::optional<QString> error() const { return errorText(m_saving.error()); }
-    std::optional<Field> errorField() const { return m_state.errorField; }
+    std::optional<QString> error() const { return errorText(m_state.error); }
+    // The last failed save, numbered: a failure with the same text is a new one.
+    const std::optional<ScreenError> &failure() const { return m_state.error; }
     // The last save went through: the sheet closes.
     bool saved() const { return m_state.saved; }
 
@@ -48,7 +43,7 @@ signals:
 
 private:
     struct State {
-        std::optional<Field> errorField;
+        std::optional<ScreenError> error;
         bool saved = false;
     };
 

@@ -28,7 +28,7 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
 TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QString appName,
                                        std::function<void()> onAdded, ErrorToastCenter &toasts, QWidget *parent)
     : QDialog(parent), m_toasts(toasts), m_onAdded(std::move(onAdded)),
-      m_store(new TrackKeywordsStore(state, appID, this))
+      m_store(new TrackKeywordsStore(state, appID, this)), m_banner(toasts, ErrorWording::AsWritten)
 {
     setWindowTitle(QStringLiteral("Track keywords"));
     setWindowModality(Qt::WindowModal);
@@ -66,14 +66,6 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     hint->setFixedWidth(width - 2 * padding);
     column->addWidget(hint);
 
-    // A failure shows here, under the field it is about: a toast would cover the buttons.
-    m_errorLabel = new ThemedLabel(QString(), Fonts::system(Theme::metrics().font.footnote), Theme::danger, this);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFixedWidth(width - 2 * padding);
-    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_errorLabel->hide();
-    column->addWidget(m_errorLabel);
-
     m_saving = new QWidget(this);
     auto *saving = new QVBoxLayout(m_saving);
     saving->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +94,13 @@ TrackKeywordsSheet::TrackKeywordsSheet(AppState &state, std::int64_t appID, QStr
     buttons->addWidget(m_track);
     column->addLayout(buttons);
 
-    toastHost(this, m_toasts);
+    // Below the buttons, so the toast covers neither the field being corrected nor "Track".
+    toastHost(this, m_toasts, ToastPlacement::BelowContent);
+    // A refusal is about this sheet's keywords: it goes with the sheet.
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_toasted)
+            withdrawErrorToast(m_toasts, *m_toasted);
+    });
     connect(m_store, &TrackKeywordsStore::changed, this, &TrackKeywordsSheet::refresh);
     connect(m_store, &TrackKeywordsStore::tracked, this, &TrackKeywordsSheet::tracked);
     connect(m_store, &TrackKeywordsStore::failed, this, &TrackKeywordsSheet::refresh);
@@ -155,9 +153,11 @@ void TrackKeywordsSheet::refresh()
     m_cancel->setEnabled(!saving);
     m_track->setEnabled(!saving && !parsed().isEmpty());
     m_track->setLoading(saving);
-    const std::optional<QString> failure = saving ? std::nullopt : error();
-    m_errorLabel->setText(failure.value_or(QString()));
-    m_errorLabel->setVisible(failure.has_value());
+    // Each failed save is its own toast, even with the words of the one before.
+    if (const std::optional<ScreenError> &failure = m_store->failure(); failure && !saving) {
+        m_banner.post(failure->text, failure->occurrence);
+        m_toasted = failure->text;
+    }
 }
 
 QCoro::Task<> TrackKeywordsSheet::add()

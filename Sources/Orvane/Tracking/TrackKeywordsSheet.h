@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kit/ErrorToastCenter.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -9,22 +11,20 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QProgressBar;
 
 namespace Orvane {
 
 class AppState;
 class AsyncButton;
-class ErrorToastCenter;
 class HButton;
 class HField;
 class TrackKeywordsStore;
 
 // The add-keywords sheet: comma-separated keywords for one app, saved with their current
-// search position. A success runs `onAdded` and closes; a failure keeps the text and shows the
-// error under the field, in the engine's words when it refused a keyword, clear of the buttons.
-// Every presentation starts empty.
+// search position. A success runs `onAdded` and closes; a failure keeps the text and is the
+// sheet's toast, in the engine's words when it refused a keyword, drawn in room the sheet makes
+// below its buttons. Every presentation starts empty.
 class TrackKeywordsSheet final : public QDialog {
     Q_OBJECT
 
@@ -55,7 +55,6 @@ public:
     AsyncButton *trackButton() const { return m_track; }
     HButton *cancelButton() const { return m_cancel; }
     QProgressBar *progress() const { return m_progress; }
-    QLabel *errorLabel() const { return m_errorLabel; }
 
 public slots:
     void reject() override;
@@ -74,7 +73,10 @@ private:
     HField *m_field;
     QWidget *m_saving;
     QProgressBar *m_progress;
-    QLabel *m_errorLabel;
+    // The engine's refusal of a keyword is written for the user: shown as it stands.
+    ErrorBanner m_banner;
+    // The last failure posted, taken down as the sheet closes.
+    std::optional<QString> m_toasted;
     HButton *m_cancel;
     AsyncButton *m_track;
 };

@@ -28,6 +28,8 @@ public:
 
     bool busy() const { return m_tracking.busy(); }
     std::optional<QString> error() const { return errorText(m_tracking.error()); }
+    // The last failure, numbered: a failure with the same text is a new one.
+    const std::optional<ScreenError> &failure() const { return m_tracking.error(); }
 
     // Tracks `keywords`; nothing with none or while a save runs. The completion resolves once
     // the save has ended, whichever way.
