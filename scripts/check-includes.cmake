@@ -190,9 +190,9 @@ else()
     message(FATAL_ERROR "check-includes: reading the compiler's record needs -DNINJA and -DBUILD_DIR")
   endif()
   file(REAL_PATH "${BUILD_DIR}" BUILD_DIR)
-  # Ninja is asked about a copy of its log beside the build's own manifest: one that reads a
-  # record the running build is still writing cuts the log back to the last whole one, and the
-  # build's own log must stay as the build writes it.
+  # Ninja is asked about a copy of its log, beside links to the build's manifest: a ninja that
+  # reads a record the running build is still writing cuts the log back to its last whole
+  # record, which must not happen to the log of the build running this.
   string(RANDOM LENGTH 12 run)
   set(shadow "${BUILD_DIR}/include-rules/run-${run}")
   file(MAKE_DIRECTORY "${shadow}")
@@ -272,7 +272,7 @@ else()
   set(folder "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ ].*): deps not found$")
-      list(APPEND faults "${CMAKE_MATCH_1}: the compiler recorded no includes for it: build with Ninja")
+      list(APPEND faults "${CMAKE_MATCH_1}: nothing recorded of its includes yet: build it with Ninja first")
       set(object "")
       continue()
     elseif(line MATCHES "^([^ ].*): #deps ")
