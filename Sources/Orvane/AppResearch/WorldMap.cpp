@@ -1,48 +1,16 @@
 #include "AppResearch/WorldMap.h"
 
-#include "AppResearch/DiscoverStore.h"
-#include "AppResearch/ResearchParts.h"
-#include "AppResearch/ResearchSurfaceBox.h"
-#include "AppWidgets/AppPicker.h"
-#include "AppWidgets/PageTabs.h"
-#include "AppWidgets/SectionPage.h"
-#include "AppWidgets/ViewParts.h"
-#include "Competitors/AppRowsTable.h"
-#include "Kit/AsyncButton.h"
-#include "Kit/EmptyState.h"
-#include "Kit/Exporter.h"
-#include "Kit/FlowLayout.h"
-#include "Kit/HChip.h"
-#include "Kit/HField.h"
-#include "Kit/HSegmented.h"
-#include "Kit/MetricCard.h"
-#include "Kit/Skeleton.h"
-#include "Kit/TextLabel.h"
-#include "State/AppState.h"
-#include "Support/Format.h"
-#include "Support/Storefronts.h"
-
-#include <QDesktopServices>
-#include <QGridLayout>
 #include <QHelpEvent>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QShowEvent>
 #include <QToolTip>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Orvane {
-
-using namespace ViewParts;
-using namespace ResearchParts;
 
 WorldMap::WorldMap(QWidget *parent) : QWidget(parent)
 {

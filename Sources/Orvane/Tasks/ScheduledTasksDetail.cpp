@@ -12,7 +12,6 @@
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "State/AppState.h"
-#include "BackgroundSync/BackgroundSync.h"
 #include "State/Route.h"
 #include "Support/Completion.h"
 #include "Tasks/ScheduledTasksRunViews.h"
