@@ -51,9 +51,9 @@ RegularFile::Contents refused(const QString &path, RegularFile::Kind kind)
 {
     RegularFile::Contents contents;
     contents.outcome = RegularFile::Contents::Outcome::Refused;
-    contents.reason = QStringLiteral("%1: it is %2, not a regular file").arg(path, RegularFile::describe(kind));
+    contents.reason = QStringLiteral("it is %1, not a regular file").arg(RegularFile::describe(kind));
     contents.errorNumber = kind == RegularFile::Kind::Directory ? EISDIR : EINVAL;
-    qWarning("Orvane: not reading %s", qPrintable(contents.reason));
+    qWarning("Orvane: not reading %s: %s", qPrintable(path), qPrintable(contents.reason));
     return contents;
 }
 
@@ -61,17 +61,17 @@ RegularFile::Contents tooLarge(const QString &path, qint64 largestBytes)
 {
     RegularFile::Contents contents;
     contents.outcome = RegularFile::Contents::Outcome::TooLarge;
-    contents.reason = QStringLiteral("%1: it is larger than %2 bytes").arg(path).arg(largestBytes);
+    contents.reason = QStringLiteral("it is larger than %1 bytes").arg(largestBytes);
     contents.errorNumber = EFBIG;
-    qWarning("Orvane: not reading %s", qPrintable(contents.reason));
+    qWarning("Orvane: not reading %s: %s", qPrintable(path), qPrintable(contents.reason));
     return contents;
 }
 
-RegularFile::Contents failed(const QString &path, int error)
+RegularFile::Contents failed(int error)
 {
     RegularFile::Contents contents;
     contents.outcome = RegularFile::Contents::Outcome::Failed;
-    contents.reason = QStringLiteral("%1: %2").arg(path, systemReason(error));
+    contents.reason = systemReason(error);
     contents.errorNumber = error;
     return contents;
 }
@@ -127,7 +127,7 @@ RegularFile::Contents RegularFile::read(const QString &path, qint64 largestBytes
     if (const int error = statusOf(native, links, info); error != 0) {
         if (error == ENOENT || error == ENOTDIR)
             return {};
-        return failed(path, error);
+        return failed(error);
     }
     if (!S_ISREG(info.st_mode))
         return refused(path, kindOf(info.st_mode));
@@ -142,11 +142,11 @@ RegularFile::Contents RegularFile::read(const QString &path, qint64 largestBytes
             return {};
         if (error == ELOOP && links == Links::Refuse)
             return refused(path, Kind::Link);
-        return failed(path, error);
+        return failed(error);
     }
     Contents contents;
     if (::fstat(descriptor, &info) != 0) {
-        contents = failed(path, errno);
+        contents = failed(errno);
     } else if (!S_ISREG(info.st_mode)) {
         contents = refused(path, kindOf(info.st_mode));
     } else if (qint64(info.st_size) > largestBytes) {
@@ -162,7 +162,7 @@ RegularFile::Contents RegularFile::read(const QString &path, qint64 largestBytes
             if (count < 0) {
                 if (errno == EINTR)
                     continue;
-                contents = failed(path, errno);
+                contents = failed(errno);
                 break;
             }
             // It may have grown since it was looked at.

@@ -28,7 +28,8 @@ public:
         enum class Outcome { Read, Missing, Refused, TooLarge, Failed };
         Outcome outcome = Outcome::Missing;
         QByteArray bytes;
-        // Why it was not read, for a log line or an error text; empty when read or missing.
+        // Why it was not read ("it is a FIFO, not a regular file"), for an error text; empty
+        // when read or missing.
         QString reason;
         // The system's error number of a failure (EISDIR, EINVAL or EFBIG for a refusal).
         int errorNumber = 0;
