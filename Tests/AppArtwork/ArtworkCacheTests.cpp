@@ -1,10 +1,15 @@
 #include "Kit/ArtworkCache.h"
 
 #include "Support/Gui/GuiTestSupport.h"
+#include "Support/HostileFiles.h"
 #include "Support/TestSupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QTcpServer>
@@ -15,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -185,6 +191,60 @@ TEST_F(ArtworkCacheTest, ALaterLaunchIsAnsweredFromTheDiskCache)
     const std::optional<QImage> again = load(*makeCache(), iconURL);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_EQ(m_server.requests("/image/thumb/icon.png"), 1);
+}
+
+// The files the disk cache keeps its answers in, wherever it puts them.
+QStringList entries(const QString &folder)
+{
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        found.append(files.next());
+    return found;
+}
+
+TEST_F(ArtworkCacheTest, AKeptAnswerThatIsNoRegularFileIsFetchedAgainNeverFollowedNorWaitedOn)
+{
+    m_server.answer("/image/thumb/icon.png", {200, png(Qt::blue)});
+    ASSERT_TRUE(load(*makeCache(), iconURL).has_value());
+    const QStringList kept = entries(m_disk.file("Artwork"));
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    const QString entry = kept.front();
+
+    int fetched = 1;
+    for (const Hostile kind : everyHostile) {
+        SCOPED_TRACE(nameOf(kind));
+        QFile::remove(entry);
+        HostilePath hostile;
+        if (!hostile.make(kind, entry, m_disk.file(QStringLiteral("user%1").arg(int(kind))))) {
+            std::printf("skipped: %s: %s\n", nameOf(kind), hostile.skipReason);
+            continue;
+        }
+        const FifoGuard guard(entry, 20);
+        const std::optional<QImage> image = load(*makeCache(), iconURL);
+        EXPECT_FALSE(guard.fired()) << "the disk cache waited on the FIFO";
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->pixelColor(1, 1), QColor(Qt::blue));
+        EXPECT_EQ(m_server.requests("/image/thumb/icon.png"), ++fetched);
+        hostile.expectUntouched();
+        for (const QString &file : entries(m_disk.file("Artwork")))
+            EXPECT_TRUE(isRegularFile(file)) << file.toStdString();
+    }
+}
+
+TEST_F(ArtworkCacheTest, AFolderLinkedInPlaceOfTheDiskCacheIsNotWrittenInto)
+{
+    m_disk.write("Pictures/holiday.png", "the user's photo");
+    ASSERT_TRUE(QFile::link(m_disk.file("Pictures"), m_disk.file("Artwork")));
+    m_server.answer("/image/thumb/icon.png", {200, png(Qt::blue)});
+    ASSERT_TRUE(load(*makeCache(), iconURL).has_value());
+    EXPECT_EQ(QDir(m_disk.file("Pictures")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"holiday.png"});
+    EXPECT_EQ(m_disk.read("Pictures/holiday.png"), "the user's photo");
+    EXPECT_FALSE(QFileInfo(m_disk.file("Artwork")).isSymLink());
+    // The cache works on in its own folder.
+    ASSERT_TRUE(load(*makeCache(), iconURL).has_value());
     EXPECT_EQ(m_server.requests("/image/thumb/icon.png"), 1);
 }
 

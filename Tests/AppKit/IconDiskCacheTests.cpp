@@ -3,9 +3,15 @@
 #include "Kit/IconDiskCache.h"
 #include "Kit/Icons.h"
 
+#include "Support/HostileFiles.h"
+
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -101,10 +107,34 @@ TEST_F(KitTest, IconDiskCacheDropsAFileItCantTrustAndDrawsAfresh)
              file.seek(0);
              file.write(bytes);
          }},
-        {"not a cache", [](const QString &path) {
+        {"not a cache",
+         [](const QString &path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
              file.write(QByteArray(64, '\xff'));
+         }},
+        // Well formed, but every pixel white: the sidebar would show white squares.
+        {"with its pixels changed",
+         [&](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             QByteArray bytes = file.readAll();
+             const QByteArray pixels(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+             const qsizetype at = bytes.indexOf(pixels);
+             ASSERT_GE(at, 0);
+             bytes.replace(at, pixels.size(), QByteArray(pixels.size(), '\xff'));
+             file.seek(0);
+             file.write(bytes);
+         }},
+        // The layout before entries had checksums.
+        {"written by the earlier version", [&](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             QDataStream out(&file);
+             out.setVersion(QDataStream::Qt_6_0);
+             out << quint32(0x4F564943) << quint32(1) << (QByteArrayLiteral("Qt ") + qVersion())
+                 << qint32(1) << key << qint32(image.width()) << qint32(image.height()) << 1.0;
+             out.writeRawData(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
          }},
     };
     for (const Case &c : cases) {
@@ -130,6 +160,45 @@ TEST_F(KitTest, IconDiskCacheDropsAFileItCantTrustAndDrawsAfresh)
         ASSERT_TRUE(found);
         EXPECT_EQ(*found, image);
     }
+}
+
+TEST_F(KitTest, IconDiskCacheReplacesWhateverElseStandsAtItsPathAndNeverWritesThroughIt)
+{
+    const QByteArray key = IconDiskCache::keyOf("<svg a/>", 18);
+    const QImage image = drawing(0xFF1F66E5, 18, 1.0);
+    for (const Hostile kind : everyHostile) {
+        SCOPED_TRACE(nameOf(kind));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cache/icons"));
+        HostilePath hostile;
+        if (!hostile.make(kind, path, folder.filePath(QStringLiteral("user")))) {
+            std::printf("skipped: %s: %s\n", nameOf(kind), hostile.skipReason);
+            continue;
+        }
+        {
+            const FifoGuard guard(path, 20);
+            IconDiskCache cache(path);
+            EXPECT_FALSE(cache.find(key));
+            EXPECT_FALSE(guard.fired()) << "the read waited on the FIFO";
+            cache.insert(key, image);
+            ASSERT_TRUE(cache.save());
+        }
+        EXPECT_TRUE(isRegularFile(path));
+        hostile.expectUntouched();
+        IconDiskCache next(path);
+        const std::optional<QImage> found = next.find(key);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(*found, image);
+    }
+
+    // A folder at the path is left as it is, and the drawings are not kept.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("icons"));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    IconDiskCache cache(path);
+    cache.insert(key, image);
+    EXPECT_FALSE(cache.save());
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral("/inside")).isDir());
 }
 
 TEST_F(KitTest, IconsAreDrawnOnceAndThenReadFromTheKeptFile)

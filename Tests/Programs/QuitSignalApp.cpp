@@ -1,7 +1,9 @@
 // The application as its own main runs it, with changes that only its end saves: once the
 // window shows, a setting and a file on the shared background writer wait to be written, and
 // "ready" is printed. With ORVANE_QUIT_STUCK_WRITE set, a second write never ends, so the end
-// of the program hangs on it (it prints "writing" when it starts).
+// of the program hangs on it (it prints "writing" when it starts). With ORVANE_QUIT_GRAB set,
+// the window is drawn into that PNG file before "ready".
+#include "Shell/MainWindow.h"
 #include "Shell/OrvaneApp.h"
 #include "Storage/BackgroundWriter.h"
 #include "Storage/UserDefaults.h"
@@ -23,7 +25,10 @@ int main(int argc, char **argv)
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString file = environment.value("ORVANE_QUIT_FILE");
     const bool stuck = environment.contains("ORVANE_QUIT_STUCK_WRITE");
-    const int status = OrvaneApp::run(argc, argv, [file, stuck](MainWindow &) {
+    const QString grab = environment.value("ORVANE_QUIT_GRAB");
+    const int status = OrvaneApp::run(argc, argv, [file, stuck, grab](MainWindow &window) {
+        if (!grab.isEmpty())
+            window.grab().save(grab, "PNG");
         UserDefaults::standard()->set("quitSignalProbe", JSONValue("saved at the end"));
         // As the chat writes its draft: once typing has paused.
         BackgroundWriter::shared().write(

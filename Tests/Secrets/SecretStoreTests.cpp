@@ -1,5 +1,6 @@
 #include "Secrets/SecretStore.h"
 
+#include "Support/HostileFiles.h"
 #include "Support/KillLoop.h"
 #include "Support/LockHolder.h"
 #include "Support/JSONValue.h"
@@ -18,6 +19,7 @@
 #include <optional>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -194,17 +196,31 @@ TEST(SecretStore, ADamagedFileIsReportedAndNeverWrittenOver)
 
 TEST(SecretStore, AnUnreadableFileIsReportedAndKept)
 {
-    const TempDir temp;
-    QDir(temp.path()).mkdir("secrets.json"); // a folder where the file should be
-    const SecretStore store(temp.path());
-    try {
-        store.writeIntegration("x", "a");
-        ADD_FAILURE() << "the write went through";
-    } catch (const SecretStoreError &error) {
-        EXPECT_EQ(error.kind(), SecretStoreError::Kind::Unreadable);
+    // A folder, a FIFO or a device where the file should be: never opened, never waited on.
+    const std::pair<const char *, std::function<bool(const QString &)>> cases[] = {
+        {"a folder", [](const QString &path) { return QDir().mkdir(path); }},
+        {"a FIFO", Orvane::Testing::makeFifo},
+        {"a device", Orvane::Testing::makeDevice},
+    };
+    for (const auto &[name, make] : cases) {
+        SCOPED_TRACE(name);
+        const TempDir temp;
+        const SecretStore store(temp.path());
+        if (!make(store.filePath())) {
+            std::printf("skipped: %s can't be made here\n", name);
+            continue;
+        }
+        const Orvane::Testing::FifoGuard guard(store.filePath(), 20);
+        try {
+            store.writeIntegration("x", "a");
+            ADD_FAILURE() << "the write went through";
+        } catch (const SecretStoreError &error) {
+            EXPECT_EQ(error.kind(), SecretStoreError::Kind::Unreadable);
+        }
+        EXPECT_THROW(store.readWithoutInteraction("a"), SecretStoreError);
+        EXPECT_FALSE(guard.fired()) << "the read waited on the FIFO";
+        EXPECT_FALSE(Orvane::Testing::isRegularFile(store.filePath()));
     }
-    EXPECT_THROW(store.readWithoutInteraction("a"), SecretStoreError);
-    EXPECT_TRUE(QFileInfo(store.filePath()).isDir());
 }
 
 TEST(SecretStore, ThreadsOfOneProcessLoseNoChange)

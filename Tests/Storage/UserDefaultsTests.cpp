@@ -1,6 +1,7 @@
 #include "Storage/UserDefaults.h"
 
 #include "Support/CountingFiles.h"
+#include "Support/HostileFiles.h"
 #include "Support/KillLoop.h"
 #include "Support/LockHolder.h"
 #include "Support/TestSupport.h"
@@ -28,6 +29,11 @@ using Orvane::JSONValue;
 using Orvane::UserDefaults;
 using Orvane::UserDefaultsError;
 using Orvane::Testing::CountingFiles;
+using Orvane::Testing::FifoGuard;
+using Orvane::Testing::Hostile;
+using Orvane::Testing::HostilePath;
+using Orvane::Testing::isRegularFile;
+using Orvane::Testing::nameOf;
 using Orvane::Testing::KillLoop;
 using Orvane::Testing::LockHolder;
 using Orvane::Testing::ScopedEnv;
@@ -288,6 +294,44 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeOpenedIsLeftAlone)
     EXPECT_FALSE(defaults->set(QStringLiteral("a"), JSONValue(1)));
     EXPECT_FALSE(defaults->lastError().isEmpty());
     EXPECT_TRUE(QFileInfo(defaults->filePath() + "/inside").isDir());
+}
+
+TEST_F(UserDefaultsTest, AFIFOOrADeviceIsRefusedWithoutWaitingAndTheProgramGoesOn)
+{
+    for (const Hostile kind : {Hostile::Fifo, Hostile::Device, Hostile::LinkToDevice}) {
+        SCOPED_TRACE(nameOf(kind));
+        const auto defaults = UserDefaults::suite(QStringLiteral("hostile%1").arg(int(kind)));
+        HostilePath hostile;
+        if (!hostile.make(kind, defaults->filePath(), m_dir.file("user"))) {
+            std::printf("skipped: %s: %s\n", nameOf(kind), hostile.skipReason);
+            continue;
+        }
+        const WarningLog log;
+        const FifoGuard guard(defaults->filePath(), 20);
+        EXPECT_FALSE(defaults->contains(QStringLiteral("a")));
+        // Kept in memory, never written over what is there.
+        EXPECT_FALSE(defaults->set(QStringLiteral("a"), JSONValue(1)));
+        EXPECT_EQ(defaults->value(QStringLiteral("a")), JSONValue(1));
+        defaults->flush();
+        EXPECT_FALSE(guard.fired()) << "the settings read waited on the FIFO";
+        EXPECT_FALSE(isRegularFile(defaults->filePath()));
+        EXPECT_TRUE(log.warnings().join('\n').contains("not a regular file"))
+            << log.warnings().join('\n').toStdString();
+        hostile.expectUntouched();
+    }
+}
+
+TEST_F(UserDefaultsTest, ALinkedSettingsFileIsReadAndWrittenThroughItsLink)
+{
+    const auto defaults = UserDefaults::suite(QStringLiteral("linked"));
+    writeFile(m_dir.file("dotfiles/linked.json"), R"({"theme":"dark"})");
+    ASSERT_TRUE(QFile::link(m_dir.file("dotfiles/linked.json"), defaults->filePath()));
+    EXPECT_EQ(defaults->value(QStringLiteral("theme")), JSONValue("dark"));
+    EXPECT_TRUE(defaults->set(QStringLiteral("size"), JSONValue(2)));
+    defaults->flush();
+    EXPECT_TRUE(QFileInfo(defaults->filePath()).isSymLink());
+    EXPECT_EQ(JSONValue::parse(readFile(m_dir.file("dotfiles/linked.json"))),
+              JSONValue::object({{"theme", "dark"}, {"size", 2}}));
 }
 
 TEST_F(UserDefaultsTest, RemovingThePersistentDomainDeletesItsFiles)

@@ -10,6 +10,7 @@
 #include "State/AppState.h"
 #include "Storage/BackgroundWriter.h"
 #include "Storage/StoredForm.h"
+#include "Support/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,16 @@ namespace Orvane {
 
 namespace {
 
+// Far beyond any conversations kept: a larger file is taken for damaged, not read whole.
+constexpr qint64 largestFileBytes = qint64(1024) * 1024 * 1024;
+
 std::optional<JSONValue> readJSONFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents file = RegularFile::read(path, largestFileBytes, RegularFile::Links::Follow);
+    if (!file.isRead())
         return std::nullopt;
     try {
-        return JSONValue::parse(file.readAll());
+        return JSONValue::parse(file.bytes);
     } catch (const JSONParseError &) {
         return std::nullopt;
     }

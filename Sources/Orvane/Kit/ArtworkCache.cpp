@@ -7,6 +7,7 @@
 #include "Support/NetworkModule.h"
 #include "Support/NetworkSession.h"
 #include "Support/NetworkStack.h"
+#include "Support/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -173,8 +174,14 @@ std::shared_ptr<ArtworkCache::Download> ArtworkCache::startDownload(const QStrin
     // Artwork URLs name immutable files: any cached copy will do, whatever its age.
     request.preferCache = true;
     try {
-        if (!m_session)
-            m_session = NetworkModule::stack().newSession(m_diskDirectory, diskCapacity);
+        if (!m_session) {
+            // The disk cache opens its entries with plain blocking reads and writes beside them:
+            // it gets a folder of ours holding only regular files, or none at all.
+            const bool own = RegularFile::ownFolder(m_diskDirectory);
+            if (own)
+                RegularFile::removeIrregularEntries(m_diskDirectory);
+            m_session = NetworkModule::stack().newSession(own ? m_diskDirectory : QString(), diskCapacity);
+        }
         download->reply = HTTPReply::send(m_session.get(), request);
     } catch (const NetworkError &) {
         download->finish(std::nullopt);

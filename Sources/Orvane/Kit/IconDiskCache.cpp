@@ -1,11 +1,12 @@
 #include "Kit/IconDiskCache.h"
 
+#include "Support/PrivateFile.h"
+#include "Support/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -14,14 +15,31 @@ namespace Orvane {
 namespace {
 
 constexpr quint32 magic = 0x4F564943; // "OVIC"
-constexpr quint32 version = 1;
+// Each entry carries a checksum since version 2; a file of version 1 is simply drawn afresh.
+constexpr quint32 version = 2;
 // A file no start would write: past it the file is taken for damaged, not read.
 constexpr qint32 largestEntryCount = 100'000;
 constexpr qint32 largestSide = 4096;
+constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
 
 QByteArray drawnBy()
 {
     return QByteArrayLiteral("Qt ") + qVersion();
+}
+
+// Of everything an entry holds, so a damaged key, size or pixel drops the file.
+QByteArray checksumOf(const QByteArray &key, const QImage &image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << key << qint32(image.width()) << qint32(image.height()) << double(image.devicePixelRatio());
+    hash.addData(header);
+    for (int y = 0; y < image.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constScanLine(y)),
+                                    qsizetype(image.width()) * 4));
+    return hash.result();
 }
 
 } // namespace
@@ -64,10 +82,12 @@ void IconDiskCache::read()
     if (m_read)
         return;
     m_read = true;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read at start on the GUI thread: never through a link, never waiting on a FIFO, bounded.
+    const RegularFile::Contents file =
+        RegularFile::read(m_path, largestFileBytes, RegularFile::Links::Refuse);
+    if (!file.isRead())
         return;
-    QDataStream in(&file);
+    QDataStream in(file.bytes);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 fileMagic = 0;
     quint32 fileVersion = 0;
@@ -95,6 +115,10 @@ void IconDiskCache::read()
                 return;
         }
         image.setDevicePixelRatio(ratio);
+        QByteArray checksum;
+        in >> checksum;
+        if (in.status() != QDataStream::Ok || checksum != checksumOf(key, image))
+            return;
         images.insert(key, image);
     }
     if (in.status() != QDataStream::Ok || !in.atEnd())
@@ -107,10 +131,8 @@ bool IconDiskCache::save()
     if (!m_dirty)
         return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << magic << version << drawnBy() << qint32(m_used.size());
     for (const QByteArray &key : std::as_const(m_used)) {
@@ -119,9 +141,18 @@ bool IconDiskCache::save()
             << double(image.devicePixelRatio());
         for (int y = 0; y < image.height(); ++y)
             out.writeRawData(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+        out << checksumOf(key, image);
     }
-    if (out.status() != QDataStream::Ok || !file.commit())
+    if (out.status() != QDataStream::Ok)
         return false;
+    // A new file renamed over the path: whatever stood there (a link to someone's file, a FIFO,
+    // a device) is replaced, never written through.
+    try {
+        RegularFile::replace(m_path, bytes, RegularFile::Links::Refuse);
+    } catch (const PrivateFileError &error) {
+        qWarning("Orvane: the drawn icons were not kept: %s", qPrintable(error.description()));
+        return false;
+    }
     m_dirty = false;
     return true;
 }

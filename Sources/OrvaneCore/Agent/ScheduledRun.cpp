@@ -12,6 +12,7 @@
 #include "Storage/Paths.h"
 #include "Support/ChildProcess.h"
 #include "Support/FileLock.h"
+#include "Support/RegularFile.h"
 #include "Upgrade/AppUpgrade.h"
 
 #include <QDir>
@@ -128,11 +129,12 @@ std::vector<std::int64_t> ScheduledRun::appIDs(const std::optional<JSONValue> &s
 
 double ScheduledRun::readStamp(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A stamp is a number; anything longer is not one.
+    const RegularFile::Contents file = RegularFile::read(path, 4096, RegularFile::Links::Follow);
+    if (!file.isRead())
         return 0;
     bool ok = false;
-    const double seconds = QString::fromUtf8(file.readAll()).trimmed().toDouble(&ok);
+    const double seconds = QString::fromUtf8(file.bytes).trimmed().toDouble(&ok);
     return ok && std::isfinite(seconds) ? seconds : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ReviewAnalysis/ReviewAnalysisPrompt.h"
 #include "Support/PrivateFile.h"
+#include "Support/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 namespace Orvane::ReviewAnalysisCache {
 
 namespace {
+
+// Far beyond any analysis written: a larger file reads as none.
+constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
 
 bool isStorefrontCode(const QString &country)
 {
@@ -39,12 +43,11 @@ std::optional<ReviewAnalysis> load(std::int64_t appID, const QString &country, c
     const std::optional<QString> path = url(appID, country, base);
     if (!path)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents file = RegularFile::read(*path, largestFileBytes, RegularFile::Links::Follow);
+    if (!file.isRead())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
     try {
-        return ReviewAnalysis::decode(bytes);
+        return ReviewAnalysis::decode(file.bytes);
     } catch (const OrvaneError &) {
         return std::nullopt; // a bad file stays where it is and reads as none
     }

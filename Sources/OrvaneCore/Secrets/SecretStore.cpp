@@ -5,6 +5,7 @@
 #include "Support/FileLock.h"
 #include "Support/JSONValue.h"
 #include "Support/PrivateFile.h"
+#include "Support/RegularFile.h"
 #include "Support/UnicodeText.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@ namespace {
 using Entries = std::map<QString, QByteArray>;
 
 const QString fileName = QStringLiteral("secrets.json");
+// Far beyond any secrets this program keeps: a larger file is unreadable, not read whole.
+constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
 
 // The calls of every SecretStore in this process take turns; the file lock reaches the other
 // program.
@@ -122,39 +125,12 @@ FileLock lockFile(const QString &path, std::chrono::milliseconds timeout)
 // The whole file, or none when there is no file.
 std::optional<QByteArray> readFile(const QString &path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        unreadable(errno);
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        unreadable(error);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        unreadable(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-    }
-    QByteArray bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(descriptor);
-            unreadable(error);
-        }
-        bytes.append(buffer, count);
-    }
-    ::close(descriptor);
-    return bytes;
+    RegularFile::Contents file = RegularFile::read(path, largestFileBytes, RegularFile::Links::Follow);
+    if (file.outcome == RegularFile::Contents::Outcome::Missing)
+        return std::nullopt;
+    if (!file.isRead())
+        unreadable(file.errorNumber);
+    return std::move(file.bytes);
 }
 
 // Standard Base64 with "=" padding and nothing else, as the file has always been written.

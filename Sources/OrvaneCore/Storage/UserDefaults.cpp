@@ -4,6 +4,7 @@
 #include "Storage/Paths.h"
 #include "Support/FileLock.h"
 #include "Support/PrivateFile.h"
+#include "Support/RegularFile.h"
 #include "Support/UnicodeText.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ namespace {
 // Another writer holds the lock only for one read-modify-write; beyond this we write anyway,
 // since dropping the user's change is worse than racing a stuck peer.
 constexpr std::chrono::milliseconds lockWait{2000};
+// Far beyond any settings this program writes: a larger file is taken for unreadable.
+constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
 
 std::mutex registryMutex;
 std::map<QString, std::weak_ptr<UserDefaults>> &registry()
@@ -181,16 +184,18 @@ QString UserDefaults::writerKey() const
 UserDefaults::FileLayer UserDefaults::systemFiles()
 {
     FileLayer files;
+    // A settings file may be a link the user made on purpose, and is followed; a FIFO or a
+    // device there is refused (read as unreadable, so never written over), never opened.
     files.read = [](const QString &path, QString &error) -> std::optional<QByteArray> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = file.errorString();
+        RegularFile::Contents file = RegularFile::read(path, largestFileBytes, RegularFile::Links::Follow);
+        if (!file.isRead()) {
+            error = file.reason.isEmpty() ? QStringLiteral("it is gone") : file.reason;
             return std::nullopt;
         }
-        return file.readAll();
+        return std::move(file.bytes);
     };
     files.write = [](const QString &path, const QByteArray &bytes) {
-        PrivateFile::writeAtomically(path, bytes);
+        RegularFile::replace(path, bytes, RegularFile::Links::Follow);
     };
     files.lock = [](const QString &path, std::chrono::milliseconds timeout) {
         return FileLock::tryLock(path, timeout);

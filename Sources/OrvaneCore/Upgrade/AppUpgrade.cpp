@@ -7,6 +7,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/FileLock.h"
 #include "Support/FileSystemError.h"
+#include "Support/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,11 +155,11 @@ QString AppUpgrade::backups() const
 
 std::optional<AppVersion> AppUpgrade::recorded() const
 {
-    QFile file(stampPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents file = RegularFile::read(stampPath(), 1024 * 1024, RegularFile::Links::Follow);
+    if (!file.isRead())
         return std::nullopt;
     try {
-        return AppVersion::decode(JSONValue::parse(file.readAll()));
+        return AppVersion::decode(JSONValue::parse(file.bytes));
     } catch (const JSONParseError &) {
         return std::nullopt;
     }
