@@ -235,8 +235,10 @@ TEST_F(Overview, TheTrendNotePromisesBackgroundSyncsOnlyWhileTheyAreOn)
                    view.visibilityMessage() == QString::fromUtf8(c.message);
         })) << c.on << " " << view.visibilityMessage().toStdString();
         EXPECT_EQ(view.visibilityNote(), "Trend starts after the next check");
-        if (!c.on)
+        if (!c.on) {
             shots(view, "overview-trend-background-off");
+            renderToPNG(view, "overview-trend-background-off-small", QSize(980, 641));
+        }
     }
 }
 

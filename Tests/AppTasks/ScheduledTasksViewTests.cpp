@@ -344,6 +344,7 @@ TEST_F(TasksScreen, BackgroundTasksWithoutAUserManagerSayWhatTheyNeed)
     EXPECT_EQ(toast.title, std::optional<QString>("Background tasks couldn't be turned on"));
     EXPECT_EQ(toast.message, "The task is on; it runs only while Orvane is open. " + text);
     renderToPNG(window, "tasks-switched-on-without-background", QSize(1200, 800));
+    renderToPNG(window, "tasks-switched-on-without-background-small", QSize(980, 641));
     ErrorToastCenter::shared().dismiss();
 }
 
