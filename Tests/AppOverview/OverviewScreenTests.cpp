@@ -15,6 +15,8 @@
 #include "Overview/OverviewView.h"
 #include "Kit/LoadFailed.h"
 #include "Overview/StarterSetupPanel.h"
+#include "BackgroundSync/BackgroundSync.h"
+#include "Storage/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -198,6 +200,46 @@ TEST_F(Overview, AnAppSwitchMidLoadWritesNothingOfTheFirstApp)
     ASSERT_TRUE(waitUntil([&] { return store.key().appID == ownApp.id && !store.keywords().isEmpty(); }));
     EXPECT_EQ(store.keywords().first().keyword, "sleep sounds");
     EXPECT_FALSE(store.error());
+}
+
+// Before the trend has two days, the chart's note promises daily background syncs only while
+// the background agent is registered.
+TEST_F(Overview, TheTrendNotePromisesBackgroundSyncsOnlyWhileTheyAreOn)
+{
+    TempDir layoutDir;
+    FakeSystemctl systemctl;
+    BackgroundSync agent(layoutOf(makeLayout(layoutDir, 0)), layoutDir.file("units"),
+                         UserDefaults::atPath(layoutDir.file("bg.json")), systemctl.runner());
+    storeApps({ownApp.id});
+    AppState::Host chosen = competitorHost();
+    chosen.backgroundSync = &agent;
+    m_root = makeRoot(true, chosen);
+    AppState *app = m_root->appContext();
+    await(app->requests().track({"sleep sounds"}, ownApp.id, EngineRequests::RankCheck::AtNextSync));
+
+    const struct {
+        bool on;
+        const char *message;
+    } cases[] = {
+        {false, "Background sync is off: press Ctrl+R to check now, or turn on Auto-sync in Settings → Sync to "
+                "check daily."},
+        {true, "Sync runs daily in the background, or press Ctrl+R to check now."},
+    };
+    for (const auto &c : cases) {
+        if (c.on)
+            await(agent.setEnabled(true));
+        OverviewView view(*app);
+        view.store().start();
+        ASSERT_TRUE(waitUntil([&] {
+            return view.store().loaded() && !view.store().loading() && view.store().backgroundOn() == c.on &&
+                   view.visibilityMessage() == QString::fromUtf8(c.message);
+        })) << c.on << " " << view.visibilityMessage().toStdString();
+        EXPECT_EQ(view.visibilityNote(), "Trend starts after the next check");
+        if (!c.on) {
+            shots(view, "overview-trend-background-off");
+            renderToPNG(view, "overview-trend-background-off-small", QSize(980, 641));
+        }
+    }
 }
 
 class NewUserOverview : public TrackingEngineTest {};

@@ -14,8 +14,13 @@
 #include "Workflows/ScheduledTaskStatus.h"
 #include "Workflows/WorkflowRecord.h"
 
+#include "Listing/ListingHistoryStore.h"
+#include "Support/Storefronts.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 using namespace Orvane;
 using namespace Orvane::Testing;
@@ -214,6 +219,167 @@ TEST_F(ScheduledTasksOverTheEngine, ThePageCreatesATaskFromTheEditorAndRunsIt)
     view.findChild<HButton *>("runNow")->click();
     ASSERT_TRUE(waitUntil([&] { return !view.store().history().empty(); }, 120000)) << "the page polls the run in";
     EXPECT_EQ(view.store().history().front()["workflow_id"].stringOr(""), createdID);
+}
+
+// A user's tasks saved by an earlier version, which took any two letters as a storefront and any
+// short text as a language: each still pauses and resumes from its switch, takes a new name and
+// is copied as it stands; one on a real storefront runs, and run now on a storefront the store
+// doesn't have is refused in words that name it.
+class EarlierTasksOverTheEngine : public StateTest {
+protected:
+    EarlierTasksOverTheEngine()
+    {
+        const QString folder = m_data.file(QStringLiteral("apps/%1").arg(ownApp));
+        QDir().mkpath(folder);
+        QFile::copy(sourceRoot() + "/engine/test/fixtures/earlier-tasks/aso.db", folder + "/aso.db");
+        storeApps({ownApp});
+        m_root = makeRoot(true);
+        m_app = m_root->appContext();
+    }
+
+    std::unique_ptr<ScheduledTasksStore> makeStore()
+    {
+        ScheduledTasksStore::Platform platform;
+        platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
+        platform.now = [] { return QDateTime::currentDateTime(); };
+        return std::make_unique<ScheduledTasksStore>(*m_app, platform);
+    }
+
+    static std::optional<JSONValue> taskOf(const ScheduledTasksStore &store, const QString &id)
+    {
+        for (const JSONValue &task : store.workflows())
+            if (WorkflowRecord::id(task) == id)
+                return task;
+        return std::nullopt;
+    }
+
+    static QStringList inputsOf(const JSONValue &task)
+    {
+        const JSONValue inputs = task["definition"]["inputs"];
+        return {inputs["country"].stringOr(""), inputs["locale"].stringOr("")};
+    }
+
+    std::unique_ptr<AppState> m_root;
+    AppState *m_app = nullptr;
+};
+
+TEST_F(EarlierTasksOverTheEngine, ArePausedRenamedCopiedAndRun)
+{
+    ASSERT_TRUE(m_app);
+    auto store = makeStore();
+    await(store->refresh());
+    ASSERT_FALSE(store->error()) << store->error()->text.toStdString();
+    const QStringList earlier{"task_zz", "task_en", "task_es", "task_english", "task_en_us", "task_ar_sa", "task_li"};
+    for (const QString &id : earlier) {
+        const std::optional<JSONValue> stored = taskOf(*store, id);
+        ASSERT_TRUE(stored) << id.toStdString();
+        const bool wasOn = WorkflowRecord::isEnabled(*stored);
+        // The row's switch, both ways.
+        for (const bool on : {!wasOn, wasOn}) {
+            await(store->switchTask(*taskOf(*store, id), on));
+            ASSERT_FALSE(store->error()) << id.toStdString() << ": " << store->error()->text.toStdString();
+            EXPECT_EQ(WorkflowRecord::isEnabled(*taskOf(*store, id)), on) << id.toStdString();
+        }
+        EXPECT_EQ(inputsOf(*taskOf(*store, id)), inputsOf(*stored)) << id.toStdString();
+
+        // A new name, as the editor's save sends it.
+        JSONValue::Object renamed = stored->objectValue();
+        renamed.insert_or_assign("name", JSONValue(stored->find("name")->stringOr("") + " (renamed)"));
+        await(store->save(JSONValue(renamed), (*stored)["definition"], wasOn));
+        EXPECT_TRUE(taskOf(*store, id)->find("name")->stringOr("").endsWith(" (renamed)")) << id.toStdString();
+
+        // A copy: paused, selected, with the same storefront and language.
+        await(store->duplicate(*taskOf(*store, id)));
+        ASSERT_FALSE(store->error()) << id.toStdString() << ": " << store->error()->text.toStdString();
+        ASSERT_TRUE(store->selected() && store->selected()->startsWith(id + "_copy_")) << id.toStdString();
+        EXPECT_FALSE(WorkflowRecord::isEnabled(*store->current()));
+        EXPECT_EQ(inputsOf(*store->current()), inputsOf(*stored)) << id.toStdString();
+    }
+
+    // The editor saves a task as it shows it: its language, "English", as stored.
+    {
+        ScheduledTasksView view(*m_app, makeStore().release());
+        view.resize(1100, 800);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.store().loaded(); }, 120000));
+        view.store().setEditing(taskOf(view.store(), "task_english"), false);
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<WorkflowEditor *>(view.openSheet()); }));
+        auto *editor = qobject_cast<WorkflowEditor *>(view.openSheet());
+        EXPECT_EQ(editor->form().locale, "English");
+        await(editor->commit());
+        ASSERT_TRUE(waitUntil([&] { return !view.openSheet(); })) << editor->error().value_or("").toStdString();
+    }
+
+    // Run now on a storefront the store doesn't have: refused, in words that name it.
+    ErrorToastCenter::shared().dismiss();
+    {
+        ScheduledTasksView view(*m_app, makeStore().release());
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.store().loaded(); }, 120000));
+        await(view.store().runNow("task_zz"));
+        ASSERT_TRUE(view.store().error());
+        ASSERT_TRUE(waitUntil([&] { return ErrorToastCenter::shared().toast().has_value(); }));
+        const ErrorToast toast = *ErrorToastCenter::shared().toast();
+        EXPECT_EQ(toast.title, std::optional<QString>("Check your entries"));
+        EXPECT_EQ(toast.message, "\"ZZ\" isn't an App Store storefront. Use a two-letter country code such as US, GB "
+                                 "or DE. Edit the task and choose its storefront.");
+        ErrorToastCenter::shared().dismiss();
+    }
+
+    // One on a real storefront, with a language an earlier version took as typed, runs to its end.
+    await(store->runNow("task_en"));
+    ASSERT_FALSE(store->error()) << store->error()->text.toStdString();
+    const auto ended = [&] {
+        const std::optional<JSONValue> latest = store->current() ? store->latestRun(*store->current()) : std::nullopt;
+        const ScheduledTaskStatus status = latest ? scheduledTaskStatusOfRun(*latest) : ScheduledTaskStatus::NotRun;
+        return status != ScheduledTaskStatus::Running && status != ScheduledTaskStatus::NotRun;
+    };
+    QElapsedTimer polling;
+    polling.start();
+    while (!ended() && polling.elapsed() < 120000)
+        await(store->refresh());
+    ASSERT_TRUE(ended()) << "the run did not end";
+    const JSONValue latest = *store->latestRun(*store->current());
+    EXPECT_EQ(scheduledTaskStatusOfRun(latest), ScheduledTaskStatus::Succeeded) << latest.serialize().toStdString();
+}
+
+// The storefronts the app offers, and the languages its storefront table gives, are ones a task
+// can be saved with.
+TEST_F(ScheduledTasksOverTheEngine, EveryStorefrontAndLanguageTheAppOffersCanBeSaved)
+{
+    ASSERT_TRUE(m_app);
+    auto store = makeStore();
+    await(store->refresh());
+    // The table as the listing history uses it for its default language.
+    const std::pair<const char *, const char *> table[] = {
+        {"US", "en-US"}, {"GB", "en-GB"}, {"CA", "en-CA"}, {"AU", "en-AU"}, {"DE", "de-DE"}, {"FR", "fr-FR"},
+        {"ES", "es-ES"}, {"IT", "it"},    {"NL", "nl-NL"}, {"SE", "sv"},    {"JP", "ja"},    {"KR", "ko"},
+        {"CN", "zh-Hans"}, {"TW", "zh-Hant"}, {"BR", "pt-BR"}, {"MX", "es-MX"}, {"PT", "pt-PT"}, {"RU", "ru"},
+        {"SA", "ar-SA"}, {"IN", "en-GB"}, {"ID", "id"},    {"TH", "th"},    {"TR", "tr"},    {"PL", "pl"},
+        {"NO", "no"},    {"FI", "fi"},    {"NZ", "en-AU"}, {"IL", "he"},    {"VN", "vi"},
+    };
+    ASSERT_EQ(std::size(table), 29u);
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const auto &[storefront, locale] : table) {
+        EXPECT_EQ(ListingHistoryStore::localeForStorefront(storefront), locale) << storefront;
+        pairs.emplace_back(storefront, locale);
+    }
+    for (const Storefront &storefront : Storefronts::all())
+        pairs.emplace_back(storefront.id, ListingHistoryStore::localeForStorefront(storefront.id));
+
+    const JSONValue blank = store->firstTaskTemplate();
+    for (const auto &[storefront, locale] : pairs) {
+        JSONValue::Object definition = blank["definition"].objectValue();
+        JSONValue::Object inputs = definition.at("inputs").objectValue();
+        inputs.insert_or_assign("country", JSONValue(storefront));
+        inputs.insert_or_assign("locale", JSONValue(locale));
+        definition.insert_or_assign("inputs", JSONValue(inputs));
+        try {
+            await(store->save(blank, JSONValue(definition), false));
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << storefront.toStdString() << " " << locale.toStdString() << ": " << error.what();
+        }
+    }
 }
 
 } // namespace

@@ -743,7 +743,11 @@ TEST_F(ScheduledTasksBackground, TheSwitchRegistersTheAgent)
     EXPECT_EQ(store->error().value_or(ScreenError{}).text, noManager);
     store->clearError();
     await(store->save(m_engine.workflows[1], json("{}"), true));
-    EXPECT_EQ(store->error().value_or(ScreenError{}).text, noManager) << "switching a task on";
+    // Titled by the background runs that did not start, not by the task, which is on.
+    EXPECT_EQ(store->error().value_or(ScreenError{}),
+              (ScreenError{"The task is on; it runs only while Orvane is open. " + noManager, store->error()->occurrence,
+                           "Background tasks couldn't be turned on"}))
+        << "switching a task on";
     EXPECT_FALSE(store->backgroundOn());
 }
 

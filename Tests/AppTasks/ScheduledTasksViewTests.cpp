@@ -325,10 +325,55 @@ TEST_F(TasksScreen, BackgroundTasksWithoutAUserManagerSayWhatTheyNeed)
                          "found";
     EXPECT_EQ(view.store().error()->text, text);
     ASSERT_TRUE(waitUntil([&] { return host->card() && !host->isAnimating(); }));
+    // The toast names what did not happen: the background runs.
+    EXPECT_EQ(ErrorToastCenter::shared().toast().value_or(ErrorToast{}).title,
+              std::optional<QString>("Background tasks couldn't be turned on"));
     EXPECT_EQ(ErrorToastCenter::shared().toast().value_or(ErrorToast{}).message, text);
     EXPECT_FALSE(QFileInfo::exists(layoutDir.file("config"))) << "the folders it made are gone again";
     renderToPNG(window, "tasks-background-no-user-manager", QSize(1200, 800));
     ErrorToastCenter::shared().dismiss();
+
+    // Switching a paused task on saves it on; the toast says the background runs are what failed.
+    QAbstractButton *resume = nullptr;
+    for (QAbstractButton *button : view.findChildren<QAbstractButton *>())
+        if (button->accessibleName() == "Resume Listing improvement" && button->isVisibleTo(&view))
+            resume = button;
+    ASSERT_TRUE(resume);
+    m_engine.workflows[1] = task("listing_improvement", "Listing improvement", true, "waiting_approval");
+    resume->click();
+    ASSERT_TRUE(waitUntil([&] { return view.store().switchesEnded() == 1 && !view.store().busy(); }));
+    EXPECT_EQ(m_engine.sentOf("schedule_workflow").front().arguments["enabled"], JSONValue(true));
+    ASSERT_TRUE(waitUntil([&] { return host->card() && !host->isAnimating(); }));
+    const ErrorToast toast = ErrorToastCenter::shared().toast().value_or(ErrorToast{});
+    EXPECT_EQ(toast.title, std::optional<QString>("Background tasks couldn't be turned on"));
+    EXPECT_EQ(toast.message, "The task is on; it runs only while Orvane is open. " + text);
+    renderToPNG(window, "tasks-switched-on-without-background", QSize(1200, 800));
+    renderToPNG(window, "tasks-switched-on-without-background-small", QSize(980, 641));
+    ErrorToastCenter::shared().dismiss();
+}
+
+// A run the engine failed on a refused entry (a storefront an earlier version saved) says the
+// engine's reason on the last result card, not only that something was rejected.
+TEST_F(TasksScreen, AFailedRunShowsTheReasonTheEngineGave)
+{
+    JSONValue::Object failed = run("run_w2", "weekly_report", "failed").objectValue();
+    failed.insert_or_assign(
+        "steps", JSONValue::array({JSONValue::object(
+                     {{"step_id", "research"},
+                      {"status", "failed"},
+                      {"error", R"({"error":{"code":"VALIDATION_FAILED","message":"\"ZZ\" isn't an App Store storefront. Use a two-letter country code such as US, GB or DE.","hint":"Edit the task and choose its storefront."}})"}})}));
+    m_engine.workflows[0] = task("weekly_report", "Weekly ASO report", true, "failed");
+    m_engine.runs["weekly_report"].insert(m_engine.runs["weekly_report"].begin(), JSONValue(failed));
+    m_engine.fullRuns["run_w2"] = JSONValue(failed);
+    auto view = makeView(1100);
+    loadAndSelect(*view, "weekly_report");
+    view->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(named(*view, "lastResult"));
+    EXPECT_TRUE(showsText(*named(*view, "lastResult"),
+                          "\"ZZ\" isn't an App Store storefront. Use a two-letter country code such as US, GB or DE. "
+                          "Edit the task and choose its storefront."));
+    renderToPNG(*view, "tasks-failed-run-reason", QSize(1100, 800));
 }
 
 TEST_F(TasksScreen, DiscardAsksFirstAndCancelSendsNothing)

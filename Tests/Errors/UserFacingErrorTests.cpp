@@ -307,6 +307,23 @@ TEST(UserFacingError, MessageJoinsWhyAndFix)
     EXPECT_EQ(UserFacingError::fromRaw("Release blocked: Add a URL.").message(), "Add a URL.");
 }
 
+TEST(UserFacingError, ARefusedEntryCanBeShownInTheEnginesOwnReason)
+{
+    const QString refused = QString::fromUtf8(
+        R"({"error":{"code":"VALIDATION_FAILED","message":"\"ZZ\" isn't an App Store storefront.","hint":"Edit the task and choose its storefront."}})");
+    const UserFacingError reason = UserFacingError::fromRawWithReason(refused);
+    EXPECT_EQ(reason.title, "Check your entries");
+    EXPECT_EQ(reason.message(), "\"ZZ\" isn't an App Store storefront. Edit the task and choose its storefront.");
+    EXPECT_NE(UserFacingError::fromRaw(refused).message(), reason.message()) << "the code's own words elsewhere";
+    EXPECT_EQ(UserFacingError::fromRawWithReason(R"({"error":{"code":"VALIDATION_FAILED","message":"Key sk-abcdefghijklmnop1234 is bad."}})").why,
+              "Key [hidden] is bad.");
+    // Anything else reads as it always does.
+    for (const char *raw : {R"({"error":{"code":"VALIDATION_FAILED","message":"  "}})",
+                            R"({"error":{"code":"STATE_CONFLICT","message":"This task is already running."}})",
+                            "disk full", ""})
+        EXPECT_EQ(UserFacingError::fromRawWithReason(QString::fromUtf8(raw)), UserFacingError::fromRaw(QString::fromUtf8(raw))) << raw;
+}
+
 TEST(UserFacingError, RetryIsOfferedOnlyWhereTheSameAgainMaySucceed)
 {
     const std::pair<const char *, bool> cases[] = {

@@ -137,6 +137,13 @@ bool ErrorToastCenter::firstShowing(const QString &message, std::uint64_t occurr
     return true;
 }
 
+void ErrorBanner::post(const QString &title, const QString &message, std::uint64_t occurrence)
+{
+    m_title = title;
+    show(message, occurrence, {});
+    m_title.reset();
+}
+
 void ErrorBanner::post(const QString &message, ErrorToastCenter::Retry retry)
 {
     show(message, std::nullopt, std::move(retry));
@@ -159,7 +166,9 @@ void ErrorBanner::show(const QString &message, std::optional<std::uint64_t> occu
     // app that does not exist.
     if (!UserFacingError::retryCanHelp(message))
         retry = {};
-    Async::post([center = m_center, message, retry = std::move(retry), words = worded(message, m_wording)] {
+    const UserFacingError words = m_title ? UserFacingError{*m_title, message.trimmed(), QString(), std::nullopt}
+                                          : worded(message, m_wording);
+    Async::post([center = m_center, message, retry = std::move(retry), words] {
         if (center)
             center->show(message, retry, ToastKind::Error, words);
     });

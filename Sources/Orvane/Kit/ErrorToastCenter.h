@@ -117,6 +117,9 @@ public:
     {
     }
     explicit ErrorBanner(ErrorWording wording) : ErrorBanner(ErrorToastCenter::shared(), wording) {}
+    // A numbered failure the screen has written itself, under a title that names what did not
+    // happen; shown as it stands.
+    void post(const QString &title, const QString &message, std::uint64_t occurrence);
     void post(const QString &message, ErrorToastCenter::Retry retry = {});
     // For failures that come numbered: another occurrence posts again, even with the same text.
     void post(const QString &message, std::uint64_t occurrence, ErrorToastCenter::Retry retry = {});
@@ -126,6 +129,8 @@ private:
 
     QPointer<ErrorToastCenter> m_center;
     ErrorWording m_wording = ErrorWording::Any;
+    // The title of the post under way, when the screen gave one.
+    std::optional<QString> m_title;
     std::optional<std::pair<QString, std::optional<std::uint64_t>>> m_posted;
 };
 

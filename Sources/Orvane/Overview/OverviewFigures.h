@@ -28,6 +28,8 @@ struct Inputs {
     std::optional<SyncSummary> lastSync;
     QString storefrontName;
     QDateTime now;
+    // The background agent is registered: syncs run while the app is closed.
+    bool backgroundOn = false;
 };
 
 // One headline card's words; the look (symbol, tint) is the view's.

@@ -1,5 +1,6 @@
 #include "Overview/OverviewStore.h"
 
+#include "BackgroundSync/BackgroundSync.h"
 #include "State/AppState.h"
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"
@@ -37,6 +38,7 @@ OverviewFigures::Inputs OverviewStore::inputs(const QDateTime &now) const
     in.loading = loading();
     in.loaded = m_loaded;
     in.now = now;
+    in.backgroundOn = m_backgroundOn;
     if (m_state) {
         in.pendingRankChecks = m_state->sync().pendingRankChecks();
         in.lastSync = m_state->sync().lastSync();
@@ -62,10 +64,24 @@ void OverviewStore::follow()
         m_loader.cancel();
 }
 
+QCoro::Task<> OverviewStore::readBackground(QPointer<OverviewStore> self)
+{
+    BackgroundSync *background = self && self->m_state ? self->m_state->host().backgroundSync : nullptr;
+    if (!background)
+        co_return;
+    QCoro::Task<bool> asking = background->isEnabled();
+    const bool on = co_await asking;
+    if (!self || self->m_backgroundOn == on)
+        co_return;
+    self->m_backgroundOn = on;
+    self->notify();
+}
+
 Completion<> OverviewStore::reload()
 {
     Completion<> ended;
     if (m_state && m_state->selectedAppID()) {
+        Async::detach(readBackground(this));
         ended = m_loader.run(
             key(),
             [state = m_state](Key key, CancellationToken token) -> QCoro::Task<Answer> {

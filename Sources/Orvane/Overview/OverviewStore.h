@@ -48,6 +48,9 @@ public:
     const std::optional<ScreenError> &error() const { return m_loader.error(); }
     // The starter set-up is offered once a load found neither keywords nor competitors.
     bool needsSetup() const { return m_loaded && m_keywords.isEmpty() && m_competitorCount == 0; }
+    // Whether the background agent is registered, as last read (each load reads it again);
+    // false until a read says otherwise, so the page never promises runs that may not happen.
+    bool backgroundOn() const { return m_backgroundOn; }
 
     // What the panels draw from, at `now`.
     OverviewFigures::Inputs inputs(const QDateTime &now) const;
@@ -70,6 +73,7 @@ private:
 
     void follow();
     void notify() { m_notifier.notify(); }
+    static QCoro::Task<> readBackground(QPointer<OverviewStore> self);
 
     QPointer<AppState> m_state;
     ChangeNotifier m_notifier;
@@ -77,6 +81,7 @@ private:
     QList<TrackedKeyword> m_keywords;
     std::optional<std::int64_t> m_competitorCount;
     bool m_loaded = false;
+    bool m_backgroundOn = false;
     bool m_started = false;
     std::optional<Key> m_watched;
 };

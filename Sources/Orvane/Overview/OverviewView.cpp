@@ -453,7 +453,8 @@ void OverviewView::renderVisibility(const OverviewFigures::Inputs &inputs)
     const QList<OverviewFigures::VisibilityDay> series =
         skeleton ? QList<OverviewFigures::VisibilityDay>()
                  : OverviewFigures::visibilitySeries(inputs.keywords, QTimeZone::systemTimeZone());
-    QStringList key{skeleton ? QStringLiteral("skeleton") : QString::number(inputs.keywords.size())};
+    QStringList key{skeleton ? QStringLiteral("skeleton") : QString::number(inputs.keywords.size()),
+                    inputs.backgroundOn ? QStringLiteral("background") : QStringLiteral("foreground")};
     for (const OverviewFigures::VisibilityDay &day : series)
         key << day.day.toString(Qt::ISODate) + u'=' + QString::number(day.count);
     if (!changed(m_visibilityKey, key))
@@ -461,6 +462,7 @@ void OverviewView::renderVisibility(const OverviewFigures::Inputs &inputs)
     ViewParts::clearLater(m_visibility);
     m_chart = nullptr;
     m_visibilityNote.clear();
+    m_visibilityMessage.clear();
     if (skeleton) {
         m_visibility->addWidget(new SkeletonBlock(std::nullopt, 180, 8));
         return;
@@ -468,11 +470,14 @@ void OverviewView::renderVisibility(const OverviewFigures::Inputs &inputs)
     if (series.size() < 2) {
         const bool tracked = !inputs.keywords.isEmpty();
         m_visibilityNote = tracked ? QStringLiteral("Trend starts after the next check") : QStringLiteral("No keywords to chart");
-        m_visibility->addWidget(new InlineEmpty(
-            Icon::ChartXyaxisLine, m_visibilityNote,
-            tracked ? QStringLiteral("Sync runs daily in the background, or press Ctrl+R to check now.")
-                    : QStringLiteral("Track keywords to see how visible your app is in search over time."),
-            Theme::accent));
+        m_visibilityMessage =
+            !tracked ? QStringLiteral("Track keywords to see how visible your app is in search over time.")
+            : inputs.backgroundOn
+                ? QStringLiteral("Sync runs daily in the background, or press Ctrl+R to check now.")
+                // Nothing syncs while the app is closed: no daily check to promise.
+                : QStringLiteral("Background sync is off: press Ctrl+R to check now, or turn on Auto-sync in "
+                                 "Settings → Sync to check daily.");
+        m_visibility->addWidget(new InlineEmpty(Icon::ChartXyaxisLine, m_visibilityNote, m_visibilityMessage, Theme::accent));
         return;
     }
     m_chart = new VisibilityChart;

@@ -58,6 +58,7 @@ public:
     QStringList rankingRows() const { return m_rankingRows; }
     QStringList alertTitles() const { return m_alertTitles; }
     QString visibilityNote() const { return m_visibilityNote; }
+    QString visibilityMessage() const { return m_visibilityMessage; }
     QString tab() const;
     void setTab(const QString &tab);
 
@@ -99,6 +100,7 @@ private:
     QStringList m_rankingRows;
     QStringList m_alertTitles;
     QString m_visibilityNote;
+    QString m_visibilityMessage;
 };
 
 } // namespace Orvane

@@ -30,6 +30,9 @@ inline std::uint64_t nextScreenErrorOccurrence()
 struct ScreenError {
     QString text;
     std::uint64_t occurrence = 0;
+    // Set when the screen wrote the text itself, naming what did not happen: shown as it stands
+    // under this title.
+    std::optional<QString> title;
     bool operator==(const ScreenError &) const = default;
     // For readers that only care what it says.
     bool operator==(const QString &other) const { return text == other; }

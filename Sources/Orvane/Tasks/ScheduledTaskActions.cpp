@@ -28,6 +28,12 @@ const QString notificationsOnlyInstalled =
 const QString notificationsOff =
     QStringLiteral("Notifications are off. Turn them on for Orvane in your desktop's notification "
                    "settings. Approvals and results remain visible here.");
+// What a failed registration of the background agent is titled: the runs that did not start,
+// not the switch that asked for them (a task switched on stays on).
+const QString backgroundNotOn = QStringLiteral("Background tasks couldn't be turned on");
+const QString backgroundNotOff = QStringLiteral("Background tasks couldn't be turned off");
+const QString taskOnWithoutBackground =
+    QStringLiteral("The task is on; it runs only while Orvane is open.");
 const QString notificationSettingsMissing =
     QStringLiteral("Couldn't open your desktop's notification settings. Open them from the desktop's "
                    "settings.");
@@ -368,16 +374,20 @@ QCoro::Task<> ScheduledTasksStore::enableBackground()
 QCoro::Task<> ScheduledTasksStore::switchBackground(bool wanted, bool clearsError)
 {
     QPointer<ScheduledTasksStore> self(this);
+    std::optional<QString> failure;
     try {
         QCoro::Task<> switching = m_platform.background->setEnabled(wanted);
         co_await switching;
     } catch (const SystemctlUnavailableError &) {
-        if (self)
-            report(backgroundUnavailable);
-        co_return;
+        failure = backgroundUnavailable;
     } catch (...) {
+        failure = UserFacingError::ownTextOrMessage(std::current_exception());
+    }
+    if (failure) {
+        // Asked for by a save (`clearsError`), the task it switched on stays on.
         if (self)
-            report(UserFacingError::describe(std::current_exception()));
+            report(clearsError ? taskOnWithoutBackground + u' ' + *failure : *failure,
+                   wanted ? backgroundNotOn : backgroundNotOff);
         co_return;
     }
     if (!self)

@@ -237,7 +237,7 @@ QWidget *ScheduledTasksView::lastResultCard(const JSONValue &task)
         rows->addLayout(line);
     } else if (status == ScheduledTaskStatus::Failed) {
         const QString raw = ScheduledTaskRunSummary::error(m_store->detail()).value_or(QString());
-        rows->addWidget(body(UserFacingError::fromRaw(raw).message(), Theme::danger));
+        rows->addWidget(body(UserFacingError::fromRawWithReason(raw).message(), Theme::danger));
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(Theme::metrics().spacing.m);
         const QString id = WorkflowRecord::id(task);

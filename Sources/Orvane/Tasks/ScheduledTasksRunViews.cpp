@@ -132,7 +132,7 @@ QWidget *stepCard(const JSONValue &step, QWidget *parent)
                 textLabel(*notice, TextRole::footnote, Theme::secondary, card, QFont::Normal, TextFlow::Wrap));
     }
     if (const auto error = WorkflowRecord::text(step, QStringLiteral("error")))
-        column->addWidget(textLabel(UserFacingError::fromRaw(*error).message(), TextRole::footnote, Theme::danger, card,
+        column->addWidget(textLabel(UserFacingError::fromRawWithReason(*error).message(), TextRole::footnote, Theme::danger, card,
                                     QFont::Normal, TextFlow::Wrap));
     if (step[QStringLiteral("next_attempt_at")].isString()) {
         column->addWidget(textLabel(QStringLiteral("Next attempt: ") +
@@ -434,7 +434,7 @@ void RunHistorySheet::render()
     const std::optional<QString> error = m_detail->error();
     m_errorLabel->setVisible(error.has_value());
     if (error)
-        m_errorLabel->setText(UserFacingError::fromRaw(*error).message());
+        m_errorLabel->setText(UserFacingError::fromRawWithReason(*error).message());
 
     if (m_selected) {
         m_scroll->setWidget(padded(new ScheduledRunDetail(m_selected->value), 16, 16));

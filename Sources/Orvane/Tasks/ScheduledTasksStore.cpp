@@ -220,9 +220,9 @@ void ScheduledTasksStore::clearError()
     notify();
 }
 
-void ScheduledTasksStore::report(QString text)
+void ScheduledTasksStore::report(QString text, std::optional<QString> title)
 {
-    m_error = ScreenError{std::move(text), nextScreenErrorOccurrence()};
+    m_error = ScreenError{std::move(text), nextScreenErrorOccurrence(), std::move(title)};
     m_loadFailing = false;
     notify();
 }

@@ -265,7 +265,8 @@ private:
 
     void apply(const JSONValue &snapshot);
     void notify() { m_notifier.notify(); }
-    void report(QString text);
+    // `title`: the page wrote `text` itself and names what did not happen.
+    void report(QString text, std::optional<QString> title = std::nullopt);
     void reportLoad(QString text);
     void clearSelectionData();
     // Starts the page's read; its end comes once the page and the agent's state are in.

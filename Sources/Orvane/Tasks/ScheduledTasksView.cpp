@@ -305,8 +305,12 @@ void ScheduledTasksView::renderHeader()
     m_bannerButton->setText(available ? QStringLiteral("Turn on") : QStringLiteral("Settings"));
     m_bannerButton->setEnabled(!store.switchingBackground());
 
-    if (const auto &error = store.error())
-        m_banner.post(error->text, error->occurrence);
+    if (const auto &error = store.error()) {
+        if (error->title)
+            m_banner.post(*error->title, error->text, error->occurrence);
+        else
+            m_banner.post(error->text, error->occurrence);
+    }
 }
 
 void ScheduledTasksView::renderContent()

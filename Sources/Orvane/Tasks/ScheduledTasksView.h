@@ -73,7 +73,7 @@ private:
 
     QPointer<AppState> m_state;
     ScheduledTasksStore *m_store;
-    ErrorBanner m_banner;
+    ErrorBanner m_banner{ErrorWording::Reasons};
 
     ThemedLabel *m_backgroundText = nullptr;
     QWidget *m_backgroundDot = nullptr;

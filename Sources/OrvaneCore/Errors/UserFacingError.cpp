@@ -678,6 +678,26 @@ UserFacingError UserFacingError::fromRaw(const QString &raw)
     return shown(unrecognised, {}, cleaned(message));
 }
 
+UserFacingError UserFacingError::fromRawWithReason(const QString &raw)
+{
+    UserFacingError words = fromRaw(raw);
+    try {
+        const JSONValue top = JSONValue::parse(raw.trimmed());
+        const std::optional<JSONValue> error = top.isObject() ? top.find(QStringLiteral("error")) : std::nullopt;
+        if (!error || !error->isObject() || (*error)["code"].string() != QStringLiteral("VALIDATION_FAILED"))
+            return words;
+        const QString reason = (*error)["message"].string().value_or(QString()).trimmed();
+        if (reason.isEmpty())
+            return words;
+        words.why = withoutSecrets(reason);
+        words.fix = withoutSecrets((*error)["hint"].string().value_or(QString()).trimmed());
+        words.detail.reset();
+    } catch (const JSONParseError &) {
+        // Plain text: worded as it is.
+    }
+    return words;
+}
+
 bool UserFacingError::retryCanHelp(const QString &raw)
 {
     static const std::set<QString> standing{

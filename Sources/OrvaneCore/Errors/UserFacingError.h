@@ -27,6 +27,10 @@ struct UserFacingError {
 
     // From raw error text: the engine's error JSON by its code, anything else by its phrases.
     static UserFacingError fromRaw(const QString &raw);
+    // The same, except for an entry the engine refused (VALIDATION_FAILED): that shows the
+    // engine's own reason, which names the entry, and its hint, under the code's title. For
+    // screens whose records the engine checks, where the reason is what the user can act on.
+    static UserFacingError fromRawWithReason(const QString &raw);
     static UserFacingError from(const std::exception &error);
     // A non-standard exception reads as unknown.
     static UserFacingError from(const std::exception_ptr &error);

@@ -52,6 +52,10 @@ export const LOCALE_STOREFRONTS = {
 
 export const APP_STORE_LOCALES = Object.keys(LOCALE_STOREFRONTS);
 
+// Every code a listing language goes by here: the table's, and App Store Connect's own code
+// for Arabic ("ar-SA"), which the app's storefront table uses.
+export const LISTING_LOCALES = [...APP_STORE_LOCALES, 'ar-SA'];
+
 const regionNames = new Intl.DisplayNames(['en'], { type: 'region', fallback: 'code' });
 
 // The locale's main storefront ("" for a code this table doesn't know, unless

@@ -5,7 +5,7 @@
 import { recordIdSchema, MAX_LIST_ITEMS, READS_RECORDS } from '../protocol/registry.js';
 import { ToolError } from '../errors.js';
 import { runView } from '../db/workflows.js';
-import { checkDefinition, checkName, checkWorkflowId, BUILTIN_IDS } from '../workflows/definitions.js';
+import { checkDefinition, checkName, checkWorkflowId, keptInputs, storefrontRefusal, BUILTIN_IDS } from '../workflows/definitions.js';
 import { cancelRun } from '../workflows/runner.js';
 
 const WEEK_MS = 7 * 86_400_000;
@@ -47,7 +47,8 @@ async function save(ctx, { id, name, definition, enabled }, signal) {
     const existing = workflows.get(id);
     const raw = definition ?? existing?.definition;
     if (!raw) throw ToolError.validation('The task has no definition to save.');
-    const checked = checkDefinition(raw, { workspaceAppId: ctx.config.workspaceAppId });
+    const kept = keptInputs(workflows.list().map((w) => w.definition));
+    const checked = checkDefinition(raw, { workspaceAppId: ctx.config.workspaceAppId, kept });
     const saved = workflows.save({ id, name, enabled, definition: checked, builtin: BUILTIN_IDS.includes(id) && (existing?.builtin ?? false) }, now);
     return taskView(saved, workflows.lastRun(id));
   }, { signal });
@@ -166,6 +167,9 @@ export function register(registry) {
           throw new ToolError('STATE_CONFLICT', 'A proposed change from this task is waiting for your review. Apply or discard it first.');
         }
         if (active) throw new ToolError('STATE_CONFLICT', 'This task is already running.');
+        // A task an earlier version saved may name a storefront the store doesn't have.
+        const refusal = storefrontRefusal(workflow.definition.inputs?.country ?? '');
+        if (refusal) throw ToolError.validation(refusal, 'Edit the task and choose its storefront.');
         return workflows.createRun(workflow, { now });
       }, { signal });
       ctx.workflowRunner?.kick();

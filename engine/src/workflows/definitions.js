@@ -4,7 +4,7 @@
 // is trusted: only the research tools named here can ever run.
 import { ToolError } from '../errors.js';
 import { territoryOf } from '../integrations/territories.js';
-import { APP_STORE_LOCALES } from '../localization/markets.js';
+import { LISTING_LOCALES } from '../localization/markets.js';
 
 export const BUILTIN_IDS = ['weekly_report', 'competitor_watch', 'keyword_refresh', 'listing_improvement'];
 
@@ -189,17 +189,25 @@ function textList(value, what) {
   }).filter((item) => item !== '');
 }
 
-function checkInputs(inputs) {
+// Why a storefront can't be run on, or null when it can.
+export function storefrontRefusal(country) {
+  return territoryOf(country) ? null : `"${shortText(country)}" isn't an App Store storefront. Use a two-letter country code such as US, GB or DE.`;
+}
+
+// `kept`: the storefronts and languages tasks already hold. Earlier versions stored any two
+// letters and any short text; such a value saved again as it stands is kept, so a task can
+// always be paused, renamed or copied, and its runs say what is wrong with it.
+function checkInputs(inputs, kept) {
   const raw = inputs ?? {};
   if (!isObject(raw)) throw invalid('The task\'s inputs are not readable.');
   const country = typeof raw.country === 'string' ? raw.country.trim().toUpperCase() : '';
   if (!/^[A-Z]{2}$/.test(country)) throw invalid('Choose a storefront: a two-letter country code such as US.');
   // A task reads the store in its storefront and proposes text in its language: one the
   // App Store doesn't have would run on nothing and still report success.
-  if (!territoryOf(country)) throw invalid(`"${country}" isn't an App Store storefront. Use a two-letter country code such as US, GB or DE.`);
+  if (!kept.countries.has(country) && storefrontRefusal(country)) throw invalid(storefrontRefusal(country));
   const typed = typeof raw.locale === 'string' ? raw.locale.trim() : '';
   if (typed === '') throw invalid('Choose the listing language, for example en-US.');
-  const locale = APP_STORE_LOCALES.find((code) => code.toLowerCase() === typed.toLowerCase());
+  const locale = LISTING_LOCALES.find((code) => code.toLowerCase() === typed.toLowerCase()) ?? (kept.locales.has(typed) ? typed : null);
   if (!locale) throw invalid(`"${shortText(typed)}" isn't a listing language the App Store offers. Use a locale code such as en-US, de-DE or ja.`);
   const appId = raw.app_id === undefined || raw.app_id === null ? '' : String(raw.app_id).trim();
   if (appId !== '' && !/^[1-9][0-9]{0,18}$/.test(appId)) throw invalid('The app id must be digits only, as in the app\'s App Store link.');
@@ -220,13 +228,25 @@ function checkRetry(retry) {
   return { max_attempts: attempts, backoff_seconds: backoff };
 }
 
+// The storefronts and languages that stored definitions hold.
+export function keptInputs(definitions) {
+  const kept = { countries: new Set(), locales: new Set() };
+  for (const definition of definitions) {
+    const inputs = isObject(definition?.inputs) ? definition.inputs : {};
+    if (typeof inputs.country === 'string') kept.countries.add(inputs.country.trim().toUpperCase());
+    if (typeof inputs.locale === 'string') kept.locales.add(inputs.locale.trim());
+  }
+  return kept;
+}
+
 // The definition as stored, or a VALIDATION_FAILED whose message the editor
-// shows as it stands. `workspaceAppId` stands in for an empty app id.
-export function checkDefinition(definition, { workspaceAppId = null } = {}) {
+// shows as it stands. `workspaceAppId` stands in for an empty app id; `kept`
+// (keptInputs) lists the storefronts and languages stored tasks already hold.
+export function checkDefinition(definition, { workspaceAppId = null, kept = keptInputs([]) } = {}) {
   if (!isObject(definition)) throw invalid('The task has no definition to save.');
   const trigger = checkTrigger(definition.trigger);
   const steps = checkSteps(definition.steps);
-  const inputs = checkInputs(definition.inputs);
+  const inputs = checkInputs(definition.inputs, kept);
   const retry = checkRetry(definition.retry);
   if (steps.some((s) => s.type === 'approval') && inputs.app_id === '' && !workspaceAppId) {
     throw invalid('A task that proposes listing changes needs an app: choose the app first.');

@@ -9,6 +9,7 @@ import { measure } from '../changes/fields.js';
 import { addLog, TERMINAL } from '../db/workflows.js';
 import { runEngineStep, runAppId } from './steps.js';
 import { runWorkflowAI, AgentError } from './agent.js';
+import { storefrontRefusal } from './definitions.js';
 
 export const LEASE_MS = 90_000;
 const DAY_MS = 86_400_000;
@@ -342,6 +343,17 @@ export class WorkflowRunner {
       }
       const step = run.record.steps[move.step];
       const def = run.record.definition.steps[move.step];
+      // A task an earlier version saved may name a storefront the store doesn't have: every
+      // step would read nothing there and the run would pass. It fails at once, saying why.
+      const refusal = def.type === 'notify' ? null : storefrontRefusal(run.record.definition.inputs?.country ?? '');
+      if (refusal) {
+        step.status = 'failed';
+        step.attempts = (step.attempts ?? 0) + 1;
+        step.error = errorText(ToolError.validation(refusal, 'Edit the task and choose its storefront.'));
+        finish(run, 'failed', now, `Step ${step.step_id} failed: ${refusal}`);
+        const saved = await this.#save(run, (tables, when) => this.#notify(tables, run, `${run.record.name}: run failed`, `Run failed: ${refusal}`, when));
+        return saved ? 'failed' : null;
+      }
       run.status = 'running';
       run.due_at = null;
       step.status = 'running';
