@@ -22,9 +22,9 @@ NetworkStack &NetworkModule::stack()
     using Entry = NetworkStack *();
     Entry *entry = module.entry<Entry>(entryName);
     NetworkStack *stack = entry ? entry() : nullptr;
+    // Nothing was sent: the text is the module's own (which to reinstall), not the network's.
     if (!stack)
-        throw NetworkError(NetworkFailure::UnknownNetworkError,
-                           QStringLiteral("The network couldn't be reached: %1").arg(module.failure()));
+        throw NetworkError(NetworkFailure::UnknownNetworkError, module.failure());
     loadedStack.store(stack, std::memory_order_release);
     return *stack;
 }
