@@ -23,8 +23,13 @@ NetworkStack &NetworkModule::stack()
     Entry *entry = module.entry<Entry>(entryName);
     NetworkStack *stack = entry ? entry() : nullptr;
     // Nothing was sent: the text is the module's own (which to reinstall), not the network's.
-    if (!stack)
-        throw NetworkError(NetworkFailure::UnknownNetworkError, module.failure());
+    if (!stack) {
+        const QString failure = module.failure();
+        throw NetworkError(NetworkFailure::ModuleUnavailable,
+                           !failure.isEmpty() ? failure
+                                              : QStringLiteral("%1 couldn't be loaded. Reinstall Orvane.")
+                                                    .arg(QString::fromLatin1(fileName)));
+    }
     loadedStack.store(stack, std::memory_order_release);
     return *stack;
 }
