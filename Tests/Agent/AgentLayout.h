@@ -23,9 +23,10 @@
 namespace Orvane::Testing {
 
 // The built agent in an installed layout of its own: bin/OrvaneAgent (a hard link to the staged
-// program, so it finds this layout as its own) beside share/orvane/ holding a fake engine, the
-// project's staged engine, or nothing. The layout has its own home, data and settings folders,
-// and its system bus is a dead address unless a test gives one.
+// program, so it finds this layout as its own) beside lib/orvane/ (the staged modules) and
+// share/orvane/ holding a fake engine, the project's staged engine, or nothing. The layout has
+// its own home, data and settings folders, and its system bus is a dead address unless a test
+// gives one.
 class AgentLayout {
 public:
     enum class Engine { Fake, Real, None };
@@ -41,6 +42,8 @@ public:
         if (::link(staged.constData(), QFile::encodeName(agent()).constData()) != 0) {
             EXPECT_TRUE(QFile::copy(QString::fromLocal8Bit(staged), agent()));
         }
+        QDir().mkpath(file("lib"));
+        EXPECT_TRUE(QFile::link(stageDir() + "/lib/orvane", file("lib/orvane")));
         if (engine == Engine::Fake) {
             writeFile(file("share/orvane/engine/server.mjs"), "");
             writeFile(file("share/orvane/engine/cli.mjs"), "");
@@ -66,7 +69,10 @@ exit 0
 
     QString root() const { return m_dir.path(); }
     QString file(const QString &relative) const { return m_dir.filePath(relative); }
-    QString agent() const { return file("bin/OrvaneAgent"); }
+    QString agent() const { return m_agent.isEmpty() ? file("bin/OrvaneAgent") : m_agent; }
+    // Runs another copy of the agent (one installed elsewhere) with this layout's home, data and
+    // settings.
+    void useAgent(const QString &program) { m_agent = program; }
     QString data() const { return file("data"); }
     QString log() const { return file("data/logs/agent.log"); }
     QStringList logLines() const { return readLines(log()); }
@@ -153,6 +159,7 @@ exit 0
 
 private:
     QTemporaryDir m_dir;
+    QString m_agent;
     std::map<QString, QString> m_extra;
 };
 

@@ -195,7 +195,7 @@ TEST(TrackingRankChart, AModuleThatCantBeLoadedLeavesAMessageInItsPlace)
         QByteArray file; // written as the module's file; none when empty
         const char *says;
     } cases[] = {
-        {"missing", {}, "isn't installed in"},
+        {"missing", {}, "is missing from this copy of Orvane. Reinstall Orvane."},
         {"not a library", "not an ELF file", RankChartModule::fileName},
     };
     for (const Case &c : cases) {
@@ -218,6 +218,8 @@ TEST(TrackingRankChart, AModuleThatCantBeLoadedLeavesAMessageInItsPlace)
         EXPECT_TRUE(module.failure().contains(QString::fromLatin1(c.says))) << module.failure().toStdString();
         // The legend still names the keywords.
         EXPECT_TRUE(card.legend()->isVisible());
+        if (c.file.isEmpty())
+            renderToPNG(card, "tracking-rank-chart-module-missing", QSize(900, TrackingChart::cardHeight));
         // Asked again, the card keeps its message and doesn't try the module again.
         card.setContent(twoKeywords(), {}, {}, reference(), 7, here());
         EXPECT_EQ(card.chart(), nullptr);

@@ -460,6 +460,16 @@ TEST(UserFacingError, FromThrownErrors)
                                                  QStringLiteral("database is locked")))
                   .title,
               "Can't connect");
+    // The network module couldn't be loaded: nothing was sent, and the network isn't to blame.
+    const UserFacingError moduleMissing = UserFacingError::from(NetworkError(
+        NetworkFailure::ModuleUnavailable,
+        QStringLiteral("liborvane-network.so is missing from this copy of Orvane. Reinstall Orvane.")));
+    EXPECT_EQ(moduleMissing.title, "Orvane needs to be reinstalled");
+    EXPECT_EQ(moduleMissing.message(), "liborvane-network.so is missing from this copy of Orvane. Reinstall "
+                                       "Orvane. If this keeps happening, contact support.");
+    EXPECT_EQ(UserFacingError::fromNetworkError(NetworkFailure::ModuleUnavailable).message(),
+              "Some files needed to run Orvane are missing. Reinstall the app. If this keeps happening, "
+              "contact support.");
 
     const UserFacingError denied = UserFacingError::from(std::filesystem::filesystem_error(
         "open", "/home/ann/x", std::make_error_code(std::errc::permission_denied)));

@@ -1,6 +1,10 @@
 // Giving freed memory back after large loads: only a release of a few megabytes asks for a trim,
-// and the releases made before it starts share one.
+// the releases made before it starts share one, and a program's end doesn't wait for one.
 #include "Support/MemoryTrim.h"
+#include "Support/Printers.h"
+#include "Support/TestSupport.h"
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,38 @@ TEST(MemoryTrim, OnlyLargeReleasesAskForATrim)
 #ifdef __GLIBC__
     EXPECT_EQ(MemoryTrim::trimsRun() - before, 1);
 #endif
+}
+
+// Each end is a program of its own (Programs/MemoryTrimEnd.cpp) whose pending trim would not
+// start for a day, and whose walk lasts until the end has begun: what it prints shows what the
+// end dropped and what it waited for.
+TEST(MemoryTrim, AnEndDropsThePendingTrimAndWaitsOnlyForAWalkUnderWay)
+{
+#ifndef __GLIBC__
+    GTEST_SKIP() << "no trims without glibc";
+#endif
+    const QStringList droppedAtOnce{"application ending", "application gone: 0 run, 1 dropped"};
+    const struct {
+        const char *name;
+        QStringList arguments;
+        QStringList lines;
+    } cases[] = {
+        {"pending, the event loop never run", {"pending"}, droppedAtOnce},
+        {"pending, after the event loop quit", {"pending", "loop"}, droppedAtOnce},
+        // The walk under way ends, and the trim asked for during it is dropped.
+        {"walking", {"walking"},
+         {"walk started", "application ending", "walk ended", "application gone: 1 run, 1 dropped"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess program;
+        program.start(QStringLiteral(ORVANE_TEST_BINARY_DIR "/OrvaneMemoryTrimEnd"), c.arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(program.waitForFinished(60000)) << "the end is waiting for the trim";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), c.lines);
+    }
 }
 
 } // namespace

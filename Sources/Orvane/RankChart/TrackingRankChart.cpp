@@ -3,6 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Painting.h"
 #include "Kit/Theme.h"
+#include "Support/ModuleVersion.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -262,7 +263,10 @@ void TrackingRankChart::drawForeground(QPainter *painter, const QRectF &)
 
 } // namespace Orvane
 
-// The module's one entry point: RankChartModule resolves it by this name.
+// The module's version, which its loader checks first, and its one entry point, which
+// RankChartModule resolves by this name.
+ORVANE_DECLARE_MODULE()
+
 extern "C" Q_DECL_EXPORT Orvane::TrackingRankPlot *orvane_make_rank_chart(QWidget *parent)
 {
     return new Orvane::TrackingRankChart(parent);

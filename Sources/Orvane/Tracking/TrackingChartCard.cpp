@@ -169,7 +169,7 @@ bool TrackingChartCard::ensureChart()
     }
     qWarning("The rank chart can't be shown: %s", qUtf8Printable(m_module->failure()));
     m_unavailable = new ThemedLabel(
-        QStringLiteral("The rank chart can't be shown: %1 Reinstalling Orvane brings it back.").arg(m_module->failure()),
+        QStringLiteral("The rank chart can't be shown: %1").arg(m_module->failure()),
         Fonts::system(Theme::metrics().font.body), Theme::secondary, m_plotRow);
     m_unavailable->setWordWrap(true);
     m_unavailable->setAlignment(Qt::AlignCenter);

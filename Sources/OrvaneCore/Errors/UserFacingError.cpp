@@ -41,6 +41,9 @@ constexpr Texts timeout{"Taking longer than expected", "The request took too lon
 constexpr Texts network{"Can't connect", "Orvane couldn't reach the service.",
                         "Check your internet connection and try again. If you're online, the "
                         "service may be temporarily unavailable."};
+// The words of the window's own state when the engine's files are missing.
+constexpr Texts reinstall{"Orvane needs to be reinstalled", "Some files needed to run Orvane are missing.",
+                          "Reinstall the app. If this keeps happening, contact support."};
 constexpr Texts engine{
     "Orvane needs to restart", "The app's background service stopped responding.",
     "Quit and reopen Orvane, then try again. If this keeps happening, contact support."};
@@ -724,6 +727,8 @@ UserFacingError UserFacingError::fromNetworkError(NetworkFailure code)
         return shown(stopped);
     case NetworkFailure::TimeoutError:
         return shown(timeout);
+    case NetworkFailure::ModuleUnavailable:
+        return shown(reinstall);
     default:
         return shown(network);
     }
@@ -746,8 +751,13 @@ UserFacingError UserFacingError::from(const std::exception &error)
     }
     if (dynamic_cast<const CancellationError *>(&error))
         return shown(stopped);
-    if (const auto *load = dynamic_cast<const NetworkError *>(&error))
+    if (const auto *load = dynamic_cast<const NetworkError *>(&error)) {
+        // Its text names the module to reinstall, and no path.
+        if (load->code() == NetworkFailure::ModuleUnavailable && !load->description().isEmpty())
+            return {QString::fromUtf8(reinstall.title), load->description(),
+                    QStringLiteral("If this keeps happening, contact support."), std::nullopt};
         return fromNetworkError(load->code());
+    }
     // Our own file errors by their error number, whatever their text says.
     if (const auto *file = dynamic_cast<const FileSystemError *>(&error);
         file && file->isPermissionDenied())

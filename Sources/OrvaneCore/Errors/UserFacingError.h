@@ -34,7 +34,8 @@ struct UserFacingError {
     static UserFacingError from(const std::exception &error);
     // A non-standard exception reads as unknown.
     static UserFacingError from(const std::exception_ptr &error);
-    // A cancelled load reads as stopped, a timed-out one as slow, any other as unreachable.
+    // A cancelled load reads as stopped, a timed-out one as slow, one the network module
+    // couldn't be loaded for as a reinstall, any other as unreachable.
     static UserFacingError fromNetworkError(NetworkFailure code);
 
     // The thrown error's own text, which stores keep and views word through fromRaw: an

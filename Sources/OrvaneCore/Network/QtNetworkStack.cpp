@@ -1,6 +1,7 @@
-// The network module's entry: the only name it exports.
+// The network module's entry and its version: the only names it exports.
 #include "Network/QtNetworkSession.h"
 
+#include "Support/ModuleVersion.h"
 #include "Support/NetworkStack.h"
 
 namespace Orvane {
@@ -24,6 +25,8 @@ private:
 } // namespace
 
 } // namespace Orvane
+
+ORVANE_DECLARE_MODULE()
 
 extern "C" __attribute__((visibility("default"))) Orvane::NetworkStack *orvane_network_stack()
 {

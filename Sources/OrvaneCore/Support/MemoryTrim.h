@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace Orvane {
 
@@ -12,6 +14,10 @@ namespace Orvane {
 // a second after the release that asked for it (once the screen has drawn what it loaded), one at
 // a time, and only after a release large enough to be worth its walk over the heap. It does
 // nothing on other C libraries.
+//
+// The application's end drops a trim not started, whether or not its event loop ran: the
+// program gives all its memory back as it exits. A trim already walking the heap holds the end
+// only until its walk is over.
 class MemoryTrim final {
 public:
     // A release of at least this many bytes is worth a trim: an answer of a few megabytes.
@@ -26,8 +32,17 @@ public:
     // Starts the trims asked for so far at once and waits for them to end (a benchmark reads the
     // resident size after them).
     static void waitForTrims();
-    // The trims run so far in this process.
+    // The trims run so far in this process, and those asked for but dropped by an end.
     static std::int64_t trimsRun();
+    static std::int64_t trimsDropped();
+    // The application's end has begun: no trim starts any more.
+    static bool ending();
+
+    // How long a trim waits after the release that asked for it (a second; a test makes it
+    // longer than its run, or none), and what a trim runs to walk the heap (malloc_trim; a
+    // test's stand-in). Set before the first release.
+    static void setSettleTime(std::chrono::milliseconds settle);
+    static void setWalk(std::function<void()> walk);
 };
 
 } // namespace Orvane

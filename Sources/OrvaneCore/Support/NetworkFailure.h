@@ -6,6 +6,10 @@ namespace Orvane {
 // checks at build time that each is the same), so the layers above can tell a cancelled or
 // timed-out load from an unreachable service without loading that layer.
 enum class NetworkFailure : int {
+    // Not the network's: the network module itself is missing, of another version or can't be
+    // loaded, so nothing was sent (Support/NetworkModule).
+    ModuleUnavailable = -1,
+
     NoError = 0,
 
     ConnectionRefusedError = 1,

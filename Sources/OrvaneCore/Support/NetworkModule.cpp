@@ -22,9 +22,14 @@ NetworkStack &NetworkModule::stack()
     using Entry = NetworkStack *();
     Entry *entry = module.entry<Entry>(entryName);
     NetworkStack *stack = entry ? entry() : nullptr;
-    if (!stack)
-        throw NetworkError(NetworkFailure::UnknownNetworkError,
-                           QStringLiteral("The network couldn't be reached: %1").arg(module.failure()));
+    // Nothing was sent: the text is the module's own (which to reinstall), not the network's.
+    if (!stack) {
+        const QString failure = module.failure();
+        throw NetworkError(NetworkFailure::ModuleUnavailable,
+                           !failure.isEmpty() ? failure
+                                              : QStringLiteral("%1 couldn't be loaded. Reinstall Orvane.")
+                                                    .arg(QString::fromLatin1(fileName)));
+    }
     loadedStack.store(stack, std::memory_order_release);
     return *stack;
 }

@@ -12,8 +12,8 @@ public:
     static constexpr const char *fileName = "liborvane-network.so";
     static constexpr const char *entryName = "orvane_network_stack";
 
-    // Throws NetworkError (UnknownNetworkError), with the reason, when the module can't be
-    // loaded.
+    // Throws NetworkError (ModuleUnavailable) when the module can't be loaded, its text naming
+    // the module and saying to reinstall.
     static NetworkStack &stack();
     // Ends the calling thread's session, if the module is loaded and the thread has one; never
     // loads it.

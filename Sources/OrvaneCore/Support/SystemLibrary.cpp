@@ -6,7 +6,7 @@
 
 namespace Orvane {
 
-void *SystemLibrary::address(const char *name)
+bool SystemLibrary::open()
 {
     std::call_once(m_opening, [this] {
         // Bound at once, and kept to itself: nothing else in the program resolves against it.
@@ -14,7 +14,17 @@ void *SystemLibrary::address(const char *name)
         if (!m_handle)
             m_failure = QString::fromLocal8Bit(::dlerror());
     });
-    if (!m_handle)
+    return m_handle != nullptr;
+}
+
+QString SystemLibrary::failure() const
+{
+    return m_failure;
+}
+
+void *SystemLibrary::address(const char *name)
+{
+    if (!open())
         throw OrvaneError(QStringLiteral("%1 couldn't be loaded: %2").arg(QString::fromLocal8Bit(m_name), m_failure));
     ::dlerror();
     void *found = ::dlsym(m_handle, name);

@@ -27,6 +27,10 @@ public:
     {
         return reinterpret_cast<Function *>(address(name));
     }
+    // Opens the library if it isn't yet: false, with the loader's reason in `failure()`, when
+    // it can't be opened.
+    bool open();
+    QString failure() const;
 
 private:
     void *address(const char *name);
