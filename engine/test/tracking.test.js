@@ -289,6 +289,25 @@ test('watch_add and track_keyword take a list of keywords in one call, answered 
   const history = (await engine.call('get_keyword_history', { keyword: 'fitness tracker', app_id: OWN, country: 'US' })).value;
   assert.equal(history.series[0].points.length, 1, 'the list form records a point like the single form');
 
+  // The single form watches too when asked: added just before its check, once, and kept
+  // watched when its check fails, as the list form does.
+  const single = [
+    ['  Pulse ', 'pulse', true, null],
+    ['PULSE', 'pulse', false, null],
+    ['broken feed', 'broken feed', true, 'SERVICE_UNAVAILABLE'],
+  ];
+  for (const [given, stored, added, error] of single) {
+    const answer = await engine.call('track_keyword', { keyword: given, watch: true, app_id: OWN, country: 'US' });
+    assert.equal(answer.isError, error !== null, `${given}: ${answer.text}`);
+    if (error) assert.equal(answer.value.error.code, error, given);
+    else assert.deepEqual([answer.value.keyword, answer.value.added, typeof answer.value.ts], [given.trim(), added, 'string'], given);
+    const watched = (await engine.call('watch_list')).value.keywords.filter((k) => k.keyword.toLowerCase() === stored);
+    assert.equal(watched.length, 1, `${given} is watched once`);
+  }
+  const plain = (await engine.call('track_keyword', { keyword: 'sleep tracker', app_id: OWN, country: 'US' })).value;
+  assert.equal(plain.added, undefined, 'without "watch" nothing is added');
+  assert.ok(!(await engine.call('watch_list')).value.keywords.some((k) => k.keyword === 'sleep tracker'));
+
   for (const [tool, args, message] of [
     ['watch_add', { kind: 'keyword', keyword: 'a', keywords: ['b'], app_id: OWN }, /not both/],
     ['watch_add', { kind: 'app', keywords: ['b'], app_id: OWN }, /goes with kind/],

@@ -158,7 +158,7 @@ export function register(registry) {
       properties: {
         keyword: keywordSchema,
         keywords: { type: 'array', items: listedKeywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords at once, checked in this order as one call each would check them; the answer has one entry per keyword in "checks", and a keyword whose check failed has its "error" there while the others go on.' },
-        watch: { type: 'boolean', description: 'With "keywords": add each keyword to the watch list just before its check, as watch_add would, and stop at the first keyword that can\'t be added or checked: the keywords after it are neither added nor checked nor answered.' },
+        watch: { type: 'boolean', description: 'Add the keyword to the watch list just before its check, as watch_add would; the answer\'s "added" says whether it was new there. With "keywords", each keyword is added just before its check, and the call stops at the first keyword that can\'t be added or checked: the keywords after it are neither added nor checked nor answered.' },
         app_id: appIdSchema,
         country: countrySchema,
       },
@@ -201,7 +201,12 @@ export function register(registry) {
         return { app_id: appId, country, checks };
       }
       if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
-      return checked(args.keyword.trim());
+      const keyword = args.keyword.trim();
+      if (args.watch !== true) return checked(keyword);
+      // Watched first, as in the list form: a check that fails leaves the keyword watched.
+      const now = ctx.now().toISOString();
+      const added = await ctx.write(({ watch }) => watch.addKeyword(appId, country, keyword, now), { signal });
+      return { ...(await checked(keyword)), added };
     },
   });
 
