@@ -339,6 +339,17 @@ bool truncated(const JSONValue &answer)
     return answer[QStringLiteral("meta")][QStringLiteral("truncated")].boolValue().value_or(false);
 }
 
+namespace {
+
+// How many of the keywords asked the answer left for another call.
+qsizetype remainingCount(const JSONValue &answer)
+{
+    const std::optional<JSONValue> remaining = answer.find(QStringLiteral("remaining"));
+    return remaining && remaining->isArray() ? qsizetype(remaining->arrayValue().size()) : 0;
+}
+
+} // namespace
+
 QString eventDetailText(const std::optional<JSONValue> &detail)
 {
     if (!detail || !detail->isObject())
@@ -485,14 +496,21 @@ QCoro::Task<QList<TrackedKeyword>> keywordHistories(EngineCaller engine, Histori
     if (request.keywords.isEmpty())
         co_return out;
     const int most = ToolLimits::required(historyTool, keywordsKey);
-    // Runs still to read, first first; a run whose answer was cut is read again in halves.
+    // Runs still to read, first first. The engine answers the histories that fit its answer
+    // whole and names the keywords it left in "remaining", which become the next run: each
+    // history is read once. An answer cut at the limit instead (an engine that names none) is
+    // read again in halves.
     QList<QStringList> runs = ToolLimits::chunks(request.keywords, most);
     while (!runs.isEmpty()) {
         HistoriesRequest run = request;
         run.keywords = runs.takeFirst();
         QCoro::Task<JSONValue> sending = EngineAnswer::ask(engine, historyTool, arguments(run), cancellation);
         const JSONValue answer = co_await sending;
-        if (truncated(answer) && run.keywords.size() > 1) {
+        const qsizetype left = truncated(answer) ? 0 : remainingCount(answer);
+        if (left > 0 && left < run.keywords.size()) {
+            runs.prepend(run.keywords.last(left));
+            run.keywords.resize(run.keywords.size() - left);
+        } else if ((truncated(answer) || left > 0) && run.keywords.size() > 1) {
             const qsizetype half = run.keywords.size() / 2;
             runs.prepend(run.keywords.mid(half));
             runs.prepend(run.keywords.first(half));
