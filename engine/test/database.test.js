@@ -229,9 +229,17 @@ test('an engine on a disk with no inodes left says the disk is full, not that it
   const { isError, value } = await engine.call('watch_add', { kind: 'keyword', keyword: 'rest', app_id: '5' });
   assert.equal(isError, true);
   assert.equal(value.error.code, 'DISK_FULL', JSON.stringify(value.error));
-  fs.rmSync(filler, { recursive: true });
-  assert.deepEqual((await engine.call('watch_list')).value.keywords.map((k) => k.keyword), ['sleep']);
   await engine.stop();
+  // The command-line script says it in the words the app reads as a full disk.
+  for (const [words, extra] of [[['migrate'], { ASO_WORKSPACE_APP_ID: '9' }], [['workflows', 'tick'], {}], [['sync'], {}]]) {
+    const run = runCli(words, engineEnv(home, { ...extra, ASO_LOG: 'silent', ASO_BACKGROUND: '1' }));
+    assert.equal(run.status, 1, `${words.join(' ')}: ${run.stdout}${run.stderr}`);
+    assert.match(JSON.parse(run.stdout).error, /: disk full \(/, words.join(' '));
+  }
+  fs.rmSync(filler, { recursive: true });
+  const { engine: after } = await startEngine(t, { home });
+  assert.deepEqual((await after.call('watch_list')).value.keywords.map((k) => k.keyword), ['sleep']);
+  await after.stop();
 });
 
 // SQLite's own CANTOPEN (here: the database path is a folder) against a stand-in
