@@ -209,6 +209,7 @@ TEST(TrackingAPIHistories, TheEnginesAnswersFollowEachOtherWithNoHistoryReadTwic
                                           {"ASO_MAX_RESPONSE_CHARS", QString::number(limit)}};
     });
     struct Turn {
+        QString first;
         qsizetype asked = 0;
         qsizetype answered = 0;
         qsizetype characters = 0;
@@ -218,9 +219,10 @@ TEST(TrackingAPIHistories, TheEnginesAnswersFollowEachOtherWithNoHistoryReadTwic
     const EngineCaller engine = [client, turns](EngineCall call) -> QCoro::Task<JSONValue> {
         const bool many = call.tool == TrackingAPI::HistoriesRequest::tool && call.arguments.count("keywords");
         const qsizetype asked = many ? qsizetype(call.arguments.at("keywords").count()) : 0;
+        const QString first = many ? call.arguments.at("keywords")[0].stringOr("") : QString();
         JSONValue answer = co_await client->call(call.tool, call.arguments);
         if (many)
-            turns->push_back({asked, qsizetype(answer["histories"].count()),
+            turns->push_back({first, asked, qsizetype(answer["histories"].count()),
                               qsizetype(answer.serialize().size()), TrackingAPI::truncated(answer)});
         co_return answer;
     };
@@ -249,10 +251,12 @@ TEST(TrackingAPIHistories, TheEnginesAnswersFollowEachOtherWithNoHistoryReadTwic
     for (std::size_t i = 0; i < turns->size(); ++i) {
         const Turn &turn = (*turns)[i];
         EXPECT_FALSE(turn.cut) << "turn " << i;
-        EXPECT_EQ(turn.asked, keywords.size() - answered) << "turn " << i << " asks for what is left";
+        EXPECT_EQ(turn.first, keywords.value(answered)) << "turn " << i << " starts where the last one ended";
+        EXPECT_LE(turn.asked, keywords.size() - answered) << "turn " << i;
         EXPECT_LE(turn.characters, limit) << "turn " << i;
         if (i + 1 < turns->size()) {
             EXPECT_GT(turn.characters, limit * 8 / 10) << "turn " << i << " is filled close to the limit";
+            EXPECT_GT(turn.asked, turn.answered) << "turn " << i << " asks for more than fits";
         }
         answered += turn.answered;
         characters += turn.characters;
