@@ -13,6 +13,7 @@
 #include "Storage/Paths.h"
 #include "Storage/UserDefaults.h"
 #include "Support/BuildInfo.h"
+#include "Support/CancellationToken.h"
 #include "Support/QuitSignals.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QCoro/QCoroTask>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -45,13 +47,21 @@ QByteArray standardInput()
     return input.readAll();
 }
 
+// Cancelled by a quit signal: the command's AI request (and any tool it runs) ends.
+CancellationToken commandStop()
+{
+    static const CancellationToken stop;
+    return stop; // a copy: copies cancel together
+}
+
 QCoro::Task<> aiCommand(QString word)
 {
     AICommands::Answer answer;
     std::exception_ptr failure;
     try {
         // The tools' lookup may ask the login shell; it is awaited, not blocked on.
-        AICommands::Connection connection{AgentHost::settings(), AIKeyStore::shared(), {}, {}};
+        AICommands::Connection connection{AgentHost::settings(), AIKeyStore::shared(), {}, {},
+                                          commandStop()};
         connection.claudeBinary = co_await ClaudeCLI::locate();
         connection.codexBinary = CodexCLI::binary();
         if (word == QStringLiteral("ai-selection")) {
@@ -74,7 +84,20 @@ QCoro::Task<> aiCommand(QString word)
     // Even a failure no command foresaw ends with an answer.
     if (failure)
         answer = AICommands::unexpected(word, failure);
+    // Stopped from outside before it had its answer: the caller reads why, not a cancellation.
+    if (QuitSignals::received() != 0 && answer.status != 0)
+        answer = AICommands::stopped(word, QuitSignals::describe(QuitSignals::received()));
     finish(answer.output, answer.status);
+}
+
+// A quit signal stops the command's request; the command then ends with the error object
+// itself. One whose request does not end soon is answered for.
+void stopCommand(const QString &word, int signal)
+{
+    commandStop().cancel();
+    QTimer::singleShot(std::chrono::seconds(5), QCoreApplication::instance(), [word, signal] {
+        finish(AICommands::stopped(word, QuitSignals::describe(signal)).output, 2);
+    });
 }
 
 QCoro::Task<> scheduledRun(bool workflowsOnly)
@@ -117,8 +140,8 @@ int main(int argc, char **argv)
     if (word == QStringLiteral("ai-selection") || word == QStringLiteral("ai-complete")
         || word == QStringLiteral("workflow-ai") || word == QStringLiteral("analyze-reviews")) {
         QTimer::singleShot(0, &app, [word] { aiCommand(word); });
-        QuitSignals::install();
-        // Only a quit signal ends the loop: the command's own end exits from inside it.
+        QuitSignals::install([word](int signal) { stopCommand(word, signal); });
+        // The command's own end exits from inside the loop, a stopped one too.
         finish({}, app.exec());
     }
 

@@ -495,12 +495,20 @@ TEST(AgentAnalyzeReviews, ReportsEachFailureWithItsCodeAndWritesNothing)
 
 } // namespace
 
-// Stopped from outside while its answer is awaited (the engine giving up, a log-out), the
-// command ends as a quit: status 0, no answer, nothing killed halfway.
-TEST(AgentAIComplete, EndsAsAQuitOnEachStopSignal)
+// Stopped from outside while its answer is awaited (the engine giving up, a log-out), a
+// command ends with its error object and status 2, naming the signal, whichever signal it is.
+TEST(AgentAIComplete, AStopSignalEndsItWithItsErrorObject)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const struct {
+        int signal;
+        const char *said;
+    } stops[] = {
+        {SIGTERM, "SIGTERM came from outside the program (a log-out, a service stop or a kill)"},
+        {SIGINT, "SIGINT came from outside the program (Ctrl-C in the terminal that started it)"},
+        {SIGHUP, "SIGHUP came from outside the program (the terminal or session that started it ended)"},
+    };
+    for (const auto &[signal, said] : stops) {
+        SCOPED_TRACE(said);
         CompatibleLayout c;
         Response never = Response::sse({});
         never.stall = true;
@@ -516,7 +524,54 @@ TEST(AgentAIComplete, EndsAsAQuitOnEachStopSignal)
         ::kill(pid_t(agent.processId()), signal);
         ASSERT_TRUE(waitUntil([&] { return agent.state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(agent.exitCode(), 0);
-        EXPECT_EQ(agent.readAllStandardOutput(), QByteArray());
+        EXPECT_EQ(agent.exitCode(), 2);
+        EXPECT_EQ(utf8(agent.readAllStandardOutput()),
+                  utf8(R"({"error":{"message":"Stopped before the answer: )") + utf8(said) + utf8(R"(."}})"));
     }
+}
+
+// The review analysis through the Claude Code tool, stopped while the tool works on it: the
+// error object with its code, and the tool's whole process group ended with it.
+TEST(AgentAnalyzeReviews, AStopSignalEndsItWithItsErrorObjectAndEndsTheTool)
+{
+    FakeTools tools;
+    AgentLayout layout;
+    layout.setEnvironment("HOME", tools.home());
+    layout.setEnvironment("SHELL", "/bin/true");
+    const AISelection claude{AIChoice::claudeCode(), "sonnet", std::nullopt};
+    ASSERT_TRUE(layout.settings()->set("ai.activeSelection", claude.encode()));
+    const QString helperPid = tools.file("helper.pid");
+    tools.setSteps(JSONValue::array({JSONValue::object({{"spawn", helperPid}}),
+                                     JSONValue::object({{"ready", true}}),
+                                     JSONValue::object({{"sleep", 600000}})}));
+
+    QProcess agent;
+    agent.setProcessEnvironment(layout.environment());
+    agent.setWorkingDirectory(layout.root());
+    agent.start(layout.agent(), {"analyze-reviews"});
+    ASSERT_TRUE(agent.waitForStarted(10000));
+    agent.write(JSONValue::object({{"app_id", 9}, {"country", "us"}, {"reviews", engineReviews()}}).serialize());
+    agent.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(helperPid) && QFile(helperPid).size() > 0; }, 60000));
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return agent.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent.exitCode(), 2);
+    EXPECT_EQ(utf8(agent.readAllStandardOutput()),
+              utf8(R"({"error":{"code":"AI_FAILED","message":"Stopped before the answer: SIGTERM came from )"
+                   R"(outside the program (a log-out, a service stop or a kill)."}})"));
+    EXPECT_FALSE(QFile::exists(layout.data() + "/review-ai"));
+
+    QFile pidFile(helperPid);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QString proc = "/proc/" + QString::fromUtf8(pidFile.readAll().trimmed());
+    // Gone, or a zombie waiting for whoever adopted it: nothing of the tool runs on.
+    const auto ended = [&] {
+        QFile stat(proc + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    EXPECT_TRUE(waitUntil(ended, 30000)) << "the tool's helper still runs";
 }

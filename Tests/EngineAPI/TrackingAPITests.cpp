@@ -1,4 +1,5 @@
 // The tracking calls: what goes on the wire for each request, and how each answer is read.
+#include "Engine/EngineClient.h"
 #include "Engine/EngineError.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "EngineAPI/ToolLimits.h"
@@ -191,6 +192,78 @@ TEST(TrackingAPIHistories, AnAnswerCutAtTheSizeLimitIsAskedAgainInHalves)
         runs.append(QString::fromUtf8(sent.arguments["keywords"].serialize()));
     EXPECT_EQ(runs, (QStringList{R"(["a","b","c","d","e"])", R"(["a","b"])", R"(["c","d","e"])",
                                  R"(["c"])", R"(["d","e"])"}));
+}
+
+// Against the project's engine with a small answer limit: the histories come in as few calls
+// as the limit allows, each history in exactly one answer, none of them cut.
+TEST(TrackingAPIHistories, TheEnginesAnswersFollowEachOtherWithNoHistoryReadTwice)
+{
+    const std::optional<EngineLocator> locator = projectEngine();
+    ASSERT_TRUE(locator) << "the project's engine was not found";
+    TempDir data;
+    ScopedEnv dataDir{"ORVANE_DATA_DIR", data.path().toUtf8()};
+    const QString fixtures = sourceRoot() + "/engine/test/fixtures/store";
+    constexpr qsizetype limit = 12000;
+    auto client = std::make_shared<EngineClient>(*locator, 60, [fixtures] {
+        return EngineLocator::Environment{{"ASO_STORE_FIXTURES", fixtures},
+                                          {"ASO_MAX_RESPONSE_CHARS", QString::number(limit)}};
+    });
+    struct Turn {
+        QString first;
+        qsizetype asked = 0;
+        qsizetype answered = 0;
+        qsizetype characters = 0;
+        bool cut = false;
+    };
+    auto turns = std::make_shared<std::vector<Turn>>();
+    const EngineCaller engine = [client, turns](EngineCall call) -> QCoro::Task<JSONValue> {
+        const bool many = call.tool == TrackingAPI::HistoriesRequest::tool && call.arguments.count("keywords");
+        const qsizetype asked = many ? qsizetype(call.arguments.at("keywords").count()) : 0;
+        const QString first = many ? call.arguments.at("keywords")[0].stringOr("") : QString();
+        JSONValue answer = co_await client->call(call.tool, call.arguments);
+        if (many)
+            turns->push_back({first, asked, qsizetype(answer["histories"].count()),
+                              qsizetype(answer.serialize().size()), TrackingAPI::truncated(answer)});
+        co_return answer;
+    };
+
+    QStringList keywords;
+    for (int k = 0; k < 40; ++k)
+        keywords.append(QString("focus idea %1").arg(k));
+    for (int round = 0; round < 3; ++round)
+        ASSERT_EQ(await(TrackingAPI::trackKeywords(engine, {keywords, 100000001, "US", false}, {}, {})).size(),
+                  keywords.size());
+
+    const QList<TrackedKeyword> histories =
+        await(TrackingAPI::keywordHistories(engine, {keywords, 100000001, "US", 60}));
+    ASSERT_EQ(histories.size(), keywords.size());
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        EXPECT_EQ(histories[k].keyword, keywords[k]);
+        EXPECT_EQ(histories[k].points.size(), 3) << keywords[k].toStdString();
+        const TrackedKeyword single =
+            await(TrackingAPI::keywordHistory(engine, {keywords[k], 100000001, "US", 60}));
+        EXPECT_EQ(histories[k].points, single.points) << keywords[k].toStdString();
+    }
+
+    ASSERT_GT(turns->size(), 2u) << "the limit is meant to split the read";
+    qsizetype answered = 0;
+    qsizetype characters = 0;
+    for (std::size_t i = 0; i < turns->size(); ++i) {
+        const Turn &turn = (*turns)[i];
+        EXPECT_FALSE(turn.cut) << "turn " << i;
+        EXPECT_EQ(turn.first, keywords.value(answered)) << "turn " << i << " starts where the last one ended";
+        EXPECT_LE(turn.asked, keywords.size() - answered) << "turn " << i;
+        EXPECT_LE(turn.characters, limit) << "turn " << i;
+        if (i + 1 < turns->size()) {
+            EXPECT_GT(turn.characters, limit * 8 / 10) << "turn " << i << " is filled close to the limit";
+            EXPECT_GT(turn.asked, turn.answered) << "turn " << i << " asks for more than fits";
+        }
+        answered += turn.answered;
+        characters += turn.characters;
+    }
+    EXPECT_EQ(answered, keywords.size()) << "each history in one answer";
+    EXPECT_LE(qsizetype(turns->size()), (characters + limit - 1) / limit + 1)
+        << "no more calls than the limit requires";
 }
 
 TEST(TrackingAPIHistories, EachPointKeepsItsOwnTopNamesWhereAnswersRepeatThem)

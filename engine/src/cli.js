@@ -1,7 +1,9 @@
 // The command-line script: short runs for migrations, workflow ticks and the
 // background sync. Output is kept to what the callers read.
+import path from 'node:path';
 import { readConfig } from './config.js';
 import { openDatabase } from './db/database.js';
+import { isDiskFull, setDataFolder } from './errors.js';
 import { createContext } from './context.js';
 import { runSync } from './tracking/sync.js';
 import { WorkflowRunner } from './workflows/runner.js';
@@ -18,11 +20,18 @@ function fail(stdout, message, code = 1) {
   return code;
 }
 
+// A full disk is said in the words the app reads as one ("disk full"), whatever
+// SQLite called it: with no inodes left it says "unable to open database file".
+function reason(err) {
+  const message = err?.message ?? String(err);
+  return isDiskFull(err) ? `disk full (${message})` : message;
+}
+
 function describeError(err) {
   const code = typeof err?.code === 'string' ? err.code : '';
+  if (isDiskFull(err)) return `could not migrate: ${reason(err)}`;
   if (/^SQLITE_BUSY|^SQLITE_LOCKED/.test(code)) return `could not migrate: the database is locked by another process (${err.message})`;
   if (/^SQLITE_CORRUPT|^SQLITE_NOTADB/.test(code)) return `could not migrate: ${err.message} (database disk image is malformed or file is not a database)`;
-  if (code === 'ENOSPC' || code === 'SQLITE_FULL') return `could not migrate: disk full (${err.message})`;
   return `could not migrate: ${err?.message ?? err}`;
 }
 
@@ -62,7 +71,7 @@ async function tick(config, stdout) {
     stdout.write(`workflows tick: ${due} due, ${counts.advanced} run, ${counts.succeeded} succeeded, ${counts.failed} failed, ${counts.waiting} waiting${late}\n`);
     return 0;
   } catch (err) {
-    return fail(stdout, `workflows tick failed: ${err?.message ?? err}`);
+    return fail(stdout, `workflows tick failed: ${reason(err)}`);
   } finally {
     ctx.close();
   }
@@ -84,7 +93,7 @@ async function sync(config, stdout) {
     }
     return 0;
   } catch (err) {
-    return fail(stdout, `sync failed: ${err?.message ?? err}`);
+    return fail(stdout, `sync failed: ${reason(err)}`);
   } finally {
     ctx.close();
   }
@@ -97,6 +106,8 @@ export async function runCli(argv = process.argv.slice(2), { env = process.env, 
   } catch (err) {
     return fail(stdout, err.message, 2);
   }
+  // A failure to write is checked against this folder's disk.
+  setDataFolder(path.dirname(config.databasePath));
   const [command, sub, ...rest] = argv;
   if (command === 'migrate' && sub === undefined) return migrate(config, stdout);
   if ((command === 'workflows' || command === 'workflow') && sub === 'tick' && rest.length === 0) return tick(config, stdout);

@@ -1,6 +1,7 @@
 // Tool failures carry a code the app maps to its own texts, plus a plain
 // sentence the user can read as it stands.
 import fs from 'node:fs';
+import path from 'node:path';
 
 // Every code the engine may answer with, in one file the app's tests read too.
 export const ERROR_CODES = new Set(JSON.parse(fs.readFileSync(new URL('./error-codes.json', import.meta.url), 'utf8')).codes);
@@ -65,29 +66,59 @@ export function setDataFolder(folder) {
 // grows its files by pages, so an I/O error this close to the end is the space.
 const FULL_BELOW_BYTES = 1024 * 1024;
 
-function diskIsFull(folder) {
+const statDisk = (folder) => fs.statfsSync(folder);
+let probeDisk = statDisk;
+
+// Tests stand in for the disk with a function shaped like fs.statfsSync; none puts
+// the real one back.
+export function setDiskProbe(probe) {
+  probeDisk = probe ?? statDisk;
+}
+
+// Whether the disk under `folder` has no room left, by space or by files (a disk
+// out of inodes refuses new files while its bytes are free). A folder that could
+// not be made yet is judged by the nearest one that exists.
+export function diskIsFull(folder = dataFolder) {
   if (!folder) return false;
-  try {
-    const disk = fs.statfsSync(folder);
-    return disk.bavail * disk.bsize < FULL_BELOW_BYTES || (disk.files > 0 && disk.ffree === 0);
-  } catch {
-    return false;
+  let where = path.resolve(folder);
+  for (;;) {
+    try {
+      const disk = probeDisk(where);
+      return disk.bavail * disk.bsize < FULL_BELOW_BYTES || (disk.files > 0 && disk.ffree === 0);
+    } catch (err) {
+      const parent = path.dirname(where);
+      if (err?.code !== 'ENOENT' || parent === where) return false;
+      where = parent;
+    }
   }
+}
+
+// Failures SQLite or the system give on a full disk without saying so: an I/O
+// error, a file that can't be made (CANTOPEN, as with no inodes left) or a
+// -shm file that can't be set up.
+const MAYBE_FULL = /^SQLITE_IOERR|^SQLITE_CANTOPEN|^SQLITE_READONLY_(CANTINIT|DIRECTORY)$|^EIO$/;
+
+// Whether `err` comes from a full disk, whether it says so or the disk shows it.
+export function isDiskFull(err, folder = dataFolder) {
+  const code = typeof err?.code === 'string' ? err.code : '';
+  if (/^SQLITE_FULL/.test(code) || code === 'ENOSPC' || code === 'EDQUOT') return true;
+  return MAYBE_FULL.test(code) && diskIsFull(folder);
 }
 
 // Turns anything thrown by a handler into a ToolError without leaking a stack.
 export function toToolError(err) {
   if (err instanceof ToolError) return err;
   const code = typeof err?.code === 'string' ? err.code : '';
-  // SQLite's I/O errors (creating the -shm file of a WAL database, say) don't say
-  // why they failed; a full disk is told by looking at the disk.
-  if (/^SQLITE_IOERR/.test(code) && diskIsFull(dataFolder)) {
+  // SQLite's I/O and open errors (creating the -shm file of a WAL database, a new
+  // file on a disk with no inodes left) don't say why they failed; a full disk is
+  // told by looking at the disk.
+  if (/^SQLITE_/.test(code) && isDiskFull(err)) {
     return new ToolError('DISK_FULL', DISK_FULL_TEXT, { detail: String(err.message ?? err) });
   }
   for (const [pattern, toolCode, message] of SQLITE_CODES) {
     if (pattern.test(code)) return new ToolError(toolCode, message, { detail: String(err.message ?? err) });
   }
-  if (code === 'ENOSPC') return new ToolError('DISK_FULL', 'The disk is full (ENOSPC). Free some space and try again.');
+  if (code === 'ENOSPC' || code === 'EDQUOT' || (code === 'EIO' && isDiskFull(err))) return new ToolError('DISK_FULL', `The disk is full (${code}). Free some space and try again.`);
   if (code === 'EACCES' || code === 'EROFS' || code === 'EPERM') {
     return new ToolError('DATA_NOT_WRITABLE', "Orvane can't write to its data folder. Check the folder's permissions.", { detail: String(err.message ?? err) });
   }

@@ -92,8 +92,8 @@ export async function runServer() {
   };
   process.on('uncaughtException', (err) => fatal(`unexpected failure: ${err?.stack ?? err}`));
   process.on('unhandledRejection', (err) => fatal(`unexpected failure: ${err?.stack ?? err}`));
-  process.on('SIGTERM', () => stop(0));
-  process.on('SIGINT', () => stop(0));
+  // A log-out, a service stop, Ctrl-C and a closed terminal all end the session the same way.
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, () => stop(0));
   const transport = new LineTransport({ log: (message) => ctx.log(message) });
   // The app ends a session by closing our input: every request read by then is
   // answered, and the answers are out, before the process exits.

@@ -116,3 +116,41 @@ test('sync exits non-zero when the store cannot be reached at all', async (t) =>
   assert.match(run.stdout, /0 keywords and 0 apps checked, 2 failed/);
   assert.match(run.stdout, /Couldn't reach the App Store/);
 });
+
+// A disk out of space or out of inodes makes SQLite fail to open its file
+// (CANTOPEN, "unable to open database file"), which alone reads as a permissions
+// fault. The disk is stood in for; the failure is SQLite's own, on a database path
+// that is a folder.
+test('each command names a full disk as one, by space or by inodes', async (t) => {
+  const { runCli: runInProcess } = await import('../src/cli.js');
+  const { setDiskProbe } = await import('../src/errors.js');
+  t.after(() => setDiskProbe(null));
+  const disks = {
+    'no inodes left': { bsize: 4096, bavail: 1_000_000, files: 65536, ffree: 0 },
+    'no space left': { bsize: 4096, bavail: 3, files: 65536, ffree: 60000 },
+    room: { bsize: 4096, bavail: 1_000_000, files: 65536, ffree: 60000 },
+  };
+  for (const words of [['migrate'], ['workflows', 'tick'], ['sync']]) {
+    for (const [disk, stat] of Object.entries(disks)) {
+      const label = `${words.join(' ')}, ${disk}`;
+      const home = tempHome(t);
+      fs.mkdirSync(path.join(home, 'apps', '7', 'aso.db'), { recursive: true });
+      const asked = [];
+      setDiskProbe((folder) => { asked.push(folder); return stat; });
+      let out = '';
+      const status = await runInProcess(words, {
+        env: engineEnv(home, { ASO_WORKSPACE_APP_ID: '7', ASO_LOG: 'silent', ASO_BACKGROUND: '1' }),
+        stdout: { write: (text) => { out += text; } },
+      });
+      assert.equal(status, 1, label);
+      const { error } = JSON.parse(out);
+      if (disk === 'room') {
+        assert.doesNotMatch(error, /disk full/, label);
+        assert.match(error, /unable to open database file/, label);
+      } else {
+        assert.match(error, /^(could not migrate|workflows tick failed|sync failed): disk full \(unable to open database file\)$/, label);
+        assert.ok(asked.includes(path.join(home, 'apps', '7')), `${label}: the data folder's disk is the one looked at (${asked})`);
+      }
+    }
+  }
+});

@@ -139,9 +139,9 @@ test('database files are 0600 and their folders 0700 under umask 022', async (t)
 
 // A small disk of the test's own: a tmpfs, which only root may mount. It is let go
 // lazily, so engines that still hold files on it when the test ends don't keep it.
-function smallDisk(t, size = '4m') {
+function smallDisk(t, size = '4m', more = '') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-disk-'));
-  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0700`, 'tmpfs', dir], { encoding: 'utf8' });
+  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0700${more}`, 'tmpfs', dir], { encoding: 'utf8' });
   if (mounted.status !== 0) {
     fs.rmSync(dir, { recursive: true, force: true });
     return { dir: null, why: `could not mount a ${size} tmpfs (${(mounted.stderr || mounted.error?.message || '').trim() || `exit ${mounted.status}`}); that needs root` };
@@ -196,4 +196,81 @@ test('an engine started on a full disk says the disk is full, and works again on
   const { value } = await engine.call('watch_list');
   assert.deepEqual(value.keywords.map((k) => k.keyword), ['sleep']);
   await engine.stop();
+});
+
+// Takes every free inode of the disk: the bytes stay free, no file can be made.
+function useUpInodes(dir) {
+  fs.mkdirSync(dir);
+  for (let i = 0; ; i += 1) {
+    try {
+      fs.writeFileSync(path.join(dir, String(i)), '');
+    } catch (err) {
+      if (err.code !== 'ENOSPC') throw err;
+      return;
+    }
+  }
+}
+
+test('an engine on a disk with no inodes left says the disk is full, not that it may not write', async (t) => {
+  const { dir, why } = smallDisk(t, '4m', ',nr_inodes=64');
+  if (!dir) {
+    t.skip(`a disk out of inodes is not tested here: ${why}`);
+    return;
+  }
+  const home = path.join(dir, 'home');
+  const first = await startEngine(t, { home });
+  assert.equal((await first.engine.call('watch_add', { kind: 'keyword', keyword: 'sleep', app_id: '5' })).isError, false);
+  await first.engine.stop();
+  const filler = path.join(dir, 'filler');
+  useUpInodes(filler);
+  assert.ok(fs.statfsSync(dir).bavail > 100, 'the space is still free');
+
+  const { engine } = await startEngine(t, { home });
+  const { isError, value } = await engine.call('watch_add', { kind: 'keyword', keyword: 'rest', app_id: '5' });
+  assert.equal(isError, true);
+  assert.equal(value.error.code, 'DISK_FULL', JSON.stringify(value.error));
+  await engine.stop();
+  // The command-line script says it in the words the app reads as a full disk.
+  for (const [words, extra] of [[['migrate'], { ASO_WORKSPACE_APP_ID: '9' }], [['workflows', 'tick'], {}], [['sync'], {}]]) {
+    const run = runCli(words, engineEnv(home, { ...extra, ASO_LOG: 'silent', ASO_BACKGROUND: '1' }));
+    assert.equal(run.status, 1, `${words.join(' ')}: ${run.stdout}${run.stderr}`);
+    assert.match(JSON.parse(run.stdout).error, /: disk full \(/, words.join(' '));
+  }
+  fs.rmSync(filler, { recursive: true });
+  const { engine: after } = await startEngine(t, { home });
+  assert.deepEqual((await after.call('watch_list')).value.keywords.map((k) => k.keyword), ['sleep']);
+  await after.stop();
+});
+
+// SQLite's own CANTOPEN (here: the database path is a folder) against a stand-in
+// disk: full by space or by inodes it is DISK_FULL; with room it stays a write fault.
+test('a file SQLite cannot open is a full disk only when the disk is full', async (t) => {
+  const { setDataFolder, setDiskProbe, toToolError } = await import('../src/errors.js');
+  t.after(() => { setDiskProbe(null); setDataFolder(null); });
+  const home = tempHome(t);
+  const folder = path.join(home, 'not-made-yet', 'apps');
+  let cantOpen;
+  try {
+    new Database(home).close();
+  } catch (err) {
+    cantOpen = err;
+  }
+  assert.equal(cantOpen?.code, 'SQLITE_CANTOPEN');
+  setDataFolder(folder);
+  const cases = [
+    [{ bsize: 4096, bavail: 1e6, files: 1000, ffree: 0 }, 'DISK_FULL'],
+    [{ bsize: 4096, bavail: 10, files: 1000, ffree: 900 }, 'DISK_FULL'],
+    [{ bsize: 4096, bavail: 1e6, files: 1000, ffree: 900 }, 'DATA_NOT_WRITABLE'],
+    [{ bsize: 4096, bavail: 1e6, files: 0, ffree: 0 }, 'DATA_NOT_WRITABLE'], // a disk that counts no inodes
+  ];
+  for (const [disk, code] of cases) {
+    const asked = [];
+    setDiskProbe((where) => {
+      asked.push(where);
+      if (!fs.existsSync(where)) throw Object.assign(new Error('no such folder'), { code: 'ENOENT' });
+      return disk;
+    });
+    assert.equal(toToolError(cantOpen).code, code, JSON.stringify(disk));
+    assert.equal(asked.at(-1), home, 'a folder not made yet is judged by the one that holds it');
+  }
 });

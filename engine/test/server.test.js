@@ -248,6 +248,20 @@ test('closing the input ends the process after answering calls in flight', async
   assert.deepEqual(await engine.exited, { code: 0, signal: null });
 });
 
+test('each stop signal ends the session with status 0 and the data closed', async (t) => {
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    const home = tempHome(t);
+    const engine = await EngineProcess.start({ env: engineEnv(home) });
+    await engine.call('watch_add', { kind: 'keyword', keyword: 'step counter', app_id: '100000001', country: 'US' });
+    engine.child.kill(signal);
+    assert.deepEqual(await engine.exited, { code: 0, signal: null }, signal);
+    // Closed, not cut off: no write-ahead log is left behind.
+    const dataFiles = fs.readdirSync(home, { recursive: true }).map(String);
+    assert.ok(dataFiles.some((name) => name.endsWith('.db')), `${signal}: ${dataFiles}`);
+    assert.ok(!dataFiles.some((name) => name.endsWith('-wal')), `${signal}: ${dataFiles}`);
+  }
+});
+
 test('input that closes with 200 calls pending gets 200 answers, even from a reader slow to read them', async (t) => {
   const child = spawn(NODE, [path.join(ENGINE_ROOT, 'dist/index.js')], { env: engineEnv(tempHome(t)), stdio: ['pipe', 'pipe', 'pipe'] });
   t.after(() => child.kill('SIGKILL'));

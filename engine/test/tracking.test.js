@@ -86,6 +86,49 @@ test('track_keyword records a point each check, and ranks move between checks', 
   assert.deepEqual(never.volume_by_country, {});
 });
 
+// Past the answer limit the histories come in turns: each answer holds the ones that fit whole
+// and names the rest, so following "remaining" reads every history exactly once.
+test('get_keyword_history answers what fits and names the rest, each history once', async (t) => {
+  const limit = 6000;
+  const { engine } = await startEngine(t, { env: { ASO_MAX_RESPONSE_CHARS: String(limit) } });
+  const keywords = Array.from({ length: 30 }, (_, i) => `focus idea ${i}`);
+  for (let round = 0; round < 3; round += 1) {
+    assert.equal((await engine.call('track_keyword', { keywords, app_id: OWN, country: 'US' })).isError, false);
+  }
+  const single = new Map();
+  for (const keyword of keywords) {
+    single.set(keyword, (await engine.call('get_keyword_history', { keyword, app_id: OWN, country: 'US' })).value);
+  }
+  const size = (value) => JSON.stringify(value).length;
+
+  const read = [];
+  let asked = keywords;
+  let calls = 0;
+  while (asked.length > 0) {
+    const answer = await engine.call('get_keyword_history', { keywords: asked, app_id: OWN, country: 'US' });
+    calls += 1;
+    assert.ok(answer.text.length <= limit, `answer ${calls}: ${answer.text.length} characters`);
+    const { histories, remaining, meta } = answer.value;
+    assert.equal(meta, undefined, 'never cut');
+    assert.ok(histories.length > 0);
+    assert.deepEqual([...histories.map((h) => h.keyword), ...(remaining ?? [])], asked, 'the answered and the rest are the keywords asked, in order');
+    for (const history of histories) {
+      assert.deepEqual(history, { ...single.get(history.keyword), keyword: history.keyword });
+      assert.equal(history.series[0].points.length, 3);
+    }
+    if (remaining) {
+      // Filled: the next history would not have fitted as well.
+      const withNext = { ...answer.value, histories: [...histories, { ...single.get(remaining[0]), keyword: remaining[0] }], remaining: remaining.slice(1) };
+      assert.ok(size(withNext) > limit, `answer ${calls} had room for ${remaining[0]}`);
+    }
+    read.push(...histories.map((h) => h.keyword));
+    asked = remaining ?? [];
+  }
+  assert.deepEqual(read, keywords, 'each history read once');
+  const whole = keywords.reduce((sum, k) => sum + size({ ...single.get(k), keyword: k }) + 1, 0);
+  assert.ok(calls <= Math.ceil(whole / (limit - 200)) + 1, `${calls} calls for ${whole} characters of histories`);
+});
+
 test('get_keyword_history reads many keywords in one call, each as the single form answers it', async (t) => {
   const { engine } = await startEngine(t);
   await engine.call('track_keyword', { keyword: 'fitness tracker', app_id: OWN, country: 'US' });
@@ -288,6 +331,25 @@ test('watch_add and track_keyword take a list of keywords in one call, answered 
   assert.deepEqual(checked.checks.map((c) => [c.keyword, c.position ?? null]), [['fitness tracker', 4], ['step counter', null]]);
   const history = (await engine.call('get_keyword_history', { keyword: 'fitness tracker', app_id: OWN, country: 'US' })).value;
   assert.equal(history.series[0].points.length, 1, 'the list form records a point like the single form');
+
+  // The single form watches too when asked: added just before its check, once, and kept
+  // watched when its check fails, as the list form does.
+  const single = [
+    ['  Pulse ', 'pulse', true, null],
+    ['PULSE', 'pulse', false, null],
+    ['broken feed', 'broken feed', true, 'SERVICE_UNAVAILABLE'],
+  ];
+  for (const [given, stored, added, error] of single) {
+    const answer = await engine.call('track_keyword', { keyword: given, watch: true, app_id: OWN, country: 'US' });
+    assert.equal(answer.isError, error !== null, `${given}: ${answer.text}`);
+    if (error) assert.equal(answer.value.error.code, error, given);
+    else assert.deepEqual([answer.value.keyword, answer.value.added, typeof answer.value.ts], [given.trim(), added, 'string'], given);
+    const watched = (await engine.call('watch_list')).value.keywords.filter((k) => k.keyword.toLowerCase() === stored);
+    assert.equal(watched.length, 1, `${given} is watched once`);
+  }
+  const plain = (await engine.call('track_keyword', { keyword: 'sleep tracker', app_id: OWN, country: 'US' })).value;
+  assert.equal(plain.added, undefined, 'without "watch" nothing is added');
+  assert.ok(!(await engine.call('watch_list')).value.keywords.some((k) => k.keyword === 'sleep tracker'));
 
   for (const [tool, args, message] of [
     ['watch_add', { kind: 'keyword', keyword: 'a', keywords: ['b'], app_id: OWN }, /not both/],

@@ -235,6 +235,14 @@ Answer unexpected(const QString &word, const std::exception_ptr &failure)
     return coded(QStringLiteral("AI_FAILED"), text);
 }
 
+Answer stopped(const QString &word, const QString &reason)
+{
+    const QString text = QStringLiteral("Stopped before the answer: ") + reason + QLatin1Char('.');
+    if (word == QStringLiteral("ai-complete"))
+        return uncoded(text);
+    return coded(QStringLiteral("AI_FAILED"), text);
+}
+
 Answer selection(const Connection &connection)
 {
     const AISelection active = AIPreferences(connection.settings)
@@ -281,7 +289,7 @@ QCoro::Task<Answer> complete(QByteArray input, Connection connection)
                          : JSONValue::object({{QStringLiteral("type"), QStringLiteral("object")}});
     const QString systemText = *system;
     const QString promptText = *prompt;
-    const CancellationToken cancel;
+    const CancellationToken cancel = connection.cancel;
     std::exception_ptr failure;
     ReviewAICompletion completion;
     try {
@@ -317,7 +325,7 @@ QCoro::Task<Answer> workflow(QByteArray input, Connection connection)
     const QString system = workflowSystemPrompt();
     const QString user = QString::fromUtf8(research->serialize());
     const JSONValue schema = workflowSchema();
-    const CancellationToken cancel;
+    const CancellationToken cancel = connection.cancel;
     std::exception_ptr failure;
     ReviewAICompletion completion;
     try {
@@ -369,7 +377,7 @@ QCoro::Task<Answer> analyzeReviews(QByteArray input, Connection connection,
     const std::optional<QString> appName = text(*request, "app_name");
     const ReviewAnalyzer analyzer(provider, reviewsPerChunk);
     const ReviewAnalysisProgressHandler noProgress;
-    const CancellationToken cancel;
+    const CancellationToken cancel = connection.cancel;
     std::exception_ptr failure;
     ReviewAnalysis analysis;
     try {

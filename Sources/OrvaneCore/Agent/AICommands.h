@@ -3,6 +3,7 @@
 #include "AI/AIKeyStore.h"
 #include "Agent/AgentLog.h"
 #include "Storage/UserDefaults.h"
+#include "Support/CancellationToken.h"
 #include "Support/JSONValue.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@ struct Connection {
     AIKeyStore keys;
     std::optional<QString> claudeBinary;
     std::optional<QString> codexBinary;
+    // Cancelled when the command is stopped from outside: the AI request ends, a tool it
+    // started with it.
+    CancellationToken cancel;
 };
 
 struct Answer {
@@ -58,6 +62,9 @@ QCoro::Task<Answer> analyzeReviews(QByteArray input, Connection connection,
 
 // The error object of `word` for a failure outside its own contract.
 Answer unexpected(const QString &word, const std::exception_ptr &failure);
+
+// The error object of `word` stopped before its answer, `reason` saying by what.
+Answer stopped(const QString &word, const QString &reason);
 
 // A failure text as the commands write it: every stored integration credential, every
 // registered AI key and every key- or token-shaped text hidden. Each command registers the AI

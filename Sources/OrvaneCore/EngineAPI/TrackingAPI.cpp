@@ -339,6 +339,17 @@ bool truncated(const JSONValue &answer)
     return answer[QStringLiteral("meta")][QStringLiteral("truncated")].boolValue().value_or(false);
 }
 
+namespace {
+
+// How many of the keywords asked the answer left for another call.
+qsizetype remainingCount(const JSONValue &answer)
+{
+    const std::optional<JSONValue> remaining = answer.find(QStringLiteral("remaining"));
+    return remaining && remaining->isArray() ? qsizetype(remaining->arrayValue().size()) : 0;
+}
+
+} // namespace
+
 QString eventDetailText(const std::optional<JSONValue> &detail)
 {
     if (!detail || !detail->isObject())
@@ -485,17 +496,44 @@ QCoro::Task<QList<TrackedKeyword>> keywordHistories(EngineCaller engine, Histori
     if (request.keywords.isEmpty())
         co_return out;
     const int most = ToolLimits::required(historyTool, keywordsKey);
-    // Runs still to read, first first; a run whose answer was cut is read again in halves.
+    // Runs still to read, first first. The engine answers the histories that fit its answer
+    // whole and names the keywords it left in "remaining", which go first in the next run: each
+    // history is read once. An answer cut at the limit instead (an engine that names none) is
+    // read again in halves.
     QList<QStringList> runs = ToolLimits::chunks(request.keywords, most);
+    // Once the engine has named a rest, a run holds twice what the last answer held, made up
+    // from the keywords queued: each answer comes close to full and names few keywords back.
+    qsizetype held = 0; // none yet: the runs as queued
     while (!runs.isEmpty()) {
         HistoriesRequest run = request;
         run.keywords = runs.takeFirst();
+        if (held > 0) {
+            while (run.keywords.size() < held && !runs.isEmpty()) {
+                QStringList &front = runs.first();
+                const qsizetype taken = std::min(held - run.keywords.size(), front.size());
+                run.keywords += front.first(taken);
+                front.remove(0, taken);
+                if (front.isEmpty())
+                    runs.removeFirst();
+            }
+            if (run.keywords.size() > held) {
+                runs.prepend(run.keywords.mid(held));
+                run.keywords.resize(held);
+            }
+        }
         QCoro::Task<JSONValue> sending = EngineAnswer::ask(engine, historyTool, arguments(run), cancellation);
         const JSONValue answer = co_await sending;
-        if (truncated(answer) && run.keywords.size() > 1) {
+        const qsizetype left = truncated(answer) ? 0 : remainingCount(answer);
+        if (left > 0 && left < run.keywords.size()) {
+            runs.prepend(run.keywords.last(left));
+            run.keywords.resize(run.keywords.size() - left);
+            held = std::min<qsizetype>(most, 2 * run.keywords.size());
+        } else if ((truncated(answer) || left > 0) && run.keywords.size() > 1) {
             const qsizetype half = run.keywords.size() / 2;
             runs.prepend(run.keywords.mid(half));
             runs.prepend(run.keywords.first(half));
+            if (held > 0)
+                held = half;
             continue;
         }
         out.append(decodeHistories(answer, run));

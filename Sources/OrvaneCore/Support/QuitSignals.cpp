@@ -57,7 +57,28 @@ const char *signalReason(int signal)
     }
 }
 
+// Set on the application's thread before the handlers are installed.
+std::function<void(int)> quitAction;
+int firstSignal = 0;
+
 } // namespace
+
+int QuitSignals::received()
+{
+    return firstSignal;
+}
+
+QString QuitSignals::describe(int signal)
+{
+    return QStringLiteral("%1 came from outside the program (%2)")
+        .arg(QLatin1String(signalName(signal)), QLatin1String(signalReason(signal)));
+}
+
+bool QuitSignals::install(std::function<void(int signal)> onQuit)
+{
+    quitAction = std::move(onQuit);
+    return install();
+}
 
 bool QuitSignals::install()
 {
@@ -90,11 +111,17 @@ bool QuitSignals::install()
         static bool said = false;
         if (first != 0 && !said) {
             said = true;
+            firstSignal = first;
             std::fprintf(stderr, "Orvane: quitting: %s came from outside the program (%s)\n",
                          signalName(first), signalReason(first));
             std::fflush(stderr);
+            if (quitAction) {
+                quitAction(first);
+                return;
+            }
         }
-        QCoreApplication::quit();
+        if (!quitAction)
+            QCoreApplication::quit();
     });
 
     bool complete = true;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace Orvane {
 
 // SIGTERM, SIGINT and SIGHUP (a log-out, a service stop, Ctrl-C, a closed terminal) end the
@@ -18,6 +22,14 @@ public:
     // Once the application object exists, on its thread, before its event loop runs; again is
     // harmless. False (with a warning) when the pipe or a handler could not be set up.
     static bool install();
+    // The same, for a program that ends its own way: `onQuit` runs on the application's thread
+    // with the signal, once, in place of QCoreApplication::quit().
+    static bool install(std::function<void(int signal)> onQuit);
+
+    // The first quit signal that came (0 while none has).
+    static int received();
+    // "SIGTERM came from outside the program (a log-out, a service stop or a kill)".
+    static QString describe(int signal);
 };
 
 } // namespace Orvane

@@ -50,6 +50,29 @@ function itemError(err) {
   return error;
 }
 
+// The histories of `keywords` that fit in an answer of `limit` characters, in order, and
+// the keywords after them in "remaining" (absent when every one fits). Each history is read
+// once and kept or left for the next call whole, so no answer comes back cut and read again;
+// the first always goes in, as the single form's answer would.
+function fittingHistories(keywords, country, read, limit) {
+  const base = JSON.stringify({ country, histories: [], remaining: [] }).length;
+  // left[i]: the characters of "remaining" holding keywords i and after, brackets aside.
+  const left = new Array(keywords.length + 1).fill(0);
+  for (let i = keywords.length - 1; i >= 0; i -= 1) {
+    left[i] = left[i + 1] + JSON.stringify(keywords[i]).length + (i + 1 < keywords.length ? 1 : 0);
+  }
+  const histories = [];
+  let size = base;
+  for (const [i, keyword] of keywords.entries()) {
+    const history = read(keyword);
+    const grown = size + JSON.stringify(history).length + (histories.length > 0 ? 1 : 0);
+    if (histories.length > 0 && grown + left[i + 1] > limit) return { country, histories, remaining: keywords.slice(i) };
+    histories.push(history);
+    size = grown;
+  }
+  return { country, histories };
+}
+
 const TRACKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to track.' };
 const CHECKED_KEYWORD = { keyword: 'The keyword is empty. Type a keyword to check.' };
 
@@ -158,7 +181,7 @@ export function register(registry) {
       properties: {
         keyword: keywordSchema,
         keywords: { type: 'array', items: listedKeywordSchema, maxItems: MAX_LIST_ITEMS, description: 'Several keywords at once, checked in this order as one call each would check them; the answer has one entry per keyword in "checks", and a keyword whose check failed has its "error" there while the others go on.' },
-        watch: { type: 'boolean', description: 'With "keywords": add each keyword to the watch list just before its check, as watch_add would, and stop at the first keyword that can\'t be added or checked: the keywords after it are neither added nor checked nor answered.' },
+        watch: { type: 'boolean', description: 'Add the keyword to the watch list just before its check, as watch_add would; the answer\'s "added" says whether it was new there. With "keywords", each keyword is added just before its check, and the call stops at the first keyword that can\'t be added or checked: the keywords after it are neither added nor checked nor answered.' },
         app_id: appIdSchema,
         country: countrySchema,
       },
@@ -201,7 +224,12 @@ export function register(registry) {
         return { app_id: appId, country, checks };
       }
       if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
-      return checked(args.keyword.trim());
+      const keyword = args.keyword.trim();
+      if (args.watch !== true) return checked(keyword);
+      // Watched first, as in the list form: a check that fails leaves the keyword watched.
+      const now = ctx.now().toISOString();
+      const added = await ctx.write(({ watch }) => watch.addKeyword(appId, country, keyword, now), { signal });
+      return { ...(await checked(keyword)), added };
     },
   });
 
@@ -213,7 +241,7 @@ export function register(registry) {
     inputSchema: {
       properties: {
         keyword: keywordSchema,
-        keywords: { type: 'array', items: keywordSchema, maxItems: MAX_KEYWORD_SET, description: 'Several keywords at once; the answer has one entry per keyword in "histories", in this order.' },
+        keywords: { type: 'array', items: keywordSchema, maxItems: MAX_KEYWORD_SET, description: 'Several keywords at once; the answer has one entry per keyword in "histories", in this order. When they don\'t all fit in one answer, "histories" holds the first ones and "remaining" the keywords still to ask for, in order.' },
         app_id: appIdSchema,
         country: countrySchema,
         limit: { type: 'integer', minimum: 1, maximum: 1000, description: 'Most recent points to return per keyword (default 60).' },
@@ -238,8 +266,9 @@ export function register(registry) {
         if (args.keyword !== undefined) throw ToolError.validation('Give "keyword" or "keywords", not both.');
         const keywords = args.keywords.map((k) => k.trim());
         if (keywords.some((k) => k === '')) throw ToolError.validation(CHECKED_KEYWORD.keyword);
-        // One read for every history: the dashboard loads all of its keywords in one round trip.
-        return ctx.read(({ ranks }) => ({ country, histories: keywords.map((k) => one(ranks, k)) }), { signal });
+        // One read for every history that fits the answer: the dashboard loads its keywords in
+        // as few round trips as the answer limit allows, and asks again for the ones named left.
+        return ctx.read(({ ranks }) => fittingHistories(keywords, country, (k) => one(ranks, k), ctx.config.maxResponseChars), { signal });
       }
       if (typeof args.keyword !== 'string') throw ToolError.validation('The argument "keyword" is missing.');
       const keyword = args.keyword.trim();
