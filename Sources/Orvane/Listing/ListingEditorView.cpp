@@ -355,6 +355,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
 
 ListingEditorView::~ListingEditorView()
 {
+    m_onScreen.cancel();
     if (m_sheet)
         delete m_sheet;
 }
@@ -397,7 +398,7 @@ Completion<> ListingEditorView::start()
         grid.columns = all;
         m_store.setGrid(std::move(grid));
     }
-    return m_store.openPage();
+    return m_store.openPage(m_onScreen);
 }
 
 void ListingEditorView::showLocale(const QString &code)
