@@ -524,6 +524,7 @@ TEST_F(ListingEditorScreen, TypingIsNeverUndoneUnderTheCursor)
 TEST_F(ListingEditorScreen, ALanguageSwitchKeepsTheCardsAndEachLanguagesText)
 {
     startPage();
+    EXPECT_EQ(m_view->languagePicker()->width(), 200);
     const std::vector<QPointer<FieldCard>> before(m_view->cards().begin(), m_view->cards().end());
     QPlainTextEdit *editor = card("subtitle").editor();
     QTextCursor cursor = editor->textCursor();

@@ -100,7 +100,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     // Header: the picker at the trailing end, then the title and the steps.
     auto *pickerRow = new QHBoxLayout;
     pickerRow->addStretch(1);
-    m_picker = new HDropdown(QStringLiteral("Language"), {}, QStringLiteral("Language"), 220, true, false, body);
+    m_picker = new HDropdown(QStringLiteral("Language"), {}, QStringLiteral("Language"), 200, true, false, body);
     m_picker->setObjectName(QStringLiteral("languagePicker"));
     connect(m_picker, &HDropdown::activated, this, [this](const QVariant &value) {
         const QString code = value.toString();
