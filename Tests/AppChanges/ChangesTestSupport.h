@@ -132,17 +132,26 @@ public:
 protected:
     void SetUp() override { start(); }
 
+    // The App Store Connect key the user has saved: the stand-in's own, one of another
+    // account (which it refuses), or none.
+    enum class SavedKey { Known, Stranger, None };
+
     // How long the engine waits for a write's answer; a hung write is left for recovery then.
-    void start(std::optional<int> writeTimeoutMs = std::nullopt)
+    void start(std::optional<int> writeTimeoutMs = std::nullopt, SavedKey saved = SavedKey::Known)
     {
         m_key = TestKey::make("P-256");
         m_data.write("asc.pem", m_key.pem.toUtf8());
         m_data.write("listings.json", preparedListings());
         m_asc = std::make_unique<FakeConnect>(m_data.file("asc.pem"), m_data.file("listings.json"));
         // The key reaches the engine as the user's would: through the credential store.
-        IntegrationCredentialStore::shared().save(
-            {{"issuer_id", "issuer-1"}, {"key_id", "KEY123"}, {"private_key_pem", m_key.pem}},
-            IntegrationProvider::asc);
+        if (saved == SavedKey::None) {
+            IntegrationCredentialStore::shared().disconnect(IntegrationProvider::asc);
+        } else {
+            const QString pem = saved == SavedKey::Known ? m_key.pem : TestKey::make("P-256").pem;
+            IntegrationCredentialStore::shared().save(
+                {{"issuer_id", "issuer-1"}, {"key_id", "KEY123"}, {"private_key_pem", pem}},
+                IntegrationProvider::asc);
+        }
         AppState::Host chosen = host();
         chosen.bundleResources = standInResources(writeTimeoutMs);
         chosen.engineExtras["ASO_STORE_BACKOFF_MS"] = "1";

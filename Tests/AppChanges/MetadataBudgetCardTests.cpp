@@ -322,6 +322,46 @@ TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersOnlyCopyAfterACleanUp
     });
 }
 
+// Over the engine and the stand-in: without a saved key App Store Connect is not connected; a
+// saved key it refuses is a failure to read, which leaves the connection as it was.
+TEST_F(ChangesTest, BudgetCardTellsNoKeyFromARefusedKey)
+{
+    const struct {
+        const char *name;
+        SavedKey saved;
+        bool notConnected;
+    } cases[] = {{"no key", SavedKey::None, true}, {"a refused key", SavedKey::Stranger, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(std::nullopt, c.saved);
+        m_root->connections().setAscConnected(true); // as an earlier read found it
+        auto clock = std::make_shared<ManualClock>();
+        MetadataBudgetCard card(m_root.get(), 100000001, clock);
+        card.resize(620, 700);
+        card.show();
+        MetadataBudgetStore &store = *card.store();
+        ASSERT_TRUE(waitUntil([&] {
+            return !std::holds_alternative<MetadataBudgetStore::Unknown>(store.source()) &&
+                   (!store.title().isEmpty() || store.error());
+        }));
+        for (int step = 0; step < 3; ++step) {
+            clock->advance(MetadataBudgetStore::revealStep);
+            settle();
+        }
+        EXPECT_FALSE(store.scanning());
+        if (c.notConnected) {
+            EXPECT_TRUE(std::holds_alternative<MetadataBudgetStore::NotConnected>(store.source()));
+            EXPECT_EQ(card.sourceText(), "Connect App Store Connect to load and save it here.");
+            EXPECT_EQ(m_root->connections().ascConnected(), false);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<MetadataBudgetStore::Failed>(store.source()));
+            EXPECT_TRUE(card.sourceText().startsWith("Couldn't read App Store Connect: ")) << card.sourceText().toStdString();
+            EXPECT_EQ(m_root->connections().ascConnected(), true) << "left as it was";
+            renderToPNG(card, "metadata-budget-card-key-refused", QSize(620, 700));
+        }
+    }
+}
+
 // Over the engine and the stand-in: the editable version's keyword field, edited and saved.
 TEST_F(ChangesTest, BudgetCardSavesAnEditAsAStagedChange)
 {

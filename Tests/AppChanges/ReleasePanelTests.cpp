@@ -235,7 +235,7 @@ TEST_F(ReleaseStoreTest, StaleAndCancelledReadsWriteNothing)
 TEST_F(ReleaseStoreTest, HiddenWithoutAppStoreConnectUntilItIsConnected)
 {
     m_store->refresh();
-    // The engine's code decides, not the words: a refused key reads the same.
+    // The engine's code decides, not the words.
     (*m_engine.calls)[0].answer.fail(EngineError::toolFailure(
         "AUTHENTICATION_REQUIRED", "Something about the key.", QString("Add your key in Integrations.")));
     settle();
@@ -327,6 +327,35 @@ TEST_F(ReleaseStoreTest, ActionTextsAndWhatIsAllowed)
     EXPECT_EQ(ReleasePanelStore::buildEntry({"b", QString("45"), QString("2.4"), QString("2026-03-01T10:00:00Z")}),
               QString("2.4 (45) · ") + QLocale().toString(QDate(2026, 3, 1), QStringLiteral("MMM d, yyyy")));
     EXPECT_EQ(ReleasePanelStore::buildEntry({"b", std::nullopt, std::nullopt, QString("not a date")}), " (?) · ");
+}
+
+// Over the engine and the stand-in: without a saved key the panel hides; a saved key App Store
+// Connect refuses is a failure the panel shows, with the way to fix it.
+TEST_F(ChangesTest, ReleasePanelHidesOnlyWithoutAKey)
+{
+    const struct {
+        const char *name;
+        SavedKey saved;
+        bool hides;
+    } cases[] = {{"no key", SavedKey::None, true}, {"a refused key", SavedKey::Stranger, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(std::nullopt, c.saved);
+        ReleasePanel panel(m_root.get(), 100000001);
+        panel.resize(600, 300);
+        panel.show();
+        ReleasePanelStore &store = *panel.store();
+        ASSERT_TRUE(waitUntil([&] { return store.hidden() || store.error(); }));
+        settle();
+        EXPECT_EQ(store.hidden(), c.hides);
+        EXPECT_EQ(panel.isVisible(), !c.hides);
+        EXPECT_EQ(store.error().has_value(), !c.hides);
+        if (!c.hides) {
+            EXPECT_EQ(UserFacingError::fromRaw(store.error()->text).title, "Reconnect your account")
+                << store.error()->text.toStdString();
+            renderToPNG(panel, "release-panel-key-refused", QSize(600, 300));
+        }
+    }
 }
 
 // The walk over the engine and the stand-in.

@@ -178,24 +178,38 @@ TEST_F(CommandLineTurn, AStreamingClaudeCodeAnswerShowsLiveAndStopEndsItWithoutA
     EXPECT_EQ(messages().size(), 2u);
 }
 
-// Without an engine the turn never starts the tool and says why the engine is missing, in the
-// state's own words, rather than only that it is.
-TEST_F(CommandLineTurn, AClaudeCodeTurnWithoutAnEngineGivesTheStatesReason)
+// Without a located engine the turn never starts the tool and says why the engine is missing,
+// in the state's own words when it has them. The tour's stand-in answers the app's own calls but
+// is no engine for the tool, which reaches one through the agent.
+TEST_F(CommandLineTurn, AClaudeCodeTurnWithoutALocatedEngineGivesTheStatesReason)
 {
-    m_root = makeRoot(false);
-    app = m_root->appContext();
-    ASSERT_NE(app, nullptr);
-    ASSERT_FALSE(app->requests().hasEngine());
-    const std::optional<QString> problem = app->engineProblem();
-    ASSERT_TRUE(problem && !problem->isEmpty());
-    ASSERT_NE(*problem, "The Orvane engine is not available.");
-    choose(AIChoice::claudeCode());
-    chat->send("Look up app 1", *app);
-    ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
-    EXPECT_EQ(chat->error(), problem);
-    EXPECT_TRUE(tools.starts().empty()) << "the tool is not started";
-    ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages().front()["role"].string(), "user") << "the message stays in the conversation";
+    const struct {
+        const char *name;
+        AppState::Demo demo;
+    } cases[] = {
+        {"no engine", {}},
+        {"the tour's stand-in", [](const QString &, const JSONValue::Object &) { return JSONValue::object({}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chat.reset();
+        m_root = makeRoot(false, std::nullopt, c.demo);
+        app = m_root->appContext();
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(app->requests().hasEngine(), bool(c.demo));
+        const std::optional<QString> problem = app->engineProblem();
+        if (!c.demo) {
+            ASSERT_TRUE(problem && !problem->isEmpty());
+            ASSERT_NE(*problem, "The Orvane engine is not available.");
+        }
+        choose(AIChoice::claudeCode());
+        chat->send("Look up app 1", *app);
+        ASSERT_TRUE(waitUntil([&] { return !chat->busy(); }));
+        EXPECT_EQ(chat->error(), problem.value_or("The Orvane engine is not available."));
+        EXPECT_TRUE(tools.starts().empty()) << "the tool is not started";
+        ASSERT_FALSE(messages().empty());
+        EXPECT_EQ(messages().front()["role"].string(), "user") << "the message stays in the conversation";
+    }
 }
 
 TEST_F(CommandLineTurn, AMissingAppStoreConnectConnectionEndsTheTurnWithTheNotice)

@@ -524,6 +524,7 @@ TEST_F(ListingEditorScreen, TypingIsNeverUndoneUnderTheCursor)
 TEST_F(ListingEditorScreen, ALanguageSwitchKeepsTheCardsAndEachLanguagesText)
 {
     startPage();
+    EXPECT_EQ(m_view->languagePicker()->width(), 200);
     const std::vector<QPointer<FieldCard>> before(m_view->cards().begin(), m_view->cards().end());
     QPlainTextEdit *editor = card("subtitle").editor();
     QTextCursor cursor = editor->textCursor();
@@ -961,6 +962,68 @@ TEST_F(ListingEditorScreen, OverlappingLoadSequencesEndTheWaitWithTheNewest)
     gates->at(1).resolve();
     await(second);
     EXPECT_FALSE(store().loadingListing());
+}
+
+// The page goes while its language list is asked for: a list that then fails says nothing
+// over the next screen and asks for nothing more; one that arrives still leads on to the recent
+// changes and the check. A page that stays warns and goes on either way.
+TEST_F(ListingEditorScreen, LeavingThePageEndsItsLoadSequenceUnlessTheLanguagesArrive)
+{
+    const QString warning = "Language discovery unavailable. You can still edit loaded languages or refresh to retry.";
+    QStringList toasts;
+    QObject::connect(&ErrorToastCenter::shared(), &ErrorToastCenter::toastChanged, m_root.get(), [&] {
+        if (const auto &toast = ErrorToastCenter::shared().toast())
+            toasts.append(toast->message);
+    });
+    const struct {
+        const char *name;
+        bool leaves;
+        bool fails;
+    } cases[] = {
+        {"left, the list fails", true, true},
+        {"left, the list arrives", true, false},
+        {"stayed, the list fails", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<Completion<>>();
+        auto asked = std::make_shared<bool>(false);
+        ListingEditorStore &kept = ListingEditorStore::of(*m_root); // outlives the page
+        kept.setEngine([gate, asked, plain = m_engine.caller()](EngineCall call) {
+            Completion<> held;
+            if (call.tool == QStringLiteral("list_localizations")) {
+                *asked = true;
+                held = *gate;
+            } else {
+                held.resolve();
+            }
+            const QString tool = call.tool;
+            return heldCall(held, tool, plain, std::move(call));
+        });
+        if (!m_view)
+            m_view = std::make_unique<ListingEditorView>(*m_root);
+        kept.invalidateLoads(); // every language is read again, so the wait is set
+        Completion<> sequence = m_view->start();
+        ASSERT_TRUE(waitUntil([&] { return *asked; }));
+        EXPECT_TRUE(kept.loadingListing());
+        kept.edit("en-US", "subtitle", QString("Steps, ") + c.name); // so no earlier check stands
+        if (c.leaves)
+            m_view.reset(); // as leaving the tab does
+        if (c.fails)
+            m_failing.insert("list_localizations");
+        else
+            m_failing.erase("list_localizations");
+        m_engine.clear();
+        toasts.clear();
+        gate->resolve();
+        await(sequence);
+        settle();
+        EXPECT_FALSE(kept.loadingListing());
+        const bool goesOn = !c.leaves || !c.fails;
+        EXPECT_EQ(toasts.contains(warning), !c.leaves) << toasts.join(" | ").toStdString();
+        EXPECT_EQ(m_engine.tools().contains("list_change_batches"), goesOn) << m_engine.tools().join(", ").toStdString();
+        EXPECT_EQ(m_engine.tools().contains("lint_draft"), goesOn) << m_engine.tools().join(", ").toStdString();
+    }
 }
 
 TEST_F(ListingEditorScreen, NoSelectedAppShowsNoSkeletonAndEndsTheWait)

@@ -582,7 +582,10 @@ TEST_F(LocalizeStepsTest, theSendStepPreparesTheReadyTranslations)
     send.prepareButton()->click();
     settle();
     ASSERT_EQ(engine.open("stage_localizations").size(), 1u);
-    EXPECT_FALSE(step<SendStep>().prepareButton()->isEnabled());
+    EXPECT_TRUE(step<SendStep>().prepareButton()->isLoading());
+    step<SendStep>().prepareButton()->click();
+    settle();
+    EXPECT_EQ(engine.open("stage_localizations").size(), 1u) << "a press while it runs sends nothing more";
     EXPECT_EQ(step<SendStep>().copyButton("de-DE"), copy.data()) << "the news of a run keeps the ready lines";
     engine.answerAll("stage_localizations", stagedAnswer("de-DE"));
     engine.answerAll("get_localization_drafts", drafts({draft("de-DE", "staged"), draft("ja", "draft", over), draft("fr-FR", "rejected")}));
@@ -591,6 +594,34 @@ TEST_F(LocalizeStepsTest, theSendStepPreparesTheReadyTranslations)
     EXPECT_EQ(step<SendStep>().cards().size(), 1u);
     EXPECT_EQ(step<SendStep>().proposalsTitle(), "Waiting for your approval");
     shots("localize-step-send-proposals");
+}
+
+// A language on its way to approval from its own editor leaves "Prepare" free and still: a
+// press prepares only the languages not already on their way.
+TEST_F(LocalizeStepsTest, theSendStepsPrepareWaitsForNoOtherApproval)
+{
+    load(drafts({draft("de-DE", "draft"), draft("fr-FR", "draft")}));
+    open(LocalizeSection::Send);
+    Async::detach(store.approve(42, {"de-DE"}));
+    settle();
+    ASSERT_EQ(engine.open("stage_localizations").size(), 1u);
+    ASSERT_TRUE(store.approving());
+    AsyncButton *prepare = step<SendStep>().prepareButton();
+    EXPECT_EQ(prepare->text(), "Prepare 2 for approval");
+    EXPECT_TRUE(prepare->isEnabled());
+    EXPECT_FALSE(prepare->isLoading());
+
+    prepare->click();
+    settle();
+    const std::vector<std::size_t> staging = engine.open("stage_localizations");
+    ASSERT_EQ(staging.size(), 2u);
+    EXPECT_EQ(JSONValue(engine.calls()[staging[1]].arguments)["locales"], JSONValue::array({JSONValue("fr-FR")}))
+        << "German is already on its way";
+    EXPECT_TRUE(step<SendStep>().prepareButton()->isLoading()) << "its own press shows";
+    engine.answerAll("stage_localizations", stagedAnswer("de-DE"));
+    engine.answerAll("get_localization_drafts", drafts({draft("de-DE", "staged"), draft("fr-FR", "staged")}));
+    settle();
+    EXPECT_FALSE(store.approving());
 }
 
 // MARK: Glossary

@@ -474,6 +474,21 @@ TEST_F(LocalizeViewTest, withoutAnAppTheTabAsksForOne)
     expectPicture(picture, view, false, {empty});
 }
 
+// Over a state whose engine can't be reached the store's calls end as they do without a state:
+// the text says to reconnect the engine.
+TEST_F(LocalizeViewTest, withoutAnEngineTheStoreTellsToReconnect)
+{
+    AppState &state = withApp();
+    ASSERT_FALSE(state.requests().hasEngine());
+    LocalizationStore store;
+    store.setState(&state);
+    store.load(42);
+    ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+    ASSERT_TRUE(store.error());
+    EXPECT_TRUE(store.error()->endsWith("The engine stopped unexpectedly. Reconnect the engine and try again."))
+        << store.error()->toStdString();
+}
+
 TEST_F(LocalizeViewTest, textsOfTheLocaleMatrix)
 {
     using LocalizationAPI::LocaleInfo;

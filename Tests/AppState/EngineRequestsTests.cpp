@@ -286,6 +286,12 @@ TEST_F(EngineRequestsTest, TheOwnerSaysWhatOfTheWatchListChanged)
     const std::int64_t before = calls();
     EXPECT_TRUE(await(requests.competitorIDs()).isEmpty());
     EXPECT_EQ(calls(), before + 1) << "read again after the change";
+
+    // The starter set-up stops at an app the store doesn't know; the one added before it stays,
+    // and the change is said.
+    EXPECT_THROW(await(requests.startTracking({"pulse"}, {competitor, 999999999}, ownApp)), EngineError);
+    EXPECT_EQ(counts(), (std::pair{6, 3}));
+    EXPECT_EQ(await(requests.competitorIDs()), (QList<std::int64_t>{competitor}));
 }
 
 // The chat's in-app tools go through the owner: counted with the state's other calls.

@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                    textResult(R"({"error":{"code":"RATE_LIMITED","message":"Slow down."},"operation_id":"op_1"})",
                               true),
                    EngineError::toolFailure("RATE_LIMITED", "Slow down.", std::nullopt, "op_1")},
+        DecodeCase{"ToolFailureWithDetail",
+                   textResult(R"({"error":{"code":"AUTHENTICATION_REQUIRED","message":"Refused.","hint":"",
+                                  "detail":"credentials_refused"},"operation_id":"op_2"})",
+                              true),
+                   EngineError::toolFailure("AUTHENTICATION_REQUIRED", "Refused.", "", "op_2", "credentials_refused")},
         DecodeCase{"NumericCode", textResult(R"({"error":{"code":429,"message":"m","hint":"h"}})", true),
                    EngineError::toolFailure("429", "m", "h", std::nullopt)},
         DecodeCase{"ToolErrorMessageOnly", textResult(R"({"error":{"message":"Nope.","hint":"Try later."}})", true),
@@ -118,6 +123,9 @@ TEST(EngineError, ToolFailureDescribesItselfAsTheEngineErrorBody)
                                                               {"message", "Slow down."},
                                                               {"hint", ""}})},
                                  {"operation_id", ""}}));
+    EXPECT_EQ(EngineError::toolFailure("RATE_LIMITED", "Slow down.", std::nullopt, std::nullopt, "why").description(),
+              error.description())
+        << "the detail is for callers, not for the user";
 }
 
 TEST(EngineError, ToolMessageAndEquality)

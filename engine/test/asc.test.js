@@ -42,7 +42,7 @@ test('answers in Apple\'s shapes become outcomes the user can act on', async (t)
   const cases = [
     // [label, answers in turn, expected outcome, requests, back-off waits]
     ['a 401 that passes when asked again', ['unauthorized', 'ok'], { owned: true }, 2, []],
-    ['a 401 that stays', ['unauthorized'], { code: 'AUTHENTICATION_REQUIRED', message: /didn't accept the saved API key/ }, 2, []],
+    ['a 401 that stays', ['unauthorized'], { code: 'AUTHENTICATION_REQUIRED', message: /didn't accept the saved API key/, detail: 'credentials_refused' }, 2, []],
     ['server errors that pass', ['serverError', 'serverError', 'ok'], { owned: true }, 3, [5000, 10000]],
     ['server errors that stay', ['serverError'], { code: 'SERVICE_UNAVAILABLE', message: /isn't answering right now/ }, 3, [5000, 10000]],
     ['a 401, then a server error, then the app', ['unauthorized', 'serverError', 'ok'], { owned: true }, 3, [5000]],
@@ -61,6 +61,7 @@ test('answers in Apple\'s shapes become outcomes the user can act on', async (t)
     if (expected.code) {
       assert.equal(outcome.error?.code, expected.code, `${label}: ${outcome.error?.stack ?? JSON.stringify(outcome.value)}`);
       assert.match(outcome.error.message, expected.message ?? /./, label);
+      if ('detail' in expected) assert.equal(outcome.error.detail, expected.detail, `${label}: detail`);
       if (expected.code === 'AGREEMENT_REQUIRED') assert.doesNotMatch(outcome.error.message, /App Manager|permission|403/, label);
     } else {
       assert.equal(outcome.value?.owned, expected.owned, `${label}: ${outcome.error?.message}`);

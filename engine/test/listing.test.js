@@ -98,20 +98,25 @@ test('the live version is the one recorded, wherever Apple lists it', async (t) 
   assert.deepEqual(changed.map((r) => [r.locale, r.changed_fields]), [['en-US', ['keywords']]]);
 });
 
-test('get_my_listing failures: not connected, not in the account, App Store Connect down midway', async (t) => {
+test('get_my_listing failures: not connected, a key refused, not in the account, App Store Connect down midway', async (t) => {
   const asc = await fakeConnect(t, publicKey, { script: { 100000001: ['ok', 'ok', 'serverError'] } });
   const { engine } = await startEngine(t, { env: connectEnv(asc.url) });
+  // A key of another account: saved, so connected, but App Store Connect refuses it.
+  const stranger = generateKeyPairSync('ec', { namedCurve: 'P-256' }).privateKey.export({ type: 'pkcs8', format: 'pem' });
+  const refused = (await startEngine(t, { env: { ...connectEnv(asc.url), ASO_ASC_PRIVATE_KEY: stranger } })).engine;
   const cases = [
     [engine, { app_id: OWN }, 'SERVICE_UNAVAILABLE', /isn't answering/],
     [engine, { app_id: '1500000099' }, 'RESOURCE_NOT_FOUND', /isn't in your App Store Connect account/],
     [engine, { app_id: 'abc' }, 'VALIDATION_FAILED', /app_id/],
-    [(await startEngine(t)).engine, { app_id: OWN }, 'AUTHENTICATION_REQUIRED', /^App Store Connect isn't connected/],
+    [(await startEngine(t)).engine, { app_id: OWN }, 'AUTHENTICATION_REQUIRED', /^App Store Connect isn't connected/, undefined],
+    [refused, { app_id: OWN }, 'AUTHENTICATION_REQUIRED', /didn't accept the saved API key/, 'credentials_refused'],
   ];
-  for (const [which, args, code, message] of cases) {
+  for (const [which, args, code, message, ...detail] of cases) {
     const { isError, value } = await which.call('get_my_listing', args);
     assert.equal(isError, true, JSON.stringify(args));
     assert.equal(value.error.code, code, JSON.stringify(value));
     assert.match(value.error.message, message);
+    if (detail.length) assert.equal(value.error.detail, detail[0], JSON.stringify(value));
   }
   const { value } = await engine.call('list_listing_versions', { app_id: OWN, limit: 300 });
   assert.deepEqual(value.versions, [], 'a failed read records nothing');

@@ -9,6 +9,7 @@
 #include "Secrets/IntegrationSecrets.h"
 #include "Secrets/Redactor.h"
 #include "State/AppState.h"
+#include "State/EngineGateway.h"
 #include "Support/Completion.h"
 
 #include <QPointer>
@@ -136,9 +137,10 @@ void ChatStore::runCLI(QString prompt, QString model, QPointer<AppState> state)
     const std::optional<QUuid> conversationID = m_currentID;
     if (!binary || !conversationID || !current())
         return finishCLI();
-    // Without an engine the state knows why (not found, an upgrade that failed); that reason
-    // says more than the general text.
-    if (!state || !state->requests().hasEngine())
+    // The tool reaches the engine through the agent, so it needs one located on this machine
+    // (the tour's stand-in won't do), whether or not a client runs yet. Without one the state
+    // knows why (not found, an upgrade that failed); that reason says more than the general text.
+    if (!state || !state->gateway().engineLocator())
         return finishCLI(state && state->engineProblem() ? *state->engineProblem()
                                                          : QStringLiteral("The Orvane engine is not available."));
     const std::optional<std::int64_t> appID =

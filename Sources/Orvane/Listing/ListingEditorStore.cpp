@@ -484,12 +484,12 @@ Completion<> ListingEditorStore::loadDraftLocales()
     return ended;
 }
 
-Completion<> ListingEditorStore::openPage()
+Completion<> ListingEditorStore::openPage(CancellationToken page)
 {
-    return Async::completionOf(opening());
+    return Async::completionOf(opening(std::move(page)));
 }
 
-QCoro::Task<> ListingEditorStore::opening()
+QCoro::Task<> ListingEditorStore::opening(CancellationToken page)
 {
     // The sequence always ends the wait the page set, also when the page goes first. When
     // sequences overlap (the page opened again before the last one ended), only the newest ends
@@ -516,10 +516,20 @@ QCoro::Task<> ListingEditorStore::opening()
     co_await loaded;
     if (!self)
         co_return;
+    // The page went while its languages loaded: nothing more is asked for it.
+    if (page.isCancelled()) {
+        done();
+        co_return;
+    }
     QCoro::Task<bool> discovering = discoverLanguages();
     const bool discovered = co_await discovering;
     if (!self)
         co_return;
+    // A warning about a page no longer shown would land over the next screen.
+    if (!discovered && page.isCancelled()) {
+        done();
+        co_return;
+    }
     if (!discovered)
         ErrorToastCenter::shared().show(QStringLiteral("Language discovery unavailable. You can still edit loaded "
                                                        "languages or refresh to retry."),

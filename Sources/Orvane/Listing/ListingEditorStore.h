@@ -151,8 +151,10 @@ public:
     QCoro::Task<bool> discoverLanguages();
     // The page's load sequence once the page has set the store up: the primary language, the
     // draft languages, the language list, the recent changes, then the check unless the one
-    // shown is still good. Ends the listing's wait whichever way it ends.
-    Completion<> openPage();
+    // shown is still good. Ends the listing's wait whichever way it ends. `page` is cancelled
+    // when the page goes: the sequence then stops after the draft languages, or after a
+    // language list that failed, without a word; a list that arrives still leads on.
+    Completion<> openPage(CancellationToken page = {});
     // The page's start: after a change of the account's listing every language is fetched again.
     void invalidateLoads();
     // The page's load sequence has not ended for the language on screen; true until the first
@@ -314,7 +316,7 @@ private:
     void ensureRow(const QString &locale);
     ScreenLoader<std::int64_t> &localeLoader(const QString &locale);
     QCoro::Task<> refreshAll(QStringList locales, Completion<> ended);
-    QCoro::Task<> opening();
+    QCoro::Task<> opening(CancellationToken page);
     void applyLoads(const std::vector<LocaleLoad> &loads);
     static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineRequests::Door engine, std::int64_t appID,
                                                       QString storefront, QStringList locales,

@@ -100,7 +100,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     // Header: the picker at the trailing end, then the title and the steps.
     auto *pickerRow = new QHBoxLayout;
     pickerRow->addStretch(1);
-    m_picker = new HDropdown(QStringLiteral("Language"), {}, QStringLiteral("Language"), 220, true, false, body);
+    m_picker = new HDropdown(QStringLiteral("Language"), {}, QStringLiteral("Language"), 200, true, false, body);
     m_picker->setObjectName(QStringLiteral("languagePicker"));
     connect(m_picker, &HDropdown::activated, this, [this](const QVariant &value) {
         const QString code = value.toString();
@@ -355,6 +355,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
 
 ListingEditorView::~ListingEditorView()
 {
+    m_onScreen.cancel();
     if (m_sheet)
         delete m_sheet;
 }
@@ -397,7 +398,7 @@ Completion<> ListingEditorView::start()
         grid.columns = all;
         m_store.setGrid(std::move(grid));
     }
-    return m_store.openPage();
+    return m_store.openPage(m_onScreen);
 }
 
 void ListingEditorView::showLocale(const QString &code)

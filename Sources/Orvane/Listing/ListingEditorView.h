@@ -5,6 +5,7 @@
 #include "Listing/FieldCard.h"
 #include "Listing/LengthBar.h"
 #include "Rules/BulkEdit.h"
+#include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 
 #include <QPointer>
@@ -157,6 +158,8 @@ private:
     QString m_loadedRevision;
     std::uint64_t m_toastedOccurrence = 0;
     bool m_started = false;
+    // Cancelled when the page goes, which ends its load sequences early.
+    CancellationToken m_onScreen;
 };
 
 } // namespace Orvane

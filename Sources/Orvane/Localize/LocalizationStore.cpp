@@ -81,7 +81,7 @@ EngineRequests::Door LocalizationStore::caller() const
 {
     if (m_engine)
         return EngineRequests::Door::over(m_engine);
-    if (m_state)
+    if (m_state && m_state->requests().hasEngine())
         return m_state->requests().door();
     return EngineRequests::Door::over(stopped);
 }

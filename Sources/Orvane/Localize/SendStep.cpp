@@ -189,8 +189,10 @@ void SendStep::refresh()
         }
     }
     m_prepare->setText(QStringLiteral("Prepare %1 for approval").arg(m_ready.size()));
-    m_prepare->setEnabled(store.ascConnected() && !store.running() && !store.hasUnsavedEdits() && !store.approving());
-    m_prepare->setLoading(store.approving() || m_prepare->isRunning());
+    // Another language on its way to approval (from its editor, say) leaves this press free:
+    // the store prepares only the languages not already on their way.
+    m_prepare->setEnabled(store.ascConnected() && !store.running() && !store.hasUnsavedEdits());
+    m_prepare->setLoading(m_prepare->isRunning());
 
     m_proposalsTitle->setText(Rules::titleText(Rules::proposalsTitle(store, m_modal.changes())));
     QStringList ids;

@@ -300,16 +300,24 @@ QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int
     const EngineCaller engine = engineCaller();
     const QString country = m_navigation.storefront();
     forgetWatchList();
-    for (std::int64_t competitor : competitors) {
-        if (!self)
-            co_return;
-        QCoro::Task<TrackingAPI::WatchAdded> adding =
-            TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(competitor, country));
-        co_await adding;
+    std::exception_ptr failure;
+    try {
+        for (std::int64_t competitor : competitors) {
+            if (!self)
+                co_return;
+            QCoro::Task<TrackingAPI::WatchAdded> adding =
+                TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(competitor, country));
+            co_await adding;
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    // The competitors added before a failure stay on the list: it changed either way.
     self->changeEnded(Changed::Competitors);
+    if (failure)
+        std::rethrow_exception(failure);
     QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::InBackground, country);
     co_await tracking;
 }

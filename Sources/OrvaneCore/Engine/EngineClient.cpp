@@ -234,7 +234,8 @@ JSONValue EngineClient::decodeToolResult(const JSONValue &result)
     const QString message = error["message"].string().value_or(*text);
     const std::optional<QString> hint = error["hint"].string();
     if (const std::optional<QString> code = error["code"].string())
-        throw EngineError::toolFailure(*code, message, hint, value["operation_id"].string());
+        throw EngineError::toolFailure(*code, message, hint, value["operation_id"].string(),
+                                       error["detail"].string());
     throw EngineError::tool(message, hint);
 }
 

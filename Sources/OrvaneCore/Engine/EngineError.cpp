@@ -21,10 +21,12 @@ EngineError EngineError::tool(QString message, std::optional<QString> hint)
 }
 
 EngineError EngineError::toolFailure(QString code, QString message, std::optional<QString> hint,
-                                     std::optional<QString> operationID)
+                                     std::optional<QString> operationID, std::optional<QString> detail)
 {
-    return EngineError(Kind::ToolFailure, std::move(message), std::move(code), std::move(hint),
-                       std::move(operationID));
+    EngineError error(Kind::ToolFailure, std::move(message), std::move(code), std::move(hint),
+                      std::move(operationID));
+    error.m_detail = std::move(detail);
+    return error;
 }
 
 EngineError EngineError::protocolError(QString text)

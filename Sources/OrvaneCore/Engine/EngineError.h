@@ -23,7 +23,8 @@ public:
     static EngineError tool(QString message, std::optional<QString> hint = std::nullopt);
     static EngineError toolFailure(QString code, QString message,
                                    std::optional<QString> hint = std::nullopt,
-                                   std::optional<QString> operationID = std::nullopt);
+                                   std::optional<QString> operationID = std::nullopt,
+                                   std::optional<QString> detail = std::nullopt);
     static EngineError protocolError(QString text);
     static EngineError processExited(QString text);
     static EngineError timeout(QString label);
@@ -34,6 +35,9 @@ public:
     const QString &code() const { return m_code; }
     const std::optional<QString> &hint() const { return m_hint; }
     const std::optional<QString> &operationID() const { return m_operationID; }
+    // What the tool adds for its callers to tell one case of a code from another (a saved key
+    // refused, say); not part of the description, so never shown.
+    const std::optional<QString> &detail() const { return m_detail; }
 
     // None for the kinds that are not tool errors.
     std::optional<QString> toolMessage() const;
@@ -41,7 +45,8 @@ public:
     bool operator==(const EngineError &other) const
     {
         return m_kind == other.m_kind && m_message == other.m_message && m_code == other.m_code
-               && m_hint == other.m_hint && m_operationID == other.m_operationID;
+               && m_hint == other.m_hint && m_operationID == other.m_operationID
+               && m_detail == other.m_detail;
     }
 
 private:
@@ -56,6 +61,7 @@ private:
     QString m_code;
     std::optional<QString> m_hint;
     std::optional<QString> m_operationID;
+    std::optional<QString> m_detail;
 };
 
 } // namespace Orvane

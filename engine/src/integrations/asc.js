@@ -6,6 +6,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { ToolError } from '../errors.js';
 import { isConfigured } from './credentials.js';
 
+// The detail of an AUTHENTICATION_REQUIRED whose key is saved but can't be used (unreadable, or
+// refused by App Store Connect), as against no key at all: the app shows the one as a failure to
+// read and the other as "not connected".
+export const CREDENTIALS_REFUSED = 'credentials_refused';
+
 function base64url(input) {
   return Buffer.from(input).toString('base64url');
 }
@@ -22,7 +27,7 @@ export function readPrivateKey(raw) {
   try {
     return createPrivateKey(text);
   } catch {
-    throw new ToolError('AUTHENTICATION_REQUIRED', "The saved App Store Connect private key can't be read. Check the key in Integrations.");
+    throw new ToolError('AUTHENTICATION_REQUIRED', "The saved App Store Connect private key can't be read. Check the key in Integrations.", { detail: CREDENTIALS_REFUSED });
   }
 }
 
@@ -118,7 +123,7 @@ async function fetchOnce(fetchImpl, url, token, { method, body, timeoutMs }, sig
 export async function failureOf(response, notFound, verb = 'read apps') {
   if (response.status === 404) return new ToolError('RESOURCE_NOT_FOUND', notFound);
   if (response.status === 401) {
-    return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Integrations.");
+    return new ToolError('AUTHENTICATION_REQUIRED', "App Store Connect didn't accept the saved API key (401 unauthorized). Check the key in Integrations.", { detail: CREDENTIALS_REFUSED });
   }
   if (response.status === 403) {
     const errors = await errorsOf(response);
