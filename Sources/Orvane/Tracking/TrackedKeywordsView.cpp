@@ -41,6 +41,17 @@ public:
         m_grid = new QGridLayout(this);
         m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setSpacing(sectionSpacing);
+        // The wide arrangement's least width must not hold the row wide: the page may narrow
+        // it, and the narrow arrangement then takes over (minimumSizeHint).
+        m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = m_grid->minimumSize();
+        if (isWide())
+            least.setWidth(0);
+        return least;
     }
 
     // Places the children again when the arrangement that fits is another.
@@ -57,6 +68,7 @@ public:
             m_grid->setRowStretch(i, 0);
         }
         m_place(*m_grid, wide);
+        updateGeometry();
     }
     void reset() { m_wide.reset(); rearrange(); }
     bool isWide() const { return m_wide.value_or(false); }
