@@ -37,6 +37,7 @@
 #include <QEnterEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Orvane;
@@ -582,6 +583,28 @@ TEST_F(WindowWithApp, AtItsMinimumSizeTheSyncFooterLeavesTheSidebarRowsReachable
     EXPECT_LE(lastRow.bottom(), footerTop) << "the last row can be brought above the footer";
     EXPECT_GE(lastRow.top(), viewport.top());
     renderToPNG(*window, "shell-minimum-size-scrolled", window->size());
+}
+
+// At 980×641 the sidebar's last rows (Tour under Settings) lie below its list: the list shows a
+// scroll bar that says so, and goes without one once every row fits.
+TEST_F(WindowWithApp, ASidebarLongerThanTheWindowShowsItScrolls)
+{
+    const auto root = makeRoot(true);
+    const auto window = open(*root);
+    window->resize(980, 641);
+    settle();
+    Sidebar *sidebar = rootOf(*window)->sidebar();
+    SidebarRow *tour = sidebar->tourRow();
+    ASSERT_NE(tour, nullptr);
+    auto *scroll = qobject_cast<QScrollArea *>(tour->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    const int tourBottom = tour->mapTo(scroll->viewport(), QPoint(0, tour->QWidget::height())).y();
+    ASSERT_GT(tourBottom, scroll->viewport()->height()) << "the Tour row starts out of sight";
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    renderToPNG(*window, "shell-980x641", window->size());
+    window->resize(1280, 1400);
+    settle();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
 TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)

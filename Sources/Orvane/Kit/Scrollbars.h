@@ -1,5 +1,8 @@
 #pragma once
 
+#include <Qt>
+
+class QAbstractScrollArea;
 class QApplication;
 
 namespace Orvane::Scrollbars {
@@ -8,5 +11,9 @@ namespace Orvane::Scrollbars {
 // those made later (stock dialogs, lists, sheets); wheel, touchpad and keyboard scrolling are
 // unchanged. Installing it again does nothing.
 void install(QApplication &app);
+
+// Gives `area` a slim scroll bar along each of `orientations`, shown only while its content
+// runs past that edge: where the window can't hold everything, a sign that more lies there.
+void showWhenNeeded(QAbstractScrollArea &area, Qt::Orientations orientations);
 
 } // namespace Orvane::Scrollbars
