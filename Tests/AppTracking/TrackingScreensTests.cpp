@@ -206,6 +206,14 @@ TEST_F(TrackingScreens, TheDashboardFollowsTheWindowAsItNarrows)
         const std::optional<QString> why = whyNotReachable(*part, view);
         EXPECT_FALSE(why) << why.value_or("").toStdString();
     }
+
+    // The table's last columns lie past its right edge there: its scroll bar says so, below
+    // the rows it leaves whole.
+    QTableView *table = view.tableSection()->table();
+    ASSERT_GT(table->horizontalHeader()->length(), table->viewport()->width());
+    EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
+    EXPECT_GE(table->viewport()->height(), TrackingTableModel::tableHeight(2) - table->horizontalHeader()->height() - 2);
+    view.scrollArea()->widget()->grab().save(shotsFolder() + "/tracking-narrowed-980x641-whole.png");
 }
 
 // A failed save keeps the sheet open with what was typed and says why under the field, clear of

@@ -155,12 +155,13 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
         [this](QGridLayout &grid, bool wide) {
             grid.addWidget(m_chart, 0, 0);
             if (wide) {
-                m_insights->setFixedWidth(TrackingInsightsPanel::width);
+                m_insights->setFixedSize(TrackingInsightsPanel::width, TrackingChart::cardHeight);
                 grid.addWidget(m_insights, 0, 1);
                 grid.setColumnStretch(0, 1);
             } else {
-                m_insights->setMinimumWidth(0);
-                m_insights->setMaximumWidth(QWIDGETSIZE_MAX);
+                // Under the chart the panel is as tall as its insights, not the chart's height.
+                m_insights->setMinimumSize(0, 0);
+                m_insights->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
                 grid.addWidget(m_insights, 1, 0);
                 grid.setColumnStretch(0, 1);
             }
