@@ -15,6 +15,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QProxyStyle>
@@ -165,6 +166,13 @@ TEST_F(ThemeFollowingTest, ScrollAreasMadeAtAnyTimeHaveNoScrollBarsAndNoBorder)
     }
     list.scrollToBottom();
     EXPECT_GT(list.verticalScrollBar()->value(), 0) << "it still scrolls";
+
+    // A page's scroll area is no Tab stop (it can't show the focus); a list keeps its stop.
+    QScrollArea page;
+    page.show();
+    settle();
+    EXPECT_EQ(page.focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(list.focusPolicy(), Qt::StrongFocus);
 }
 
 // An area that asks for it keeps a slim bar along that side, shown only while its content runs

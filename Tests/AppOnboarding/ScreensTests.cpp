@@ -128,6 +128,11 @@ TEST_F(ScreensTest, EveryTabStopOfThePickerShowsItsFocus)
     picker.show();
     picker.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    // As it opens, before anything is typed, and again with results.
+    const std::vector<FocusStop> first = tabThrough(picker, 6);
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_TRUE(unmarked(first).isEmpty()) << unmarked(first).toStdString();
+    picker.searchField()->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(picker.searchField(), "Weather");
     m_clock->advance(FirstRunAppPicker::debounce);
     settle();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
@@ -40,6 +41,10 @@ protected:
             if (auto *area = qobject_cast<QAbstractScrollArea *>(watched)) {
                 applyPolicies(*area);
                 area->setFrameShape(QFrame::NoFrame);
+                // A scrolling page or panel is no Tab stop: it has nothing to show the focus
+                // with. A click still gives it the arrow keys.
+                if (qobject_cast<QScrollArea *>(area) && area->focusPolicy() == Qt::StrongFocus)
+                    area->setFocusPolicy(Qt::ClickFocus);
             }
         }
         return QObject::eventFilter(watched, event);

@@ -9,7 +9,8 @@ namespace Orvane::Scrollbars {
 
 // Makes every scroll area of the application borderless and without scroll bars, including
 // those made later (stock dialogs, lists, sheets); wheel, touchpad and keyboard scrolling are
-// unchanged. Installing it again does nothing.
+// unchanged. A scroll area that holds a page (not a list or a text) is no Tab stop. Installing
+// it again does nothing.
 void install(QApplication &app);
 
 // Gives `area` a slim scroll bar along each of `orientations`, shown only while its content

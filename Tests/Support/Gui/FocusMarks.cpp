@@ -36,20 +36,21 @@ QString describe(const QWidget &widget)
 std::vector<FocusStop> tabThrough(QWidget &window, int stops)
 {
     std::vector<FocusStop> seen;
-    QPointer<QWidget> previous;
-    QImage previousFocused;
-    for (int stop = 1; stop <= stops + 1; ++stop) {
+    for (int stop = 0; stop < stops; ++stop) {
         QWidget *focused = QApplication::focusWidget();
         QTest::keyClick(focused && focused->window() == window.window() ? focused : &window, Qt::Key_Tab);
         settle();
         QWidget *now = QApplication::focusWidget();
-        if (previous)
-            seen.back().marked = previous != now && around(window, *previous) != previousFocused;
-        if (stop > stops || !now)
+        if (!now)
             break;
-        seen.push_back({describe(*now), false});
-        previous = now;
-        previousFocused = around(window, *now);
+        const QImage withFocus = around(window, *now);
+        // The same place with the focus nowhere, then back where the Tab put it.
+        now->clearFocus();
+        settle();
+        const QImage without = around(window, *now);
+        now->setFocus(Qt::TabFocusReason);
+        settle();
+        seen.push_back({describe(*now), withFocus != without});
     }
     return seen;
 }

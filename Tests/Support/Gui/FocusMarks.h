@@ -16,8 +16,8 @@ struct FocusStop {
 
 // Presses Tab `stops` times in `window` (shown, reduced motion on) from where its focus is, and
 // for each widget that takes the focus compares the window's picture around it while it has
-// the focus with the picture once the focus moved on: a stop that looks the same both ways
-// shows no focus mark.
+// the focus with the picture once the focus is taken away: a stop that looks the same both
+// ways shows no focus mark.
 std::vector<FocusStop> tabThrough(QWidget &window, int stops);
 
 // The stops without a mark, one line each, for a test's message.
