@@ -26,7 +26,9 @@
 #include <QDialog>
 #include "Shell/RootView.h"
 #include "Shell/Sidebar.h"
+#include "Kit/Theme.h"
 #include "Shell/SyncStatusFooter.h"
+#include "Support/Gui/FocusMarks.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Gui/ManualTime.h"
 
@@ -605,6 +607,25 @@ TEST_F(WindowWithApp, ASidebarLongerThanTheWindowShowsItScrolls)
     window->resize(1280, 1400);
     settle();
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+}
+
+// On Keywords & ASO in the whole window, each of the first Tab stops (the switcher, the
+// sidebar's rows, the toolbar, the page's tabs) shows that it has the keyboard.
+TEST_F(WindowWithApp, OnKeywordsEachOfTheFirstTabStopsShowsItsFocus)
+{
+    installLightLook();
+    Theme::shared().setReduceMotion(true);
+    const auto root = makeRoot(true);
+    root->navigation().setRoute(Route::Keywords);
+    const auto window = open(*root);
+    const std::vector<FocusStop> stops = tabThrough(*window, 12);
+    ASSERT_EQ(stops.size(), 12u);
+    EXPECT_TRUE(unmarked(stops).isEmpty()) << unmarked(stops).toStdString();
+    // One more Tab: the storefront picker, ringed.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    renderToPNG(*window, "shell-keywords-focus", window->size());
+    Theme::shared().setReduceMotion(false);
 }
 
 TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)
