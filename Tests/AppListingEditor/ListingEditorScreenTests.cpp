@@ -854,6 +854,11 @@ TEST_F(ListingEditorScreen, EachGridCellShowsItsProblemAndEachRowItsLanguage)
               store().grid().rows[0].locale);
     EXPECT_GT(pixelsNear(drawn, scaled(name.locale), theme.color(Theme::secondary)), 10);
     EXPECT_GT(name.locale.top(), name.name.bottom());
+    // At its least size, as it opens over the least window, the last column lies past the
+    // right edge: the scroll bar says so.
+    renderToPNG(*sheet, "listing-editor-grid-problems-least", sheet->minimumSize());
+    ASSERT_GT(table->horizontalHeader()->length(), table->viewport()->width());
+    EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
     sheet->close();
 }
 

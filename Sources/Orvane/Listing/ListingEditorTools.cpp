@@ -8,6 +8,7 @@
 #include "Kit/HDropdown.h"
 #include "Kit/Icons.h"
 #include "Kit/Panel.h"
+#include "Kit/Scrollbars.h"
 #include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 
@@ -373,6 +375,8 @@ BulkGridView::BulkGridView(ListingEditorStore &store, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Columns past the right edge are said by a scroll bar under the rows.
+    Scrollbars::showWhenNeeded(*this, Qt::Horizontal);
     sizeColumns();
     connect(m_model, &QAbstractItemModel::modelReset, this, &BulkGridView::sizeColumns);
 }
@@ -450,7 +454,8 @@ int BulkGridView::fullHeight() const
     horizontalHeader()->ensurePolished();
     const int rows = verticalHeader()->length();
     const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
-    return rows + header + 2 * frameWidth();
+    const int side = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return rows + header + side + 2 * frameWidth();
 }
 
 // MARK: Grid delegate
