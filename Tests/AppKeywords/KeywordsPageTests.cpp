@@ -11,10 +11,12 @@
 #include "Kit/AsyncButton.h"
 #include "Kit/HButton.h"
 #include "Kit/HField.h"
+#include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Kit/ToastHost.h"
 #include "Listing/ListingEditorView.h"
 #include "Localize/LocalizeView.h"
+#include "Support/Gui/FocusMarks.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Tracking/TrackKeywordsSheet.h"
 #include "Tracking/TrackedKeywordsView.h"
@@ -157,6 +159,33 @@ TEST_F(KeywordsPageTest, EachTabAndWhatItsPickStores)
         EXPECT_EQ(page.optimizeSheet(), nullptr) << "the tab bar never opens the optimisation sheet";
         renderToPNG(page, QString("keywords-") + QString(step.tab).toLower(), QSize(1200, 800));
     }
+}
+
+// The page's first Tab stops (its tabs, the dashboard's controls) each show the focus.
+TEST_F(KeywordsPageTest, EachOfTheFirstTabStopsShowsItsFocus)
+{
+    Theme::shared().setReduceMotion(true);
+    connectAppStoreConnect();
+    makeApp();
+    await(app().requests().track({"fitness tracker", "step counter"}, ownApp));
+    store(app(), "Tracking");
+    KeywordsPage page(app(), m_toasts);
+    page.resize(1100, 900);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    TrackedKeywordsView *dashboard = page.dashboard();
+    ASSERT_TRUE(dashboard);
+    ASSERT_TRUE(waitUntil([&] { return settled(dashboard->store()); }));
+    flush();
+    const std::vector<FocusStop> stops = tabThrough(page, 12);
+    ASSERT_EQ(stops.size(), 12u);
+    EXPECT_TRUE(unmarked(stops).isEmpty()) << unmarked(stops).toStdString();
+    page.page()->tabs()->buttons()[1]->setFocus(Qt::TabFocusReason);
+    renderToPNG(page, "keywords-focus-tab", QSize(1100, 900));
+    dashboard->chips()[1]->setFocus(Qt::TabFocusReason);
+    renderToPNG(page, "keywords-focus-chip", QSize(1100, 900));
+    Theme::shared().setReduceMotion(false);
 }
 
 TEST_F(KeywordsPageTest, StoredOptimizeOpensTheSheetAndClosingItStoresBulkEdit)

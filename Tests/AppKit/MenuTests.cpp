@@ -457,6 +457,56 @@ TEST_F(FloatingMenuTest, OpensUnderTheControlWithTheChosenRowHighlighted)
     EXPECT_TRUE(!shadow || !shadow->isVisible());
 }
 
+// Every window a show raises is raised in turn: the menu's raise must come after its shadow's,
+// or a desktop that stacks windows as they are raised (an X server) draws the shadow over it.
+// Where see-through windows are not blended there is no shadow at all and the menu is opaque,
+// its corners cut away.
+TEST_F(FloatingMenuTest, TheMenuIsRaisedOverItsShadowAndOpaqueWithoutSeeThroughWindows)
+{
+    struct Raises final : QObject {
+        std::vector<QPointer<QObject>> order;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::ZOrderChange && watched->isWidgetType() &&
+                static_cast<QWidget *>(watched)->isWindow())
+                order.emplace_back(watched);
+            return false;
+        }
+    } raises;
+    qApp->installEventFilter(&raises);
+    open();
+    qApp->removeEventFilter(&raises);
+    KeyPanel *panel = menu()->panel();
+    ASSERT_TRUE(panel->seeThrough());
+    ASSERT_NE(panel->shadow(), nullptr);
+    std::vector<QObject *> ours;
+    for (const QPointer<QObject> &raised : raises.order) {
+        if (raised == panel || raised == panel->shadow())
+            ours.push_back(raised);
+    }
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours.back(), panel) << "the shadow was raised last";
+    EXPECT_NE(std::find(ours.begin(), ours.end(), panel->shadow()), ours.end());
+    menu()->dismiss();
+    settle();
+
+    KeyPanel::setTranslucencyCheck([] { return false; });
+    open();
+    KeyPanel::setTranslucencyCheck(nullptr);
+    panel = menu()->panel();
+    EXPECT_FALSE(panel->seeThrough());
+    EXPECT_EQ(panel->shadow(), nullptr);
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion mask = panel->mask();
+    ASSERT_FALSE(mask.isEmpty());
+    EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "the corner is cut";
+    EXPECT_TRUE(mask.contains(panel->rect().center()));
+    EXPECT_TRUE(mask.contains(QPoint(panel->width() / 2, 0))) << "the top edge stays";
+    renderToPNG(*panel, QStringLiteral("menu-panel-opaque"), panel->size());
+    menu()->dismiss();
+    settle();
+}
+
 TEST_F(FloatingMenuTest, ArrowsStopAtTheEndsAndReturnPicks)
 {
     dropdown->setSelection(QStringLiteral("US"));

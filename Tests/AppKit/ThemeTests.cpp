@@ -1,4 +1,5 @@
 #include "KitTestSupport.h"
+#include "Kit/Scrollbars.h"
 
 #include "Kit/ApplicationLook.h"
 #include "Kit/AppearancePreference.h"
@@ -14,6 +15,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QProxyStyle>
@@ -164,6 +166,37 @@ TEST_F(ThemeFollowingTest, ScrollAreasMadeAtAnyTimeHaveNoScrollBarsAndNoBorder)
     }
     list.scrollToBottom();
     EXPECT_GT(list.verticalScrollBar()->value(), 0) << "it still scrolls";
+
+    // A page's scroll area is no Tab stop (it can't show the focus); a list keeps its stop.
+    QScrollArea page;
+    page.show();
+    settle();
+    EXPECT_EQ(page.focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(list.focusPolicy(), Qt::StrongFocus);
+}
+
+// An area that asks for it keeps a slim bar along that side, shown only while its content runs
+// past the edge, through the look's polish; the other side stays without one.
+TEST_F(ThemeFollowingTest, AnAreaCanShowThatMoreLiesToTheSide)
+{
+    QListWidget list;
+    for (int i = 0; i < 100; ++i)
+        list.addItem(QString("row %1 with a long text that runs past the right edge of the list").arg(i));
+    Scrollbars::showWhenNeeded(list, Qt::Horizontal);
+    list.resize(200, 100);
+    list.show();
+    settle();
+    EXPECT_EQ(list.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(list.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    ASSERT_TRUE(list.horizontalScrollBar()->isVisible());
+    EXPECT_LE(list.horizontalScrollBar()->height(), 10) << "slim";
+    EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    const QImage bar = list.horizontalScrollBar()->grab().toImage();
+    EXPECT_NE(bar.pixelColor(bar.width() / 8, bar.height() / 2), bar.pixelColor(bar.width() - 2, bar.height() / 2))
+        << "the thumb at the start is drawn, the rest of the track is clear";
+    list.resize(900, 100);
+    settle();
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible()) << "everything fits";
 }
 
 TEST_F(ThemeFollowingTest, AWidgetRedrawsInTheNewAppearanceWithoutBeingRebuilt)

@@ -773,6 +773,109 @@ TEST_F(ListingEditorScreen, TheGridKeepsItsBulkBarAndShowsSizes)
     m_view->gridSheet()->close();
 }
 
+// How many pixels of `rect` in `image` are drawn in about `color` (text and symbols are
+// antialiased, so near enough counts).
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &color)
+{
+    int found = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(image.height() - 1, rect.bottom()); ++y) {
+        for (int x = std::max(0, rect.left()); x <= std::min(image.width() - 1, rect.right()); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                    std::abs(pixel.blue() - color.blue()) < 60)
+                ++found;
+        }
+    }
+    return found;
+}
+
+// Each cell shows its own problem: the first issue's symbol beside its sizes and the first
+// error's message under them, the row growing to hold it; the app's column puts the language
+// under the name, where a long name can't hide it.
+TEST_F(ListingEditorScreen, EachGridCellShowsItsProblemAndEachRowItsLanguage)
+{
+    startPage();
+    m_view->gridButton()->click();
+    settle();
+    ListingGridSheet *sheet = m_view->gridSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_GE(sheet->minimumWidth(), 900);
+    sheet->resize(1000, 640);
+    store().setColumns({"subtitle", "keywords", "support_url"});
+    settle();
+    ListingGridModel *model = sheet->model();
+    BulkGridView *table = sheet->table();
+    const int subtitle = ListingGridModel::firstField;
+    const int keywords = subtitle + 1;
+    const int support = subtitle + 2;
+    ASSERT_EQ(model->fieldAt(subtitle), "subtitle");
+    ASSERT_TRUE(model->setData(model->index(0, subtitle), QStringLiteral("Steps, runs, sleep and everything else")));
+    ASSERT_TRUE(model->setData(model->index(0, keywords), QStringLiteral("run, walk")));
+    settle();
+
+    const auto mark = [&](int column) {
+        return ListingGridModel::IssueMark(model->data(model->index(0, column), ListingGridModel::IssueMarkRole).toInt());
+    };
+    EXPECT_EQ(mark(subtitle), ListingGridModel::IssueMark::Error);
+    EXPECT_EQ(mark(keywords), ListingGridModel::IssueMark::Warning);
+    EXPECT_EQ(mark(support), ListingGridModel::IssueMark::None) << "an unchanged cell has no issues";
+    const QString message = model->data(model->index(0, subtitle), ListingGridModel::FirstErrorRole).toString();
+    EXPECT_TRUE(message.startsWith("Subtitle is 38")) << message.toStdString();
+    EXPECT_TRUE(model->data(model->index(0, keywords), ListingGridModel::FirstErrorRole).toString().isEmpty())
+        << "a warning has no message in the cell";
+
+    shootBoth(*sheet, "listing-editor-grid-problems", QSize(1000, 640));
+    const QImage drawn = table->viewport()->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const auto scaled = [ratio](const QRect &rect) {
+        return QRect((QPointF(rect.topLeft()) * ratio).toPoint(), (QSizeF(rect.size()) * ratio).toSize());
+    };
+    const Theme &theme = Theme::shared();
+    const QRect errorCell = table->visualRect(model->index(0, subtitle));
+    const QStringList lines = ListingGridDelegate::errorLines(message, errorCell.width() - 12);
+    ASSERT_FALSE(lines.isEmpty());
+    const ListingGridDelegate::CellParts parts = ListingGridDelegate::cellParts(errorCell, int(lines.size()));
+    EXPECT_GE(table->rowHeight(0), parts.error.bottom() + 1 - errorCell.top()) << "the row holds the message";
+    EXPECT_GT(pixelsNear(drawn, scaled(parts.error), theme.color(Theme::danger)), 20) << "the message is drawn";
+    EXPECT_GT(pixelsNear(drawn, scaled(parts.symbol), theme.color(Theme::danger)), 4) << "the error's symbol";
+    const ListingGridDelegate::CellParts warned =
+        ListingGridDelegate::cellParts(table->visualRect(model->index(0, keywords)), 0);
+    EXPECT_GT(pixelsNear(drawn, scaled(warned.symbol), theme.color(Theme::warning)), 4) << "the warning's symbol";
+    EXPECT_EQ(pixelsNear(drawn, scaled(warned.symbol), theme.color(Theme::danger)), 0);
+    const ListingGridDelegate::CellParts plain =
+        ListingGridDelegate::cellParts(table->visualRect(model->index(0, support)), 0);
+    EXPECT_EQ(pixelsNear(drawn, scaled(plain.symbol), theme.color(Theme::warning)) +
+                  pixelsNear(drawn, scaled(plain.symbol), theme.color(Theme::danger)),
+              0);
+
+    // The language under the name, drawn even when the name fills the column.
+    const ListingGridDelegate::NameParts name =
+        ListingGridDelegate::nameParts(table->visualRect(model->index(0, ListingGridModel::nameColumn)));
+    EXPECT_EQ(model->data(model->index(0, ListingGridModel::nameColumn), ListingGridModel::LocaleRole).toString(),
+              store().grid().rows[0].locale);
+    EXPECT_GT(pixelsNear(drawn, scaled(name.locale), theme.color(Theme::secondary)), 10);
+    EXPECT_GT(name.locale.top(), name.name.bottom());
+    // At its least size, as it opens over the least window, the last column lies past the
+    // right edge: the scroll bar says so.
+    renderToPNG(*sheet, "listing-editor-grid-problems-least", sheet->minimumSize());
+    ASSERT_GT(table->horizontalHeader()->length(), table->viewport()->width());
+    EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
+    sheet->close();
+}
+
+// A long message keeps to two lines, the second cut short; a short one takes one.
+TEST(ListingGridDelegate, AnErrorTakesAtMostTwoLines)
+{
+    EXPECT_EQ(ListingGridDelegate::errorLines("Short.", 200), QStringList{"Short."});
+    const QString longer = QString("word ").repeated(60).trimmed();
+    const QStringList lines = ListingGridDelegate::errorLines(longer, 200);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_TRUE(longer.startsWith(lines[0]));
+    EXPECT_TRUE(ListingGridDelegate::errorLines({}, 200).isEmpty());
+    EXPECT_EQ(ListingGridDelegate::errorLines(QString(40, 'x'), 30).size(), 2) << "a word longer than the cell breaks";
+}
+
 TEST_F(ListingEditorScreen, TheProgressPanelsCancelSaysWhatItStops)
 {
     auto *cancel = m_view->findChild<HButton *>("cancelStep");

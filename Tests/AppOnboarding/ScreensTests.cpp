@@ -21,6 +21,7 @@
 #include "Settings/IntegrationSetupView.h"
 #include "Shell/AppWindowContent.h"
 #include "Shell/MainWindow.h"
+#include "Support/Gui/FocusMarks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +114,34 @@ TEST_F(ScreensTest, PickerShowsMatchesOrTheProblemAndDebouncesTyping)
     EXPECT_EQ(skips, 1);
     picker.sampleButton()->click();
     EXPECT_TRUE(flow.app() && flow.app()->isSample);
+}
+
+// Each Tab stop of the picker shows that it has the keyboard: the field, each result, the
+// sample app and the way out.
+TEST_F(ScreensTest, EveryTabStopOfThePickerShowsItsFocus)
+{
+    OnboardingFlowModel &flow = model([](const QString &, const JSONValue::Object &) -> JSONValue {
+        return JSONValue::parse(QByteArray(R"({"results": [
+            {"app_id": 1, "name": "Weather Pro", "developer": "Sky Labs", "category": "Weather", "rating": 4.66},
+            {"app_id": 2, "name": "Rain Radar", "developer": "Drops", "category": "Utilities"}]})"));
+    });
+    FirstRunAppPicker picker(flow, [] {}, m_clock);
+    picker.resize(1100, 760);
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    // As it opens, before anything is typed, and again with results.
+    const std::vector<FocusStop> first = tabThrough(picker, 6);
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_TRUE(unmarked(first).isEmpty()) << unmarked(first).toStdString();
+    picker.searchField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(picker.searchField(), "Weather");
+    m_clock->advance(FirstRunAppPicker::debounce);
+    settle();
+    ASSERT_EQ(picker.resultRows().size(), 2);
+    const std::vector<FocusStop> stops = tabThrough(picker, 6);
+    ASSERT_GE(stops.size(), 4u);
+    EXPECT_TRUE(unmarked(stops).isEmpty()) << unmarked(stops).toStdString();
 }
 
 TEST_F(ScreensTest, RevealShowsTheProfileAsItArrives)

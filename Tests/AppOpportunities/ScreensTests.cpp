@@ -13,7 +13,9 @@
 #include "AppResearch/ResearchPage.h"
 #include "AppResearch/WorldMap.h"
 #include "AppWidgets/SectionPage.h"
+#include "Kit/AsyncButton.h"
 #include "Kit/HField.h"
+#include "Kit/ThemedLabel.h"
 #include "Opportunities/AppDetailSheet.h"
 #include "Opportunities/AppDetailStore.h"
 #include "Opportunities/NicheExplorerView.h"
@@ -23,6 +25,7 @@
 #include "Opportunities/ValidateIdeaView.h"
 #include "Opportunities/ValidateStore.h"
 #include "State/AppState.h"
+#include "Support/Gui/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -206,6 +209,34 @@ TEST_F(Screens, EveryScreenDrawsLightAndDark)
         EXPECT_TRUE(waitUntil([&] { return shownText(sheet).contains(text); }))
             << "the sheet lacks " << text << " in:\n" << shownText(sheet).toStdString();
     shootBoth(sheet, "app-detail-sheet", QSize(860, 900));
+}
+
+// In the room the window gives a page at its least size, the rankings' controls, the map's key
+// and its caption all fit: nothing lies past the right edge.
+TEST_F(Screens, RankingsFitTheLeastWindow)
+{
+    AppState &state = standIn([](const QString &tool, const JSONValue::Object &) {
+        return JSONValue::parse(QByteArray(answerFor(tool)));
+    });
+    const QSize least = shellContentSize(state, QSize(980, 641));
+    ASSERT_FALSE(least.isEmpty());
+    ResearchPage research(state);
+    research.setTab(ResearchPage::Tab::Rankings);
+    research.resize(least);
+    research.show();
+    auto *rankings = qobject_cast<RankingsView *>(research.page()->content());
+    ASSERT_TRUE(rankings);
+    rankings->store()->setAppID(1);
+    ASSERT_TRUE(waitUntil([&] { return !rankings->store()->rows().isEmpty() && !rankings->store()->loading(); }));
+    QCoreApplication::processEvents();
+    renderToPNG(research, "research-rankings-980x641", least);
+    std::vector<QWidget *> parts{rankings->reloadButton(), rankings->caption()};
+    for (QWidget *entry : rankings->legend()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        parts.push_back(entry);
+    for (QWidget *part : parts) {
+        const std::optional<QString> why = whyNotReachable(*part, research);
+        EXPECT_FALSE(why) << why.value_or("").toStdString();
+    }
 }
 
 TEST_F(Screens, ASavedIdeaHandsItsKeywordToValidation)

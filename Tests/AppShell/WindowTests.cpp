@@ -26,7 +26,9 @@
 #include <QDialog>
 #include "Shell/RootView.h"
 #include "Shell/Sidebar.h"
+#include "Kit/Theme.h"
 #include "Shell/SyncStatusFooter.h"
+#include "Support/Gui/FocusMarks.h"
 #include "Support/Gui/GuiTestSupport.h"
 #include "Support/Gui/ManualTime.h"
 
@@ -37,6 +39,7 @@
 #include <QEnterEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Orvane;
@@ -582,6 +585,47 @@ TEST_F(WindowWithApp, AtItsMinimumSizeTheSyncFooterLeavesTheSidebarRowsReachable
     EXPECT_LE(lastRow.bottom(), footerTop) << "the last row can be brought above the footer";
     EXPECT_GE(lastRow.top(), viewport.top());
     renderToPNG(*window, "shell-minimum-size-scrolled", window->size());
+}
+
+// At 980×641 the sidebar's last rows (Tour under Settings) lie below its list: the list shows a
+// scroll bar that says so, and goes without one once every row fits.
+TEST_F(WindowWithApp, ASidebarLongerThanTheWindowShowsItScrolls)
+{
+    const auto root = makeRoot(true);
+    const auto window = open(*root);
+    window->resize(980, 641);
+    settle();
+    Sidebar *sidebar = rootOf(*window)->sidebar();
+    SidebarRow *tour = sidebar->tourRow();
+    ASSERT_NE(tour, nullptr);
+    auto *scroll = qobject_cast<QScrollArea *>(tour->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    const int tourBottom = tour->mapTo(scroll->viewport(), QPoint(0, tour->QWidget::height())).y();
+    ASSERT_GT(tourBottom, scroll->viewport()->height()) << "the Tour row starts out of sight";
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    renderToPNG(*window, "shell-980x641", window->size());
+    window->resize(1280, 1400);
+    settle();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+}
+
+// On Keywords & ASO in the whole window, each of the first Tab stops (the switcher, the
+// sidebar's rows, the toolbar, the page's tabs) shows that it has the keyboard.
+TEST_F(WindowWithApp, OnKeywordsEachOfTheFirstTabStopsShowsItsFocus)
+{
+    installLightLook();
+    Theme::shared().setReduceMotion(true);
+    const auto root = makeRoot(true);
+    root->navigation().setRoute(Route::Keywords);
+    const auto window = open(*root);
+    const std::vector<FocusStop> stops = tabThrough(*window, 12);
+    ASSERT_EQ(stops.size(), 12u);
+    EXPECT_TRUE(unmarked(stops).isEmpty()) << unmarked(stops).toStdString();
+    // One more Tab: the storefront picker, ringed.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    renderToPNG(*window, "shell-keywords-focus", window->size());
+    Theme::shared().setReduceMotion(false);
 }
 
 TEST_F(Window, KeepsItsFrameBetweenRunsAndItsMinimumSize)

@@ -25,6 +25,8 @@
 #include "Tracking/TrackingRankPlot.h"
 #include "Tracking/TrackingStatCardView.h"
 #include "Tracking/TrackingTableSection.h"
+#include "Kit/HSegmented.h"
+#include "Support/Gui/ScreenFit.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -172,6 +174,47 @@ TEST_F(TrackingScreens, ExportWritesWhatTheTableShows)
                           [](QWidget *, const UserFacingError &) { ADD_FAILURE() << "nothing written"; }});
     view.tableSection()->exportButton()->click();
     EXPECT_FALSE(m_toasts.toast());
+}
+
+// Narrowing the window while the dashboard shows lays it out again at once: every stat card,
+// the chart's range control and the search field stay whole, as after a fresh opening.
+TEST_F(TrackingScreens, TheDashboardFollowsTheWindowAsItNarrows)
+{
+    connectAppStoreConnect();
+    makeApp();
+    await(app().requests().track({"fitness tracker", "step counter"}, ownApp));
+    const QSize wide = shellContentSize(*m_root, QSize(1280, 820));
+    const QSize least = shellContentSize(*m_root, QSize(980, 641));
+    ASSERT_FALSE(wide.isEmpty());
+    ASSERT_FALSE(least.isEmpty());
+    TrackedKeywordsView view(app(), m_toasts);
+    view.resize(wide);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return settled(view.store()); }));
+    flush();
+    ASSERT_EQ(view.shows(), TrackedKeywordsView::Shows::Dashboard);
+
+    view.resize(least);
+    flush();
+    renderToPNG(view, "tracking-narrowed-980x641", least);
+    std::vector<QWidget *> parts{view.chartCard()->rangePicker(), view.searchField()};
+    for (QWidget *card : view.statCards()) {
+        if (!card->isHidden())
+            parts.push_back(card);
+    }
+    ASSERT_EQ(parts.size(), 6u) << "four stat cards";
+    for (QWidget *part : parts) {
+        const std::optional<QString> why = whyNotReachable(*part, view);
+        EXPECT_FALSE(why) << why.value_or("").toStdString();
+    }
+
+    // The table's last columns lie past its right edge there: its scroll bar says so, below
+    // the rows it leaves whole.
+    QTableView *table = view.tableSection()->table();
+    ASSERT_GT(table->horizontalHeader()->length(), table->viewport()->width());
+    EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
+    EXPECT_GE(table->viewport()->height(), TrackingTableModel::tableHeight(2) - table->horizontalHeader()->height() - 2);
+    view.scrollArea()->widget()->grab().save(shotsFolder() + "/tracking-narrowed-980x641-whole.png");
 }
 
 // A failed save keeps the sheet open with what was typed and is the sheet's toast, in room the

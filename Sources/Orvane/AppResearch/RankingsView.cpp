@@ -94,7 +94,11 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
         }
         menu.exec(m_rivalMenu->mapToGlobal(QPoint(0, m_rivalMenu->height())));
     });
-    m_summary = textLabel(QString(), TextRole::body, Theme::secondary, controls);
+    // The summary gives way (it wraps) before the Reload button is pushed off the row.
+    m_summary = textLabel(QString(), TextRole::body, Theme::secondary, controls, QFont::Normal, TextFlow::Wrap);
+    m_summary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_summary->setMinimumWidth(0);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_reload = new AsyncButton(
         QStringLiteral("Reload"), [store = QPointer(m_store)] { return awaited(store ? store->load() : finished()); },
         HButton::Kind::Primary, controls);
@@ -102,8 +106,7 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
     for (QWidget *widget : {static_cast<QWidget *>(m_picker), static_cast<QWidget *>(m_chartMenu),
                             static_cast<QWidget *>(m_rivalMenu)})
         boxLayout(controls)->addWidget(widget);
-    boxLayout(controls)->addStretch(1);
-    boxLayout(controls)->addWidget(m_summary);
+    boxLayout(controls)->addWidget(m_summary, 1);
     boxLayout(controls)->addWidget(m_reload);
     layout->addWidget(controls);
 
@@ -130,18 +133,20 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
     scroll->setWidget(m_list);
     listColumn->addWidget(scroll);
     QWidget *mapPanel = box(m_content, false, metrics().spacing.m);
-    QWidget *legend = box(mapPanel, true, metrics().spacing.l);
+    // The key wraps under itself, caption last, where the map is narrow.
+    auto *legend = new QWidget(mapPanel);
+    auto *legendFlow = new FlowLayout(metrics().spacing.l, false, legend);
+    m_legend = legend;
     for (const auto &[label, color] : {std::pair{"● Ranked", Theme::success}, std::pair{"● Measured, not ranked", Theme::warning},
                                        std::pair{"● Not measured", Theme::muted}}) {
         QWidget *entry = box(legend, true, metrics().spacing.xs);
         const QString name = QString::fromUtf8(label);
         boxLayout(entry)->addWidget(textLabel(name.left(1), TextRole::body, color, entry));
         boxLayout(entry)->addWidget(textLabel(name.mid(2), TextRole::footnote, Theme::secondary, entry));
-        boxLayout(legend)->addWidget(entry);
+        legendFlow->addWidget(entry);
     }
-    boxLayout(legend)->addStretch(1);
     m_caption = textLabel(QString(), TextRole::footnote, Theme::secondary, legend);
-    boxLayout(legend)->addWidget(m_caption);
+    legendFlow->addWidget(m_caption);
     m_map = new WorldMap(mapPanel);
     boxLayout(mapPanel)->addWidget(legend);
     boxLayout(mapPanel)->addWidget(m_map, 1);

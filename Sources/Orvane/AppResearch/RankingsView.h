@@ -28,6 +28,10 @@ public:
     explicit RankingsView(AppState &state, QWidget *parent = nullptr);
     CountryRankingsStore *store() const { return m_store; }
     WorldMap *map() const { return m_map; }
+    AsyncButton *reloadButton() const { return m_reload; }
+    // The map's key and its caption.
+    QWidget *legend() const { return m_legend; }
+    ThemedLabel *caption() const { return m_caption; }
     static WorldMap::Marker marker(const ResearchAPI::CountryRank &row);
 
 protected:
@@ -45,6 +49,7 @@ private:
     EmptyState *m_empty;
     QWidget *m_content;
     QWidget *m_list;
+    QWidget *m_legend;
     ThemedLabel *m_caption;
     WorldMap *m_map;
     QList<ResearchAPI::CountryRank> m_shownRows;

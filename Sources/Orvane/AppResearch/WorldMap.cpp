@@ -15,7 +15,8 @@ namespace Orvane {
 WorldMap::WorldMap(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("worldMap"));
-    setMinimumSize(420, 300);
+    // Narrow enough to sit beside the country list in the least window; the map scales to fit.
+    setMinimumSize(320, 300);
     setMouseTracking(true);
     Theme::repaintOnChange(this);
 }

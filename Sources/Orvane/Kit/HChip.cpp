@@ -101,6 +101,8 @@ void HChip::paintEvent(QPaintEvent *)
         x += iconWidth;
     }
     painter.drawText(QRectF(x, 0, titleWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (Painting::showsFocus(*this))
+        Painting::focusRing(painter, box, box.height() / 2, theme.color(Theme::accent));
 }
 
 } // namespace Orvane

@@ -303,6 +303,8 @@ void HDropdown::paintEvent(QPaintEvent *)
     painter.translate(-chevron.center());
     Icons::paint(painter, Icon::ChevronDown, chevron, extent, theme.color(Theme::secondary), Icons::Weight::Semibold);
     painter.restore();
+    if (Painting::showsFocus(*this) && open < 1)
+        Painting::focusRing(painter, frame, ControlMetrics::cornerRadius, theme.color(Theme::accent));
 }
 
 } // namespace Orvane

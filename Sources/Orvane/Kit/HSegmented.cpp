@@ -141,6 +141,8 @@ void HSegmented::paintEvent(QPaintEvent *)
         painter.setPen(theme.color(on ? Theme::foreground : Theme::secondary));
         painter.drawText(rects[i], Qt::AlignCenter | Qt::TextSingleLine, m_options[i].title);
     }
+    if (Painting::showsFocus(*this))
+        Painting::focusRing(painter, track, track.height() / 2, theme.color(Theme::accent));
 }
 
 void HSegmented::mousePressEvent(QMouseEvent *event)

@@ -3,10 +3,18 @@
 #include "Kit/Painting.h"
 #include "Kit/Theme.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
+#include <cstdlib>
+
+#ifdef ORVANE_HAS_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace Orvane {
 
@@ -42,11 +50,68 @@ private:
     QPointer<KeyPanel> m_panel;
 };
 
-KeyPanel::KeyPanel(QWidget *window)
-    : QWidget(window, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+namespace {
+
+#ifdef ORVANE_HAS_XCB
+// An X server blends see-through windows only while a compositing manager owns the screen's
+// "_NET_WM_CM_S<n>" selection.
+bool x11Compositing()
 {
-    // The list draws its own rounded surface.
-    setAttribute(Qt::WA_TranslucentBackground);
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+#endif
+
+bool platformTranslucency()
+{
+#ifdef ORVANE_HAS_XCB
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return x11Compositing();
+#endif
+    return true;
+}
+
+KeyPanel::TranslucencyCheck &translucencyCheck()
+{
+    static KeyPanel::TranslucencyCheck check;
+    return check;
+}
+
+} // namespace
+
+bool KeyPanel::translucentWindows()
+{
+    return translucencyCheck() ? translucencyCheck()() : platformTranslucency();
+}
+
+void KeyPanel::setTranslucencyCheck(TranslucencyCheck check)
+{
+    translucencyCheck() = std::move(check);
+}
+
+KeyPanel::KeyPanel(QWidget *window)
+    : QWidget(window, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_seeThrough(translucentWindows())
+{
+    // The list draws its own rounded surface; without see-through windows the mask rounds it.
+    if (m_seeThrough)
+        setAttribute(Qt::WA_TranslucentBackground);
     // The owner decides what an outside press does next; Qt's own replay stays off.
     setAttribute(Qt::WA_NoMouseReplay);
     setFocusPolicy(Qt::NoFocus);
@@ -67,6 +132,16 @@ void KeyPanel::setCornerRadius(qreal radius)
     m_cornerRadius = radius;
     if (m_shadow)
         m_shadow->update();
+    cutCorners();
+}
+
+void KeyPanel::cutCorners()
+{
+    if (m_seeThrough || width() <= 0 || height() <= 0)
+        return;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void KeyPanel::placeShadow()
@@ -90,11 +165,15 @@ void KeyPanel::mousePressEvent(QMouseEvent *event)
 
 void KeyPanel::showEvent(QShowEvent *event)
 {
-    if (!m_shadow)
-        m_shadow = new Shadow(this);
-    placeShadow();
-    // Shown before the panel maps, so it stays beneath it.
-    m_shadow->show();
+    if (m_seeThrough) {
+        if (!m_shadow)
+            m_shadow = new Shadow(this);
+        placeShadow();
+        m_shadow->show();
+        // Showing a window raises it, and the panel was raised before this event: raise the
+        // panel again, or its shadow covers it wherever the desktop stacks windows as raised.
+        raise();
+    }
     QWidget::showEvent(event);
 }
 
@@ -117,6 +196,7 @@ void KeyPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeShadow();
+    cutCorners();
 }
 
 } // namespace Orvane

@@ -10,7 +10,9 @@ namespace Orvane {
 // The frameless window of a pop-up menu (our own, never the desktop's menu). It holds the
 // keyboard and pointer while shown, and reports outside presses and its hiding to its owner.
 // A soft shadow falls around it, drawn by a window of its own behind the panel that takes no
-// input, so the panel's geometry stays that of the menu.
+// input, so the panel's geometry stays that of the menu. Where the desktop draws no see-through
+// windows (an X server without a compositor) there is no shadow and the panel is opaque, its
+// corners cut by a mask: see-through pixels would show black there.
 class KeyPanel final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,12 @@ public:
     QWidget *shadow() const { return m_shadow; }
     // How far the shadow reaches past each edge of the panel.
     static int shadowMargin();
+    // Whether the desktop blends see-through windows over what lies below them; asked when a
+    // panel is made. Tests replace the question.
+    using TranslucencyCheck = std::function<bool()>;
+    static bool translucentWindows();
+    static void setTranslucencyCheck(TranslucencyCheck check);
+    bool seeThrough() const { return m_seeThrough; }
 
     // A press outside the panel, in global coordinates.
     std::function<void(QMouseEvent *event)> onOutsidePress;
@@ -43,8 +51,10 @@ protected:
 private:
     class Shadow;
     void placeShadow();
+    void cutCorners();
 
     qreal m_cornerRadius = 12;
+    bool m_seeThrough = true;
     QPointer<QWidget> m_shadow;
 };
 

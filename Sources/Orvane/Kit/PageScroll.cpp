@@ -26,6 +26,9 @@ PageScroll::PageScroll(int spacing, Backdrop backdrop, QWidget *parent) : QScrol
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The page itself is no Tab stop (it has nothing to show the focus with); a click still
+    // gives it the arrow keys for scrolling.
+    setFocusPolicy(Qt::ClickFocus);
     // No scroll view shows a scroll bar; the look's scroll-bar adjuster turns them off as well,
     // but only at the first polish, which may come before this constructor ends.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

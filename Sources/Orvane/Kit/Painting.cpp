@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -516,6 +517,21 @@ QPainterPath capsule(const QRectF &rect)
     const qreal r = std::min(rect.width(), rect.height()) / 2;
     path.addRoundedRect(rect, r, r);
     return path;
+}
+
+void focusRing(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 2));
+    painter.drawPath(continuousRect(rect.adjusted(1, 1, -1, -1), std::max<qreal>(0, radius - 1)));
+    painter.restore();
+}
+
+bool showsFocus(const QWidget &widget)
+{
+    return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void shadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color,

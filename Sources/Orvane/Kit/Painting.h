@@ -9,6 +9,7 @@
 
 class QImage;
 class QPainter;
+class QWidget;
 
 namespace Orvane::Painting {
 
@@ -20,6 +21,13 @@ QPainterPath continuousRect(const QRectF &rect, qreal radius);
 QPainterPath controlShape(const QRectF &rect);
 // A rectangle with fully rounded ends.
 QPainterPath capsule(const QRectF &rect);
+
+// The keyboard focus mark every control draws: a 2-pixel ring in `color` (the accent) just
+// inside `rect`, following corners of `radius`.
+void focusRing(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color);
+// Whether `widget` has the focus and its window's focus last moved by the keyboard (Tab): a
+// control draws its focus mark only then, not for a click or a window's first focus.
+bool showsFocus(const QWidget &widget);
 
 // A soft shadow under a rounded rectangle: the shape filled with `color`, moved by `offset` and
 // blurred by `radius` (about twice the blur's standard deviation). Drawn from a cache of blurred

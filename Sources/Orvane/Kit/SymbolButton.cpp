@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "Kit/Painting.h"
+
 #include <algorithm>
 
 namespace Orvane {
@@ -84,6 +86,12 @@ void SymbolButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
     }
     Icons::paint(painter, m_look.icon, box, m_look.extent, theme.color(m_look.color), m_look.weight);
+    if (Painting::showsFocus(*this)) {
+        // Around the circle when there is one, else around the whole button.
+        const qreal d = m_look.circle ? m_look.diameter + 4 : std::min(box.width(), box.height());
+        const QRectF ring(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
+        Painting::focusRing(painter, ring.intersected(box), m_look.circle ? d / 2 : 6, theme.color(Theme::accent));
+    }
 }
 
 } // namespace Orvane

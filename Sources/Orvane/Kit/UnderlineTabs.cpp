@@ -57,13 +57,17 @@ protected:
         const QFontMetricsF metrics(font);
         const qreal titleWidth = metrics.horizontalAdvance(text());
         const qreal left = (width() - titleWidth) / 2;
+        // The keyboard's focus turns the title to the accent and underlines it, faintly when
+        // the tab is not the chosen one.
+        const bool focused = Painting::showsFocus(*this);
         painter.setFont(font);
-        painter.setPen(theme.color(selected ? Theme::foreground : Theme::secondary));
+        painter.setPen(theme.color(focused ? Theme::accent : selected ? Theme::foreground : Theme::secondary));
         painter.drawText(QRectF(0, 0, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, text());
-        if (selected) {
+        if (selected || focused) {
             const QRectF underline(left, height() - UnderlineTabs::underlineHeight, titleWidth,
                                    UnderlineTabs::underlineHeight);
-            painter.fillPath(Painting::capsule(underline), theme.color(Theme::accent));
+            painter.fillPath(Painting::capsule(underline),
+                             selected ? theme.color(Theme::accent) : Painting::faded(theme.color(Theme::accent), 0.4));
         }
     }
 };

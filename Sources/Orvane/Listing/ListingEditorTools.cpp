@@ -6,7 +6,9 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/HDropdown.h"
+#include "Kit/Icons.h"
 #include "Kit/Panel.h"
+#include "Kit/Scrollbars.h"
 #include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 
@@ -244,6 +247,10 @@ QVariant ListingGridModel::data(const QModelIndex &index, int role) const
     if (index.column() == nameColumn) {
         if (role == Qt::DisplayRole)
             return row.appName + QStringLiteral(" \u00B7 ") + row.locale;
+        if (role == AppNameRole)
+            return row.appName;
+        if (role == LocaleRole)
+            return row.locale;
         return {};
     }
     const QString key = fieldAt(index.column());
@@ -266,6 +273,30 @@ QVariant ListingGridModel::data(const QModelIndex &index, int role) const
         }
         return false;
     }
+    case IssueMarkRole: {
+        const std::vector<BulkEdit::Issue> issues = m_store.grid().issues(row, key);
+        if (issues.empty())
+            return int(IssueMark::None);
+        return int(issues.front().level == BulkEdit::Issue::Level::Error ? IssueMark::Error : IssueMark::Warning);
+    }
+    case FirstErrorRole: {
+        for (const BulkEdit::Issue &issue : m_store.grid().issues(row, key)) {
+            if (issue.level == BulkEdit::Issue::Level::Error)
+                return issue.message;
+        }
+        return QString();
+    }
+    case CountRole: {
+        const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
+        return QString::number(BulkEdit::measure(key, row.value(key))) + u'/' +
+               QString::number(field ? field->max : 0);
+    }
+    case OverLimitRole: {
+        const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
+        return BulkEdit::measure(key, row.value(key)) > (field ? field->max : 0);
+    }
+    case BytesRole:
+        return QString::number(row.value(key).toUtf8().size()) + QStringLiteral(" B");
     case LimitRole: {
         const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
         // The App Store's count against the limit, then the text's size in bytes.
@@ -334,6 +365,8 @@ BulkGridView::BulkGridView(ListingEditorStore &store, QWidget *parent)
     setHorizontalHeader(new ListingGridHeader(m_model, this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(52);
+    // A row with an error grows by the lines of its message.
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setDefaultSectionSize(230);
     horizontalHeader()->setMinimumSectionSize(28);
     setShowGrid(false);
@@ -342,6 +375,8 @@ BulkGridView::BulkGridView(ListingEditorStore &store, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Columns past the right edge are said by a scroll bar under the rows.
+    Scrollbars::showWhenNeeded(*this, Qt::Horizontal);
     sizeColumns();
     connect(m_model, &QAbstractItemModel::modelReset, this, &BulkGridView::sizeColumns);
 }
@@ -419,10 +454,108 @@ int BulkGridView::fullHeight() const
     horizontalHeader()->ensurePolished();
     const int rows = verticalHeader()->length();
     const int header = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
-    return rows + header + 2 * frameWidth();
+    const int side = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return rows + header + side + 2 * frameWidth();
 }
 
 // MARK: Grid delegate
+
+namespace {
+
+constexpr int cellPadding = 6;
+constexpr int cellSpacing = 3;
+
+QFont valueFont() { return Fonts::system(metrics().font.footnote); }
+
+QFont sizesFont()
+{
+    QFont font = Fonts::system(metrics().font.badge);
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
+    return font;
+}
+
+QFont errorFont() { return Fonts::system(metrics().font.badge); }
+
+QFont localeFont()
+{
+    QFont font = Fonts::system(metrics().font.caption);
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
+    return font;
+}
+
+int fieldHeight() { return QFontMetrics(valueFont()).height() + 8; }
+int sizesHeight() { return QFontMetrics(sizesFont()).height(); }
+int errorLineHeight() { return QFontMetrics(errorFont()).lineSpacing(); }
+
+// A row without errors: the field, then the sizes, with the cell's padding around them.
+int plainRowHeight() { return std::max(52, 2 * cellPadding + fieldHeight() + cellSpacing + sizesHeight()); }
+
+int columnWidth(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (const auto *table = qobject_cast<const QTableView *>(option.widget))
+        return table->columnWidth(index.column());
+    return option.rect.width() > 0 ? option.rect.width() : 230;
+}
+
+} // namespace
+
+ListingGridDelegate::CellParts ListingGridDelegate::cellParts(const QRect &cell, int errorLines)
+{
+    const QRect inner = cell.adjusted(cellPadding, cellPadding, -cellPadding, -cellPadding);
+    CellParts parts;
+    parts.field = QRect(inner.left(), inner.top(), inner.width(), fieldHeight());
+    parts.sizes = QRect(inner.left(), parts.field.bottom() + 1 + cellSpacing, inner.width(), sizesHeight());
+    const int extent = sizesHeight();
+    parts.symbol = QRect(parts.sizes.right() + 1 - extent, parts.sizes.top(), extent, extent);
+    if (errorLines > 0)
+        parts.error = QRect(inner.left(), parts.sizes.bottom() + 1 + cellSpacing, inner.width(),
+                            errorLines * errorLineHeight());
+    return parts;
+}
+
+ListingGridDelegate::NameParts ListingGridDelegate::nameParts(const QRect &cell)
+{
+    const QRect inner = cell.adjusted(0, cellPadding, -cellPadding, 0);
+    const int nameHeight = QFontMetrics(Fonts::system(metrics().font.footnote, QFont::DemiBold)).height();
+    NameParts parts;
+    parts.name = QRect(inner.left(), inner.top(), inner.width(), nameHeight);
+    parts.locale = QRect(inner.left(), parts.name.bottom() + 1 + 2, inner.width(), QFontMetrics(localeFont()).height());
+    return parts;
+}
+
+QStringList ListingGridDelegate::errorLines(const QString &message, int width)
+{
+    const QString text = message.simplified();
+    if (text.isEmpty() || width <= 0)
+        return {};
+    const QFontMetrics metrics(errorFont());
+    QStringList lines;
+    qsizetype from = 0;
+    while (from < text.size() && lines.size() < 2) {
+        if (lines.size() == 1) {
+            lines.append(metrics.elidedText(text.mid(from), Qt::ElideRight, width));
+            break;
+        }
+        // The longest run of whole words that fits, else as many letters as fit.
+        qsizetype end = text.size();
+        while (end > from && metrics.horizontalAdvance(text.mid(from, end - from)) > width) {
+            const qsizetype space = text.lastIndexOf(u' ', end - 1);
+            end = space > from ? space : from;
+        }
+        if (end == from) {
+            end = from + 1;
+            while (end < text.size() && metrics.horizontalAdvance(text.mid(from, end + 1 - from)) <= width)
+                ++end;
+        }
+        lines.append(text.mid(from, end - from));
+        from = end;
+        while (from < text.size() && text[from] == u' ')
+            ++from;
+    }
+    return lines;
+}
 
 void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -445,30 +578,76 @@ void ListingGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->restore();
         return;
     }
-    const QRect box = option.rect.adjusted(3, 3, -3, -3);
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (index.column() >= ListingGridModel::firstField) {
-        painter->setBrush(theme.color(changed ? Theme::accentSubtle : Theme::surface));
-        painter->setPen(QPen(theme.color(error ? Theme::danger : changed ? Theme::accent : Theme::border), 1));
-        painter->drawRoundedRect(box, Theme::metrics().radius.control, Theme::metrics().radius.control);
+    if (index.column() == ListingGridModel::nameColumn) {
+        // The app's name, and under it the language it is in.
+        const NameParts parts = nameParts(option.rect);
+        const QFont nameFont = Fonts::system(metrics().font.footnote, QFont::DemiBold);
+        painter->setFont(nameFont);
+        painter->setPen(theme.color(Theme::foreground));
+        painter->drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(nameFont).elidedText(index.data(ListingGridModel::AppNameRole).toString(),
+                                                            Qt::ElideRight, parts.name.width()));
+        painter->setFont(localeFont());
+        painter->setPen(theme.color(Theme::secondary));
+        painter->drawText(parts.locale, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(localeFont())
+                              .elidedText(index.data(ListingGridModel::LocaleRole).toString(), Qt::ElideRight,
+                                          parts.locale.width()));
+        painter->restore();
+        return;
     }
-    const QRect text = box.adjusted(6, 2, -6, -2);
-    painter->setFont(Fonts::system(metrics().font.footnote));
+
+    const QString message = index.data(ListingGridModel::FirstErrorRole).toString();
+    const QStringList lines = errorLines(message, option.rect.width() - 2 * cellPadding);
+    const CellParts parts = cellParts(option.rect, int(lines.size()));
+    painter->setRenderHint(QPainter::Antialiasing);
+    const qreal radius = Theme::metrics().radius.control;
+    QColor outline = theme.color(error ? Theme::danger : changed ? Theme::accent : Theme::border);
+    if (!error && changed)
+        outline.setAlphaF(outline.alphaF() * 0.5);
+    painter->setBrush(theme.color(changed ? Theme::accentSubtle : Theme::surface));
+    painter->setPen(QPen(outline, 1));
+    painter->drawRoundedRect(QRectF(parts.field).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+
+    const QRect text = parts.field.adjusted(6, 4, -6, -4);
+    painter->setFont(valueFont());
     painter->setPen(theme.color(Theme::foreground));
     const QString value = index.data(Qt::DisplayRole).toString();
-    const QRect top(text.left(), text.top(), text.width(), text.height() * 3 / 5);
-    painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(value.simplified(), Qt::ElideRight, top.width()));
-    if (index.column() >= ListingGridModel::firstField) {
-        const QRect bottom(text.left(), top.bottom(), text.width(), text.bottom() - top.bottom());
-        QFont small = Fonts::system(metrics().font.caption);
-        small.setStyleHint(QFont::Monospace);
-        small.setFamily(QStringLiteral("monospace"));
-        painter->setFont(small);
-        const QString limit = index.data(ListingGridModel::LimitRole).toString();
-        painter->setPen(theme.color(error ? Theme::danger : Theme::muted));
-        painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
-                          limit + (changed ? QStringLiteral("  edited") : QString()));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(valueFont()).elidedText(value.simplified(), Qt::ElideRight, text.width()));
+
+    // The App Store's count against the limit, the size in bytes, "edited", then the symbol.
+    painter->setFont(sizesFont());
+    const QFontMetrics sizes(sizesFont());
+    const int gap = 6;
+    int left = parts.sizes.left();
+    const auto word = [&](const QString &shown, ColorPair color) {
+        painter->setPen(theme.color(color));
+        painter->drawText(QRect(left, parts.sizes.top(), parts.sizes.right() + 1 - left, parts.sizes.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, shown);
+        left += sizes.horizontalAdvance(shown) + gap;
+    };
+    word(index.data(ListingGridModel::CountRole).toString(),
+         index.data(ListingGridModel::OverLimitRole).toBool() ? Theme::danger : Theme::muted);
+    word(index.data(ListingGridModel::BytesRole).toString(), Theme::muted);
+    if (changed)
+        word(QStringLiteral("edited"), Theme::accent);
+    const auto mark = ListingGridModel::IssueMark(index.data(ListingGridModel::IssueMarkRole).toInt());
+    if (mark != ListingGridModel::IssueMark::None) {
+        const bool isError = mark == ListingGridModel::IssueMark::Error;
+        Icons::paint(*painter, isError ? Icon::XmarkOctagonFill : Icon::ExclamationmarkTriangleFill,
+                     QRectF(parts.symbol), parts.symbol.height() - 1,
+                     theme.color(isError ? Theme::danger : Theme::warning), Icons::Weight::Semibold);
+    }
+
+    if (!lines.isEmpty()) {
+        painter->setFont(errorFont());
+        painter->setPen(theme.color(Theme::danger));
+        QRect line(parts.error.left(), parts.error.top(), parts.error.width(), errorLineHeight());
+        for (const QString &shown : lines) {
+            painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, shown);
+            line.translate(0, errorLineHeight());
+        }
     }
     painter->restore();
 }
@@ -508,12 +687,26 @@ bool ListingGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
-QSize ListingGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+QSize ListingGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = index.column() == ListingGridModel::tickColumn   ? 28
                       : index.column() == ListingGridModel::nameColumn ? 170
-                                                                       : 230;
-    return QSize(width, 52);
+                                                                       : columnWidth(option, index);
+    if (index.column() < ListingGridModel::firstField)
+        return QSize(width, plainRowHeight());
+    // A cell with an error is taller by the lines of its message.
+    const qsizetype lines =
+        errorLines(index.data(ListingGridModel::FirstErrorRole).toString(), width - 2 * cellPadding).size();
+    return QSize(width, lines > 0 ? std::max(plainRowHeight(), cellParts(QRect(0, 0, width, 0), int(lines))
+                                                                   .error.bottom() + 1 + cellPadding)
+                                  : plainRowHeight());
+}
+
+void ListingGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                               const QModelIndex &) const
+{
+    // Over the cell's field, so the sizes and the message stay in sight while typing.
+    editor->setGeometry(cellParts(option.rect, 0).field);
 }
 
 // MARK: Grid sheet
@@ -524,7 +717,7 @@ ListingGridSheet::ListingGridSheet(ListingEditorStore &store, std::shared_ptr<Us
     setObjectName(QStringLiteral("listingGridSheet"));
     setWindowTitle(QStringLiteral("Edit several languages"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(880, 560);
+    setMinimumSize(900, 560);
     resize(1000, 640);
     auto *column = new QVBoxLayout(this);
     const int pad = metrics().spacing.xxxl;

@@ -59,7 +59,23 @@ class ListingGridModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Role { ChangedRole = Qt::UserRole + 1, ErrorRole, LimitRole, TickedRole };
+    enum Role {
+        ChangedRole = Qt::UserRole + 1,
+        ErrorRole,
+        LimitRole,
+        TickedRole,
+        // The first issue's level (an `IssueMark`), the first error's message, and every
+        // message; the sizes apart: "13/100", over the limit, "13 B".
+        IssueMarkRole,
+        FirstErrorRole,
+        CountRole,
+        OverLimitRole,
+        BytesRole,
+        // The app's name and the language code, drawn one under the other.
+        AppNameRole,
+        LocaleRole,
+    };
+    enum class IssueMark { None, Error, Warning };
     // The tick of the row's selection, "App · Language", then one column per chosen field.
     static constexpr int tickColumn = 0;
     static constexpr int nameColumn = 1;
@@ -89,16 +105,37 @@ private:
     int m_rows = 0;
 };
 
-// Draws a cell's value with its state (edited, over the limit) and edits it in a line editor.
+// Draws a cell's value with its state (edited, over the limit) and its problem (the first
+// issue's symbol, the first error's message), and edits it in a line editor over its field.
 class ListingGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
+    // Where a field's cell draws its parts, for a cell whose error takes `errorLines` lines.
+    struct CellParts {
+        QRect field;
+        QRect sizes;
+        QRect symbol;
+        QRect error;
+    };
+    // Where the app and language column draws its two lines.
+    struct NameParts {
+        QRect name;
+        QRect locale;
+    };
+
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
     // Where a row's tick is drawn in its cell.
     static QRect tickRect(const QRect &cell);
+    static CellParts cellParts(const QRect &cell, int errorLines);
+    static NameParts nameParts(const QRect &cell);
+    // The first error's message as drawn in a cell `width` wide: at most two lines, the second
+    // elided when the message runs longer.
+    static QStringList errorLines(const QString &message, int width);
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

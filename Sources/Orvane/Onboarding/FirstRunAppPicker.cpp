@@ -81,10 +81,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!underMouse())
+        const bool focused = Painting::showsFocus(*this);
+        if (!underMouse() && !focused)
             return;
         QPainter painter(this);
-        painter.fillRect(rect(), Painting::faded(Theme::shared().color(Theme::foreground), 0.04));
+        if (underMouse())
+            painter.fillRect(rect(), Painting::faded(Theme::shared().color(Theme::foreground), 0.04));
+        if (focused)
+            Painting::focusRing(painter, QRectF(rect()), Theme::metrics().radius.control,
+                                Theme::shared().color(Theme::accent));
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }

@@ -8,6 +8,7 @@
 #include "Shell/AppSwitcher.h"
 #include "Shell/SyncStatusFooter.h"
 #include "Kit/ThemedLabel.h"
+#include "Kit/Scrollbars.h"
 #include "Kit/TourTargets.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
@@ -216,7 +217,8 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A short window can't hold every row: the scroll bar says the last ones lie below.
+    Scrollbars::showWhenNeeded(*scroll, Qt::Vertical);
     auto *content = new QWidget(scroll);
     // The sidebar's own chrome shows through the list.
     for (QWidget *clear : std::initializer_list<QWidget *>{scroll, scroll->viewport(), content}) {

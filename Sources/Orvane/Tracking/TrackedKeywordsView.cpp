@@ -41,6 +41,17 @@ public:
         m_grid = new QGridLayout(this);
         m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setSpacing(sectionSpacing);
+        // The wide arrangement's least width must not hold the row wide: the page may narrow
+        // it, and the narrow arrangement then takes over (minimumSizeHint).
+        m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = m_grid->minimumSize();
+        if (isWide())
+            least.setWidth(0);
+        return least;
     }
 
     // Places the children again when the arrangement that fits is another.
@@ -57,6 +68,7 @@ public:
             m_grid->setRowStretch(i, 0);
         }
         m_place(*m_grid, wide);
+        updateGeometry();
     }
     void reset() { m_wide.reset(); rearrange(); }
     bool isWide() const { return m_wide.value_or(false); }
@@ -143,12 +155,13 @@ TrackedKeywordsView::TrackedKeywordsView(AppState &state, ErrorToastCenter &toas
         [this](QGridLayout &grid, bool wide) {
             grid.addWidget(m_chart, 0, 0);
             if (wide) {
-                m_insights->setFixedWidth(TrackingInsightsPanel::width);
+                m_insights->setFixedSize(TrackingInsightsPanel::width, TrackingChart::cardHeight);
                 grid.addWidget(m_insights, 0, 1);
                 grid.setColumnStretch(0, 1);
             } else {
-                m_insights->setMinimumWidth(0);
-                m_insights->setMaximumWidth(QWIDGETSIZE_MAX);
+                // Under the chart the panel is as tall as its insights, not the chart's height.
+                m_insights->setMinimumSize(0, 0);
+                m_insights->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
                 grid.addWidget(m_insights, 1, 0);
                 grid.setColumnStretch(0, 1);
             }

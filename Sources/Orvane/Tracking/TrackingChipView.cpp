@@ -79,6 +79,8 @@ void TrackingChipView::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(theme.color(look.outline), 1));
     painter.drawPath(Painting::capsule(box.adjusted(0.5, 0.5, -0.5, -0.5)));
+    if (Painting::showsFocus(*this))
+        Painting::focusRing(painter, box, box.height() / 2, theme.color(Theme::accent));
 
     qreal x = box.left() + horizontalPadding;
     if (m_chip.icon) {

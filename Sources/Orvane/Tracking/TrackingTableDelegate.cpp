@@ -231,6 +231,19 @@ void TrackingTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     case TrackingTableModel::ColumnCount:
         break;
     }
+    // The row the keys act on, ringed while the table has the keyboard: each cell draws its
+    // part of the ring.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (view && Painting::showsFocus(*view) && view->currentIndex().row() == index.row()) {
+        const QColor accent = theme.color(Theme::accent);
+        const QRect edge = option.rect;
+        painter->fillRect(QRect(edge.left(), edge.top(), edge.width(), 2), accent);
+        painter->fillRect(QRect(edge.left(), edge.bottom() - 1, edge.width(), 2), accent);
+        if (index.column() == 0)
+            painter->fillRect(QRect(edge.left(), edge.top(), 2, edge.height()), accent);
+        if (index.column() == index.model()->columnCount() - 1)
+            painter->fillRect(QRect(edge.right() - 1, edge.top(), 2, edge.height()), accent);
+    }
     painter->restore();
 }
 

@@ -7,6 +7,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
 #include "Kit/PlainRowsWhenShort.h"
+#include "Kit/Scrollbars.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
 #include "Tracking/TrackingTableDelegate.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -36,6 +38,8 @@ TrackingTableSection::TrackingTableSection(Actions actions, QWidget *parent)
     m_table->setItemDelegate(m_delegate);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows are picked whole with the arrows; Tab goes on to the next control.
+    m_table->setTabKeyNavigation(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
@@ -60,6 +64,9 @@ TrackingTableSection::TrackingTableSection(Actions actions, QWidget *parent)
     }
     header->setStretchLastSection(true);
     m_table->setFrameShape(QFrame::NoFrame);
+    // In a narrow window the last columns lie past the right edge: a scroll bar says so.
+    Scrollbars::showWhenNeeded(*m_table, Qt::Horizontal);
+    connect(m_table->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &TrackingTableSection::fitHeight);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (const auto key = TrackingTableModel::column(section).sortKey; key && m_actions.sortBy)
             m_actions.sortBy(*key);
@@ -132,7 +139,8 @@ void TrackingTableSection::setContent(QList<TrackedKeyword> rows, const QList<Tr
     m_table->setVisible(!empty);
     m_noMatch->setVisible(empty);
     PlainRowsWhenShort::fit(m_table, count, 12, TrackingTableModel::rowHeight);
-    m_table->setFixedHeight(TrackingTableModel::tableHeight(count));
+    m_rowCount = count;
+    fitHeight();
     PlainRowsWhenShort{items.size() < TrackingTableModel::shortTableLimit}.apply(m_table);
     if (!sortOrder.isEmpty()) {
         for (int index = 0; index < TrackingTableModel::ColumnCount; ++index) {
@@ -236,6 +244,13 @@ void TrackingTableSection::showMenu(const QPoint &position)
     QMenu menu(this);
     fillMenu(menu, *subject, [this, ids](int index) { runMenuEntry(ids, index); });
     menu.exec(m_table->viewport()->mapToGlobal(position));
+}
+
+void TrackingTableSection::fitHeight()
+{
+    const QScrollBar *side = m_table->horizontalScrollBar();
+    const int bar = side->maximum() > side->minimum() ? side->sizeHint().height() : 0;
+    m_table->setFixedHeight(TrackingTableModel::tableHeight(m_rowCount) + bar);
 }
 
 } // namespace Orvane

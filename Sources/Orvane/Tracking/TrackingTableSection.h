@@ -67,6 +67,8 @@ private:
     void showMenu(const QPoint &position);
     void reselect(const QSet<QString> &selection);
     void selectionChanged();
+    // The rows' height, and the side scroll bar's while the columns run past the right edge.
+    void fitHeight();
 
     Actions m_actions;
     TrackingTableModel *m_model;
@@ -77,6 +79,7 @@ private:
     HButton *m_export;
     QList<TrackedKeyword> m_items;
     bool m_reselecting = false;
+    int m_rowCount = 0;
 };
 
 } // namespace Orvane
