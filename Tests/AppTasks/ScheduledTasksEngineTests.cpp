@@ -29,6 +29,15 @@ namespace {
 
 const std::int64_t ownApp = 100000001;
 
+// The page's store with no desktop notifications and the real clock.
+std::unique_ptr<ScheduledTasksStore> tasksStore(AppState &app)
+{
+    ScheduledTasksStore::Platform platform;
+    platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
+    platform.now = [] { return QDateTime::currentDateTime(); };
+    return std::make_unique<ScheduledTasksStore>(app, platform);
+}
+
 class ScheduledTasksOverTheEngine : public StateTest {
 protected:
     ScheduledTasksOverTheEngine()
@@ -38,13 +47,7 @@ protected:
         m_app = m_root->appContext();
     }
 
-    std::unique_ptr<ScheduledTasksStore> makeStore()
-    {
-        ScheduledTasksStore::Platform platform;
-        platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
-        platform.now = [] { return QDateTime::currentDateTime(); };
-        return std::make_unique<ScheduledTasksStore>(*m_app, platform);
-    }
+    std::unique_ptr<ScheduledTasksStore> makeStore() { return tasksStore(*m_app); }
 
     std::unique_ptr<AppState> m_root;
     AppState *m_app = nullptr;
@@ -237,13 +240,7 @@ protected:
         m_app = m_root->appContext();
     }
 
-    std::unique_ptr<ScheduledTasksStore> makeStore()
-    {
-        ScheduledTasksStore::Platform platform;
-        platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
-        platform.now = [] { return QDateTime::currentDateTime(); };
-        return std::make_unique<ScheduledTasksStore>(*m_app, platform);
-    }
+    std::unique_ptr<ScheduledTasksStore> makeStore() { return tasksStore(*m_app); }
 
     static std::optional<JSONValue> taskOf(const ScheduledTasksStore &store, const QString &id)
     {
