@@ -467,23 +467,19 @@ constexpr int cellSpacing = 3;
 
 QFont valueFont() { return Fonts::system(metrics().font.footnote); }
 
-QFont sizesFont()
+QFont monospaceFont(qreal size)
 {
-    QFont font = Fonts::system(metrics().font.badge);
+    QFont font = Fonts::system(size);
     font.setStyleHint(QFont::Monospace);
     font.setFamily(QStringLiteral("monospace"));
     return font;
 }
+
+QFont sizesFont() { return monospaceFont(metrics().font.badge); }
 
 QFont errorFont() { return Fonts::system(metrics().font.badge); }
 
-QFont localeFont()
-{
-    QFont font = Fonts::system(metrics().font.caption);
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("monospace"));
-    return font;
-}
+QFont localeFont() { return monospaceFont(metrics().font.caption); }
 
 int fieldHeight() { return QFontMetrics(valueFont()).height() + 8; }
 int sizesHeight() { return QFontMetrics(sizesFont()).height(); }
