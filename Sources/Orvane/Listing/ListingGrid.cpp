@@ -333,19 +333,11 @@ constexpr int cellSpacing = 3;
 
 QFont valueFont() { return Fonts::system(metrics().font.footnote); }
 
-QFont monospaceFont(qreal size)
-{
-    QFont font = Fonts::system(size);
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("monospace"));
-    return font;
-}
-
-QFont sizesFont() { return monospaceFont(metrics().font.badge); }
+QFont sizesFont() { return Fonts::monospace(metrics().font.badge); }
 
 QFont errorFont() { return Fonts::system(metrics().font.badge); }
 
-QFont localeFont() { return monospaceFont(metrics().font.caption); }
+QFont localeFont() { return Fonts::monospace(metrics().font.caption); }
 
 int fieldHeight() { return QFontMetrics(valueFont()).height() + 8; }
 int sizesHeight() { return QFontMetrics(sizesFont()).height(); }
