@@ -12,9 +12,10 @@
 #include "Kit/HDropdown.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
+#include "Listing/FixesPanel.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
-#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingGrid.h"
 #include "Listing/ListingEditorView.h"
 #include "AI/ReviewAIProvider.h"
 

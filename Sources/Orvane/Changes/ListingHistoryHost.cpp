@@ -1,5 +1,5 @@
 #include "Changes/ListingHistoryHost.h"
-#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingToolSheet.h"
 
 #include "Changes/ChangeCard.h"
 #include "Changes/ChangeStore.h"

@@ -1,7 +1,7 @@
 // The research and opportunity stores over an engine that answers when the test says: stale
 // answers, failures and their wording, the storefront check, the map's markers and numbers
 // that are not finite.
-#include "AppOpportunities/OpportunitiesFixture.h"
+#include "AppResearch/OpportunitiesFixture.h"
 
 #include "AppResearch/CountriesView.h"
 #include "AppResearch/CountryComparisonStore.h"
