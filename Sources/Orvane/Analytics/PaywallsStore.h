@@ -33,7 +33,7 @@ public:
     // The engine's code for an app without a mapped Superwall application.
     static const QString mappingCode;
 
-    PaywallsStore(AppState &state, EngineCaller engine = {}, Now now = {}, QObject *parent = nullptr);
+    PaywallsStore(AppState &state, Now now = {}, QObject *parent = nullptr);
 
     AppState *state() const { return m_state; }
 
@@ -88,7 +88,7 @@ private:
                                              CancellationToken token, std::shared_ptr<bool> unmapped);
 
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    EngineRequests::Door m_engine;
     Now m_now;
     ChangeNotifier m_notifier;
     int m_days = 30;

@@ -40,10 +40,10 @@ const QStringList &CountryComparisonStore::english()
     return codes;
 }
 
-CountryComparisonStore::CountryComparisonStore(AppState &state, EngineCaller engine, QObject *parent)
+CountryComparisonStore::CountryComparisonStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {

@@ -64,7 +64,7 @@ public:
     static const QStringList &presets();
     static const QStringList &english();
 
-    CountryComparisonStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    CountryComparisonStore(AppState &state, QObject *parent = nullptr);
 
     QString idText() const;
     void setIdText(const QString &text);

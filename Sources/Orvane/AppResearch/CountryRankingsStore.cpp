@@ -73,10 +73,10 @@ bool CountryRankingsStore::listsBefore(const ResearchAPI::CountryRank &a, const 
     return collator.compare(a.name, b.name) < 0;
 }
 
-CountryRankingsStore::CountryRankingsStore(AppState &state, EngineCaller engine, QObject *parent)
+CountryRankingsStore::CountryRankingsStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {

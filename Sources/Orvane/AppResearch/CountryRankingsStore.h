@@ -51,7 +51,7 @@ public:
     static QString statusWord(const ResearchAPI::CountryRank &row);
     static bool listsBefore(const ResearchAPI::CountryRank &a, const ResearchAPI::CountryRank &b);
 
-    CountryRankingsStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    CountryRankingsStore(AppState &state, QObject *parent = nullptr);
 
     std::optional<std::int64_t> appID() const { return m_memory->appID; }
     void setAppID(std::optional<std::int64_t> id);

@@ -55,10 +55,10 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineRequests::Door engine, QStr
 
 } // namespace
 
-DeveloperStore::DeveloperStore(AppState &state, EngineCaller engine, QObject *parent)
+DeveloperStore::DeveloperStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {

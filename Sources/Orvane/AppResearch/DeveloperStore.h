@@ -44,7 +44,7 @@ public:
         bool operator==(const Tile &) const = default;
     };
 
-    DeveloperStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    DeveloperStore(AppState &state, QObject *parent = nullptr);
 
     QString query() const;
     void setQuery(const QString &query);

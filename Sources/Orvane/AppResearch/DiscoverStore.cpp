@@ -56,11 +56,11 @@ const QList<DiscoverStore::Chart> &DiscoverStore::charts()
     return all;
 }
 
-DiscoverStore::DiscoverStore(AppState &state, Mode mode, EngineCaller engine, QObject *parent)
+DiscoverStore::DiscoverStore(AppState &state, Mode mode, QObject *parent)
     : QObject(parent),
       m_state(&state),
       m_mode(mode),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {

@@ -56,8 +56,7 @@ public:
         Part charts;
     };
 
-    // `engine` stands in for the state's engine (tests); none means the state's.
-    DiscoverStore(AppState &state, Mode mode, EngineCaller engine = {}, QObject *parent = nullptr);
+    DiscoverStore(AppState &state, Mode mode, QObject *parent = nullptr);
 
     Mode mode() const { return m_mode; }
     QString storefront() const;

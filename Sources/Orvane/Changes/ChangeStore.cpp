@@ -15,32 +15,20 @@ const QString selectionPrefix = QStringLiteral("changeSelection.");
 
 } // namespace
 
-ChangeStore::ChangeStore(ErrorToastCenter &toasts, QObject *parent)
+ChangeStore::ChangeStore(AppState *state, ErrorToastCenter &toasts, QObject *parent)
     : QObject(parent), m_toasts(&toasts)
 {
+    if (!state)
+        return;
+    QPointer<AppState> owner(state);
+    m_engine = state->requests().door();
+    m_available = [owner] { return owner && owner->requests().hasEngine(); };
 }
 
 std::optional<StagedChange> ChangeStore::change(const QString &id) const
 {
     const auto found = m_changes.find(id);
     return found == m_changes.end() ? std::nullopt : std::optional(found->second);
-}
-
-void ChangeStore::setGateway(AppState *state)
-{
-    if (!state) {
-        setEngine({});
-        return;
-    }
-    QPointer<AppState> gateway(state);
-    m_engine = state->requests().door();
-    m_available = [gateway] { return gateway && gateway->requests().hasEngine(); };
-}
-
-void ChangeStore::setEngine(EngineCaller engine)
-{
-    m_engine = EngineRequests::Door::over(std::move(engine));
-    m_available = {};
 }
 
 bool ChangeStore::hasEngine() const { return bool(m_engine) && (!m_available || m_available()); }

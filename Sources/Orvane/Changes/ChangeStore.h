@@ -52,7 +52,10 @@ public:
         bool operator==(const OutcomeToast &) const = default;
     };
 
-    explicit ChangeStore(ErrorToastCenter &toasts = ErrorToastCenter::shared(),
+    // Every call goes through `state`'s engine requests (so an engine restart waits for a
+    // write in flight), while the state lives and has an engine; without a state, actions
+    // report that the engine isn't running.
+    explicit ChangeStore(AppState *state, ErrorToastCenter &toasts = ErrorToastCenter::shared(),
                          QObject *parent = nullptr);
 
     const std::map<QString, StagedChange> &changes() const { return m_changes; }
@@ -63,12 +66,6 @@ public:
     // Ids whose status refresh `seed` has started.
     const QSet<QString> &loaded() const { return m_loaded; }
 
-    // Every call goes through the state's engine gateway (so an engine restart waits for a
-    // write in flight), while the state lives and has an engine. None until the owning screen
-    // sets it: then actions report that the engine isn't running.
-    void setGateway(AppState *state);
-    // Calls through `engine` instead (tests hold answers back with it).
-    void setEngine(EngineCaller engine);
     bool hasEngine() const;
 
     // Keeps a held copy (it may be fresher); the first seed of an id starts a status refresh.

@@ -47,9 +47,8 @@ bool missingProposal(const std::exception_ptr &failure)
 MetadataBudgetStore::MetadataBudgetStore(AppState *state, std::int64_t appID,
                                          std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent), m_state(state), m_appID(appID), m_clock(std::move(clock)),
-      m_changes(ErrorToastCenter::shared(), this)
+      m_changes(state, ErrorToastCenter::shared(), this)
 {
-    m_changes.setGateway(state);
     if (state) {
         const auto reread = [this] {
             refresh();
@@ -407,9 +406,7 @@ void MetadataBudgetStore::connectAccount()
 
 EngineRequests::Door MetadataBudgetStore::engine() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
-    return m_state ? m_state->requests().door() : EngineRequests::Door();
+    return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 
 } // namespace Orvane

@@ -59,8 +59,6 @@ public:
 
     std::int64_t appID() const { return m_appID; }
     AppState *state() const { return m_state; }
-    // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
-    void setEngine(EngineCaller engine) { m_engine = std::move(engine); }
     const QString &title() const { return m_title; }
     const std::optional<QString> &subtitle() const { return m_subtitle; }
     const QString &keywordField() const { return m_keywordField; }
@@ -133,7 +131,6 @@ private:
     static QString describeSaveFailure(const std::exception_ptr &failure);
 
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
     EngineRequests::Door engine() const;
     std::int64_t m_appID;
     std::shared_ptr<Clock> m_clock;

@@ -12,10 +12,9 @@
 namespace Orvane {
 
 ReleasePanelStore::ReleasePanelStore(AppState *state, std::int64_t appID, QObject *parent)
-    : QObject(parent), m_state(state), m_changes(ErrorToastCenter::shared(), this)
+    : QObject(parent), m_state(state), m_changes(state, ErrorToastCenter::shared(), this)
 {
     m_model.appID = appID;
-    m_changes.setGateway(state);
     if (state) {
         connect(&state->connections(), &Connections::changed, this, [this] {
             if (!m_state)
@@ -306,9 +305,7 @@ QString ReleasePanelStore::buildEntry(const ReleaseStatusModel::Build &build)
 
 EngineRequests::Door ReleasePanelStore::engine() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
-    return m_state ? m_state->requests().door() : EngineRequests::Door();
+    return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 
 } // namespace Orvane

@@ -73,19 +73,11 @@ public:
     void setApp(std::optional<SavedApp> app);
     const std::optional<SavedApp> &app() const { return m_app; }
     void setStorefront(QString storefront) { m_storefront = std::move(storefront); }
-    // Calls go through the state's requests.
-    void setRequests(EngineRequests &requests)
+    // Calls go through the state's requests; without any, they say the engine isn't running.
+    void setRequests(EngineRequests *requests)
     {
-        m_engine = requests.door();
-        m_engineAvailable = requests.hasEngine();
-    }
-    // A way of a test's own to the engine. `available`: calls can reach an engine (without
-    // one they fail with the reason why).
-    void setEngine(std::optional<EngineCaller> engine, bool available = true)
-    {
-        m_engine = engine ? std::optional<EngineRequests::Door>(EngineRequests::Door::over(std::move(*engine)))
-                          : std::nullopt;
-        m_engineAvailable = available;
+        m_engine = requests ? std::optional<EngineRequests::Door>(requests->door()) : std::nullopt;
+        m_engineAvailable = requests && requests->hasEngine();
     }
     bool hasEngine() const { return m_engine.has_value(); }
     bool engineAvailable() const { return m_engine.has_value() && m_engineAvailable; }

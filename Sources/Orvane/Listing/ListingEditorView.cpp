@@ -386,7 +386,7 @@ Completion<> ListingEditorView::start()
     m_store.setLoadingListing(!m_store.loaded().contains(m_store.locale()));
     m_store.configure(state.workspace());
     if (!m_store.hasEngine())
-        m_store.setRequests(state.requests());
+        m_store.setRequests(&state.requests());
     m_store.setStorefront(state.navigation().storefront());
     if (std::optional<SavedApp> app = state.selectedApp())
         m_store.setApp(std::move(app));

@@ -41,8 +41,8 @@ bool needsConnection(const QString &failure)
     return false;
 }
 
-LocalizationStore::LocalizationStore(EngineCaller engine, QObject *parent)
-    : QObject(parent), m_engine(std::move(engine)),
+LocalizationStore::LocalizationStore(AppState *state, QObject *parent)
+    : QObject(parent), m_state(state),
       m_toast([](const QString &message, ToastKind kind) { ErrorToastCenter::shared().show(message, {}, kind); })
 {
 }
@@ -64,9 +64,8 @@ LocalizationStore *LocalizationStore::kept(AppState &state)
     const QString name = QStringLiteral("localize");
     if (auto *store = state.findChild<LocalizationStore *>(name, Qt::FindDirectChildrenOnly))
         return store;
-    auto *store = new LocalizationStore({}, &state);
+    auto *store = new LocalizationStore(&state, &state);
     store->setObjectName(name);
-    store->setState(&state);
     return store;
 }
 
@@ -74,13 +73,11 @@ void LocalizationStore::setState(AppState *state) { m_state = state; }
 
 bool LocalizationStore::hasEngine() const
 {
-    return bool(m_engine) || (m_state && m_state->requests().hasEngine());
+    return m_state && m_state->requests().hasEngine();
 }
 
 EngineRequests::Door LocalizationStore::caller() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
     if (m_state && m_state->requests().hasEngine())
         return m_state->requests().door();
     return EngineRequests::Door::over(stopped);

@@ -53,8 +53,8 @@ public:
     using Toast = std::function<void(const QString &message, ToastKind kind)>;
     static constexpr std::chrono::milliseconds saveDelay{300};
 
-    // Without `engine` the store calls the engine of the state set with setState().
-    explicit LocalizationStore(EngineCaller engine = {}, QObject *parent = nullptr);
+    // The store calls the engine of its state (or of the one set later with setState()).
+    explicit LocalizationStore(AppState *state = nullptr, QObject *parent = nullptr);
     ~LocalizationStore() override;
 
     // The store the Localize tab keeps on the state, so a run outlives the screen.
@@ -203,7 +203,6 @@ private:
     QString country() const;
     void setError(std::optional<QString> text);
 
-    EngineCaller m_engine;
     QPointer<AppState> m_state;
     std::shared_ptr<Clock> m_clock = Clock::system();
     Toast m_toast;

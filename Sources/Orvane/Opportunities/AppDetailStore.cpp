@@ -33,11 +33,11 @@ QCoro::Task<ResearchAPI::Listing> fetchListing(EngineRequests::Door engine, std:
 
 } // namespace
 
-AppDetailStore::AppDetailStore(AppState &state, std::int64_t appID, EngineCaller engine, QObject *parent)
+AppDetailStore::AppDetailStore(AppState &state, std::int64_t appID, QObject *parent)
     : QObject(parent),
       m_state(&state),
       m_appID(appID),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests().door()),
       m_notifier(this, [this] { emit changed(); })
 {
 }

@@ -32,7 +32,7 @@ public:
         bool operator==(const Fact &) const = default;
     };
 
-    AppDetailStore(AppState &state, std::int64_t appID, EngineCaller engine = {}, QObject *parent = nullptr);
+    AppDetailStore(AppState &state, std::int64_t appID, QObject *parent = nullptr);
 
     std::int64_t appID() const { return m_appID; }
     const std::optional<ResearchAPI::Listing> &listing() const { return m_listing; }

@@ -11,10 +11,10 @@ namespace Orvane {
 
 using namespace ScreenText;
 
-NicheStore::NicheStore(AppState &state, EngineCaller engine, QObject *parent)
+NicheStore::NicheStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests().door()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {

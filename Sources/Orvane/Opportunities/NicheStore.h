@@ -31,7 +31,7 @@ public:
         KeptRuns<QStringList> runs;
     };
 
-    NicheStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    NicheStore(AppState &state, QObject *parent = nullptr);
 
     QString seeds() const;
     void setSeeds(const QString &seeds);

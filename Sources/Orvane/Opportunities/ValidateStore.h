@@ -39,7 +39,7 @@ public:
         KeptRuns<QString> runs;
     };
 
-    ValidateStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    ValidateStore(AppState &state, QObject *parent = nullptr);
 
     QString seeds() const;
     void setSeeds(const QString &seeds);

@@ -20,7 +20,8 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
       m_app(std::move(app)),
       m_sink(std::move(sink)),
       m_clock(std::move(clock)),
-      m_memory(state ? state->memory<Memory>() : std::make_shared<Memory>())
+      m_memory(state ? state->memory<Memory>() : std::make_shared<Memory>()),
+      m_changes(state)
 {
     connect(&m_changes, &ChangeStore::changed, this, [this] {
         watchStaged();
@@ -35,16 +36,8 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
 // The runs end with the store: their answers are dropped.
 PortfolioAuditStore::~PortfolioAuditStore() = default;
 
-void PortfolioAuditStore::setEngine(EngineCaller engine)
-{
-    m_engine = engine;
-    m_changes.setEngine(std::move(engine));
-}
-
 EngineRequests::Door PortfolioAuditStore::engine() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
     return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 
@@ -118,8 +111,6 @@ QList<AuditSuggestion> PortfolioAuditStore::notLive() const
 
 void PortfolioAuditStore::appear()
 {
-    if (m_state && !m_engine)
-        m_changes.setGateway(m_state);
     Kept &k = kept(key());
     if (!k.suggestions.isEmpty()) {
         persistDraft();

@@ -68,9 +68,6 @@ public:
                         std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
     ~PortfolioAuditStore() override;
 
-    // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
-    void setEngine(EngineCaller engine);
-
     const SavedApp &app() const { return m_app; }
     AppState *state() const { return m_state; }
     ChangeStore &changes() { return m_changes; }
@@ -158,7 +155,6 @@ private:
     std::optional<ListingDraftSink> m_sink;
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<Memory> m_memory;
-    EngineCaller m_engine;
     ChangeStore m_changes;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     std::map<QString, std::unique_ptr<Runs>> m_runs;

@@ -59,8 +59,6 @@ std::optional<ScreenError> SuggestionsStore::error(const QString &storefront) co
 
 EngineRequests::Door SuggestionsStore::engine() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
     return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 

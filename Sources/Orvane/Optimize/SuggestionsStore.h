@@ -57,9 +57,6 @@ public:
 
     SuggestionsStore(AppState *state, SavedApp app, QObject *parent = nullptr);
 
-    // Calls through `engine` instead of the state's gateway.
-    void setEngine(EngineCaller engine) { m_engine = std::move(engine); }
-
     const SavedApp &app() const { return m_app; }
     AppState *state() const { return m_state; }
     QString storefront() const;
@@ -106,7 +103,6 @@ private:
     QPointer<AppState> m_state;
     SavedApp m_app;
     std::shared_ptr<Memory> m_memory;
-    EngineCaller m_engine;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     // Runs go on side by side in different storefronts.
     std::map<QString, std::unique_ptr<ScreenLoader<QString>>> m_research;

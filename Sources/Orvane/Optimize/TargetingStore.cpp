@@ -22,15 +22,14 @@ TargetingStore::TargetingStore(AppState *state, std::int64_t appID, QString scop
       m_appID(appID),
       m_rows(std::move(rows)),
       m_context(std::move(context)),
-      m_sink(std::move(sink))
+      m_sink(std::move(sink)),
+      m_changes(state)
 {
     std::shared_ptr<Memory> memory = state ? state->memory<Memory>() : std::make_shared<Memory>();
     std::shared_ptr<Kept> &slot = memory->scopes[scope];
     if (!slot)
         slot = std::make_shared<Kept>();
     m_kept = slot;
-    if (state)
-        m_changes.setGateway(state);
     connect(&m_changes, &ChangeStore::changed, this, [this] {
         watchStaged();
         m_notifier.notify();
@@ -39,16 +38,8 @@ TargetingStore::TargetingStore(AppState *state, std::int64_t appID, QString scop
         connect(&state->connections(), &Connections::changed, this, [this] { m_notifier.notify(); });
 }
 
-void TargetingStore::setEngine(EngineCaller engine)
-{
-    m_engine = engine;
-    m_changes.setEngine(std::move(engine));
-}
-
 EngineRequests::Door TargetingStore::engine() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
     return m_state ? m_state->requests().door() : EngineRequests::Door{};
 }
 

@@ -41,8 +41,6 @@ public:
     TargetingStore(AppState *state, std::int64_t appID, QString scope, JSONValue::Array rows, JSONValue context,
                    std::optional<ListingDraftSink> sink = std::nullopt, QObject *parent = nullptr);
 
-    void setEngine(EngineCaller engine);
-
     std::int64_t appID() const { return m_appID; }
     AppState *state() const { return m_state; }
     const JSONValue::Array &rows() const { return m_rows; }
@@ -104,7 +102,6 @@ private:
     JSONValue m_context;
     std::optional<ListingDraftSink> m_sink;
     std::shared_ptr<Kept> m_kept;
-    EngineCaller m_engine;
     ChangeStore m_changes;
     QString m_settledID;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};

@@ -22,10 +22,10 @@ std::shared_ptr<UserDefaults> ReviewsStore::settings() const
     return UserDefaults::standard();
 }
 
-ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent)
+ReviewsStore::ReviewsStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests().door()),
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>()),
       m_ai(&aiModel(state))

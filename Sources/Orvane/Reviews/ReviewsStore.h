@@ -68,8 +68,7 @@ public:
     static const QString modeKey;
     static const QString searchKey;
 
-    // The engine defaults to the state's.
-    explicit ReviewsStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    explicit ReviewsStore(AppState &state, QObject *parent = nullptr);
 
     AppState *state() const { return m_state; }
     // The state's one model, made on first use.

@@ -27,6 +27,9 @@ class EngineGateway final : public QObject {
 public:
     // The guided tour's answers to engine calls.
     using Demo = EngineClient::Stub;
+    // What tests and benchmarks put in the engine process's place: every call goes to it as
+    // sent (its cancellation, its batch key), counted here, and its answer may come later.
+    using StandIn = EngineCaller;
     // Asked once, when the client is made: what its process gets besides the usual.
     using Environment = std::function<EngineLocator::Environment()>;
 
@@ -34,11 +37,11 @@ public:
     // the error's description puts after "The engine stopped unexpectedly. ".
     EngineGateway(QObject *parent, Demo demo, std::optional<EngineLocator> locator,
                   std::optional<QString> unavailable, Environment environment,
-                  SyncService *batches);
+                  SyncService *batches, StandIn standIn = {});
 
     const std::optional<EngineLocator> &engineLocator() const { return m_locator; }
-    // Whether calls can reach an engine (a located one, or the tour's stub).
-    bool hasEngine() const { return m_demo || m_locator; }
+    // Whether calls can reach an engine (a located one, the tour's stub or a stand-in).
+    bool hasEngine() const { return m_demo || m_locator || m_standIn; }
     // The client, made on first use; none without an engine. Its process starts with the
     // first call.
     EngineClient *engine();
@@ -46,8 +49,11 @@ public:
 
     // Asks the engine to stop the batch shown under `id`.
     void cancelBatch(const QString &id);
-    // Tool calls sent (the demo's answered ones too), for tests and benchmarks that count
-    // round trips.
+    // Puts `standIn` in the engine process's place from now on (tests that give each case its
+    // own stand-in on one state).
+    void setStandIn(StandIn standIn) { m_standIn = std::move(standIn); }
+    // Tool calls sent (the demo's and a stand-in's answered ones too), for tests and benchmarks
+    // that count round trips.
     std::int64_t engineCalls() const { return m_engineCalls; }
 
     // Restarts the process so it picks up changed credentials; with calls in flight, once
@@ -98,6 +104,7 @@ private:
     static QCoro::Task<> cancelQuietly(QPointer<EngineGateway> gateway, QString batchID);
 
     Demo m_demo;
+    StandIn m_standIn;
     std::optional<EngineLocator> m_locator;
     std::optional<QString> m_unavailable;
     Environment m_environment;

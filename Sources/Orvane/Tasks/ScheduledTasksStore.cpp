@@ -77,6 +77,7 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
       m_platform(std::move(platform)),
       m_engine(state.requests().door()),
       m_notifier(this, [this] { emit changed(); }),
+      m_changes(&state),
       m_page(this, [] {}),
       m_task(this, [] {}),
       m_agent(this, [] {}),
@@ -92,7 +93,6 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
                std::chrono::milliseconds(pollMilliseconds),
                m_platform.pollTimer ? m_platform.pollTimer() : nullptr)
 {
-    m_changes.setGateway(&state);
     connect(&m_changes, &ChangeStore::changed, this, [this] { notify(); });
     if (snapshot)
         apply(*snapshot);
@@ -101,12 +101,6 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
 }
 
 ScheduledTasksStore::~ScheduledTasksStore() = default;
-
-void ScheduledTasksStore::setEngine(EngineCaller engine)
-{
-    m_engine = EngineRequests::Door::over(engine);
-    m_changes.setEngine(std::move(engine));
-}
 
 QDateTime ScheduledTasksStore::now() const
 {

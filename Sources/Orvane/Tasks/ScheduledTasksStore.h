@@ -75,10 +75,6 @@ public:
                         std::optional<JSONValue> snapshot = std::nullopt, QObject *parent = nullptr);
     ~ScheduledTasksStore() override;
 
-    // Calls through `engine` instead of the state's gateway (tests hold answers with it); the
-    // page's change store too.
-    void setEngine(EngineCaller engine);
-
     // MARK: state
 
     const std::vector<JSONValue> &workflows() const { return m_workflows; }
