@@ -76,7 +76,7 @@ public:
     void setText(const QString &text);
     void copyDraft(ErrorToastCenter &toasts);
     void rejectDraft();
-    QCoro::Task<> stage();
+    Completion<> stage();
 
 signals:
     void changed();

@@ -377,10 +377,9 @@ QCoro::Task<> KeywordResearchStore::analyzing()
 
 // MARK: Tracking
 
-QCoro::Task<> KeywordResearchStore::loadTracked()
+Completion<> KeywordResearchStore::loadTracked()
 {
-    const Completion<> loaded = loadTrackedInto(currentPlaces());
-    co_await loaded;
+    return loadTrackedInto(currentPlaces());
 }
 
 Completion<> KeywordResearchStore::loadTrackedInto(Places target)
@@ -390,9 +389,7 @@ Completion<> KeywordResearchStore::loadTrackedInto(Places target)
         m_trackedLoads.cancel();
         if (state)
             target.write(&Screen::trackedSet, QSet<QString>());
-        Completion<> done;
-        done.resolve();
-        return done;
+        return Completion<>::done();
     }
     return m_trackedLoads.run(
         trackedKey(),
@@ -413,20 +410,20 @@ Completion<> KeywordResearchStore::loadTrackedInto(Places target)
         });
 }
 
-QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
+Completion<> KeywordResearchStore::track(QStringList keywords)
 {
     const QPointer<AppState> state = m_state;
     if (!state)
-        co_return;
+        return Completion<>::done();
     const std::optional<std::int64_t> appID = state->selectedAppID();
     const Places target = currentPlaces();
     if (!appID || target.busy() || keywords.isEmpty())
-        co_return;
+        return Completion<>::done();
     const std::optional<SavedApp> app = state->selectedApp();
     const QString name = app ? app->name : QStringLiteral("your app");
 
     target.write(&Screen::notice, std::optional<QString>());
-    const Completion<> ended = target.runs().main.run(
+    return target.runs().main.run(
         Run{Run::Kind::Tracking, keywords},
         [state, target, appID = *appID, name, clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
             const QStringList &keywords = run.keywords;
@@ -456,7 +453,6 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
                 std::rethrow_exception(failure);
         },
         [] {});
-    co_await ended;
 }
 
 Completion<> KeywordResearchStore::untrack(QString keyword)
@@ -496,14 +492,14 @@ QCoro::Task<> KeywordResearchStore::untracking(QString keyword)
 
 // MARK: Comparison
 
-QCoro::Task<> KeywordResearchStore::compareAll()
+Completion<> KeywordResearchStore::compareAll()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
-        co_return;
+        return Completion<>::done();
     const Places target = currentPlaces();
     if (target.busy())
-        co_return;
+        return Completion<>::done();
     const QStringList keywords = comparisonKeywords();
     const auto requested = std::int64_t(keywords.size());
 
@@ -513,7 +509,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
     target.write(&Screen::bulkErrors, std::int64_t(0));
     target.write(&Screen::notice, std::optional<QString>());
 
-    const Completion<> ended = target.runs().main.run(
+    return target.runs().main.run(
         Run{Run::Kind::Comparison, keywords},
         [target, engine = state->requests().door(), clock = m_clock,
          toasts = m_toasts](Run run, CancellationToken token) -> QCoro::Task<> {
@@ -557,7 +553,6 @@ QCoro::Task<> KeywordResearchStore::compareAll()
                 std::rethrow_exception(failure);
         },
         [] {});
-    co_await ended;
 }
 
 void KeywordResearchStore::cancelComparison()
@@ -568,21 +563,21 @@ void KeywordResearchStore::cancelComparison()
 
 // MARK: Competitor keyword ideas
 
-QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
+Completion<> KeywordResearchStore::discoverCompetitorTerms()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
-        co_return;
+        return Completion<>::done();
     const std::optional<std::int64_t> appID = state->selectedAppID();
     if (!appID)
-        co_return;
+        return Completion<>::done();
     const Places target = currentPlaces();
 
     target.write(&Screen::discoveryStatus, std::optional<QString>());
     target.write(&Screen::discoveryRows, QList<DiscoveryRow>());
     target.write(&Screen::discoveryNote, std::optional<QString>());
 
-    const Completion<> ended = target.runs().discovery.run(
+    return target.runs().discovery.run(
         Run{Run::Kind::Discovery, {}},
         [state, target, appID = *appID](Run, CancellationToken token) -> QCoro::Task<> {
             if (!state)
@@ -636,7 +631,6 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
             }
         },
         [] {});
-    co_await ended;
 }
 
 Completion<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords)
